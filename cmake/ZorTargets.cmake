@@ -1,0 +1,31 @@
+# Helpers shared by every folder: warnings, sanitizers, and the client's link group.
+
+function(zor_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+if(ZOR_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zor_library(name SOURCES ... [DEPS ...]) builds a static library of our own code.
+function(zor_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    zor_warnings(${name})
+    if(ARG_DEPS)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# The client's subsystem libraries reach each other through global manager pointers, so
+# they link as one group that the linker rescans.
+set(ZOR_CLIENT_LIBS zor_system zor_2dcontrol zor_sound zor_note zor_character zor_data
+    zor_state zor_ui)
+
+function(zor_link_client target)
+    string(REPLACE ";" "," libs "${ZOR_CLIENT_LIBS}")
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+endfunction()
