@@ -1,0 +1,42 @@
+#include "platform/clock/Clock.h"
+#include "platform/clock/Utilix.h"
+
+namespace {
+
+class CLocalTime final : public ILocalTime {
+public:
+    CLocalTime() : m_time(plat::timeGetTime()) {}
+
+    uint32_t GetTime() override { return m_time; }
+    uint32_t GetElapsed() override { return m_elapsed; }
+
+    bool IsTimeUp(uint32_t* stamp, uint32_t period, int renew) override {
+        if (!stamp)
+            return false;
+        // Unsigned difference: correct across the 2^32 wrap of the millisecond clock.
+        if (m_time - *stamp < period)
+            return false;
+        if (renew != 0)
+            *stamp = m_time;
+        return true;
+    }
+
+    void Update() override {
+        const uint32_t now = plat::timeGetTime();
+        m_elapsed = now - m_time;
+        m_time = now;
+    }
+
+    void SetTime(uint32_t time) override { m_time = time; }
+    void SetElapsed(uint32_t elapsed) override { m_elapsed = elapsed; }
+
+private:
+    uint32_t m_time;
+    uint32_t m_elapsed = 0;
+};
+
+} // namespace
+
+ILocalTime* CreateLocalTime() {
+    return new CLocalTime();
+}

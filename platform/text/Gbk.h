@@ -1,0 +1,27 @@
+// GBK text: the client's texts are GBK bytes in memory; our sources are UTF-8.
+// Conversion happens only here, at the edges (source literals, SDL, file names).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The GBK bytes of a UTF-8 source text. Converted once and cached: the pointer stays
+// valid for the whole process.
+const char* Gbk(const char* utf8);
+
+std::string Utf8ToGbk(std::string_view utf8);
+std::string GbkToUtf8(std::string_view gbk);
+
+// True when b starts a double-byte GBK character (code page 936 lead byte).
+constexpr bool IsGbkLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// The longest prefix of text, at most maxBytes long, that does not split a
+// double-byte character.
+std::size_t GbkPrefixLength(std::string_view text, std::size_t maxBytes);
+
+} // namespace plat

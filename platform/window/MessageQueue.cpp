@@ -1,0 +1,92 @@
+// The one message queue of the process: window messages made from SDL events and the
+// ones the client posts itself.
+#include <algorithm>
+#include <deque>
+
+#include "platform/window/Window.h"
+#include "platform/window/WindowInternal.h"
+
+namespace plat {
+namespace win {
+namespace {
+
+std::deque<MSG>& Queue() {
+    static std::deque<MSG> queue;
+    return queue;
+}
+
+int LowWord(int64_t l) {
+    return static_cast<int16_t>(l & 0xFFFF);
+}
+int HighWord(int64_t l) {
+    return static_cast<int16_t>((l >> 16) & 0xFFFF);
+}
+
+} // namespace
+
+void Enqueue(const MSG& msg) {
+    auto& queue = Queue();
+    if (msg.message == WM_MOUSEMOVE) {
+        for (MSG& waiting : queue) {
+            if (waiting.message == WM_MOUSEMOVE && waiting.hwnd == msg.hwnd) {
+                waiting = msg;
+                return;
+            }
+        }
+    }
+    queue.push_back(msg);
+}
+
+void PurgeQueue(HWND hwnd) {
+    auto& queue = Queue();
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+        queue.end());
+}
+
+} // namespace win
+
+bool PeekMessage(MSG& out) {
+    if (!win::State().nullBackend) {
+        win::SdlPump();
+    }
+    auto& queue = win::Queue();
+    if (queue.empty()) {
+        return false;
+    }
+    out = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+int64_t DispatchMessage(const MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        return 0;
+    }
+    WindowObj* w = win::Find(msg.hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    // A copy: the procedure may replace itself or destroy its window while it runs.
+    const WNDPROC proc = w->proc;
+    return CallWindowProc(proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l) {
+    // A window without a device takes its state from what it is told.
+    if (WindowObj* obj = win::Find(hwnd); obj != nullptr && obj->sdl == nullptr) {
+        if (msg == WM_ACTIVATE) {
+            obj->active = w != 0;
+        } else if (msg == WM_MOUSEMOVE) {
+            obj->cursorX = win::LowWord(l);
+            obj->cursorY = win::HighWord(l);
+        }
+    }
+    win::Enqueue(MSG{hwnd, msg, w, l});
+}
+
+void PostQuitMessage(int exitCode) {
+    win::Enqueue(MSG{nullptr, WM_QUIT, static_cast<uint64_t>(static_cast<int64_t>(exitCode)), 0});
+}
+
+} // namespace plat

@@ -1,0 +1,153 @@
+#include "platform/window/Window.h"
+
+#include <algorithm>
+
+#include "platform/window/WindowInternal.h"
+#include "platform/window/WindowSdl.h"
+
+namespace plat {
+namespace win {
+
+Windows& State() {
+    static Windows state;
+    return state;
+}
+
+WindowObj* Find(HWND hwnd) {
+    if (hwnd == nullptr) {
+        return nullptr;
+    }
+    for (const auto& w : State().live) {
+        if (w.get() == hwnd) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace win
+
+void UseNullWindowBackend() {
+    if (win::State().live.empty()) {
+        win::State().nullBackend = true;
+    }
+}
+
+void UseSdlWindowBackend() {
+    if (win::State().live.empty()) {
+        win::State().nullBackend = false;
+    }
+}
+
+bool IsNullWindowBackend() {
+    return win::State().nullBackend;
+}
+
+HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
+    auto& state = win::State();
+    if (desc.width <= 0 || desc.height <= 0) {
+        state.lastError = "invalid window size";
+        return nullptr;
+    }
+    auto w = std::make_unique<WindowObj>();
+    w->proc = std::move(proc);
+    w->titleGbk = desc.titleGbk;
+    w->width = desc.width;
+    w->height = desc.height;
+    w->fullScreen = desc.fullScreen;
+    if (!state.nullBackend && !win::SdlCreate(*w)) {
+        return nullptr;
+    }
+    state.live.push_back(std::move(w));
+    return state.live.back().get();
+}
+
+void DestroyWindow(HWND hwnd) {
+    WindowObj* w = win::Find(hwnd);
+    if (w == nullptr || w->destroying) {
+        return;
+    }
+    w->destroying = true;
+    // A copy: the procedure may replace itself while it runs.
+    const WNDPROC proc = w->proc;
+    if (proc) {
+        proc(hwnd, WM_DESTROY, 0, 0);
+    }
+    if (w->sdl != nullptr) {
+        win::SdlDestroy(*w);
+    }
+    win::PurgeQueue(hwnd);
+    auto& live = win::State().live;
+    live.erase(
+        std::remove_if(live.begin(), live.end(), [hwnd](const auto& p) { return p.get() == hwnd; }),
+        live.end());
+}
+
+std::string LastWindowError() {
+    return win::State().lastError;
+}
+
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
+    WindowObj* w = win::Find(hwnd);
+    if (w == nullptr) {
+        return {};
+    }
+    std::swap(w->proc, proc);
+    return proc;
+}
+
+int64_t CallWindowProc(const WNDPROC& proc, HWND hwnd, uint32_t msg, uint64_t w, int64_t l) {
+    return proc ? proc(hwnd, msg, w, l) : DefWindowProc(hwnd, msg, w, l);
+}
+
+int64_t DefWindowProc(HWND, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
+
+void SetWindowTitle(HWND hwnd, const std::string& titleGbk) {
+    WindowObj* w = win::Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    w->titleGbk = titleGbk;
+    if (w->sdl != nullptr) {
+        win::SdlSetTitle(*w);
+    }
+}
+
+bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height) {
+    WindowObj* w = win::Find(hwnd);
+    if (w == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    w->width = width;
+    w->height = height;
+    if (w->sdl != nullptr && !win::SdlSetFullScreen(*w, on)) {
+        return false;
+    }
+    w->fullScreen = on;
+    return true;
+}
+
+bool GetCursorPos(HWND hwnd, int& x, int& y) {
+    const WindowObj* w = win::Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    if (w->sdl != nullptr) {
+        return win::SdlCursorPos(*w, x, y);
+    }
+    x = w->cursorX;
+    y = w->cursorY;
+    return true;
+}
+
+bool IsWindowActive(HWND hwnd) {
+    const WindowObj* w = win::Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    return w->sdl != nullptr ? win::SdlIsActive(*w) : w->active;
+}
+
+} // namespace plat

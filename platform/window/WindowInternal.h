@@ -1,0 +1,58 @@
+// Shared by the window files only: the window record, the live-window list and the
+// message queue, and the SDL backend's entry points.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/Window.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+struct WindowObj {
+    WNDPROC proc;
+    std::string titleGbk;
+    int width = 0; // the client frame; full screen scales it to the window
+    int height = 0;
+    bool fullScreen = false;
+    bool destroying = false;
+    // The null backend has no device: these follow what is posted to the window.
+    bool active = true;
+    int cursorX = 0;
+    int cursorY = 0;
+    SDL_Window* sdl = nullptr;
+    uint32_t sdlId = 0;
+};
+
+namespace win {
+
+struct Windows {
+    bool nullBackend = false;
+    std::vector<std::unique_ptr<WindowObj>> live;
+    std::string lastError;
+};
+
+// Everything here runs on the main thread.
+Windows& State();
+WindowObj* Find(HWND hwnd);
+
+// WM_MOUSEMOVE replaces a move that still waits for the same window.
+void Enqueue(const MSG& msg);
+// Drops what still waits for a window that goes away.
+void PurgeQueue(HWND hwnd);
+
+// SDL backend.
+bool SdlCreate(WindowObj& w);
+void SdlDestroy(WindowObj& w);
+void SdlPump();
+void SdlSetTitle(WindowObj& w);
+bool SdlSetFullScreen(WindowObj& w, bool on);
+bool SdlCursorPos(const WindowObj& w, int& x, int& y);
+bool SdlIsActive(const WindowObj& w);
+
+} // namespace win
+} // namespace plat

@@ -1,0 +1,201 @@
+// The SDL backend against a real X server (Xvfb); skipped without a display.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "XCloseRequest.h"
+#include "platform/text/Gbk.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowSdl.h"
+
+namespace {
+
+using namespace plat;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class SdlWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || display[0] == '\0') {
+            GTEST_SKIP() << "no X display";
+        }
+        UseSdlWindowBackend();
+        ASSERT_FALSE(IsNullWindowBackend());
+        WindowDesc desc;
+        desc.titleGbk = Gbk("舞会 测试窗口");
+        desc.width = kWidth;
+        desc.height = kHeight;
+        m_hwnd = CreateGameWindow(desc, [this](HWND, uint32_t msg, uint64_t w, int64_t) {
+            m_dispatched.push_back({msg, w});
+            return int64_t{0};
+        });
+        ASSERT_NE(m_hwnd, nullptr) << LastWindowError();
+        m_sdl = SdlWindowOf(m_hwnd);
+        ASSERT_NE(m_sdl, nullptr);
+        Drain();
+    }
+
+    void TearDown() override {
+        if (m_hwnd != nullptr) {
+            DestroyWindow(m_hwnd);
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // the last window shuts video down
+        }
+    }
+
+    // Takes everything that waits, the X server's own events included.
+    static void Drain() {
+        MSG m;
+        for (int i = 0; i < 3; ++i) {
+            SDL_Delay(10);
+            while (PeekMessage(m)) {
+            }
+        }
+    }
+
+    // Pumps until a message of that kind arrives; gives up after about ten seconds so a
+    // lost event fails the test instead of hanging it.
+    static bool WaitFor(uint32_t type, MSG& out) {
+        for (int i = 0; i < 2000; ++i) {
+            while (PeekMessage(out)) {
+                if (out.message == type) {
+                    return true;
+                }
+            }
+            SDL_Delay(5);
+        }
+        return false;
+    }
+
+    struct Seen {
+        uint32_t msg;
+        uint64_t w;
+    };
+    HWND m_hwnd = nullptr;
+    SDL_Window* m_sdl = nullptr;
+    std::vector<Seen> m_dispatched;
+};
+
+TEST_F(SdlWindowTest, OpenGlWindowWithGbkTitleAndClientSize) {
+    EXPECT_STREQ(SDL_GetWindowTitle(m_sdl), "舞会 测试窗口");
+    EXPECT_NE(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_OPENGL, 0u);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(m_sdl, &w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+
+    SetWindowTitle(m_hwnd, Gbk("与服务器连接中断!"));
+    EXPECT_STREQ(SDL_GetWindowTitle(m_sdl), "与服务器连接中断!");
+}
+
+TEST_F(SdlWindowTest, CloseRequestFromTheServerArrivesAsWmClose) {
+    std::string error;
+    ASSERT_TRUE(SendDeleteWindow(m_sdl, error)) << error;
+    MSG m;
+    ASSERT_TRUE(WaitFor(WM_CLOSE, m));
+    EXPECT_EQ(m.hwnd, m_hwnd);
+    DispatchMessage(m);
+    ASSERT_EQ(m_dispatched.size(), 1u);
+    EXPECT_EQ(m_dispatched[0].msg, WM_CLOSE);
+    // Closing is the client's decision: no quit of its own.
+    while (PeekMessage(m)) {
+        EXPECT_NE(m.message, WM_QUIT);
+    }
+}
+
+TEST_F(SdlWindowTest, TerminationSignalBecomesWmQuit) {
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    ASSERT_NE(current.sa_handler, SIG_DFL) << "SDL did not take SIGTERM; raising would kill us";
+    std::raise(SIGTERM);
+    MSG m;
+    ASSERT_TRUE(WaitFor(WM_QUIT, m));
+    EXPECT_EQ(m.wParam, 0u);
+    EXPECT_EQ(DispatchMessage(m), 0);
+    EXPECT_TRUE(m_dispatched.empty());
+}
+
+TEST_F(SdlWindowTest, PointerMovedByTheServerArrivesInClientCoordinates) {
+    SDL_WarpMouseInWindow(m_sdl, 37, 121);
+    MSG m;
+    do {
+        ASSERT_TRUE(WaitFor(WM_MOUSEMOVE, m));
+    } while (m.lParam != (37 | (121 << 16)));
+    EXPECT_EQ(m.hwnd, m_hwnd);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(GetCursorPos(m_hwnd, x, y));
+    EXPECT_EQ(x, 37);
+    EXPECT_EQ(y, 121);
+}
+
+TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
+    std::vector<Uint32> heard;
+    const int id = AddSdlEventListener([&heard](const SDL_Event& e) { heard.push_back(e.type); });
+    const Uint32 windowId = SDL_GetWindowID(m_sdl);
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.windowID = windowId;
+        move.motion.x = 10 * i;
+        move.motion.y = 20 * i;
+        SDL_PushEvent(&move);
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = windowId;
+    key.key.keysym.scancode = SDL_SCANCODE_F;
+    SDL_PushEvent(&key);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&e);
+
+    std::vector<MSG> got;
+    MSG m;
+    while (PeekMessage(m)) {
+        got.push_back(m);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, WM_ACTIVATE);
+    EXPECT_EQ(got[0].wParam, 0u);
+    EXPECT_EQ(got[1].message, WM_MOUSEMOVE);
+    EXPECT_EQ(got[1].lParam, 20 | (40 << 16));
+    EXPECT_EQ(got[2].message, WM_ACTIVATE);
+    EXPECT_EQ(got[2].wParam, 1u);
+    for (const MSG& msg : got) {
+        EXPECT_EQ(msg.hwnd, m_hwnd);
+    }
+    EXPECT_EQ(heard, (std::vector<Uint32>{SDL_WINDOWEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION,
+                                          SDL_MOUSEMOTION, SDL_KEYDOWN, SDL_WINDOWEVENT}));
+
+    RemoveSdlEventListener(id);
+    SDL_PushEvent(&key);
+    while (PeekMessage(m)) {
+    }
+    EXPECT_EQ(heard.size(), 6u);
+}
+
+TEST_F(SdlWindowTest, FullScreenAndBack) {
+    ASSERT_TRUE(SetWindowFullScreen(m_hwnd, true, kWidth, kHeight)) << LastWindowError();
+    EXPECT_NE(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    ASSERT_TRUE(SetWindowFullScreen(m_hwnd, false, kWidth, kHeight)) << LastWindowError();
+    EXPECT_EQ(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(m_sdl, &w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+}
+
+} // namespace
