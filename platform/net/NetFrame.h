@@ -1,0 +1,86 @@
+// The wire format and one buffered, non-blocking TCP stream, shared by the client
+// handler and the server side.
+//
+// frame   = u32 payload length (little-endian, 1..kMaxFramePayload) + payload
+// payload = u8 kind + the kind's fields:
+//   Hello   (client first): u8 protocol version, 32-byte client public key (fresh per connect)
+//   Welcome (server reply): 32-byte server public key, sealed empty proof (16-byte tag)
+//   Plain:  u16 id, body
+//   Sealed: sealed(u16 id, body): the id travels sealed too
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/net/NetCrypto.h"
+
+class CMsg;
+
+namespace plat::net {
+
+constexpr std::size_t kFrameHeaderBytes = 4;
+constexpr std::size_t kMaxFramePayload = 256 * 1024;
+// The largest message body that fits a frame, sealed or not.
+constexpr std::size_t kMaxMsgBody = kMaxFramePayload - 1 - 2 - kTagBytes;
+// Output waiting for the peer beyond this is refused rather than buffered.
+constexpr std::size_t kMaxQueuedOutput = 4 * 1024 * 1024;
+// Bytes read per pump, so a flooding peer cannot stall the caller.
+constexpr std::size_t kReadBudget = 4 * 1024 * 1024;
+constexpr uint8_t kProtocolVersion = 1;
+
+enum class FrameKind : uint8_t { Hello = 1, Welcome = 2, Plain = 3, Sealed = 4 };
+
+constexpr std::size_t kHelloPayload = 1 + 1 + kKeyBytes;
+constexpr std::size_t kWelcomePayload = 1 + kKeyBytes + kTagBytes;
+
+void AppendFrame(FrameKind kind, std::span<const uint8_t> fields, std::vector<uint8_t>& out);
+// Appends msg as one Plain or Sealed frame. False (and nothing appended) when the body is
+// too large or sealing is impossible.
+bool AppendMsgFrame(const CMsg& msg, bool seal, CSessionCipher& cipher, std::vector<uint8_t>& out);
+// Turns a Plain or Sealed payload into msg. On failure error names the fault.
+bool DecodeMsgPayload(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
+                      bool& sealed, std::string& error);
+
+// One connected socket with its input and output buffers. Owns the descriptor.
+class CNetLink {
+public:
+    CNetLink() = default;
+    explicit CNetLink(int fd) : m_fd(fd) {}
+    CNetLink(const CNetLink&) = delete;
+    CNetLink& operator=(const CNetLink&) = delete;
+    ~CNetLink() { Close(); }
+
+    int Fd() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Reset(int fd);
+    void Close();
+
+    enum class ReadStatus { Open, Closed, Failed };
+    // Reads what the socket holds, up to budget bytes. Bytes read are appended to the
+    // input; newBytes (optional) receives the range just read.
+    ReadStatus Receive(std::size_t budget, std::string& error,
+                       std::span<const uint8_t>* newBytes = nullptr);
+
+    enum class FrameStatus { None, Frame, Bad };
+    // The next complete frame's payload, valid until the next Receive.
+    FrameStatus NextFrame(std::span<const uint8_t>& payload, std::string& error);
+    // True when input holds the start of a frame that has not fully arrived.
+    bool HasPartialFrame() const { return m_inPos < m_in.size(); }
+
+    std::vector<uint8_t>& Output() { return m_out; }
+    std::size_t PendingOutput() const { return m_out.size() - m_outPos; }
+    // Writes as much output as the socket takes. False on a socket error.
+    bool Flush(std::string& error);
+
+private:
+    int m_fd = -1;
+    std::vector<uint8_t> m_in;
+    std::size_t m_inPos = 0;
+    std::vector<uint8_t> m_out;
+    std::size_t m_outPos = 0;
+};
+
+} // namespace plat::net

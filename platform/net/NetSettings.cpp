@@ -1,0 +1,88 @@
+#include "platform/net/NetSettings.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "platform/net/NetCrypto.h"
+#include "platform/net/NetLog.h"
+#include "platform/net/Netvio.h"
+
+namespace plat::net {
+namespace {
+
+// The server thread of the test server reads these while the client's thread sets them.
+std::mutex g_mutex;
+std::unordered_set<uint16_t> g_encIds;
+ServerKeyPin g_pin;
+std::atomic<INormalTimer*> g_normalTime{nullptr};
+std::atomic<void (*)(const char*)> g_errorHook{nullptr};
+
+} // namespace
+
+bool IsEncMsgId(uint16_t id) {
+    std::lock_guard lock(g_mutex);
+    return g_encIds.count(id) != 0;
+}
+
+ServerKeyPin GetServerKeyPin() {
+    std::lock_guard lock(g_mutex);
+    return g_pin;
+}
+
+INormalTimer* GetNormalTime() {
+    return g_normalTime.load();
+}
+
+void ReportError(const char* format, ...) {
+    void (*hook)(const char*) = g_errorHook.load();
+    if (!hook) {
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    hook(text);
+}
+
+} // namespace plat::net
+
+void SetEncMsgId(const uint32_t* ids, int count) {
+    std::lock_guard lock(plat::net::g_mutex);
+    plat::net::g_encIds.clear();
+    for (int i = 0; ids && i < count; ++i) {
+        // Message ids are 16-bit; a wider value can never name a message.
+        if (ids[i] <= 0xFFFF) {
+            plat::net::g_encIds.insert(static_cast<uint16_t>(ids[i]));
+        }
+    }
+}
+
+void SetNormalTime(INormalTimer* timer) {
+    plat::net::g_normalTime.store(timer);
+}
+
+void SetServerPublicKey(const std::string& hex) {
+    // Settings files may leave blanks or a line end around the value.
+    const char* blanks = " \t\r\n";
+    const std::size_t first = hex.find_first_not_of(blanks);
+    const std::string trimmed = first == std::string::npos
+                                    ? std::string()
+                                    : hex.substr(first, hex.find_last_not_of(blanks) - first + 1);
+    plat::net::ServerKeyPin pin;
+    pin.set = !trimmed.empty();
+    if (pin.set) {
+        pin.valid = plat::net::FromHex(trimmed, pin.key.data(), pin.key.size());
+    }
+    std::lock_guard lock(plat::net::g_mutex);
+    plat::net::g_pin = pin;
+}
+
+void SetNetErrorHook(void (*hook)(const char* text)) {
+    plat::net::g_errorHook.store(hook);
+}

@@ -1,0 +1,109 @@
+// The network library: one connection to the game server, messages with a 16-bit id and
+// a body of fields written and read in order. Numbers are little-endian with explicit
+// widths; strings are zero-terminated and read into bounded buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "2DControl/Delegate.h"
+
+class INormalTimer;
+
+class CMsg {
+public:
+    CMsg() = default;
+    CMsg(const CMsg&) = default;
+    CMsg& operator=(const CMsg&) = default;
+    ~CMsg() = default;
+
+    CMsg& ID(uint16_t id) {
+        m_id = id;
+        return *this;
+    }
+    uint16_t GetID() const { return m_id; }
+
+    // Appends raw bytes.
+    CMsg& WriteData(const void* data, std::size_t size);
+    // Reads the next size bytes; past the end the missing bytes read as zeros and the
+    // message is marked short. Returns false when it was short.
+    bool ReadData(void* out, std::size_t size);
+
+    CMsg& operator<<(const char* text);
+    CMsg& operator<<(const std::string& text);
+    CMsg& operator<<(uint8_t v);
+    CMsg& operator<<(uint16_t v);
+    CMsg& operator<<(uint32_t v);
+    CMsg& operator<<(int8_t v);
+    CMsg& operator<<(int16_t v);
+    CMsg& operator<<(int32_t v);
+    // 8-byte longs must never be written as a 4-byte field by accident.
+    CMsg& operator<<(long) = delete;
+    CMsg& operator<<(unsigned long) = delete;
+
+    CMsg& operator>>(uint8_t& v);
+    CMsg& operator>>(uint16_t& v);
+    CMsg& operator>>(uint32_t& v);
+    CMsg& operator>>(int8_t& v);
+    CMsg& operator>>(int16_t& v);
+    CMsg& operator>>(int32_t& v);
+    CMsg& operator>>(long&) = delete;
+    CMsg& operator>>(unsigned long&) = delete;
+
+    // Reads the next zero-terminated string into buf (size bytes, terminator included).
+    // A longer string is cut at a GBK character boundary and the rest is skipped.
+    CMsg& ReadString(char* buf, std::size_t size);
+    template <std::size_t N> CMsg& operator>>(char (&buf)[N]) { return ReadString(buf, N); }
+    CMsg& operator>>(std::string& out);
+
+    // Rewinds reading to the first field.
+    void Clear() {
+        m_readPos = 0;
+        m_short = false;
+    }
+
+    bool IsShort() const { return m_short; }
+    const std::vector<uint8_t>& Body() const { return m_body; }
+    std::size_t ReadPos() const { return m_readPos; }
+    void SetBody(std::vector<uint8_t> body) {
+        m_body = std::move(body);
+        Clear();
+    }
+
+private:
+    uint16_t m_id = 0;
+    std::vector<uint8_t> m_body;
+    std::size_t m_readPos = 0;
+    bool m_short = false;
+};
+
+class INetHandler {
+public:
+    virtual ~INetHandler() = default;
+
+    // Resolves host and starts a non-blocking connection. False when the name does not
+    // resolve or the connection is refused at once; true while under way or made.
+    virtual bool Connect(const char* host, int port) = 0;
+    virtual void Close() = 0;
+    // False from a break until the next Connect.
+    virtual bool IsConnected() = 0;
+    // Only stored: the library never changes it.
+    virtual bool IsConnectPending() = 0;
+    virtual void SetConnectPending(bool pending) = 0;
+    // Sends at once (or queues behind the handshake); false on failure.
+    virtual bool SendMsg(CMsg& msg, int flag, int reserved) = 0;
+    // Delivers every message received since the last call, in arrival order, on the
+    // calling thread, to each receiver: Invoke(&msg) with msg valid only during the call.
+    virtual void Poll() = 0;
+
+    CDelegateList m_receivers;
+};
+
+INetHandler* CreateNetvio();
+// The ids whose bodies travel enciphered.
+void SetEncMsgId(const uint32_t* ids, int count);
+void SetNormalTime(INormalTimer* timer);
+// The server's public key (hex) to check at connect; empty = accept any.
+void SetServerPublicKey(const std::string& hex);

@@ -1,0 +1,157 @@
+#include "tools/loopback/LoopbackServer.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+uint32_t ServerTimeMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+CLoopbackServer::CLoopbackServer() {
+    m_replies[2029] = [](ConnId, CMsg& request) {
+        uint32_t echoed = 0;
+        request >> echoed;
+        CMsg reply;
+        reply.ID(2030) << echoed << ServerTimeMs();
+        return std::vector<CMsg>{reply};
+    };
+}
+
+CLoopbackServer::~CLoopbackServer() {
+    Stop();
+}
+
+bool CLoopbackServer::Start(int port, const plat::net::NetKeyPair* keys) {
+    Stop();
+    m_server.onConnect = [this](ConnId conn) {
+        std::lock_guard lock(m_mutex);
+        m_clients.push_back(conn);
+    };
+    m_server.onMessage = [this](ConnId conn, CMsg& msg) { OnMessage(conn, msg); };
+    m_server.onClose = [this](ConnId conn, const std::string& reason) {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_clients, conn);
+        m_closeReasons.push_back(reason);
+    };
+    m_server.onRawInput = [this](ConnId, const uint8_t* data, std::size_t size) {
+        std::lock_guard lock(m_mutex);
+        const std::size_t room = kRawInputLimit - std::min(kRawInputLimit, m_rawInput.size());
+        m_rawInput.insert(m_rawInput.end(), data, data + std::min(room, size));
+    };
+    if (!m_server.Start(port, keys)) {
+        m_lastError = m_server.LastError();
+        return false;
+    }
+    m_port = m_server.Port();
+    m_publicKeyHex = m_server.PublicKeyHex();
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CLoopbackServer::Stop() {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_server.Wake();
+        m_thread.join();
+    }
+    m_server.Stop();
+    std::lock_guard lock(m_mutex);
+    m_commands.clear();
+    m_clients.clear();
+}
+
+void CLoopbackServer::Run() {
+    for (;;) {
+        std::deque<std::function<void()>> commands;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop) {
+                return;
+            }
+            commands.swap(m_commands);
+        }
+        for (auto& command : commands) {
+            command();
+        }
+        m_server.Poll(100);
+    }
+}
+
+void CLoopbackServer::Post(std::function<void()> command) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back(std::move(command));
+    }
+    m_server.Wake();
+}
+
+void CLoopbackServer::SetReply(uint16_t id, Reply reply) {
+    std::lock_guard lock(m_mutex);
+    if (reply) {
+        m_replies[id] = std::move(reply);
+    } else {
+        m_replies.erase(id);
+    }
+}
+
+void CLoopbackServer::Push(ConnId conn, const CMsg& msg) {
+    Post([this, conn, msg] { m_server.Send(conn, msg); });
+}
+
+void CLoopbackServer::SendRaw(ConnId conn, std::vector<uint8_t> bytes) {
+    Post([this, conn, bytes = std::move(bytes)] {
+        m_server.SendRaw(conn, bytes.data(), bytes.size());
+    });
+}
+
+void CLoopbackServer::Disconnect(ConnId conn) {
+    Post([this, conn] { m_server.Drop(conn); });
+}
+
+void CLoopbackServer::OnMessage(ConnId conn, CMsg& msg) {
+    Reply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        m_received.push_back({conn, msg.GetID(), msg.Body()});
+        auto it = m_replies.find(msg.GetID());
+        if (it != m_replies.end()) {
+            reply = it->second;
+        }
+    }
+    if (!reply) {
+        return;
+    }
+    for (const CMsg& out : reply(conn, msg)) {
+        m_server.Send(conn, out);
+    }
+}
+
+std::vector<CLoopbackServer::ConnId> CLoopbackServer::Clients() const {
+    std::lock_guard lock(m_mutex);
+    return m_clients;
+}
+
+std::vector<CLoopbackServer::Received> CLoopbackServer::ReceivedMessages() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+std::vector<uint8_t> CLoopbackServer::RawInput() const {
+    std::lock_guard lock(m_mutex);
+    return m_rawInput;
+}
+
+std::vector<std::string> CLoopbackServer::CloseReasons() const {
+    std::lock_guard lock(m_mutex);
+    return m_closeReasons;
+}

@@ -1,0 +1,84 @@
+// A scriptable game server on 127.0.0.1 for tests and local runs. It runs on its own
+// thread, so a test drives the client on the main thread; every method here is safe to
+// call from any thread.
+//
+// Replies come from a table (request id -> function returning the replies). By default
+// it answers the clock request 2029 {u32 client time} with 2030 {u32 echoed, u32 server
+// time in ms}. It records every message it receives, and every raw byte up to a limit.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/NetServer.h"
+#include "platform/net/Netvio.h"
+
+class CLoopbackServer {
+public:
+    using ConnId = plat::net::CNetServer::ConnId;
+    // Runs on the server thread; the request is valid only during the call.
+    using Reply = std::function<std::vector<CMsg>(ConnId, CMsg& request)>;
+
+    struct Received {
+        ConnId conn = 0;
+        uint16_t id = 0;
+        std::vector<uint8_t> body;
+    };
+
+    static constexpr std::size_t kRawInputLimit = 1024 * 1024;
+
+    CLoopbackServer();
+    CLoopbackServer(const CLoopbackServer&) = delete;
+    CLoopbackServer& operator=(const CLoopbackServer&) = delete;
+    ~CLoopbackServer();
+
+    // Listens on 127.0.0.1:port (0 picks a free port) and starts the thread.
+    bool Start(int port = 0, const plat::net::NetKeyPair* keys = nullptr);
+    void Stop();
+    int Port() const { return m_port; }
+    std::string PublicKeyHex() const { return m_publicKeyHex; }
+    std::string LastError() const { return m_lastError; }
+
+    // An empty reply removes the entry.
+    void SetReply(uint16_t id, Reply reply);
+
+    // Commands run on the server thread in the order they were given.
+    void Push(ConnId conn, const CMsg& msg);
+    void SendRaw(ConnId conn, std::vector<uint8_t> bytes);
+    void Disconnect(ConnId conn);
+
+    // Clients that have finished the key exchange.
+    std::vector<ConnId> Clients() const;
+    std::vector<Received> ReceivedMessages() const;
+    // Bytes read from all clients, in arrival order, up to kRawInputLimit.
+    std::vector<uint8_t> RawInput() const;
+    // Why connections ended ("" for an orderly close by the client), in order.
+    std::vector<std::string> CloseReasons() const;
+
+private:
+    void Run();
+    void Post(std::function<void()> command);
+    void OnMessage(ConnId conn, CMsg& msg);
+
+    plat::net::CNetServer m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::string m_publicKeyHex;
+    std::string m_lastError;
+
+    mutable std::mutex m_mutex;
+    bool m_stop = false;
+    std::deque<std::function<void()>> m_commands;
+    std::map<uint16_t, Reply> m_replies;
+    std::vector<ConnId> m_clients;
+    std::vector<Received> m_received;
+    std::vector<uint8_t> m_rawInput;
+    std::vector<std::string> m_closeReasons;
+};
