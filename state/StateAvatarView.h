@@ -1,0 +1,6 @@
+// The avatar viewer.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateAvatarView : public CTemporaryState {};

@@ -1,0 +1,128 @@
+#include "state/StateBase.h"
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+
+#include "ZorUIMgr.h"
+#include "platform/clock/Clock.h"
+#include "system/ZorException.h"
+
+namespace {
+
+std::mutex g_loadErrorLock;
+char g_loadError[kLoadErrorSize] = {};
+
+} // namespace
+
+void SetLoadError(const char* text) {
+    std::lock_guard<std::mutex> guard(g_loadErrorLock);
+    std::strncpy(g_loadError, text ? text : "", kLoadErrorSize - 1);
+    g_loadError[kLoadErrorSize - 1] = '\0';
+}
+
+void ClearLoadError() {
+    std::lock_guard<std::mutex> guard(g_loadErrorLock);
+    g_loadError[0] = '\0';
+}
+
+bool TakeLoadError(char* out) {
+    std::lock_guard<std::mutex> guard(g_loadErrorLock);
+    if (g_loadError[0] == '\0') {
+        return false;
+    }
+    std::memcpy(out, g_loadError, kLoadErrorSize);
+    g_loadError[0] = '\0';
+    return true;
+}
+
+IState::~IState() {
+    WaitForLoader();
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->ClearRegistry();
+    }
+}
+
+void IState::WaitForLoader() {
+    if (m_loader.joinable()) {
+        m_loader.join();
+    }
+    m_loaderStarted = false;
+}
+
+void IState::LoaderThread(IState* state) {
+    ClearLoadError();
+    try {
+        state->Load2DInterface();
+    } catch (const CZorException& e) {
+        SetLoadError(e.what());
+    } catch (const std::exception& e) {
+        // Any other escape would end the process from this thread.
+        SetLoadError(e.what());
+    } catch (...) {
+        SetLoadError("Unknown error while loading");
+    }
+    state->m_loaderDone.store(true, std::memory_order_release);
+}
+
+void IState::Update() {
+    switch (m_phase) {
+    case STATE_LOADING:
+        RenderLoading();
+        if (!m_loaderStarted) {
+            PreLoad();
+            m_loaderDone.store(false);
+            try {
+                m_loader = std::thread(&IState::LoaderThread, this);
+            } catch (const std::system_error& e) {
+                ZOR_RAISE("IState::Update", "Can't start the loader thread: %s", e.what());
+            }
+            m_loaderStarted = true;
+            return;
+        }
+        if (!m_loaderDone.load(std::memory_order_acquire)) {
+            // Leave the processor to the loader: loading screens refresh at about 20 fps.
+            plat::Sleep(50);
+            return;
+        }
+        m_loader.join();
+        m_loaderStarted = false;
+        {
+            char error[kLoadErrorSize];
+            if (TakeLoadError(error)) {
+                ZOR_RAISE("IState::Update", "%s", error);
+            }
+        }
+        Initialize();
+        if (g_pZorUIMgr) {
+            g_pZorUIMgr->Refresh();
+        }
+        m_phase = STATE_RUNNING;
+        break;
+    case STATE_RUNNING:
+        MainStep();
+        break;
+    case STATE_LEAVING:
+        Leave();
+        m_phase = STATE_LEFT;
+        break;
+    default:
+        break;
+    }
+}
+
+LoadingImageRect PlaceLoadingImage(int w, int h, int hAlign, int vAlign) {
+    LoadingImageRect r{0, 0, w, h};
+    r.x = hAlign == 0 ? 0 : hAlign == 2 ? 800 - w : (800 - w) / 2;
+    r.y = vAlign == 0 ? 0 : vAlign == 8 ? 600 - h : (600 - h) / 2;
+    return r;
+}
+
+void IState::DrawLoadingImage(uint32_t index, int hAlign, int vAlign) {
+    if (index >= m_loadingPictures.size()) {
+        return;
+    }
+    // Drawn once textures exist; until then the position is all there is.
+    (void)PlaceLoadingImage(0, 0, hAlign, vAlign);
+}

@@ -1,0 +1,69 @@
+#include "state/StateFactory.h"
+
+#include "state/StateAvatarView.h"
+#include "state/StateCommunity.h"
+#include "state/StateDebugMenu.h"
+#include "state/StateGameplay.h"
+#include "state/StateGameplayMatch.h"
+#include "state/StateGameplayMatch_Stage.h"
+#include "state/StateLobby.h"
+#include "state/StateLobbySel.h"
+#include "state/StateLogin.h"
+#include "state/StateMatchLobby.h"
+#include "state/StateMatchRoom.h"
+#include "state/StateMatchRoom_Stage.h"
+#include "state/StateMyHouse.h"
+#include "state/StateNote.h"
+#include "state/StateReplay.h"
+#include "state/StateRoom.h"
+#include "state/StateSceneView.h"
+#include "state/StateShop.h"
+#include "state/StateTeaching.h"
+#include "state/StateWeb.h"
+
+IState* CreateGameState(uint32_t id) {
+    switch (id) {
+    case 1:
+        return new CStateLogin;
+    case 2:
+        return new CStateLobbySel;
+    case 3:
+        return new CStateLobby;
+    case 4:
+        return new CStateMatchLobby;
+    case 6:
+        return new CStateRoom;
+    case 7:
+        return new CStateMatchRoom;
+    case 8:
+        return new CStateMatchRoom_Stage;
+    case 9:
+        return new CStateTeaching;
+    case 10:
+        return new CStateGameplay;
+    case 11:
+        return new CStateGameplayMatch;
+    case 12:
+        return new CStateGameplayMatch_Stage;
+    case 13:
+        return new CStateShop;
+    case 14:
+        return new CStateMyHouse;
+    case 15:
+        return new CStateCommunity;
+    case 16:
+        return new CStateWeb;
+    case 17:
+        return new CStateReplay;
+    case 19:
+        return new CStateDebugMenu;
+    case 20:
+        return new CStateAvatarView;
+    case 21:
+        return new CStateNote;
+    case 22:
+        return new CStateSceneView;
+    default:
+        return nullptr; // 5, 18 and unknown ids create no state
+    }
+}

@@ -1,0 +1,6 @@
+// Play of one song in a room.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateGameplay : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// Match play of several songs.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateGameplayMatch : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The channel lobby.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateLobby : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// Server and channel selection.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateLobbySel : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The login screen.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateLogin : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The player's house.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateMyHouse : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The chart tester.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateNote : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The game room.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateRoom : public CTemporaryState {};

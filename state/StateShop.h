@@ -1,0 +1,6 @@
+// The shop.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateShop : public CTemporaryState {};

@@ -1,0 +1,6 @@
+// The tutorial.
+#pragma once
+
+#include "state/TemporaryState.h"
+
+class CStateTeaching : public CTemporaryState {};

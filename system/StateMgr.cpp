@@ -1,0 +1,200 @@
+#include "system/StateMgr.h"
+
+#include "2DControl/QuitDlg.h"
+#include "ZorUIMgr.h"
+#include "data/Banner.h"
+#include "data/BulletinBoard.h"
+#include "data/FamilyInfo.h"
+#include "data/ItemBag.h"
+#include "data/NoticeQueue.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/net/Netvio.h"
+#include "state/StateBase.h"
+#include "state/StateFactory.h"
+#include "system/Kernel.h"
+
+CStateMgr* g_pStateMgr = nullptr;
+
+namespace {
+
+StateFactoryFn g_defaultFactory = nullptr;
+
+bool IsConnected() {
+    return g_pKernel && g_pKernel->GetNetHandler() && g_pKernel->GetNetHandler()->IsConnected();
+}
+
+void HideTip() {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->HideTip();
+    }
+}
+
+} // namespace
+
+void CStateMgr::SetDefaultFactory(StateFactoryFn factory) {
+    g_defaultFactory = factory;
+}
+
+CStateMgr::CStateMgr(StateFactoryFn factory) {
+    m_factory = factory ? factory : g_defaultFactory ? g_defaultFactory : &CreateGameState;
+    g_pStateMgr = this;
+}
+
+CStateMgr::~CStateMgr() {
+    Stop();
+    delete quitDlg;
+    quitDlg = nullptr;
+    if (g_pStateMgr == this) {
+        g_pStateMgr = nullptr;
+    }
+}
+
+void CStateMgr::ReleaseScreens() {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->ReleaseAllScreens();
+        g_pZorUIMgr->OpenDialogScreen(nullptr, false);
+        g_pZorUIMgr->CreatePopMenu(nullptr);
+    }
+}
+
+void CStateMgr::Start() {
+    if (g_pKernel && g_pKernel->GetNetHandler()) {
+        g_pKernel->GetNetHandler()->m_receivers.Append(
+            MakeMemberDelegate(this, &CStateMgr::OnNetMessage));
+    }
+    HideTip();
+    m_requestedId = 1;
+    ReleaseScreens();
+}
+
+void CStateMgr::Stop() {
+    if (g_pKernel && g_pKernel->GetNetHandler()) {
+        g_pKernel->GetNetHandler()->m_receivers.Remove(
+            MakeMemberDelegate(this, &CStateMgr::OnNetMessage));
+    }
+    // A state whose loader still runs is waited for before it is left and deleted.
+    if (m_old) {
+        m_old->WaitForLoader();
+        m_old->Leave();
+        delete m_old;
+        m_old = nullptr;
+    }
+    if (m_current) {
+        m_current->WaitForLoader();
+        m_current->Leave();
+        delete m_current;
+        m_current = nullptr;
+    }
+}
+
+void CStateMgr::ChangeState(uint32_t id) {
+    HideTip();
+    if (IsConnected() || id == 1 || (id == 16 && m_currentId == 1)) {
+        m_requestedId = id;
+    }
+    ReleaseScreens();
+}
+
+void CStateMgr::Update() {
+    if (quitDlg) {
+        quitDlg->Show();
+        if (quitDlg->IsClosed()) {
+            delete quitDlg;
+            quitDlg = nullptr;
+        }
+    }
+
+    if (m_requestedId != 0 && m_requestedId != m_currentId) {
+        m_previousId = m_currentId;
+        m_currentId = m_requestedId;
+        m_requestedId = 0;
+        m_old = m_current;
+        m_current = nullptr;
+        if (m_currentId >= 1 && m_currentId <= 22) {
+            m_current = m_factory(m_currentId);
+        }
+    }
+
+    if (m_old) {
+        m_old->WaitForLoader();
+        m_old->SetPhase(STATE_LEAVING);
+        m_old->Update();
+        delete m_old;
+        m_old = nullptr;
+    }
+
+    if (m_current) {
+        m_current->Update();
+    }
+}
+
+void CStateMgr::Render() {
+    if (m_current && !m_current->IsLoading()) {
+        m_current->Render();
+    }
+}
+
+bool CStateMgr::IsLoading() const {
+    return m_current && m_current->IsLoading();
+}
+
+bool CStateMgr::IsLoaderRunning() const {
+    return m_current && m_current->IsLoaderRunning();
+}
+
+void CStateMgr::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2001:
+    case 2011:
+    case 2032:
+    case 2034:
+    case 2036:
+    case 2060:
+    case 2062:
+    case 2064:
+    case 11011:
+        if (g_pUserMgr) {
+            g_pUserMgr->OnNetMessage(msg);
+        }
+        break;
+    case 2016: {
+        char text[1024];
+        msg >> text;
+        if (g_pBulletinBoard) {
+            g_pBulletinBoard->SetText(text);
+        }
+        break;
+    }
+    case 2047:
+        if (g_pNoticeQueue) {
+            g_pNoticeQueue->OnNetMessage(msg);
+        }
+        break;
+    case 2055:
+        if (g_pBanner) {
+            g_pBanner->OnNetMessage(msg);
+        }
+        break;
+    case 7001:
+        if (g_pItemBag) {
+            g_pItemBag->OnNetMessage(msg);
+        }
+        break;
+    case 7505:
+    case 7507:
+    case 7509:
+        if (g_pFamilyInfo) {
+            g_pFamilyInfo->OnNetMessage(msg);
+        }
+        break;
+    default:
+        break;
+    }
+
+    const bool toState = g_pRoomMgr ? g_pRoomMgr->OnNetMessage(msg) : true;
+    msg.Clear();
+    if (m_current && toState && !m_current->IsLoading()) {
+        m_current->OnNetMessage(msg);
+    }
+}

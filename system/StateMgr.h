@@ -1,0 +1,53 @@
+// The game-state manager: owns the current state, switches states at the start of a
+// frame, drives the current state, owns the quit dialog and receives every network
+// message (models first, then the room filter, then the state).
+#pragma once
+
+#include <cstdint>
+
+class CMsg;
+class CQuitDlg;
+class IState;
+
+using StateFactoryFn = IState* (*)(uint32_t id);
+
+class CStateMgr {
+public:
+    // factory null = the game's own states.
+    explicit CStateMgr(StateFactoryFn factory = nullptr);
+    ~CStateMgr();
+    CStateMgr(const CStateMgr&) = delete;
+    CStateMgr& operator=(const CStateMgr&) = delete;
+
+    void Start();
+    void Stop();
+    void ChangeState(uint32_t id);
+    void Update();
+    void Render();
+    bool IsLoading() const;
+    bool IsLoaderRunning() const;
+    void OnNetMessage(CMsg& msg);
+
+    IState* GetCurrentState() const { return m_current; }
+    uint32_t GetCurrentStateId() const { return m_currentId; }
+    uint32_t GetRequestedStateId() const { return m_requestedId; }
+    uint32_t GetPreviousStateId() const { return m_previousId; }
+
+    // The game manager's factory for new managers (tests put their own states in).
+    static void SetDefaultFactory(StateFactoryFn factory);
+
+    CQuitDlg* quitDlg = nullptr; // written by the edit window's close handling
+    uint8_t quitPending = 0;     // a close request waits for loading to end
+
+private:
+    void ReleaseScreens();
+
+    StateFactoryFn m_factory;
+    IState* m_current = nullptr;
+    uint32_t m_currentId = 0;
+    uint32_t m_requestedId = 0;
+    uint32_t m_previousId = 0;
+    IState* m_old = nullptr;
+};
+
+extern CStateMgr* g_pStateMgr;

@@ -1,0 +1,54 @@
+#!/bin/sh
+# The real client against the loopback server: two tokens end at once without a log;
+# with three it opens its window, keeps running and ends cleanly on SIGTERM.
+set -eu
+BIN="$1"
+WORK=$(mktemp -d)
+SERVER=""
+CLIENT=""
+cleanup() {
+    [ -n "$CLIENT" ] && kill -9 "$CLIENT" 2>/dev/null || true
+    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr
+cd "$WORK"
+
+"$BIN/ZorOnline" 127.0.0.1 9000 || fail "two tokens: non-zero exit"
+[ ! -e DefaultLog.xml ] || fail "two tokens left a log"
+
+"$BIN/loopback-server" --port 0 >"$WORK/server.out" &
+SERVER=$!
+for _ in $(seq 100); do
+    grep -q '^port ' "$WORK/server.out" 2>/dev/null && break
+    sleep 0.1
+done
+PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n 1)
+[ -n "$PORT" ] || fail "loopback server printed no port"
+
+"$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 &
+CLIENT=$!
+FOUND=""
+for _ in $(seq 100); do
+    if xdotool search --name '^Korvalin' >/dev/null 2>&1; then
+        FOUND=1
+        break
+    fi
+    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early"
+    sleep 0.1
+done
+[ -n "$FOUND" ] || fail "no window titled Korvalin"
+[ -e DefaultLog.xml ] || fail "no log while running"
+sleep 0.5
+kill -0 "$CLIENT" 2>/dev/null || fail "client did not keep running"
+
+kill -TERM "$CLIENT"
+STATUS=0
+wait "$CLIENT" || STATUS=$?
+CLIENT=""
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after SIGTERM"
+[ ! -e DefaultLog.xml ] || fail "log left after a clean end"
+echo "ok"

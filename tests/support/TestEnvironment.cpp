@@ -1,0 +1,40 @@
+// Defaults every test program starts with: no sound device, message boxes on standard
+// error, the build's folders, and the sanitizers' settings.
+#include <cstdlib>
+
+namespace {
+
+struct TestEnvironment {
+    TestEnvironment() {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        setenv("ZOR_MESSAGEBOX", "stderr", 0);
+        setenv("ZOR_SOURCE_DIR", ZOR_SOURCE_DIR, 0);
+        setenv("ZOR_BINARY_DIR", ZOR_BINARY_DIR, 0);
+    }
+};
+
+const TestEnvironment g_environment;
+
+} // namespace
+
+extern "C" {
+
+// The crash record's test installs its own fatal-signal handler.
+const char* __asan_default_options() {
+    return "allow_user_segv_handler=1:detect_leaks=1";
+}
+
+// Leaks inside system libraries only, never our own code.
+const char* __lsan_default_suppressions() {
+    return "leak:libGLX_mesa.so\n"
+           "leak:libGL.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libfontconfig.so\n"
+           "leak:libSDL2\n"
+           "leak:libX11.so\n"
+           "leak:libdbus-1.so\n";
+}
+
+} // extern "C"

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
+#include "state/TemporaryState.h"
+#include "system/ClientConfig.h"
+#include "system/StateMgr.h"
+#include "system/SysRoot.h"
+#include "system/WinMain.h"
+#include "system/ZorException.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct CommandLineCase {
+    const char* line;
+    int tokens;
+    const char* host;
+    int port;
+    int movie;
+    int area;
+};
+
+TEST(WinMainCommandLine, TokensFillTheConfiguration) {
+    const CommandLineCase cases[] = {
+        {"", 0, "", 0, 0, 0},
+        {"10.0.0.1 9000", 2, "10.0.0.1", 9000, 0, 0},
+        {"10.0.0.1 9000 1", 3, "10.0.0.1", 9000, 1, 0},
+        {"10.0.0.1 9000 2", 3, "10.0.0.1", 9000, 0, 0}, // only exactly 1 enables the movie
+        {"10.0.0.1  9000 0 7", 4, "10.0.0.1", 9000, 0, 7},
+        {"h 1 1 300 extra tokens", 4, "h", 1, 1, 300 % 256},
+    };
+    for (const auto& c : cases) {
+        CClientConfig config;
+        EXPECT_EQ(ParseCommandLine(c.line, config), c.tokens) << c.line;
+        EXPECT_STREQ(config.GetHost(), c.host) << c.line;
+        EXPECT_EQ(config.port, c.port) << c.line;
+        EXPECT_EQ(config.movieEnabled, c.movie) << c.line;
+        EXPECT_EQ(config.areaNumber, c.area) << c.line;
+    }
+}
+
+TEST(WinMainCommandLine, LongHostIsCutToItsField) {
+    CClientConfig config;
+    const std::string host(400, 'h');
+    ParseCommandLine((host + " 1 0").c_str(), config);
+    EXPECT_EQ(std::string(config.GetHost()), std::string(CClientConfig::kHostSize - 1, 'h'));
+}
+
+struct Box {
+    std::string text, caption;
+    uint32_t type;
+};
+
+class WinMainRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+        plat::UseNullWindowBackend();
+        plat::SetMessageBoxSink(
+            [this](const std::string& text, const std::string& caption, uint32_t type) {
+                m_boxes.push_back({text, caption, type});
+                return plat::IDOK;
+            });
+        CSysRoot::SetSingletonObserver([this](const char*, bool) { ++m_managerEvents; });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxSink(nullptr);
+        CSysRoot::SetSingletonObserver(nullptr);
+        CStateMgr::SetDefaultFactory(nullptr);
+    }
+
+    test::ScopedTempDir m_dir;
+    std::vector<Box> m_boxes;
+    int m_managerEvents = 0;
+};
+
+TEST_F(WinMainRun, TwoTokensEndAtOnceWithoutWindowLogOrMessage) {
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000", 1), 0);
+    EXPECT_EQ(m_managerEvents, 0);
+    EXPECT_FALSE(m_dir.Exists("DefaultLog.xml"));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WinMainRun, CleanRunDeletesTheLog) {
+    plat::PostQuitMessage(0); // taken after the second start-up pass
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 0);
+    EXPECT_EQ(m_managerEvents, 2 * CSysRoot::kSingletonCount);
+    EXPECT_FALSE(m_dir.Exists("DefaultLog.xml"));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+class FailingLogin : public CTemporaryState {
+public:
+    void Load2DInterface() override {
+        ZOR_RAISE("FailingLogin::Load2DInterface", "Can't open arc index file [%s]", "x.sai");
+    }
+};
+
+IState* MakeFailingState(uint32_t) {
+    return new FailingLogin;
+}
+
+TEST_F(WinMainRun, ExceptionKeepsTheLogAndShowsItsText) {
+    CStateMgr::SetDefaultFactory(&MakeFailingState);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Exception");
+    EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [x.sai]");
+    EXPECT_EQ(m_boxes[0].type, plat::MB_OK | plat::MB_ICONERROR);
+    ASSERT_TRUE(m_dir.Exists("DefaultLog.xml"));
+    const std::string log = m_dir.Read("DefaultLog.xml");
+    EXPECT_NE(log.find("<Message>Can't open arc index file [x.sai]</Message>"), std::string::npos);
+    EXPECT_NE(log.find("<Function>IState::Update</Function>"), std::string::npos);
+    // The fifteen start-up stages were counted, not written: the loader's error is id 15.
+    EXPECT_EQ(log.find("Information"), std::string::npos);
+    EXPECT_NE(log.find("<LogEvent id = \" 15 \">"), std::string::npos);
+    EXPECT_NE(log.find("<LogEvent id = \" 16 \">"), std::string::npos);
+    // Every manager was still released.
+    EXPECT_EQ(m_managerEvents, 2 * CSysRoot::kSingletonCount);
+}
+
+} // namespace
