@@ -24,17 +24,9 @@ const char* __asan_default_options() {
     return "allow_user_segv_handler=1:detect_leaks=1";
 }
 
-// Leaks inside system libraries only, never our own code.
-const char* __lsan_default_suppressions() {
-    return "leak:libGLX_mesa.so\n"
-           "leak:libGL.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:libfontconfig.so\n"
-           "leak:libSDL2\n"
-           "leak:libX11.so\n"
-           "leak:libdbus-1.so\n";
+// Leaks inside system libraries only, never our own code: the one suppressions file.
+const char* __lsan_default_options() {
+    return "suppressions=" ZOR_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
 }
 
 } // extern "C"
