@@ -19,3 +19,6 @@ cmake --build build-test -j "$JOBS"
 
 xvfb-run -a -s "-screen 0 1024x768x24" \
     ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
+
+# Each parser of outside data is fuzzed briefly so regressions show.
+./scripts/fuzz.sh 30

@@ -7,6 +7,7 @@
 
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
+#include "system/ArcFile.h"
 #include "system/ZorException.h"
 
 namespace {
@@ -74,7 +75,11 @@ void IState::Update() {
             PreLoad();
             m_loaderDone.store(false);
             try {
-                m_loader = std::thread(&IState::LoaderThread, this);
+                // The loader starts with this thread's archive selection.
+                m_loader = std::thread([this, arc = GetCurrentArc()] {
+                    SetCurrentArc(arc.c_str());
+                    LoaderThread(this);
+                });
             } catch (const std::system_error& e) {
                 ZOR_RAISE("IState::Update", "Can't start the loader thread: %s", e.what());
             }

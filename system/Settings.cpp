@@ -1,5 +1,7 @@
 #include "system/Settings.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -17,6 +19,9 @@ struct SettingDefault {
 constexpr SettingDefault kDefaults[] = {
     {kExitPageUrl, ""},
     {kServerPublicKey, ""},
+    {kArchiveSeed, "0x5a3c96e1"},
+    {kScrambleMultiplier, "0x41c64e6d"},
+    {kServerConfigKey, "6b6f7276616c696e"},
 };
 
 std::mutex g_lock;
@@ -71,6 +76,50 @@ std::string GetSetting(std::string_view name) {
         }
     }
     return {};
+}
+
+} // namespace zor
+
+namespace zor {
+
+uint32_t GetSettingU32(std::string_view name, uint32_t fallback) {
+    const std::string text = GetSetting(name);
+    if (text.empty()) {
+        return fallback;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value > 0xFFFFFFFFull) {
+        return fallback;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::vector<uint8_t> GetSettingBytes(std::string_view name) {
+    const std::string text = GetSetting(name);
+    std::vector<uint8_t> bytes;
+    if (text.size() % 2 != 0) {
+        return {};
+    }
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        };
+        const int hi = nibble(text[i]);
+        const int lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            return {};
+        }
+        bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return bytes;
 }
 
 } // namespace zor

@@ -3,8 +3,10 @@
 // '#' starts a comment). Read once; key values are never logged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor {
 
@@ -19,5 +21,15 @@ std::string GetSetting(std::string_view name);
 // Known names.
 inline constexpr std::string_view kExitPageUrl = "exit_page_url";
 inline constexpr std::string_view kServerPublicKey = "server_public_key";
+// Scrambling of the archive index and charts: 32-bit values, decimal or 0x-hex.
+inline constexpr std::string_view kArchiveSeed = "archive_seed";
+inline constexpr std::string_view kScrambleMultiplier = "scramble_multiplier"; // odd
+// The serverconfig.dat DES key: 16 hex digits (8 bytes).
+inline constexpr std::string_view kServerConfigKey = "serverconfig_key";
+
+// A setting read as a 32-bit number (decimal or 0x-hex); fallback when it does not parse.
+uint32_t GetSettingU32(std::string_view name, uint32_t fallback);
+// A setting read as hex bytes; empty when it does not parse.
+std::vector<uint8_t> GetSettingBytes(std::string_view name);
 
 } // namespace zor

@@ -26,3 +26,20 @@ TEST(Settings, FileOverridesDefaultsAndOnlyKnownNames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Settings, NumbersAndBytes) {
+    test::ScopedTempDir dir;
+    std::ofstream("settings.ini") << "archive_seed = 0x10\n"
+                                     "scramble_multiplier = 12x\n"
+                                     "serverconfig_key = 00ff7A\n";
+    zor::LoadSettings();
+    EXPECT_EQ(zor::GetSettingU32(zor::kArchiveSeed, 7), 16u);
+    EXPECT_EQ(zor::GetSettingU32(zor::kScrambleMultiplier, 7), 7u); // does not parse
+    EXPECT_EQ(zor::GetSettingBytes(zor::kServerConfigKey), (std::vector<uint8_t>{0, 0xff, 0x7a}));
+    zor::LoadSettings("missing.ini");
+    EXPECT_EQ(zor::GetSettingBytes(zor::kServerConfigKey).size(), 8u);
+}
+
+} // namespace
