@@ -7,7 +7,7 @@
 
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
-#include "system/ArcFile.h"
+#include "system/File.h"
 #include "system/ZorException.h"
 
 namespace {

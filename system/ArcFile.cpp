@@ -1,20 +1,12 @@
-#include "system/ArcFile.h"
+// Temporary stand-ins until the archive reader lands (it deletes this file).
+#include "system/File.h"
 
 namespace {
 thread_local std::string t_currentArc;
 } // namespace
 
-bool CArcFile::StartArc(const char* name) {
-    (void)name;
-    return true;
-}
-
+void CArcFile::StartArc(const char*) {}
 void CArcFile::EndArc() {}
-
-void SetCurrentArc(const char* name) {
-    t_currentArc = name ? name : "";
-}
-
-std::string GetCurrentArc() {
-    return t_currentArc;
-}
+void SetCurrentArc(const char* path) { t_currentArc = path ? path : ""; }
+void ClearCurrentArc() { t_currentArc.clear(); }
+std::string GetCurrentArc() { return t_currentArc; }

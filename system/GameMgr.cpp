@@ -13,7 +13,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/Window.h"
-#include "system/ArcFile.h"
+#include "system/File.h"
 #include "system/CameraMgr.h"
 #include "system/Eft3DMgr.h"
 #include "system/GlowFilter.h"

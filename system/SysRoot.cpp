@@ -21,7 +21,7 @@
 #include "platform/window/Window.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
-#include "system/ArcFile.h"
+#include "system/File.h"
 #include "system/BoneEftTable.h"
 #include "system/CameraMgr.h"
 #include "system/CharClass.h"
@@ -271,7 +271,7 @@ void CSysRoot::MainLoop() {
 }
 
 void CSysRoot::ShutdownSystems() {
-    SetCurrentArc(nullptr);
+    ClearCurrentArc();
     g_pBanner->Shutdown();
     g_pGameMgr->Shutdown();
     g_pZorUIMgr->Shutdown();
