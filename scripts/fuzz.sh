@@ -1,29 +1,30 @@
 #!/bin/sh
 # Builds the fuzz targets with clang's libFuzzer and runs each one for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target] (default 30). A crash fails the command and
-# leaves its input in build-fuzz/crashes/.
+# leaves its input in $BUILD/crashes/.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
+BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=OFF \
       -DZOR_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build "$BUILD" -j "$(nproc)"
 
-mkdir -p build-fuzz/crashes
+mkdir -p $BUILD/crashes
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
     name=$(basename "$src" .cpp)
-    corpus="build-fuzz/corpus/$name"
+    corpus="$BUILD/corpus/$name"
     mkdir -p "$corpus"
     if [ -x "tests/fuzz/$name.seeds.sh" ]; then
-        "tests/fuzz/$name.seeds.sh" "$(pwd)/build-fuzz/bin" "$(pwd)/$corpus"
+        "tests/fuzz/$name.seeds.sh" "$(pwd)/$BUILD/bin" "$(pwd)/$corpus"
     fi
     echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
-    log="build-fuzz/$name.log"
-    if ! "build-fuzz/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \
-        -artifact_prefix="build-fuzz/crashes/$name-" "$corpus" >"$log" 2>&1; then
+    log="$BUILD/$name.log"
+    if ! "$BUILD/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \
+        -artifact_prefix="$BUILD/crashes/$name-" "$corpus" >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "fuzz-$name failed" >&2
         exit 1
