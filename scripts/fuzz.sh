@@ -16,6 +16,9 @@ mkdir -p $BUILD/crashes
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
     name=$(basename "$src" .cpp)
+    if [ -n "${ZOR_FUZZ_ONLY:-}" ] && [ "$name" != "$ZOR_FUZZ_ONLY" ]; then
+        continue
+    fi
     corpus="$BUILD/corpus/$name"
     mkdir -p "$corpus"
     if [ -x "tests/fuzz/$name.seeds.sh" ]; then
