@@ -158,6 +158,9 @@ public:
     static void StartArc(const char* name);
     static void EndArc();
     static const ArcEntry* FindEntry(const char* path);
+    // FindEntry for a path already in stored form (upper case, '\' only), with or
+    // without the leading DATAS\.
+    static const ArcEntry* FindStoredName(const char* storedPath);
     static uint32_t HashName(const char* text);
     // The entry's stored name (upper case, '\' separators).
     static const char* EntryName(const ArcEntry* entry);
