@@ -21,6 +21,34 @@ CLoopbackServer::CLoopbackServer() {
         reply.ID(2030) << echoed << ServerTimeMs();
         return std::vector<CMsg>{reply};
     };
+    m_options = DefaultOptions();
+    m_replies[2041] = [this](ConnId, CMsg&) {
+        CMsg reply;
+        reply.ID(2042) << uint32_t{0};
+        const std::vector<uint8_t> block = Options();
+        reply.WriteData(block.data(), block.size());
+        return std::vector<CMsg>{reply};
+    };
+    m_replies[2039] = [this](ConnId, CMsg& request) {
+        std::vector<uint8_t> block(kOptionsSize, 0);
+        request.ReadData(block.data(), block.size()); // a short block is kept zero-filled
+        std::lock_guard lock(m_mutex);
+        m_options = std::move(block);
+        return std::vector<CMsg>{};
+    };
+}
+
+std::vector<uint8_t> CLoopbackServer::DefaultOptions() {
+    // The client's order: lean view follows the transparency.
+    // clang-format off
+    return {0, 0, 0, 0, 0, 0,                          // account bytes
+            0x1E, 0x1F, 0x11, 0x20, 0xCB, 0xD0, 0xC8, 0xCD, // two key sets
+            127, 127, 127, 127,                        // four volumes
+            1, 0, 255, 0,                              // keyboard, left, opaque, lean view
+            1, 1, 1, 0,                                // glow, scene, player, fixed view
+            0,                                         // full screen
+            0, 0, 0, 0, 0, 0};
+    // clang-format on
 }
 
 CLoopbackServer::~CLoopbackServer() {
@@ -154,4 +182,9 @@ std::vector<uint8_t> CLoopbackServer::RawInput() const {
 std::vector<std::string> CLoopbackServer::CloseReasons() const {
     std::lock_guard lock(m_mutex);
     return m_closeReasons;
+}
+
+std::vector<uint8_t> CLoopbackServer::Options() const {
+    std::lock_guard lock(m_mutex);
+    return m_options;
 }

@@ -4,7 +4,9 @@
 //
 // Replies come from a table (request id -> function returning the replies). By default
 // it answers the clock request 2029 {u32 client time} with 2030 {u32 echoed, u32 server
-// time in ms}. It records every message it receives, and every raw byte up to a limit.
+// time in ms}, and keeps one player-options block: 2041 is answered with 2042 {u32 0, the
+// block}, and 2039 {block} replaces it. It records every message it receives, and every
+// raw byte up to a limit.
 #pragma once
 
 #include <condition_variable>
@@ -33,6 +35,10 @@ public:
     };
 
     static constexpr std::size_t kRawInputLimit = 1024 * 1024;
+    static constexpr std::size_t kOptionsSize = 33;
+    // The block a new account starts with: volumes 127, keyboard, A S W D and the arrows,
+    // full opacity, glow and effects on, windowed.
+    static std::vector<uint8_t> DefaultOptions();
 
     CLoopbackServer();
     CLoopbackServer(const CLoopbackServer&) = delete;
@@ -61,6 +67,8 @@ public:
     std::vector<uint8_t> RawInput() const;
     // Why connections ended ("" for an orderly close by the client), in order.
     std::vector<std::string> CloseReasons() const;
+    // The stored player-options block (kOptionsSize bytes).
+    std::vector<uint8_t> Options() const;
 
 private:
     void Run();
@@ -81,4 +89,5 @@ private:
     std::vector<Received> m_received;
     std::vector<uint8_t> m_rawInput;
     std::vector<std::string> m_closeReasons;
+    std::vector<uint8_t> m_options;
 };
