@@ -18,6 +18,8 @@ public:
     void Initialize() {}
     void Shutdown();
     void Update();
+    // This frame's input records, once each (the input manager's dispatch).
+    void ProcessInput(const InputEvent&) {}
 
     void HideTip() {}
     void HidePopMenu() {}

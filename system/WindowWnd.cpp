@@ -2,12 +2,25 @@
 
 #include <string>
 
+#include "platform/text/Gbk.h"
 #include "system/ClientConfig.h"
+#include "system/LogMgr.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
 #include "system/ZorException.h"
 
 CWindowWnd* g_pWindowWnd = nullptr;
+
+namespace {
+
+// Desktops here have no system-wide hot keys: registering always works and does nothing,
+// so Print Screen also reaches other programs. The frame still sees the key.
+bool RegisterHotKey(plat::HWND, int, bool) {
+    return true;
+}
+void UnregisterHotKey(plat::HWND, int) {}
+
+} // namespace
 
 CWindowWnd::CWindowWnd() {
     g_pWindowWnd = this;
@@ -24,9 +37,9 @@ void CWindowWnd::Initialize() {
     plat::WindowDesc desc;
     desc.titleGbk = std::string(kProductName) + kEditionText;
     if (g_pClientConfig) {
-        desc.width = g_pClientConfig->width;
-        desc.height = g_pClientConfig->height;
-        desc.fullScreen = g_pClientConfig->fullScreen;
+        desc.width = static_cast<int>(g_pClientConfig->width);
+        desc.height = static_cast<int>(g_pClientConfig->height);
+        desc.fullScreen = g_pClientConfig->fullScreen != 0;
     }
     m_hwnd = plat::CreateGameWindow(desc, [this](plat::HWND h, uint32_t m, uint64_t w, int64_t l) {
         return WndProc(h, m, w, l);
@@ -35,10 +48,39 @@ void CWindowWnd::Initialize() {
         ZOR_RAISE("CWindowWnd::Initialize", "Can't create window!\nError : 0x%08x\n%s", 0u,
                   plat::LastWindowError().c_str());
     }
+    m_width = desc.width;
+    m_height = desc.height;
+    m_cursor = plat::LoadArrowCursor(); // needs the window's display
+    if (!RegisterHotKey(m_hwnd, kHotKeyPrintScreen, false)) {
+        ZOR_LOG(LOG_ERROR, "CWindowWnd::Initialize", "%s", plat::Gbk("不能注册PrintScreen热键"));
+    }
+    if (!RegisterHotKey(m_hwnd, kHotKeyAltPrintScreen, true)) {
+        ZOR_LOG(LOG_ERROR, "CWindowWnd::Initialize", "%s",
+                plat::Gbk("不能注册Alt-PrintScreen热键"));
+    }
+}
+
+void CWindowWnd::SetFullScreen(bool on) {
+    if (!g_pClientConfig) {
+        return;
+    }
+    if (on != (g_pClientConfig->fullScreen != 0)) {
+        g_pClientConfig->fullScreen = on ? 1 : 0;
+        // Full screen is a borderless window over the desktop showing the frame scaled;
+        // the display's own mode never changes.
+        if (m_hwnd && !plat::SetWindowFullScreen(m_hwnd, on, m_width, m_height)) {
+            ZOR_LOG(LOG_ERROR, "CWindowWnd::SetFullScreen", "%s", plat::Gbk("切换分辨率失败"));
+        }
+    }
+    g_pClientConfig->WriteConfigFile();
 }
 
 void CWindowWnd::Destroy() {
     if (m_hwnd) {
+        UnregisterHotKey(m_hwnd, kHotKeyPrintScreen);
+        UnregisterHotKey(m_hwnd, kHotKeyAltPrintScreen);
+        plat::DestroyCursor(m_cursor);
+        m_cursor = nullptr;
         plat::DestroyWindow(m_hwnd);
         m_hwnd = nullptr;
     }
@@ -64,8 +106,18 @@ int64_t CWindowWnd::WndProc(plat::HWND hwnd, uint32_t msg, uint64_t wParam, int6
             plat::PostQuitMessage(0);
         }
         return 0;
+    case plat::WM_SETCURSOR:
+        if (g_pSysRoot && g_pSysRoot->IsActive() && (lParam & 0xFFFF) == kHitTestClient) {
+            plat::SetCursor(m_cursor);
+            return 0;
+        }
+        return plat::DefWindowProc(hwnd, msg, wParam, lParam);
     case plat::WM_HOTKEY:
-        return 0;
+        if (static_cast<int>(wParam) == kHotKeyPrintScreen ||
+            static_cast<int>(wParam) == kHotKeyAltPrintScreen) {
+            return 0;
+        }
+        return plat::DefWindowProc(hwnd, msg, wParam, lParam);
     default:
         return plat::DefWindowProc(hwnd, msg, wParam, lParam);
     }

@@ -1,9 +1,11 @@
-// The client's one top-level window: 800 by 600 of client area, activation forwarded to
-// the system root, a close request deferred while a state loads.
+// The client's one top-level window: 800 by 600 of client area, windowed or full screen,
+// activation forwarded to the system root, a close request deferred while a state loads,
+// Print Screen left to the frame.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/input/Cursor.h"
 #include "platform/window/Window.h"
 
 class CWindowWnd {
@@ -16,16 +18,31 @@ public:
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 
+    // Print Screen with and without Alt: swallowed, the frame takes the screenshot.
+    static constexpr int kHotKeyPrintScreen = -2;
+    static constexpr int kHotKeyAltPrintScreen = -1;
+    static constexpr int64_t kHitTestClient = 1;
+
     // Creates the window with the configured size and mode; raises when it cannot.
     void Initialize();
+    // Switches between windowed and full screen and rewrites config.dat (always).
+    void SetFullScreen(bool on);
     void Destroy();
     bool GetCursorPos(int& x, int& y) const;
+    // The client area: the configured size, scaled to the screen in full screen.
+    void GetClientSize(int& width, int& height) const {
+        width = m_width;
+        height = m_height;
+    }
     plat::HWND GetHandle() const { return m_hwnd; }
 
     virtual int64_t WndProc(plat::HWND hwnd, uint32_t msg, uint64_t wParam, int64_t lParam);
 
 private:
     plat::HWND m_hwnd = nullptr;
+    int m_width = 800;
+    int m_height = 600;
+    plat::HCURSOR m_cursor = nullptr;
 };
 
 extern CWindowWnd* g_pWindowWnd;
