@@ -8,6 +8,8 @@
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
 #include "system/File.h"
+#include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
 #include "system/ZorException.h"
 
 namespace {
@@ -125,9 +127,22 @@ LoadingImageRect PlaceLoadingImage(int w, int h, int hAlign, int vAlign) {
 }
 
 void IState::DrawLoadingImage(uint32_t index, int hAlign, int vAlign) {
-    if (index >= m_loadingPictures.size()) {
+    if (index >= m_loadingPictures.size() || g_pRenderSysD3D == nullptr ||
+        g_pTextureMgr == nullptr) {
         return;
     }
-    // Drawn once textures exist; until then the position is all there is.
-    (void)PlaceLoadingImage(0, 0, hAlign, vAlign);
+    const uint32_t handle = m_loadingPictures[index];
+    const int w = static_cast<int>(g_pTextureMgr->GetWidth(handle));
+    const int h = static_cast<int>(g_pTextureMgr->GetHeight(handle));
+    const uint32_t surfaceWidth = g_pTextureMgr->GetSurfaceWidth(handle);
+    const uint32_t surfaceHeight = g_pTextureMgr->GetSurfaceHeight(handle);
+    // Unscaled: the picture's own size, placed by the alignments.
+    const LoadingImageRect r = PlaceLoadingImage(w, h, hAlign, vAlign);
+    const float u =
+        surfaceWidth != 0 ? static_cast<float>(w) / static_cast<float>(surfaceWidth) : 0.0f;
+    const float v =
+        surfaceHeight != 0 ? static_cast<float>(h) / static_cast<float>(surfaceHeight) : 0.0f;
+    g_pRenderSysD3D->PresentPicture(handle, static_cast<float>(r.x), static_cast<float>(r.y),
+                                    static_cast<float>(r.x + r.w), static_cast<float>(r.y + r.h), u,
+                                    v);
 }

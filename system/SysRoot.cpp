@@ -38,6 +38,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/TextObjectMap.h"
+#include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "system/WindowWnd.h"
 
@@ -212,14 +213,23 @@ void CSysRoot::Startup1() {
     g_pBulletinBoard->Initialize();
 
     SetCurrentArc("Datas.bin");
-    m_logoTexture = 0; // textures arrive with the drawing layer
+    g_pTextureMgr->LoadTexture(&m_logoTexture, "logo.png", 1, true, false);
     DrawLogo();
 }
 
 void CSysRoot::DrawLogo() {
-    g_pRenderSysD3D->BeginScene();
-    g_pRenderSysD3D->EndScene();
-    g_pRenderSysD3D->Present();
+    // The texture may be larger than the picture: only the picture is stretched over the
+    // screen.
+    const uint32_t surfaceWidth = g_pTextureMgr->GetSurfaceWidth(m_logoTexture);
+    const uint32_t surfaceHeight = g_pTextureMgr->GetSurfaceHeight(m_logoTexture);
+    const float u = surfaceWidth != 0 ? static_cast<float>(g_pTextureMgr->GetWidth(m_logoTexture)) /
+                                            static_cast<float>(surfaceWidth)
+                                      : 1.0f;
+    const float v = surfaceHeight != 0
+                        ? static_cast<float>(g_pTextureMgr->GetHeight(m_logoTexture)) /
+                              static_cast<float>(surfaceHeight)
+                        : 1.0f;
+    g_pRenderSysD3D->PresentPicture(m_logoTexture, 0.0f, 0.0f, 800.0f, 600.0f, u, v);
 }
 
 void CSysRoot::Startup2() {
@@ -248,6 +258,7 @@ void CSysRoot::MainLoop() {
         if (m_runState == 0) {
             Startup2();
             m_runState = 1;
+            g_pTextureMgr->ReleaseTexture(m_logoTexture);
             m_logoTexture = 0;
             continue;
         }

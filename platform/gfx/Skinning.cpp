@@ -1,0 +1,78 @@
+#include "platform/gfx/Skinning.h"
+
+#include <cstring>
+
+#include "platform/gfx/DeviceState.h"
+
+namespace gfx {
+
+namespace {
+
+uint32_t WeightCount(uint32_t blend) {
+    switch (blend) {
+    case D3DVBF_1WEIGHTS:
+        return 1;
+    case D3DVBF_2WEIGHTS:
+        return 2;
+    case D3DVBF_3WEIGHTS:
+        return 3;
+    default: // disabled or zero weights: one matrix
+        return 0;
+    }
+}
+
+void Transform(const float* v, const D3DMATRIX& m, float w, bool point, float* acc) {
+    for (int c = 0; c < 3; ++c) {
+        float r = v[0] * m.m[0][c] + v[1] * m.m[1][c] + v[2] * m.m[2][c];
+        if (point) {
+            r += m.m[3][c];
+        }
+        acc[c] += w * r;
+    }
+}
+
+} // namespace
+
+bool NeedsSkinning(const VertexLayout& layout, uint32_t blend, bool indexed) {
+    if (layout.betas == 0 || layout.pretransformed) {
+        return false;
+    }
+    return blend != D3DVBF_DISABLE || (indexed && layout.lastBetaIndices);
+}
+
+void SkinVertices(const SkinInput& in, std::vector<float>* out) {
+    const VertexLayout& l = *in.layout;
+    const uint32_t floatBetas = l.betas - (l.lastBetaIndices ? 1 : 0);
+    const uint32_t weights =
+        WeightCount(in.blend) < floatBetas ? WeightCount(in.blend) : floatBetas;
+    const bool indexed = in.indexed && l.lastBetaIndices;
+    out->assign(static_cast<size_t>(in.count) * 6, 0.0f);
+    for (uint32_t i = 0; i < in.count; ++i) {
+        const uint8_t* v = in.vertices + static_cast<size_t>(i) * in.stride;
+        float position[3];
+        std::memcpy(position, v, sizeof(position));
+        float betas[5] = {};
+        std::memcpy(betas, v + 12, 4 * floatBetas);
+        uint8_t indexes[4] = {0, 1, 2, 3};
+        if (indexed) {
+            std::memcpy(indexes, v + 12 + 4 * floatBetas, 4);
+        }
+        float normal[3] = {};
+        if (l.normal >= 0) {
+            std::memcpy(normal, v + l.normal, sizeof(normal));
+        }
+        float* p = out->data() + static_cast<size_t>(i) * 6;
+        float rest = 1.0f;
+        for (uint32_t k = 0; k <= weights; ++k) {
+            const float w = k < weights ? betas[k] : rest;
+            rest -= w;
+            const D3DMATRIX& m = in.world[indexes[k & 3] % kWorldMatrixCount];
+            Transform(position, m, w, true, p);
+            if (l.normal >= 0) {
+                Transform(normal, m, w, false, p + 3);
+            }
+        }
+    }
+}
+
+} // namespace gfx

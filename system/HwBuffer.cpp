@@ -1,0 +1,100 @@
+#include "system/HwBuffer.h"
+
+#include <array>
+#include <mutex>
+
+#include "platform/gfx/D3d9Defs.h"
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::array<VertexFormatEntry, VertexFormatRegistry::kCapacity> entries{{
+        {16, D3DFVF_XYZ | D3DFVF_DIFFUSE},
+        {24, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1},
+        {28, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1},
+    }};
+    uint32_t count = 3;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+uint32_t VertexFormatRegistry::Register(uint32_t stride, uint32_t fvf) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.count >= kCapacity) {
+        return kCapacity - 1;
+    }
+    r.entries[r.count] = VertexFormatEntry{stride, fvf};
+    return r.count++;
+}
+
+uint32_t VertexFormatRegistry::Count() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.count;
+}
+
+VertexFormatEntry VertexFormatRegistry::Get(uint32_t index) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return index < r.count ? r.entries[index] : VertexFormatEntry{0, 0};
+}
+
+CHwBuffer::CHwBuffer(uint32_t size, uint32_t flags, bool managed, bool software)
+    : m_size(size), m_flags(flags), m_managed(managed), m_software(software) {}
+
+uint32_t CHwBuffer::LockFlags(int kind) const {
+    switch (kind) {
+    case HWLOCK_READ:
+        return (m_flags & HWBUFFER_WRITEONLY) != 0 ? 0u : uint32_t{D3DLOCK_READONLY};
+    case HWLOCK_DISCARD:
+        return IsDynamic() ? uint32_t{D3DLOCK_DISCARD} : 0u;
+    case HWLOCK_NOOVERWRITE:
+        return IsDynamic() ? uint32_t{D3DLOCK_NOOVERWRITE} : 0u;
+    default:
+        return 0;
+    }
+}
+
+uint32_t CHwBuffer::DeviceUsage() const {
+    uint32_t usage = 0;
+    if ((m_flags & HWBUFFER_DYNAMIC) != 0) {
+        usage |= D3DUSAGE_DYNAMIC;
+    }
+    if ((m_flags & HWBUFFER_WRITEONLY) != 0) {
+        usage |= D3DUSAGE_WRITEONLY;
+    }
+    if (m_software) {
+        usage |= D3DUSAGE_SOFTWAREPROCESSING;
+    }
+    return usage;
+}
+
+void* CHwBuffer::Lock(uint32_t offset, uint32_t bytes, int kind) {
+    void* p = LockImp(offset, bytes, kind);
+    m_locked = true;
+    return p;
+}
+
+void CHwBuffer::Unlock() {
+    UnlockImp();
+    m_locked = false;
+}
+
+void* CHwBuffer::LockRange(uint32_t first, uint32_t count) {
+    (void)first;
+    (void)count;
+    return nullptr;
+}
+
+void* CHwBuffer::LockAppend(uint32_t* first, uint32_t count) {
+    (void)first;
+    (void)count;
+    return nullptr;
+}
