@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target ZorOnline loopback-server
+cmake --build build -j "$(nproc)" --target ZorOnline loopback-server sample
 
 ROOT=$(pwd)
 FIFO=$(mktemp -u)

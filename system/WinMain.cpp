@@ -50,13 +50,13 @@ int ParseCommandLine(const char* commandLine, CClientConfig& config) {
          token = strtok_r(nullptr, " ", &save)) {
         switch (count++) {
         case 0:
-            config.SetHost(token);
+            config.SetLoginHost(token);
             break;
         case 1:
-            config.port = std::atoi(token);
+            config.loginPort = std::atoi(token);
             break;
         case 2:
-            config.movieEnabled = std::atoi(token) == 1 ? 1 : 0;
+            config.movieFlag = std::atoi(token) == 1 ? 1 : 0;
             break;
         default:
             config.areaNumber = static_cast<uint8_t>(std::atoi(token));

@@ -20,6 +20,18 @@ cd "$WORK"
 "$BIN/ZorOnline" 127.0.0.1 9000 || fail "two tokens: non-zero exit"
 [ ! -e DefaultLog.xml ] || fail "two tokens left a log"
 
+# Without its archive the client ends with the error in a box and keeps its log.
+"$BIN/ZorOnline" 127.0.0.1 1 0 2>"$WORK/box.txt" || fail "missing archive: non-zero exit"
+grep -q "^Exception: Can't open arc index file \[Datas.sai\]" "$WORK/box.txt" ||
+    fail "missing archive: no box ($(cat "$WORK/box.txt"))"
+grep -q "<Function>CArcFile::StartArc</Function>" DefaultLog.xml ||
+    fail "missing archive: no Error event in the log"
+rm -f DefaultLog.xml
+
+mkdir empty
+"$BIN/arcpack" empty Datas >/dev/null || fail "arcpack"
+"$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
+
 "$BIN/loopback-server" --port 0 >"$WORK/server.out" &
 SERVER=$!
 for _ in $(seq 100); do

@@ -242,9 +242,9 @@ TEST_F(StateMgrTest, MessagesReachOnlyARunningStateAfterTheRoomFilter) {
 
     m_net->incoming.push_back(Message(2002, 2));
     m_net->incoming.push_back(Message(3001, 3)); // a room message outside a room
-    m_room->inRoom = true;
+    m_room->roomMessagesOn = 1;
     m_net->Poll();
-    m_room->inRoom = false;
+    m_room->roomMessagesOn = 0;
     m_net->incoming.push_back(Message(3001, 4));
     m_net->incoming.push_back(Message(2001, 5)); // a model's message is rewound for the state
     m_net->Poll();

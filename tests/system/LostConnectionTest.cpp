@@ -14,6 +14,7 @@
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/LoopbackServer.h"
 
@@ -24,6 +25,8 @@ class HeadlessClient : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::UseNullWindowBackend();
+        test::WriteEmptyArchive();
+        test::WriteWindowedConfig();
         ASSERT_TRUE(m_server.Start(0));
         m_root.CreateSingletons();
         m_root.Startup1();

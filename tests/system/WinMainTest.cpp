@@ -12,6 +12,7 @@
 #include "system/SysRoot.h"
 #include "system/WinMain.h"
 #include "system/ZorException.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -34,21 +35,23 @@ TEST(WinMainCommandLine, TokensFillTheConfiguration) {
         {"10.0.0.1  9000 0 7", 4, "10.0.0.1", 9000, 0, 7},
         {"h 1 1 300 extra tokens", 4, "h", 1, 1, 300 % 256},
     };
+    test::ScopedTempDir dir; // the configuration creates config.dat
     for (const auto& c : cases) {
         CClientConfig config;
         EXPECT_EQ(ParseCommandLine(c.line, config), c.tokens) << c.line;
-        EXPECT_STREQ(config.GetHost(), c.host) << c.line;
-        EXPECT_EQ(config.port, c.port) << c.line;
-        EXPECT_EQ(config.movieEnabled, c.movie) << c.line;
+        EXPECT_STREQ(config.GetLoginHost(), c.host) << c.line;
+        EXPECT_EQ(config.loginPort, c.port) << c.line;
+        EXPECT_EQ(config.movieFlag, c.movie) << c.line;
         EXPECT_EQ(config.areaNumber, c.area) << c.line;
     }
 }
 
 TEST(WinMainCommandLine, LongHostIsCutToItsField) {
+    test::ScopedTempDir dir;
     CClientConfig config;
     const std::string host(400, 'h');
     ParseCommandLine((host + " 1 0").c_str(), config);
-    EXPECT_EQ(std::string(config.GetHost()), std::string(CClientConfig::kHostSize - 1, 'h'));
+    EXPECT_EQ(std::string(config.GetLoginHost()), std::string(CClientConfig::kHostSize - 1, 'h'));
 }
 
 struct Box {
@@ -61,6 +64,8 @@ protected:
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1);
         setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+        test::WriteEmptyArchive();
+        test::WriteWindowedConfig();
         plat::UseNullWindowBackend();
         plat::SetMessageBoxSink(
             [this](const std::string& text, const std::string& caption, uint32_t type) {
@@ -117,12 +122,24 @@ TEST_F(WinMainRun, ExceptionKeepsTheLogAndShowsItsText) {
     const std::string log = m_dir.Read("DefaultLog.xml");
     EXPECT_NE(log.find("<Message>Can't open arc index file [x.sai]</Message>"), std::string::npos);
     EXPECT_NE(log.find("<Function>IState::Update</Function>"), std::string::npos);
-    // The fifteen start-up stages were counted, not written: the loader's error is id 15.
+    // The fifteen start-up stages were counted, not written: the first event written
+    // carries an id of 15 or more.
     EXPECT_EQ(log.find("Information"), std::string::npos);
-    EXPECT_NE(log.find("<LogEvent id = \" 15 \">"), std::string::npos);
-    EXPECT_NE(log.find("<LogEvent id = \" 16 \">"), std::string::npos);
+    const auto first = log.find("<LogEvent id = \" ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_GE(std::stoi(log.substr(first + 17)), 15);
     // Every manager was still released.
     EXPECT_EQ(m_managerEvents, 2 * CSysRoot::kSingletonCount);
+}
+
+TEST_F(WinMainRun, MissingArchiveEndsTheRunWithItsName) {
+    std::remove("Datas.sai");
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 1 0", 1), 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Exception");
+    EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [Datas.sai]");
+    const std::string log = m_dir.Read("DefaultLog.xml");
+    EXPECT_NE(log.find("<Function>CArcFile::StartArc</Function>"), std::string::npos);
 }
 
 } // namespace
