@@ -22,6 +22,8 @@ constexpr SettingDefault kDefaults[] = {
     {kArchiveSeed, "0x5a3c96e1"},
     {kScrambleMultiplier, "0x41c64e6d"},
     {kServerConfigKey, "6b6f7276616c696e"},
+    {kSongShortKey, "51e3a09c7d2846bf"},
+    {kSongByteConstant, "0xa7"},
 };
 
 std::mutex g_lock;

@@ -26,6 +26,10 @@ inline constexpr std::string_view kArchiveSeed = "archive_seed";
 inline constexpr std::string_view kScrambleMultiplier = "scramble_multiplier"; // odd
 // The serverconfig.dat DES key: 16 hex digits (8 bytes).
 inline constexpr std::string_view kServerConfigKey = "serverconfig_key";
+// Enciphered songs: the DES key of short songs (16 hex digits, 8 bytes) and the byte
+// constant of the transform after the enciphered head (0-255, decimal or 0x-hex).
+inline constexpr std::string_view kSongShortKey = "song_short_key";
+inline constexpr std::string_view kSongByteConstant = "song_byte_constant";
 
 // A setting read as a 32-bit number (decimal or 0x-hex); fallback when it does not parse.
 uint32_t GetSettingU32(std::string_view name, uint32_t fallback);

@@ -1,0 +1,152 @@
+// Helpers for the music player and sound manager tests: a private working folder (also
+// the temporary folder), the music player on OpenAL Soft's null output, generated songs
+// and effects whose lengths tell them apart.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/SoundTable.h"
+#include "sound/SysMusic.h"
+#include "system/File.h"
+#include "system/Settings.h"
+#include "tests/support/TempDir.h"
+#include "tools/makesong/Song.h"
+
+namespace soundtest {
+
+// An environment variable set (or removed) for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path());
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+inline makesong::SongSpec Song(double seconds) {
+    makesong::SongSpec spec;
+    spec.seconds = seconds;
+    return spec;
+}
+
+// Sound-table entries get lengths that tell them apart, long enough to be still playing
+// when a busy machine gets round to looking: effects 1000 + 5 * index ms, tracks
+// 2000 + 50 * (index - 144) ms.
+inline uint32_t EntryLengthMs(int index) {
+    return index < kFirstTeachingTrack ? 1000 + 5 * index
+                                       : 2000 + 50 * (index - kFirstTeachingTrack);
+}
+
+inline int EntryOfLength(uint32_t ms) {
+    if (ms < 2000) {
+        return static_cast<int>(std::lround((static_cast<double>(ms) - 1000.0) / 5.0));
+    }
+    return kFirstTeachingTrack +
+           static_cast<int>(std::lround((static_cast<double>(ms) - 2000.0) / 50.0));
+}
+
+// The bytes of an entry's file. WAV even under the tracks' ".ogg" names (the audio layer
+// goes by the content): quick to make, and the songs' tests play real Ogg.
+inline std::vector<uint8_t> EntryFile(int index) {
+    return makesong::EncodeSong(Song(EntryLengthMs(index) / 1000.0), makesong::Format::Wav);
+}
+
+// Writes the entry's file into the working folder, where the table's names are found.
+inline void WriteEntry(int index) {
+    std::string name = SoundTableName(index);
+    for (char& c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    WriteBytes(name, EntryFile(index));
+}
+
+// The table entry a handle holds, told by its sound's length; -1 without a sound.
+inline int EntryOf(const CSoundHandle* handle) {
+    uint32_t ms = 0;
+    if (handle == nullptr || handle->sound == nullptr ||
+        handle->sound->GetLength(&ms) != plat::audio::Result::Ok) {
+        return -1;
+    }
+    return EntryOfLength(ms);
+}
+
+inline float Volume(const CSoundHandle* handle) {
+    float volume = -1.0f;
+    handle->channel.GetVolume(&volume);
+    return volume;
+}
+
+// A working folder that is also the temporary folder, data read from disk, and a music
+// player on the null output.
+class MusicTest : public testing::Test {
+protected:
+    MusicTest() { ClearCurrentArc(); }
+    ~MusicTest() override { zor::LoadSettings("missing.ini"); }
+
+    void SetUp() override { ASSERT_EQ(music.Init(), 1); }
+
+    test::ScopedTempDir dir;
+    ScopedEnv tmp{"TMPDIR", dir.Path().c_str()};
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
+    CSysMusic music;
+};
+
+} // namespace soundtest
