@@ -15,10 +15,10 @@ struct TestEnvironment {
         // Libraries that SDL and Mesa load and unload on their own: kept loaded, so a leak
         // inside one is reported under its name (and suppressed) instead of an unknown
         // module.
-        for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
-                                "libXrandr.so.2", "libXss.so.1", "libXxf86vm.so.1",
-                                "libXinerama.so.1", "libGL.so.1", "libGLX.so.0", "libEGL.so.1",
-                                "libdbus-1.so.3", "libopenal.so.1"}) {
+        for (const char* lib :
+             {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+              "libXss.so.1", "libXxf86vm.so.1", "libXinerama.so.1", "libGL.so.1", "libGLX.so.0",
+              "libEGL.so.1", "libdbus-1.so.3", "libopenal.so.1"}) {
             dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         }
     }

@@ -25,11 +25,17 @@ struct RawCase {
 
 TEST(InputMapper, PassesOnlyTheDevicePagesBoundKeysAndSomeMouseEvents) {
     const RawCase cases[] = {
-        {"keyboard key bound by default", 0, {INPUT_KEY_DOWN, 0x25, 8}, true,
+        {"keyboard key bound by default",
+         0,
+         {INPUT_KEY_DOWN, 0x25, 8},
+         true,
          {INPUT_KEY_DOWN, KEY_LANE_J, 0}},
         {"keyboard key not bound", 0, {INPUT_KEY_DOWN, 0x10, 0}, false, {}},
         {"mat arrow on the keyboard page", 0, {INPUT_KEY_DOWN, 0x80CB, 0}, false, {}},
-        {"mat arrow on the mat page", 0x8000, {INPUT_KEY_UP, 0x80CB, 0}, true,
+        {"mat arrow on the mat page",
+         0x8000,
+         {INPUT_KEY_UP, 0x80CB, 0},
+         true,
          {INPUT_KEY_UP, KEY_LANE_LEFT, 0}},
         {"keyboard key on the mat page", 0x8000, {INPUT_KEY_DOWN, 0x25, 0}, false, {}},
         {"left press", 0, {INPUT_LBUTTON_DOWN, 0x20, 5}, true, {INPUT_LBUTTON_DOWN, 0x20, 5}},
