@@ -1,0 +1,300 @@
+// bench-render: the cost of drawing through the render system and our device against the
+// same drawing in plain OpenGL. The scene: a few thousand small textured, blended quads,
+// appended to the engine's dynamic vertex ring in batches that fit it. Both paths draw into
+// an offscreen 800x600 frame of the same formats with the same states, copy it to the
+// window the same way, and wait for the GPU (glFinish) every frame. Run under a display
+// (xvfb-run); each path has a context of its own, so they take turns without disturbing
+// each other's state.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/gfx/D3d9.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/gfx/GlApi.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowSdl.h"
+#include "system/HwBufferMgrD3D.h"
+#include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
+#include "system/WindowWnd.h"
+
+namespace {
+
+constexpr int kQuads = 3000;
+constexpr int kQuadsPerBatch = 340; // 2040 vertices: the 2048-vertex ring holds a batch
+constexpr int kWarmUp = 30;
+constexpr int kRounds = 6;
+constexpr int kFramesPerRound = 60; // 360 measured frames per path
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+
+struct QuadSpec {
+    float x, y, size;
+    uint32_t colour;
+};
+
+std::vector<QuadSpec> MakeScene() {
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<float> x(0.0f, 770.0f), y(0.0f, 570.0f), size(12.0f, 40.0f);
+    std::uniform_int_distribution<uint32_t> colour(0, 0xFFFFFF);
+    std::vector<QuadSpec> quads(kQuads);
+    for (QuadSpec& q : quads) {
+        q = QuadSpec{x(random), y(random), size(random), 0xA0000000u | colour(random)};
+    }
+    return quads;
+}
+
+// Two triangles per quad, as a list.
+void WriteQuad(const QuadSpec& q, ScreenVertex* v) {
+    const float x0 = q.x - 0.5f, y0 = q.y - 0.5f, x1 = x0 + q.size, y1 = y0 + q.size;
+    const ScreenVertex a{x0, y0, 0, 1, q.colour, 0, 0}, b{x1, y0, 0, 1, q.colour, 1, 0},
+        c{x0, y1, 0, 1, q.colour, 0, 1}, d{x1, y1, 0, 1, q.colour, 1, 1};
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    v[3] = b;
+    v[4] = d;
+    v[5] = c;
+}
+
+uint32_t TexelAt(uint32_t x, uint32_t y) {
+    const uint32_t dx = x > 32 ? x - 32 : 32 - x, dy = y > 32 ? y - 32 : 32 - y;
+    const uint32_t alpha = dx * dx + dy * dy < 900 ? 0xFFu : 0x40u;
+    return (alpha << 24) | ((x * 4) << 16) | ((y * 4) << 8) | 0x80u;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The engine's path: the render system, its ring and the device.
+class EnginePath {
+public:
+    EnginePath(const std::vector<QuadSpec>& scene) : m_scene(scene) {
+        m_texture =
+            g_pTextureMgr->CreateTexture(nullptr, "bench", 64, 64, TEXKIND_PLAIN, D3DFMT_A8R8G8B8);
+        IDirect3DTexture9* t = g_pTextureMgr->GetTexture(m_texture);
+        D3DLOCKED_RECT locked;
+        t->LockRect(0, &locked, nullptr, 0);
+        for (uint32_t y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                                    static_cast<size_t>(y) * locked.Pitch);
+            for (uint32_t x = 0; x < 64; ++x) {
+                row[x] = TexelAt(x, y);
+            }
+        }
+        t->UnlockRect(0);
+    }
+    ~EnginePath() { g_pTextureMgr->ReleaseTexture(m_texture); }
+
+    double Frame() {
+        const auto start = Clock::now();
+        CRenderSysD3D* render = g_pRenderSysD3D;
+        render->SwapBuffers();
+        render->BeginScene();
+        render->SetLighting(false);
+        render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        render->SetDepthState(false, false);
+        render->SetTexture(0, m_texture);
+        IDirect3DDevice9* device = render->GetDevice();
+        CHwVtxBufferD3D* ring = g_pHwBufferMgr->GetDynamicVertexBuffer(VertexFormatScreenColorTex);
+        for (int first = 0; first < kQuads; first += kQuadsPerBatch) {
+            const int count = std::min(kQuadsPerBatch, kQuads - first);
+            uint32_t start = 0;
+            auto* v = static_cast<ScreenVertex*>(ring->LockAppend(&start, 6 * count));
+            for (int i = 0; i < count; ++i) {
+                WriteQuad(m_scene[first + i], v + 6 * i);
+            }
+            ring->Unlock();
+            render->SetVertexBuffer(0, ring);
+            device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, start, 2 * count);
+        }
+        render->EndScene();
+        glFinish();
+        return Since(start);
+    }
+
+private:
+    const std::vector<QuadSpec>& m_scene;
+    uint32_t m_texture = 0;
+};
+
+// The same in plain OpenGL, in a context of its own.
+class DirectPath {
+public:
+    DirectPath(SDL_Window* window, const std::vector<QuadSpec>& scene)
+        : m_window(window), m_scene(scene), m_vertices(6 * kQuadsPerBatch) {
+        m_context = SDL_GL_CreateContext(window);
+        SDL_GL_MakeCurrent(window, m_context);
+        std::string missing;
+        m_gl.Load(&missing);
+        glGenTextures(1, &m_frame);
+        glBindTexture(GL_TEXTURE_2D, m_frame);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        m_gl.GenRenderbuffers(1, &m_depth);
+        m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_depth);
+        m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+        m_gl.GenFramebuffers(1, &m_fbo);
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frame, 0);
+        m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+
+        std::vector<uint32_t> texels(64 * 64);
+        for (uint32_t y = 0; y < 64; ++y) {
+            for (uint32_t x = 0; x < 64; ++x) {
+                texels[y * 64 + x] = TexelAt(x, y);
+            }
+        }
+        glGenTextures(1, &m_texture);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DITHER);
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        const GLfloat ortho[16] = {
+            2.0f / kWidth,      0,  0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, 2, 0, 1.0f / kWidth - 1,
+            1.0f / kHeight - 1, -1, 1};
+        glLoadMatrixf(ortho);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        SDL_GL_SetSwapInterval(0);
+    }
+    ~DirectPath() {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        glDeleteTextures(1, &m_texture);
+        glDeleteTextures(1, &m_frame);
+        m_gl.DeleteFramebuffers(1, &m_fbo);
+        m_gl.DeleteRenderbuffers(1, &m_depth);
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_context);
+    }
+
+    void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+
+    double Frame() {
+        const auto start = Clock::now();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_gl.BlitFramebuffer(0, 0, kWidth, kHeight, 0, h, kWidth, h - kHeight, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+        SDL_GL_SwapWindow(m_window);
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (int first = 0; first < kQuads; first += kQuadsPerBatch) {
+            const int count = std::min(kQuadsPerBatch, kQuads - first);
+            for (int i = 0; i < count; ++i) {
+                WriteQuad(m_scene[first + i], m_vertices.data() + 6 * i);
+            }
+            const auto* base = reinterpret_cast<const uint8_t*>(m_vertices.data());
+            glVertexPointer(3, GL_FLOAT, sizeof(ScreenVertex), base);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), base + 16);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), base + 20);
+            glDrawArrays(GL_TRIANGLES, 0, 6 * count);
+        }
+        glFinish();
+        return Since(start);
+    }
+
+private:
+    SDL_Window* m_window;
+    const std::vector<QuadSpec>& m_scene;
+    std::vector<ScreenVertex> m_vertices;
+    SDL_GLContext m_context = nullptr;
+    gfx::GlApi m_gl;
+    GLuint m_fbo = 0, m_frame = 0, m_depth = 0, m_texture = 0;
+};
+
+int Run() {
+    plat::UseSdlWindowBackend();
+    CWindowWnd window;
+    window.Initialize();
+    CRenderSysD3D render;
+    render.Initialize();
+    if (gfx::RecordOf(render.GetDevice()) != nullptr) {
+        std::fprintf(stderr, "bench-render: no OpenGL device (is there a display?)\n");
+        return 1;
+    }
+    const std::vector<QuadSpec> scene = MakeScene();
+    std::vector<double> engine, direct;
+    {
+        EnginePath ours(scene);
+        DirectPath plain(plat::SdlWindowOf(window.GetHandle()), scene);
+        for (int i = 0; i < kWarmUp; ++i) {
+            plain.Frame();
+        }
+        for (int i = 0; i < kWarmUp; ++i) {
+            ours.Frame(); // the device makes its own context current again
+        }
+        // Turns, so that drift of the machine falls on both alike.
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                engine.push_back(ours.Frame());
+            }
+            plain.MakeCurrent();
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                direct.push_back(plain.Frame());
+            }
+        }
+        ours.Frame(); // back on the device's context before the path goes
+    }
+    render.Shutdown();
+    const double a = Median(engine), b = Median(direct);
+    std::printf("scene: %d textured blended quads in batches of %d, %dx%d frame, glFinish each\n",
+                kQuads, kQuadsPerBatch, kWidth, kHeight);
+    std::printf("render system + device: median %.3f ms over %zu frames\n", a, engine.size());
+    std::printf("plain OpenGL:           median %.3f ms over %zu frames\n", b, direct.size());
+    std::printf("RESULT cost_ratio=%.3f engine_ms=%.3f direct_ms=%.3f\n", a / b, a, b);
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    return Run();
+}
