@@ -57,10 +57,46 @@ done
 sleep 0.5
 kill -0 "$CLIENT" 2>/dev/null || fail "client did not keep running"
 
+# Print Screen saves the frame as screensave/YYYYMMDD_HHMMSS.bmp, 800 by 600.
+WINDOW=$(xdotool search --name '^Korvalin' | head -n 1)
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+SHOT=""
+for _ in $(seq 50); do
+    xdotool key --window "$WINDOW" Print 2>/dev/null || xdotool key Print
+    sleep 0.2
+    SHOT=$(ls screensave/*.bmp 2>/dev/null | head -n 1 || true)
+    [ -n "$SHOT" ] && break
+done
+[ -n "$SHOT" ] || fail "Print Screen saved no screenshot"
+basename "$SHOT" | grep -Eq '^[0-9]{8}_[0-9]{6}\.bmp$' || fail "screenshot name $SHOT"
+SIZE=$(od -An -t d4 -j 18 -N 8 "$SHOT" | tr -s ' ')
+[ "$SIZE" = " 800 600" ] || [ "$SIZE" = " 800 -600" ] || fail "screenshot size$SIZE"
+
 kill -TERM "$CLIENT"
 STATUS=0
 wait "$CLIENT" || STATUS=$?
 CLIENT=""
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS after SIGTERM"
 [ ! -e DefaultLog.xml ] || fail "log left after a clean end"
+
+# A plain file named "screensave" suppresses screenshots.
+mkdir "$WORK/plain" && cd "$WORK/plain"
+cp ../Datas.sai ../Datas.sac ../config.dat .
+: > screensave
+"$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 &
+CLIENT=$!
+for _ in $(seq 100); do
+    xdotool search --name '^Korvalin' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+WINDOW=$(xdotool search --name '^Korvalin' | head -n 1)
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+for _ in $(seq 5); do
+    xdotool key --window "$WINDOW" Print 2>/dev/null || xdotool key Print
+    sleep 0.2
+done
+kill -TERM "$CLIENT"
+wait "$CLIENT" || true
+CLIENT=""
+[ -f screensave ] && [ ! -s screensave ] || fail "the plain file screensave was touched"
 echo "ok"
