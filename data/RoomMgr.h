@@ -1,26 +1,93 @@
-// Room model. Temporary: only the fields and the message filter that the core reads; the
-// full model replaces this file.
+// Room model: the room the local player is in, its places and players, the chart headers of
+// the game start and the per-room values that the note engine and the playing states read.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CMsg;
+class CPlayerInfo;
+struct NoteHeader;
 
 class CRoomMgr {
 public:
+    static constexpr int kPlaceCount = 16;
+    static constexpr int kPlayerPlaces = 6;
+    static constexpr int kNoteHeaderCount = 5;
+
     CRoomMgr();
     ~CRoomMgr();
     CRoomMgr(const CRoomMgr&) = delete;
     CRoomMgr& operator=(const CRoomMgr&) = delete;
 
-    // Updates the room model and tells whether the message may reach the current state:
-    // room messages pass only while the player is in a room.
+    // Updates the model from room messages and tells whether the message may reach the
+    // current state: room messages pass (and change the model) only while roomMessagesOn
+    // is set; 3037 always changes the model; 4018 marks the game started.
     bool OnNetMessage(CMsg& msg);
 
-    uint16_t serverType = 0; // below 5 ordinary, 5 match, 6 stage match
-    uint8_t mode = 0;
-    uint8_t subMode = 0;
-    bool inRoom = false;
+    void ResetRoom();
+    int GetPlayerCount() const;
+
+    // Stores an owned copy of a chart header (index 0-4); null removes it.
+    void SetNoteHeader(int index, const NoteHeader* header);
+
+    // The item-battle grid: rows of itemGridWidth cells (row x width + column); a cell byte
+    // holds the item slot in bits 6-7 and the item id in bits 0-5. Reads outside give 0.
+    void SetItemGrid(uint8_t width, const std::vector<uint8_t>& cells);
+    uint8_t GetItemGridCell(uint32_t row, uint32_t column) const;
+    // The grid of a match round (same layout).
+    void SetRoundGrid(uint32_t round, uint8_t width, const std::vector<uint8_t>& cells);
+    uint8_t GetRoundGridCell(uint32_t round, uint32_t row, uint32_t column) const;
+
+    uint16_t currentServer = 0; // below 5 ordinary, 5 match, 6 stage
+    uint16_t currentChannel = 0;
+    int32_t roomNumber = 0;
+    uint8_t ownPlace = 0;
+    uint8_t ownTeam = 0;
+    char roomName[26] = {};
+    uint32_t songId = 0;
+    uint32_t sceneId = 0;
+    uint8_t sceneByte = 0;
+    uint32_t optionWord = 0;
+    int32_t noteSkin = 0;       // 0 none chosen, 1-10 skins, 11 the 3-D board
+    int32_t randomSkinMark = 0; // the note controller drew the skin
+    uint8_t songLevel = 0;      // difficulty 0-2
+    uint8_t deviceList = 1;     // 1 keyboard lists, else dance mat
+    uint8_t roomKind = 0;
+    uint8_t headerByte = 0;
+    uint8_t masterPlace = 0;
+    uint8_t roomStateByte = 0;
+    uint8_t pushByte = 0;
+    int32_t drumKit = 0; // 0-2
+    uint8_t mode = 0;    // 0 normal, 1 male/female, 2 couple, 5 item battle, 6 pet
+    uint8_t subMode = 0; // 2 mirror, 3 MoveUp, 4 drum
+    uint8_t showTime = 0;
+    int32_t teamLayout = 0;
+    NoteHeader* noteHeaders[kNoteHeaderCount] = {};
+    uint8_t levelFilter = 255;
+    uint8_t gameStarted = 0;
+    uint8_t stageVariantByte = 0;
+    uint32_t savedSongId = 1u << 24;
+    uint8_t savedLevel = 0;
+    uint8_t savedFilter = 255;
+    uint8_t savedFilterMode1 = 0;
+    CPlayerInfo* places[kPlaceCount] = {};
+    int32_t placeStates[kPlaceCount] = {};
+    std::string placeNames[kPlayerPlaces];
+    uint8_t placeBytesA[kPlayerPlaces] = {};
+    uint8_t placeBytesB[kPlayerPlaces] = {};
+    uint8_t itemGridWidth = 0;
+    std::vector<uint8_t> roundGridWidths;
+    uint8_t markWindowCount = 0; // room mode 5: windows of eight measures
+    std::vector<uint8_t> itemGrid;
+    std::vector<std::vector<uint8_t>> roundGrids;
+    int32_t petMarkCount = 0; // room mode 6: random marks
+    std::string roomChatText;
+    uint32_t roomValues3037[3] = {};
+    uint8_t roomKindLocked = 0;
+    uint8_t optionBit = 0;
+    uint8_t roomMessagesOn = 1;
 };
 
 extern CRoomMgr* g_pRoomMgr;

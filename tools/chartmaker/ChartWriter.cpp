@@ -1,0 +1,391 @@
+#include "tools/chartmaker/ChartWriter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "system/Checksum.h"
+
+namespace chartmaker {
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+uint32_t CountLaneNotes(const DifficultySource& d) {
+    uint32_t n = 0;
+    for (const ChartRecordSource& r : d.records) {
+        if (r.track >= chart::kFirstLaneTrack &&
+            r.track < chart::kFirstLaneTrack + chart::kLaneCount) {
+            for (uint32_t w : r.words) {
+                n += w != 0 ? 1 : 0;
+            }
+        }
+    }
+    return n;
+}
+
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::istringstream in(line);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+bool ParseU32(const std::string& text, uint32_t& out) {
+    if (text.empty() || text[0] == '-') {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull) {
+        return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return *end == '\0';
+}
+
+bool ParseNoteWord(const std::string& text, uint32_t& out) {
+    if (text == "-") {
+        out = 0;
+        return true;
+    }
+    const char prefix = text.empty() ? '\0' : text[0];
+    const std::string rest = text.size() > 1 ? text.substr(1) : std::string();
+    uint32_t v = 0;
+    switch (prefix) {
+    case 'F': {
+        float f = 0.0f;
+        if (!ParseFloat(rest, f)) {
+            return false;
+        }
+        out = FloatWord(f);
+        return true;
+    }
+    case 'L':
+        if (!ParseU32(rest, v)) {
+            return false;
+        }
+        out = Word(v, chart::kKindLongStart);
+        return true;
+    case 'E':
+        if (!ParseU32(rest, v)) {
+            return false;
+        }
+        out = Word(v, chart::kKindLongEnd);
+        return true;
+    case 'K':
+        if (!ParseU32(rest, v)) {
+            return false;
+        }
+        out = Word(v) | 1u << 26;
+        return true;
+    default:
+        return ParseU32(text, out);
+    }
+}
+
+// "1,2,3" into up to three numbers.
+bool ParseTriple(const std::string& text, uint32_t (&out)[3]) {
+    std::istringstream in(text);
+    std::string part;
+    int i = 0;
+    while (std::getline(in, part, ',')) {
+        if (i >= 3 || !ParseU32(part, out[i])) {
+            return false;
+        }
+        ++i;
+    }
+    return i > 0;
+}
+
+std::string LineError(int line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+} // namespace
+
+uint32_t FloatWord(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+std::vector<uint8_t> BuildPayload(const ChartSource& source) {
+    ChartInfo info{};
+    std::memcpy(info.tag, source.tag, sizeof(info.tag));
+    info.tempo = source.tempo;
+    std::vector<uint8_t> records;
+    for (uint32_t d = 0; d < chart::kDifficultyCount; ++d) {
+        const DifficultySource& diff = source.difficulties[d];
+        info.noteCount[d] = diff.noteCountGiven ? diff.noteCount : CountLaneNotes(diff);
+        info.lastMeasure[d] = diff.lastMeasure;
+        info.recordCount[d] = static_cast<uint32_t>(diff.records.size());
+        info.levelLength[d] = diff.levelLength;
+        info.recordOffset[d] = static_cast<uint32_t>(sizeof(ChartInfo) + records.size());
+        for (const ChartRecordSource& r : diff.records) {
+            PutU32(records, r.measure);
+            PutU16(records, r.track);
+            PutU16(records, static_cast<uint16_t>(r.words.size()));
+            for (uint32_t w : r.words) {
+                PutU32(records, w);
+            }
+        }
+    }
+    std::vector<uint8_t> payload(sizeof(ChartInfo));
+    std::memcpy(payload.data(), &info, sizeof(ChartInfo));
+    payload.insert(payload.end(), records.begin(), records.end());
+    return payload;
+}
+
+ChartImage BuildChart(const ChartSource& source) {
+    return BuildChart(source, GetScrambleMultiplier());
+}
+
+ChartImage BuildChart(const ChartSource& source, uint32_t multiplier) {
+    return WrapPayload(BuildPayload(source), source, multiplier);
+}
+
+ChartImage WrapPayload(std::vector<uint8_t> payload, const ChartSource& source,
+                       uint32_t multiplier) {
+    ScrambleBytes(source.payloadSeed, payload.data(), payload.data() + payload.size(), multiplier);
+
+    ChartImage image;
+    NoteHeader& h = image.header;
+    h.Set(NoteHeader::kMagicOffset, NoteHeader::kMagic);
+    h.Set(NoteHeader::kVersionOffset, NoteHeader::kVersion);
+    h.Set(NoteHeader::kSizeOffset, static_cast<uint32_t>(payload.size() + NoteHeader::kSize));
+    h.Set(NoteHeader::kHeaderSeedOffset, source.headerSeed);
+    h.Set(NoteHeader::kPayloadSeedOffset, source.payloadSeed);
+    h.Set(NoteHeader::kPayloadCrcOffset,
+          Crc32(payload.data(), static_cast<uint32_t>(payload.size())));
+    uint8_t* block = h.bytes + NoteHeader::kBlockOffset;
+    ScrambleBytes(source.headerSeed, block, h.bytes + NoteHeader::kSize, multiplier);
+    h.Set(NoteHeader::kHeaderCrcOffset,
+          Crc32(block, NoteHeader::kBlockCrcEnd - NoteHeader::kBlockOffset));
+
+    switch (source.kind) {
+    case ChartKind::NewGn:
+        image.file.assign(source.song.bytes, source.song.bytes + SongRecord::kSize);
+        break;
+    case ChartKind::Tutorial:
+        image.file.assign(h.bytes, h.bytes + NoteHeader::kSize);
+        break;
+    case ChartKind::Gn:
+        break;
+    }
+    image.file.insert(image.file.end(), payload.begin(), payload.end());
+    return image;
+}
+
+std::vector<uint8_t> BuildSongList(const std::vector<SongRecord>& records) {
+    std::vector<uint8_t> out;
+    PutU16(out, static_cast<uint16_t>(records.size()));
+    for (const SongRecord& r : records) {
+        out.insert(out.end(), r.bytes, r.bytes + SongRecord::kSize);
+    }
+    return out;
+}
+
+bool ParseSongFields(const std::vector<std::string>& fields, SongRecord& out, std::string& error) {
+    for (const std::string& field : fields) {
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos) {
+            error = "song field without '=': " + field;
+            return false;
+        }
+        const std::string key = field.substr(0, eq);
+        const std::string value = field.substr(eq + 1);
+        uint32_t n = 0;
+        uint32_t three[3] = {};
+        bool ok = true;
+        if (key == "name") {
+            ok = value.size() < SongRecord::kFileNameSize;
+            out.SetFileName(value.c_str());
+        } else if (key == "id") {
+            ok = ParseU32(value, n);
+            out.SetSongId(n);
+        } else if (key == "device") {
+            ok = ParseU32(value, n);
+            out.SetDevice(n);
+        } else if (key == "flags") {
+            ok = ParseTriple(value, three);
+            for (int i = 0; i < 3; ++i) {
+                out.SetListFlag(i, static_cast<uint8_t>(three[i]));
+            }
+        } else if (key == "level" || key == "value" || key == "second" || key == "third") {
+            ok = ParseTriple(value, three);
+            for (int i = 0; i < 3; ++i) {
+                if (key == "level") {
+                    out.SetLevel(i, static_cast<uint16_t>(three[i]));
+                } else if (key == "value") {
+                    out.SetLevelValue(i, three[i]);
+                } else if (key == "second") {
+                    out.SetSecondValue(i, three[i]);
+                } else {
+                    out.SetThirdValue(i, three[i]);
+                }
+            }
+        } else {
+            error = "unknown song field: " + key;
+            return false;
+        }
+        if (!ok) {
+            error = "bad song field: " + field;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseChartSource(const std::string& text, ChartSource& out, std::string& error) {
+    out = ChartSource();
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    uint32_t difficulty = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.resize(hash);
+        }
+        std::vector<std::string> words = SplitWords(line);
+        if (words.empty()) {
+            continue;
+        }
+        const std::string key = words[0];
+        words.erase(words.begin());
+        DifficultySource& diff = out.difficulties[difficulty];
+        const auto one = [&](uint32_t& value) {
+            return words.size() == 1 && ParseU32(words[0], value);
+        };
+        bool ok = true;
+        if (key == "kind") {
+            ok = words.size() == 1;
+            if (ok && words[0] == "gn") {
+                out.kind = ChartKind::Gn;
+            } else if (ok && words[0] == "newGn") {
+                out.kind = ChartKind::NewGn;
+            } else if (ok && words[0] == "tutorial") {
+                out.kind = ChartKind::Tutorial;
+            } else {
+                ok = false;
+            }
+        } else if (key == "tempo") {
+            ok = words.size() == 1 && ParseFloat(words[0], out.tempo);
+        } else if (key == "seeds") {
+            ok = words.size() == 2 && ParseU32(words[0], out.headerSeed) &&
+                 ParseU32(words[1], out.payloadSeed);
+        } else if (key == "song") {
+            if (!ParseSongFields(words, out.song, error)) {
+                error = LineError(lineNumber, error);
+                return false;
+            }
+        } else if (key == "difficulty") {
+            ok = one(difficulty) && difficulty < chart::kDifficultyCount;
+        } else if (key == "last") {
+            ok = one(diff.lastMeasure);
+        } else if (key == "count") {
+            ok = one(diff.noteCount);
+            diff.noteCountGiven = true;
+        } else if (key == "length") {
+            ok = one(diff.levelLength);
+        } else if (key == "record") {
+            ChartRecordSource r;
+            uint32_t track = 0;
+            ok = words.size() >= 2 && ParseU32(words[0], r.measure) && ParseU32(words[1], track) &&
+                 track <= 0xFFFF && words.size() - 2 <= 0xFFFF;
+            r.track = static_cast<uint16_t>(track);
+            for (std::size_t i = 2; ok && i < words.size(); ++i) {
+                uint32_t w = 0;
+                ok = ParseNoteWord(words[i], w);
+                r.words.push_back(w);
+            }
+            if (ok) {
+                diff.records.push_back(std::move(r));
+            }
+        } else {
+            error = LineError(lineNumber, "unknown statement: " + key);
+            return false;
+        }
+        if (!ok) {
+            error = LineError(lineNumber, "bad " + key + " statement");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseSongListSource(const std::string& text, std::vector<SongRecord>& out,
+                         std::string& error) {
+    out.clear();
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.resize(hash);
+        }
+        std::vector<std::string> words = SplitWords(line);
+        if (words.empty()) {
+            continue;
+        }
+        if (words[0] != "song") {
+            error = LineError(lineNumber, "unknown statement: " + words[0]);
+            return false;
+        }
+        words.erase(words.begin());
+        SongRecord r;
+        if (!ParseSongFields(words, r, error)) {
+            error = LineError(lineNumber, error);
+            return false;
+        }
+        out.push_back(r);
+    }
+    if (out.size() > 0xFFFF) {
+        error = "too many songs";
+        return false;
+    }
+    return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace chartmaker
