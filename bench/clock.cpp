@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench-clock: no temporary folder\n");
         return 1;
     }
-    makesong::SongSpec spec;
-    spec.seconds = seconds + 1.0;
-    spec.toneLevel = 0.2f;
+    makesong::SongParams params;
+    params.seconds = seconds + 1.0;
+    params.toneLevel = 0.2f;
     const std::string song = folder + "/song.ogg";
-    if (!makesong::WriteSong(song, spec)) {
+    if (!makesong::WriteSong(song, params)) {
         std::fprintf(stderr, "bench-clock: cannot write the song\n");
         return 1;
     }

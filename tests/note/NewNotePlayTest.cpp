@@ -92,7 +92,7 @@ TEST(NewNotePlay, AGeneratedChartPlaysToItsEndWithScriptedPresses) {
             {3, 5, {0, 0, Tap(), 0}},       // 672
         },
         3);
-    ASSERT_TRUE(makesong::WriteSong("song.ogg", makesong::SongSpec{120.0, 10.0}));
+    ASSERT_TRUE(makesong::WriteSong("song.ogg", makesong::SongParams{120.0, 10.0}));
     soundMgr.PlaySong("song.ogg");
 
     PassOnLog sounds;

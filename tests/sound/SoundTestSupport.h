@@ -79,10 +79,10 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
               static_cast<std::streamsize>(bytes.size()));
 }
 
-inline makesong::SongSpec Song(double seconds) {
-    makesong::SongSpec spec;
-    spec.seconds = seconds;
-    return spec;
+inline makesong::SongParams Song(double seconds) {
+    makesong::SongParams params;
+    params.seconds = seconds;
+    return params;
 }
 
 // Sound-table entries get lengths that tell them apart, long enough to be still playing

@@ -18,11 +18,11 @@ constexpr double kClickSeconds = 0.008;
 constexpr double kToneHz = 440.0;
 constexpr sf_count_t kWriteFrames = 4096;
 
-bool Valid(const SongSpec& spec) {
-    return std::isfinite(spec.bpm) && spec.bpm > 0.0 && std::isfinite(spec.seconds) &&
-           spec.seconds > 0.0 && spec.seconds <= 3600.0 && std::isfinite(spec.firstBeat) &&
-           spec.firstBeat >= 0.0 && spec.sampleRate >= 8000 && spec.sampleRate <= 192000 &&
-           (spec.channels == 1 || spec.channels == 2);
+bool Valid(const SongParams& params) {
+    return std::isfinite(params.bpm) && params.bpm > 0.0 && std::isfinite(params.seconds) &&
+           params.seconds > 0.0 && params.seconds <= 3600.0 && std::isfinite(params.firstBeat) &&
+           params.firstBeat >= 0.0 && params.sampleRate >= 8000 && params.sampleRate <= 192000 &&
+           (params.channels == 1 || params.channels == 2);
 }
 
 // A growing byte buffer behind libsndfile's virtual I/O.
@@ -78,15 +78,15 @@ sf_count_t MemTell(void* user) {
 
 } // namespace
 
-std::vector<double> BeatTimes(const SongSpec& spec) {
+std::vector<double> BeatTimes(const SongParams& params) {
     std::vector<double> times;
-    if (!Valid(spec)) {
+    if (!Valid(params)) {
         return times;
     }
-    const double beat = 60.0 / spec.bpm;
+    const double beat = 60.0 / params.bpm;
     for (int i = 0;; ++i) {
-        const double t = spec.firstBeat + i * beat;
-        if (t + kClickSeconds > spec.seconds) {
+        const double t = params.firstBeat + i * beat;
+        if (t + kClickSeconds > params.seconds) {
             break;
         }
         times.push_back(t);
@@ -94,49 +94,49 @@ std::vector<double> BeatTimes(const SongSpec& spec) {
     return times;
 }
 
-std::vector<float> RenderSong(const SongSpec& spec) {
+std::vector<float> RenderSong(const SongParams& params) {
     std::vector<float> samples;
-    if (!Valid(spec)) {
+    if (!Valid(params)) {
         return samples;
     }
-    const int rate = spec.sampleRate;
-    const size_t frames = static_cast<size_t>(std::llround(spec.seconds * rate));
+    const int rate = params.sampleRate;
+    const size_t frames = static_cast<size_t>(std::llround(params.seconds * rate));
     std::vector<float> mono(frames, 0.0f);
-    if (spec.toneLevel > 0.0f) {
+    if (params.toneLevel > 0.0f) {
         for (size_t i = 0; i < frames; ++i) {
-            mono[i] = spec.toneLevel *
+            mono[i] = params.toneLevel *
                       static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * i / rate));
         }
     }
     // Each click starts at its peak (a cosine), so its onset is its first sample.
     const size_t clickFrames = static_cast<size_t>(kClickSeconds * rate);
-    for (double t : BeatTimes(spec)) {
+    for (double t : BeatTimes(params)) {
         const size_t start = static_cast<size_t>(std::llround(t * rate));
         for (size_t n = 0; n < clickFrames && start + n < frames; ++n) {
             const double s = static_cast<double>(n) / rate;
-            mono[start + n] += spec.clickLevel *
+            mono[start + n] += params.clickLevel *
                                static_cast<float>(std::exp(-s / kClickDecaySeconds) *
                                                   std::cos(2.0 * std::numbers::pi * kClickHz * s));
         }
     }
-    samples.resize(frames * spec.channels);
+    samples.resize(frames * params.channels);
     for (size_t i = 0; i < frames; ++i) {
         const float v = std::clamp(mono[i], -1.0f, 1.0f);
-        for (int c = 0; c < spec.channels; ++c) {
-            samples[i * spec.channels + c] = v;
+        for (int c = 0; c < params.channels; ++c) {
+            samples[i * params.channels + c] = v;
         }
     }
     return samples;
 }
 
-std::vector<uint8_t> EncodeSong(const SongSpec& spec, Format format) {
-    const std::vector<float> samples = RenderSong(spec);
+std::vector<uint8_t> EncodeSong(const SongParams& params, Format format) {
+    const std::vector<float> samples = RenderSong(params);
     if (samples.empty()) {
         return {};
     }
     SF_INFO info{};
-    info.samplerate = spec.sampleRate;
-    info.channels = spec.channels;
+    info.samplerate = params.sampleRate;
+    info.channels = params.channels;
     info.format = format == Format::Ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS)
                                         : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
@@ -146,16 +146,16 @@ std::vector<uint8_t> EncodeSong(const SongSpec& spec, Format format) {
         return {};
     }
     if (format == Format::Ogg) {
-        double quality = std::clamp(spec.quality, 0.0, 1.0);
+        double quality = std::clamp(params.quality, 0.0, 1.0);
         sf_command(sf, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
     }
     // Fed in small pieces: the Vorbis encoder takes a whole call's samples at once, and a
     // few minutes of them overflow its stack.
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / spec.channels);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / params.channels);
     sf_count_t written = 0;
     while (written < frames) {
         const sf_count_t n = std::min<sf_count_t>(kWriteFrames, frames - written);
-        if (sf_writef_float(sf, samples.data() + written * spec.channels, n) != n) {
+        if (sf_writef_float(sf, samples.data() + written * params.channels, n) != n) {
             break;
         }
         written += n;
@@ -167,8 +167,8 @@ std::vector<uint8_t> EncodeSong(const SongSpec& spec, Format format) {
     return std::move(file.bytes);
 }
 
-bool WriteSong(const std::string& path, const SongSpec& spec, Format format) {
-    const std::vector<uint8_t> bytes = EncodeSong(spec, format);
+bool WriteSong(const std::string& path, const SongParams& params, Format format) {
+    const std::vector<uint8_t> bytes = EncodeSong(params, format);
     if (bytes.empty()) {
         return false;
     }

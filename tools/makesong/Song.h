@@ -10,7 +10,7 @@ namespace makesong {
 
 enum class Format { Ogg, Wav };
 
-struct SongSpec {
+struct SongParams {
     double bpm = 120.0;
     double seconds = 4.0;   // length of the song
     double firstBeat = 0.0; // time of the first click
@@ -22,15 +22,15 @@ struct SongSpec {
 };
 
 // Onset times of the clicks, in seconds.
-std::vector<double> BeatTimes(const SongSpec& spec);
+std::vector<double> BeatTimes(const SongParams& params);
 
 // The song as interleaved float samples (empty for settings that make no sense).
-std::vector<float> RenderSong(const SongSpec& spec);
+std::vector<float> RenderSong(const SongParams& params);
 
 // The whole encoded file; empty on failure.
-std::vector<uint8_t> EncodeSong(const SongSpec& spec, Format format = Format::Ogg);
+std::vector<uint8_t> EncodeSong(const SongParams& params, Format format = Format::Ogg);
 
-bool WriteSong(const std::string& path, const SongSpec& spec, Format format = Format::Ogg);
+bool WriteSong(const std::string& path, const SongParams& params, Format format = Format::Ogg);
 
 // Onsets found in interleaved float audio: a sample whose magnitude reaches threshold
 // after at least quietSeconds below it, in seconds from the start.

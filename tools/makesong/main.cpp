@@ -24,7 +24,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    makesong::SongSpec spec;
+    makesong::SongParams params;
     makesong::Format format = makesong::Format::Ogg;
     std::string out;
     for (int i = 1; i < argc; ++i) {
@@ -46,17 +46,17 @@ int main(int argc, char** argv) {
         }
         ++i;
         if (std::strcmp(arg, "--bpm") == 0) {
-            spec.bpm = value;
+            params.bpm = value;
         } else if (std::strcmp(arg, "--seconds") == 0) {
-            spec.seconds = value;
+            params.seconds = value;
         } else if (std::strcmp(arg, "--first-beat") == 0) {
-            spec.firstBeat = value;
+            params.firstBeat = value;
         } else if (std::strcmp(arg, "--rate") == 0) {
-            spec.sampleRate = static_cast<int>(value);
+            params.sampleRate = static_cast<int>(value);
         } else if (std::strcmp(arg, "--channels") == 0) {
-            spec.channels = static_cast<int>(value);
+            params.channels = static_cast<int>(value);
         } else if (std::strcmp(arg, "--tone") == 0) {
-            spec.toneLevel = static_cast<float>(value);
+            params.toneLevel = static_cast<float>(value);
         } else {
             return Usage();
         }
@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
     if (out.empty()) {
         return Usage();
     }
-    if (!makesong::WriteSong(out, spec, format)) {
+    if (!makesong::WriteSong(out, params, format)) {
         std::fprintf(stderr, "makesong: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("%s: %zu beats\n", out.c_str(), makesong::BeatTimes(spec).size());
+    std::printf("%s: %zu beats\n", out.c_str(), makesong::BeatTimes(params).size());
     return 0;
 }

@@ -38,10 +38,10 @@ public:
     SongFolder(const SongFolder&) = delete;
     SongFolder& operator=(const SongFolder&) = delete;
 
-    std::string Song(const std::string& name, const makesong::SongSpec& spec,
+    std::string Song(const std::string& name, const makesong::SongParams& params,
                      makesong::Format format = makesong::Format::Ogg) const {
         const std::string path = m_path + "/" + name;
-        EXPECT_TRUE(makesong::WriteSong(path, spec, format)) << path;
+        EXPECT_TRUE(makesong::WriteSong(path, params, format)) << path;
         return path;
     }
     std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -61,20 +61,20 @@ private:
     std::string m_path;
 };
 
-inline makesong::SongSpec ClickSong(double seconds, double bpm, double firstBeat) {
-    makesong::SongSpec spec;
-    spec.seconds = seconds;
-    spec.bpm = bpm;
-    spec.firstBeat = firstBeat;
-    return spec;
+inline makesong::SongParams ClickSong(double seconds, double bpm, double firstBeat) {
+    makesong::SongParams params;
+    params.seconds = seconds;
+    params.bpm = bpm;
+    params.firstBeat = firstBeat;
+    return params;
 }
 
-inline makesong::SongSpec ToneSong(double seconds) {
-    makesong::SongSpec spec;
-    spec.seconds = seconds;
-    spec.clickLevel = 0.0f;
-    spec.toneLevel = 0.5f;
-    return spec;
+inline makesong::SongParams ToneSong(double seconds) {
+    makesong::SongParams params;
+    params.seconds = seconds;
+    params.clickLevel = 0.0f;
+    params.toneLevel = 0.5f;
+    return params;
 }
 
 // An audio system on the loopback device, closed at the end of the test.

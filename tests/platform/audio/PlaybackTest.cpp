@@ -23,19 +23,20 @@ struct SourceCase {
 
 class PlaybackTest : public LoopbackTest {
 protected:
-    audio::Sound* Open(const SourceCase& source, const makesong::SongSpec& base, audio::Mode mode) {
-        makesong::SongSpec spec = base;
-        spec.sampleRate = source.rate;
-        spec.channels = source.channels;
+    audio::Sound* Open(const SourceCase& source, const makesong::SongParams& base,
+                       audio::Mode mode) {
+        makesong::SongParams params = base;
+        params.sampleRate = source.rate;
+        params.channels = source.channels;
         audio::Sound* sound = nullptr;
         Result result = Result::Ok;
         if (source.kind == Kind::Memory) {
-            bytes = makesong::EncodeSong(spec, source.format);
+            bytes = makesong::EncodeSong(params, source.format);
             result = system.CreateSoundFromMemory(bytes.data(), bytes.size(), mode, &sound);
             // The layer keeps its own copy.
             bytes.assign(bytes.size(), 0);
         } else {
-            const std::string path = folder.Song(source.name, spec, source.format);
+            const std::string path = folder.Song(source.name, params, source.format);
             result = source.kind == Kind::Stream ? system.CreateStream(path.c_str(), mode, &sound)
                                                  : system.CreateSound(path.c_str(), mode, &sound);
         }
@@ -55,11 +56,11 @@ const SourceCase kSources[] = {
 };
 
 TEST_F(PlaybackTest, ClicksComeOutAtTheirBeatTimesAndThePlayThenEnds) {
-    const makesong::SongSpec spec = ClickSong(2.0, 150.0, 0.13);
-    const std::vector<double> beats = makesong::BeatTimes(spec);
+    const makesong::SongParams params = ClickSong(2.0, 150.0, 0.13);
+    const std::vector<double> beats = makesong::BeatTimes(params);
     for (const SourceCase& source : kSources) {
         SCOPED_TRACE(source.name);
-        audio::Sound* sound = Open(source, spec, audio::kLoopOff);
+        audio::Sound* sound = Open(source, params, audio::kLoopOff);
         ASSERT_NE(sound, nullptr);
         uint32_t length = 0;
         EXPECT_EQ(sound->GetLength(&length), Result::Ok);
@@ -117,10 +118,10 @@ TEST_F(PlaybackTest, PositionFollowsTheMixedAudioAndHoldsWhilePaused) {
 
 TEST_F(PlaybackTest, LoopedSoundsRepeatSeamlessly) {
     // One click a second, a quarter second in: every repeat must put it a second later.
-    const makesong::SongSpec spec = ClickSong(1.0, 60.0, 0.25);
+    const makesong::SongParams params = ClickSong(1.0, 60.0, 0.25);
     for (const SourceCase& source : {kSources[0], kSources[1]}) {
         SCOPED_TRACE(source.name);
-        audio::Sound* sound = Open(source, spec, audio::kLoopNormal);
+        audio::Sound* sound = Open(source, params, audio::kLoopNormal);
         ASSERT_NE(sound, nullptr);
         audio::Channel channel;
         ASSERT_EQ(system.PlaySound(sound, false, &channel), Result::Ok);

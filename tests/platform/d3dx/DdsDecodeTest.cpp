@@ -9,14 +9,14 @@
 namespace {
 
 using d3dxtest::BuildDds;
-using d3dxtest::DdsSpec;
+using d3dxtest::DdsLayout;
 using d3dxtest::DxtSpec;
 using Bytes = std::vector<uint8_t>;
 using F = D3DXImageFormat;
 
-DdsSpec Masks(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t bits, uint32_t r, uint32_t g,
-              uint32_t b, uint32_t a) {
-    DdsSpec s;
+DdsLayout Masks(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t bits, uint32_t r, uint32_t g,
+                uint32_t b, uint32_t a) {
+    DdsLayout s;
     s.width = w;
     s.height = h;
     s.pfFlags = pfFlags;
@@ -40,7 +40,7 @@ Bytes Counting(std::size_t n) {
 
 struct GoodCase {
     const char* name;
-    DdsSpec spec;
+    DdsLayout params;
     Bytes data;
     F format;
     uint32_t pitch;
@@ -134,21 +134,21 @@ TEST(D3dxDds, FormatsAreKeptOrConvertedAsTheDeviceTakesThem) {
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = BuildDds(c.spec, c.data);
+        const Bytes file = BuildDds(c.params, c.data);
         D3DXIMAGE_INFO info;
         std::string error;
         ASSERT_TRUE(D3DXGetImageInfoFromFileInMemory(file.data(), file.size(), &info, &error))
             << error;
-        EXPECT_EQ(info.Width, c.spec.width);
-        EXPECT_EQ(info.Height, c.spec.height);
+        EXPECT_EQ(info.Width, c.params.width);
+        EXPECT_EQ(info.Height, c.params.height);
         EXPECT_EQ(info.Format, c.format);
         EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
 
         D3DXImage image;
         ASSERT_TRUE(D3DXLoadImageFromFileInMemory(file.data(), file.size(), &image, &error))
             << error;
-        EXPECT_EQ(image.width, c.spec.width);
-        EXPECT_EQ(image.height, c.spec.height);
+        EXPECT_EQ(image.width, c.params.width);
+        EXPECT_EQ(image.height, c.params.height);
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.fileFormat, D3DXIFF_DDS);
         EXPECT_EQ(image.pitch, c.pitch);
@@ -157,10 +157,10 @@ TEST(D3dxDds, FormatsAreKeptOrConvertedAsTheDeviceTakesThem) {
 }
 
 TEST(D3dxDds, OnlyTheFirstMipLevelIsRead) {
-    DdsSpec spec = Masks(2, 2, kRgbAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-    spec.mipCount = 2;
+    DdsLayout params = Masks(2, 2, kRgbAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    params.mipCount = 2;
     const Bytes levels = Counting(16 + 4);
-    const Bytes file = BuildDds(spec, levels);
+    const Bytes file = BuildDds(params, levels);
     D3DXIMAGE_INFO info;
     ASSERT_TRUE(D3DXGetImageInfoFromFileInMemory(file.data(), file.size(), &info));
     EXPECT_EQ(info.MipLevels, 2u);
@@ -182,10 +182,10 @@ TEST(D3dxDds, SizeWordsGiveTheLogicalSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DdsSpec spec = DxtSpec(F::DXT1, 8, 4);
-        spec.logicalWidth = c.wordW;
-        spec.logicalHeight = c.wordH;
-        const Bytes file = BuildDds(spec, Counting(16));
+        DdsLayout params = DxtSpec(F::DXT1, 8, 4);
+        params.logicalWidth = c.wordW;
+        params.logicalHeight = c.wordH;
+        const Bytes file = BuildDds(params, Counting(16));
         D3DXImage image;
         ASSERT_TRUE(D3DXLoadImageFromFileInMemory(file.data(), file.size(), &image));
         EXPECT_EQ(image.width, 8u);
@@ -201,7 +201,7 @@ Bytes Patched(Bytes file, std::size_t offset, uint32_t v) {
 }
 
 TEST(D3dxDds, BadFilesFailWithAnError) {
-    const DdsSpec argb = Masks(4, 4, kRgbAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const DdsLayout argb = Masks(4, 4, kRgbAlpha, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     const Bytes good = BuildDds(argb, Counting(64));
     const Bytes goodDxt = BuildDds(DxtSpec(F::DXT5, 8, 8), Counting(64));
     const struct {

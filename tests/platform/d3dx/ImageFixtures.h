@@ -73,7 +73,7 @@ inline uint32_t GetLe32(const uint8_t* p) {
 }
 
 // The fields of a DDS header that the tests vary.
-struct DdsSpec {
+struct DdsLayout {
     uint32_t width = 4, height = 4;
     uint32_t pfFlags = 0x41; // RGB with alpha
     uint32_t fourCC = 0;
@@ -84,7 +84,7 @@ struct DdsSpec {
     uint32_t caps2 = 0;
 };
 
-inline std::vector<uint8_t> BuildDds(const DdsSpec& s, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> BuildDds(const DdsLayout& s, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> f(128, 0);
     std::memcpy(f.data(), "DDS ", 4);
     PutLe32(f, 4, 124);
@@ -108,8 +108,8 @@ inline std::vector<uint8_t> BuildDds(const DdsSpec& s, const std::vector<uint8_t
     return f;
 }
 
-inline DdsSpec DxtSpec(D3DXImageFormat format, uint32_t w, uint32_t h) {
-    DdsSpec s;
+inline DdsLayout DxtSpec(D3DXImageFormat format, uint32_t w, uint32_t h) {
+    DdsLayout s;
     s.width = w;
     s.height = h;
     s.pfFlags = 0x4;

@@ -79,10 +79,10 @@ TEST(D3dxSurface, CompressedPicturesMoveByWholeBlocks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto spec = DxtSpec(F::DXT1, 12, 8);
-        spec.logicalWidth = c.wordW;
-        spec.logicalHeight = c.wordH;
-        const D3DXImage picture = Decode(BuildDds(spec, blocks));
+        auto params = DxtSpec(F::DXT1, 12, 8);
+        params.logicalWidth = c.wordW;
+        params.logicalHeight = c.wordH;
+        const D3DXImage picture = Decode(BuildDds(params, blocks));
         D3DXImage surface;
         ASSERT_TRUE(D3DXPlaceImageOnPow2Surface(picture, &surface));
         EXPECT_EQ(surface.width, 16u);
