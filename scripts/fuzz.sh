@@ -7,9 +7,13 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
 
+# ZOR_FUZZ_BUILD_ALL=1 also builds the tests and benchmarks with clang (the test command
+# uses it as its clang build check).
+ALL=OFF
+[ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=OFF \
-      -DZOR_BUILD_BENCH=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
+      -DZOR_BUILD_BENCH=$ALL >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 
 mkdir -p $BUILD/crashes
