@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/fs/Path.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "system/GlowFilter.h"
@@ -25,7 +26,8 @@ void CopyCut(char* out, std::size_t size, const char* text) {
 } // namespace
 
 std::FILE* CClientConfig::OpenFile(const char* name, const char* mode) {
-    return std::fopen(name, mode);
+    // Names are matched against the disk case-insensitively, like every data file.
+    return std::fopen(plat::ResolvePath(name).c_str(), mode);
 }
 
 CClientConfig::CClientConfig() {
