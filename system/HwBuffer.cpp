@@ -98,3 +98,19 @@ void* CHwBuffer::LockAppend(uint32_t* first, uint32_t count) {
     (void)count;
     return nullptr;
 }
+
+void* CHwBuffer::LockRingAppend(uint32_t& cursor, uint32_t capacity, uint32_t elementSize,
+                                uint32_t* first, uint32_t count) {
+    if (first == nullptr || count == 0 || count > capacity) {
+        return nullptr;
+    }
+    int kind = HWLOCK_NOOVERWRITE;
+    if (cursor + count > capacity) {
+        cursor = 0;
+        kind = HWLOCK_DISCARD;
+    }
+    void* data = Lock(cursor * elementSize, count * elementSize, kind);
+    *first = cursor;
+    cursor += count;
+    return data;
+}

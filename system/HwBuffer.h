@@ -74,6 +74,9 @@ protected:
     uint32_t LockFlags(int kind) const;
     // Device usage flags of this buffer.
     uint32_t DeviceUsage() const;
+    // The append step of a dynamic ring of capacity elements of elementSize bytes.
+    void* LockRingAppend(uint32_t& cursor, uint32_t capacity, uint32_t elementSize, uint32_t* first,
+                         uint32_t count);
 
     uint32_t m_size;
     uint32_t m_flags;

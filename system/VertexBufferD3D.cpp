@@ -57,16 +57,5 @@ void* CHwVtxBufferD3D::LockRange(uint32_t first, uint32_t count) {
 }
 
 void* CHwDynamicVtxBufferD3D::LockAppend(uint32_t* first, uint32_t count) {
-    if (first == nullptr || count == 0 || count > m_count) {
-        return nullptr;
-    }
-    int kind = HWLOCK_NOOVERWRITE;
-    if (m_cursor + count > m_count) {
-        m_cursor = 0;
-        kind = HWLOCK_DISCARD;
-    }
-    void* data = Lock(m_cursor * m_stride, count * m_stride, kind);
-    *first = m_cursor;
-    m_cursor += count;
-    return data;
+    return LockRingAppend(m_cursor, m_count, m_stride, first, count);
 }
