@@ -31,29 +31,10 @@ struct FunctionItem {
     int32_t itemId = kEmptyItem;
 };
 
-class CPlayerInfo {
-public:
+// The record's plain values: everything but the pet entries it owns, copied as they are.
+struct PlayerValues {
     static constexpr int kPartSlots = 11;
-    static constexpr int kPetSlots = 8;
     static constexpr int kFunctionItems = 20;
-
-    CPlayerInfo();
-    CPlayerInfo(const CPlayerInfo& other);
-    CPlayerInfo& operator=(const CPlayerInfo& other);
-    ~CPlayerInfo();
-
-    // Back to the constructed values; the pet entries are freed (a reset record has none).
-    void Reset();
-    // Empty part slots 0-5 take the default part of the sex; equipped slots still empty
-    // take the part.
-    void FillDefaultParts();
-    bool HasPose() const { return pose < 128; }
-
-    // Makes entry the shown pet, owned by this record (a pet delivered with a room place);
-    // null shows none. Releases an earlier owned shown pet.
-    void SetRoomPet(std::unique_ptr<CPetEntry> entry);
-    // Shows one of the record's own pets (or none); releases an owned room pet.
-    void ShowOwnPet(CPetEntry* entry);
 
     char name[33] = {};
     uint8_t sex = 0; // 1 male
@@ -137,8 +118,6 @@ public:
     uint8_t storageSlots[4] = {};
     uint8_t petCount = 0;
     int32_t carriedPetId = -1;
-    CPetEntry* pets[kPetSlots] = {};
-    CPetEntry* shownPet = nullptr;
     uint8_t roomFlagA = 1;
     uint8_t roomFlagB = 1;
     int32_t roomValues[3] = {};
@@ -146,6 +125,32 @@ public:
     int32_t onlineMinutes = 0;
     int32_t reservedTail[7] = {};
     int32_t item100876Count = 0;
+};
+
+class CPlayerInfo : public PlayerValues {
+public:
+    static constexpr int kPetSlots = 8;
+
+    CPlayerInfo();
+    CPlayerInfo(const CPlayerInfo& other);
+    CPlayerInfo& operator=(const CPlayerInfo& other);
+    ~CPlayerInfo();
+
+    // Back to the constructed values; the pet entries are freed (a reset record has none).
+    void Reset();
+    // Empty part slots 0-5 take the default part of the sex; equipped slots still empty
+    // take the part.
+    void FillDefaultParts();
+    bool HasPose() const { return pose < 128; }
+
+    // Makes entry the shown pet, owned by this record (a pet delivered with a room place);
+    // null shows none. Releases an earlier owned shown pet.
+    void SetRoomPet(std::unique_ptr<CPetEntry> entry);
+    // Shows one of the record's own pets (or none); releases an owned room pet.
+    void ShowOwnPet(CPetEntry* entry);
+
+    CPetEntry* pets[kPetSlots] = {};
+    CPetEntry* shownPet = nullptr;
 
 private:
     void CopyFrom(const CPlayerInfo& other);
