@@ -28,19 +28,10 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
     }
     const uint32_t measure = static_cast<uint32_t>(behind / kTicks);
     const uint32_t s = static_cast<uint32_t>(behind % kTicks);
-    const NoteRecord* record = m_chart.Record(measure, track);
-    const int step = record ? record->StepAt(s) : -1;
-    if (step < 0 || record->words[step] == 0) {
-        return;
-    }
-    int lane = static_cast<int>(track - chart::kFirstLaneTrack);
-    if (m_subMode == kSubModeMirror && m_chart.IsMirrored(measure, s, track)) {
-        lane = static_cast<int>(CNoteChart::MirroredLane(static_cast<uint32_t>(lane)));
-    }
-    if (m_subMode == kSubModeDrum) {
-        lane = record->values[step];
-    }
-    if (lane < 0 || lane >= kLaneCount) {
+    const NoteRecord* record = nullptr;
+    int step = -1;
+    const int lane = NoteLaneAt(measure, s, track, record, step);
+    if (lane < 0) {
         return;
     }
     std::vector<PendingNote>& pending = m_pending[lane];

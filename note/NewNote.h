@@ -262,6 +262,10 @@ private:
     void ProcessTicks();
     void ProcessTrack(int32_t tick, uint32_t track);
     void Queue(int32_t tick, uint32_t track);
+    // The lane of the note at a measure, tick and track (-1 when none or outside the lanes),
+    // with its record and step.
+    int NoteLaneAt(uint32_t measure, uint32_t s, uint32_t track, const NoteRecord*& record,
+                   int& step) const;
 
     // Judging helpers.
     void Hit();

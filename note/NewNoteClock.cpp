@@ -216,6 +216,23 @@ void CNewNote::ProcessTrack(int32_t tick, uint32_t track) {
     Queue(tick, track);
 }
 
+int CNewNote::NoteLaneAt(uint32_t measure, uint32_t s, uint32_t track, const NoteRecord*& record,
+                         int& step) const {
+    record = m_chart.Record(measure, track);
+    step = record ? record->StepAt(s) : -1;
+    if (step < 0 || record->words[step] == 0) {
+        return -1;
+    }
+    int lane = static_cast<int>(track - chart::kFirstLaneTrack);
+    if (m_subMode == kSubModeMirror && m_chart.IsMirrored(measure, s, track)) {
+        lane = static_cast<int>(CNoteChart::MirroredLane(static_cast<uint32_t>(lane)));
+    }
+    if (m_subMode == kSubModeDrum) {
+        lane = record->values[step];
+    }
+    return lane >= 0 && lane < kLaneCount ? lane : -1;
+}
+
 void CNewNote::Queue(int32_t tick, uint32_t track) {
     int32_t ahead = tick + m_judgeWindows[WINDOW_OUTER];
     if (m_measureFraction != 0.0f && ahead >= 0 &&
@@ -231,19 +248,10 @@ void CNewNote::Queue(int32_t tick, uint32_t track) {
     m_queuedUpTo[track] = ahead;
     const uint32_t measure = static_cast<uint32_t>(ahead) / chart::kTicksPerMeasure;
     const uint32_t s = static_cast<uint32_t>(ahead) % chart::kTicksPerMeasure;
-    const NoteRecord* record = m_chart.Record(measure, track);
-    const int step = record ? record->StepAt(s) : -1;
-    if (step < 0 || record->words[step] == 0) {
-        return;
-    }
-    int lane = static_cast<int>(track - chart::kFirstLaneTrack);
-    if (m_subMode == kSubModeMirror && m_chart.IsMirrored(measure, s, track)) {
-        lane = static_cast<int>(CNoteChart::MirroredLane(static_cast<uint32_t>(lane)));
-    }
-    if (m_subMode == kSubModeDrum) {
-        lane = record->values[step];
-    }
-    if (lane < 0 || lane >= kLaneCount) {
+    const NoteRecord* record = nullptr;
+    int step = -1;
+    const int lane = NoteLaneAt(measure, s, track, record, step);
+    if (lane < 0) {
         return;
     }
     PendingNote note;
