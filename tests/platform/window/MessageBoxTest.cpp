@@ -1,3 +1,4 @@
+#include "tests/support/ScopedEnv.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,31 +13,7 @@ namespace {
 
 using namespace plat;
 
-// Sets or clears an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 TEST(MessageBox, SinkRecordsTheGbkTexts) {
     std::string text;
