@@ -21,6 +21,26 @@ int ToWhence(int origin) {
     }
 }
 
+// Repeats a transfer until length bytes are done, the end (0) or an error. A short
+// transfer is not a failure; an error reports 0, as a failed transfer does.
+template <class Step> uint32_t TransferAll(uint32_t length, Step step) {
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 0;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
 } // namespace
 
 CDiskFile::~CDiskFile() {
@@ -67,28 +87,13 @@ uint32_t CDiskFile::GetSize() {
     return st.st_size > static_cast<off_t>(kMax) ? kMax : static_cast<uint32_t>(st.st_size);
 }
 
-// A short read is not a failure here: the loop goes on until the bytes are in, the end
-// of the file or an error (which reports 0, as a failed transfer does).
 uint32_t CDiskFile::Read(void* buffer, uint32_t length) {
     if (m_fd < 0 || buffer == nullptr) {
         return 0;
     }
     auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::read(m_fd, out + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return 0;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return TransferAll(length,
+                       [&](uint32_t done) { return ::read(m_fd, out + done, length - done); });
 }
 
 uint32_t CDiskFile::ReadAt(uint64_t position, void* buffer, uint32_t length) {
@@ -96,22 +101,9 @@ uint32_t CDiskFile::ReadAt(uint64_t position, void* buffer, uint32_t length) {
         return 0;
     }
     auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < length) {
-        const ssize_t n =
-            ::pread(m_fd, out + done, length - done, static_cast<off_t>(position + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return 0;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return TransferAll(length, [&](uint32_t done) {
+        return ::pread(m_fd, out + done, length - done, static_cast<off_t>(position + done));
+    });
 }
 
 uint8_t CDiskFile::ReadU8() {
@@ -137,18 +129,8 @@ uint32_t CDiskFile::Write(const void* buffer, uint32_t length) {
         return 0;
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(m_fd, in + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return 0;
-        }
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return TransferAll(length,
+                       [&](uint32_t done) { return ::write(m_fd, in + done, length - done); });
 }
 
 uint32_t CDiskFile::WriteU8(uint8_t value) {
