@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kSubModeMoveUp = 3;
-constexpr uint8_t kSubModeDrum = 4;
 constexpr int kMeasureLane = 6;
 constexpr int kListPerfect = 5;
 constexpr int kListCool = 6;

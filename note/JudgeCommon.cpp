@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kSubModeMoveUp = 3;
-constexpr uint8_t kSubModeDrum = 4;
 constexpr int kListGradeBase = 5; // 5 perfect, 6 cool, 7 bad, 8 miss
 constexpr int kSparkPeriod = 30;
 constexpr int32_t kPetDog = 1000003;

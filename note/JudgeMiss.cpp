@@ -6,9 +6,6 @@
 namespace {
 
 constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
-constexpr uint8_t kSubModeMirror = 2;
-constexpr uint8_t kSubModeMoveUp = 3;
-constexpr uint8_t kSubModeDrum = 4;
 constexpr int kMeasureLane = 6;
 constexpr int kListPerfect = 5;
 constexpr int kListMiss = 8;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kSubModeDrum = 4;
 constexpr int kListCool = 6;
 constexpr int kListBad = 7;
 constexpr int kListMiss = 8;

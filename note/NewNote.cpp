@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kSubModeMirror = 2;
-constexpr uint8_t kSubModeMoveUp = 3;
 constexpr uint8_t kModeItemBattle = 5;
 constexpr uint16_t kStageServer = 6;
 

@@ -12,6 +12,7 @@
 #include "2DControl/Delegate.h"
 #include "note/NoteEffect.h"
 #include "note/NoteFile.h"
+#include "note/SubMode.h"
 
 class CPlayerInfo;
 class CSoundObj;

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
-constexpr uint8_t kSubModeMoveUp = 3;
-constexpr uint8_t kSubModeDrum = 4;
 constexpr int32_t kScreenBottom = 600;
 constexpr int32_t kRollHits = 50;
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kSubModeMirror = 2;
-constexpr uint8_t kSubModeDown = 1;
-constexpr uint8_t kSubModeMoveUp = 3;
 constexpr int kStageEventSound = 27;
 
 } // namespace

@@ -7,13 +7,7 @@
 #include "system/InputMapper.h"
 #include "system/Random.h"
 
-namespace {
-
-constexpr uint8_t kSubModeDown = 1;
-constexpr uint8_t kSubModeMoveUp = 3;
-constexpr uint8_t kSubModeDrum = 4;
-
-} // namespace
+namespace {} // namespace
 
 CNoteController::~CNoteController() {
     delete m_note;

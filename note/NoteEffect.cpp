@@ -1,6 +1,7 @@
 #include "note/NoteEffect.h"
 
 #include "data/RoomMgr.h"
+#include "note/SubMode.h"
 #include "platform/clock/Utilix.h"
 #include "system/ClientConfig.h"
 #include "system/Kernel.h"
@@ -8,9 +9,6 @@
 
 namespace {
 
-constexpr int kSubModeDown = 1;
-constexpr int kSubModeMoveUp = 3;
-constexpr int kSubModeDrum = 4;
 constexpr int kModeItemBattle = 5;
 constexpr int kStageServer = 6;
 
