@@ -45,7 +45,7 @@ PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n 1)
 CLIENT=$!
 FOUND=""
 for _ in $(seq 100); do
-    if xdotool search --name '^Korvalin' >/dev/null 2>&1; then
+    if xdotool search --all --pid "$CLIENT" --name '^Korvalin' >/dev/null 2>&1; then
         FOUND=1
         break
     fi
@@ -58,11 +58,12 @@ sleep 0.5
 kill -0 "$CLIENT" 2>/dev/null || fail "client did not keep running"
 
 # Print Screen saves the frame as screensave/YYYYMMDD_HHMMSS.bmp, 800 by 600.
-WINDOW=$(xdotool search --name '^Korvalin' | head -n 1)
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+# Other tests' windows on the same display may take the focus: take it back each time.
+WINDOW=$(xdotool search --all --pid "$CLIENT" --name '^Korvalin' | head -n 1)
 SHOT=""
 for _ in $(seq 50); do
-    xdotool key --window "$WINDOW" Print 2>/dev/null || xdotool key Print
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool key Print
     sleep 0.2
     SHOT=$(ls screensave/*.bmp 2>/dev/null | head -n 1 || true)
     [ -n "$SHOT" ] && break
@@ -86,13 +87,13 @@ cp ../Datas.sai ../Datas.sac ../config.dat .
 "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 &
 CLIENT=$!
 for _ in $(seq 100); do
-    xdotool search --name '^Korvalin' >/dev/null 2>&1 && break
+    xdotool search --all --pid "$CLIENT" --name '^Korvalin' >/dev/null 2>&1 && break
     sleep 0.1
 done
-WINDOW=$(xdotool search --name '^Korvalin' | head -n 1)
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+WINDOW=$(xdotool search --all --pid "$CLIENT" --name '^Korvalin' | head -n 1)
 for _ in $(seq 5); do
-    xdotool key --window "$WINDOW" Print 2>/dev/null || xdotool key Print
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool key Print
     sleep 0.2
 done
 kill -TERM "$CLIENT"
