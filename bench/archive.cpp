@@ -29,11 +29,12 @@ constexpr int kSmallCount = 16000; // 1..8 KiB each
 constexpr int kLargeCount = 48;    // 1 MiB each
 constexpr int kPasses = 15;
 
+// What each path starts from: the archive path the name, pread the byte range. Each
+// timed chunk is a fresh copy of its items, so both find their inputs alike in the caches.
 struct Item {
     std::string name; // under the selection "Datas.bin"
     uint32_t offset = 0;
     uint32_t size = 0;
-    const char* key = nullptr; // the name, laid out in reading order as a caller builds it
 };
 
 using Clock = std::chrono::steady_clock;
@@ -77,7 +78,7 @@ uint64_t ReadThroughArchive(const std::vector<Item>& items, std::vector<char>& b
     uint64_t sum = 0;
     for (const Item& item : items) {
         CArcEntryFile file;
-        if (!file.Open(item.key)) {
+        if (!file.Open(item.name.c_str())) {
             throw std::runtime_error(item.name + " did not open");
         }
         sum += file.Read(buffer.data(), file.GetSize());
@@ -144,19 +145,6 @@ void Run(const fs::path& work) {
     std::mt19937 rng(777);
     std::shuffle(small.begin(), small.end(), rng);
     std::shuffle(large.begin(), large.end(), rng);
-    std::vector<char> keys;
-    for (auto* list : {&small, &large}) {
-        for (const Item& item : *list) {
-            keys.insert(keys.end(), item.name.c_str(), item.name.c_str() + item.name.size() + 1);
-        }
-    }
-    const char* key = keys.data();
-    for (auto* list : {&small, &large}) {
-        for (Item& item : *list) {
-            item.key = key;
-            key += item.name.size() + 1;
-        }
-    }
 
     const std::string dataPath = (work / "Datas.sac").string();
     const int fd = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "system/ArcFormat.h"
 #include "system/File.h"
@@ -8,71 +7,109 @@
 
 namespace {
 
+constexpr std::size_t kRootLength = sizeof kArcRootPrefix - 1;
+
 // Per thread: a loader selecting a sub-archive leaves the main thread's choice alone.
 // Loader threads copy it from their starter (see the state base).
-thread_local char t_selection[kArcPathSize] = {};
-// The selection as a name prefix, kept with it: "Datas\UI.bin" gives DATAS\UI\,
-// "Datas.bin" DATAS\; empty without a '.'.
-thread_local char t_prefix[kArcPathSize] = {};
-thread_local std::size_t t_prefixLength = 0;
+struct ArcSelection {
+    char path[kArcPathSize] = {};
+    // The selection as a name prefix: "Datas\UI.bin" gives DATAS\UI\, "Datas.bin"
+    // DATAS\; empty without a '.'.
+    char prefix[kArcPathSize] = {};
+    std::size_t prefixLength = 0;
+    // The prefix as look-ups key it (without the leading DATAS\), and its hash so far.
+    std::size_t keyPrefixStart = 0;
+    std::size_t keyPrefixLength = 0;
+    ArcHasher keyPrefixHash;
+};
+thread_local ArcSelection t_selection;
+
+// Whether the folder part of a stored name already names the selected folder. A plain
+// loop: most folders lack even the prefix's first letter.
+bool NamesSelection(const char* stored, std::size_t folderLength, const ArcSelection& selection) {
+    const std::size_t length = selection.prefixLength;
+    for (std::size_t i = 0; i + length <= folderLength; ++i) {
+        if (stored[i] == selection.prefix[0] &&
+            std::memcmp(stored + i, selection.prefix, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
 void SetCurrentArc(const char* path) {
-    MbsCopy(t_selection, sizeof t_selection, path ? path : "");
-    MbsCopy(t_prefix, sizeof t_prefix, t_selection);
-    char* dot = const_cast<char*>(MbsRChr(t_prefix, '.'));
+    ArcSelection& s = t_selection;
+    MbsCopy(s.path, sizeof s.path, path ? path : "");
+    MbsCopy(s.prefix, sizeof s.prefix, s.path);
+    s.prefixLength = 0;
+    s.keyPrefixStart = 0;
+    s.keyPrefixLength = 0;
+    s.keyPrefixHash = {};
+    char* dot = const_cast<char*>(MbsRChr(s.prefix, '.'));
     if (dot == nullptr) {
-        t_prefix[0] = '\0';
-        t_prefixLength = 0;
+        s.prefix[0] = '\0';
         return;
     }
     dot[0] = '\\';
     dot[1] = '\0';
-    MbsUpr(t_prefix);
-    t_prefixLength = std::strlen(t_prefix);
+    MbsUpr(s.prefix);
+    s.prefixLength = std::strlen(s.prefix);
+    if (std::strncmp(s.prefix, kArcRootPrefix, kRootLength) == 0) {
+        s.keyPrefixStart = kRootLength;
+    }
+    s.keyPrefixLength = s.prefixLength - s.keyPrefixStart;
+    for (std::size_t i = s.keyPrefixStart; i < s.prefixLength; ++i) {
+        s.keyPrefixHash.Add(static_cast<unsigned char>(s.prefix[i]));
+    }
 }
 
 void ClearCurrentArc() {
-    t_selection[0] = '\0';
-    t_prefix[0] = '\0';
-    t_prefixLength = 0;
+    SetCurrentArc(nullptr);
 }
 
 std::string GetCurrentArc() {
-    return t_selection;
+    return t_selection.path;
 }
 
 bool CArcEntryFile::Open(const char* path) {
     m_entry = nullptr;
     m_position = 0;
-    CDiskFile::Close();
+    if (m_fd >= 0) {
+        CDiskFile::Close();
+    }
     if (path == nullptr) {
         return false;
     }
-    // One pass to the stored form; the selection's prefix is stored form already.
-    char stored[kArcPathSize];
+    const ArcSelection& selection = t_selection;
+    // The usual case takes one pass: the name is stored and hashed in place after the
+    // selection's prefix.
+    ArcKey key;
+    if (selection.keyPrefixLength != 0) {
+        std::memcpy(key.text, selection.prefix + selection.keyPrefixStart,
+                    selection.keyPrefixLength);
+    }
+    char* stored = key.text + selection.keyPrefixLength;
+    ArcHasher hasher = selection.keyPrefixHash;
     std::size_t folderLength = 0;
-    const std::size_t length = ArcStoredName(path, stored, &folderLength);
-    const std::size_t prefixLength = t_prefixLength;
+    const std::size_t length = ArcStoredName(path, stored, &folderLength, &hasher);
     // A path whose folder already names the selected one is taken as it is.
     const bool prefixed =
-        prefixLength != 0 &&
-        std::string_view(stored, folderLength).find(std::string_view(t_prefix, prefixLength)) ==
-            std::string_view::npos;
+        selection.prefixLength != 0 && !NamesSelection(stored, folderLength, selection);
     const ArcEntry* entry = nullptr;
-    if (!prefixed) {
-        entry = CArcFile::FindStoredName(stored);
-    } else if (prefixLength + length < kArcPathSize) {
-        char key[kArcPathSize];
-        std::memcpy(key, t_prefix, prefixLength);
-        std::memcpy(key + prefixLength, stored, length + 1);
-        entry = CArcFile::FindStoredName(key);
+    if (prefixed && selection.prefixLength + length < kArcPathSize) {
+        key.length = selection.keyPrefixLength + length;
+        key.hash = hasher.Finish();
+        key.Pad();
+        entry = CArcFile::FindKey(key);
+    } else if (prefixed) {
+        char joined[kArcPathSize];
+        std::memcpy(joined, selection.prefix, selection.prefixLength);
+        MbsCopy(joined + selection.prefixLength, kArcPathSize - selection.prefixLength, stored);
+        entry = CArcFile::FindStoredName(joined);
     } else {
-        char key[kArcPathSize];
-        std::memcpy(key, t_prefix, prefixLength);
-        MbsCopy(key + prefixLength, kArcPathSize - prefixLength, stored);
-        entry = CArcFile::FindStoredName(key);
+        entry = CArcFile::FindStoredName(stored);
     }
     if (entry != nullptr) {
         m_entry = entry;
@@ -81,36 +118,14 @@ bool CArcEntryFile::Open(const char* path) {
     char name[kArcPathSize];
     if (prefixed) {
         char joined[2 * kArcPathSize];
-        std::memcpy(joined, t_prefix, prefixLength);
-        std::strcpy(joined + prefixLength, path);
+        std::memcpy(joined, selection.prefix, selection.prefixLength);
+        std::strcpy(joined + selection.prefixLength, path);
         MbsCopy(name, sizeof name, joined);
     } else {
         MbsCopy(name, sizeof name, path);
     }
     // Loose files serve only for names the index lacks.
     return OpenRead(name);
-}
-
-void CArcEntryFile::Close() {
-    if (m_entry != nullptr) {
-        m_entry = nullptr;
-        m_position = 0;
-        return;
-    }
-    CDiskFile::Close();
-}
-
-uint32_t CArcEntryFile::GetSize() {
-    return m_entry ? m_entry->size : CDiskFile::GetSize();
-}
-
-uint32_t CArcEntryFile::Read(void* buffer, uint32_t length) {
-    if (m_entry == nullptr) {
-        return CDiskFile::Read(buffer, length);
-    }
-    const uint32_t n = CArcFile::ReadEntry(m_entry, m_position, buffer, length);
-    m_position += n;
-    return n;
 }
 
 uint32_t CArcEntryFile::Write(const void* buffer, uint32_t length) {

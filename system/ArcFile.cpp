@@ -22,11 +22,13 @@ namespace {
 struct alignas(64) ArcSlot {
     static constexpr uint32_t kEmpty = 0xFFFFFFFF; // never a hash (below 65521)
     static constexpr std::size_t kHeadSize = 48;
+    static constexpr std::size_t kHeadWords = kHeadSize / 8;
 
     ArcEntry entry{kEmpty, 0, 0, 0};
-    char head[kHeadSize] = {}; // the name's first bytes; zero-terminated when it fits
+    char head[kHeadSize] = {}; // the name's first bytes, zero-filled after a name that fits
 };
 static_assert(sizeof(ArcSlot) == 64);
+static_assert(ArcSlot::kHeadSize <= ArcKey::kPadding);
 
 // The slots in memory of their own, a large table in huge pages: a look-up then costs no
 // page-table walk either (dear under virtualisation).
@@ -256,31 +258,41 @@ const ArcEntry* CArcFile::FindEntry(const char* path) {
 }
 
 const ArcEntry* CArcFile::FindStoredName(const char* storedPath) {
-    const auto& index = g_index;
-    if (storedPath == nullptr || index.entries.empty()) {
+    if (storedPath == nullptr) {
         return nullptr;
     }
     constexpr std::size_t kRootLength = sizeof kArcRootPrefix - 1;
-    const char* key = std::strncmp(storedPath, kArcRootPrefix, kRootLength) == 0
-                          ? storedPath + kRootLength
-                          : storedPath;
-    const uint32_t hash = ArcHashName(key);
-    const std::size_t length = std::strlen(key);
+    ArcKey key;
+    key.Set(std::strncmp(storedPath, kArcRootPrefix, kRootLength) == 0 ? storedPath + kRootLength
+                                                                       : storedPath);
+    return FindKey(key);
+}
+
+const ArcEntry* CArcFile::FindKey(const ArcKey& key) {
+    const auto& index = g_index;
+    if (index.entries.empty()) {
+        return nullptr;
+    }
     const uint32_t mask = static_cast<uint32_t>(index.slots.size() - 1);
-    for (uint32_t i = HomeSlot(hash, index.slotShift);; i = (i + 1) & mask) {
+    for (uint32_t i = HomeSlot(key.hash, index.slotShift);; i = (i + 1) & mask) {
         const ArcSlot& slot = index.slots[i];
         if (slot.entry.hash == ArcSlot::kEmpty) {
             return nullptr;
         }
-        if (slot.entry.hash != hash) {
+        if (slot.entry.hash != key.hash) {
             continue;
         }
-        if (length < ArcSlot::kHeadSize) {
-            if (std::memcmp(slot.head, key, length + 1) == 0) {
-                return &slot.entry;
-            }
-        } else if (std::memcmp(slot.head, key, ArcSlot::kHeadSize) == 0 &&
-                   std::strcmp(EntryName(&slot.entry), key) == 0) {
+        // Both heads are zero-filled after the name: all their words compare.
+        uint64_t difference = 0;
+        for (std::size_t w = 0; w < ArcSlot::kHeadWords; ++w) {
+            uint64_t a, b;
+            std::memcpy(&a, slot.head + 8 * w, 8);
+            std::memcpy(&b, key.text + 8 * w, 8);
+            difference |= a ^ b;
+        }
+        if (difference == 0 && (key.length < ArcSlot::kHeadSize ||
+                                std::strcmp(EntryName(&slot.entry) + ArcSlot::kHeadSize,
+                                            key.text + ArcSlot::kHeadSize) == 0)) {
             return &slot.entry;
         }
     }

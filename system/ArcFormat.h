@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 inline constexpr uint32_t kArcMagic = 0x4941535A; // "ZSAI"
@@ -22,10 +23,40 @@ inline constexpr const char kArcRootPrefix[] = "DATAS\\";
 // The name hash that orders the entry table.
 uint32_t ArcHashName(const char* text);
 
+// The same hash taken a byte at a time, so a name is hashed while it is built; the sum
+// wraps at 32 bits as ArcHashName's does.
+struct ArcHasher {
+    uint32_t sum = 0;
+    uint32_t shift = 0;
+
+    void Add(unsigned char c) {
+        sum += uint32_t{static_cast<uint8_t>(c - 32)} << shift;
+        shift = shift == 20 ? 0 : shift + 5;
+    }
+    uint32_t Finish() const { return sum % kArcHashModulus; }
+};
+
 // The stored form of a name: upper case (single-byte letters only), '\' separators.
 // Cut to fit out[kArcPathSize] without splitting a character. Returns the length, and in
-// folderLength the length of the folder part (up to the last separator).
-std::size_t ArcStoredName(const char* path, char* out, std::size_t* folderLength = nullptr);
+// folderLength the length of the folder part (up to the last separator). A hasher given
+// takes every stored byte.
+std::size_t ArcStoredName(const char* path, char* out, std::size_t* folderLength = nullptr,
+                          ArcHasher* hasher = nullptr);
+
+// A stored name ready for a look-up: its length, its hash, and zero bytes after it, so
+// the look-up compares the name's head as whole words, with no test on its length. The
+// room is twice a path's, so a name can be built in place after a prefix.
+struct ArcKey {
+    static constexpr std::size_t kPadding = 48;
+
+    std::size_t length = 0;
+    uint32_t hash = 0;
+    alignas(8) char text[2 * kArcPathSize + kPadding];
+
+    // From a name already in stored form.
+    void Set(const char* stored);
+    void Pad() { std::memset(text + length, 0, kPadding); }
+};
 
 inline uint32_t ArcLoadU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;

@@ -66,6 +66,8 @@ protected:
     int m_fd = -1;
 };
 
+struct ArcKey;
+
 struct ArcEntry {
     uint32_t hash;
     uint32_t size;
@@ -79,9 +81,10 @@ class CArcEntryFile : public CDiskFile {
 public:
     bool Open(const char* path);
 
-    void Close() override;
-    uint32_t GetSize() override;
-    uint32_t Read(void* buffer, uint32_t length) override;
+    // Inline below: loaders open many small entries, and each call saved counts.
+    inline void Close() override;
+    inline uint32_t GetSize() override;
+    inline uint32_t Read(void* buffer, uint32_t length) override;
     uint32_t Write(const void* buffer, uint32_t length) override;
     uint32_t Tell() override;
     uint32_t Seek(int32_t offset, int origin) override;
@@ -161,6 +164,8 @@ public:
     // FindEntry for a path already in stored form (upper case, '\' only), with or
     // without the leading DATAS\.
     static const ArcEntry* FindStoredName(const char* storedPath);
+    // The look-up itself, for a key without the leading DATAS\.
+    static const ArcEntry* FindKey(const ArcKey& key);
     static uint32_t HashName(const char* text);
     // The entry's stored name (upper case, '\' separators).
     static const char* EntryName(const ArcEntry* entry);
@@ -170,6 +175,28 @@ public:
     // Parses an index held in memory (the fuzz target's entry point); raises on corruption.
     static void LoadIndexFromMemory(const uint8_t* data, std::size_t size, const char* fileName);
 };
+
+inline void CArcEntryFile::Close() {
+    if (m_entry != nullptr) {
+        m_entry = nullptr;
+        m_position = 0;
+        return;
+    }
+    CDiskFile::Close();
+}
+
+inline uint32_t CArcEntryFile::GetSize() {
+    return m_entry ? m_entry->size : CDiskFile::GetSize();
+}
+
+inline uint32_t CArcEntryFile::Read(void* buffer, uint32_t length) {
+    if (m_entry == nullptr) {
+        return CDiskFile::Read(buffer, length);
+    }
+    const uint32_t n = CArcFile::ReadEntry(m_entry, m_position, buffer, length);
+    m_position += n;
+    return n;
+}
 
 // The current archive selection, per thread ("Datas\UI.bin", "Datas.bin", ...); a loader
 // thread starts with the selection of the thread that started it.

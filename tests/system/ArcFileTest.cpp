@@ -104,13 +104,23 @@ TEST_F(ArcFileTest, SelectionPrefixesThePathUnlessItNamesTheFolder) {
     WriteFile("Datas/UI/Login/ZorLogin.xml", "loose copy that the index hides");
     WriteFile("elsewhere.txt", "outside Datas");
     const std::string absolute = m_dir.Path() + "/elsewhere.txt";
+    // Two stored names longer than a slot's head, alike in their first 48 bytes and with
+    // equal hashes (two letters five places apart swapped).
+    const std::string longName = "Login/BackgroundPictureForTheLoginScreenNumber";
+    ASSERT_EQ(CArcFile::HashName("UI\\LOGIN\\BACKGROUNDPICTUREFORTHELOGINSCREENNUMBERA1234B.TXT"),
+              CArcFile::HashName("UI\\LOGIN\\BACKGROUNDPICTUREFORTHELOGINSCREENNUMBERB1234A.TXT"));
     const struct {
-        const char* selection;
+        std::string selection;
         std::string path;
         std::string content; // "-": does not open
         bool inIndex;
     } cases[] = {
         {"Datas\\UI.bin", "Login\\ZorLogin.xml", "<Login title=\"login\"/>\n", true},
+        {"Datas\\UI.bin", longName + "B1234A.txt", "two\n", true},
+        {"Datas\\UI.bin", longName + "a1234b.TXT", "one\n", true},
+        {"Datas\\UI.bin", longName + "A1234A.txt", "-", false},
+        {"Datas\\" + plat::Utf8ToGbk("界面") + ".bin", plat::Utf8ToGbk("癮乗.txt"),
+         "tricky bytes\n", true},
         {"Datas\\Ui.bin", "login/zorlogin.XML", "<Login title=\"login\"/>\n", true},
         {"Datas\\UI.bin", "Datas\\UI\\Login\\ZorLogin.xml", "<Login title=\"login\"/>\n", true},
         {"Datas.bin", "dress.txt", "dress table\n", true},
@@ -122,8 +132,8 @@ TEST_F(ArcFileTest, SelectionPrefixesThePathUnlessItNamesTheFolder) {
         {"no-dot", "elsewhere.txt", "outside Datas", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.selection) + " + " + c.path);
-        SetCurrentArc(c.selection);
+        SCOPED_TRACE(c.selection + " + " + c.path);
+        SetCurrentArc(c.selection.c_str());
         CArcEntryFile file;
         const bool opened = file.Open(c.path.c_str());
         EXPECT_EQ(opened ? ReadAll(file) : "-", c.content);
@@ -295,7 +305,7 @@ std::string ReferenceStoredName(const std::string& path, std::size_t& folder) {
 
 TEST(ArcFileNames, StoredFormMatchesTheByteByByteRule) {
     std::mt19937 rng(7);
-    const std::string alphabet = "abcxyzABCXYZ09._-/\\`{@[";
+    const std::string alphabet = "abcxyzABCXYZ09._-/\\`{@[\x01\x1f\x7f";
     for (int round = 0; round < 3000; ++round) {
         std::string path;
         const std::size_t length = rng() % 300;
@@ -309,11 +319,14 @@ TEST(ArcFileNames, StoredFormMatchesTheByteByByteRule) {
         }
         std::size_t folder = 0, expectedFolder = 0;
         char out[kArcPathSize];
-        const std::size_t n = ArcStoredName(path.c_str(), out, &folder);
+        ArcHasher hasher;
+        const std::size_t n = ArcStoredName(path.c_str(), out, &folder, &hasher);
         const std::string expected = ReferenceStoredName(path, expectedFolder);
         ASSERT_EQ(std::string(out, n), expected) << path;
         ASSERT_EQ(out[n], '\0');
         ASSERT_EQ(folder, expectedFolder) << path;
+        // The hash taken while storing is the hash of what was stored.
+        ASSERT_EQ(hasher.Finish(), ArcHashName(out)) << path;
     }
 }
 
