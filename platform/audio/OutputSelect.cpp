@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/os/ScopedEnv.h"
+
 namespace plat::audio::detail {
 
 namespace {
@@ -28,30 +30,6 @@ constexpr auto kProbeTimeout = std::chrono::seconds(3);
 
 std::mutex g_configMutex;
 bool g_configured = false;
-
-// An environment variable set for a while and put back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Whether the device opens, tried in a child process so that this process's OpenAL is
 // still unconfigured afterwards.
@@ -119,14 +97,14 @@ std::string MakePrivateFolder() {
 // Opens the device with our configuration in place, the first time in the process.
 ALCdevice* ConfigureAndOpen(const InitOptions& options, ALCdevice* (*open)(const InitOptions&)) {
     const std::string folder = MakePrivateFolder();
-    std::optional<ScopedEnv> conf;
+    std::optional<plat::ScopedEnv> conf;
     if (!folder.empty()) {
         const std::string path = folder + "/alsoft.conf";
         std::ofstream(path) << ConfigText(options);
-        conf.emplace("ALSOFT_CONF", path);
+        conf.emplace("ALSOFT_CONF", path.c_str());
     }
     InitOptions chosen = options;
-    std::optional<ScopedEnv> drivers;
+    std::optional<plat::ScopedEnv> drivers;
     if (options.output == Output::Null ||
         (options.output == Output::Auto && !DeviceOpens(options.device))) {
         // The environment outranks every configuration file.

@@ -3,42 +3,30 @@
 // and effects whose lengths tell them apart.
 #pragma once
 
-#include "tests/support/ScopedEnv.h"
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/os/ScopedEnv.h"
 #include "sound/SoundTable.h"
 #include "sound/SysMusic.h"
 #include "system/File.h"
 #include "system/Settings.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/makesong/Song.h"
 
 namespace soundtest {
 
-using test::ScopedEnv;
+using plat::ScopedEnv;
 
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using test::WaitFor;
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

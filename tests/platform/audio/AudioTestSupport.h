@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "tests/support/WaitFor.h"
 #include "tools/makesong/Song.h"
 
 namespace audiotest {
@@ -126,17 +124,6 @@ inline double Rms(const std::vector<float>& samples, size_t from, size_t to) {
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
-// Polls until done() or the deadline; true when done() came true.
-inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using test::WaitFor;
 
 } // namespace audiotest

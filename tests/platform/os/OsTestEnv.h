@@ -1,7 +1,7 @@
 // Test helpers: a private temporary folder and environment variables set for one test.
 #pragma once
 
-#include "tests/support/ScopedEnv.h"
+#include "platform/os/ScopedEnv.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,7 +31,7 @@ private:
     std::string m_path;
 };
 
-using test::ScopedEnv;
+using plat::ScopedEnv;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

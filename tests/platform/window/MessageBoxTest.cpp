@@ -1,10 +1,10 @@
-#include "tests/support/ScopedEnv.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/os/ScopedEnv.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/WindowSdl.h"
@@ -13,7 +13,7 @@ namespace {
 
 using namespace plat;
 
-using test::ScopedEnv;
+using plat::ScopedEnv;
 
 TEST(MessageBox, SinkRecordsTheGbkTexts) {
     std::string text;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace test {
+namespace plat {
 
 class ScopedEnv {
 public:
@@ -34,4 +34,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-} // namespace test
+} // namespace plat

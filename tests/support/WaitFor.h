@@ -1,0 +1,23 @@
+// Polling for something another thread or the sound device brings about.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace test {
+
+// Polls until done() or the deadline; true when done() came true.
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace test
