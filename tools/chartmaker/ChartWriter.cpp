@@ -1,28 +1,20 @@
 #include "tools/chartmaker/ChartWriter.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "system/Checksum.h"
+#include "tools/common/SourceText.h"
 
 namespace chartmaker {
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
+using tools::ParseU32;
+using tools::PutU16;
+using tools::PutU32;
 
 uint32_t CountLaneNotes(const DifficultySource& d) {
     uint32_t n = 0;
@@ -35,25 +27,6 @@ uint32_t CountLaneNotes(const DifficultySource& d) {
         }
     }
     return n;
-}
-
-std::vector<std::string> SplitWords(const std::string& line) {
-    std::istringstream in(line);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-}
-
-bool ParseU32(const std::string& text, uint32_t& out) {
-    if (text.empty() || text[0] == '-') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull) {
-        return false;
-    }
-    out = static_cast<uint32_t>(v);
-    return true;
 }
 
 bool ParseFloat(const std::string& text, float& out) {
@@ -266,11 +239,7 @@ bool ParseChartSource(const std::string& text, ChartSource& out, std::string& er
     uint32_t difficulty = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::vector<std::string> words = SplitWords(line);
+        std::vector<std::string> words = tools::SourceWords(line);
         if (words.empty()) {
             continue;
         }
@@ -345,11 +314,7 @@ bool ParseSongListSource(const std::string& text, std::vector<SongRecord>& out,
     int lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::vector<std::string> words = SplitWords(line);
+        std::vector<std::string> words = tools::SourceWords(line);
         if (words.empty()) {
             continue;
         }

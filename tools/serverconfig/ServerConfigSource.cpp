@@ -1,35 +1,12 @@
 #include "tools/serverconfig/ServerConfigSource.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <sstream>
+#include "tools/common/SourceText.h"
 
 namespace {
 
-bool ParseNumber(const std::string& text, uint32_t max, uint32_t& out) {
-    if (text.empty() || text[0] == '-') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max) {
-        return false;
-    }
-    out = static_cast<uint32_t>(v);
-    return true;
-}
-
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
+using tools::ParseU32;
+using tools::PutU16;
+using tools::PutU32;
 
 void PutList(std::vector<uint8_t>& out, const std::vector<uint32_t>& values) {
     PutU32(out, static_cast<uint32_t>(values.size()));
@@ -53,15 +30,7 @@ bool ParseServerConfigSource(std::istream& in, ServerConfigSource& out, std::str
     ServerConfigSource::Group* group = nullptr;
     std::string line;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.erase(hash);
-        }
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) {
-            w.push_back(word);
-        }
+        const std::vector<std::string> w = tools::SourceWords(line);
         if (w.empty()) {
             continue;
         }
@@ -71,21 +40,21 @@ bool ParseServerConfigSource(std::istream& in, ServerConfigSource& out, std::str
         };
         const std::string& keyword = w[0];
         if (keyword == "version") {
-            if (w.size() != 2 || !ParseNumber(w[1], 0xFFFFFFFFu, out.version)) {
+            if (w.size() != 2 || !ParseU32(w[1], out.version)) {
                 return fail("expected: version <number>");
             }
         } else if (keyword == "header1" || keyword == "header2") {
             auto& list = keyword == "header1" ? out.header1 : out.header2;
             for (std::size_t i = 1; i < w.size(); ++i) {
                 uint32_t v = 0;
-                if (!ParseNumber(w[i], 0xFFFFFFFFu, v)) {
+                if (!ParseU32(w[i], v)) {
                     return fail("bad number '" + w[i] + "'");
                 }
                 list.push_back(v);
             }
         } else if (keyword == "group") {
             uint32_t index = 0;
-            if (w.size() < 2 || !ParseNumber(w[1], ServerConfigSource::kGroupCount - 1, index)) {
+            if (w.size() < 2 || !ParseU32(w[1], index, ServerConfigSource::kGroupCount - 1)) {
                 return fail("expected: group <0-6> [flags <a> <b> <c>]");
             }
             group = &out.groups[index];
@@ -97,7 +66,7 @@ bool ParseServerConfigSource(std::istream& in, ServerConfigSource& out, std::str
             }
             for (int i = 0; i < 3; ++i) {
                 uint32_t flag = 0;
-                if (!ParseNumber(w[3 + i], 0xFFFF, flag)) {
+                if (!ParseU32(w[3 + i], flag, 0xFFFF)) {
                     return fail("bad flag '" + w[3 + i] + "'");
                 }
                 group->flags[i] = static_cast<uint16_t>(flag);
@@ -107,8 +76,7 @@ bool ParseServerConfigSource(std::istream& in, ServerConfigSource& out, std::str
                 return fail("pair before the first group line");
             }
             uint32_t id = 0, value = 0;
-            if (w.size() != 3 || !ParseNumber(w[1], 0xFFFFFFFFu, id) ||
-                !ParseNumber(w[2], 0xFFFFFFFFu, value)) {
+            if (w.size() != 3 || !ParseU32(w[1], id) || !ParseU32(w[2], value)) {
                 return fail("expected: " + keyword + " <id> <value>");
             }
             (keyword == "e" ? group->e : group->f).emplace_back(id, value);
