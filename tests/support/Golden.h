@@ -1,0 +1,39 @@
+// What the player sees, compared against pictures kept in tests/golden.
+// ZOR_UPDATE_GOLDEN=1 rewrites the pictures from the run, on purpose; a failing run leaves
+// its own picture in <build>/golden-failures/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IDirect3DDevice9;
+
+namespace test {
+
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels; // 0xAARRGGBB, top row first
+    uint32_t At(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+enum class GoldenMode {
+    // Solid areas only: pixels near an edge of the expected picture are skipped and the rest
+    // may differ by a small amount per channel (rasterisers differ at edges).
+    Solid,
+    // Every pixel, a small amount per channel: for text, whose edges are the point.
+    Exact,
+};
+
+// Fails the running test when the picture differs from tests/golden/<name>.png.
+void ExpectGolden(const std::string& name, const Picture& actual,
+                  GoldenMode mode = GoldenMode::Solid);
+
+// The front buffer of a device as the player sees it.
+Picture ReadFrame(IDirect3DDevice9* device);
+
+// True when a display is there to open windows on.
+bool HaveDisplay();
+
+} // namespace test
