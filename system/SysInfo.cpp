@@ -50,12 +50,19 @@ std::string GetAvailMemoryText() {
 std::string FormatByteSize(uint64_t bytes) {
     constexpr uint64_t kKB = 1024, kMB = 1024 * 1024;
     std::string text;
+    // " <count><unit> ", written in place: no temporary strings joined together.
+    const auto part = [&text](uint64_t count, const char* unit) {
+        char piece[48];
+        std::snprintf(piece, sizeof piece, " %llu%s ", static_cast<unsigned long long>(count),
+                      unit);
+        text += piece;
+    };
     if (bytes >= kMB)
-        text += " " + std::to_string(bytes / kMB) + "MB ";
+        part(bytes / kMB, "MB");
     const uint64_t rest = bytes % kMB;
     if (rest / kKB != 0)
-        text += " " + std::to_string(rest / kKB) + "KB ";
+        part(rest / kKB, "KB");
     if (rest % kKB != 0)
-        text += " " + std::to_string(rest % kKB) + "Byte ";
+        part(rest % kKB, "Byte");
     return text;
 }

@@ -34,7 +34,9 @@ protected:
     static void WriteList(const std::string& name, const std::vector<int>& frames) {
         std::ofstream out("Datas/Effect/" + name);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            const std::string an = "l" + std::to_string(i) + ".an";
+            std::string an = "l"; // appended to: g++ 12 -O3 misreads "l" + std::to_string(i)
+            an += std::to_string(i);
+            an += ".an";
             out << an << "\r\n";
             WriteAnim(an, frames[i]);
         }

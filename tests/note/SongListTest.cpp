@@ -2,6 +2,7 @@
 // and drum chart folders.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -174,10 +175,11 @@ TEST_F(SongListTest, WithoutASongListTheSongFilesCarryTheirRecords) {
     WriteOneChartEach();
     const auto writeSong = [](const std::string& path, const SongRecord& keyboard,
                               const SongRecord& mat) {
-        std::vector<uint8_t> bytes(1, 0x55);
-        bytes.insert(bytes.end(), keyboard.bytes, keyboard.bytes + SongRecord::kSize);
-        bytes.insert(bytes.end(), mat.bytes, mat.bytes + SongRecord::kSize);
-        bytes.resize(bytes.size() + 100, 0); // the song data follows
+        // A marker byte, the two records, then the song data.
+        std::vector<uint8_t> bytes(1 + 2 * SongRecord::kSize + 100, 0);
+        bytes[0] = 0x55;
+        std::memcpy(bytes.data() + 1, keyboard.bytes, SongRecord::kSize);
+        std::memcpy(bytes.data() + 1 + SongRecord::kSize, mat.bytes, SongRecord::kSize);
         ASSERT_TRUE(chartmaker::WriteBinaryFile(path, bytes));
     };
     writeSong("music/vktm0003.vkm", Song("vktm0003.vkm", 3, 1, 1), Song("other.vkm", 10003, 0));

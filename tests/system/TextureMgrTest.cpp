@@ -214,16 +214,25 @@ TEST_F(Textures, ADeviceLossTakesTargetsAwayAndTheResetBringsThemBackEmpty) {
     g_pTextureMgr->ReleaseTexture(kept);
 }
 
+// "t<i>.png", built by appending: g++ 12 at -O3 misreads "t" + std::to_string(i) as an
+// overlapping copy.
+std::string NumberedPng(int i) {
+    std::string name = "t";
+    name += std::to_string(i);
+    name += ".png";
+    return name;
+}
+
 TEST_F(Textures, ALoaderThreadAndTheMainThreadShareTheManager) {
     for (int i = 0; i < 8; ++i) {
-        WritePng("t" + std::to_string(i) + ".png", 4, 4);
+        WritePng(NumberedPng(i), 4, 4);
     }
     // The loader loads and releases half the names while the main thread does the other half
     // and reads sizes of both: the tables must stay whole.
     auto work = [](int from) {
         for (int round = 0; round < 50; ++round) {
             for (int i = from; i < from + 4; ++i) {
-                const std::string name = "t" + std::to_string(i) + ".png";
+                const std::string name = NumberedPng(i);
                 const uint32_t h = g_pTextureMgr->LoadTexture(nullptr, name.c_str());
                 EXPECT_EQ(g_pTextureMgr->GetWidth(h), 4u);
                 g_pTextureMgr->ReleaseTexture(h);
@@ -234,7 +243,7 @@ TEST_F(Textures, ALoaderThreadAndTheMainThreadShareTheManager) {
     work(4);
     loader.join();
     for (int i = 0; i < 8; ++i) {
-        const std::string name = "t" + std::to_string(i) + ".png";
+        const std::string name = NumberedPng(i);
         const uint32_t h = g_pTextureMgr->LoadTexture(nullptr, name.c_str());
         EXPECT_EQ(g_pTextureMgr->GetRefCount(h), 1) << name;
         g_pTextureMgr->ReleaseTexture(h);

@@ -125,9 +125,12 @@ std::vector<uint8_t> BuildPayload(const ChartSource& source) {
             }
         }
     }
-    std::vector<uint8_t> payload(sizeof(ChartInfo));
+    // One allocation of the final size, both parts copied into it.
+    std::vector<uint8_t> payload(sizeof(ChartInfo) + records.size());
     std::memcpy(payload.data(), &info, sizeof(ChartInfo));
-    payload.insert(payload.end(), records.begin(), records.end());
+    if (!records.empty()) {
+        std::memcpy(payload.data() + sizeof(ChartInfo), records.data(), records.size());
+    }
     return payload;
 }
 

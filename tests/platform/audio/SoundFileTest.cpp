@@ -13,32 +13,33 @@ using audio::Result;
 
 // A RIFF/WAVE image with 16-bit samples; dataBytes is what the header claims.
 std::vector<uint8_t> Wave(int channels, int rate, uint32_t dataBytes, size_t actualBytes) {
-    std::vector<uint8_t> out;
-    const auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    // Written into an image of its final size (a 44-byte header, then the samples).
+    std::vector<uint8_t> out(44 + actualBytes);
+    size_t at = 0;
+    const auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out[at++] = static_cast<uint8_t>(v >> (8 * i));
         }
     };
-    const auto put16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+    const auto tag = [&](const char* t) {
+        std::memcpy(out.data() + at, t, 4);
+        at += 4;
     };
-    const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
     tag("RIFF");
-    put32(36 + dataBytes);
+    put(36 + dataBytes, 4);
     tag("WAVE");
     tag("fmt ");
-    put32(16);
-    put16(1);
-    put16(static_cast<uint16_t>(channels));
-    put32(static_cast<uint32_t>(rate));
-    put32(static_cast<uint32_t>(rate * channels * 2));
-    put16(static_cast<uint16_t>(channels * 2));
-    put16(16);
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * channels * 2), 4);
+    put(static_cast<uint32_t>(channels * 2), 2);
+    put(16, 2);
     tag("data");
-    put32(dataBytes);
+    put(dataBytes, 4);
     for (size_t i = 0; i < actualBytes; ++i) {
-        out.push_back(static_cast<uint8_t>(i * 37));
+        out[at++] = static_cast<uint8_t>(i * 37);
     }
     return out;
 }

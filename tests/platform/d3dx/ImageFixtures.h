@@ -85,7 +85,8 @@ struct DdsLayout {
 };
 
 inline std::vector<uint8_t> BuildDds(const DdsLayout& s, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> f(128, 0);
+    // Header and data in one allocation of the final size.
+    std::vector<uint8_t> f(128 + data.size(), 0);
     std::memcpy(f.data(), "DDS ", 4);
     PutLe32(f, 4, 124);
     PutLe32(f, 8, 0x1007 | (s.mipCount ? 0x20000 : 0)); // caps, height, width, format
@@ -104,7 +105,9 @@ inline std::vector<uint8_t> BuildDds(const DdsLayout& s, const std::vector<uint8
     PutLe32(f, 104, s.a);
     PutLe32(f, 108, 0x1000);
     PutLe32(f, 112, s.caps2);
-    f.insert(f.end(), data.begin(), data.end());
+    if (!data.empty()) {
+        std::memcpy(f.data() + 128, data.data(), data.size());
+    }
     return f;
 }
 
