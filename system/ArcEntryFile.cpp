@@ -140,14 +140,15 @@ uint32_t CArcEntryFile::Seek(int32_t offset, int origin) {
     if (m_entry == nullptr) {
         return CDiskFile::Seek(offset, origin);
     }
-    const int64_t size = m_entry->size;
-    int64_t target = offset; // from the beginning
+    // Unsigned arithmetic: a target before the beginning wraps round and clamps to the size.
+    const uint32_t size = m_entry->size;
+    uint32_t target = static_cast<uint32_t>(offset); // from the beginning
     if (origin == SEEK_ORIGIN_CURRENT) {
-        target = int64_t{m_position} + offset;
+        target = m_position + static_cast<uint32_t>(offset);
     } else if (origin == SEEK_ORIGIN_END) {
-        target = size - offset; // counted back from the end
+        target = size - static_cast<uint32_t>(offset); // counted back from the end
     }
-    m_position = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size));
+    m_position = std::min(target, size);
     return 0;
 }
 

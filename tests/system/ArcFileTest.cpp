@@ -157,7 +157,11 @@ TEST_F(ArcFileTest, EntrySeekTellAndReadStayInsideTheEntry) {
         {0, 100, SEEK_ORIGIN_BEGIN, size, ""},
         {0, 3, SEEK_ORIGIN_END, size - 3, "le\n"}, // counted back from the end
         {2, 3, SEEK_ORIGIN_CURRENT, 5, " table\n"},
-        {2, -10, SEEK_ORIGIN_CURRENT, 0, "dress table\n"},
+        {2, -10, SEEK_ORIGIN_CURRENT, size, ""}, // before the beginning wraps to the end
+        {5, -5, SEEK_ORIGIN_CURRENT, 0, "dress table\n"},
+        {0, -1, SEEK_ORIGIN_BEGIN, size, ""},
+        {0, -3, SEEK_ORIGIN_END, size, ""},
+        {0, 13, SEEK_ORIGIN_END, size, ""},
         {2, 100, SEEK_ORIGIN_CURRENT, size, ""},
     };
     for (const auto& c : cases) {
