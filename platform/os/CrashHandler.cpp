@@ -66,9 +66,10 @@ void OnFatalSignal(int sig, siginfo_t*, void* context) {
         char buf[128];
         char* p = AppendText(buf, "<ExceptionCode>");
         p = AppendHex(p, static_cast<uint32_t>(sig));
-        p = AppendText(p, "</ExceptionCode>\n<ExceptionAddr>");
+        // Line ends as in the rest of the log.
+        p = AppendText(p, "</ExceptionCode>\r\n<ExceptionAddr>");
         p = AppendHex(p, FaultAddress(context));
-        p = AppendText(p, "</ExceptionAddr>\n");
+        p = AppendText(p, "</ExceptionAddr>\r\n");
         const int fd = open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) {
             const ssize_t ignored = write(fd, buf, static_cast<std::size_t>(p - buf));

@@ -12,12 +12,12 @@ struct CrashLines {
     std::string addr;
 };
 
-// Splits "<ExceptionCode>x</ExceptionCode>\n<ExceptionAddr>y</ExceptionAddr>\n" found at
-// the end of text; false when the two lines are not exactly there.
+// Splits "<ExceptionCode>x</ExceptionCode>\r\n<ExceptionAddr>y</ExceptionAddr>\r\n" found
+// at the end of text; false when the two lines are not exactly there, CRLF ends included.
 bool ParseCrashLines(const std::string& text, std::string::size_type from, CrashLines& out) {
     const std::string codeOpen = "<ExceptionCode>";
-    const std::string codeClose = "</ExceptionCode>\n<ExceptionAddr>";
-    const std::string addrClose = "</ExceptionAddr>\n";
+    const std::string codeClose = "</ExceptionCode>\r\n<ExceptionAddr>";
+    const std::string addrClose = "</ExceptionAddr>\r\n";
     if (text.compare(from, codeOpen.size(), codeOpen) != 0) {
         return false;
     }
