@@ -1,53 +1,67 @@
 #include "system/HwBuffer.h"
 
-#include <array>
-#include <mutex>
-
 #include "platform/gfx/D3d9Defs.h"
+#include "system/LogMgr.h"
+
+VertexFormatTable::VertexFormatTable(std::initializer_list<VertexFormatEntry> formats) {
+    for (const VertexFormatEntry& f : formats) {
+        Register(f.stride, f.fvf);
+    }
+}
+
+uint32_t VertexFormatTable::Register(uint32_t stride, uint32_t fvf) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_count >= kCapacity) {
+        ZOR_LOG(LOG_ERROR, "VertexFormatRegistry::Register",
+                "vertex format table full (%u formats): stride %u, FVF 0x%x refused", kCapacity,
+                stride, fvf);
+        return kNoFormat;
+    }
+    m_entries[m_count] = VertexFormatEntry{stride, fvf};
+    return m_count++;
+}
+
+uint32_t VertexFormatTable::Count() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+}
+
+VertexFormatEntry VertexFormatTable::Get(uint32_t index) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return index < m_count ? m_entries[index] : VertexFormatEntry{0, 0};
+}
 
 namespace {
 
-struct Registry {
-    std::mutex lock;
-    std::array<VertexFormatEntry, VertexFormatRegistry::kCapacity> entries{{
+VertexFormatTable& TheRegistry() {
+    static VertexFormatTable registry{
         {16, D3DFVF_XYZ | D3DFVF_DIFFUSE},
         {24, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1},
         {28, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1},
-    }};
-    uint32_t count = 3;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
+    };
     return registry;
 }
 
 } // namespace
 
 uint32_t VertexFormatRegistry::Register(uint32_t stride, uint32_t fvf) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (r.count >= kCapacity) {
-        return kCapacity - 1;
-    }
-    r.entries[r.count] = VertexFormatEntry{stride, fvf};
-    return r.count++;
+    return TheRegistry().Register(stride, fvf);
 }
 
 uint32_t VertexFormatRegistry::Count() {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.count;
+    return TheRegistry().Count();
 }
 
 VertexFormatEntry VertexFormatRegistry::Get(uint32_t index) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return index < r.count ? r.entries[index] : VertexFormatEntry{0, 0};
+    return TheRegistry().Get(index);
 }
 
 CHwBuffer::CHwBuffer(uint32_t size, uint32_t flags, bool managed, bool software)
     : m_size(size), m_flags(flags), m_managed(managed), m_software(software) {}
+
+bool CHwBuffer::InsideBuffer(uint64_t offset, uint64_t bytes) const {
+    return offset + bytes <= m_size;
+}
 
 uint32_t CHwBuffer::LockFlags(int kind) const {
     switch (kind) {
@@ -78,7 +92,8 @@ uint32_t CHwBuffer::DeviceUsage() const {
 
 void* CHwBuffer::Lock(uint32_t offset, uint32_t bytes, int kind) {
     void* p = LockImp(offset, bytes, kind);
-    m_locked = true;
+    // A refused range locks nothing, and its caller skips its drawing without unlocking.
+    m_locked = p != nullptr;
     return p;
 }
 

@@ -2,7 +2,10 @@
 // vertex formats that per-frame geometry uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <mutex>
 
 // Engine buffer flags.
 enum HwBufferFlags : uint32_t {
@@ -28,10 +31,31 @@ struct VertexFormatEntry {
     uint32_t fvf;
 };
 
-// Up to 32 formats; each gets a dynamic vertex buffer when the buffer manager starts.
-class VertexFormatRegistry {
+// A table of up to 32 formats. A registration beyond that is refused: it logs an Error
+// event and gets kNoFormat, which names no format and no dynamic buffer.
+class VertexFormatTable {
 public:
     static constexpr uint32_t kCapacity = 32;
+    static constexpr uint32_t kNoFormat = 0xFFFFFFFFu;
+
+    VertexFormatTable() = default;
+    // Starts with the given formats (at most kCapacity).
+    VertexFormatTable(std::initializer_list<VertexFormatEntry> formats);
+    uint32_t Register(uint32_t stride, uint32_t fvf);
+    uint32_t Count() const;
+    VertexFormatEntry Get(uint32_t index) const;
+
+private:
+    mutable std::mutex m_lock;
+    std::array<VertexFormatEntry, kCapacity> m_entries{};
+    uint32_t m_count = 0;
+};
+
+// The process's formats; each gets a dynamic vertex buffer when the buffer manager starts.
+class VertexFormatRegistry {
+public:
+    static constexpr uint32_t kCapacity = VertexFormatTable::kCapacity;
+    static constexpr uint32_t kNoFormat = VertexFormatTable::kNoFormat;
     // The index of the new entry; must run before the buffer manager starts.
     static uint32_t Register(uint32_t stride, uint32_t fvf);
     static uint32_t Count();
@@ -50,7 +74,8 @@ public:
     CHwBuffer(const CHwBuffer&) = delete;
     CHwBuffer& operator=(const CHwBuffer&) = delete;
 
-    // Null when the memory cannot be written; failures of the device raise.
+    // Null when the range lies outside the buffer (its memory cannot be written); failures
+    // of the device raise.
     virtual void* Lock(uint32_t offset, uint32_t bytes, int kind);
     virtual void Unlock();
     // Static buffers: count elements from first, plain lock.
@@ -70,6 +95,8 @@ public:
 protected:
     virtual void* LockImp(uint32_t offset, uint32_t bytes, int kind) = 0;
     virtual void UnlockImp() = 0;
+    // Whether a lock of bytes at offset stays inside the buffer (0, 0 is the whole buffer).
+    bool InsideBuffer(uint64_t offset, uint64_t bytes) const;
     // Device lock flags for a lock kind.
     uint32_t LockFlags(int kind) const;
     // Device usage flags of this buffer.

@@ -34,6 +34,9 @@ void CHwIdxBufferD3D::ReleaseD3DBuffer() {
 }
 
 void* CHwIdxBufferD3D::LockImp(uint32_t offset, uint32_t bytes, int kind) {
+    if (!InsideBuffer(offset, bytes)) {
+        return nullptr; // memory that cannot be written: no pointer, no error
+    }
     void* data = nullptr;
     const HRESULT hr = m_buffer != nullptr ? m_buffer->Lock(offset, bytes, &data, LockFlags(kind))
                                            : D3DERR_INVALIDCALL;
@@ -53,7 +56,12 @@ void CHwIdxBufferD3D::UnlockImp() {
 }
 
 void* CHwIdxBufferD3D::LockRange(uint32_t first, uint32_t count) {
-    return Lock(first * m_indexSize, count * m_indexSize, HWLOCK_PLAIN);
+    const uint64_t offset = uint64_t{first} * m_indexSize;
+    const uint64_t bytes = uint64_t{count} * m_indexSize;
+    if (!InsideBuffer(offset, bytes)) {
+        return nullptr;
+    }
+    return Lock(static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes), HWLOCK_PLAIN);
 }
 
 void* CHwDynamicIdxBufferD3D::LockAppend(uint32_t* first, uint32_t count) {

@@ -34,6 +34,9 @@ void CHwVtxBufferD3D::ReleaseD3DBuffer() {
 }
 
 void* CHwVtxBufferD3D::LockImp(uint32_t offset, uint32_t bytes, int kind) {
+    if (!InsideBuffer(offset, bytes)) {
+        return nullptr; // memory that cannot be written: no pointer, no error
+    }
     void* data = nullptr;
     const HRESULT hr = m_buffer != nullptr ? m_buffer->Lock(offset, bytes, &data, LockFlags(kind))
                                            : D3DERR_INVALIDCALL;
@@ -53,7 +56,12 @@ void CHwVtxBufferD3D::UnlockImp() {
 }
 
 void* CHwVtxBufferD3D::LockRange(uint32_t first, uint32_t count) {
-    return Lock(first * m_stride, count * m_stride, HWLOCK_PLAIN);
+    const uint64_t offset = uint64_t{first} * m_stride;
+    const uint64_t bytes = uint64_t{count} * m_stride;
+    if (!InsideBuffer(offset, bytes)) {
+        return nullptr;
+    }
+    return Lock(static_cast<uint32_t>(offset), static_cast<uint32_t>(bytes), HWLOCK_PLAIN);
 }
 
 void* CHwDynamicVtxBufferD3D::LockAppend(uint32_t* first, uint32_t count) {

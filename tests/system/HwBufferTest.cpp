@@ -6,6 +6,7 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "system/HwBufferMgrD3D.h"
+#include "system/LogMgr.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/TempDir.h"
 
@@ -91,6 +92,76 @@ TEST_F(HwBuffers, AnAppendLargerThanTheRingIsRefused) {
     EXPECT_NE(ring->LockAppend(&start, 64), nullptr);
     ring->Unlock();
     delete ring;
+}
+
+TEST_F(HwBuffers, ALockOutsideTheBufferGivesNullWithoutAnError) {
+    // 320 bytes each: 10 vertices of 32 bytes, 80 indexes of 4 bytes.
+    CHwVtxBufferD3D* vertices =
+        g_pHwBufferMgr->CreateVertexBuffer(32, 10, HWBUFFER_WRITEONLY, HWPOOL_MANAGED, false);
+    CHwIdxBufferD3D* indexes =
+        g_pHwBufferMgr->CreateIndexBuffer(4, 80, HWBUFFER_WRITEONLY, HWPOOL_MANAGED, false);
+    const struct {
+        uint32_t offset, bytes;
+        bool inside;
+    } cases[] = {
+        {0, 320, true},          {310, 10, true},          {0, 0, true}, // 0, 0: all of it
+        {0, 325, false},         {320, 5, false},          {400, 0, false},
+        {5, 0xFFFFFFFFu, false}, {0xFFFFFFF0u, 0x20, false}, // would wrap in 32 bits
+    };
+    for (CHwBuffer* buffer : {static_cast<CHwBuffer*>(vertices), static_cast<CHwBuffer*>(indexes)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (buffer == vertices ? "vertices " : "indexes ")
+                                            << c.offset << " + " << c.bytes);
+            void* data = nullptr;
+            ASSERT_NO_THROW(data = buffer->Lock(c.offset, c.bytes, HWLOCK_PLAIN));
+            EXPECT_EQ(data != nullptr, c.inside);
+            EXPECT_EQ(buffer->IsLocked(), c.inside);
+            if (data != nullptr) {
+                buffer->Unlock();
+            }
+        }
+    }
+    const struct {
+        CHwBuffer* buffer;
+        uint32_t first, count;
+        bool inside;
+    } ranges[] = {
+        {vertices, 9, 1, true},  {vertices, 9, 2, false},  {vertices, 0x08000000u, 1, false},
+        {indexes, 0, 80, true},  {indexes, 79, 2, false},  {indexes, 0x40000000u, 1, false},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(testing::Message() << r.first << " + " << r.count);
+        void* data = r.buffer->LockRange(r.first, r.count);
+        EXPECT_EQ(data != nullptr, r.inside);
+        if (data != nullptr) {
+            r.buffer->Unlock();
+        }
+    }
+    delete vertices;
+    delete indexes;
+}
+
+TEST(VertexFormats, TheThirtyThirdRegistrationIsRefusedWithAnErrorEvent) {
+    test::ScopedTempDir dir;
+    VertexFormatTable table{{16, 0x42}, {24, 0x142}, {28, 0x144}};
+    uint32_t errors = 0;
+    {
+        CLogMgr log;
+        for (uint32_t n = 3; n < VertexFormatTable::kCapacity; ++n) {
+            EXPECT_EQ(table.Register(n, n), n);
+        }
+        EXPECT_EQ(log.CurrentSink()->EventCount(), 0u);
+        EXPECT_EQ(table.Register(99, 0x99), VertexFormatTable::kNoFormat);
+        errors = log.CurrentSink()->EventCount();
+    }
+    EXPECT_EQ(errors, 1u);
+    EXPECT_NE(dir.Read("DefaultLog.xml").find("<Function>VertexFormatRegistry::Register</Function>"),
+              std::string::npos);
+    EXPECT_EQ(table.Count(), VertexFormatTable::kCapacity);
+    EXPECT_EQ(table.Get(VertexFormatTable::kCapacity - 1).stride, VertexFormatTable::kCapacity - 1)
+        << "the last entry is not overwritten";
+    EXPECT_EQ(table.Get(VertexFormatTable::kNoFormat).stride, 0u);
+    EXPECT_EQ(g_pHwBufferMgr, nullptr);
 }
 
 TEST_F(HwBuffers, LockKindsBecomeDeviceFlagsByBufferKind) {
