@@ -2,10 +2,22 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each one for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target] (default 30). A crash fails the command and
 # leaves its input in $BUILD/crashes/.
+# ZOR_FUZZ_TOTAL_SECONDS=N instead shares N seconds evenly among the targets, at least 10
+# each (the test command's budget).
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
+if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
+    count=0
+    for src in tests/fuzz/*.cpp; do
+        [ -e "$src" ] && count=$((count + 1))
+    done
+    SECONDS_PER_TARGET=$((ZOR_FUZZ_TOTAL_SECONDS / (count > 0 ? count : 1)))
+    if [ "$SECONDS_PER_TARGET" -lt 10 ]; then
+        SECONDS_PER_TARGET=10
+    fi
+fi
 
 # ZOR_FUZZ_BUILD_ALL=1 also builds the tests and benchmarks with clang (the test command
 # uses it as its clang build check).

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test headless: a virtual display with Mesa's software
 # OpenGL, OpenAL Soft's null output, AddressSanitizer and UndefinedBehaviorSanitizer.
+# Then builds every target in Release with g++ (where the benchmarks are measured, and
+# where g++ warns differently), and with clang while fuzzing each parser briefly.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -15,6 +17,11 @@ cmake --build build-test -j "$JOBS"
 xvfb-run -a -s "-screen 0 1024x768x24" \
     ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
 
-# Each parser of outside data is fuzzed briefly so regressions show. That build is also
-# the check that everything, tests and benchmarks included, builds with clang.
-ZOR_FUZZ_BUILD_ALL=1 ./scripts/fuzz.sh 30
+# No tests run here: the build is the check.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$JOBS"
+
+# Each parser of outside data is fuzzed briefly so regressions show, within one budget
+# shared by all targets. That build is also the check that everything, tests and
+# benchmarks included, builds with clang.
+ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
