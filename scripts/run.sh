@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the client and starts it against the loopback server with the sample data.
-# Both end when the client ends.
+# Both end when the client ends; Ctrl-C or SIGTERM ends the client, the server and the
+# virtual display within a second. The exit status is the client's.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -9,21 +10,69 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target ZorOnline loopback-server sample
 
 ROOT=$(pwd)
-FIFO=$(mktemp -u)
-mkfifo "$FIFO"
-"$ROOT/build/bin/loopback-server" --port 0 >"$FIFO" &
+WORK=$(mktemp -d)
+SERVER=""
+CLIENT=""
+XVFB=""
+
+# Asks pid to end, and forces it after about 0.8 s.
+stop() {
+    kill -TERM "$1" 2>/dev/null || return 0
+    for _ in 1 2 3 4 5 6 7 8; do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+
+cleanup() {
+    # A second Ctrl-C must not cut the clean-up short.
+    trap '' INT TERM
+    trap - EXIT
+    set +e # a process that has already gone is no reason to stop here
+    [ -n "$SERVER" ] && kill -TERM "$SERVER" 2>/dev/null
+    [ -n "$CLIENT" ] && stop "$CLIENT"
+    [ -n "$SERVER" ] && stop "$SERVER"
+    [ -n "$XVFB" ] && stop "$XVFB"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Waits up to 10 s for a file to hold a line.
+wait_line() {
+    for _ in $(seq 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+"$ROOT/build/bin/loopback-server" --port 0 >"$WORK/server.out" &
 SERVER=$!
-trap 'kill "$SERVER" 2>/dev/null || true; rm -f "$FIFO"' EXIT INT TERM
-exec 3<"$FIFO"
-read -r WORD PORT <&3
+wait_line "$WORK/server.out" || { echo "loopback server did not start" >&2; exit 1; }
+read -r WORD PORT <"$WORK/server.out"
 [ "$WORD" = "port" ] || { echo "loopback server did not start" >&2; exit 1; }
-# Keep draining the server's output so it never blocks on a full pipe.
-cat <&3 >/dev/null &
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no DISPLAY: running on a virtual display" >&2
+    # Its own session: Ctrl-C reaches the client through the trap, before the display goes.
+    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
+        2>"$WORK/xvfb.log" &
+    XVFB=$!
+    wait_line "$WORK/display" || { echo "the virtual display did not start" >&2; exit 1; }
+    DISPLAY=":$(cat "$WORK/display")"
+    export DISPLAY
+    # Nobody sees the virtual display: a message box there would wait for ever.
+    ZOR_MESSAGEBOX=stderr
+    export ZOR_MESSAGEBOX
+fi
 
 cd "$ROOT/build/sample"
-if [ -n "${DISPLAY:-}" ]; then
-    "$ROOT/build/bin/ZorOnline" 127.0.0.1 "$PORT" 0
-else
-    echo "no DISPLAY: running on a virtual display" >&2
-    xvfb-run -a -s "-screen 0 1024x768x24" "$ROOT/build/bin/ZorOnline" 127.0.0.1 "$PORT" 0
-fi
+"$ROOT/build/bin/ZorOnline" 127.0.0.1 "$PORT" 0 &
+CLIENT=$!
+STATUS=0
+wait "$CLIENT" || STATUS=$?
+CLIENT=""
+exit "$STATUS"

@@ -8,6 +8,7 @@
 
 #include "platform/os/Os.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/LogMgr.h"
@@ -29,6 +30,11 @@ void ReleaseInstanceMutex() {
         g_mutexExisted = true; // released once
         g_instanceMutex.Release();
     }
+}
+
+// The process ends right after this (see SetDisplayLostHook); the log file stays.
+void LogDisplayLost(const char* text) {
+    ZOR_LOG(LOG_ERROR, "CSysRoot::MainLoop", "%s", text);
 }
 
 void WriteRegistryValues() {
@@ -94,6 +100,7 @@ int WinMain(void* instance, void* prevInstance, const char* commandLine, int sho
     std::string error;
     bool failed = false;
     if (count >= 3) {
+        plat::SetDisplayLostHook(&LogDisplayLost);
         auto* root = new CSysRoot;
         auto* game = new CGameMgr;
         try {
@@ -107,6 +114,7 @@ int WinMain(void* instance, void* prevInstance, const char* commandLine, int sho
         }
         delete game;
         delete root;
+        plat::SetDisplayLostHook(nullptr);
     }
 
     delete config;
@@ -117,5 +125,6 @@ int WinMain(void* instance, void* prevInstance, const char* commandLine, int sho
         ShowErrorBox(error.c_str());
     }
     ReleaseInstanceMutex();
-    return 0;
+    // A script must be able to tell a failed run from a clean one.
+    return failed ? 1 : 0;
 }

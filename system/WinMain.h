@@ -3,7 +3,8 @@
 #pragma once
 
 // commandLine: up to four blank-separated tokens: host, port, movie flag, area number.
-// Fewer than three end the program at once. Returns 0.
+// Fewer than three end the program at once. Returns 1 after an error was shown (the log
+// is kept), 0 otherwise; the program's exit status.
 int WinMain(void* instance, void* prevInstance, const char* commandLine, int showMode);
 
 class CClientConfig;

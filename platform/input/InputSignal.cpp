@@ -13,9 +13,11 @@ struct Shared {
     std::condition_variable changed;
 };
 
+// Never destroyed: exit() may run while the input thread still waits on the condition,
+// and destroying a condition with a waiter blocks the exiting thread for good.
 Shared& Signals() {
-    static Shared shared;
-    return shared;
+    static Shared* const shared = new Shared;
+    return *shared;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/net/NetSettings.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -20,6 +21,7 @@ std::unordered_set<uint16_t> g_encIds;
 ServerKeyPin g_pin;
 std::atomic<INormalTimer*> g_normalTime{nullptr};
 std::atomic<void (*)(const char*)> g_errorHook{nullptr};
+std::atomic<uint64_t (*)()> g_clock{nullptr};
 
 } // namespace
 
@@ -35,6 +37,15 @@ ServerKeyPin GetServerKeyPin() {
 
 INormalTimer* GetNormalTime() {
     return g_normalTime.load();
+}
+
+uint64_t NowMs() {
+    if (uint64_t(*clock)() = g_clock.load()) {
+        return clock();
+    }
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 void ReportError(const char* format, ...) {
@@ -81,6 +92,10 @@ void SetServerPublicKey(const std::string& hex) {
     }
     std::lock_guard lock(plat::net::g_mutex);
     plat::net::g_pin = pin;
+}
+
+void SetNetClock(uint64_t (*nowMs)()) {
+    plat::net::g_clock.store(nowMs);
 }
 
 void SetNetErrorHook(void (*hook)(const char* text)) {

@@ -22,6 +22,9 @@ ServerKeyPin GetServerKeyPin();
 
 INormalTimer* GetNormalTime();
 
+// Monotonic milliseconds (the clock set with SetNetClock).
+uint64_t NowMs();
+
 // Formats a fault report and hands it to the hook. Never pass message bodies.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

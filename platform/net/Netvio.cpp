@@ -50,6 +50,7 @@ private:
     void CheckConnected();
     void BeginHandshake();
     void Pump(std::vector<CMsg>& inbox);
+    void PumpLink(std::vector<CMsg>& inbox);
     bool HandleFrame(std::span<const uint8_t> payload, std::vector<CMsg>& inbox);
     bool HandleWelcome(std::span<const uint8_t> payload);
     void Fail(const std::string& text);
@@ -66,6 +67,7 @@ private:
     std::vector<socklen_t> m_addressLengths;
     std::size_t m_nextAddress = 0;
     std::string m_endpoint;
+    uint64_t m_connectStart = 0; // NowMs at Connect
 
     CNetLink m_link;
     NetKeyPair m_ephemeral;
@@ -107,6 +109,7 @@ bool CNetvio::Connect(const char* host, int port) {
         }
     }
     ::freeaddrinfo(found);
+    m_connectStart = NowMs();
     return StartNextAddress();
 }
 
@@ -266,9 +269,17 @@ void CNetvio::Pump(std::vector<CMsg>& inbox) {
     if (m_state == State::Connecting) {
         CheckConnected();
     }
-    if (m_state != State::Handshaking && m_state != State::Ready) {
-        return;
+    if (m_state == State::Handshaking || m_state == State::Ready) {
+        PumpLink(inbox);
     }
+    // Checked after reading, so a reply that is already here still counts.
+    if ((m_state == State::Connecting || m_state == State::Handshaking) &&
+        NowMs() - m_connectStart >= kConnectDeadlineMs) {
+        Fail("no connection within " + std::to_string(kConnectDeadlineMs / 1000) + " s");
+    }
+}
+
+void CNetvio::PumpLink(std::vector<CMsg>& inbox) {
     std::string error;
     const CNetLink::ReadStatus status = m_link.Receive(kReadBudget, error);
     std::span<const uint8_t> payload;

@@ -107,3 +107,11 @@ void SetEncMsgId(const uint32_t* ids, int count);
 void SetNormalTime(INormalTimer* timer);
 // The server's public key (hex) to check at connect; empty = accept any.
 void SetServerPublicKey(const std::string& hex);
+
+// A connection that is not up (TCP connect and key exchange done) this long after Connect
+// fails like a broken one: IsConnected stays false and queued messages are dropped. A
+// server that accepts and then stays silent, or trickles bytes, cannot hold the client.
+constexpr uint64_t kConnectDeadlineMs = 10000;
+// The monotonic millisecond clock that times connection attempts; tests install a fake,
+// nullptr restores the real one.
+void SetNetClock(uint64_t (*nowMs)());

@@ -58,17 +58,17 @@ int MessageBoxA(HWND owner, const char* textGbk, const char* captionGbk, uint32_
     if (sink) {
         return sink(text, caption, type);
     }
+    // Every box also reaches stderr, so a run without anyone at the screen still says
+    // why it ended.
+    WriteToStderr(text, caption);
     // The null backend is headless: a real box could block with nobody to press it.
     if (RoutedToStderr() || IsNullWindowBackend()) {
-        WriteToStderr(text, caption);
         return IDOK;
     }
     const Uint32 flags =
         (type & MB_ICONERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, GbkToUtf8(caption).c_str(), GbkToUtf8(text).c_str(),
-                                 SdlWindowOf(owner)) != 0) {
-        WriteToStderr(text, caption);
-    }
+    SDL_ShowSimpleMessageBox(flags, GbkToUtf8(caption).c_str(), GbkToUtf8(text).c_str(),
+                             SdlWindowOf(owner));
     return IDOK;
 }
 

@@ -1,5 +1,5 @@
-// Modal message boxes. Texts are GBK. ZOR_MESSAGEBOX=stderr routes every box to
-// standard error without blocking; a box that cannot be shown falls back to it too.
+// Modal message boxes. Texts are GBK. Every box's text also goes to standard error, one
+// line each; ZOR_MESSAGEBOX=stderr shows no box at all, so nothing waits for a press.
 #pragma once
 
 #include <cstdint>

@@ -67,4 +67,9 @@ bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height);
 bool GetCursorPos(HWND hwnd, int& x, int& y);
 bool IsWindowActive(HWND hwnd);
 
+// When the connection to the display is lost, the process writes the reason to stderr,
+// hands it to this hook (the client logs it) and ends at once with status 1: nothing can
+// be drawn or read any more, and an orderly exit could wait for ever on other threads.
+void SetDisplayLostHook(void (*hook)(const char* text));
+
 } // namespace plat

@@ -53,6 +53,8 @@ void SdlSetTitle(WindowObj& w);
 bool SdlSetFullScreen(WindowObj& w, bool on);
 bool SdlCursorPos(const WindowObj& w, int& x, int& y);
 bool SdlIsActive(const WindowObj& w);
+// Ends the process when the X display goes away (see SetDisplayLostHook).
+void WatchDisplayLoss();
 
 } // namespace win
 } // namespace plat

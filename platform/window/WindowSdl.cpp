@@ -41,6 +41,7 @@ bool StartVideo() {
         return false;
     }
     sdl.videoUp = true;
+    WatchDisplayLoss();
     return true;
 }
 
@@ -153,6 +154,7 @@ bool SdlCreate(WindowObj& w) {
         return false;
     }
     w.sdlId = SDL_GetWindowID(w.sdl);
+    WatchDisplayLoss(); // in case the window's creation installed another handler
     return true;
 }
 

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The real client against the loopback server: two tokens end at once without a log;
-# with three it opens its window, keeps running and ends cleanly on SIGTERM.
+# a start-up error reaches stderr, keeps the log and ends with status 1, also while a
+# real box waits on the screen; with three tokens it opens its window, keeps running and
+# ends cleanly on SIGTERM.
 set -eu
 BIN="$1"
 WORK=$(mktemp -d)
@@ -21,11 +23,41 @@ cd "$WORK"
 [ ! -e DefaultLog.xml ] || fail "two tokens left a log"
 
 # Without its archive the client ends with the error in a box and keeps its log.
-"$BIN/ZorOnline" 127.0.0.1 1 0 2>"$WORK/box.txt" || fail "missing archive: non-zero exit"
+STATUS=0
+"$BIN/ZorOnline" 127.0.0.1 1 0 2>"$WORK/box.txt" || STATUS=$?
+[ "$STATUS" -eq 1 ] || fail "missing archive: exit status $STATUS, not 1"
 grep -q "^Exception: Can't open arc index file \[Datas.sai\]" "$WORK/box.txt" ||
     fail "missing archive: no box ($(cat "$WORK/box.txt"))"
 grep -q "<Function>CArcFile::StartArc</Function>" DefaultLog.xml ||
     fail "missing archive: no Error event in the log"
+rm -f DefaultLog.xml
+
+# The same with a real box on the screen: its text is on stderr while it waits for a
+# press, and the status after the press is 1.
+env -u ZOR_MESSAGEBOX "$BIN/ZorOnline" 127.0.0.1 1 0 2>"$WORK/realbox.txt" &
+CLIENT=$!
+for _ in $(seq 100); do
+    grep -q "Datas.sai" "$WORK/realbox.txt" 2>/dev/null && break
+    kill -0 "$CLIENT" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "^Exception: Can't open arc index file \[Datas.sai\]" "$WORK/realbox.txt" ||
+    fail "real box: no text on stderr ($(cat "$WORK/realbox.txt"))"
+for _ in $(seq 100); do
+    kill -0 "$CLIENT" 2>/dev/null || break
+    BOX=$(xdotool search --name '^Exception$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$BOX" ]; then
+        xdotool windowfocus --sync "$BOX" 2>/dev/null || true
+        xdotool key Return 2>/dev/null || true
+    fi
+    sleep 0.2
+done
+kill -0 "$CLIENT" 2>/dev/null && fail "real box: not dismissed"
+STATUS=0
+wait "$CLIENT" || STATUS=$?
+CLIENT=""
+[ "$STATUS" -eq 1 ] || fail "real box: exit status $STATUS, not 1"
+[ -e DefaultLog.xml ] || fail "real box: the log was not kept"
 rm -f DefaultLog.xml
 
 mkdir empty

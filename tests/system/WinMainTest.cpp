@@ -113,7 +113,7 @@ IState* MakeFailingState(uint32_t) {
 
 TEST_F(WinMainRun, ExceptionKeepsTheLogAndShowsItsText) {
     CStateMgr::SetDefaultFactory(&MakeFailingState);
-    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 1) << "the exit status";
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].caption, "Exception");
     EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [x.sai]");
@@ -134,7 +134,7 @@ TEST_F(WinMainRun, ExceptionKeepsTheLogAndShowsItsText) {
 
 TEST_F(WinMainRun, MissingArchiveEndsTheRunWithItsName) {
     std::remove("Datas.sai");
-    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 1 0", 1), 0);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 1 0", 1), 1) << "the exit status";
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].caption, "Exception");
     EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [Datas.sai]");

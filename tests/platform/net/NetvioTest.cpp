@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "2DControl/Delegate.h"
 #include "platform/net/NetFrame.h"
 #include "platform/net/NetLog.h"
@@ -90,6 +94,7 @@ protected:
         SetNetErrorHook(nullptr);
         SetServerPublicKey("");
         SetEncMsgId(nullptr, 0);
+        SetNetClock(nullptr);
     }
 
     void PollOnce() {
@@ -479,6 +484,93 @@ TEST_F(NetvioTest, UnexpectedServerKeyIsRefused) {
     EXPECT_FALSE(Contains(server.RawInput(), secret));
     for (const std::string& error : Errors()) {
         EXPECT_EQ(error.find("Secret"), std::string::npos) << error;
+    }
+}
+
+// A listener that accepts connections and never says anything unless told to.
+class SilentServer {
+public:
+    SilentServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(addr);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
+            m_port = ntohs(addr.sin_port);
+        }
+    }
+    ~SilentServer() {
+        if (m_peer >= 0) {
+            ::close(m_peer);
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int Port() const { return m_port; }
+    // Takes the waiting connection (the client's connect has already reached the queue).
+    bool Accept() {
+        m_peer = ::accept(m_fd, nullptr, nullptr);
+        return m_peer >= 0;
+    }
+    void Send(uint8_t byte) { ASSERT_EQ(::write(m_peer, &byte, 1), 1); }
+
+private:
+    int m_fd = -1;
+    int m_peer = -1;
+    int m_port = 0;
+};
+
+uint64_t g_fakeNow = 0;
+uint64_t FakeNow() {
+    return g_fakeNow;
+}
+
+TEST_F(NetvioTest, ConnectionNotUpWithinTheDeadlineFails) {
+    struct Case {
+        const char* name;
+        bool trickle; // one byte of a key exchange reply per fake second
+    };
+    const Case cases[] = {{"silent after accept", false}, {"trickling bytes", true}};
+    SetNetClock(&FakeNow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(g_errorMutex);
+            g_errors.clear();
+        }
+        SilentServer silent;
+        ASSERT_NE(silent.Port(), 0);
+        g_fakeNow = 5000000;
+        ASSERT_TRUE(net->Connect("127.0.0.1", silent.Port()));
+        CMsg login = Text(1000, "queued");
+        EXPECT_TRUE(net->SendMsg(login, 0, 0));
+        ASSERT_TRUE(silent.Accept());
+        const std::vector<uint8_t> header = Le32(plat::net::kWelcomePayload);
+        for (uint64_t second = 0; second < 10; ++second) {
+            g_fakeNow = 5000000 + second * 1000;
+            if (c.trickle) {
+                silent.Send(header[second % header.size()]);
+            }
+            for (int i = 0; i < 5; ++i) {
+                PollOnce();
+            }
+            EXPECT_TRUE(Errors().empty()) << "at " << second << " s";
+        }
+        g_fakeNow = 5000000 + kConnectDeadlineMs - 1;
+        PollOnce();
+        EXPECT_TRUE(Errors().empty());
+        g_fakeNow = 5000000 + kConnectDeadlineMs;
+        PollOnce();
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("no connection within 10 s"), std::string::npos) << errors[0];
+        EXPECT_FALSE(net->IsConnected());
+        CMsg late = Text(1234, "late");
+        EXPECT_FALSE(net->SendMsg(late, 0, 0)) << "the attempt is over";
     }
 }
 

@@ -51,7 +51,8 @@ TEST(MessageBox, NullBackendNeverOpensARealBox) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "caption: headless\n");
 }
 
-TEST(MessageBox, FailingRealBoxFallsBackToStderr) {
+// The text reaches stderr once whether or not a real box could be shown.
+TEST(MessageBox, RealBoxModeWritesTheTextToStderrToo) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         GTEST_SKIP() << "video is up: a real box would open on its display";
     }
@@ -63,7 +64,9 @@ TEST(MessageBox, FailingRealBoxFallsBackToStderr) {
     const int result = MessageBoxA(nullptr, "text", "caption", MB_OK);
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, IDOK);
-    EXPECT_NE(out.find("caption: text\n"), std::string::npos) << out;
+    const auto first = out.find("caption: text\n");
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("caption: text\n", first + 1), std::string::npos) << out;
 }
 
 } // namespace
