@@ -24,7 +24,7 @@ struct PendingNote {
     uint16_t track = 0; // the note's own track, also when it was queued to a mirrored lane
     uint16_t tick = 0;  // in its measure
     uint32_t word = 0;
-    uint16_t judged = 0;
+    uint16_t judged = 0; // a drum-roll start already graded by a strike
     uint16_t stepCount = 0;
     uint32_t drumLong = 0; // the step's drum long-start flag
 
