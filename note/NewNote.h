@@ -259,6 +259,9 @@ public:
 private:
     // Clock.
     float TickClock();
+    // The timer time (seconds) at which the clock passed the tick being walked; the
+    // timer's present time outside the walk.
+    double WalkTime() const;
     void Advance();
     void ProcessTicks();
     void ProcessTrack(int32_t tick, uint32_t track);
@@ -334,6 +337,9 @@ private:
     uint8_t m_centredPad = 0;
     uint32_t m_readyFired = 0;
     uint8_t m_mirrorDue = 0;
+
+    int32_t m_walkTick = 0;
+    bool m_walking = false;
 
     std::vector<PendingNote> m_pending[kLaneCount];
     std::vector<HeldNote> m_held;

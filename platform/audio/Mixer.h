@@ -165,6 +165,9 @@ private:
         double heard = 0.0;
     };
     Place PlaceOf(Slot& slot);
+    // A stream that must start before its first frame gets that much silence ahead of it
+    // (a paused play only).
+    void AddLeadIn(Slot& slot, int64_t frames);
     void StreamThread();
     void CloseLocked();
 

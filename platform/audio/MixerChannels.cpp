@@ -98,7 +98,7 @@ Result Mixer::ResumeAt(const Channel& channel, double seconds) {
             return;
         }
         ObserveClock();
-        const SoundImpl& sound = *slot.sound;
+        SoundImpl& sound = *slot.sound;
         // The next mix puts the play's first frame at the device clock's present value; it
         // is heard when the ear clock gets there. A mix may slip in between reading the
         // clock and the play: then the play waits for the next one, and is placed again.
@@ -107,8 +107,12 @@ Result Mixer::ResumeAt(const Channel& channel, double seconds) {
             alcGetInteger64vSOFT(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
             const int64_t untilHeard = clock - m_ear.Heard(NowNs());
             const double start = seconds + static_cast<double>(untilHeard) * 1e-9 * slot.pitch;
-            const int64_t offset =
-                SourceOffset(sound, static_cast<int64_t>(std::llround(start * sound.m_rate)));
+            const int64_t frame = std::llround(start * sound.m_rate);
+            if (attempt == 0 && frame < 0) {
+                // Due before the next mix can begin: silence first, so it is not late.
+                AddLeadIn(slot, std::min<int64_t>(-frame, sound.m_rate));
+            }
+            const int64_t offset = SourceOffset(sound, frame);
             alSourcei(slot.source, AL_SAMPLE_OFFSET, static_cast<ALint>(offset));
             if (attempt == 0) {
                 alSourcePlay(slot.source);

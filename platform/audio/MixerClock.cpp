@@ -98,8 +98,8 @@ Mixer::Place Mixer::PlaceOf(Slot& slot) {
 }
 
 int64_t Mixer::SourceOffset(const SoundImpl& sound, int64_t frame) const {
-    frame = std::max<int64_t>(frame, 0);
     if (!sound.m_stream) {
+        frame = std::max<int64_t>(frame, 0);
         if (sound.m_frames <= 0) {
             return 0;
         }
@@ -113,6 +113,37 @@ int64_t Mixer::SourceOffset(const SoundImpl& sound, int64_t frame) const {
         queued += chunk.frames;
     }
     return std::clamp<int64_t>(frame - sound.m_queued.front().start, 0, queued - 1);
+}
+
+void Mixer::AddLeadIn(Slot& slot, int64_t frames) {
+    SoundImpl& sound = *slot.sound;
+    if (!sound.m_stream || frames <= 0 || sound.m_queued.empty() ||
+        sound.m_queued.front().start != 0) {
+        return;
+    }
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        return;
+    }
+    const std::vector<int16_t> silence(static_cast<size_t>(frames * sound.m_channels), 0);
+    alBufferData(buffer, BufferFormat(sound.m_channels), silence.data(),
+                 static_cast<ALsizei>(silence.size() * sizeof(int16_t)), sound.m_rate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        return;
+    }
+    // A queue is built only on a source that is not playing: take it down and put it
+    // back behind the silence.
+    alSourceStop(slot.source);
+    alSourcei(slot.source, AL_BUFFER, 0);
+    alSourceQueueBuffers(slot.source, 1, &buffer);
+    for (const SoundImpl::Chunk& chunk : sound.m_queued) {
+        alSourceQueueBuffers(slot.source, 1, &chunk.buffer);
+    }
+    // Once played it joins the stream's buffers.
+    sound.m_queued.push_front({buffer, -frames, static_cast<int>(frames)});
 }
 
 } // namespace plat::audio::detail
