@@ -11,6 +11,7 @@
 //   latency_ms   the output's, as it reports it; underruns: the song's stream ran dry
 //   jitter_ratio jitter of the heard position / jitter of the last mix's position, read
 //                at the same moments
+// A reading the scheduler interrupted between the two clocks is left out (and counted).
 // Fails (exit 1) when jitter_ratio > 0.3, the period is not 256 frames, the latency is
 // negative or the stream underran. The absolute figures are for information.
 #include <algorithm>
@@ -44,6 +45,8 @@ namespace {
 constexpr int kPeriodFrames = 256;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kMaxRatio = 0.3;
+// Longer than this between the two clock reads, a frame's reading has no single moment.
+constexpr double kMaxReadSeconds = 0.0002;
 constexpr uint32_t kReadyTrack = 9; // a background key-sound track
 
 struct Sample {
@@ -185,6 +188,7 @@ int main(int argc, char** argv) {
         std::vector<Sample> samples;
         samples.reserve(static_cast<size_t>(seconds / kFrameSeconds) + 16);
         int64_t latencyNs = 0;
+        size_t interrupted = 0;
         auto next = std::chrono::steady_clock::now();
         for (;;) {
             next += std::chrono::microseconds(static_cast<int64_t>(kFrameSeconds * 1e6));
@@ -208,8 +212,9 @@ int main(int argc, char** argv) {
                 break;
             }
             latencyNs = clock.latencyNs;
-            // Once the song is really under way.
-            if (noteTime > 0.5) {
+            if (after - before > kMaxReadSeconds) {
+                ++interrupted;           // no common moment
+            } else if (noteTime > 0.5) { // once the song is really under way
                 samples.push_back({noteTime, clock.heard, clock.seconds});
             }
         }
@@ -244,6 +249,7 @@ int main(int argc, char** argv) {
                     "(%.2f ms)\n",
                     seconds, samples.size(), OutputName(info.output), info.sampleRate,
                     info.periodFrames, 1e3 * info.periodFrames / std::max(info.sampleRate, 1));
+        std::printf("readings left out, interrupted between the clocks: %zu\n", interrupted);
         std::printf("heard - note clock: mean %.3f ms, deviation %.3f ms; last mix - note "
                     "clock: mean %.3f ms, deviation %.3f ms\n",
                     offset * 1e3, jitter * 1e3, Mean(mixed) * 1e3, bareJitter * 1e3);
