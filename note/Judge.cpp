@@ -262,6 +262,16 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
     if (sound) {
         PlayNoteSound(note.word, static_cast<int>(note.track));
     }
+    if (judged && note.drumLong) {
+        // A graded roll start stays for further strikes, but the miss check must not
+        // grade it again once it passes.
+        for (PendingNote& same : m_pending[lane]) {
+            if (same.measure == note.measure && same.tick == note.tick &&
+                same.track == note.track) {
+                same.judged = 1;
+            }
+        }
+    }
     if (m_subMode == kSubModeDrum) {
         DrumRollStep(lane);
     }

@@ -38,6 +38,9 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
     }
     const PendingNote note = pending.front();
     pending.erase(pending.begin());
+    if (note.judged) {
+        return; // a struck drum-roll start: graded at its strike
+    }
 
     const uint32_t kind = chart::WordKind(note.word);
     const int noteLane = static_cast<int>(track - chart::kFirstLaneTrack);

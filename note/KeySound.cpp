@@ -14,10 +14,14 @@ constexpr int kEventIdOffset = 1000;
 int CNewNote::PlayNoteSound(uint32_t word, int lane) {
     const uint32_t value = chart::WordValue(word);
     const int id = static_cast<int>(value) - 1;
+    // Either signal may start the song: it is cued to the moment the clock passed the
+    // word, before anyone hears of it.
     if (!m_readyArmed && id == kReadyId) {
         m_readyArmed = 1;
+        m_sounds->CueSong(WalkTime());
     }
     if (id == kMarkerId) {
+        m_sounds->CueSong(WalkTime());
         m_onKeySoundMarker.Fire1(0);
     }
     const bool stop = chart::WordKind(word) == chart::kKindLongEnd;

@@ -24,7 +24,7 @@ struct PendingNote {
     uint16_t track = 0; // the note's own track, also when it was queued to a mirrored lane
     uint16_t tick = 0;  // in its measure
     uint32_t word = 0;
-    uint16_t judged = 0;
+    uint16_t judged = 0; // a drum-roll start already graded by a strike
     uint16_t stepCount = 0;
     uint32_t drumLong = 0; // the step's drum long-start flag
 
@@ -259,6 +259,9 @@ public:
 private:
     // Clock.
     float TickClock();
+    // The timer time (seconds) at which the clock passed the tick being walked; the
+    // timer's present time outside the walk.
+    double WalkTime() const;
     void Advance();
     void ProcessTicks();
     void ProcessTrack(int32_t tick, uint32_t track);
@@ -334,6 +337,9 @@ private:
     uint8_t m_centredPad = 0;
     uint32_t m_readyFired = 0;
     uint8_t m_mirrorDue = 0;
+
+    int32_t m_walkTick = 0;
+    bool m_walking = false;
 
     std::vector<PendingNote> m_pending[kLaneCount];
     std::vector<HeldNote> m_held;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,7 +117,9 @@ void CNewNote::Advance() {
 void CNewNote::ProcessTicks() {
     const uint32_t highest = m_chart.GetHighestTrack();
     int32_t tick = static_cast<int32_t>(m_lastPosition) + 1;
+    m_walking = true;
     while (tick <= static_cast<int32_t>(m_position)) {
+        m_walkTick = tick;
         bool restarted = false;
         for (uint32_t track = 0; track <= highest && track < chart::kTrackCount; ++track) {
             if (track != chart::kTrackMeasureLength) {
@@ -155,6 +158,17 @@ void CNewNote::ProcessTicks() {
             ++tick;
         }
     }
+    m_walking = false;
+}
+
+double CNewNote::WalkTime() const {
+    if (!m_walking || !(m_ticksPerSecond > 0.0f)) {
+        return TimerNow();
+    }
+    // Between this frame's time and the previous one's, by the ticks still to go.
+    const double behind = static_cast<double>(m_position - static_cast<float>(m_walkTick)) /
+                          static_cast<double>(m_ticksPerSecond);
+    return m_now - std::clamp(behind, 0.0, static_cast<double>(std::max(m_step, 0.0f)));
 }
 
 void CNewNote::ProcessTrack(int32_t tick, uint32_t track) {

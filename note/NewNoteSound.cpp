@@ -32,6 +32,11 @@ public:
             g_pSoundMgr->StopSong();
         }
     }
+    void CueSong(double timerSeconds) override {
+        if (g_pSoundMgr) {
+            g_pSoundMgr->CueSong(timerSeconds);
+        }
+    }
 };
 
 } // namespace

@@ -14,6 +14,8 @@ public:
     // voice 0-4: the combo voices of 500 down to 100.
     virtual void PlayScoreVoice(int voice, CSoundObj* sound) = 0;
     virtual void StopSong() = 0;
+    // The song's first sample is due at this high-resolution timer time (seconds).
+    virtual void CueSong(double timerSeconds) = 0;
 };
 
 INoteSoundSink& DefaultNoteSoundSink();

@@ -41,6 +41,11 @@ void CSoundHandle::Resume() {
     paused = 0;
 }
 
+void CSoundHandle::ResumeAt(double seconds) {
+    channel.ResumeAt(seconds);
+    paused = 0;
+}
+
 void CSoundHandle::Stop() {
     if (IsPlaying() || sound == nullptr) {
         channel.Stop();

@@ -22,6 +22,8 @@ public:
     bool IsPlaying() const;
     void Pause();
     void Resume();
+    // Resumes so that the play is heard at `seconds` into its sound now.
+    void ResumeAt(double seconds);
     // A play that ended on its own keeps its (stale) channel: only the state changes.
     void Stop();
     // Stops and frees the sound.

@@ -6,6 +6,7 @@
 #include "platform/clock/Utilix.h"
 #include "sound/SoundTable.h"
 #include "sound/SysMusic.h"
+#include "system/HiResTimer.h"
 #include "system/Kernel.h"
 #include "system/Random.h"
 
@@ -218,6 +219,7 @@ int CSoundMgr::PlaySong(const char* path) {
         return 1;
     }
     songHandle->Release();
+    songCued = false;
     if (g_pSysMusic != nullptr) {
         g_pSysMusic->PlayStream(path, songHandle, 0, true);
     }
@@ -225,8 +227,19 @@ int CSoundMgr::PlaySong(const char* path) {
     return 1;
 }
 
+void CSoundMgr::CueSong(double timerSeconds) {
+    songCued = true;
+    songCue = timerSeconds;
+}
+
 int CSoundMgr::ResumeSong() {
-    if (songHandle != nullptr) {
+    if (songHandle == nullptr) {
+        return 1;
+    }
+    if (songCued && g_pHiResTimer != nullptr) {
+        // The note clock's time now, read as late as possible.
+        songHandle->ResumeAt(g_pHiResTimer->GetTime() - songCue);
+    } else {
         songHandle->Resume();
     }
     return 1;

@@ -52,6 +52,11 @@ public:
 
     // The song of a game: a file on disk, streamed, started paused at the song volume.
     int PlaySong(const char* path);
+    // The high-resolution timer's time (seconds) at which the song's first sample is due:
+    // the note engine tells it when its clock passes the song's start. Until the next
+    // song, resuming puts the song where that clock is, as the listener hears it.
+    void CueSong(double timerSeconds);
+    // Unpauses the song: at the cued clock's place when there is one.
     int ResumeSong();
     int StopSong();
     uint32_t GetSongPositionMs() const;
@@ -87,6 +92,8 @@ public:
     uint32_t bgmStartTime = 0;
     uint8_t bgmForceNext = 0;
     uint8_t bgmRotationOff = 1;
+    bool songCued = false;
+    double songCue = 0.0; // timer seconds
 
 private:
     void ReleaseChannels();

@@ -14,6 +14,12 @@
 // nothing, so Init falls back to OpenAL Soft's null output, which keeps real-time
 // positions and lengths. Tests choose the null output or the loopback device.
 //
+// Timing: positions are what the listener hears now. The mixer only moves in whole
+// periods, so between mixes a playing channel's position is carried on by the device
+// clock, mapped onto this process's clock, less the output's latency. The real outputs
+// map it onto the monotonic clock. On the loopback device time passes only as the
+// caller mixes, unless the caller keeps the process clock (platform/clock) in step.
+//
 // Limits: one initialised System per process (OpenAL keeps one current context); the
 // output backend is chosen once per process, by the first Init; channels and sounds must
 // not outlive their System; mono and stereo sounds only.
@@ -64,6 +70,11 @@ struct InitOptions {
     int periodFrames = 256;
     // Device to open for Output::Auto; null means the default device.
     const char* device = nullptr;
+    // Loopback only: the time from the mix to the ear that a device would add (tests).
+    int64_t loopbackLatencyNs = 0;
+    // Loopback only: the caller keeps the process clock in step with the frames it mixes
+    // (tests), and positions move on with it between mixes.
+    bool loopbackOnProcessClock = false;
 };
 
 struct OutputInfo {
@@ -77,6 +88,7 @@ struct PlaybackClock {
     double seconds = 0.0;  // position in the sound at the end of the last mixed period
     int64_t clockNs = 0;   // device clock when that period was mixed
     int64_t latencyNs = 0; // device clock to the ear
+    double heard = 0.0;    // position in the sound that is heard now (GetPosition's)
 };
 
 class Sound {
@@ -102,11 +114,16 @@ public:
     Result GetVolume(float* volume) const;
     Result SetPaused(bool paused);
     Result GetPaused(bool* paused) const;
+    // Unpauses so that the listener hears the sound at `seconds` into it now: the start
+    // allows for the output's latency and for the part of a period already under way.
+    // A channel that is not paused is left alone. A stream starts within what it has
+    // decoded ahead (more than a quarter second).
+    Result ResumeAt(double seconds);
     // Ends the play; the handle goes stale.
     Result Stop();
     // True while playing or paused; false (with InvalidHandle) once the play is over.
     Result IsPlaying(bool* playing) const;
-    // Milliseconds into the sound that the mixer has reached.
+    // Milliseconds into the sound that the listener hears now (0 before its start).
     Result GetPosition(uint32_t* ms) const;
     // Playback rate in frames per second (the sound's own rate plays it as recorded).
     Result SetFrequency(float hz);

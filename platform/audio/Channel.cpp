@@ -27,6 +27,10 @@ Result Channel::SetPaused(bool paused) {
     return m_mixer != nullptr ? m_mixer->SetPaused(*this, paused) : Result::InvalidHandle;
 }
 
+Result Channel::ResumeAt(double seconds) {
+    return m_mixer != nullptr ? m_mixer->ResumeAt(*this, seconds) : Result::InvalidHandle;
+}
+
 Result Channel::GetPaused(bool* paused) const {
     return m_mixer != nullptr ? m_mixer->GetPaused(*this, paused) : NoPlay(paused, false);
 }

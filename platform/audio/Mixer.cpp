@@ -16,6 +16,9 @@ constexpr int kMaxChannels = 256;
 // Most a sound decoded whole may take: 50 minutes of 44.1 kHz stereo.
 constexpr int64_t kMaxWholeBytes = int64_t{512} << 20;
 
+// A play's position is carried on at most this many periods past its last mix.
+constexpr int kAheadPeriods = 4;
+
 // OpenAL keeps one current context per process.
 std::atomic<bool> g_contextTaken{false};
 
@@ -104,6 +107,13 @@ Result Mixer::Init(int channels, const InitOptions& options) {
     if (loopback) {
         m_info.periodFrames = 0;
     }
+    m_ear = EarClock{};
+    m_loopbackLatencyNs = loopback ? std::max<int64_t>(options.loopbackLatencyNs, 0) : 0;
+    m_loopbackOnProcessClock = loopback && options.loopbackOnProcessClock;
+    m_latencyNs = m_loopbackLatencyNs;
+    m_maxAheadNs = loopback ? 0
+                            : int64_t{kAheadPeriods} * m_info.periodFrames * 1'000'000'000 /
+                                  std::max(m_info.sampleRate, 1);
 
     m_quit = false;
     m_thread = std::thread(&Mixer::StreamThread, this);
@@ -447,6 +457,10 @@ Result Mixer::RenderLoopback(float* out, int frames) {
         return Result::WrongOutput;
     }
     alcRenderSamplesSOFT(m_device, out, frames);
+    if (frames > 0) {
+        m_maxAheadNs = int64_t{frames} * 1'000'000'000 / std::max(m_info.sampleRate, 1);
+        ObserveClock();
+    }
     return Result::Ok;
 }
 

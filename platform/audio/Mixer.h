@@ -37,6 +37,25 @@ inline ALint SourceState(ALuint source) {
 
 class Mixer;
 
+// Where the device clock's heard time stands against this process's clock. Each reading
+// is taken after the mix it reports, so the smallest (process clock - heard device time)
+// of the last second or two is the truest; the window lets the two clocks drift apart.
+class EarClock {
+public:
+    void Observe(int64_t nowNs, int64_t heardDeviceNs);
+    // Device time heard at nowNs; nowNs itself before any reading.
+    int64_t Heard(int64_t nowNs) const;
+    bool Valid() const { return m_valid; }
+
+private:
+    static constexpr int64_t kBucketNs = 1'000'000'000;
+    bool m_valid = false;
+    int64_t m_bucketStart = 0;
+    int64_t m_current = 0;  // smallest offset of the running bucket
+    int64_t m_previous = 0; // of the bucket before it
+    bool m_havePrevious = false;
+};
+
 class SoundImpl final : public Sound {
 public:
     explicit SoundImpl(Mixer* mixer) : m_mixer(mixer) {}
@@ -90,6 +109,7 @@ public:
     Result SetVolume(const Channel& channel, float volume);
     Result GetVolume(const Channel& channel, float* volume);
     Result SetPaused(const Channel& channel, bool paused);
+    Result ResumeAt(const Channel& channel, double seconds);
     Result GetPaused(const Channel& channel, bool* paused);
     Result Stop(const Channel& channel);
     Result IsPlaying(const Channel& channel, bool* playing);
@@ -129,6 +149,25 @@ private:
     void RefillAll();
     // Frames into the sound at queue offset frames of a stream's source.
     int64_t StreamFrame(const SoundImpl& sound, int64_t queueOffset) const;
+    // The source offset (queue offset for streams) of a frame of the sound, kept within
+    // what the source holds.
+    int64_t SourceOffset(const SoundImpl& sound, int64_t frame) const;
+
+    // Clocks: this process's (monotonic; on the loopback device the process clock when the
+    // caller keeps it in step, else the device clock) and the device's, read together
+    // into the ear clock.
+    int64_t NowNs() const;
+    void ObserveClock();
+    // The play's place as the mixer left it, and as heard now (frames of the sound).
+    struct Place {
+        double mixed = 0.0;
+        int64_t clockNs = 0;
+        double heard = 0.0;
+    };
+    Place PlaceOf(Slot& slot);
+    // A stream that must start before its first frame gets that much silence ahead of it
+    // (a paused play only).
+    void AddLeadIn(Slot& slot, int64_t frames);
     void StreamThread();
     void CloseLocked();
 
@@ -144,6 +183,14 @@ private:
     std::vector<std::unique_ptr<SoundImpl>> m_sounds;
     uint32_t m_plays = 0;
     uint32_t m_underruns = 0;
+
+    EarClock m_ear;
+    int64_t m_latencyNs = 0;         // of the last reading
+    int64_t m_loopbackLatencyNs = 0; // the caller's stand-in latency
+    bool m_loopbackOnProcessClock = false;
+    // How far past its last mix a play's position may be carried: a few periods (the
+    // mixer may wake late), or on the loopback device the last mix's length.
+    int64_t m_maxAheadNs = 0;
 };
 
 } // namespace plat::audio::detail

@@ -83,11 +83,47 @@ Result Mixer::GetPosition(const Channel& channel, uint32_t* ms) {
     }
     *ms = 0;
     return WithSlot(channel, [&](Slot& slot) {
-        ALint offset = 0;
-        alGetSourcei(slot.source, AL_SAMPLE_OFFSET, &offset);
-        const SoundImpl& sound = *slot.sound;
-        const int64_t frame = sound.m_stream ? StreamFrame(sound, offset) : offset;
-        *ms = static_cast<uint32_t>(frame * 1000 / sound.m_rate);
+        ObserveClock();
+        const double heard = PlaceOf(slot).heard;
+        *ms = static_cast<uint32_t>(heard * 1000.0 / slot.sound->m_rate);
+    });
+}
+
+Result Mixer::ResumeAt(const Channel& channel, double seconds) {
+    if (!std::isfinite(seconds)) {
+        return Result::InvalidParam;
+    }
+    return WithSlot(channel, [&](Slot& slot) {
+        if (!slot.paused) {
+            return;
+        }
+        ObserveClock();
+        SoundImpl& sound = *slot.sound;
+        // The next mix puts the play's first frame at the device clock's present value; it
+        // is heard when the ear clock gets there. A mix may slip in between reading the
+        // clock and the play: then the play waits for the next one, and is placed again.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            ALCint64SOFT clock = 0;
+            alcGetInteger64vSOFT(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+            const int64_t untilHeard = clock - m_ear.Heard(NowNs());
+            const double start = seconds + static_cast<double>(untilHeard) * 1e-9 * slot.pitch;
+            const int64_t frame = std::llround(start * sound.m_rate);
+            if (attempt == 0 && frame < 0) {
+                // Due before the next mix can begin: silence first, so it is not late.
+                AddLeadIn(slot, std::min<int64_t>(-frame, sound.m_rate));
+            }
+            const int64_t offset = SourceOffset(sound, frame);
+            alSourcei(slot.source, AL_SAMPLE_OFFSET, static_cast<ALint>(offset));
+            if (attempt == 0) {
+                alSourcePlay(slot.source);
+                slot.paused = false;
+            }
+            ALint64SOFT now[2] = {0, 0};
+            alGetSourcei64vSOFT(slot.source, AL_SAMPLE_OFFSET_CLOCK_SOFT, now);
+            if (now[1] == clock || (now[0] >> 32) != offset) {
+                break; // not mixed since, or mixed from the intended period on
+            }
+        }
     });
 }
 
@@ -117,18 +153,13 @@ Result Mixer::GetPlaybackClock(const Channel& channel, PlaybackClock* out) {
     }
     *out = PlaybackClock{};
     return WithSlot(channel, [&](Slot& slot) {
-        // The offset in 32.32 fixed point, with the device clock of the same mix.
-        ALint64SOFT values[2] = {0, 0};
-        alGetSourcei64vSOFT(slot.source, AL_SAMPLE_OFFSET_CLOCK_SOFT, values);
-        ALCint64SOFT latency = 0;
-        alcGetInteger64vSOFT(m_device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
-        const SoundImpl& sound = *slot.sound;
-        const int64_t whole = values[0] >> 32;
-        const double fraction = static_cast<double>(values[0] & 0xFFFFFFFF) / 4294967296.0;
-        const int64_t frame = sound.m_stream ? StreamFrame(sound, whole) : whole;
-        out->seconds = (static_cast<double>(frame) + fraction) / sound.m_rate;
-        out->clockNs = values[1];
-        out->latencyNs = latency;
+        ObserveClock();
+        const Place place = PlaceOf(slot);
+        const double rate = slot.sound->m_rate;
+        out->seconds = place.mixed / rate;
+        out->clockNs = place.clockNs;
+        out->latencyNs = m_latencyNs;
+        out->heard = place.heard / rate;
     });
 }
 

@@ -77,6 +77,10 @@ void Mixer::StreamThread() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
         RefillAll();
+        if (m_info.output != Output::Loopback) {
+            // Readings at every wake keep the ear clock true between the caller's.
+            ObserveClock();
+        }
         m_wake.wait_for(lock, kStreamPoll);
     }
 }

@@ -283,4 +283,76 @@ TEST(Judge, MoveUpMissesLockTheLanesOnlyAboveTheEasyLevel) {
     }
 }
 
+// A drum-roll start stays pending after it is struck (its drum long flag); once graded it
+// leaves its lane unmissed, while one never graded is a miss.
+TEST(Judge, AStruckDrumRollStartIsNeverMissed) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> strikes; // positions of pad-0 strikes
+        std::vector<uint32_t> grades;
+    };
+    const Case cases[] = {
+        {"struck once", {192}, {4}},
+        {"struck three times", {190, 192, 194}, {4, 4, 4}},
+        // The drum grades nothing between the second and the outer window.
+        {"struck only where nothing is graded", {172}, {1}},
+        {"never struck", {}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        stage.room.subMode = 4;
+        // A roll on pad 0 (long start of value 508) from 192 to 384.
+        const std::string song =
+            stage.WriteChart({{1, 2, {LongStart(508)}}, {2, 2, {LongEnd(508)}}}, 3);
+        CNewNote& note = stage.Begin(song);
+        const uint64_t tick = Stage::TickCounts(120.0f);
+        for (const int32_t at : c.strikes) {
+            ASSERT_TRUE(stage.RunTo(at, tick));
+            note.JudgeKeyDown(0, true);
+            ASSERT_FALSE(note.Pending(0).empty()) << "the roll start stays in its lane";
+        }
+        // Well past the start's outer window, before the roll's end.
+        ASSERT_TRUE(stage.RunTo(192 + 60, tick));
+        EXPECT_EQ(stage.judges.grades, c.grades);
+        EXPECT_TRUE(note.Pending(0).empty()) << "the start has left its lane";
+    }
+}
+
+// Mirror mode through the engine: a picked note is queued to its mirrored lane, pressed
+// there, and missed there.
+TEST(Judge, AMirroredNoteIsPlayedAndMissedOnItsMirroredLane) {
+    Stage stage;
+    stage.room.subMode = 2;
+    // The chart's first note (serial 0) never moves; it stands in measure 3, lane 3. The
+    // two single taps on lane 0 are the only candidates, so both are picked.
+    const std::string song =
+        stage.WriteChart({{3, 5, {Tap(3)}}, {1, 2, {Tap(1), 0, Tap(2), 0}}}, 3);
+    CNewNote& note = stage.Begin(song);
+    const uint64_t tick = Stage::TickCounts(120.0f);
+    ASSERT_TRUE(stage.RunTo(192, tick));
+    EXPECT_TRUE(note.Chart().IsMirrored(1, 0, 2));
+    EXPECT_TRUE(note.Pending(0).empty());
+    ASSERT_EQ(note.Pending(3).size(), 1u) << "queued to lane 3";
+    EXPECT_EQ(note.Pending(3)[0].track, 2) << "it keeps its own track";
+
+    note.JudgeKeyDown(0, true); // the note's own lane has nothing
+    EXPECT_TRUE(stage.judges.grades.empty());
+    note.JudgeKeyDown(3, true);
+    EXPECT_EQ(stage.judges.grades, std::vector<uint32_t>{4});
+    EXPECT_EQ(note.m_laneWord[3], Tap(1)) << "the pressed lane takes the note's sound";
+
+    ASSERT_TRUE(stage.RunTo(288, tick));
+    ASSERT_EQ(note.Pending(3).size(), 1u);
+    note.JudgeKeyDown(0, true);
+    ASSERT_TRUE(stage.RunTo(288 + note.GetJudgeWindow(CNewNote::WINDOW_OUTER) + 1, tick));
+    EXPECT_EQ(stage.judges.grades, (std::vector<uint32_t>{4, 1})) << "missed on lane 3";
+    EXPECT_TRUE(note.Pending(3).empty());
+    EXPECT_EQ(note.m_laneWord[3], Tap(2));
+
+    ASSERT_TRUE(stage.RunTo(576, tick));
+    EXPECT_FALSE(note.Chart().IsMirrored(3, 0, 5));
+    EXPECT_EQ(note.Pending(3).size(), 1u) << "an unpicked note keeps its lane";
+}
+
 } // namespace

@@ -15,22 +15,10 @@ namespace {
 
 using notetest::LongEnd;
 using notetest::LongStart;
+using notetest::PassOnLog;
 using notetest::ReadyWord;
 using notetest::Stage;
 using notetest::Tap;
-
-// Records what the engine plays and lets the sound manager play it.
-class PassOnLog : public notetest::SoundLog {
-public:
-    void PlayEffect(int index, bool releaseAll) override {
-        SoundLog::PlayEffect(index, releaseAll);
-        DefaultNoteSoundSink().PlayEffect(index, releaseAll);
-    }
-    void StopSong() override {
-        SoundLog::StopSong();
-        DefaultNoteSoundSink().StopSong();
-    }
-};
 
 // The playing state's part: the song waits, paused, for the chart's ready point.
 class SongStarter {

@@ -64,6 +64,7 @@ public:
     }
     void PlayScoreVoice(int voice, CSoundObj*) override { voices.push_back(voice); }
     void StopSong() override { ++songStops; }
+    void CueSong(double timerSeconds) override { cues.push_back(timerSeconds); }
 
     int Count(int effect) const {
         int n = 0;
@@ -78,6 +79,24 @@ public:
     std::vector<KeySoundCall> keys;
     std::vector<int> voices;
     int songStops = 0;
+    std::vector<double> cues;
+};
+
+// Records what the engine plays and lets the sound manager play it.
+class PassOnLog : public SoundLog {
+public:
+    void PlayEffect(int index, bool releaseAll) override {
+        SoundLog::PlayEffect(index, releaseAll);
+        DefaultNoteSoundSink().PlayEffect(index, releaseAll);
+    }
+    void StopSong() override {
+        SoundLog::StopSong();
+        DefaultNoteSoundSink().StopSong();
+    }
+    void CueSong(double timerSeconds) override {
+        SoundLog::CueSong(timerSeconds);
+        DefaultNoteSoundSink().CueSong(timerSeconds);
+    }
 };
 
 // Grades as the playing state sees them.
