@@ -292,6 +292,28 @@ TEST_F(Fonts, WithoutARectangleTextIsCentredOnTheOrigin) {
     EXPECT_EQ(CFontD3DWin::GlyphRecords()[0].y0, -6.0f);
 }
 
+TEST_F(Fonts, WorldSpaceTextIsMirroredForAnUpwardAxis) {
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    RECT r{0, 0, 100, 12};
+    fonts->DrawTextFlat(0, "a", -1, &r, 0, 0xFFFFFFFF);
+    fonts->DrawText3D(0, "a", -1, &r, 0, 0xFFFFFFFF);
+    ASSERT_EQ(Draws(), 2u);
+    V flat[3], world[3];
+    ASSERT_EQ(Frame().draws[0].stride, sizeof(V));
+    std::memcpy(flat, Frame().draws[0].vertices.data(), sizeof(flat));
+    std::memcpy(world, Frame().draws[1].vertices.data(), sizeof(world));
+    // The same corner of the glyph: flat at the top, world at the bottom edge.
+    EXPECT_EQ(flat[0].y, 0.0f);
+    EXPECT_EQ(world[0].y, 11.5f);
+    EXPECT_EQ(flat[0].v, world[0].v);
+    EXPECT_EQ(flat[2].y, 11.5f);
+    EXPECT_EQ(world[2].y, 0.0f);
+}
+
 TEST_F(Fonts, TheRealFontAdvancesTwelveForChineseAndSixForAscii) {
     plat::font::UseFontSystem(nullptr);
     uint32_t real = fonts->GetFont(nullptr, "SimSun", 0, 12, 401, false);
