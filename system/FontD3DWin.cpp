@@ -411,9 +411,6 @@ int32_t CFontD3DWin::MeasureText(const char* text, int32_t length, uint32_t flag
     if (!truncated && len > 0) {
         endLine(lineWidth, len);
     }
-    if (truncated) {
-        m_lineStarts[lines] = m_lineStarts[lines] > 0 ? m_lineStarts[lines] : i;
-    }
     m_lineCount = lines;
     if (extent != nullptr) {
         extent->right = widest;

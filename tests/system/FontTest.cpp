@@ -292,6 +292,22 @@ TEST_F(Fonts, WithoutARectangleTextIsCentredOnTheOrigin) {
     EXPECT_EQ(CFontD3DWin::GlyphRecords()[0].y0, -6.0f);
 }
 
+TEST_F(Fonts, GlyphTexturesShrinkToWhatTheDeviceTakesAndNeverGrowBack) {
+    RenderCaps caps = render->GetCaps();
+    caps.maxTextureWidth = 128;
+    caps.maxTextureHeight = 256;
+    render->OverrideCaps(caps);
+    const uint32_t small = fonts->GetFont(nullptr, "SimSun", 0, 14, 400, false);
+    EXPECT_EQ(CFontD3DWin::GlyphTextureSize(), 128u);
+    EXPECT_EQ(Font(small)->SlotCount(), (127u / 15) * (127u / 15));
+    caps.maxTextureWidth = 4096;
+    caps.maxTextureHeight = 4096;
+    render->OverrideCaps(caps);
+    fonts->GetFont(nullptr, "SimSun", 0, 16, 400, false);
+    EXPECT_EQ(CFontD3DWin::GlyphTextureSize(), 128u);
+    CFontD3DWin::ResetGlyphTextureSize();
+}
+
 TEST_F(Fonts, WorldSpaceTextIsMirroredForAnUpwardAxis) {
     struct V {
         float x, y, z;
