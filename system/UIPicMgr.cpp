@@ -10,9 +10,21 @@
 CUIPicMgr* g_pUIPicMgr = nullptr;
 
 const char* const CUIPicMgr::kCommonFolders[15] = {
-    "expressions\\", "PetExpr\\",     "lobbydlg\\",  "logindlg\\",           "maildlg\\",
-    "itemdlg\\",     "tips\\",        "Item2D_Pack\\", "Item2D_PackUse\\",   "Emblem\\",
-    "PlayerInformationDlg\\", "OptionDlg\\", "MatchItems\\", "PetInfoDlg\\", "RoomInFormationDlg\\",
+    "expressions\\",
+    "PetExpr\\",
+    "lobbydlg\\",
+    "logindlg\\",
+    "maildlg\\",
+    "itemdlg\\",
+    "tips\\",
+    "Item2D_Pack\\",
+    "Item2D_PackUse\\",
+    "Emblem\\",
+    "PlayerInformationDlg\\",
+    "OptionDlg\\",
+    "MatchItems\\",
+    "PetInfoDlg\\",
+    "RoomInFormationDlg\\",
 };
 
 namespace {
@@ -36,7 +48,8 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) {
         return false;
     }
     out.resize(file.GetSize());
-    const uint32_t read = out.empty() ? 0 : file.Read(out.data(), static_cast<uint32_t>(out.size()));
+    const uint32_t read =
+        out.empty() ? 0 : file.Read(out.data(), static_cast<uint32_t>(out.size()));
     out.resize(read);
     file.Close();
     return true;
@@ -44,9 +57,9 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) {
 
 } // namespace
 
-std::vector<UIPicAnim> ParseUIPicIndex(const uint8_t* pid, std::size_t pidSize,
-                                       const uint8_t* ani, std::size_t aniSize,
-                                       const uint8_t* ann, std::size_t annSize) {
+std::vector<UIPicAnim> ParseUIPicIndex(const uint8_t* pid, std::size_t pidSize, const uint8_t* ani,
+                                       std::size_t aniSize, const uint8_t* ann,
+                                       std::size_t annSize) {
     const std::size_t pictures = pid ? pidSize / kUIPicNameRecord : 0;
     const std::size_t anims = ani ? aniSize / kUIAniRecord : 0;
     std::vector<UIPicAnim> out;
@@ -62,8 +75,8 @@ std::vector<UIPicAnim> ParseUIPicIndex(const uint8_t* pid, std::size_t pidSize,
         for (uint64_t k = 0, at = offset; k < count && at + 4 <= annSize; ++k, at += 4) {
             const uint32_t index = ReadU32At(ann + at);
             if (index < pictures) {
-                anim.frames.push_back(BoundedName(pid + index * kUIPicNameRecord,
-                                                  kUIPicNameRecord));
+                anim.frames.push_back(
+                    BoundedName(pid + index * kUIPicNameRecord, kUIPicNameRecord));
             }
         }
         out.push_back(std::move(anim));
@@ -105,8 +118,8 @@ void CUIPicMgr::LoadPics(const char* folder) {
         RaiseError("UIPicMngr", 148, "CUIPicMgr::LoadPics", "Fail to Load CUIPics %s!",
                    base.c_str());
     }
-    const std::vector<UIPicAnim> anims = ParseUIPicIndex(pid.data(), pid.size(), ani.data(),
-                                                         ani.size(), ann.data(), ann.size());
+    const std::vector<UIPicAnim> anims =
+        ParseUIPicIndex(pid.data(), pid.size(), ani.data(), ani.size(), ann.data(), ann.size());
     for (const UIPicAnim& anim : anims) {
         std::vector<uint32_t>& frames = m_pictures[anim.name];
         for (const std::string& picture : anim.frames) {

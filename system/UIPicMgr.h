@@ -21,9 +21,9 @@ constexpr std::size_t kUIAniRecord = 268;
 // Reads the three index files of a folder from memory. A name is bounded by its record
 // even without a terminator; a frame index outside pid.dat is skipped, and frames past
 // the end of ann.dat are not read.
-std::vector<UIPicAnim> ParseUIPicIndex(const uint8_t* pid, std::size_t pidSize,
-                                       const uint8_t* ani, std::size_t aniSize,
-                                       const uint8_t* ann, std::size_t annSize);
+std::vector<UIPicAnim> ParseUIPicIndex(const uint8_t* pid, std::size_t pidSize, const uint8_t* ani,
+                                       std::size_t aniSize, const uint8_t* ann,
+                                       std::size_t annSize);
 
 // The look-up form of a name: single-byte letters lower-cased, double-byte characters
 // left alone.

@@ -25,9 +25,7 @@ ArcKeys Keys() {
 
 class UIPictures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        render.Initialize();
-    }
+    void SetUp() override { render.Initialize(); }
     void TearDown() override {
         CArcFile::EndArc();
         render.Shutdown();
@@ -160,26 +158,54 @@ TEST(UIPicIndex, DamagedFilesAreBounded) {
         std::size_t anims;
     };
     const Case cases[] = {
-        {"index 2 of a 530-byte pid.dat is skipped", twoPictures, ani("x.an", 0, 3), ann,
-         {"a.png", "b.png"}, 1},
-        {"frames past the end of ann.dat are not read", twoPictures, ani("x.an", 8, 0xFFFFFFFF),
-         ann, {"b.png"}, 1},
-        {"an offset beyond ann.dat reads nothing", twoPictures, ani("x.an", 0xFFFFFFF0, 4), ann,
-         {}, 1},
-        {"an unaligned offset reads the bytes there", twoPictures, ani("x.an", 1, 2),
-         ann + std::string(1, '\0'), {}, 1},
-        {"a name without terminator stays in its record", unterminated, ani("x.an", 0, 1), ann,
-         {unterminated}, 1},
-        {"a short ani.dat holds no record", twoPictures, ani("x.an", 0, 1).substr(0, 267), ann,
-         {}, 0},
-        {"a truncated index is not read", twoPictures, ani("x.an", 0, 2), ann.substr(0, 6),
-         {"a.png"}, 1},
+        {"index 2 of a 530-byte pid.dat is skipped",
+         twoPictures,
+         ani("x.an", 0, 3),
+         ann,
+         {"a.png", "b.png"},
+         1},
+        {"frames past the end of ann.dat are not read",
+         twoPictures,
+         ani("x.an", 8, 0xFFFFFFFF),
+         ann,
+         {"b.png"},
+         1},
+        {"an offset beyond ann.dat reads nothing",
+         twoPictures,
+         ani("x.an", 0xFFFFFFF0, 4),
+         ann,
+         {},
+         1},
+        {"an unaligned offset reads the bytes there",
+         twoPictures,
+         ani("x.an", 1, 2),
+         ann + std::string(1, '\0'),
+         {},
+         1},
+        {"a name without terminator stays in its record",
+         unterminated,
+         ani("x.an", 0, 1),
+         ann,
+         {unterminated},
+         1},
+        {"a short ani.dat holds no record",
+         twoPictures,
+         ani("x.an", 0, 1).substr(0, 267),
+         ann,
+         {},
+         0},
+        {"a truncated index is not read",
+         twoPictures,
+         ani("x.an", 0, 2),
+         ann.substr(0, 6),
+         {"a.png"},
+         1},
     };
     for (const Case& c : cases) {
-        const std::vector<UIPicAnim> anims = ParseUIPicIndex(
-            reinterpret_cast<const uint8_t*>(c.pid.data()), c.pid.size(),
-            reinterpret_cast<const uint8_t*>(c.ani.data()), c.ani.size(),
-            reinterpret_cast<const uint8_t*>(c.ann.data()), c.ann.size());
+        const std::vector<UIPicAnim> anims =
+            ParseUIPicIndex(reinterpret_cast<const uint8_t*>(c.pid.data()), c.pid.size(),
+                            reinterpret_cast<const uint8_t*>(c.ani.data()), c.ani.size(),
+                            reinterpret_cast<const uint8_t*>(c.ann.data()), c.ann.size());
         ASSERT_EQ(anims.size(), c.anims) << c.what;
         if (!anims.empty()) {
             EXPECT_EQ(anims[0].name, "x.an") << c.what;

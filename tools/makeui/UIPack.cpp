@@ -167,8 +167,7 @@ void DrawFace(Canvas& c, uint32_t seed, uint32_t frame) {
     // Mouth: a smile, a flat line or an open mouth by the seed.
     const float mouthY = h / 2 + r * 0.4f + bob;
     const int mood = static_cast<int>(seed % 3);
-    for (int x = static_cast<int>(w / 2 - r * 0.4f); x <= static_cast<int>(w / 2 + r * 0.4f);
-         ++x) {
+    for (int x = static_cast<int>(w / 2 - r * 0.4f); x <= static_cast<int>(w / 2 + r * 0.4f); ++x) {
         const float t = (x + 0.5f - w / 2) / (r * 0.4f);
         const float dy = mood == 0 ? -r * 0.2f * t * t : 0;
         c.Set(x, static_cast<int>(mouthY + dy), 0xFF600000u);
@@ -290,8 +289,7 @@ void AppendPictureRecord(std::string& pid, const std::string& name) {
     pid += record;
 }
 
-void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset,
-                      uint32_t frames) {
+void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset, uint32_t frames) {
     AppendPictureRecord(ani, name);
     WriteWord(ani, offset);
     WriteWord(ani, frames);
@@ -310,8 +308,8 @@ std::vector<PackedFile> PackFolder(const FolderSource& folder) {
         AppendAnimRecord(ani, prefix + Lower(anim.name), static_cast<uint32_t>(ann.size()),
                          anim.frames);
         for (uint32_t f = 0; f < anim.frames; ++f) {
-            const std::string path = prefix + PictureBase(anim.name) + "_" + std::to_string(f) +
-                                     ".png";
+            const std::string path =
+                prefix + PictureBase(anim.name) + "_" + std::to_string(f) + ".png";
             AppendPictureRecord(pid, path);
             AppendIndex(ann, pictures++);
             files.push_back({path, EncodePng(DrawFrame(anim, f))});

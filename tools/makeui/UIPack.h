@@ -55,8 +55,7 @@ std::vector<PackedFile> PackFolder(const FolderSource& folder);
 
 // Record writers, also for tests that build damaged index files.
 void AppendPictureRecord(std::string& pid, const std::string& name);
-void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset,
-                      uint32_t frames);
+void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset, uint32_t frames);
 void AppendIndex(std::string& ann, uint32_t index);
 
 // Writes every folder's files under uiDir (a UTF-8 disk path). False with error on I/O.
