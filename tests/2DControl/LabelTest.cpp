@@ -56,7 +56,10 @@ protected:
         std::string error;
         ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
         CArcWriter writer(keys);
-        test::AddUIFolders(writer, test::SampleUIFolders(true));
+        std::vector<makeui::FolderSource> folders = test::SampleUIFolders(true);
+        std::erase_if(folders,
+                      [](const makeui::FolderSource& f) { return f.folder != "expressions"; });
+        test::AddUIFolders(writer, folders);
         ASSERT_TRUE(writer.Write("Datas", error)) << error;
         CArcFile::StartArc("Datas");
         pictures.LoadPics("expressions\\");
@@ -195,9 +198,29 @@ TEST_F(Labels, AnExpressionShowsItsAnimation) {
     EXPECT_GE(frames.size(), 2u);
     EXPECT_EQ(hit->anim->Width(), 24);
     EXPECT_EQ(hit->anim->GetBackground()->GetElapse(), 200u);
+    // Drawn after the text before it.
+    world.ui.Initialize();
+    label->Render(nullptr);
+    EXPECT_EQ(hit->anim->m_x, 18);
+    world.ui.Shutdown();
     // Setting a new text releases the old hits.
     label->SetText("plain");
     EXPECT_TRUE(label->GetExpressions().empty());
+}
+
+TEST_F(Labels, LinesWithAnExpressionAre24PixelsHighOthersAsHighAsTheFont) {
+    LoadExpressions();
+    world.ui.Initialize();
+    auto label = Make(30);
+    label->m_expressionMode = true;
+    label->SetText((std::string(Gbk("/开始")) + "abcde" + Gbk("/是")).c_str());
+    ASSERT_EQ(label->GetLines().size(), 3u);
+    ASSERT_EQ(label->GetExpressions().size(), 2u);
+    label->Render(nullptr);
+    // Two lines hold expressions: the block starts (24 - 12) / 2 above the top.
+    EXPECT_EQ(label->GetExpressions()[0]->anim->m_y, -6);
+    EXPECT_EQ(label->GetExpressions()[1]->anim->m_y, -6 + 24 + 12);
+    world.ui.Shutdown();
 }
 
 } // namespace
