@@ -10,7 +10,10 @@
 
 #include "platform/d3dx/D3dxMath.h"
 
+namespace Ctl2D {
 class CCtlBase;
+}
+using Ctl2D::CCtlBase;
 class CNoticeBoxDlg;
 class CUIDrawList;
 struct InputEvent;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -99,9 +100,37 @@ private:
     int m_offset;
 };
 
+// A member function taking a number and a string: each call hands it a copy of the
+// string of its own, so the handler may keep or change it whatever the caller does with
+// the original afterwards.
+template <class T, class M> class CMemberDelegateStr : public IDelegate {
+public:
+    CMemberDelegateStr(T* object, M method) : m_object(object), m_method(method) {}
+    void Invoke(uintptr_t a, uintptr_t b, uintptr_t) override {
+        const char* text = reinterpret_cast<const char*>(b);
+        std::string copy = text ? text : "";
+        InvokeCopy(m_method, a, copy.data());
+    }
+    const void* GetObject() const override { return m_object; }
+    DelegateMethod GetMethod() const override { return delegate_detail::MethodKey(m_method); }
+
+private:
+    template <class R, class N, class S> void InvokeCopy(R (T::*method)(N, S), uintptr_t a, char* s) {
+        (m_object->*method)(delegate_detail::FromWord<N>(a), s);
+    }
+
+    T* m_object;
+    M m_method;
+};
+
 template <class T, class R, class... Args>
 IDelegate* MakeMemberDelegate(T* object, R (T::*method)(Args...)) {
     return new CMemberDelegate<T, R (T::*)(Args...)>(object, method);
+}
+
+template <class T, class R, class N, class S>
+IDelegate* MakeMemberDelegateStr(T* object, R (T::*method)(N, S)) {
+    return new CMemberDelegateStr<T, R (T::*)(N, S)>(object, method);
 }
 
 template <class T, class R, class... Args>

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/ChatExpressions.h"
 
 class CChatMgr {
 public:
@@ -11,6 +15,16 @@ public:
     ~CChatMgr();
     CChatMgr(const CChatMgr&) = delete;
     CChatMgr& operator=(const CChatMgr&) = delete;
+
+    // The chat expressions (ChatExpressions.cpp).
+    static int GetExpressionCount();
+    // The command of a row; empty for a row outside the table.
+    static void GetExpressionCommand(int index, std::string& out);
+    // "S_Expression2.an" / "L_Expression2.an" of a row; empty outside the table.
+    static std::string GetExpressionAnim(int index, bool large);
+    // Every command found in text (any letter case), sorted by position, rows in table
+    // order at equal positions. The vector's old hits are the caller's; nothing for null.
+    static void FindExpressions(const char* text, std::vector<CExpressionHit*>* hits);
 };
 
 extern CChatMgr* g_pChatMgr;

@@ -118,4 +118,34 @@ TEST(MemberDelegateEx, CallsTheMethodOnTheObjectPlusTheOffset) {
     EXPECT_EQ(list.Size(), 1u);
 }
 
+// A chat handler that keeps the text it was given and scribbles on it.
+struct ChatSink {
+    int number = 0;
+    char* kept = nullptr;
+    std::string seen;
+    void Say(int n, char* text) {
+        number = n;
+        seen = text;
+        text[0] = '#';
+        kept = text;
+    }
+};
+
+TEST(MemberDelegateStr, HandsTheMethodItsOwnCopyOfTheString) {
+    ChatSink sink;
+    CDelegateList list;
+    list.Append(MakeMemberDelegateStr(&sink, &ChatSink::Say));
+    char text[] = "hello";
+    list.Fire2(7, reinterpret_cast<uintptr_t>(text));
+    EXPECT_EQ(sink.number, 7);
+    EXPECT_EQ(sink.seen, "hello");
+    EXPECT_STREQ(text, "hello") << "the caller's string is untouched";
+    EXPECT_NE(sink.kept, text);
+    list.Fire2(1, 0); // no string: an empty one
+    EXPECT_EQ(sink.seen, "");
+    // The same object and method remove it like any other delegate.
+    list.Remove(MakeMemberDelegate(&sink, &ChatSink::Say));
+    EXPECT_TRUE(list.Empty());
+}
+
 } // namespace

@@ -60,8 +60,8 @@ CLIENT=""
 [ -e DefaultLog.xml ] || fail "real box: the log was not kept"
 rm -f DefaultLog.xml
 
-mkdir empty
-"$BIN/arcpack" empty Datas >/dev/null || fail "arcpack"
+# A copy of the build's sample folder: the archive with the UI folders start-up loads.
+cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 
 "$BIN/loopback-server" --port 0 >"$WORK/server.out" &
@@ -73,7 +73,7 @@ done
 PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n 1)
 [ -n "$PORT" ] || fail "loopback server printed no port"
 
-"$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 &
+"$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>"$WORK/run.err" &
 CLIENT=$!
 FOUND=""
 for _ in $(seq 100); do
@@ -110,6 +110,7 @@ STATUS=0
 wait "$CLIENT" || STATUS=$?
 CLIENT=""
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS after SIGTERM"
+! grep -q "^Exception:" "$WORK/run.err" || fail "a box while running: $(cat "$WORK/run.err")"
 [ ! -e DefaultLog.xml ] || fail "log left after a clean end"
 
 # A plain file named "screensave" suppresses screenshots.

@@ -1,19 +1,47 @@
 #include "tests/support/Fixtures.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "system/ArcFormat.h"
 #include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/UIPack.h"
 
 namespace test {
+
+std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
+    std::vector<makeui::FolderSource> folders;
+    for (const char* name : {"common.txt", "expressions.txt"}) {
+        if (!withExpressions && std::string(name) == "expressions.txt") {
+            continue;
+        }
+        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        EXPECT_TRUE(in && makeui::ParseUISource(text.str(), folders, error)) << name << error;
+    }
+    return folders;
+}
+
+void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders) {
+    for (const makeui::FolderSource& folder : folders) {
+        for (makeui::PackedFile& file : makeui::PackFolder(folder)) {
+            writer.AddData("UI\\" + file.path, std::move(file.data));
+        }
+    }
+}
 
 void WriteEmptyArchive() {
     ArcKeys keys;
     std::string error;
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
-    ASSERT_TRUE(CArcWriter(keys).Write("Datas", error)) << error;
+    CArcWriter writer(keys);
+    AddUIFolders(writer, SampleUIFolders(true));
+    ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 
 void WriteWindowedConfig() {

@@ -2,12 +2,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tools/makeui/UIPack.h"
+
+class CArcWriter;
 
 namespace test {
 
-// Writes Datas.sai/Datas.sac holding nothing into the working folder (fails the test on
-// error), so start-up finds its archive.
+// Writes Datas.sai/Datas.sac into the working folder holding only what start-up needs:
+// the sample's common UI folders (fails the test on error).
 void WriteEmptyArchive();
+
+// The UI folders of the sample sources (sample/UI), the chat expressions optionally.
+std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions);
+// Adds the folders' pictures and index files under "UI\".
+void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders);
 
 // Writes config.dat saying windowed.
 void WriteWindowedConfig();

@@ -1,0 +1,345 @@
+#include "tools/makeui/UIPack.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/common/SourceText.h"
+
+namespace makeui {
+
+namespace {
+
+constexpr uint32_t kMaxSide = 1024;
+constexpr uint32_t kMaxFrames = 64;
+constexpr std::size_t kNameRecord = 260;
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// Splits "S_Expression{1..48}.an" into its numbered names; a name without a range is one.
+bool ExpandRange(const std::string& name, std::vector<std::pair<std::string, uint32_t>>& out) {
+    const std::size_t open = name.find('{');
+    if (open == std::string::npos) {
+        out.emplace_back(name, 0);
+        return true;
+    }
+    const std::size_t dots = name.find("..", open);
+    const std::size_t close = name.find('}', open);
+    uint32_t first = 0, last = 0;
+    if (dots == std::string::npos || close == std::string::npos || dots > close ||
+        !tools::ParseU32(name.substr(open + 1, dots - open - 1), first, 9999) ||
+        !tools::ParseU32(name.substr(dots + 2, close - dots - 2), last, 9999) || last < first) {
+        return false;
+    }
+    for (uint32_t n = first; n <= last; ++n) {
+        out.emplace_back(name.substr(0, open) + std::to_string(n) + name.substr(close + 1), n);
+    }
+    return true;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float x = static_cast<float>((a >> shift) & 0xFF);
+        const float y = static_cast<float>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(std::lround(x + (y - x) * t)) << shift;
+    }
+    return out;
+}
+
+uint32_t Shade(uint32_t colour, float f) {
+    return Mix(colour & 0xFF000000u, colour, f) | (colour & 0xFF000000u);
+}
+
+class Canvas {
+public:
+    Canvas(uint32_t w, uint32_t h) { m_picture = {w, h, std::vector<uint32_t>(w * h, 0)}; }
+    void Set(int x, int y, uint32_t argb) {
+        if (x >= 0 && y >= 0 && x < static_cast<int>(m_picture.width) &&
+            y < static_cast<int>(m_picture.height)) {
+            m_picture.argb[static_cast<std::size_t>(y) * m_picture.width + x] = argb;
+        }
+    }
+    void Fill(int x0, int y0, int x1, int y1, uint32_t argb) {
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                Set(x, y, argb);
+            }
+        }
+    }
+    void Disc(float cx, float cy, float r, uint32_t argb) {
+        for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y) {
+            for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
+                if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= r) {
+                    Set(x, y, argb);
+                }
+            }
+        }
+    }
+    int W() const { return static_cast<int>(m_picture.width); }
+    int H() const { return static_cast<int>(m_picture.height); }
+    Picture Take() { return std::move(m_picture); }
+
+private:
+    Picture m_picture;
+};
+
+// A 3 x 5 pixel font for the digits, one row a nibble (bit 2 is the left column).
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 2, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+void DrawPanel(Canvas& c, uint32_t colour) {
+    for (int y = 0; y < c.H(); ++y) {
+        c.Fill(0, y, c.W(), y + 1, Shade(colour, 1.0f - 0.35f * y / std::max(1, c.H() - 1)));
+    }
+    const uint32_t edge = Shade(colour, 0.4f);
+    c.Fill(0, 0, c.W(), 1, edge);
+    c.Fill(0, c.H() - 1, c.W(), c.H(), edge);
+    c.Fill(0, 0, 1, c.H(), edge);
+    c.Fill(c.W() - 1, 0, c.W(), c.H(), edge);
+}
+
+// States: 0 normal, 1 hover (lighter), 2 pressed (bevel inverted), 3 disabled (grey).
+void DrawButton(Canvas& c, uint32_t colour, uint32_t state) {
+    uint32_t face = colour;
+    if (state % 4 == 1) {
+        face = Mix(colour, 0xFFFFFFFFu, 0.3f);
+    } else if (state % 4 == 3) {
+        face = 0xFF909090u;
+    }
+    c.Fill(0, 0, c.W(), c.H(), face);
+    const bool pressed = state % 4 == 2;
+    const uint32_t light = Mix(face, 0xFFFFFFFFu, 0.6f), dark = Shade(face, 0.45f);
+    const int bevel = std::max(1, std::min(c.W(), c.H()) / 8);
+    for (int i = 0; i < bevel; ++i) {
+        c.Fill(i, i, c.W() - i, i + 1, pressed ? dark : light);
+        c.Fill(i, i, i + 1, c.H() - i, pressed ? dark : light);
+        c.Fill(i, c.H() - 1 - i, c.W() - i, c.H() - i, pressed ? light : dark);
+        c.Fill(c.W() - 1 - i, i, c.W() - i, c.H() - i, pressed ? light : dark);
+    }
+}
+
+void DrawDigit(Canvas& c, uint32_t colour, uint32_t digit) {
+    const int scale = std::max(1, std::min(c.W() / 4, c.H() / 6));
+    const int x0 = (c.W() - 3 * scale) / 2, y0 = (c.H() - 5 * scale) / 2;
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (kDigits[digit % 10][row] & (4 >> col)) {
+                c.Fill(x0 + col * scale, y0 + row * scale, x0 + (col + 1) * scale,
+                       y0 + (row + 1) * scale, colour);
+            }
+        }
+    }
+}
+
+// A round face: the seed picks its colour and mouth, the frame blinks and moves it.
+void DrawFace(Canvas& c, uint32_t seed, uint32_t frame) {
+    const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
+    const float r = std::min(w, h) / 2 - 1;
+    const uint32_t skin = Mix(0xFFFFD040u, 0xFFFF8080u, static_cast<float>(seed % 7) / 6);
+    const float bob = frame % 2 ? r * 0.06f : 0;
+    c.Disc(w / 2, h / 2 + bob, r, 0xFF402000u);
+    c.Disc(w / 2, h / 2 + bob, r - std::max(1.0f, r / 10), skin);
+    const float eyeY = h / 2 - r * 0.25f + bob, eyeR = std::max(1.0f, r * 0.12f);
+    if (frame % 3 == 2) {
+        c.Fill(static_cast<int>(w / 2 - r * 0.5f), static_cast<int>(eyeY),
+               static_cast<int>(w / 2 - r * 0.2f), static_cast<int>(eyeY + 1), 0xFF000000u);
+        c.Fill(static_cast<int>(w / 2 + r * 0.2f), static_cast<int>(eyeY),
+               static_cast<int>(w / 2 + r * 0.5f), static_cast<int>(eyeY + 1), 0xFF000000u);
+    } else {
+        c.Disc(w / 2 - r * 0.35f, eyeY, eyeR, 0xFF000000u);
+        c.Disc(w / 2 + r * 0.35f, eyeY, eyeR, 0xFF000000u);
+    }
+    // Mouth: a smile, a flat line or an open mouth by the seed.
+    const float mouthY = h / 2 + r * 0.4f + bob;
+    const int mood = static_cast<int>(seed % 3);
+    for (int x = static_cast<int>(w / 2 - r * 0.4f); x <= static_cast<int>(w / 2 + r * 0.4f); ++x) {
+        const float t = (x + 0.5f - w / 2) / (r * 0.4f);
+        const float dy = mood == 0 ? -r * 0.2f * t * t : 0;
+        c.Set(x, static_cast<int>(mouthY + dy), 0xFF600000u);
+    }
+    if (mood == 2) {
+        c.Disc(w / 2, mouthY, std::max(1.0f, r * 0.15f), 0xFF600000u);
+    }
+}
+
+void WriteWord(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    }
+}
+
+void PngChunk(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+}
+
+std::string PictureBase(const std::string& animName) {
+    const std::size_t dot = animName.rfind('.');
+    return Lower(dot == std::string::npos ? animName : animName.substr(0, dot));
+}
+
+} // namespace
+
+bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std::string& error) {
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::vector<std::string> words = tools::SourceWords(line);
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (words.empty()) {
+            continue;
+        }
+        if (words[0] == "folder") {
+            if (words.size() != 2) {
+                error = where + "folder takes one name";
+                return false;
+            }
+            std::string name = words[1];
+            while (!name.empty() && (name.back() == '\\' || name.back() == '/')) {
+                name.pop_back();
+            }
+            out.push_back({name, {}});
+            continue;
+        }
+        if (words[0] != "panel" && words[0] != "button" && words[0] != "digits" &&
+            words[0] != "face") {
+            error = where + "unknown kind " + words[0];
+            return false;
+        }
+        if (out.empty()) {
+            error = where + "a picture before the first folder";
+            return false;
+        }
+        AnimSource anim;
+        anim.kind = words[0];
+        if (words.size() != 5 && words.size() != 6) {
+            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour]";
+            return false;
+        }
+        if (!tools::ParseU32(words[2], anim.width, kMaxSide) || anim.width == 0 ||
+            !tools::ParseU32(words[3], anim.height, kMaxSide) || anim.height == 0 ||
+            !tools::ParseU32(words[4], anim.frames, kMaxFrames) ||
+            (words.size() == 6 && !tools::ParseU32(words[5], anim.colour))) {
+            error = where + "bad size, frame count or colour";
+            return false;
+        }
+        std::vector<std::pair<std::string, uint32_t>> names;
+        if (!ExpandRange(words[1], names)) {
+            error = where + "bad range in " + words[1];
+            return false;
+        }
+        for (const auto& [name, seed] : names) {
+            anim.name = name;
+            anim.seed = seed;
+            out.back().anims.push_back(anim);
+        }
+    }
+    return true;
+}
+
+Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
+    Canvas canvas(anim.width, anim.height);
+    if (anim.kind == "button") {
+        DrawButton(canvas, anim.colour, frame);
+    } else if (anim.kind == "digits") {
+        DrawDigit(canvas, anim.colour, frame);
+    } else if (anim.kind == "face") {
+        DrawFace(canvas, anim.seed, frame);
+    } else {
+        DrawPanel(canvas, anim.colour);
+    }
+    return canvas.Take();
+}
+
+std::string EncodePng(const Picture& picture) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(picture.argb.size() * 4);
+    for (uint32_t p : picture.argb) {
+        rgba.push_back(static_cast<uint8_t>(p >> 16));
+        rgba.push_back(static_cast<uint8_t>(p >> 8));
+        rgba.push_back(static_cast<uint8_t>(p));
+        rgba.push_back(static_cast<uint8_t>(p >> 24));
+    }
+    std::string png;
+    stbi_write_png_to_func(&PngChunk, &png, static_cast<int>(picture.width),
+                           static_cast<int>(picture.height), 4, rgba.data(),
+                           static_cast<int>(picture.width * 4));
+    return png;
+}
+
+void AppendPictureRecord(std::string& pid, const std::string& name) {
+    std::string record = name.substr(0, kNameRecord - 1);
+    record.resize(kNameRecord, '\0');
+    pid += record;
+}
+
+void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset, uint32_t frames) {
+    AppendPictureRecord(ani, name);
+    WriteWord(ani, offset);
+    WriteWord(ani, frames);
+}
+
+void AppendIndex(std::string& ann, uint32_t index) {
+    WriteWord(ann, index);
+}
+
+std::vector<PackedFile> PackFolder(const FolderSource& folder) {
+    const std::string prefix = Lower(folder.folder) + "\\";
+    std::string pid, ani, ann;
+    std::vector<PackedFile> files;
+    uint32_t pictures = 0;
+    for (const AnimSource& anim : folder.anims) {
+        AppendAnimRecord(ani, prefix + Lower(anim.name), static_cast<uint32_t>(ann.size()),
+                         anim.frames);
+        for (uint32_t f = 0; f < anim.frames; ++f) {
+            const std::string path =
+                prefix + PictureBase(anim.name) + "_" + std::to_string(f) + ".png";
+            AppendPictureRecord(pid, path);
+            AppendIndex(ann, pictures++);
+            files.push_back({path, EncodePng(DrawFrame(anim, f))});
+        }
+    }
+    files.push_back({prefix + "pid.dat", pid});
+    files.push_back({prefix + "ani.dat", ani});
+    files.push_back({prefix + "ann.dat", ann});
+    return files;
+}
+
+bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& uiDir,
+                  std::string& error) {
+    namespace fs = std::filesystem;
+    for (const FolderSource& folder : folders) {
+        for (const PackedFile& file : PackFolder(folder)) {
+            std::string relative = file.path;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            const fs::path path = fs::path(uiDir) / relative;
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            std::ofstream out(path, std::ios::binary);
+            out.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
+            if (!out) {
+                error = "cannot write " + path.string();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace makeui

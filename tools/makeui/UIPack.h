@@ -1,0 +1,65 @@
+// The UI folders of the sample data: a small text source per folder names each animation
+// and how to draw its frames; this draws them as PNG pictures and writes the folder's
+// pid.dat, ani.dat and ann.dat under the lower-case full names the client looks up.
+//
+// Source lines (words after '#' are a comment):
+//   folder <name>                     starts a folder, e.g. "folder expressions" or
+//                                     "folder LoginDlg"; a folder without lines below
+//                                     gets empty index files
+//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB]
+//       kinds: panel, button (frames are its states), digits (one digit a frame), face
+//       a name may hold one range "{a..b}", giving one animation per number
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace makeui {
+
+struct AnimSource {
+    std::string kind;
+    std::string name; // as written, e.g. "S_Expression2.an"
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frames = 0;
+    uint32_t colour = 0xFF6688CCu;
+    uint32_t seed = 0; // the number of a range, else 0
+};
+
+struct FolderSource {
+    std::string folder; // as written, without the trailing '\'
+    std::vector<AnimSource> anims;
+};
+
+// False, with the line and reason in error, for a malformed source.
+bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std::string& error);
+
+// ARGB pixels, row by row.
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> argb;
+};
+
+Picture DrawFrame(const AnimSource& anim, uint32_t frame);
+std::string EncodePng(const Picture& picture);
+
+// The folder's files by their path inside the UI folder ("expressions\pid.dat",
+// "expressions\s_expression2_0.png", ...).
+struct PackedFile {
+    std::string path;
+    std::string data;
+};
+std::vector<PackedFile> PackFolder(const FolderSource& folder);
+
+// Record writers, also for tests that build damaged index files.
+void AppendPictureRecord(std::string& pid, const std::string& name);
+void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset, uint32_t frames);
+void AppendIndex(std::string& ann, uint32_t index);
+
+// Writes every folder's files under uiDir (a UTF-8 disk path). False with error on I/O.
+bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& uiDir,
+                  std::string& error);
+
+} // namespace makeui
