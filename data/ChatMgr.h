@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CChatMgr {
 public:
@@ -11,6 +12,20 @@ public:
     ~CChatMgr();
     CChatMgr(const CChatMgr&) = delete;
     CChatMgr& operator=(const CChatMgr&) = delete;
+
+    // Flood control before a line is sent (frame-clock ms): 0 accepted, 1 too soon after
+    // another line, 2 the same line again too soon.
+    int CheckChatFlood(const char* text);
+    int CheckSpeakerFlood(const char* text);
+    // Splits a typed line into its target and text: 0 channel line, 1 whisper ("[name] "
+    // in front), 2 family line (target: the own family's name).
+    uint8_t ParseChatTarget(std::string& text, std::string& target);
+
+private:
+    std::string m_lastChat;
+    uint32_t m_lastChatTime = 0;
+    std::string m_lastSpeaker;
+    uint32_t m_lastSpeakerTime = 0;
 };
 
 extern CChatMgr* g_pChatMgr;
