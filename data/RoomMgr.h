@@ -12,6 +12,7 @@ class CPlayerInfo;
 struct NoteHeader;
 struct RoomHeader;
 struct RoomPlayerBlock;
+struct ServerModeLists;
 
 class CRoomMgr {
 public:
@@ -44,6 +45,9 @@ public:
     // Draws a random song for the room from the server configuration's lists and sends it
     // as 4000 (C library rand).
     void RequestRandomSong(int roomType, int option, int kind);
+    // The same draw from given lists (normal a, preferred b, MoveUp e, preferred MoveUp f,
+    // drum g).
+    void RequestRandomSong(const ServerModeLists& lists, int roomType, int option, int kind);
     // Empties every place that points at player (a record about to be freed).
     void ForgetPlayer(const CPlayerInfo* player);
 
