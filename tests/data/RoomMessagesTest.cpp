@@ -28,7 +28,9 @@ RoomPlayer Player(const char* name, uint8_t team = 0, int32_t pet = -1) {
 CPlayerInfo& LocalWithPets(test::DataWorld& w) {
     CPlayerInfo& me = w.Local("Me");
     for (int i = 0; i < 2; ++i) {
-        me.pets[i] = new CPetEntry;
+        if (!me.pets[i]) {
+            me.pets[i] = new CPetEntry;
+        }
         me.pets[i]->petUid = 87 + i;
     }
     return me;
