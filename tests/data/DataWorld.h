@@ -63,7 +63,8 @@ struct DataWorld {
         return accepted && room.OnNetMessage(msg);
     }
 
-    uint32_t Warnings() const { return log.CurrentSink()->EventCount(); }
+    // Events logged so far (compare before and after).
+    static uint32_t Warnings() { return SharedLog().log.CurrentSink()->EventCount(); }
 
     // Makes the local player (as a first 2001 would).
     CPlayerInfo& Local(const char* name = "Alice") {
@@ -73,8 +74,17 @@ struct DataWorld {
         return *users.GetLocalPlayer();
     }
 
-    ScopedTempDir dir;
-    CLogMgr log;
+    // One log for the whole test program, written into its own folder.
+    struct Log {
+        ScopedTempDir dir;
+        CLogMgr log;
+    };
+    static Log& SharedLog() {
+        static Log shared;
+        return shared;
+    }
+
+    Log& log = SharedLog();
     FakeNetHandler* net;
     FakeLocalTime* clock;
     std::unique_ptr<CKernel> kernel;
