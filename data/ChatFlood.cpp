@@ -70,8 +70,8 @@ uint8_t CChatMgr::ParseChatTarget(std::string& text, std::string& target) {
     std::vector<bool> starts(last + 1, false);
     for (std::size_t i = 0; i <= last;) {
         starts[i] = true;
-        i += plat::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2
-                                                                                             : 1;
+        i +=
+            plat::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     }
     for (std::size_t i = last; i >= 3; --i) {
         if (text[i - 1] == ']' && text[i] == ' ' && starts[i - 1]) {

@@ -18,8 +18,8 @@ bool CMsgReader::KeyName(char (&out)[kKeyNameMax + 1]) {
     const std::size_t left = Left();
     const uint8_t* at = m_msg.Body().data() + m_msg.ReadPos();
     const void* end = left > 0 ? std::memchr(at, 0, left) : nullptr;
-    const std::size_t length = end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - at)
-                                   : left;
+    const std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - at) : left;
     m_msg.ReadString(out, sizeof out);
     return length >= 1 && length <= kKeyNameMax;
 }

@@ -69,14 +69,16 @@ void CRoomMgr::RequestRandomSong(int roomType, int option, int kind) {
     RequestRandomSong(g_pClientConfig->GetModeLists(currentServer), roomType, option, kind);
 }
 
-void CRoomMgr::RequestRandomSong(const ServerModeLists& lists, int roomType, int option,
-                                 int kind) {
+void CRoomMgr::RequestRandomSong(const ServerModeLists& lists, int roomType, int option, int kind) {
     int players = 0;
     for (int i = 0; i < kPlayerPlaces; ++i) {
         players += places[i] ? 1 : 0;
     }
     const int chance = (roomType == 1 || roomType == 2 ? 5 : 0) + (option == 1 ? 5 : 0) +
-                       (kind == 1 ? 5 : kind == 2 ? 10 : 0) + 2 * players;
+                       (kind == 1   ? 5
+                        : kind == 2 ? 10
+                                    : 0) +
+                       2 * players;
     const bool preferred = std::rand() % 100 <= chance && !lists.b.empty();
     const std::vector<uint32_t>* songs = &lists.a;
     SongList list = SongList::Normal;

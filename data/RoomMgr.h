@@ -138,14 +138,14 @@ public:
 
 private:
     bool HandleRoomMessage(CMsg& msg);
-    bool OnCreateRoom(CMsg& msg); // 2005
-    bool OnRoomName(CMsg& msg);   // 3001
-    bool OnRoomList(CMsg& msg);   // 3003, 3014
-    bool OnPlayerIn(CMsg& msg);   // 3004
+    bool OnCreateRoom(CMsg& msg);   // 2005
+    bool OnRoomName(CMsg& msg);     // 3001
+    bool OnRoomList(CMsg& msg);     // 3003, 3014
+    bool OnPlayerIn(CMsg& msg);     // 3004
     bool OnPlaceMessage(CMsg& msg); // 3006, 3007, 3009, 3010, 4005, 4009
-    bool OnMove(CMsg& msg);       // 3022
-    bool OnPetChange(CMsg& msg);  // 3032
-    bool OnSettings(CMsg& msg);   // 3026, 4001, 4003, 4007, 7522
+    bool OnMove(CMsg& msg);         // 3022
+    bool OnPetChange(CMsg& msg);    // 3032
+    bool OnSettings(CMsg& msg);     // 3026, 4001, 4003, 4007, 7522
     // Header values; false when one was out of range and ignored.
     bool ApplyHeader(const RoomHeader& h);
     bool ApplyMode(uint8_t value);

@@ -23,10 +23,10 @@ constexpr int kSpeakerPair = 3;
 constexpr int kHornPair = 2;
 constexpr int kListedItemPair = 1;
 constexpr int kPetPair = 5;
-constexpr int32_t kItemCountedInRecord = 100876;
 
 // Function-item pairs in the order 2001 delivers their bag slots.
-constexpr int kFunctionPairOrder[20] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13, 14, 15, 19, 16, 17, 18};
+constexpr int kFunctionPairOrder[20] = {0, 1,  2,  3,  4,  5,  6,  10, 7,  8,
+                                        9, 11, 12, 13, 14, 15, 19, 16, 17, 18};
 
 // Basic items worn by slot when the bag slot is -2: {slot, male, female}.
 struct BasicItem {
@@ -198,7 +198,8 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     CPlayerInfo* local = m_local;
 
     // Placement: a partner and an unlisted user go near the head.
-    const bool isPartner = local && !makeLocal && std::strcmp(copy.name, local->partnerName) == 0;
+    const bool isPartner = local && !makeLocal && copy.name[0] != '\0' &&
+                           std::strcmp(copy.name, local->partnerName) == 0;
     if (isPartner || copy.isListed == 0) {
         // Taken out first: "after the first node" counts the others only.
         std::list<CPlayerInfo> out;

@@ -46,10 +46,10 @@ public:
     uint32_t createdAt = 0; // ms of the clock at construction
 
 private:
-    bool OnOwnInfo(CMsg& msg);    // 2001
-    bool OnUserList(CMsg& msg);   // 2011
-    bool OnNameList(CMsg& msg);   // 2032, 2060
-    bool OnNameAdded(CMsg& msg);  // 2034, 2062
+    bool OnOwnInfo(CMsg& msg);     // 2001
+    bool OnUserList(CMsg& msg);    // 2011
+    bool OnNameList(CMsg& msg);    // 2032, 2060
+    bool OnNameAdded(CMsg& msg);   // 2034, 2062
     bool OnNameRemoved(CMsg& msg); // 2036, 2064
     void MarkListed(const char* name, bool friendList);
 

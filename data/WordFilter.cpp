@@ -16,20 +16,25 @@ constexpr const char* kNobody = nullptr;
 
 // The banned words in order, then the end entries.
 constexpr const char* kWords[] = {
-    "snatch", "Orgasmus", "penis", "fuck", "shit", "screw", "妓女", "娼妇", "婊子", "口交",
-    "肛交", "手淫", "操你妈", "屎", "屌", "屄", "尻", "学潮", "六四", kNobody,
-    "法轮", "大法", "真善忍", kNobody, kNobody, "自焚", "走向圆满", "天安门事件", "阴道",
-    "阴户", "阴部", "阴核", "阴蒂", "阴唇", "阴门 ", "鸡奸", "肛门", "淫水", "爱液",
-    "淫液", "精液", "精子", "射精", "鸡巴", "肉棒", "龟头", "阳物", "阴茎", "乱交",
-    "淫乱", "强奸", "性交", "性欲", "轮奸", "性虐", "性高潮", "颜射", "乳峰", "乳头",
-    "乳房", "乳晕", "共产党", "sex", kNobody, kNobody, kNobody, kNobody, kNobody, "法轮功",
-    "三去车仑", "水去车仑", kNobody, "台独", kNobody, kNobody, kNobody, kNobody, kNobody,
-    kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, "圆满", "自焚", "他妈的",
-    "妈的", "你妈逼", "TMD", "tmd", "fuck", "FUCK", "SHIT", "干你妈B", "干你妈b",
-    "干你妈逼", kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody,
-    kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody, kNobody,
-    kNobody, "中华人民共和国", "中华民国", "台独分子", "升天", "台湾民国", kNobody, kNobody,
-    "客服", kNobody, "测拿", "我日", "我操", "侧那", "册那", "六四运动", "over", "end"};
+    "snatch",   "Orgasmus", "penis", "fuck",   "shit",           "screw",    "妓女",
+    "娼妇",     "婊子",     "口交",  "肛交",   "手淫",           "操你妈",   "屎",
+    "屌",       "屄",       "尻",    "学潮",   "六四",           kNobody,    "法轮",
+    "大法",     "真善忍",   kNobody, kNobody,  "自焚",           "走向圆满", "天安门事件",
+    "阴道",     "阴户",     "阴部",  "阴核",   "阴蒂",           "阴唇",     "阴门 ",
+    "鸡奸",     "肛门",     "淫水",  "爱液",   "淫液",           "精液",     "精子",
+    "射精",     "鸡巴",     "肉棒",  "龟头",   "阳物",           "阴茎",     "乱交",
+    "淫乱",     "强奸",     "性交",  "性欲",   "轮奸",           "性虐",     "性高潮",
+    "颜射",     "乳峰",     "乳头",  "乳房",   "乳晕",           "共产党",   "sex",
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          "法轮功",   "三去车仑",
+    "水去车仑", kNobody,    "台独",  kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    "圆满",     "自焚",  "他妈的", "妈的",           "你妈逼",   "TMD",
+    "tmd",      "fuck",     "FUCK",  "SHIT",   "干你妈B",        "干你妈b",  "干你妈逼",
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  "中华人民共和国", "中华民国", "台独分子",
+    "升天",     "台湾民国", kNobody, kNobody,  "客服",           kNobody,    "测拿",
+    "我日",     "我操",     "侧那",  "册那",   "六四运动",       "over",     "end"};
 
 constexpr char kMasks[8] = {'$', '#', '@', '%', '*', '|', '~', '^'};
 

@@ -44,9 +44,10 @@ std::string Snapshot(test::DataWorld& w) {
                        r.roomValues3037[1], r.roomValues3037[2]}) {
         Put(s, v);
     }
-    for (uint8_t v : {r.sceneByte, r.songLevel, r.roomKind, r.headerByte, r.masterPlace,
-                      r.roomStateByte, r.pushByte, r.mode, r.subMode, r.showTime, r.levelFilter,
-                      r.savedLevel, r.savedFilter, r.savedFilterMode1, r.optionBit, r.gameStarted}) {
+    for (uint8_t v :
+         {r.sceneByte, r.songLevel, r.roomKind, r.headerByte, r.masterPlace, r.roomStateByte,
+          r.pushByte, r.mode, r.subMode, r.showTime, r.levelFilter, r.savedLevel, r.savedFilter,
+          r.savedFilterMode1, r.optionBit, r.gameStarted}) {
         Put(s, v);
     }
     Put(s, r.places);
@@ -165,7 +166,8 @@ TEST(Hostile, MessagesCutAtEveryLengthAreDropped) {
     for (const Case& c : Cases()) {
         const CMsg& whole = c.msg.msg;
         for (std::size_t n = 0; n < whole.Body().size(); ++n) {
-            ExpectDropped(std::string(c.what) + " cut at " + std::to_string(n), wire::Cut(whole, n));
+            ExpectDropped(std::string(c.what) + " cut at " + std::to_string(n),
+                          wire::Cut(whole, n));
         }
     }
 }

@@ -172,8 +172,8 @@ TEST(ChatMgr, FloodControlOnTheFrameClock) {
         int chat;
     };
     const Step steps[] = {
-        {10000, "hi", 0}, {12000, "hi", 2}, {12500, "yo", 0}, {13000, "ho", 1},
-        {15600, "yo", 0}, {15700, "yo", 2},
+        {10000, "hi", 0}, {12000, "hi", 2}, {12500, "yo", 0},
+        {13000, "ho", 1}, {15600, "yo", 0}, {15700, "yo", 2},
     };
     test::DataWorld w;
     for (const Step& s : steps) {
@@ -181,8 +181,8 @@ TEST(ChatMgr, FloodControlOnTheFrameClock) {
         EXPECT_EQ(w.chat.CheckChatFlood(s.text), s.chat) << s.at;
     }
     const Step speaker[] = {
-        {20000, "hey", 0}, {24000, "hey", 2}, {22000, "hoy", 1}, {25000, "hoy", 0},
-        {30000, "hoy", 0},
+        {20000, "hey", 0}, {24000, "hey", 2}, {22000, "hoy", 1},
+        {25000, "hoy", 0}, {30000, "hoy", 0},
     };
     for (const Step& s : speaker) {
         w.clock->time = s.at;
@@ -232,12 +232,8 @@ TEST(WordFilter, MasksBannedWordsRunByRun) {
     CWordFilter filter;
     // One filter: each run starts one mask after the previous run's start.
     const Case sequence[] = {
-        {"shit happens", "#@%* happens"},
-        {"fuck", "@%*|"},
-        {"Fuck and Shit", "Fuck and Shit"},
-        {"screwdriver", "%*|~^driver"},
-        {"Essex", "Es*|~"},
-        {"over and end", "over and end"},
+        {"shit happens", "#@%* happens"}, {"fuck", "@%*|"},   {"Fuck and Shit", "Fuck and Shit"},
+        {"screwdriver", "%*|~^driver"},   {"Essex", "Es*|~"}, {"over and end", "over and end"},
     };
     for (const Case& c : sequence) {
         std::string out;
@@ -252,10 +248,13 @@ TEST(WordFilter, MasksBannedWordsRunByRun) {
         {G("说阴门"), G("说阴门")},
         {G("阴门 说"), "#@%" + G("说")},
         {"TMD tmd", "#@% @%*"},
-        {"abcdefghijfuckfuckfuckfuckfuckfuckfuckfuck", "abcdefghij#@%*@%*|%*|~*|~^|~^$~^$#^$#@$#@%"},
+        {"abcdefghijfuckfuckfuckfuckfuckfuckfuckfuck",
+         "abcdefghij#@%*@%*|%*|~*|~^|~^$~^$#^$#@$#@%"},
         {"", ""},
-        {"\x81", "\x81"},                 // a lone lead byte passes unchanged
-        {"\xff" "fuck\x80", "\xff#@%*\x80"}, // stray bytes around a word
+        {"\x81", "\x81"}, // a lone lead byte passes unchanged
+        {"\xff"
+         "fuck\x80",
+         "\xff#@%*\x80"}, // stray bytes around a word
     };
     for (const Case& c : fresh) {
         CWordFilter f;

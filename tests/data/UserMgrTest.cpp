@@ -41,16 +41,35 @@ TEST(UserMgr, PlacesUsersByPartnerListingAndReplace) {
     };
     const Case cases[] = {
         {"new user at the end", {"me", "b"}, "", Rec("c"), false, false, {"me", "b", "c"}},
-        {"partner right after the first", {"me", "b", "c"}, "c", Rec("c"), false, false,
+        {"partner right after the first",
+         {"me", "b", "c"},
+         "c",
+         Rec("c"),
+         false,
+         false,
          {"me", "c", "b"}},
         {"partner into an almost empty list", {"me"}, "p", Rec("p"), false, false, {"me", "p"}},
-        {"unlisted near the head", {"me", "b", "c"}, "", Rec("c", 0), false, false,
+        {"unlisted near the head",
+         {"me", "b", "c"},
+         "",
+         Rec("c", 0),
+         false,
+         false,
          {"me", "c", "b"}},
-        {"unlisted after a partner in the channel", {"me", "p", "b"}, "p", Rec("x", 0), false,
-         false, {"me", "p", "x", "b"}},
-        {"full replace to the head", {"me", "b", "c"}, "", Rec("C"), false, true,
-         {"C", "me", "b"}},
-        {"known user keeps its place", {"me", "b", "c"}, "", Rec("B"), false, false,
+        {"unlisted after a partner in the channel",
+         {"me", "p", "b"},
+         "p",
+         Rec("x", 0),
+         false,
+         false,
+         {"me", "p", "x", "b"}},
+        {"full replace to the head", {"me", "b", "c"}, "", Rec("C"), false, true, {"C", "me", "b"}},
+        {"known user keeps its place",
+         {"me", "b", "c"},
+         "",
+         Rec("B"),
+         false,
+         false,
          {"me", "b", "c"}},
     };
     for (const Case& c : cases) {
@@ -196,7 +215,8 @@ TEST(UserMgr, ListMessagesMarkFriendsAndBlackList) {
     known.isListed = 1;
     w.users.AddUser(&known, false, false);
 
-    CMsg users = wire::UserList2011({{"Known", 20, 0, 0, 5, 200007}, {"Fresh", 3, 1, 1, -1, 7}}).msg;
+    CMsg users =
+        wire::UserList2011({{"Known", 20, 0, 0, 5, 200007}, {"Fresh", 3, 1, 1, -1, 7}}).msg;
     ASSERT_TRUE(w.Route(users));
     const CPlayerInfo* k = w.users.FindUser("known");
     EXPECT_EQ(k->level, 20);

@@ -109,7 +109,7 @@ struct OwnInfo {
     uint8_t wearSlots = 16, itemSlots = 24;
     int32_t points = 300;
     uint8_t bodySize = 2, skinTone = 1;
-    int16_t functionSlots[20] = {-1, 4, -1, 6, -1, -1, -1, -1, -1, -1,
+    int16_t functionSlots[20] = {-1, 4,  -1, 6,  -1, -1, -1, -1, -1, -1,
                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t rank = 42;
     uint8_t appearance = 3;
@@ -136,8 +136,8 @@ struct OwnInfo {
 inline Built Own2001(const OwnInfo& o) {
     Writer w(2001);
     w.I32(o.result).Str(o.name).U8(o.sex).U8(o.coupleLevel).Str(o.partner).U8(o.isListed);
-    for (int32_t v : {o.level, o.experience, o.wins, o.draws, o.losses, o.charm, o.mvp,
-                      o.perfect, o.cool, o.good, o.miss, o.gCoins, o.mCoins}) {
+    for (int32_t v : {o.level, o.experience, o.wins, o.draws, o.losses, o.charm, o.mvp, o.perfect,
+                      o.cool, o.good, o.miss, o.gCoins, o.mCoins}) {
         w.I32(v);
     }
     w.U8(o.wearSlots).U8(o.itemSlots).I32(o.points).U8(o.bodySize).U8(o.skinTone);
@@ -238,8 +238,8 @@ struct RoomPlayer {
     uint16_t familyId = 0xFFFF;
     uint32_t placeItem = 2147483647u;
     uint32_t parts[4] = {6001, 6002, 6003, 6005};
-    uint32_t equipped[11] = {2147483647u, 6001, 6002, 6003, 2147483647u, 6005, 2147483647u,
-                             2147483647u, 2147483647u, 2147483647u, 2147483647u};
+    uint32_t equipped[11] = {2147483647u, 6001,        6002,        6003,        2147483647u, 6005,
+                             2147483647u, 2147483647u, 2147483647u, 2147483647u, 2147483647u};
     int32_t pet = -1; // carried pet id; -1 none
     Pet petEntry;
 };
