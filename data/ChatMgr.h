@@ -25,6 +25,20 @@ public:
     // Every command found in text (any letter case), sorted by position, rows in table
     // order at equal positions. The vector's old hits are the caller's; nothing for null.
     static void FindExpressions(const char* text, std::vector<CExpressionHit*>* hits);
+
+    // Flood control before a line is sent (frame-clock ms): 0 accepted, 1 too soon after
+    // another line, 2 the same line again too soon.
+    int CheckChatFlood(const char* text);
+    int CheckSpeakerFlood(const char* text);
+    // Splits a typed line into its target and text: 0 channel line, 1 whisper ("[name] "
+    // in front), 2 family line (target: the own family's name).
+    uint8_t ParseChatTarget(std::string& text, std::string& target);
+
+private:
+    std::string m_lastChat;
+    uint32_t m_lastChatTime = 0;
+    std::string m_lastSpeaker;
+    uint32_t m_lastSpeakerTime = 0;
 };
 
 extern CChatMgr* g_pChatMgr;

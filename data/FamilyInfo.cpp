@@ -1,6 +1,22 @@
 #include "data/FamilyInfo.h"
 
+#include <cstring>
+#include <string>
+
+#include "data/MsgReader.h"
+#include "data/UserMgr.h"
+#include "system/Gbk936.h"
+#include "system/Kernel.h"
+
 CFamilyInfo* g_pFamilyInfo = nullptr;
+
+namespace {
+
+constexpr const char* kWho = "CFamilyInfo::OnNetMessage";
+constexpr uint8_t kListMembers = 1;
+constexpr uint8_t kListApplicants = 0;
+
+} // namespace
 
 CFamilyInfo::CFamilyInfo() {
     g_pFamilyInfo = this;
@@ -12,6 +28,72 @@ CFamilyInfo::~CFamilyInfo() {
     }
 }
 
-void CFamilyInfo::OnNetMessage(CMsg& msg) {
-    (void)msg;
+bool CFamilyInfo::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 7505:
+        return OnFamilyInfo(msg);
+    case 7509:
+        return OnMemberList(msg);
+    default:
+        return true;
+    }
+}
+
+bool CFamilyInfo::OnFamilyInfo(CMsg& msg) {
+    CMsgReader r(msg);
+    if (r.Get<int32_t>() != 0) {
+        return true;
+    }
+    const std::string name = r.String();
+    FamilyRecord read = m_family;
+    std::memset(read.familyName, 0, sizeof read.familyName);
+    MbsCopy(read.familyName, sizeof read.familyName, name.c_str());
+    r.Text(read.leaderName).Text(read.textA).Text(read.textB);
+    r >> read.valueA >> read.valueB >> read.valueC >> read.valueD >> read.valueE;
+    if (!r.Ok()) {
+        return r.Drop(kWho);
+    }
+    const CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    if (!me || name != me->familyName) {
+        return true; // another family's information
+    }
+    m_family = std::move(read);
+    if (INetHandler* net = g_pKernel ? g_pKernel->GetNetHandler() : nullptr) {
+        CMsg request;
+        request.ID(7508);
+        net->SendMsg(request, 1, 0);
+    }
+    return true;
+}
+
+bool CFamilyInfo::OnMemberList(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint8_t kind = r.Get<uint8_t>();
+    if (kind != kListMembers && kind != kListApplicants) {
+        return true;
+    }
+    const bool members = kind == kListMembers;
+    const uint32_t count = r.Get<uint32_t>();
+    const uint8_t clear = r.Get<uint8_t>();
+    r.Count(count, members ? 1 + 4 + 1 + 4 : 1 + 4 + 1);
+    std::vector<FamilyRow> rows;
+    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+        FamilyRow row;
+        r.Text(row.name);
+        r >> row.valueA;
+        r.Text(row.text);
+        if (members) {
+            r >> row.valueB;
+        }
+        rows.push_back(row);
+    }
+    if (!r.Ok()) {
+        return r.Drop(kWho);
+    }
+    std::vector<FamilyRow>& list = members ? m_family.members : m_family.applicants;
+    if (clear == 1) {
+        list.clear();
+    }
+    list.insert(list.end(), rows.begin(), rows.end());
+    return true;
 }

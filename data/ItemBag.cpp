@@ -1,6 +1,15 @@
 #include "data/ItemBag.h"
 
+#include "data/MsgReader.h"
+#include "data/UserMgr.h"
+
 CItemBag* g_pItemBag = nullptr;
+
+namespace {
+
+constexpr std::size_t kItemMinBytes = 2 + 4 + 2 + 1 + 1 + 1 + 1 + 2;
+
+} // namespace
 
 CItemBag::CItemBag() {
     g_pItemBag = this;
@@ -12,6 +21,34 @@ CItemBag::~CItemBag() {
     }
 }
 
-void CItemBag::OnNetMessage(CMsg& msg) {
-    (void)msg;
+bool CItemBag::OnNetMessage(CMsg& msg) {
+    if (msg.GetID() != 7001) {
+        return true;
+    }
+    CMsgReader r(msg);
+    const uint32_t count = r.Get<uint32_t>();
+    std::vector<BagItemRecord> items;
+    if (r.Count(count, kItemMinBytes)) {
+        items.reserve(count);
+    }
+    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+        BagItemRecord item;
+        r >> item.bagSlot >> item.itemId >> item.count >> item.byteB;
+        r.Text(item.shortText);
+        r >> item.byteA;
+        r.Text(item.longText);
+        r >> item.value;
+        items.push_back(item);
+    }
+    if (!r.Ok()) {
+        return r.Drop("CItemBag::OnNetMessage");
+    }
+    m_items = std::move(items);
+    CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    for (const BagItemRecord& item : m_items) {
+        if (item.itemId == kCountedItem && me) {
+            me->item100876Count = item.count;
+        }
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "data/NoticeQueue.h"
 
+#include "data/MsgReader.h"
+
 CNoticeQueue* g_pNoticeQueue = nullptr;
 
 CNoticeQueue::CNoticeQueue() {
@@ -12,6 +14,30 @@ CNoticeQueue::~CNoticeQueue() {
     }
 }
 
-void CNoticeQueue::OnNetMessage(CMsg& msg) {
-    (void)msg;
+bool CNoticeQueue::OnNetMessage(CMsg& msg) {
+    if (msg.GetID() != 2047) {
+        return true;
+    }
+    CMsgReader r(msg);
+    char name[kNameSize];
+    r.Text(name); // a longer nickname is shown cut
+    if (!r.Ok()) {
+        return r.Drop("CNoticeQueue::OnNetMessage");
+    }
+    m_names.emplace_back(name);
+    return true;
+}
+
+void CNoticeQueue::GetFront(std::string& out) const {
+    if (m_names.empty()) {
+        out.clear();
+    } else {
+        out = m_names.front();
+    }
+}
+
+void CNoticeQueue::Pop() {
+    if (!m_names.empty()) {
+        m_names.pop_front();
+    }
 }

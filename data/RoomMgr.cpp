@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
 #include "note/NoteFile.h"
 #include "platform/net/Netvio.h"
 
@@ -16,8 +18,7 @@ namespace {
 constexpr uint16_t kRoomOnlyIds[] = {2005, 3001, 3003, 3004, 3006, 3007, 3009, 3010, 3014,
                                      3022, 3026, 3032, 4001, 4003, 4005, 4007, 4009, 7522};
 
-constexpr uint32_t kRandomSongTag = 1;
-constexpr uint32_t kSceneTag = 2;
+constexpr const char* kWho = "CRoomMgr::OnNetMessage";
 
 bool IsRoomOnly(uint16_t id) {
     return std::find(std::begin(kRoomOnlyIds), std::end(kRoomOnlyIds), id) !=
@@ -66,6 +67,14 @@ void CRoomMgr::ResetRoom() {
     optionWord = 0;
     optionBit = 0;
     levelFilter = 255;
+    leaderPlace = kNoPlace;
+    speedSync = speedChangedLocally = 0;
+    std::fill(std::begin(songWords), std::end(songWords), 0);
+    petGameValue = 0;
+    petGameByte = sexSplit = gameStartByte = 0;
+    std::fill(std::begin(StageTargetScores), std::end(StageTargetScores), 0);
+    std::fill(std::begin(StagePrizeItemsMale), std::end(StagePrizeItemsMale), 0);
+    std::fill(std::begin(StagePrizeItemsFemale), std::end(StagePrizeItemsFemale), 0);
 }
 
 int CRoomMgr::GetPlayerCount() const {
@@ -113,9 +122,13 @@ bool CRoomMgr::OnNetMessage(CMsg& msg) {
         return true;
     }
     if (id == 3037) {
-        for (uint32_t& v : roomValues3037) {
-            msg >> v;
+        CMsgReader r(msg);
+        uint32_t values[3] = {};
+        r >> values[0] >> values[1] >> values[2];
+        if (!r.Ok()) {
+            return r.Drop(kWho);
         }
+        std::copy(std::begin(values), std::end(values), std::begin(roomValues3037));
         return roomMessagesOn != 0;
     }
     if (!IsRoomOnly(id)) {
@@ -124,49 +137,51 @@ bool CRoomMgr::OnNetMessage(CMsg& msg) {
     if (!roomMessagesOn) {
         return false;
     }
-    switch (id) {
-    case 3026: {
-        uint32_t v = 0;
-        msg >> v;
-        optionBit = static_cast<uint8_t>(v & 1);
-        optionWord = v > 5 ? 0 : v >> 1;
-        break;
-    }
-    case 4001: {
-        uint8_t unused = 0;
-        msg >> songId >> songLevel >> unused >> levelFilter;
-        if (mode == 0 || mode == 2) {
-            savedSongId = songId;
-            savedLevel = songLevel;
-            savedFilter = levelFilter;
-        } else if (mode == 1) {
-            savedFilterMode1 = levelFilter;
-        }
-        if (songId >> 24 == kRandomSongTag) {
-            songId &= 0x00FFFFFFu;
-        }
-        break;
-    }
-    case 4003:
-        msg >> sceneId >> sceneByte;
-        if (sceneId >> 24 == kSceneTag) {
-            sceneId &= 0x00FFFFFFu;
-        }
-        break;
-    case 4007: {
-        uint8_t unused = 0;
-        msg >> mode >> subMode >> unused >> showTime;
-        if (mode == 4) {
-            mode = 0;
-            showTime = 1;
-        }
-        break;
-    }
-    case 7522:
-        msg >> pushByte;
-        break;
+    return HandleRoomMessage(msg);
+}
+
+bool CRoomMgr::HandleRoomMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2005:
+        return OnCreateRoom(msg);
+    case 3001:
+        return OnRoomName(msg);
+    case 3003:
+    case 3014:
+        return OnRoomList(msg);
+    case 3004:
+        return OnPlayerIn(msg);
+    case 3022:
+        return OnMove(msg);
+    case 3032:
+        return OnPetChange(msg);
+    case 3006:
+    case 3007:
+    case 3009:
+    case 3010:
+    case 4005:
+    case 4009:
+        return OnPlaceMessage(msg);
     default:
-        break; // the place and header messages come with the full room model
+        return OnSettings(msg);
     }
-    return true;
+}
+
+int CRoomMgr::GetTeamCount() const {
+    bool seen[4] = {};
+    for (int i = 0; i < kPlayerPlaces; ++i) {
+        if (places[i] && places[i]->team < 4) {
+            seen[places[i]->team] = true;
+        }
+    }
+    return static_cast<int>(std::count(std::begin(seen), std::end(seen), true));
+}
+
+void CRoomMgr::ForgetPlayer(const CPlayerInfo* player) {
+    for (int i = 0; i < kPlaceCount; ++i) {
+        if (places[i] == player) {
+            places[i] = nullptr;
+            placeStates[i] = kPlaceOpen;
+        }
+    }
 }

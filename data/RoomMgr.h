@@ -7,14 +7,25 @@
 #include <vector>
 
 class CMsg;
+class CMsgReader;
 class CPlayerInfo;
 struct NoteHeader;
+struct RoomHeader;
+struct RoomPlayerBlock;
+struct ServerModeLists;
 
 class CRoomMgr {
 public:
     static constexpr int kPlaceCount = 16;
     static constexpr int kPlayerPlaces = 6;
     static constexpr int kNoteHeaderCount = 5;
+    static constexpr int kStageCount = 5;
+    static constexpr uint8_t kNoPlace = 255;
+    // Place states.
+    static constexpr int32_t kPlaceOpen = 0;
+    static constexpr int32_t kPlaceTaken = 1;
+    static constexpr int32_t kPlaceClosed = 2;
+    static constexpr int32_t kPlaceKicked = 3;
 
     CRoomMgr();
     ~CRoomMgr();
@@ -23,11 +34,22 @@ public:
 
     // Updates the model from room messages and tells whether the message may reach the
     // current state: room messages pass (and change the model) only while roomMessagesOn
-    // is set; 3037 always changes the model; 4018 marks the game started.
+    // is set; 3037 always changes the model; 4018 marks the game started. A message that
+    // does not read clean changes nothing and is kept from the state too.
     bool OnNetMessage(CMsg& msg);
 
     void ResetRoom();
     int GetPlayerCount() const;
+    // Different teams 0-3 among the players of places 0-5.
+    int GetTeamCount() const;
+    // Draws a random song for the room from the server configuration's lists and sends it
+    // as 4000 (C library rand).
+    void RequestRandomSong(int roomType, int option, int kind);
+    // The same draw from given lists (normal a, preferred b, MoveUp e, preferred MoveUp f,
+    // drum g).
+    void RequestRandomSong(const ServerModeLists& lists, int roomType, int option, int kind);
+    // Empties every place that points at player (a record about to be freed).
+    void ForgetPlayer(const CPlayerInfo* player);
 
     // Stores an owned copy of a chart header (index 0-4); null removes it.
     void SetNoteHeader(int index, const NoteHeader* header);
@@ -88,6 +110,50 @@ public:
     uint8_t roomKindLocked = 0;
     uint8_t optionBit = 0;
     uint8_t roomMessagesOn = 1;
+
+    // What the room states keep here and the playing states read.
+    std::string serverName;
+    std::string channelName;
+    uint8_t MatchMode = 0; // 0-3
+    int32_t StageTargetScores[kStageCount] = {};
+    uint32_t StagePrizeItemsMale[kStageCount] = {};
+    uint32_t StagePrizeItemsFemale[kStageCount] = {};
+    uint8_t gameModeIndex = 0;
+    uint8_t leaderPlace = kNoPlace;
+    uint8_t speedSync = 0;
+    uint8_t speedChangedLocally = 0; // the speed arrows changed it without synchronisation
+    uint32_t songWords[kNoteHeaderCount] = {};
+    uint32_t petGameValue = 0;
+    uint8_t petGameByte = 0;
+    uint8_t sexSplit = 0;      // 4013
+    uint8_t gameStartByte = 0; // 4011
+    // The song dialog's saved position.
+    uint8_t songDlgDifficulty = 0;
+    uint8_t songDlgTab = 0;
+    int32_t songDlgPageStart = 0;
+    int32_t songDlgRow = 0;
+    uint8_t songDlgSavedTab = 0;
+    int32_t songDlgAbsoluteRow = 0;
+    int32_t songDlgPage = 0;
+
+private:
+    bool HandleRoomMessage(CMsg& msg);
+    bool OnCreateRoom(CMsg& msg);   // 2005
+    bool OnRoomName(CMsg& msg);     // 3001
+    bool OnRoomList(CMsg& msg);     // 3003, 3014
+    bool OnPlayerIn(CMsg& msg);     // 3004
+    bool OnPlaceMessage(CMsg& msg); // 3006, 3007, 3009, 3010, 4005, 4009
+    bool OnMove(CMsg& msg);         // 3022
+    bool OnPetChange(CMsg& msg);    // 3032
+    bool OnSettings(CMsg& msg);     // 3026, 4001, 4003, 4007, 7522
+    // Header values; false when one was out of range and ignored.
+    bool ApplyHeader(const RoomHeader& h);
+    bool ApplyMode(uint8_t value);
+    bool ApplyScene(uint32_t value);
+    bool ApplyTeam(CPlayerInfo& player, uint8_t value);
+    void SaveSongChoice();
+    // Writes a place's player into its user record; false when a value was ignored.
+    bool ApplyPlayer(const RoomPlayerBlock& b, CPlayerInfo& player, bool own, bool newUser);
 };
 
 extern CRoomMgr* g_pRoomMgr;

@@ -1,19 +1,70 @@
-// Own and known users.
-// Temporary: only the operations start-up, the frame and shutdown call, doing nothing
-// yet. The full manager replaces this file.
+// Own and known users: the local player's record and every other user the client knows
+// of, one record per nickname, in the order the friend and user lists show them. Fed by
+// the user messages; the room model points at these records from its places.
 #pragma once
 
-#include "platform/net/Netvio.h"
 #include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "data/PlayerInfo.h"
+#include "platform/net/Netvio.h"
 
 class CUserMgr {
 public:
+    using Iterator = std::list<CPlayerInfo>::iterator;
+
     CUserMgr();
     ~CUserMgr();
     CUserMgr(const CUserMgr&) = delete;
     CUserMgr& operator=(const CUserMgr&) = delete;
 
-    void OnNetMessage(CMsg& msg);
+    // Case-insensitive look-up (ASCII letters outside double-byte characters).
+    CPlayerInfo* FindUser(const char* name);
+    // Inserts a copy of rec or updates the user's record; a known user's record stays at
+    // its address (it moves in the list and is overwritten in place), so pointers to it
+    // stay valid.
+    void AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
+    void RemoveUser(const char* name);
+    void Clear();
+    CPlayerInfo* GetFirstUser(Iterator* it);
+    CPlayerInfo* GetNextUser(Iterator* it);
+    int GetUserCount() const { return static_cast<int>(m_users.size()); }
+
+    // Null until the first own user information.
+    CPlayerInfo* GetLocalPlayer() const { return m_local; }
+
+    // After the local player's own speaker line: one use of the worn speaker and horn.
+    void ConsumeSpeaker();
+
+    // The user messages; false when the message was dropped (the state must not see it).
+    bool OnNetMessage(CMsg& msg);
+
+    uint32_t wordA = 0;
+    uint32_t wordB = 0;
+    uint32_t createdAt = 0; // ms of the clock at construction
+
+private:
+    bool OnOwnInfo(CMsg& msg);     // 2001
+    bool OnUserList(CMsg& msg);    // 2011
+    bool OnNameList(CMsg& msg);    // 2032, 2060
+    bool OnNameAdded(CMsg& msg);   // 2034, 2062
+    bool OnNameRemoved(CMsg& msg); // 2036, 2064
+    void MarkListed(const char* name, bool friendList);
+
+    Iterator Find(const char* name);
+    // Takes the node out of its place (to be spliced back) or makes a new one; either way
+    // the record holds a copy of rec afterwards.
+    Iterator Place(const CPlayerInfo& rec, Iterator pos);
+    Iterator AfterFirst();
+
+    std::list<CPlayerInfo> m_users;
+    std::unordered_map<std::string, Iterator> m_index; // folded name -> node
+    CPlayerInfo* m_local = nullptr;
 };
+
+// The key of a nickname: ASCII letters lower-cased outside double-byte characters.
+std::string FoldUserName(const char* name);
 
 extern CUserMgr* g_pUserMgr;

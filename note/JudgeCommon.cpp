@@ -4,6 +4,7 @@
 
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "data/UserMgr.h"
 #include "note/NewNote.h"
 #include "note/NewNoteSound.h"
 #include "system/Random.h"
@@ -86,7 +87,8 @@ void CNewNote::PlayEffect(int index) {
 void CNewNote::InitPetHelp() {
     m_petId = 0;
     const CRoomMgr* room = g_pRoomMgr;
-    const CPetEntry* pet = m_localPlayer ? m_localPlayer->shownPet : nullptr;
+    const CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    const CPetEntry* pet = me ? me->shownPet : nullptr;
     if (!m_petHelpEnabled || !pet ||
         (room && (room->currentServer == 5 || room->currentServer == 6 || room->mode == 6))) {
         return;

@@ -14,7 +14,6 @@
 #include "note/NoteFile.h"
 #include "note/SubMode.h"
 
-class CPlayerInfo;
 class CSoundObj;
 class INoteSoundSink;
 
@@ -168,7 +167,6 @@ public:
     void SetSoundSink(INoteSoundSink* sink);
     // The record whose shown pet may help; until the user manager keeps the local
     // record, the playing state hands it in.
-    void SetLocalPlayer(const CPlayerInfo* player) { m_localPlayer = player; }
 
     const CNoteChart& Chart() const { return m_chart; }
     CNoteChart& Chart() { return m_chart; }
@@ -302,7 +300,6 @@ private:
     std::unique_ptr<CNoteEffect> m_effects;
     INoteSoundSink* m_sounds = nullptr;
     std::unique_ptr<CSoundObj> m_scoreVoices[5];
-    const CPlayerInfo* m_localPlayer = nullptr;
     int32_t m_petId = 0;
 
     // Clock: the timer is never reset (the stage shares it), so its base stays in double;

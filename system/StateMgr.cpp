@@ -144,6 +144,8 @@ bool CStateMgr::IsLoaderRunning() const {
 }
 
 void CStateMgr::OnNetMessage(CMsg& msg) {
+    // A model that drops a message (it did not read clean) keeps it from the state too.
+    bool accepted = true;
     switch (msg.GetID()) {
     case 2001:
     case 2011:
@@ -155,7 +157,7 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
     case 2064:
     case 11011:
         if (g_pUserMgr) {
-            g_pUserMgr->OnNetMessage(msg);
+            accepted = g_pUserMgr->OnNetMessage(msg);
         }
         break;
     case 2016: {
@@ -168,7 +170,7 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
     }
     case 2047:
         if (g_pNoticeQueue) {
-            g_pNoticeQueue->OnNetMessage(msg);
+            accepted = g_pNoticeQueue->OnNetMessage(msg);
         }
         break;
     case 2055:
@@ -178,21 +180,22 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
         break;
     case 7001:
         if (g_pItemBag) {
-            g_pItemBag->OnNetMessage(msg);
+            accepted = g_pItemBag->OnNetMessage(msg);
         }
         break;
     case 7505:
     case 7507:
     case 7509:
         if (g_pFamilyInfo) {
-            g_pFamilyInfo->OnNetMessage(msg);
+            accepted = g_pFamilyInfo->OnNetMessage(msg);
         }
         break;
     default:
         break;
     }
 
-    const bool toState = g_pRoomMgr ? g_pRoomMgr->OnNetMessage(msg) : true;
+    msg.Clear();
+    const bool toState = accepted && (g_pRoomMgr ? g_pRoomMgr->OnNetMessage(msg) : true);
     msg.Clear();
     if (m_current && toState && !m_current->IsLoading()) {
         m_current->OnNetMessage(msg);

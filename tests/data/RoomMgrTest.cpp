@@ -6,6 +6,7 @@
 #include "data/RoomMgr.h"
 #include "note/NoteFile.h"
 #include "platform/net/Netvio.h"
+#include "tests/data/WireBuilders.h"
 
 namespace {
 
@@ -17,6 +18,17 @@ CMsg Message(uint16_t id, std::vector<uint32_t> words = {}) {
     }
     m.Clear();
     return m;
+}
+
+// A message that reads clean: the header messages need their whole header.
+CMsg Whole(uint16_t id) {
+    if (id == 2005) {
+        return wire::CreateRoom2005({}).msg;
+    }
+    if (id == 3014) {
+        return wire::RoomList(3014, {}, wire::Places({})).msg;
+    }
+    return Message(id, {0, 0, 0, 0});
 }
 
 TEST(RoomMgr, StartsOutOfRoomWithTheDefaults) {
@@ -49,10 +61,10 @@ TEST(RoomMgr, RoomMessagesPassOnlyWhileTheyAreOn) {
     CRoomMgr room;
     for (const Case& c : cases) {
         room.roomMessagesOn = 1;
-        CMsg on = Message(c.id, {0, 0, 0, 0});
+        CMsg on = Whole(c.id);
         EXPECT_EQ(room.OnNetMessage(on), c.passesOn) << c.id;
         room.roomMessagesOn = 0;
-        CMsg off = Message(c.id, {0, 0, 0, 0});
+        CMsg off = Whole(c.id);
         EXPECT_EQ(room.OnNetMessage(off), c.passesOff) << c.id;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/PlayerInfo.h"
+#include "data/UserMgr.h"
 #include "system/Random.h"
 #include "tests/note/NewNoteTest.h"
 
@@ -224,7 +225,10 @@ TEST(Judge, AHelpingPetTurnsSomeBadPressesIntoPerfects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pet " << c.pet << " level " << int{c.level});
         Stage stage;
-        CPlayerInfo player;
+        CUserMgr users;
+        CPlayerInfo own;
+        users.AddUser(&own, true, true);
+        CPlayerInfo& player = *users.GetLocalPlayer();
         CPetEntry pet;
         pet.petValue = c.pet;
         pet.petLevel = c.level;
@@ -236,7 +240,6 @@ TEST(Judge, AHelpingPetTurnsSomeBadPressesIntoPerfects) {
         NoteHeader header = stage.header;
         ASSERT_TRUE(note.LoadNote(song.c_str(), &header));
         stage.judges.Attach(note);
-        note.SetLocalPlayer(&player);
         note.Start(0);
         EXPECT_EQ(note.m_petHelpChance, c.chance);
         ASSERT_TRUE(stage.RunTo(192 + 12, Stage::TickCounts(120.0f)));

@@ -271,3 +271,12 @@ TEST_F(StateMgrTest, StopUnregistersTheReceiverAndLeavesTheState) {
 }
 
 } // namespace
+
+TEST_F(StateMgrTest, AMessageAModelDropsNeverReachesTheState) {
+    RunUntilRunning();
+    g_trace.clear();
+    m_net->incoming.push_back(Message(2001, 0)); // a good result and nothing more: cut short
+    m_net->incoming.push_back(Message(2001, 6)); // a failed reply is whole and passes
+    m_net->Poll();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"msg 1 2001 6"}));
+}

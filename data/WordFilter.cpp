@@ -1,0 +1,152 @@
+#include "data/WordFilter.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/text/Gbk.h"
+
+CWordFilter g_wordFilter;
+
+namespace {
+
+// A character no text can hold (a lead byte is at most 0xFE): the entries of the table
+// kept for names of persons hold it, so they are never empty and never match.
+constexpr uint16_t kNoCharacter = 0xFFFF;
+constexpr const char* kNobody = nullptr;
+
+// The banned words in order, then the end entries.
+constexpr const char* kWords[] = {
+    "snatch",   "Orgasmus", "penis", "fuck",   "shit",           "screw",    "妓女",
+    "娼妇",     "婊子",     "口交",  "肛交",   "手淫",           "操你妈",   "屎",
+    "屌",       "屄",       "尻",    "学潮",   "六四",           kNobody,    "法轮",
+    "大法",     "真善忍",   kNobody, kNobody,  "自焚",           "走向圆满", "天安门事件",
+    "阴道",     "阴户",     "阴部",  "阴核",   "阴蒂",           "阴唇",     "阴门 ",
+    "鸡奸",     "肛门",     "淫水",  "爱液",   "淫液",           "精液",     "精子",
+    "射精",     "鸡巴",     "肉棒",  "龟头",   "阳物",           "阴茎",     "乱交",
+    "淫乱",     "强奸",     "性交",  "性欲",   "轮奸",           "性虐",     "性高潮",
+    "颜射",     "乳峰",     "乳头",  "乳房",   "乳晕",           "共产党",   "sex",
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          "法轮功",   "三去车仑",
+    "水去车仑", kNobody,    "台独",  kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    "圆满",     "自焚",  "他妈的", "妈的",           "你妈逼",   "TMD",
+    "tmd",      "fuck",     "FUCK",  "SHIT",   "干你妈B",        "干你妈b",  "干你妈逼",
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  kNobody,          kNobody,    kNobody,
+    kNobody,    kNobody,    kNobody, kNobody,  "中华人民共和国", "中华民国", "台独分子",
+    "升天",     "台湾民国", kNobody, kNobody,  "客服",           kNobody,    "测拿",
+    "我日",     "我操",     "侧那",  "册那",   "六四运动",       "over",     "end"};
+
+constexpr char kMasks[8] = {'$', '#', '@', '%', '*', '|', '~', '^'};
+
+bool IsTrailByte(unsigned char b) {
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
+CWordFilter::Chars ToChars(std::string_view text) {
+    CWordFilter::Chars chars;
+    chars.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (plat::IsGbkLeadByte(b) && i + 1 < text.size() &&
+            IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+            chars.push_back(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(text[++i])));
+        } else {
+            chars.push_back(b); // a single byte, or a stray byte kept as it is
+        }
+    }
+    return chars;
+}
+
+std::string ToText(const CWordFilter::Chars& chars) {
+    std::string text;
+    text.reserve(chars.size() * 2);
+    for (uint16_t c : chars) {
+        if (c > 0xFF) {
+            text += static_cast<char>(c >> 8);
+        }
+        text += static_cast<char>(c & 0xFF);
+    }
+    return text;
+}
+
+struct WordTable {
+    std::vector<CWordFilter::Chars> words; // the end entries included
+    WordTable() {
+        for (const char* w : kWords) {
+            words.push_back(w ? ToChars(plat::Utf8ToGbk(w)) : CWordFilter::Chars{kNoCharacter});
+        }
+    }
+};
+
+const WordTable& Table() {
+    static const WordTable table;
+    return table;
+}
+
+bool IsEndEntry(const CWordFilter::Chars& word) {
+    static const CWordFilter::Chars over = ToChars("over");
+    static const CWordFilter::Chars end = ToChars("end");
+    return word == over || word == end;
+}
+
+} // namespace
+
+int CWordFilter::CountWords() {
+    const auto& words = Table().words;
+    const auto it = std::find_if(words.begin(), words.end(), IsEndEntry);
+    return static_cast<int>(it - words.begin());
+}
+
+void CWordFilter::MakeMask(Chars& out, std::size_t n) {
+    m_cursor = m_cursor >= 7 ? 0 : m_cursor + 1;
+    out.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(static_cast<uint8_t>(kMasks[(static_cast<std::size_t>(m_cursor) + i) % 8]));
+    }
+}
+
+// Each hit is masked and the search starts over at the first word; the loop stands for
+// the nested pass per hit, with the same output and cursor.
+void CWordFilter::ReplaceWords(Chars& text) {
+    const auto& words = Table().words;
+    const int count = CountWords();
+    Chars mask;
+    for (;;) {
+        bool hit = false;
+        for (int i = 0; i < count && !hit; ++i) {
+            const Chars& word = words[static_cast<std::size_t>(i)];
+            if (word.size() > text.size()) {
+                continue;
+            }
+            const auto at = std::search(text.begin(), text.end(), word.begin(), word.end());
+            if (at != text.end()) {
+                MakeMask(mask, word.size());
+                std::copy(mask.begin(), mask.end(), at);
+                hit = true;
+            }
+        }
+        if (!hit) {
+            return;
+        }
+    }
+}
+
+void CWordFilter::Filter(std::string& out, const char* text) {
+    out.clear();
+    if (!text) {
+        return;
+    }
+    Chars chars = ToChars(text);
+    ReplaceWords(chars);
+    out = ToText(chars);
+}
+
+void CWordFilter::StripLineBreaks(std::string& out, const char* text) {
+    out.clear();
+    if (!text) {
+        return;
+    }
+    Chars chars = ToChars(text);
+    std::erase_if(chars, [](uint16_t c) { return c == '\n' || c == '\r'; });
+    out = ToText(chars);
+}

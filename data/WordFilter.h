@@ -1,0 +1,36 @@
+// Masks banned words in texts typed by players (chat lines, room names and texts, banner
+// texts) before they are shown or sent. Matching works on whole characters, so a banned
+// word never matches half of a double-byte character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CWordFilter {
+public:
+    CWordFilter() = default;
+
+    // out = text with every banned word masked; null gives an empty string. Moves this
+    // filter's mask cursor once per masked word. Invalid double-byte text passes unchanged.
+    void Filter(std::string& out, const char* text);
+    // out = text without carriage returns and line feeds; null gives an empty string.
+    static void StripLineBreaks(std::string& out, const char* text);
+
+    // Number of banned words (the table ends at its "over" entry).
+    static int CountWords();
+    int GetCursor() const { return m_cursor; }
+
+    // A text as characters: one byte, or a lead and a trail byte as lead << 8 | trail.
+    using Chars = std::vector<uint16_t>;
+
+private:
+    // One run of n mask characters, starting one mask after the previous run's start.
+    void MakeMask(Chars& out, std::size_t n);
+    void ReplaceWords(Chars& text);
+
+    int32_t m_cursor = 0; // 0-7
+};
+
+extern CWordFilter g_wordFilter;

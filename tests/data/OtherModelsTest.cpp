@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/WordFilter.h"
+#include "platform/text/Gbk.h"
+#include "tests/data/DataWorld.h"
+#include "tests/data/WireBuilders.h"
+
+namespace {
+
+std::string G(const char* utf8) {
+    return plat::Utf8ToGbk(utf8);
+}
+
+TEST(ItemBag, ItemListReplacesTheBag) {
+    test::DataWorld w;
+    CPlayerInfo& me = w.Local();
+    wire::BagItem counted;
+    counted.slot = 3;
+    counted.id = 100876;
+    counted.count = 9;
+    counted.last = 5;
+    counted.before = 6;
+    counted.shortText = std::string(30, 's'); // longer than its field
+    CMsg two = wire::Bag7001({wire::BagItem{}, counted}).msg;
+    ASSERT_TRUE(w.Route(two));
+    ASSERT_EQ(w.bag.Items().size(), 2u);
+    const BagItemRecord& r = w.bag.Items()[1];
+    EXPECT_EQ(r.bagSlot, 3);
+    EXPECT_EQ(r.byteB, 5);
+    EXPECT_EQ(r.byteA, 6);
+    EXPECT_EQ(std::string(r.shortText), std::string(20, 's'));
+    EXPECT_EQ(me.item100876Count, 9);
+    CMsg none = wire::Bag7001({}).msg;
+    ASSERT_TRUE(w.Route(none));
+    EXPECT_TRUE(w.bag.Items().empty());
+}
+
+TEST(FamilyInfo, InformationOfTheOwnFamilyOnlyAndItsLists) {
+    test::DataWorld w;
+    CPlayerInfo& me = w.Local();
+    std::strcpy(me.familyName, "Stars");
+    CMsg other = wire::Family7505("Moons").msg;
+    ASSERT_TRUE(w.Route(other));
+    EXPECT_STREQ(w.family.Family().familyName, "");
+    EXPECT_TRUE(w.net->sent.empty());
+    CMsg failed = wire::Family7505("Stars", 1).msg;
+    ASSERT_TRUE(w.Route(failed));
+    EXPECT_STREQ(w.family.Family().familyName, "");
+    CMsg own = wire::Family7505("Stars").msg;
+    ASSERT_TRUE(w.Route(own));
+    EXPECT_STREQ(w.family.Family().familyName, "Stars");
+    EXPECT_STREQ(w.family.Family().leaderName, "Leader");
+    EXPECT_STREQ(w.family.Family().textB, "notice");
+    EXPECT_EQ(w.family.Family().valueE, 5u);
+    ASSERT_EQ(w.net->sent.size(), 1u);
+    EXPECT_EQ(w.net->sent[0].GetID(), 7508);
+
+    struct Step {
+        wire::Built msg;
+        std::size_t members;
+        std::size_t applicants;
+    };
+    const Step steps[] = {
+        {wire::Members7509(1, 1, {{"a"}, {"b"}}), 2, 0},
+        {wire::Members7509(1, 0, {{"c"}}), 3, 0},
+        {wire::Members7509(1, 1, {{"d"}}), 1, 0},
+        {wire::Members7509(0, 0, {{"e"}, {"f"}}), 1, 2},
+        {wire::Members7509(7, 1, {}), 1, 2},
+    };
+    for (const Step& s : steps) {
+        CMsg m = s.msg.msg;
+        EXPECT_TRUE(w.Route(m));
+        EXPECT_EQ(w.family.Family().members.size(), s.members);
+        EXPECT_EQ(w.family.Family().applicants.size(), s.applicants);
+    }
+    EXPECT_STREQ(w.family.Family().members[0].name, "d");
+    CMsg ignored = wire::Words(7507, {1}).msg;
+    EXPECT_TRUE(w.Route(ignored));
+    w.family.Clear();
+    EXPECT_TRUE(w.family.Family().members.empty());
+    EXPECT_EQ(w.family.Family().valueB, 0xFFFF);
+}
+
+TEST(NoticeQueue, FirstInFirstOutWithCutNames) {
+    test::DataWorld w;
+    std::string front = "x";
+    w.notices.GetFront(front);
+    EXPECT_EQ(front, "");
+    w.notices.Pop();
+    for (const std::string& name : {std::string("Ann"), std::string(25, 'b')}) {
+        CMsg m = wire::Notice2047(name).msg;
+        ASSERT_TRUE(w.Route(m));
+    }
+    EXPECT_EQ(w.notices.GetCount(), 2);
+    w.notices.GetFront(front);
+    EXPECT_EQ(front, "Ann");
+    w.notices.Pop();
+    w.notices.GetFront(front);
+    EXPECT_EQ(front, std::string(19, 'b'));
+    w.notices.Clear();
+    EXPECT_EQ(w.notices.GetCount(), 0);
+}
+
+TEST(MailBox, KeyedByIdInArrivalOrder) {
+    CMailBox box;
+    MailRecord a;
+    a.mailId = 5;
+    std::strcpy(a.mailTitle, "first");
+    MailRecord again = a;
+    std::strcpy(again.mailTitle, "second");
+    MailRecord b;
+    b.mailId = 6;
+    MailRecord* stored = box.AddMail(a);
+    EXPECT_EQ(stored, box.FindMail(5));
+    EXPECT_EQ(box.AddMail(again), stored);
+    box.AddMail(b);
+    EXPECT_STREQ(box.FindMail(5)->mailTitle, "first");
+    CMailBox::Iterator it;
+    std::vector<uint32_t> ids;
+    for (MailRecord* m = box.GetFirst(&it); m; m = box.GetNext(&it)) {
+        ids.push_back(m->mailId);
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{5, 6}));
+    box.RemoveMail(5);
+    EXPECT_EQ(box.FindMail(5), nullptr);
+    box.Clear();
+    EXPECT_EQ(box.GetFirst(&it), nullptr);
+}
+
+TEST(ServerList, ChannelsFillTheirPositionsWithPlaceholders) {
+    test::DataWorld w;
+    EXPECT_EQ(w.servers.GetServerCount(), 9);
+    CMsg msg = wire::Channels1003({{1, 3, std::string(25, 'n'), 300, 12},
+                                   {1, 1, "Low", 50, 5},
+                                   {12, 2, "Far", 10, 1},
+                                   {2, 300, "Huge", 1, 1}})
+                   .msg;
+    const uint32_t warnings = w.Warnings();
+    ASSERT_TRUE(w.Route(msg));
+    EXPECT_EQ(w.Warnings(), warnings + 1); // the channel above 255
+    ASSERT_EQ(w.servers.GetChannelCount(1), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.servers.GetChannelId(1, i), i);
+        EXPECT_EQ(w.servers.GetChannelFlag(1, static_cast<uint16_t>(i)), 0) << i;
+    }
+    EXPECT_EQ(w.servers.GetChannelFlag(1, 3), 1);
+    EXPECT_EQ(w.servers.GetChannelId(1, 4), 1); // a lower number goes to the end
+    char name[64];
+    w.servers.GetChannelName(1, 0, name, sizeof name);
+    EXPECT_EQ(std::string(name), std::string(19, 'n'));
+    w.servers.GetChannelName(1, 0, name, 5);
+    EXPECT_STREQ(name, "nnnn");
+    EXPECT_EQ(w.servers.GetServerCount(), 10);
+    EXPECT_EQ(w.servers.GetServerId(9), 12);
+    EXPECT_EQ(w.servers.GetChannelCount(9), 3);
+    EXPECT_EQ(w.servers.GetChannelId(9, 0), 2); // copies of the delivered entry
+    EXPECT_EQ(w.servers.GetChannelFlag(12, 2), 1);
+    EXPECT_EQ(w.servers.GetChannelFlag(40, 0), 0);
+    EXPECT_EQ(w.servers.GetChannelCount(2), 0);
+    w.servers.ClearChannels();
+    EXPECT_EQ(w.servers.GetChannelCount(1), 0);
+    EXPECT_EQ(w.servers.GetChannelCount(9), 3);
+}
+
+TEST(ChatMgr, FloodControlOnTheFrameClock) {
+    struct Step {
+        uint32_t at;
+        const char* text;
+        int chat;
+    };
+    const Step steps[] = {
+        {10000, "hi", 0}, {12000, "hi", 2}, {12500, "yo", 0},
+        {13000, "ho", 1}, {15600, "yo", 0}, {15700, "yo", 2},
+    };
+    test::DataWorld w;
+    for (const Step& s : steps) {
+        w.clock->time = s.at;
+        EXPECT_EQ(w.chat.CheckChatFlood(s.text), s.chat) << s.at;
+    }
+    const Step speaker[] = {
+        {20000, "hey", 0}, {24000, "hey", 2}, {22000, "hoy", 1},
+        {25000, "hoy", 0}, {30000, "hoy", 0},
+    };
+    for (const Step& s : speaker) {
+        w.clock->time = s.at;
+        EXPECT_EQ(w.chat.CheckSpeakerFlood(s.text), s.chat) << s.at;
+    }
+}
+
+TEST(ChatMgr, ChatTargets) {
+    struct Case {
+        std::string text;
+        uint8_t familyPost;
+        uint8_t result;
+        std::string target;
+        std::string rest;
+    };
+    const std::string family = G("/家族 ");
+    const std::string trailBracket = "\x81]"; // a double-byte character ending in ']'
+    const Case cases[] = {
+        {"[Bob] hello", 1, 1, "Bob", "hello"},
+        {"[" + std::string(16, 'n') + "] x", 1, 1, std::string(16, 'n'), "x"},
+        {"[" + std::string(17, 'n') + "] x", 1, 0, "", "[" + std::string(17, 'n') + "] x"},
+        {"plain", 1, 0, "", "plain"},
+        {family + "hey", 1, 2, "Stars", "hey"},
+        {family + "hey", 0, 2, "", "hey"},
+        {"[ab" + trailBracket + " x", 1, 0, "", "[ab" + trailBracket + " x"},
+        {"[", 1, 0, "", "["},
+        {"", 1, 0, "", ""},
+    };
+    test::DataWorld w;
+    CPlayerInfo& me = w.Local();
+    std::strcpy(me.familyName, "Stars");
+    for (const Case& c : cases) {
+        me.familyPost = c.familyPost;
+        std::string text = c.text;
+        std::string target = "old";
+        EXPECT_EQ(w.chat.ParseChatTarget(text, target), c.result) << c.text;
+        EXPECT_EQ(target, c.target) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+TEST(WordFilter, MasksBannedWordsRunByRun) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    CWordFilter filter;
+    // One filter: each run starts one mask after the previous run's start.
+    const Case sequence[] = {
+        {"shit happens", "#@%* happens"}, {"fuck", "@%*|"},   {"Fuck and Shit", "Fuck and Shit"},
+        {"screwdriver", "%*|~^driver"},   {"Essex", "Es*|~"}, {"over and end", "over and end"},
+    };
+    for (const Case& c : sequence) {
+        std::string out;
+        filter.Filter(out, c.in.c_str());
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    EXPECT_EQ(CWordFilter::CountWords(), 131);
+
+    // Double-byte words, each with a fresh filter.
+    const Case fresh[] = {
+        {G("法轮功"), "#@" + G("功")},
+        {G("说阴门"), G("说阴门")},
+        {G("阴门 说"), "#@%" + G("说")},
+        {"TMD tmd", "#@% @%*"},
+        {"abcdefghijfuckfuckfuckfuckfuckfuckfuckfuck",
+         "abcdefghij#@%*@%*|%*|~*|~^|~^$~^$#^$#@$#@%"},
+        {"", ""},
+        {"\x81", "\x81"}, // a lone lead byte passes unchanged
+        {"\xff"
+         "fuck\x80",
+         "\xff#@%*\x80"}, // stray bytes around a word
+    };
+    for (const Case& c : fresh) {
+        CWordFilter f;
+        std::string out;
+        f.Filter(out, c.in.c_str());
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    CWordFilter empty;
+    std::string out = "x";
+    empty.Filter(out, "");
+    EXPECT_EQ(empty.GetCursor(), 0);
+    empty.Filter(out, nullptr);
+    EXPECT_EQ(out, "");
+    // A run of eight from the second mask wraps around to the first.
+    CWordFilter wrap;
+    wrap.Filter(out, "Orgasmus");
+    EXPECT_EQ(out, "#@%*|~^$");
+}
+
+// Half of a double-byte character never matches a banned word.
+TEST(WordFilter, NeverMatchesAcrossCharacters) {
+    std::string built;
+    // A lead byte whose trail byte is 's', then "hit": not the word "shit".
+    built = "\x81shit";
+    CWordFilter f;
+    std::string out;
+    f.Filter(out, built.c_str());
+    EXPECT_EQ(out, "\x81shit");
+}
+
+TEST(WordFilter, StripLineBreaksKeepsOtherControls) {
+    std::string out;
+    CWordFilter::StripLineBreaks(out, "a\r\nb\tc\n");
+    EXPECT_EQ(out, "ab\tc");
+    CWordFilter::StripLineBreaks(out, nullptr);
+    EXPECT_EQ(out, "");
+}
+
+} // namespace
