@@ -6,8 +6,9 @@
 //
 // Messages sent while the connection is under way (TCP connect or key exchange) are
 // queued and go out in order once the exchange succeeds; SendMsg returns true for them.
-// If the connection fails they are dropped. The send flag has no effect: every message
-// travels on the one ordered stream.
+// If the connection fails, or is not up within kConnectDeadlineMs of Connect (Poll
+// checks), they are dropped. The send flag has no effect: every message travels on the
+// one ordered stream.
 #include "platform/net/Netvio.h"
 
 #include <netdb.h>

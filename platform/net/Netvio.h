@@ -84,7 +84,8 @@ public:
     virtual ~INetHandler() = default;
 
     // Resolves host and starts a non-blocking connection. False when the name does not
-    // resolve or the connection is refused at once; true while under way or made.
+    // resolve or the connection is refused at once; true while under way or made. Poll
+    // carries the attempt on and ends it after kConnectDeadlineMs.
     virtual bool Connect(const char* host, int port) = 0;
     virtual void Close() = 0;
     // False from a break until the next Connect.
