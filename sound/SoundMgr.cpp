@@ -219,7 +219,7 @@ int CSoundMgr::PlaySong(const char* path) {
         return 1;
     }
     songHandle->Release();
-    songCued = false;
+    songCued = songResumed = false;
     if (g_pSysMusic != nullptr) {
         g_pSysMusic->PlayStream(path, songHandle, 0, true);
     }
@@ -228,14 +228,17 @@ int CSoundMgr::PlaySong(const char* path) {
 }
 
 void CSoundMgr::CueSong(double timerSeconds) {
-    songCued = true;
-    songCue = timerSeconds;
+    if (!songResumed) {
+        songCued = true;
+        songCue = timerSeconds;
+    }
 }
 
 int CSoundMgr::ResumeSong() {
     if (songHandle == nullptr) {
         return 1;
     }
+    songResumed = true;
     if (songCued && g_pHiResTimer != nullptr) {
         // The note clock's time now, read as late as possible.
         songHandle->ResumeAt(g_pHiResTimer->GetTime() - songCue);

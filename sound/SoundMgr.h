@@ -53,8 +53,9 @@ public:
     // The song of a game: a file on disk, streamed, started paused at the song volume.
     int PlaySong(const char* path);
     // The high-resolution timer's time (seconds) at which the song's first sample is due:
-    // the note engine tells it when its clock passes the song's start. Until the next
-    // song, resuming puts the song where that clock is, as the listener hears it.
+    // the note engine tells it when its clock passes the song's start (the latest cue
+    // before the song first resumes holds). Until the next song, resuming puts the song
+    // where that clock is, as the listener hears it.
     void CueSong(double timerSeconds);
     // Unpauses the song: at the cued clock's place when there is one.
     int ResumeSong();
@@ -93,7 +94,8 @@ public:
     uint8_t bgmForceNext = 0;
     uint8_t bgmRotationOff = 1;
     bool songCued = false;
-    double songCue = 0.0; // timer seconds
+    bool songResumed = false; // later cues (markers on in the chart) are not the start
+    double songCue = 0.0;     // timer seconds
 
 private:
     void ReleaseChannels();

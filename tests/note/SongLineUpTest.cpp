@@ -25,6 +25,7 @@ constexpr uint64_t kFrameCounts = kCountsPerSecond / 60;
 constexpr double kTicksPerSecond = 96.0; // 120 BPM
 constexpr double kFirstClick = 0.3;      // song seconds; one click a beat after it
 constexpr double kBeat = 0.5;
+constexpr uint32_t kMarker = chartmaker::Word(chart::kValueMarker) | 1u << 26;
 
 class SongStarter {
 public:
@@ -78,8 +79,10 @@ TEST(SongLineUp, AClickAtTickTIsHeardWhenTheNoteClockReachesT) {
         soundMgr.CreateChannels();
         const uint64_t origin = stage.clock.counter; // the output's frame 0
 
-        // The ready point at tick 0 is the song's first sample; 8 s of chart.
-        const std::string song = stage.WriteChart({{0, notetest::kReadyTrack, {ReadyWord()}}}, 3);
+        // The ready point at tick 0 is the song's first sample; a marker later on is not
+        // (it must not move a later resume); 8 s of chart.
+        const std::string song = stage.WriteChart(
+            {{0, notetest::kReadyTrack, {ReadyWord()}}, {1, notetest::kReadyTrack, {kMarker}}}, 3);
         makesong::SongParams params;
         params.seconds = 7.0;
         params.firstBeat = kFirstClick;
@@ -126,7 +129,7 @@ TEST(SongLineUp, AClickAtTickTIsHeardWhenTheNoteClockReachesT) {
                 soundMgr.ResumeSong();
             }
         }
-        ASSERT_EQ(sounds.cues.size(), 1u) << "the ready point cued the song";
+        ASSERT_EQ(sounds.cues.size(), 2u) << "the ready point and the marker";
         ASSERT_TRUE(soundMgr.songHandle->IsPlaying());
 
         const double start = static_cast<double>(origin) / kCountsPerSecond;
