@@ -95,7 +95,7 @@ TEST_F(Fonts, FontsAreSharedByKeyAndHandleZeroIsTheDefault) {
 }
 
 TEST_F(Fonts, AnInvalidHandleDrawsAndMeasuresNothing) {
-    const uint32_t stale = fonts->GetDefaultFont() ^ 0x10000;
+    const uint32_t stale = fonts->GetDefaultFont() + 0x10000; // a generation not handed out
     int32_t w = 5, h = 5;
     EXPECT_EQ(fonts->MeasureText(stale, "ab", -1, 0, &w, &h), -1);
     EXPECT_EQ(fonts->GetFontDC(stale), nullptr);
