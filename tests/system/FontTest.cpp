@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST_F(Fonts, FontsAreSharedByKeyAndHandleZeroIsTheDefault) {
 }
 
 TEST_F(Fonts, AnInvalidHandleDrawsAndMeasuresNothing) {
-    const uint32_t stale = fonts->GetDefaultFont() ^ 0x10000;
+    const uint32_t stale = fonts->GetDefaultFont() + 0x10000; // a generation not handed out
     int32_t w = 5, h = 5;
     EXPECT_EQ(fonts->MeasureText(stale, "ab", -1, 0, &w, &h), -1);
     EXPECT_EQ(fonts->GetFontDC(stale), nullptr);
@@ -256,6 +257,29 @@ TEST_F(Fonts, ALongNoticeDrawsWholeInBatchesThatFitTheRings) {
     EXPECT_EQ(Primitives(), 2u * 512 * 2); // shadow and text
     for (const auto& d : Frame().draws) {
         EXPECT_LE(d.primitives, CFontD3DWin::kBatchChars * 2);
+    }
+}
+
+TEST_F(Fonts, AnyBytesDrawExactlyTheCharactersMeasuringCounts) {
+    // Stray lead bytes, breaks, tabs and control bytes, with and without limits and flags.
+    std::mt19937 random(1234);
+    const char pool[] = {'a', ' ', '\t', '\r', '\n', '\x01', 'W', '\xB0', '\xA1', '\xFF', '\x80'};
+    const uint32_t flagSets[] = {0, FONT_SINGLELINE, FONT_EXPANDTABS, FONT_CENTER | FONT_BOTTOM};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 300, 'a');
+        for (char& c : text) {
+            c = pool[random() % sizeof(pool)];
+        }
+        const uint32_t flags = flagSets[random() % 4];
+        const int32_t width = static_cast<int32_t>(random() % 80);
+        RECT extent;
+        const int32_t visible = Font(0)->MeasureText(text.data(), static_cast<int32_t>(text.size()),
+                                                     flags, &extent, width);
+        NewFrame();
+        RECT r{0, 0, width, 600};
+        fonts->DrawText(0, text.data(), static_cast<int32_t>(text.size()), &r, flags, 0xFFFFFFFF);
+        ASSERT_EQ(Primitives(), static_cast<uint32_t>(visible) * 2) << round;
+        ASSERT_LE(extent.bottom, 64 * 12);
     }
 }
 
