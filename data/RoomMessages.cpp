@@ -11,7 +11,6 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
-#include "data/WordFilter.h"
 #include "system/Gbk936.h"
 
 namespace {
@@ -325,8 +324,7 @@ bool CRoomMgr::OnRoomName(CMsg& msg) {
     if (!r.Ok()) {
         return r.Drop(kWho);
     }
-    CWordFilter filter;
-    filter.Filter(roomChatText, text.c_str());
+    m_wordFilter.Filter(roomChatText, text.c_str());
     MbsCopy(roomName, sizeof roomName, roomChatText.c_str());
     return true;
 }

@@ -68,6 +68,7 @@ void CRoomMgr::ResetRoom() {
     optionBit = 0;
     levelFilter = 255;
     leaderPlace = kNoPlace;
+    ownPlace = masterPlace = kNoPlace; // out of a room: no place of one's own
     speedSync = speedChangedLocally = 0;
     std::fill(std::begin(songWords), std::end(songWords), 0);
     petGameValue = 0;

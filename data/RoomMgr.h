@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/WordFilter.h"
+
 class CMsg;
 class CMsgReader;
 class CPlayerInfo;
@@ -154,6 +156,8 @@ private:
     void SaveSongChoice();
     // Writes a place's player into its user record; false when a value was ignored.
     bool ApplyPlayer(const RoomPlayerBlock& b, CPlayerInfo& player, bool own, bool newUser);
+
+    CWordFilter m_wordFilter; // room names of 3001
 };
 
 extern CRoomMgr* g_pRoomMgr;

@@ -59,10 +59,9 @@ bool CServerList::OnChannelListAck(CMsg& msg) {
     }
     for (const ChannelRecord& c : delivered) {
         if (ServerRecord* server = FindServer(c.channelServerId)) {
-            for (uint16_t i = static_cast<uint16_t>(server->channels.size()); i < c.channelIndex;
-                 ++i) {
+            for (std::size_t i = server->channels.size(); i < c.channelIndex; ++i) {
                 ChannelRecord placeholder = c;
-                placeholder.channelIndex = i;
+                placeholder.channelIndex = static_cast<uint16_t>(i);
                 placeholder.channelOpen = 0;
                 server->channels.push_back(placeholder);
             }

@@ -105,28 +105,27 @@ void CWordFilter::MakeMask(Chars& out, std::size_t n) {
     }
 }
 
-// Each hit is masked and the search starts over at the first word; the loop stands for
-// the nested pass per hit, with the same output and cursor.
+// Masking a hit and starting over at the first word finds the same hits as taking the
+// words in order and masking each word's occurrences from the left: a mask character is in
+// no word, so a mask never makes a hit, and the words before the current one are gone. The
+// output and the cursor are the same, in one pass per word.
 void CWordFilter::ReplaceWords(Chars& text) {
     const auto& words = Table().words;
     const int count = CountWords();
     Chars mask;
-    for (;;) {
-        bool hit = false;
-        for (int i = 0; i < count && !hit; ++i) {
-            const Chars& word = words[static_cast<std::size_t>(i)];
-            if (word.size() > text.size()) {
-                continue;
-            }
-            const auto at = std::search(text.begin(), text.end(), word.begin(), word.end());
-            if (at != text.end()) {
-                MakeMask(mask, word.size());
-                std::copy(mask.begin(), mask.end(), at);
-                hit = true;
-            }
+    for (int i = 0; i < count; ++i) {
+        const Chars& word = words[static_cast<std::size_t>(i)];
+        if (word.size() > text.size()) {
+            continue;
         }
-        if (!hit) {
-            return;
+        auto from = text.begin();
+        for (;;) {
+            const auto at = std::search(from, text.end(), word.begin(), word.end());
+            if (at == text.end()) {
+                break;
+            }
+            MakeMask(mask, word.size());
+            from = std::copy(mask.begin(), mask.end(), at);
         }
     }
 }

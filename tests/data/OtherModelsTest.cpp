@@ -285,6 +285,24 @@ TEST(WordFilter, NeverMatchesAcrossCharacters) {
     EXPECT_EQ(out, "\x81shit");
 }
 
+// Hits interleaved across words come out as if every hit restarted the search at the first
+// word: "fuck" (word 4) before "shit" (word 5), each from the left.
+TEST(WordFilter, HitsComeInTableOrderThenFromTheLeft) {
+    CWordFilter f;
+    std::string out;
+    f.Filter(out, "shit fuck shit fuck");
+    EXPECT_EQ(out, "%*|~ #@%* *|~^ @%*|");
+    EXPECT_EQ(f.GetCursor(), 4);
+    // A long text of hits: every one masked, the length kept.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) {
+        many += "fuck";
+    }
+    f.Filter(out, many.c_str());
+    EXPECT_EQ(out.find("fuck"), std::string::npos);
+    EXPECT_EQ(out.size(), many.size());
+}
+
 TEST(WordFilter, StripLineBreaksKeepsOtherControls) {
     std::string out;
     CWordFilter::StripLineBreaks(out, "a\r\nb\tc\n");

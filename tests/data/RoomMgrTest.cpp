@@ -39,6 +39,7 @@ TEST(RoomMgr, StartsOutOfRoomWithTheDefaults) {
     EXPECT_EQ(room.levelFilter, 255);
     EXPECT_EQ(room.savedSongId, 1u << 24);
     EXPECT_EQ(room.placeBytesA[5], 255);
+    EXPECT_EQ(room.ownPlace, 255);
     EXPECT_EQ(room.GetPlayerCount(), 0);
     room.placeStates[0] = room.placeStates[5] = room.placeStates[6] = 1;
     EXPECT_EQ(room.GetPlayerCount(), 2); // spectators do not count
