@@ -291,6 +291,30 @@ void CCameraMgr::ClearCameraLists() {
     m_altIndex = 0;
 }
 
+std::vector<std::string> CCameraMgr::ParseCameraList(const uint8_t* data, std::size_t size,
+                                                     uint32_t* declared) {
+    std::vector<std::string> specs;
+    uint32_t count = 0;
+    if (size >= 4) {
+        std::memcpy(&count, data, 4);
+    }
+    // A count above the specs present loads those present; an unterminated tail is none.
+    std::size_t at = 4;
+    while (specs.size() < count && at < size) {
+        const auto* end = static_cast<const uint8_t*>(std::memchr(data + at, 0, size - at));
+        if (end == nullptr) {
+            break;
+        }
+        specs.emplace_back(reinterpret_cast<const char*>(data + at),
+                           static_cast<std::size_t>(end - (data + at)));
+        at = static_cast<std::size_t>(end - data) + 1;
+    }
+    if (declared != nullptr) {
+        *declared = count;
+    }
+    return specs;
+}
+
 bool CCameraMgr::AppendList(const char* name, ListKind kind, bool skipFirst, uint32_t* loaded) {
     CArcEntryFile file;
     if (!file.Open(name)) {
@@ -300,22 +324,8 @@ bool CCameraMgr::AppendList(const char* name, ListKind kind, bool skipFirst, uin
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
     file.Close();
     uint32_t count = 0;
-    if (bytes.size() >= 4) {
-        std::memcpy(&count, bytes.data(), 4);
-    } else {
-        ZOR_LOG(LOG_ERROR, "CCameraMgr::LoadCameraList", "Camera list %s has no count", name);
-    }
-    // Specs back to back after the count; a count above the specs present loads those.
-    std::vector<std::string> specs;
-    std::size_t at = 4;
-    while (specs.size() < count && at < bytes.size()) {
-        const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\0');
-        if (end == bytes.end()) {
-            break;
-        }
-        specs.emplace_back(bytes.data() + at, static_cast<std::size_t>(end - bytes.begin()) - at);
-        at = static_cast<std::size_t>(end - bytes.begin()) + 1;
-    }
+    const std::vector<std::string> specs =
+        ParseCameraList(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &count);
     if (specs.size() < count) {
         ZOR_LOG(LOG_ERROR, "CCameraMgr::LoadCameraList",
                 "Camera list %s names %u cameras and holds %zu", name, count, specs.size());

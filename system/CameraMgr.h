@@ -5,7 +5,9 @@
 // "Datas\Camera.bin", advance on each camera's end of path. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "2DControl/Delegate.h"
@@ -71,6 +73,10 @@ public:
     void LoadSceneCameras(uint32_t index);
     // Rows past the table load "ItemOP.cdt" only.
     void LoadItemCameras(uint32_t index);
+
+    // The specs of a camera list held in memory; its stated count in *declared.
+    static std::vector<std::string> ParseCameraList(const uint8_t* data, std::size_t size,
+                                                    uint32_t* declared);
 
     uint32_t GetMainIndex() const { return m_mainIndex; }
     uint32_t GetMainCount() const { return m_mainCount; }
