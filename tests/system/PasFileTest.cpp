@@ -1,7 +1,6 @@
 // Dance-routine files of every version, written by the scene tool, and damaged ones.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,14 +68,20 @@ TEST(PasFile, EveryVersionReadsWhatItHoldsAndDefaultsTheRest) {
     }
 }
 
+void PutU32At(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
 TEST(PasFile, DamagedFilesAreRejectedAndLeaveItEmpty) {
     const std::vector<uint8_t> good = scenekit::BuildPasFile(Routine(3));
     std::vector<uint8_t> version4 = good;
     version4[7] = '4';
     std::vector<uint8_t> manySteps = good;
-    std::memset(&manySteps[8 + 4 + 260 + 4 + 8], 0xFF, 4); // the first group's step count
+    PutU32At(manySteps, 8 + 4 + 260 + 4 + 8, 0xFFFFFFFFu); // the first group's step count
     std::vector<uint8_t> manyGroups = good;
-    std::memset(&manyGroups[8 + 4 + 260], 0xFF, 4);
+    PutU32At(manyGroups, 8 + 4 + 260, 0xFFFFFFFFu);
     const std::vector<std::vector<uint8_t>> cases = {
         version4, manySteps, manyGroups, std::vector<uint8_t>(good.begin(), good.end() - 1),
         std::vector<uint8_t>(good.begin(), good.begin() + 8)};
