@@ -29,7 +29,10 @@ public:
         return p;
     }
     void Copy(void* out, uint32_t bytes, const char* what) {
-        std::memcpy(out, Take(bytes, what), bytes);
+        const uint8_t* from = Take(bytes, what);
+        if (bytes != 0) {
+            std::memcpy(out, from, bytes);
+        }
     }
     uint32_t U32(const char* what) {
         uint32_t v = 0;

@@ -403,8 +403,10 @@ int CCulledMesh::PrepareFrame() {
         auto* out = static_cast<uint16_t*>(m_indexes->Lock(0, first * 3 * 2, HWLOCK_DISCARD));
         if (out != nullptr) {
             for (const Gather& g : m_gathers) {
-                std::memcpy(out, g.indexes.data(), g.indexes.size() * 2);
-                out += g.indexes.size();
+                if (!g.indexes.empty()) {
+                    std::memcpy(out, g.indexes.data(), g.indexes.size() * 2);
+                    out += g.indexes.size();
+                }
             }
             m_indexes->Unlock();
         }

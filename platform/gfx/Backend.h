@@ -28,6 +28,10 @@ struct DrawCall {
     bool index32 = false;
     uint32_t minIndex = 0; // indexed draws: the vertex range the indexes stay in
     uint32_t vertexCount = 0;
+    // Indexed draws: the lowest and highest index the call really uses (the device checks
+    // them anyway), so that a caller's wrong range never leaves a used vertex unskinned.
+    uint32_t lowestIndex = 0;
+    uint32_t highestIndex = 0;
 };
 
 class IBackend {

@@ -114,8 +114,10 @@ private:
     void FullViewport();
     HRESULT Submit(const DrawCall& call);
     // Checks that the indexes stay inside the readable vertices; fills elements' range.
+    // Also gives the lowest and highest index of the call.
     bool IndexesFit(const void* indices, bool index32, uint32_t count, uint32_t vertexBytes,
-                    uint32_t stride, uint32_t layoutSize) const;
+                    uint32_t stride, uint32_t layoutSize, uint32_t* lowest,
+                    uint32_t* highest) const;
 
     CorePtr m_core;
     std::atomic<uint32_t> m_refs{1};

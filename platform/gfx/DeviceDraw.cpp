@@ -54,20 +54,26 @@ HRESULT CDevice::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
 }
 
 bool CDevice::IndexesFit(const void* indices, bool index32, uint32_t count, uint32_t vertexBytes,
-                         uint32_t stride, uint32_t layoutSize) const {
-    uint32_t highest = 0;
+                         uint32_t stride, uint32_t layoutSize, uint32_t* lowest,
+                         uint32_t* highest) const {
+    uint32_t low = 0xFFFFFFFFu;
+    uint32_t high = 0;
     if (index32) {
         const auto* p = static_cast<const uint32_t*>(indices);
         for (uint32_t i = 0; i < count; ++i) {
-            highest = std::max(highest, p[i]);
+            low = std::min(low, p[i]);
+            high = std::max(high, p[i]);
         }
     } else {
         const auto* p = static_cast<const uint16_t*>(indices);
         for (uint32_t i = 0; i < count; ++i) {
-            highest = std::max<uint32_t>(highest, p[i]);
+            low = std::min<uint32_t>(low, p[i]);
+            high = std::max<uint32_t>(high, p[i]);
         }
     }
-    return static_cast<uint64_t>(highest) * stride + layoutSize <= vertexBytes;
+    *lowest = count == 0 ? 0 : low;
+    *highest = high;
+    return static_cast<uint64_t>(high) * stride + layoutSize <= vertexBytes;
 }
 
 HRESULT CDevice::Submit(const DrawCall& call) {
@@ -136,7 +142,7 @@ HRESULT CDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex,
     call.minIndex = minIndex;
     call.vertexCount = vertexCount;
     if (!IndexesFit(call.indices, call.index32, call.elements, call.vertexBytes, call.stride,
-                    call.layout.size)) {
+                    call.layout.size, &call.lowestIndex, &call.highestIndex)) {
         return D3DERR_INVALIDCALL;
     }
     return Submit(call);
@@ -188,7 +194,7 @@ HRESULT CDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex
     call.minIndex = minIndex;
     call.vertexCount = vertexCount;
     if (!IndexesFit(indices, call.index32, call.elements, call.vertexBytes, stride,
-                    call.layout.size)) {
+                    call.layout.size, &call.lowestIndex, &call.highestIndex)) {
         return D3DERR_INVALIDCALL;
     }
     const HRESULT hr = Submit(call);

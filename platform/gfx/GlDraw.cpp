@@ -302,7 +302,10 @@ void CGlBackend::ApplyLighting(const DeviceState& s, bool lit, bool vertexColour
             } else {
                 const GLfloat at[4] = {l.Position.x, l.Position.y, l.Position.z, 1};
                 glLightfv(id, GL_POSITION, at);
-                glLightf(id, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+                // All three 0 (a light node's defaults) would divide by zero: no fall-off.
+                const bool none =
+                    l.Attenuation0 == 0.0f && l.Attenuation1 == 0.0f && l.Attenuation2 == 0.0f;
+                glLightf(id, GL_CONSTANT_ATTENUATION, none ? 1.0f : l.Attenuation0);
                 glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
                 glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
                 if (l.Type == D3DLIGHT_SPOT) {
@@ -577,19 +580,25 @@ void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
 
     const float* skinned = nullptr;
     if (skin) {
-        uint32_t count = c.elements;
+        // Only the vertices this draw uses: its declared range, widened to the indexes
+        // it really has, and kept inside the vertices there are.
+        uint32_t first = 0;
+        uint32_t end = c.elements;
         if (c.indices != nullptr) {
-            count = 0;
-            for (uint32_t i = 0; i < c.elements; ++i) {
-                const uint32_t index = c.index32 ? static_cast<const uint32_t*>(c.indices)[i]
-                                                 : static_cast<const uint16_t*>(c.indices)[i];
-                count = std::max(count, index + 1);
-            }
+            const uint64_t available =
+                c.vertexBytes < l.size ? 0 : (c.vertexBytes - l.size) / c.stride + 1;
+            first = std::min(c.minIndex, c.lowestIndex);
+            end = static_cast<uint32_t>(
+                std::min<uint64_t>(std::max<uint64_t>(uint64_t{c.minIndex} + c.vertexCount,
+                                                      uint64_t{c.highestIndex} + 1),
+                                   available));
+            first = std::min(first, end);
         }
         SkinInput in;
         in.vertices = c.vertices;
         in.stride = c.stride;
-        in.count = count;
+        in.first = first;
+        in.count = end - first;
         in.layout = &l;
         in.blend = s.rs[D3DRS_VERTEXBLEND];
         in.indexed = indexedBlend;

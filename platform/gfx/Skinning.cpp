@@ -1,5 +1,7 @@
 #include "platform/gfx/Skinning.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gfx/DeviceState.h"
@@ -31,7 +33,13 @@ void Transform(const float* v, const D3DMATRIX& m, float w, bool point, float* a
     }
 }
 
+std::atomic<uint64_t> g_skinned{0};
+
 } // namespace
+
+uint64_t SkinnedVertexCount() {
+    return g_skinned.load();
+}
 
 bool NeedsSkinning(const VertexLayout& layout, uint32_t blend, bool indexed) {
     if (layout.betas == 0 || layout.pretransformed) {
@@ -46,8 +54,14 @@ void SkinVertices(const SkinInput& in, std::vector<float>* out) {
     const uint32_t weights =
         WeightCount(in.blend) < floatBetas ? WeightCount(in.blend) : floatBetas;
     const bool indexed = in.indexed && l.lastBetaIndices;
-    out->assign(static_cast<size_t>(in.count) * 6, 0.0f);
-    for (uint32_t i = 0; i < in.count; ++i) {
+    const size_t end = static_cast<size_t>(in.first) + in.count;
+    if (out->size() < end * 6) {
+        out->resize(end * 6);
+    }
+    std::fill(out->begin() + static_cast<std::ptrdiff_t>(in.first) * 6,
+              out->begin() + static_cast<std::ptrdiff_t>(end) * 6, 0.0f);
+    g_skinned += in.count;
+    for (uint32_t i = in.first; i < end; ++i) {
         const uint8_t* v = in.vertices + static_cast<size_t>(i) * in.stride;
         float position[3];
         std::memcpy(position, v, sizeof(position));

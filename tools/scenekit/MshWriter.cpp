@@ -575,8 +575,8 @@ bool ParseMshSource(const std::string& text, const std::string& sourcePath,
             }
             piece = Box(material, b0, D3DXVECTOR3(f[2], f[3], f[4]), D3DXVECTOR3(f[5], f[6], f[7]),
                         static_cast<int>(f[8]));
-        } else if (w[0] == "grid" && w.size() == 12) {
-            for (size_t i = 2; i < 11; ++i) {
+        } else if (w[0] == "grid" && w.size() == 11) {
+            for (size_t i = 2; i < 10; ++i) {
                 if (!number(i)) {
                     return bad("bad number");
                 }

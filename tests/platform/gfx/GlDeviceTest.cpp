@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/gfx/Skinning.h"
 #include "tests/platform/gfx/DeviceFixture.h"
 
 namespace {
@@ -395,6 +396,84 @@ TEST_F(GlDevice, IndexedBlendingMovesVerticesByTheirOwnMatrix) {
     const auto p = End();
     EXPECT_TRUE(Near(At(p, 400, 300), 0x000000)) << "not at the origin";
     EXPECT_TRUE(Near(At(p, 640, 300), 0xFFFFFF)) << "moved right by 0.6";
+}
+
+TEST_F(GlDevice, SkinningTouchesOnlyTheVerticesOfTheDraw) {
+    struct BlendVertex {
+        float x, y, z;
+        uint8_t index[4];
+        D3DCOLOR colour;
+    };
+    // Eight quads; the draw uses the last one only (vertices 28 to 31), moved by matrix 2.
+    std::vector<BlendVertex> v;
+    for (int quad = 0; quad < 8; ++quad) {
+        const uint8_t m = quad == 7 ? 2 : 0;
+        v.push_back({-0.2f, 0.2f, 0.5f, {m, 0, 0, 0}, 0xFFFFFFFFu});
+        v.push_back({0.2f, 0.2f, 0.5f, {m, 0, 0, 0}, 0xFFFFFFFFu});
+        v.push_back({-0.2f, -0.2f, 0.5f, {m, 0, 0, 0}, 0xFFFFFFFFu});
+        v.push_back({0.2f, -0.2f, 0.5f, {m, 0, 0, 0}, 0xFFFFFFFFu});
+    }
+    const uint16_t indexes[6] = {28, 29, 30, 29, 31, 30};
+    D3DMATRIX moved = {};
+    for (int i = 0; i < 4; ++i) {
+        moved.m[i][i] = 1;
+    }
+    moved.m[3][1] = 0.6f;
+    Begin();
+    device->SetTransform(D3DTS_WORLDMATRIX(2), &moved);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+    device->SetFVF(D3DFVF_XYZB1 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+    const uint64_t before = gfx::SkinnedVertexCount();
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 28, 4, 2, indexes, D3DFMT_INDEX16,
+                                             v.data(), sizeof(BlendVertex)),
+              D3D_OK);
+    EXPECT_EQ(gfx::SkinnedVertexCount() - before, 4u);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 0);
+    const auto p = End();
+    EXPECT_TRUE(Near(At(p, 400, 300), 0x000000)) << "not at the origin";
+    EXPECT_TRUE(Near(At(p, 400, 120), 0xFFFFFF)) << "moved up by 0.6";
+}
+
+TEST_F(GlDevice, PointAndSpotLightsWithoutAttenuationLightAsWithConstantOne) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const LitVertex q[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, 0.5f, 0.5f, 0, 0, -1},
+                            {-0.5f, -0.5f, 0.5f, 0, 0, -1},
+                            {0.5f, -0.5f, 0.5f, 0, 0, -1}};
+    D3DMATERIAL9 m;
+    m.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+    auto draw = [&](D3DLIGHTTYPE type, float constant) {
+        D3DLIGHT9 light;
+        light.Type = type;
+        light.Diffuse = D3DCOLORVALUE{0.5f, 0.75f, 1, 1};
+        light.Position = D3DVECTOR{0, 0, -2};
+        light.Direction = D3DVECTOR{0, 0, 1};
+        light.Range = 100;
+        light.Phi = 2.0f;
+        light.Theta = 1.0f;
+        light.Falloff = 1.0f;
+        light.Attenuation0 = constant;
+        Begin();
+        device->SetRenderState(D3DRS_LIGHTING, 1);
+        device->SetRenderState(D3DRS_AMBIENT, 0);
+        device->SetMaterial(&m);
+        device->SetLight(0, &light);
+        device->LightEnable(0, true);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(LitVertex));
+        return End();
+    };
+    for (D3DLIGHTTYPE type : {D3DLIGHT_POINT, D3DLIGHT_SPOT}) {
+        const auto zero = draw(type, 0.0f);
+        const auto one = draw(type, 1.0f);
+        const Pixel z = At(zero, 400, 300), o = At(one, 400, 300);
+        EXPECT_GT(o.b, 0x80) << type;
+        EXPECT_EQ(z.r, o.r) << type;
+        EXPECT_EQ(z.g, o.g) << type;
+        EXPECT_EQ(z.b, o.b) << type;
+    }
 }
 
 TEST_F(GlDevice, AfterAResetManagedTexturesAndTheFrameWorkAsBefore) {
