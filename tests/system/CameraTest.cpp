@@ -254,6 +254,14 @@ TEST_F(CameraTest, TheMainListWrapsAndListenersGetTheIndexLeft) {
         EXPECT_EQ(m_mgr->GetCamera(), cams[step % 3]) << step;
     }
     EXPECT_EQ(counter.left, (std::vector<uint32_t>{0, 1, 2, 0}));
+    // Switching off the automatic change restarts the camera shown (index 1) from its start.
+    At(450);
+    m_mgr->Update();
+    EXPECT_EQ(cams[1]->keyIndex, 1u);
+    m_mgr->SetAutoSwitch(false);
+    EXPECT_EQ(m_mgr->GetCamera(), cams[1]);
+    EXPECT_EQ(cams[1]->keyIndex, 0u);
+    EXPECT_EQ(counter.left.back(), 0u);
     // The lists' cameras go, and with them the current one.
     m_mgr->ClearCameraLists();
     m_mgr->Update();
