@@ -5,7 +5,7 @@
 
 #include "platform/d3dx/D3dxMath.h"
 
-struct IDirect3DDevice9;
+class IDirect3DDevice9;
 
 struct SceneView {
     D3DXVECTOR3 eye{0, 0, 0};
