@@ -144,27 +144,30 @@ const D3DXMATRIX& CCameraMgr::GetProjectionMatrix() {
 }
 
 const D3DXMATRIX& CCameraMgr::GetOrthoMatrix() {
-    if (altProjectionDirty) {
+    if (altProjectionDirty || m_altKind != 0) {
         D3DXMatrixOrthoLH(&m_altProjection, viewportWidth, viewportHeight, nearPlane, kAltFarPlane);
         altProjectionDirty = 0;
+        m_altKind = 0;
     }
     return m_altProjection;
 }
 
 const D3DXMATRIX& CCameraMgr::GetNarrowPerspective() {
-    if (altProjectionDirty) {
+    if (altProjectionDirty || m_altKind != 1) {
         D3DXMatrixPerspectiveLH(&m_altProjection, viewportWidth * nearPlane / 115.0f,
                                 viewportHeight * nearPlane / 115.0f, nearPlane, kAltFarPlane);
         altProjectionDirty = 0;
+        m_altKind = 1;
     }
     return m_altProjection;
 }
 
 const D3DXMATRIX& CCameraMgr::GetWidePerspective() {
-    if (altProjectionDirty) {
+    if (altProjectionDirty || m_altKind != 2) {
         D3DXMatrixPerspectiveLH(&m_altProjection, viewportWidth * nearPlane / 42.0f,
                                 viewportHeight * nearPlane / 42.0f, nearPlane, kAltFarPlane);
         altProjectionDirty = 0;
+        m_altKind = 2;
     }
     return m_altProjection;
 }

@@ -19,6 +19,7 @@ extern uint8_t CameraLowerView;
 
 class CCameraMgr {
 public:
+    static constexpr float kDefaultFov = 0.7853982f; // pi / 4
     static constexpr uint32_t kSceneListCount = 54;
     static constexpr uint32_t kItemListCount = 50;
     static constexpr const char* kCameraArc = "Datas\\Camera.bin";
@@ -45,7 +46,8 @@ public:
     const D3DXVECTOR3& GetViewDirection() const { return m_viewDirection; }
     const D3DXPLANE& GetFrustumPlane(int i) const { return m_planes[i]; }
     const D3DXMATRIX& GetProjectionMatrix();
-    // The alternative projection of the 2-D previews (one matrix, one dirty flag).
+    // The alternative projection of the 2-D previews: one matrix, rebuilt when marked or
+    // when another kind than the one held is asked for.
     const D3DXMATRIX& GetOrthoMatrix();
     const D3DXMATRIX& GetNarrowPerspective();
     const D3DXMATRIX& GetWidePerspective();
@@ -88,7 +90,7 @@ public:
 
     // Written directly by the game states.
     CCamera* currentCamera = nullptr; // none: the default camera
-    float fieldOfView = 0.7853982f;
+    float fieldOfView = kDefaultFov;
     float aspect = 4.0f / 3.0f;
     float nearPlane = 5.0f;
     float viewportWidth = 800.0f;
@@ -111,6 +113,7 @@ private:
     D3DXMATRIX m_view;
     D3DXMATRIX m_projection;
     D3DXMATRIX m_altProjection;
+    int m_altKind = -1; // 0 orthographic, 1 narrow, 2 wide
     D3DXMATRIX m_viewProjection;
     D3DXMATRIX m_inverseView;
     D3DXPLANE m_planes[6];

@@ -1,4 +1,11 @@
-// Makes the font manager's fonts. Temporary: empty until fonts land.
+// Makes the font manager's fonts.
 #pragma once
 
-class CFontD3DWinFactory {};
+class CFont;
+
+class CFontD3DWinFactory {
+public:
+    virtual ~CFontD3DWinFactory() = default;
+    // A new font, not yet created.
+    virtual CFont* NewFont();
+};

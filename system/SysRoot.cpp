@@ -47,7 +47,6 @@ CSysRoot* g_pSysRoot = nullptr;
 namespace {
 
 CSysRoot::SingletonObserver g_observer;
-CFontD3DWinFactory* g_fontFactory = nullptr;
 
 void Observe(const char* name, bool created) {
     if (g_observer) {
@@ -120,8 +119,7 @@ void CSysRoot::CreateSingletons() {
     Create<CInputMgrDInput>("CInputMgrDInput");
     Create<CUIPicMgr>("CUIPicMgr");
     Create<CFontMgr>("CFontMgr");
-    g_fontFactory = new CFontD3DWinFactory;
-    g_pFontMgr->SetFactory(g_fontFactory);
+    g_pFontMgr->SetFactory(new CFontD3DWinFactory); // the manager owns it
     Create<CZorUIMgr>("CZorUIMgr");
     Create<CResourceMgr>("CResourceMgr");
     Create<CTextObjectMap>("CTextObjectMap");
@@ -156,11 +154,6 @@ void CSysRoot::DestroySingletons() {
     Delete(g_pEft3DMgr, "CEft3DMgr");
     Delete(g_pResourceMgr, "CResourceMgr");
     Delete(g_pZorUIMgr, "CZorUIMgr");
-    if (g_pFontMgr) {
-        g_pFontMgr->SetFactory(nullptr);
-    }
-    delete g_fontFactory;
-    g_fontFactory = nullptr;
     Delete(g_pFontMgr, "CFontMgr");
     Delete(g_pUIPicMgr, "CUIPicMgr");
     Delete(g_pInputMgr, "CInputMgrDInput");

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -139,6 +140,32 @@ std::string Utf8ToGbk(std::string_view utf8) {
 std::string GbkToUtf8(std::string_view gbk) {
     thread_local const Converter conv("UTF-8", "GBK");
     return Convert(conv, gbk, SkipGbk);
+}
+
+char32_t GbkCodePoint(unsigned char lead, unsigned char trail) {
+    if (lead < 0x80) {
+        return lead;
+    }
+    if (!IsGbkLeadByte(lead) || !IsGbkTrailByte(trail)) {
+        return 0;
+    }
+    thread_local const Converter conv("UTF-32LE", "GBK");
+    if (!conv.Ok()) {
+        return 0;
+    }
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[4] = {};
+    char* src = in;
+    std::size_t srcLeft = 2;
+    char* dst = reinterpret_cast<char*>(out);
+    std::size_t dstLeft = sizeof(out);
+    iconv(conv.Handle(), nullptr, nullptr, nullptr, nullptr);
+    if (iconv(conv.Handle(), &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+        dstLeft != 0) {
+        return 0;
+    }
+    return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                 (static_cast<uint32_t>(out[3]) << 24));
 }
 
 const char* Gbk(const char* utf8) {

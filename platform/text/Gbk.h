@@ -15,6 +15,10 @@ const char* Gbk(const char* utf8);
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
 
+// The Unicode code point of one GBK character: a single byte below 0x80 is itself; a lead
+// byte with its trail byte is the double-byte character. 0 when it has no mapping.
+char32_t GbkCodePoint(unsigned char lead, unsigned char trail = 0);
+
 // True when b starts a double-byte GBK character (code page 936 lead byte).
 constexpr bool IsGbkLeadByte(unsigned char b) {
     return b >= 0x81 && b <= 0xFE;
