@@ -423,26 +423,29 @@ void CUIDrawList::DrawModel(const ModelRecord& record) {
     CCameraMgr* cameras = g_pCameraMgr;
     float savedFov = CCameraMgr::kDefaultFov;
     if (cameras != nullptr) {
-        savedFov = cameras->GetFov();
-        cameras->SetFov(cameras->GetDefaultFov());
-        cameras->SetAspect(static_cast<float>(width) / static_cast<float>(height));
+        savedFov = cameras->fieldOfView;
+        cameras->fieldOfView = CCameraMgr::kDefaultFov;
+        cameras->aspect = static_cast<float>(width) / static_cast<float>(height);
         const uint32_t viewportHeight =
             static_cast<uint32_t>(height) * 128u / static_cast<uint32_t>(width);
-        cameras->SetViewportSize(128.0f, static_cast<float>(viewportHeight));
+        cameras->viewportWidth = 128.0f;
+        cameras->viewportHeight = static_cast<float>(viewportHeight);
+        cameras->projectionDirty = 1;
+        cameras->altProjectionDirty = 1;
         const D3DXMATRIX* view = nullptr;
         const D3DXMATRIX* projection = nullptr;
         switch (record.model->GetCameraKind()) {
         case 1:
-            view = cameras->GetPresetCamera2();
-            projection = cameras->GetNarrowPerspective();
+            view = &CCameraMgr::GetPresetCamera2();
+            projection = &cameras->GetNarrowPerspective();
             break;
         case 2:
-            view = cameras->GetPresetCamera3();
-            projection = cameras->GetWidePerspective();
+            view = &CCameraMgr::GetPresetCamera3();
+            projection = &cameras->GetWidePerspective();
             break;
         default:
-            view = cameras->GetPresetCamera1();
-            projection = cameras->GetOrthoMatrix();
+            view = &CCameraMgr::GetPresetCamera1();
+            projection = &cameras->GetOrthoMatrix();
             break;
         }
         m_render->SetViewMatrix(view);
@@ -458,10 +461,13 @@ void CUIDrawList::DrawModel(const ModelRecord& record) {
     whole.Height = screenHeight;
     m_render->SetViewport(whole);
     if (cameras != nullptr) {
-        cameras->SetViewportSize(static_cast<float>(screenWidth), static_cast<float>(screenHeight));
-        cameras->SetFov(savedFov);
-        cameras->SetAspect(static_cast<float>(screenWidth) /
-                           static_cast<float>(std::max(screenHeight, 1u)));
+        cameras->viewportWidth = static_cast<float>(screenWidth);
+        cameras->viewportHeight = static_cast<float>(screenHeight);
+        cameras->fieldOfView = savedFov;
+        cameras->aspect =
+            static_cast<float>(screenWidth) / static_cast<float>(std::max(screenHeight, 1u));
+        cameras->projectionDirty = 1;
+        cameras->altProjectionDirty = 1;
     }
 }
 

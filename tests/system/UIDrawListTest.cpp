@@ -44,10 +44,10 @@ public:
         device->GetLightEnable(0, &lightOn);
         device->GetLight(0, &light);
         device->GetRenderState(D3DRS_NORMALIZENORMALS, &normalize);
-        fov = g_pCameraMgr->GetFov();
-        aspect = g_pCameraMgr->GetAspect();
-        viewportWidth = g_pCameraMgr->GetViewportWidth();
-        viewportHeight = g_pCameraMgr->GetViewportHeight();
+        fov = g_pCameraMgr->fieldOfView;
+        aspect = g_pCameraMgr->aspect;
+        viewportWidth = g_pCameraMgr->viewportWidth;
+        viewportHeight = g_pCameraMgr->viewportHeight;
         ++renders;
         // A model leaves states of its own behind.
         g_pRenderSysD3D->SetLighting(true);
@@ -223,7 +223,7 @@ TEST_F(DrawList, FadedBandsSplitTheSourceAndFadeBetweenTheLimits) {
 
 TEST_F(DrawList, ModelsSplitTheDepthRangeAndSwitchTheCameraToTheirViewport) {
     ui->SetProjection(0);
-    cameras->SetFov(1.186824f);
+    cameras->fieldOfView = 1.186824f;
     FakeModel far(0), near(1), wide(2);
     list->AddModel(RECT{100, 50, 300, 150}, 3999, &far);
     list->AddModel(RECT{100, 50, 300, 150}, 4000, &near);
@@ -248,16 +248,19 @@ TEST_F(DrawList, ModelsSplitTheDepthRangeAndSwitchTheCameraToTheirViewport) {
     EXPECT_EQ(far.normalize, 1u);
 
     // The camera is back as it was.
-    EXPECT_FLOAT_EQ(cameras->GetFov(), 1.186824f);
-    EXPECT_EQ(cameras->GetViewportWidth(), 800.0f);
-    EXPECT_FLOAT_EQ(cameras->GetAspect(), 800.0f / 600.0f);
+    EXPECT_FLOAT_EQ(cameras->fieldOfView, 1.186824f);
+    EXPECT_EQ(cameras->viewportWidth, 800.0f);
+    EXPECT_FLOAT_EQ(cameras->aspect, 800.0f / 600.0f);
 
     // Each kind has its camera and projection.
-    cameras->SetViewportSize(128, 64);
-    EXPECT_EQ(std::memcmp(&far.projection, cameras->GetOrthoMatrix(), sizeof(D3DMATRIX)), 0);
-    EXPECT_EQ(std::memcmp(&far.view, cameras->GetPresetCamera1(), sizeof(D3DMATRIX)), 0);
-    EXPECT_EQ(std::memcmp(&near.projection, cameras->GetNarrowPerspective(), sizeof(D3DMATRIX)), 0);
-    EXPECT_EQ(std::memcmp(&wide.view, cameras->GetPresetCamera3(), sizeof(D3DMATRIX)), 0);
+    cameras->viewportWidth = 128;
+    cameras->viewportHeight = 64;
+    cameras->altProjectionDirty = 1;
+    EXPECT_EQ(std::memcmp(&far.projection, &cameras->GetOrthoMatrix(), sizeof(D3DMATRIX)), 0);
+    EXPECT_EQ(std::memcmp(&far.view, &CCameraMgr::GetPresetCamera1(), sizeof(D3DMATRIX)), 0);
+    EXPECT_EQ(std::memcmp(&near.projection, &cameras->GetNarrowPerspective(), sizeof(D3DMATRIX)),
+              0);
+    EXPECT_EQ(std::memcmp(&wide.view, &CCameraMgr::GetPresetCamera3(), sizeof(D3DMATRIX)), 0);
 
     // Everything is back: the whole screen, the camera, the 2-D states and projection.
     D3DVIEWPORT9 viewport;
