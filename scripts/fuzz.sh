@@ -29,6 +29,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER
 cmake --build "$BUILD" -j "$(nproc)"
 
 mkdir -p $BUILD/crashes
+# Leaks inside outside libraries that we cannot mend (see the file).
+export LSAN_OPTIONS="suppressions=$(pwd)/tests/fuzz/lsan.supp:print_suppressions=0"
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
     name=$(basename "$src" .cpp)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/NetCrypto.h"
@@ -67,6 +69,22 @@ Receiver g_receiver;
     std::abort();
 }
 
+// Polls the client until done() or five seconds have passed (a loaded machine may be
+// slow to deliver; spinning first keeps the common case fast). False on the time-out.
+template <typename Done> bool PollUntil(INetHandler& client, Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; !done(); ++round) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        if (round > 1000) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        client.Poll();
+    }
+    return true;
+}
+
 // Sends what it can of out without blocking; the client is polled in between.
 void SendSome(int fd, std::vector<uint8_t>& out, std::size_t& sent) {
     while (sent < out.size()) {
@@ -88,18 +106,17 @@ void SendSome(int fd, std::vector<uint8_t>& out, std::size_t& sent) {
 // The client's key exchange: polls the client until its whole Hello frame has arrived.
 bool ReadHello(INetHandler& client, int fd, std::vector<uint8_t>& hello) {
     const std::size_t want = kFrameHeaderBytes + kHelloPayload;
-    for (int round = 0; round < 100000 && hello.size() < want; ++round) {
-        client.Poll();
+    bool closed = false;
+    PollUntil(client, [&] {
         uint8_t buffer[64];
         const ssize_t n = ::recv(fd, buffer, want - hello.size(), MSG_DONTWAIT);
         if (n > 0) {
             hello.insert(hello.end(), buffer, buffer + n);
-        } else if (n == 0) {
-            return false;
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            closed = true;
         }
-    }
+        return closed || hello.size() == want;
+    });
     return hello.size() == want;
 }
 
@@ -191,15 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // Everything goes out, then the server closes: the client ends every run broken.
     std::size_t sent = 0;
-    for (int round = 0; round < 1000000 && sent < out.size() && !g_broken; ++round) {
+    PollUntil(*client, [&] {
         SendSome(fd, out, sent);
-        client->Poll();
-    }
+        return sent == out.size() || g_broken;
+    });
     ::close(fd);
-    for (int round = 0; round < 1000000 && !g_broken; ++round) {
-        client->Poll();
-    }
-    if (!g_broken) {
+    if (!PollUntil(*client, [] { return g_broken; })) {
         Abort("the client never saw the end of the connection");
     }
     client->Close();
