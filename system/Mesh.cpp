@@ -270,12 +270,11 @@ void CSkinnedMesh::DrawSkinned(const CSkeleton* skeleton, uint32_t subset) {
     IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
     MeshMaterial& m = *m_materials[m_subsets[subset].material];
     ApplyMaterial(m);
-    std::vector<D3DXMATRIXA16> palette;
-    PaletteMatrices(skeleton, subset, &palette);
+    PaletteMatrices(skeleton, subset, &m_palette);
     const std::vector<uint32_t>& bones = m_subsets[subset].palette;
-    for (uint32_t i = 0; i < palette.size() && i < kWorldMatrixCount; ++i) {
+    for (uint32_t i = 0; i < m_palette.size() && i < kWorldMatrixCount; ++i) {
         if (bones[i] != kNoBone) {
-            device->SetTransform(D3DTS_WORLDMATRIX(i), &palette[i]);
+            device->SetTransform(D3DTS_WORLDMATRIX(i), &m_palette[i]);
         }
     }
     DrawRange(m_subsets[subset]);
@@ -321,6 +320,9 @@ void CCulledMesh::Build(MshMeshRecord& record) {
 }
 
 void CCulledMesh::Prepare() {
+    if (m_prepared) {
+        return; // the file's indexes are gone after the first
+    }
     const uint32_t triangles = static_cast<uint32_t>(m_indexData.size() / 6);
     m_triangles.assign(triangles, Triangle{0, 0, 0, 0xFFFF, 0});
     for (uint32_t t = 0; t < triangles; ++t) {
@@ -343,9 +345,13 @@ void CCulledMesh::Prepare() {
     }
     m_indexData.clear();
     m_indexData.shrink_to_fit();
+    m_prepared = true;
 }
 
 int CCulledMesh::PrepareFrame() {
+    if (!m_prepared) {
+        return 1; // nothing to gather from yet: the subsets stay as read
+    }
     ++m_frame;
     for (Gather& g : m_gathers) {
         g.indexes.clear();

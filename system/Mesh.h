@@ -168,6 +168,7 @@ private:
 
     std::vector<uint32_t> m_boneMap;
     std::vector<D3DXMATRIXA16> m_offsets;
+    std::vector<D3DXMATRIXA16> m_palette; // kept between draws: no allocation per subset
 };
 
 // Kind 2.
@@ -199,4 +200,5 @@ private:
     std::vector<Gather> m_gathers;
     std::vector<uint32_t> m_stack;
     std::vector<uint8_t> m_indexData; // the file's indexes, kept for Prepare
+    bool m_prepared = false;
 };
