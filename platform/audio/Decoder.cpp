@@ -52,7 +52,8 @@ public:
     }
     bool Seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? m_position : whence == SEEK_END ? m_size : 0;
-        if (base + offset < 0 || base + offset > m_size) {
+        // Compared without forming base + offset: a decoder may ask for any 64-bit offset.
+        if (offset < -base || offset > m_size - base) {
             return false;
         }
         m_position = base + offset;
