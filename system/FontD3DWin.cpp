@@ -67,6 +67,69 @@ int32_t BoundedLength(const char* text, int32_t length) {
 
 } // namespace
 
+void CGlyphKeyIndex::Reset(uint32_t slots) {
+    if (slots == 0) {
+        m_keys = {};
+        m_entries = {};
+        m_mask = 0;
+        return;
+    }
+    uint32_t size = 16;
+    while (size < slots * 2) {
+        size *= 2;
+    }
+    m_keys.assign(size, 0);
+    m_entries.assign(size, 0);
+    m_mask = size - 1;
+}
+
+uint16_t CGlyphKeyIndex::Find(uint16_t key) const {
+    if (m_keys.empty()) {
+        return 0;
+    }
+    for (uint32_t i = Home(key);; i = (i + 1) & m_mask) {
+        if (m_keys[i] == key) {
+            return m_entries[i];
+        }
+        if (m_keys[i] == 0) {
+            return 0;
+        }
+    }
+}
+
+void CGlyphKeyIndex::Insert(uint16_t key, uint16_t entry) {
+    uint32_t i = Home(key);
+    while (m_keys[i] != 0 && m_keys[i] != key) {
+        i = (i + 1) & m_mask;
+    }
+    m_keys[i] = key;
+    m_entries[i] = entry;
+}
+
+void CGlyphKeyIndex::Erase(uint16_t key) {
+    if (m_keys.empty()) {
+        return;
+    }
+    uint32_t i = Home(key);
+    while (m_keys[i] != key) {
+        if (m_keys[i] == 0) {
+            return;
+        }
+        i = (i + 1) & m_mask;
+    }
+    // Backward shift: later keys of the run move up so no search stops early.
+    for (uint32_t j = (i + 1) & m_mask; m_keys[j] != 0; j = (j + 1) & m_mask) {
+        const uint32_t home = Home(m_keys[j]);
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!stays) {
+            m_keys[i] = m_keys[j];
+            m_entries[i] = m_entries[j];
+            i = j;
+        }
+    }
+    m_keys[i] = 0;
+}
+
 CFontD3DWin::CFontD3DWin() = default;
 
 CFontD3DWin::~CFontD3DWin() {
@@ -80,7 +143,7 @@ void CFontD3DWin::Release() {
     }
     m_face.reset();
     m_cache.clear();
-    m_keyToEntry.clear();
+    m_keyToEntry.Reset(0);
     m_entryBatch.clear();
     m_cell.clear();
     m_device = nullptr;
@@ -102,9 +165,7 @@ const std::string& CFontD3DWin::FontFile() const {
 std::size_t CFontD3DWin::HeldBytes() const {
     return static_cast<std::size_t>(m_textureSize) * m_textureSize * 2 +
            m_cache.capacity() * sizeof(CacheEntry) + m_cell.capacity() +
-           m_entryBatch.capacity() * sizeof(uint32_t) +
-           m_keyToEntry.size() * (sizeof(void*) * 2 + sizeof(uint32_t)) +
-           m_keyToEntry.bucket_count() * sizeof(void*);
+           m_entryBatch.capacity() * sizeof(uint32_t) + m_keyToEntry.Bytes();
 }
 
 bool CFontD3DWin::Create(const char* face, int32_t spare, int32_t size, int32_t weight,
@@ -192,7 +253,7 @@ void CFontD3DWin::SetUpCache() {
     const uint32_t slots = SlotCount();
     m_cache.assign(slots + kFirstEntry, CacheEntry{});
     m_entryBatch.assign(slots + kFirstEntry, 0);
-    m_keyToEntry.clear();
+    m_keyToEntry.Reset(slots);
     m_cache[kHead].next = kTail;
     m_cache[kTail].prev = kHead;
     for (uint32_t s = 0; s < slots; ++s) {
@@ -222,9 +283,7 @@ void CFontD3DWin::PushFront(uint16_t entry) {
 
 int32_t CFontD3DWin::Lookup(uint16_t key, bool* evictsBatch) {
     *evictsBatch = false;
-    auto it = m_keyToEntry.find(key);
-    if (it != m_keyToEntry.end()) {
-        const uint16_t entry = it->second;
+    if (const uint16_t entry = m_keyToEntry.Find(key); entry != 0) {
         Unlink(entry);
         PushFront(entry);
         m_entryBatch[entry] = m_batch;
@@ -240,7 +299,7 @@ int32_t CFontD3DWin::Lookup(uint16_t key, bool* evictsBatch) {
         return -1;
     }
     if (m_cache[victim].key != 0) {
-        m_keyToEntry.erase(m_cache[victim].key);
+        m_keyToEntry.Erase(m_cache[victim].key);
     }
     Unlink(victim);
     PushFront(victim);
@@ -256,7 +315,7 @@ int32_t CFontD3DWin::Lookup(uint16_t key, bool* evictsBatch) {
         return -1;
     }
     m_cache[victim].key = key;
-    m_keyToEntry[key] = victim;
+    m_keyToEntry.Insert(key, victim);
     return m_cache[victim].slot;
 }
 
@@ -410,9 +469,6 @@ int32_t CFontD3DWin::MeasureText(const char* text, int32_t length, uint32_t flag
     }
     if (!truncated && len > 0) {
         endLine(lineWidth, len);
-    }
-    if (truncated) {
-        m_lineStarts[lines] = m_lineStarts[lines] > 0 ? m_lineStarts[lines] : i;
     }
     m_lineCount = lines;
     if (extent != nullptr) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "system/FontMgr.h"
@@ -22,6 +21,25 @@ class IDirect3DTexture9;
 struct GlyphRecord {
     float x0, y0, x1, y1;
     float u0, v0, u1, v1;
+};
+
+// Character key -> cache entry: open addressing over a table sized once per font, so
+// drawing never allocates and the font's memory stays what it was after creation.
+class CGlyphKeyIndex {
+public:
+    void Reset(uint32_t slots);
+    // 0 when the key is absent.
+    uint16_t Find(uint16_t key) const;
+    void Insert(uint16_t key, uint16_t entry);
+    void Erase(uint16_t key);
+    std::size_t Bytes() const { return (m_keys.capacity() + m_entries.capacity()) * 2; }
+
+private:
+    uint32_t Home(uint16_t key) const { return (key * 40503u >> 4) & m_mask; }
+
+    std::vector<uint16_t> m_keys; // 0: empty
+    std::vector<uint16_t> m_entries;
+    uint32_t m_mask = 0;
 };
 
 class CFontD3DWin : public CFont {
@@ -97,7 +115,7 @@ private:
     // Byte offset where each line of the last measurement starts; [m_lineCount] is where
     // the measured text ends.
     int32_t m_lineStarts[kMaxLines + 1] = {};
-    std::unordered_map<uint16_t, uint16_t> m_keyToEntry;
+    CGlyphKeyIndex m_keyToEntry;
     std::vector<uint32_t> m_entryBatch; // the draw batch that last used each entry
     uint32_t m_batch = 0;
     CFontDC m_dc;

@@ -24,6 +24,7 @@ CFontMgr::~CFontMgr() {
 }
 
 void CFontMgr::SetFactory(CFontD3DWinFactory* factory) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (factory != m_factory) {
         delete m_factory;
     }
@@ -44,6 +45,7 @@ std::string CFontMgr::MakeKey(const char* face, int32_t spare, int32_t size, int
 
 uint32_t CFontMgr::GetFont(uint32_t* handle, const char* face, int32_t spare, int32_t size,
                            int32_t weight, bool italic) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     const std::string key = MakeKey(face, spare, size, weight, italic);
     uint32_t result = 0;
     auto it = m_keys.find(key);
@@ -75,11 +77,13 @@ void CFontMgr::Init() {
 }
 
 CFont* CFontMgr::GetFontObject(uint32_t handle) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fonts.Get(handle == 0 ? m_defaultFont : handle);
 }
 
 void CFontMgr::Draw(uint32_t handle, const char* text, int32_t length, RECT* rect, uint32_t flags,
                     uint32_t colour, int32_t space, uint32_t outlineColour, int32_t outlineStyle) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     CFont* font = GetFontObject(handle);
     if (font != nullptr) {
         font->DrawText(text, length, rect, flags, colour, space, outlineColour, outlineStyle);
@@ -106,6 +110,7 @@ void CFontMgr::DrawText3D(uint32_t handle, const char* text, int32_t length, REC
 
 int32_t CFontMgr::MeasureText(uint32_t handle, const char* text, int32_t length, uint32_t flags,
                               int32_t* width, int32_t* height) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     CFont* font = GetFontObject(handle);
     if (font == nullptr) {
         return -1;
@@ -127,6 +132,7 @@ const CFontDC* CFontMgr::GetFontDC(uint32_t handle) {
 }
 
 std::size_t CFontMgr::HeldBytes() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::size_t bytes = plat::font::FontSystem().CacheBytes() +
                         CFontD3DWin::GlyphRecords().capacity() * sizeof(GlyphRecord);
     for (const auto& [key, handle] : m_keys) {
@@ -138,6 +144,7 @@ std::size_t CFontMgr::HeldBytes() {
 }
 
 void CFontMgr::Shutdown() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (const auto& [key, handle] : m_keys) {
         if (CFont* font = m_fonts.Get(handle)) {
             font->Release();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "system/Rect.h"
@@ -121,6 +122,8 @@ private:
     void Draw(uint32_t handle, const char* text, int32_t length, RECT* rect, uint32_t flags,
               uint32_t colour, int32_t space, uint32_t outlineColour, int32_t outlineStyle);
 
+    // Layouts built on loader threads take fonts while the main thread draws.
+    std::recursive_mutex m_lock;
     CHandleTable<CFont> m_fonts;
     std::map<std::string, uint32_t> m_keys;
     CFontD3DWinFactory* m_factory = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct IDirect3DDevice9;
+class IDirect3DDevice9;
 
 namespace test {
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST_F(Fonts, FontsAreSharedByKeyAndHandleZeroIsTheDefault) {
 }
 
 TEST_F(Fonts, AnInvalidHandleDrawsAndMeasuresNothing) {
-    const uint32_t stale = fonts->GetDefaultFont() ^ 0x10000;
+    const uint32_t stale = fonts->GetDefaultFont() + 0x10000; // a generation not handed out
     int32_t w = 5, h = 5;
     EXPECT_EQ(fonts->MeasureText(stale, "ab", -1, 0, &w, &h), -1);
     EXPECT_EQ(fonts->GetFontDC(stale), nullptr);
@@ -259,6 +260,29 @@ TEST_F(Fonts, ALongNoticeDrawsWholeInBatchesThatFitTheRings) {
     }
 }
 
+TEST_F(Fonts, AnyBytesDrawExactlyTheCharactersMeasuringCounts) {
+    // Stray lead bytes, breaks, tabs and control bytes, with and without limits and flags.
+    std::mt19937 random(1234);
+    const char pool[] = {'a', ' ', '\t', '\r', '\n', '\x01', 'W', '\xB0', '\xA1', '\xFF', '\x80'};
+    const uint32_t flagSets[] = {0, FONT_SINGLELINE, FONT_EXPANDTABS, FONT_CENTER | FONT_BOTTOM};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 300, 'a');
+        for (char& c : text) {
+            c = pool[random() % sizeof(pool)];
+        }
+        const uint32_t flags = flagSets[random() % 4];
+        const int32_t width = static_cast<int32_t>(random() % 80);
+        RECT extent;
+        const int32_t visible = Font(0)->MeasureText(text.data(), static_cast<int32_t>(text.size()),
+                                                     flags, &extent, width);
+        NewFrame();
+        RECT r{0, 0, width, 600};
+        fonts->DrawText(0, text.data(), static_cast<int32_t>(text.size()), &r, flags, 0xFFFFFFFF);
+        ASSERT_EQ(Primitives(), static_cast<uint32_t>(visible) * 2) << round;
+        ASSERT_LE(extent.bottom, 64 * 12);
+    }
+}
+
 struct AlignCase {
     const char* name;
     uint32_t flags;
@@ -290,6 +314,44 @@ TEST_F(Fonts, WithoutARectangleTextIsCentredOnTheOrigin) {
     ASSERT_EQ(CFontD3DWin::GlyphRecords().size(), 3u);
     EXPECT_EQ(CFontD3DWin::GlyphRecords()[0].x0, -9.0f);
     EXPECT_EQ(CFontD3DWin::GlyphRecords()[0].y0, -6.0f);
+}
+
+TEST_F(Fonts, GlyphTexturesShrinkToWhatTheDeviceTakesAndNeverGrowBack) {
+    RenderCaps caps = render->GetCaps();
+    caps.maxTextureWidth = 128;
+    caps.maxTextureHeight = 256;
+    render->OverrideCaps(caps);
+    const uint32_t small = fonts->GetFont(nullptr, "SimSun", 0, 14, 400, false);
+    EXPECT_EQ(CFontD3DWin::GlyphTextureSize(), 128u);
+    EXPECT_EQ(Font(small)->SlotCount(), (127u / 15) * (127u / 15));
+    caps.maxTextureWidth = 4096;
+    caps.maxTextureHeight = 4096;
+    render->OverrideCaps(caps);
+    fonts->GetFont(nullptr, "SimSun", 0, 16, 400, false);
+    EXPECT_EQ(CFontD3DWin::GlyphTextureSize(), 128u);
+    CFontD3DWin::ResetGlyphTextureSize();
+}
+
+TEST_F(Fonts, WorldSpaceTextIsMirroredForAnUpwardAxis) {
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    RECT r{0, 0, 100, 12};
+    fonts->DrawTextFlat(0, "a", -1, &r, 0, 0xFFFFFFFF);
+    fonts->DrawText3D(0, "a", -1, &r, 0, 0xFFFFFFFF);
+    ASSERT_EQ(Draws(), 2u);
+    V flat[3], world[3];
+    ASSERT_EQ(Frame().draws[0].stride, sizeof(V));
+    std::memcpy(flat, Frame().draws[0].vertices.data(), sizeof(flat));
+    std::memcpy(world, Frame().draws[1].vertices.data(), sizeof(world));
+    // The same corner of the glyph: flat at the top, world at the bottom edge.
+    EXPECT_EQ(flat[0].y, 0.0f);
+    EXPECT_EQ(world[0].y, 11.5f);
+    EXPECT_EQ(flat[0].v, world[0].v);
+    EXPECT_EQ(flat[2].y, 11.5f);
+    EXPECT_EQ(world[2].y, 0.0f);
 }
 
 TEST_F(Fonts, TheRealFontAdvancesTwelveForChineseAndSixForAscii) {

@@ -61,6 +61,17 @@ TEST(FontSystem, ACjkGlyphFillsItsCellCrisplyAndBoldInksMore) {
     EXPECT_GT(Inked(b), Inked(a));
     // The 12 px strike is a bitmap: no grey levels.
     EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](uint8_t v) { return v == 0 || v == 0xFF; }));
+    // Italic slants the outline.
+    FaceRequest slanted;
+    slanted.face = "SimSun";
+    slanted.italic = true;
+    auto italic = FontSystem().Open(slanted);
+    ASSERT_NE(italic, nullptr);
+    EXPECT_TRUE(italic->Metrics().italic);
+    std::vector<uint8_t> c(12 * 12);
+    ASSERT_TRUE(italic->Render(0x4E2D, c.data(), 12, 12, 12));
+    EXPECT_GT(Inked(c), 12);
+    EXPECT_NE(c, a);
 }
 
 TEST(FontSystem, GlyphsAreClippedToTheCellTheCallerGives) {

@@ -121,3 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PrefixCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+TEST(GbkCodePoint, OneCharacterToItsCodePoint) {
+    const struct {
+        unsigned char lead, trail;
+        char32_t code;
+    } cases[] = {
+        {'A', 0, U'A'},          {0xD6, 0xD0, U'中'}, {0xD3, 0xEB, U'与'},
+        {0xA1, 0xA1, U'\u3000'}, {0x81, 0x40, U'丂'}, // the first GBK extension character
+        {0x80, 0x41, 0},                              // not a lead byte
+        {0xD6, 0x7F, 0},                              // not a trail byte
+        {0xFF, 0xA1, 0},         {0xD6, 0x00, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::GbkCodePoint(c.lead, c.trail), c.code)
+            << int{c.lead} << " " << int{c.trail};
+    }
+}
+
+} // namespace
