@@ -193,6 +193,9 @@ void CCtlLabel::LayOutExpressions(const char* text) {
         at += static_cast<int32_t>(l.size());
     }
     for (CExpressionHit* hit : m_expressions) {
+        if (hit->line < 0) {
+            continue; // inside an expression placed before it: never drawn
+        }
         const int32_t start = starts[static_cast<std::size_t>(hit->line)];
         hit->first -= start;
         hit->last -= start;

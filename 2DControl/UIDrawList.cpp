@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
 #include "platform/gfx/D3d9.h"
 #include "system/CameraMgr.h"
@@ -657,12 +658,95 @@ std::vector<CUIDrawList::Band> CUIDrawList::FadedBands(int32_t count, int32_t y,
     };
     for (int32_t i = 0; i < n; ++i) {
         Band band;
-        band.srcTop = srcTop + i * h / n;
-        band.srcBottom = i + 1 == n ? srcBottom : srcTop + (i + 1) * h / n;
-        band.y = y + i * h / n;
+        const auto offset = static_cast<int32_t>(int64_t{i} * h / n);
+        band.srcTop = srcTop + offset;
+        band.srcBottom =
+            i + 1 == n ? srcBottom : srcTop + static_cast<int32_t>(int64_t{i + 1} * h / n);
+        band.y = y + offset;
         band.topColour = edgeColour(band.y, previousTop);
         band.bottomColour = edgeColour(y + (band.srcBottom - srcTop), previousBottom);
         bands.push_back(band);
     }
     return bands;
+}
+
+void CUIDrawList::AddRenderItem(const RECT& viewport, uint32_t depth, CUIRenderItem* item) {
+    AddModel(viewport, depth, item);
+}
+
+namespace {
+
+// A band count for a source of height h: 0 takes the default; more bands than rows would
+// only add empty ones, so a caller's huge count costs no more than one band per row.
+int32_t BandCount(int32_t count, int32_t h, int32_t perDefault) {
+    const int32_t n = count > 0 ? count : h / perDefault + 1;
+    return std::min(n, std::max(h, 1));
+}
+
+// 0 for an empty, inverted or overflowing source.
+int32_t SourceHeight(const RECT& src) {
+    const int64_t h = int64_t{src.bottom} - src.top;
+    return h > 0 && h <= INT32_MAX ? static_cast<int32_t>(h) : 0;
+}
+
+// Band i of n over the source rows: rows [top + i * h / n, top + (i + 1) * h / n), the
+// last one to the bottom.
+RECT BandRect(const RECT& src, int32_t i, int32_t n) {
+    const int64_t h = src.bottom - src.top;
+    RECT band = src;
+    band.top = src.top + static_cast<int32_t>(i * h / n);
+    band.bottom = i + 1 == n ? src.bottom : src.top + static_cast<int32_t>((i + 1) * h / n);
+    return band;
+}
+
+} // namespace
+
+void CUIDrawList::DrawStretchedPieces(int32_t count, float x, float y, uint32_t picture,
+                                      const RECT& src, uint32_t c0, uint32_t c1, uint32_t c2,
+                                      uint32_t c3, const D3DXMATRIX* matrix) {
+    const int32_t h = SourceHeight(src);
+    if (h <= 0) {
+        return;
+    }
+    const int32_t n = BandCount(count, h, 2);
+    for (int32_t i = 0; i < n; ++i) {
+        const RECT band = BandRect(src, i, n);
+        Ctl2D::CUIPiece piece;
+        piece.DrawPictureTransformed(x, y + static_cast<float>(band.top - src.top), picture, &band,
+                                     c0, c1, c2, c3, matrix);
+    }
+}
+
+void CUIDrawList::DrawTransformedPieces(int32_t count, float x, float y, uint32_t picture,
+                                        const RECT& src, uint32_t colour, float amplitude,
+                                        float phase, float period) {
+    const int32_t h = SourceHeight(src);
+    if (h <= 0) {
+        return;
+    }
+    const int32_t n = BandCount(count, h, 2);
+    for (int32_t i = 0; i < n; ++i) {
+        const RECT band = BandRect(src, i, n);
+        Ctl2D::CUIPiece piece;
+        piece.DrawPictureWave(x, y + static_cast<float>(band.top - src.top), picture, &band, colour,
+                              amplitude, phase, period);
+    }
+}
+
+void CUIDrawList::DrawFadedPieces(int32_t count, float x, float y, uint32_t picture,
+                                  const RECT& src, uint32_t colour, int32_t limitA,
+                                  int32_t limitB) {
+    const int32_t h = SourceHeight(src);
+    if (h <= 0) {
+        return;
+    }
+    const int32_t n = BandCount(count, h, 10);
+    const auto bands =
+        FadedBands(n, static_cast<int32_t>(y), src.top, src.bottom, colour, limitA, limitB);
+    for (const Band& b : bands) {
+        const RECT band{src.left, b.srcTop, src.right, b.srcBottom};
+        Ctl2D::CUIPiece piece;
+        piece.DrawPictureGradient(x, y + static_cast<float>(b.srcTop - src.top), picture, &band,
+                                  b.topColour, b.topColour, b.bottomColour, b.bottomColour);
+    }
 }

@@ -46,6 +46,14 @@ public:
     virtual void Render() = 0;
 };
 
+// A model a control hands over with its viewport; the force its owner draws it with is
+// its camera kind.
+class CUIRenderItem : public IUIModel {
+public:
+    int32_t GetCameraKind() const override { return m_cameraKind; }
+    int32_t m_cameraKind = 0;
+};
+
 class CUIDrawList {
 public:
     // Models below this depth go into the far half of the depth range, the rest near.
@@ -89,6 +97,22 @@ public:
     void DrawQuadPoints(const D3DXVECTOR3 corners[4], const UIRectF& tex, uint32_t texture,
                         uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3,
                         const D3DXMATRIX* world);
+
+    // A render item in its viewport at a depth: drawn or queued as a model.
+    void AddRenderItem(const RECT& viewport, uint32_t depth, CUIRenderItem* item);
+
+    // Band drawing of the note display: the source rectangle cut into horizontal bands,
+    // each drawn at (x, y + its offset in the source) by a picture piece of its own through
+    // the process-wide list. Stretched and transformed: count 0 means height / 2 + 1 bands,
+    // each through the piece's corner matrix, resp. its sideways wave.
+    void DrawStretchedPieces(int32_t count, float x, float y, uint32_t picture, const RECT& src,
+                             uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3,
+                             const D3DXMATRIX* matrix);
+    void DrawTransformedPieces(int32_t count, float x, float y, uint32_t picture, const RECT& src,
+                               uint32_t colour, float amplitude, float phase, float period);
+    // Each band with the top and bottom colours of FadedBands (y truncated for the limits).
+    void DrawFadedPieces(int32_t count, float x, float y, uint32_t picture, const RECT& src,
+                         uint32_t colour, int32_t limitA, int32_t limitB);
 
     // The faded bands' top and bottom colours (count 0: height / 10 + 1 bands). Band i
     // covers source rows [top + i * h / n, top + (i + 1) * h / n), the last one to the

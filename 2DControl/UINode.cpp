@@ -6,6 +6,7 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/UIDrawList.h"
 #include "platform/clock/Utilix.h"
+#include "system/ClientConfig.h"
 #include "system/Kernel.h"
 #include "system/TextureMgr.h"
 
@@ -230,6 +231,30 @@ void CUINode::FillRect(const RECT& rect, uint32_t colour) {
         rect.left - 0.5f, rect.top - 0.5f, rect.right - 0.5f, rect.bottom - 0.5f, 0, 0};
     CUIDrawList::Instance()->AddShape(p, static_cast<uint32_t>(m_depth), colour, m_matrix,
                                       UISHAPE_RECT);
+}
+
+void CUINode::DrawRenderItems(const RECT& rect, CUIRenderItem* const* items, int32_t count,
+                              int32_t force) {
+    if (items == nullptr || count <= 0 || items[0] == nullptr) {
+        return;
+    }
+    items[0]->m_cameraKind = force;
+    CUIDrawList* list = CUIDrawList::Instance();
+    if (list == nullptr) {
+        return;
+    }
+    const int64_t screenWidth = g_pClientConfig != nullptr ? g_pClientConfig->width : 800;
+    const int64_t screenHeight = g_pClientConfig != nullptr ? g_pClientConfig->height : 600;
+    const bool inside =
+        rect.left >= 0 && rect.top >= 0 && rect.right <= screenWidth && rect.bottom <= screenHeight;
+    if (!inside && force == 0) {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i] != nullptr) {
+            list->AddRenderItem(rect, static_cast<uint32_t>(m_depth), items[i]);
+        }
+    }
 }
 
 } // namespace Ctl2D

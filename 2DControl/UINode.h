@@ -9,6 +9,8 @@
 #include "platform/d3dx/D3dxMath.h"
 #include "system/Rect.h"
 
+class CUIRenderItem;
+
 namespace Ctl2D {
 
 class IEffect;
@@ -48,6 +50,11 @@ public:
                            uint32_t flags, uint32_t colour);
     void DrawLine(const float points[4], uint32_t colour);
     void FillRect(const RECT& rect, uint32_t colour);
+
+    // items[0] takes force as its camera kind; then, when rect lies inside the screen or
+    // force is set, every item goes to the draw list in rect at the node's depth.
+    void DrawRenderItems(const RECT& rect, CUIRenderItem* const* items, int32_t count,
+                         int32_t force);
 
     int32_t Width() const { return m_rect.right - m_rect.left; }
     int32_t Height() const { return m_rect.bottom - m_rect.top; }

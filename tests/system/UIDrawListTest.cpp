@@ -2,12 +2,14 @@
 // depth order of a flush, shapes, faded bands and small models in their viewports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "2DControl/UIDrawList.h"
+#include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
@@ -18,6 +20,7 @@
 #include "system/HwBufferMgrD3D.h"
 #include "system/RenderStateBatchMgrD3D.h"
 #include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -300,6 +303,150 @@ TEST_F(DrawList, BatchedModelsDrawAtTheirDepth) {
     ASSERT_EQ(model.renders, 1);
     EXPECT_EQ(model.viewport.MinZ, 0.5f);
     ASSERT_EQ(Draws().size(), 1u);
+}
+
+// Band drawing on a 32 x 32 picture; each band is one immediate quad.
+class Bands : public DrawList {
+protected:
+    void SetUp() override {
+        DrawList::SetUp();
+        textures = std::make_unique<CTextureMgr>(device);
+        picture = textures->CreateTexture(nullptr, "bands", 32, 32, TEXKIND_PLAIN, D3DFMT_A8R8G8B8);
+        ASSERT_NE(picture, 0u);
+        ui->SetProjection(0);
+    }
+    void TearDown() override {
+        textures.reset();
+        DrawList::TearDown();
+    }
+    std::vector<QuadVertex> Corners(size_t draw) {
+        std::vector<QuadVertex> v(4);
+        EXPECT_GE(Draws()[draw].vertices.size(), sizeof(QuadVertex) * 4);
+        std::memcpy(v.data(), Draws()[draw].vertices.data(), sizeof(QuadVertex) * 4);
+        return v;
+    }
+
+    std::unique_ptr<CTextureMgr> textures;
+    uint32_t picture = 0;
+};
+
+TEST_F(Bands, FadedPiecesDrawEachBandWithItsEdgeColours) {
+    const RECT src{0, 0, 32, 25};
+    list->DrawFadedPieces(0, 10, 100, picture, src, 0x80FFFFFF, 200, 100);
+    const auto bands = CUIDrawList::FadedBands(0, 100, 0, 25, 0x80FFFFFF, 200, 100);
+    ASSERT_EQ(Draws().size(), 3u);
+    const float rows[] = {8, 8, 9};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto v = Corners(i);
+        EXPECT_EQ(Draws()[i].type, D3DPT_TRIANGLESTRIP);
+        EXPECT_FLOAT_EQ(v[0].x, 9.5f);
+        EXPECT_FLOAT_EQ(v[0].y, static_cast<float>(bands[i].y) - 0.5f);
+        EXPECT_FLOAT_EQ(v[2].y - v[0].y, rows[i]) << "band " << i;
+        EXPECT_FLOAT_EQ(v[0].v, static_cast<float>(bands[i].srcTop) / 32);
+        EXPECT_FLOAT_EQ(v[2].v, static_cast<float>(bands[i].srcBottom) / 32);
+        EXPECT_EQ(v[0].colour, bands[i].topColour);
+        EXPECT_EQ(v[1].colour, bands[i].topColour);
+        EXPECT_EQ(v[2].colour, bands[i].bottomColour);
+        EXPECT_EQ(v[3].colour, bands[i].bottomColour);
+    }
+    EXPECT_NE(bands[0].topColour, bands[0].bottomColour);
+}
+
+TEST_F(Bands, StretchedAndWavedPiecesCutTheSourceIntoBands) {
+    const struct {
+        int32_t count;
+        int32_t height;
+        size_t bands;
+    } cases[] = {{0, 25, 13}, {0, 1, 1}, {4, 25, 4}, {1000000, 25, 25}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        const RECT src{0, 0, 32, c.height};
+        size_t before = Draws().size();
+        list->DrawStretchedPieces(c.count, 0, 0, picture, src, ~0u, ~0u, ~0u, ~0u, nullptr);
+        EXPECT_EQ(Draws().size() - before, c.bands) << c.count << " over " << c.height;
+        before = Draws().size();
+        list->DrawTransformedPieces(c.count, 0, 0, picture, src, ~0u, 0, 0, 1);
+        EXPECT_EQ(Draws().size() - before, c.bands) << c.count << " over " << c.height;
+    }
+    const size_t before = Draws().size();
+    list->DrawFadedPieces(0, 0, 0, 0, RECT{0, 0, 32, 25}, ~0u, 0, 1);
+    EXPECT_EQ(Draws().size(), before) << "picture 0 draws nothing";
+}
+
+TEST_F(Bands, StretchedPiecesMoveTheirCornersByTheMatrix) {
+    D3DXMATRIX shift;
+    D3DXMatrixTranslation(&shift, 7, 3, 0);
+    list->DrawStretchedPieces(2, 0, 10, picture, RECT{0, 0, 32, 4}, 1, 2, 3, 4, &shift);
+    ASSERT_EQ(Draws().size(), 2u);
+    const auto v = Corners(1);
+    EXPECT_FLOAT_EQ(v[0].x, 6.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 14.5f); // second band at 10 + 2, moved by 3
+    EXPECT_FLOAT_EQ(v[3].x, 38.5f);
+    EXPECT_EQ(v[0].colour, 1u);
+    EXPECT_EQ(v[1].colour, 2u);
+    EXPECT_EQ(v[2].colour, 3u);
+    EXPECT_EQ(v[3].colour, 4u);
+}
+
+TEST_F(Bands, WavedPiecesShiftEachCornerByTheSineOfItsRow) {
+    // Corner rows -0.5, 1.5 (band 0) and 1.5, 3.5 (band 1); phase 10.5 over a period of 20
+    // puts row -0.5 on the crest.
+    list->DrawTransformedPieces(2, 0, 0, picture, RECT{0, 0, 32, 4}, 0xFF00FF00, 4, 10.5f, 20);
+    ASSERT_EQ(Draws().size(), 2u);
+    const auto top = Corners(0);
+    const auto next = Corners(1);
+    const auto shift = [](float row) { return 4 * std::sin(3.14159265f * (10.5f + row) / 20); };
+    EXPECT_NEAR(top[0].x, -0.5f + 4, 1e-4);
+    EXPECT_NEAR(top[1].x, 31.5f + 4, 1e-4);
+    EXPECT_NEAR(top[2].x, -0.5f + shift(1.5f), 1e-4);
+    EXPECT_NEAR(next[0].x, -0.5f + shift(1.5f), 1e-4);
+    EXPECT_NEAR(next[3].x, 31.5f + shift(3.5f), 1e-4);
+    EXPECT_EQ(next[3].colour, 0xFF00FF00u);
+}
+
+// A render item that notes the camera kind it was drawn with.
+class FakeItem : public CUIRenderItem {
+public:
+    void Render() override {
+        g_pRenderSysD3D->GetDevice()->GetViewport(&viewport);
+        kinds.push_back(GetCameraKind());
+    }
+    D3DVIEWPORT9 viewport;
+    std::vector<int32_t> kinds;
+};
+
+TEST_F(DrawList, RenderItemsDrawInsideTheScreenOrWhenForced) {
+    ui->SetProjection(0);
+    const struct {
+        RECT rect;
+        int32_t force;
+        bool drawn;
+    } cases[] = {{{100, 50, 800, 600}, 0, true},
+                 {{700, 50, 900, 150}, 0, false},
+                 {{-10, 50, 90, 150}, 0, false},
+                 {{700, 50, 900, 150}, 1, true}};
+    for (const auto& c : cases) {
+        Ctl2D::CUIPiece node;
+        node.m_depth = 4000;
+        FakeItem first, second;
+        first.m_cameraKind = 2;
+        second.m_cameraKind = 2;
+        CUIRenderItem* items[] = {&first, &second};
+        node.DrawRenderItems(c.rect, items, 2, c.force);
+        EXPECT_EQ(first.GetCameraKind(), c.force) << "the force is stored even when not drawn";
+        if (!c.drawn) {
+            EXPECT_TRUE(first.kinds.empty());
+            EXPECT_TRUE(second.kinds.empty());
+            continue;
+        }
+        ASSERT_EQ(first.kinds.size(), 1u);
+        EXPECT_EQ(first.kinds[0], c.force);
+        if (c.force == 0) { // a viewport off the target is refused by the device
+            EXPECT_EQ(first.viewport.X, static_cast<uint32_t>(c.rect.left));
+            EXPECT_EQ(first.viewport.MaxZ, 0.5f) << "at the node's depth";
+        }
+        ASSERT_EQ(second.kinds.size(), 1u);
+        EXPECT_EQ(second.kinds[0], 2) << "only the first item takes the force";
+    }
 }
 
 TEST(UIManager, TheCurrentFolderIsTheFolderPartOfTheLastLayout) {
