@@ -11,7 +11,7 @@ cmake --build build -j "$(nproc)" --target ZorOnline loopback-server sample
 ROOT=$(pwd)
 FIFO=$(mktemp -u)
 mkfifo "$FIFO"
-"$ROOT/build/bin/loopback-server" --port 0 >"$FIFO" &
+"$ROOT/build/bin/loopback-server" --port 0 --world "$ROOT/sample/world.txt" >"$FIFO" &
 SERVER=$!
 trap 'kill "$SERVER" 2>/dev/null || true; rm -f "$FIFO"' EXIT INT TERM
 exec 3<"$FIFO"
