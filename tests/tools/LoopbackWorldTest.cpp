@@ -410,3 +410,57 @@ TEST_F(LoopbackWorldTest, HostileMessagesLeaveModelsAndConnection) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorldSource, FaultsNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"player name=A level=x\n", "line 1: bad number level=x"},
+        {"player name=A\nuser name=B colour=3\n", "line 2: unknown key colour"},
+        {"player name=A\nseat place=1 name=B\n", "line 2: seat before any room"},
+        {"player name=A\nroom number=1\nevent kind=dance\n", "line 3: unknown event kind 'dance'"},
+        {"player name=A\nroom number=1\nseat place=16 name=B\n", "line 3: place above 15"},
+        {"player name=A sex=256\n", "line 1: bad number sex=256"},
+        {"player name=A\nfriend Kai\n", "line 2: 'Kai' is not key=value"},
+        {"pet name=P\n", "no player line with a name"},
+    };
+    for (const auto& c : cases) {
+        world::World w;
+        std::string error;
+        EXPECT_FALSE(w.Parse(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    world::World w;
+    std::string error;
+    ASSERT_TRUE(w.Parse("player name=A_B title=- # the own player\n", error)) << error;
+    EXPECT_EQ(w.player.name, "A B");
+    EXPECT_EQ(w.player.familyTitle, "");
+}
+
+TEST(WorldWire, BreaksHitTheirField) {
+    const std::vector<world::User> users = {{"Kai", 3, 1, 1, -1, 0}, {"Nox", 4, 1, 1, -1, 0}};
+    const CMsg whole = world::UserList(users);
+    EXPECT_EQ(world::UserList(users, {world::Break::Cut, 7}).Body(),
+              std::vector<uint8_t>(whole.Body().begin(), whole.Body().begin() + 7));
+    CMsg counted = world::UserList(users, {world::Break::Count, 9});
+    uint32_t count = 0;
+    counted >> count;
+    EXPECT_EQ(count, 9u);
+    CMsg longName = world::UserList(users, {world::Break::LongName});
+    std::string first;
+    uint8_t flag = 0;
+    longName >> count >> flag >> first;
+    EXPECT_EQ(first, std::string(40, 'N'));
+    CMsg placed = world::Team(2, 1, {world::Break::Place, 16});
+    uint8_t place = 0;
+    placed >> place;
+    EXPECT_EQ(place, 16);
+    // The body ends inside the last string.
+    const CMsg open = world::FriendNotice("Ivy", {world::Break::NoTerminator});
+    EXPECT_EQ(open.Body(), (std::vector<uint8_t>{'I', 'v', 'y'}));
+}
+
+} // namespace
