@@ -354,6 +354,41 @@ TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     EXPECT_EQ(room.GetPlayerCount(), 0);
 }
 
+TEST_F(LoopbackWorldTest, CreatedRoomTakesTheOwnersSettings) {
+    EnterLobby();
+    CMsg create;
+    create.ID(2004) << "Late Night"
+                    << "";
+    Send(create);
+    ASSERT_TRUE(Got(2005));
+    const CPlayerInfo* me = users.GetLocalPlayer();
+    EXPECT_EQ(room.places[0], me);
+    EXPECT_EQ(room.roomNumber, 103); // after the world's rooms
+    EXPECT_STREQ(room.roomName, "Late Night");
+
+    CMsg name;
+    name.ID(3000) << "Early Morning";
+    CMsg options;
+    options.ID(3025) << uint32_t{5};
+    CMsg scene;
+    scene.ID(4002) << uint32_t{7} << uint8_t{1};
+    CMsg mode;
+    mode.ID(4006) << uint8_t{5} << uint8_t{0} << uint8_t{0} << uint8_t{0};
+    for (CMsg* msg : {&name, &options, &scene, &mode}) {
+        Send(*msg);
+    }
+    Send(3021); // to the spectators
+    ASSERT_TRUE(Got(3001) && Got(3026) && Got(4003) && Got(4007) && Got(3022));
+    EXPECT_EQ(room.roomChatText, "Early Morning");
+    EXPECT_EQ(room.optionWord, 2u);
+    EXPECT_EQ(room.optionBit, 1);
+    EXPECT_EQ(room.sceneId, 7u);
+    EXPECT_EQ(room.mode, 5);
+    EXPECT_EQ(room.ownPlace, 6);
+    EXPECT_EQ(room.places[6], me);
+    EXPECT_EQ(room.places[0], nullptr);
+}
+
 TEST_F(LoopbackWorldTest, HostileMessagesLeaveModelsAndConnection) {
     EnterLobby();
     EnterRoom(101);
