@@ -485,6 +485,8 @@ double NetvioArm(const std::vector<std::size_t>& sizes) {
             ++sent;
         }
         net->Poll();
+        // Leave the core to the server thread while nothing has come back.
+        std::this_thread::yield();
     }
     const double t = Seconds(start);
     net->m_receivers.Remove(MakeMemberDelegate(&counter, &Counter::On));
