@@ -49,7 +49,7 @@ wait_line() {
     return 1
 }
 
-"$ROOT/build/bin/loopback-server" --port 0 >"$WORK/server.out" &
+"$ROOT/build/bin/loopback-server" --port 0 --world "$ROOT/sample/world.txt" >"$WORK/server.out" &
 SERVER=$!
 wait_line "$WORK/server.out" || { echo "loopback server did not start" >&2; exit 1; }
 read -r WORD PORT <"$WORK/server.out"

@@ -101,17 +101,22 @@ void CLoopbackServer::Stop() {
 void CLoopbackServer::Run() {
     for (;;) {
         std::deque<std::function<void()>> commands;
+        std::function<void()> ticker;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop) {
                 return;
             }
             commands.swap(m_commands);
+            ticker = m_ticker;
         }
         for (auto& command : commands) {
             command();
         }
-        m_server.Poll(100);
+        if (ticker) {
+            ticker();
+        }
+        m_server.Poll(ticker ? 10 : 100);
     }
 }
 
@@ -130,6 +135,14 @@ void CLoopbackServer::SetReply(uint16_t id, Reply reply) {
     } else {
         m_replies.erase(id);
     }
+}
+
+void CLoopbackServer::SetTicker(std::function<void()> ticker) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ticker = std::move(ticker);
+    }
+    m_server.Wake();
 }
 
 void CLoopbackServer::Push(ConnId conn, const CMsg& msg) {

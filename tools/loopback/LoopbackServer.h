@@ -60,6 +60,11 @@ public:
     void SendRaw(ConnId conn, std::vector<uint8_t> bytes);
     void Disconnect(ConnId conn);
 
+    // Runs on the server thread after every round of socket activity (at least every 10 ms
+    // while set); empty removes it. Wake makes a round happen now.
+    void SetTicker(std::function<void()> ticker);
+    void Wake() { m_server.Wake(); }
+
     // Clients that have finished the key exchange.
     std::vector<ConnId> Clients() const;
     std::vector<Received> ReceivedMessages() const;
@@ -85,6 +90,7 @@ private:
     bool m_stop = false;
     std::deque<std::function<void()>> m_commands;
     std::map<uint16_t, Reply> m_replies;
+    std::function<void()> m_ticker;
     std::vector<ConnId> m_clients;
     std::vector<Received> m_received;
     std::vector<uint8_t> m_rawInput;

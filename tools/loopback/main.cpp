@@ -1,16 +1,66 @@
-// loopback-server --port N: serves the game protocol on 127.0.0.1 until SIGTERM or
-// SIGINT. The first line on stdout is "port N" (the port really used), the second
-// "key HEX", the server's public key for clients that check it.
+// loopback-server [--port N] [--world FILE]: serves the game protocol on 127.0.0.1 until
+// SIGTERM or SIGINT, with the world of FILE when given. The first line on stdout is
+// "port N" (the port really used), the second "key HEX", the server's public key for
+// clients that check it.
+//
+// loopback-server --world FILE --write-frames DIR: writes every message of one visit to the
+// world as a plain frame, one file each (DIR/seed-NNN-ID) and all of them in order in
+// DIR/seed-visit, and ends.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 
-#include "tools/loopback/LoopbackServer.h"
+#include "platform/net/NetFrame.h"
+#include "tools/loopback/LoopbackWorld.h"
+
+namespace {
+
+std::vector<uint8_t> PlainFrame(const CMsg& msg) {
+    std::vector<uint8_t> fields = {static_cast<uint8_t>(msg.GetID()),
+                                   static_cast<uint8_t>(msg.GetID() >> 8)};
+    fields.insert(fields.end(), msg.Body().begin(), msg.Body().end());
+    std::vector<uint8_t> frame;
+    plat::net::AppendFrame(plat::net::FrameKind::Plain, fields, frame);
+    return frame;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int WriteFrames(const world::World& w, const std::string& dir) {
+    std::vector<uint8_t> visit;
+    int n = 0;
+    for (const CMsg& msg : world::SampleMessages(w)) {
+        const std::vector<uint8_t> frame = PlainFrame(msg);
+        char name[64];
+        std::snprintf(name, sizeof name, "/seed-%03d-%u", n++, static_cast<unsigned>(msg.GetID()));
+        if (!WriteFile(dir + name, frame)) {
+            std::fprintf(stderr, "loopback-server: cannot write %s%s\n", dir.c_str(), name);
+            return 1;
+        }
+        visit.insert(visit.end(), frame.begin(), frame.end());
+    }
+    if (!WriteFile(dir + "/seed-visit", visit)) {
+        std::fprintf(stderr, "loopback-server: cannot write %s/seed-visit\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
+    std::string worldPath;
+    std::string framesDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -20,10 +70,31 @@ int main(int argc, char** argv) {
                 return 2;
             }
             port = static_cast<int>(value);
+        } else if (std::strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
+            worldPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--write-frames") == 0 && i + 1 < argc) {
+            framesDir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: loopback-server [--port N]\n");
+            std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
+                                 "[--write-frames DIR]\n");
             return 2;
         }
+    }
+
+    world::World w;
+    if (!worldPath.empty()) {
+        std::string error;
+        if (!w.Load(worldPath, error)) {
+            std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!framesDir.empty()) {
+        if (worldPath.empty()) {
+            std::fprintf(stderr, "loopback-server: --write-frames needs --world\n");
+            return 2;
+        }
+        return WriteFrames(w, framesDir);
     }
 
     // Blocked before the server thread starts, so only sigwait below sees them.
@@ -34,6 +105,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     CLoopbackServer server;
+    std::unique_ptr<CLoopbackWorld> served;
+    if (!worldPath.empty()) {
+        served = std::make_unique<CLoopbackWorld>(std::move(w));
+        served->Attach(server);
+    }
     if (!server.Start(port)) {
         std::fprintf(stderr, "loopback-server: %s\n", server.LastError().c_str());
         return 1;

@@ -1,0 +1,122 @@
+// The online data models against any server bytes. The input is what the socket delivers:
+// the real frame reader cuts it into frames, each plain frame becomes a message, and the
+// game-state manager's dispatcher (without a state) hands it to the models; 1003 also
+// goes to the server list as the server selection does. After every message each room
+// place must point at a record of the user list.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "data/FamilyInfo.h"
+#include "data/ItemBag.h"
+#include "data/MailBox.h"
+#include "data/NoticeQueue.h"
+#include "data/RoomMgr.h"
+#include "data/ServerList.h"
+#include "data/UserMgr.h"
+#include "platform/net/NetFrame.h"
+#include "system/Kernel.h"
+#include "system/StateMgr.h"
+#include "tests/support/FakeServices.h"
+
+namespace {
+
+struct Models {
+    test::FakeNetHandler* net = new test::FakeNetHandler;
+    CKernel kernel{new test::FakeNormalTimer, new test::FakeLocalTime, net};
+    CItemBag bag;
+    CUserMgr users;
+    CRoomMgr room;
+    CFamilyInfo family;
+    CNoticeQueue notices;
+    CMailBox mail;
+    CServerList servers;
+    CStateMgr states;
+};
+
+void CheckPlaces(Models& m) {
+    for (CPlayerInfo* place : m.room.places) {
+        if (!place) {
+            continue;
+        }
+        bool live = false;
+        CUserMgr::Iterator it;
+        for (CPlayerInfo* p = m.users.GetFirstUser(&it); p && !live; p = m.users.GetNextUser(&it)) {
+            live = p == place;
+        }
+        if (!live) {
+            std::fprintf(stderr, "a room place points at no user record\n");
+            std::abort();
+        }
+    }
+}
+
+void Deliver(Models& m, std::span<const uint8_t> payload) {
+    plat::net::CSessionCipher cipher;
+    CMsg msg;
+    bool sealed = false;
+    std::string error;
+    if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
+        return;
+    }
+    m.states.OnNetMessage(msg);
+    if (msg.GetID() == 1003) {
+        msg.Clear();
+        m.servers.OnChannelListAck(msg);
+    }
+    m.net->sent.clear();
+    CheckPlaces(m);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        return 0;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    plat::net::CNetLink link(fds[1]);
+    auto models = std::make_unique<Models>();
+
+    std::size_t offset = 0;
+    bool done = false;
+    while (!done) {
+        // Feed the socket a piece at a time, as the network would.
+        if (offset < size) {
+            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
+            if (n > 0) {
+                offset += static_cast<std::size_t>(n);
+            }
+        }
+        if (offset >= size) {
+            ::shutdown(fds[0], SHUT_WR);
+        }
+        std::string error;
+        const auto status = link.Receive(plat::net::kReadBudget, error);
+        for (;;) {
+            std::span<const uint8_t> payload;
+            const auto frame = link.NextFrame(payload, error);
+            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
+                Deliver(*models, payload);
+                continue;
+            }
+            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
+                done = true; // the client drops the connection here
+            }
+            break;
+        }
+        if (status != plat::net::CNetLink::ReadStatus::Open) {
+            done = true;
+        }
+    }
+    ::close(fds[0]);
+    return 0;
+}

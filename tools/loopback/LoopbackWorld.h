@@ -1,0 +1,96 @@
+// The loopback server speaking a world: it answers the lobby's, the room's and the
+// family's requests from the world and plays each room's script to the players in it.
+// Every client is the world's own player.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "tools/loopback/LoopbackServer.h"
+#include "tools/loopback/World.h"
+
+namespace world {
+
+// One room as it is now: header and sixteen places; the clients in it by place.
+class LiveRoom {
+public:
+    explicit LiveRoom(const Room& room);
+
+    const RoomHeader& Header() const { return m_header; }
+    // The free place for a newcomer (players first, then spectators); 255 when full.
+    uint8_t FreePlace() const;
+    // Puts player at place: 3003 for the newcomer, 3004 for the others.
+    CMsg Enter(uint8_t place, const RoomPlayer& player, CMsg& toOthers);
+    // The place list as it is now, for the player at ownPlace (3014).
+    CMsg Refresh(uint8_t ownPlace) const;
+    // Applies a scripted event; false when it cannot apply (its place is empty or taken).
+    bool Apply(const Event& e, CMsg& out);
+    // Changes of one place made by its player's requests (4005, 4009, 3022, 3007).
+    CMsg SetTeam(uint8_t place, uint8_t team);
+    CMsg ToggleReady(uint8_t place);
+    bool Move(uint8_t from, CMsg& out, uint8_t& to);
+    CMsg Leave(uint8_t place);
+    RoomHeader& MutableHeader() { return m_header; }
+
+private:
+    std::vector<PlaceEntry> Places() const;
+
+    RoomHeader m_header;
+    PlaceEntry m_places[16];
+};
+
+// The own player's block in a room place.
+RoomPlayer OwnRoomPlayer(const World& w);
+
+// Every message one visit brings a client (lobby lists, family, mail, channels, a notice,
+// the first room with its whole script, the room settings, leaving), in order.
+std::vector<CMsg> SampleMessages(const World& w);
+
+} // namespace world
+
+class CLoopbackWorld {
+public:
+    using Clock = std::function<uint64_t()>; // ms
+
+    // clock null: the steady clock. A test passes a clock it drives and calls
+    // CLoopbackServer::Wake after moving it.
+    explicit CLoopbackWorld(world::World w, Clock clock = nullptr);
+    CLoopbackWorld(const CLoopbackWorld&) = delete;
+    CLoopbackWorld& operator=(const CLoopbackWorld&) = delete;
+
+    // Installs the replies and the script ticker on server (before Start or after).
+    void Attach(CLoopbackServer& server);
+    const world::World& World() const { return m_world; }
+
+private:
+    using ConnId = CLoopbackServer::ConnId;
+    struct Session {
+        int room = -1; // index into m_rooms
+        uint8_t place = 255;
+        uint64_t enteredAt = 0;
+        std::size_t nextEvent = 0;
+        bool noticesStarted = false;
+        uint64_t channelAt = 0;
+        std::size_t nextNotice = 0;
+        std::vector<std::string> friends;
+        std::vector<std::string> blacklist;
+    };
+
+    void Tick();
+    Session& Get(ConnId conn);
+    // Sends msg to every client in the room.
+    void ToRoom(int room, const CMsg& msg, ConnId except = 0);
+    std::vector<CMsg> EnterRoom(ConnId conn, int room);
+    std::vector<CMsg> LeaveRoom(ConnId conn);
+
+    world::World m_world;
+    Clock m_clock;
+    CLoopbackServer* m_server = nullptr;
+    // Touched only on the server thread.
+    std::vector<world::LiveRoom> m_rooms;
+    std::vector<int> m_scripts; // index into m_world.rooms per live room, -1 none
+    std::map<ConnId, Session> m_sessions;
+};

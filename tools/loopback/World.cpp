@@ -1,0 +1,396 @@
+// Reading the world source.
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "platform/text/Gbk.h"
+#include "tools/common/SourceText.h"
+#include "tools/loopback/World.h"
+
+namespace world {
+namespace {
+
+// The key=value words of one line; every key must be taken by the line's kind.
+class Line {
+public:
+    explicit Line(const std::vector<std::string>& words) {
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::size_t eq = words[i].find('=');
+            if (eq == std::string::npos || eq == 0) {
+                Fault("'" + words[i] + "' is not key=value");
+                continue;
+            }
+            if (!m_values.emplace(words[i].substr(0, eq), words[i].substr(eq + 1)).second) {
+                Fault("key " + words[i].substr(0, eq) + " given twice");
+            }
+        }
+    }
+
+    template <class T> void Num(const std::string& key, T& out) {
+        auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            return;
+        }
+        m_used.push_back(key);
+        const std::string& text = it->second;
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(text.c_str(), &end, 0);
+        const long long low = std::numeric_limits<T>::min();
+        const long long high = static_cast<long long>(std::numeric_limits<T>::max());
+        if (text.empty() || errno != 0 || *end != '\0' || v < low || v > high) {
+            Fault("bad number " + key + "=" + text);
+            return;
+        }
+        out = static_cast<T>(v);
+    }
+
+    void Text(const std::string& key, std::string& out) {
+        auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            return;
+        }
+        m_used.push_back(key);
+        std::string text = it->second == "-" ? std::string() : it->second;
+        for (char& c : text) {
+            if (c == '_') {
+                c = ' ';
+            }
+        }
+        out = plat::Utf8ToGbk(text);
+    }
+
+    bool Finish(std::string& error) {
+        for (const auto& [key, value] : m_values) {
+            bool used = false;
+            for (const std::string& u : m_used) {
+                used = used || u == key;
+            }
+            if (!used) {
+                Fault("unknown key " + key);
+            }
+        }
+        error = m_fault;
+        return m_fault.empty();
+    }
+
+private:
+    void Fault(const std::string& what) {
+        if (m_fault.empty()) {
+            m_fault = what;
+        }
+    }
+
+    std::map<std::string, std::string> m_values;
+    std::vector<std::string> m_used;
+    std::string m_fault;
+};
+
+void PetFields(Line& l, Pet& p, const std::string& prefix) {
+    l.Num(prefix + "kind", p.kind);
+    l.Text(prefix + "name", p.name);
+    l.Num(prefix + "value", p.value);
+    l.Num(prefix + "uid", p.uid);
+    l.Text(prefix + "expiry", p.expiry);
+    l.Num(prefix + "carried", p.carried);
+    l.Num(prefix + "level", p.level);
+    l.Num(prefix + "exp", p.exp);
+    l.Num(prefix + "fullness", p.fullness);
+    l.Num(prefix + "mood", p.mood);
+    l.Num(prefix + "action", p.action);
+    l.Num(prefix + "state", p.state);
+    for (int i = 0; i < 3; ++i) {
+        l.Num(prefix + "item" + std::to_string(i), p.items[i]);
+        l.Num(prefix + "extra" + std::to_string(i), p.extra[i]);
+    }
+}
+
+void RoomPlayerFields(Line& l, RoomPlayer& p) {
+    l.Text("name", p.name);
+    l.Num("level", p.level);
+    l.Num("mvp", p.mvp);
+    l.Num("sex", p.sex);
+    l.Num("listed", p.listed);
+    l.Num("team", p.team);
+    l.Num("ready", p.ready);
+    l.Num("body", p.bodySize);
+    l.Num("skin", p.skinTone);
+    l.Num("pose", p.pose);
+    l.Num("flaga", p.flagA);
+    l.Num("flagb", p.flagB);
+    for (int i = 0; i < 3; ++i) {
+        l.Num("v" + std::to_string(i), p.values[i]);
+    }
+    l.Num("post", p.familyPost);
+    l.Text("family", p.familyName);
+    l.Num("familyid", p.familyId);
+    l.Num("fn14", p.function14);
+    const char* parts[] = {"hair", "coat", "trousers", "shoes"};
+    for (int i = 0; i < 4; ++i) {
+        l.Num(parts[i], p.parts[i]);
+    }
+    for (int i = 0; i < 11; ++i) {
+        l.Num("eq" + std::to_string(i), p.equipped[i]);
+    }
+    l.Num("carry", p.carriedPet);
+    PetFields(l, p.pet, "pet");
+}
+
+void PlayerFields(Line& l, OwnPlayer& p) {
+    l.Text("name", p.name);
+    l.Num("sex", p.sex);
+    l.Num("couple", p.coupleLevel);
+    l.Text("partner", p.partner);
+    l.Num("listed", p.listed);
+    l.Num("level", p.level);
+    l.Num("exp", p.experience);
+    l.Num("wins", p.wins);
+    l.Num("draws", p.draws);
+    l.Num("losses", p.losses);
+    l.Num("charm", p.charm);
+    l.Num("mvp", p.mvp);
+    l.Num("perfect", p.perfect);
+    l.Num("cool", p.cool);
+    l.Num("good", p.good);
+    l.Num("miss", p.miss);
+    l.Num("gcoins", p.gCoins);
+    l.Num("mcoins", p.mCoins);
+    l.Num("wearslots", p.wearSlots);
+    l.Num("itemslots", p.itemSlots);
+    l.Num("points", p.points);
+    l.Num("body", p.bodySize);
+    l.Num("skin", p.skinTone);
+    for (int i = 0; i < 20; ++i) {
+        l.Num("fn" + std::to_string(i), p.functionSlots[i]);
+    }
+    l.Num("rank", p.rank);
+    l.Num("look", p.appearance);
+    l.Num("hair", p.hair);
+    l.Num("coat", p.coat);
+    l.Num("trousers", p.trousers);
+    l.Num("shoes", p.shoes);
+    for (int i = 0; i < 11; ++i) {
+        l.Num("eq" + std::to_string(i), p.equipSlots[i]);
+    }
+    l.Text("family", p.familyName);
+    l.Num("familyid", p.familyId);
+    l.Num("familybyte", p.familyByte);
+    l.Num("contribution", p.contribution);
+    l.Num("post", p.familyPost);
+    l.Text("title", p.familyTitle);
+    l.Num("danpoints", p.danPoints);
+    l.Num("dan", p.danGrade);
+    l.Num("weekly", p.weekly);
+    l.Num("short", p.profileShort);
+    l.Num("ypoints", p.yPoints);
+    for (int i = 0; i < 8; ++i) {
+        l.Num("badge" + std::to_string(i), p.badges[i]);
+    }
+    l.Num("luck", p.luck);
+    l.Num("carry", p.carriedPet);
+    for (int i = 0; i < 4; ++i) {
+        l.Num("store" + std::to_string(i), p.storage[i]);
+    }
+    l.Num("timemode", p.onlineTimeMode);
+    l.Num("minutes", p.onlineMinutes);
+}
+
+void RowFields(Line& l, FamilyRow& r) {
+    l.Text("name", r.name);
+    l.Num("a", r.a);
+    l.Text("text", r.text);
+    l.Num("b", r.b);
+}
+
+bool EventKind(const std::string& word, Event::Kind& out) {
+    static const std::pair<const char*, Event::Kind> kKinds[] = {
+        {"join", Event::Join},   {"leave", Event::Leave},     {"ready", Event::Ready},
+        {"team", Event::Team},   {"move", Event::Move},       {"pet", Event::Pet},
+        {"state", Event::State}, {"refresh", Event::Refresh}, {"values", Event::Values},
+        {"byte", Event::Byte},   {"lobby", Event::Lobby}};
+    for (const auto& [name, kind] : kKinds) {
+        if (word == name) {
+            out = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool World::Parse(const std::string& text, std::string& error) {
+    *this = World{};
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++number;
+        const std::vector<std::string> words = tools::SourceWords(raw);
+        if (words.empty()) {
+            continue;
+        }
+        Line l(words);
+        const std::string& kind = words[0];
+        std::string fault;
+        if (kind == "player") {
+            PlayerFields(l, player);
+        } else if (kind == "pet") {
+            player.pets.emplace_back();
+            PetFields(l, player.pets.back(), "");
+        } else if (kind == "item") {
+            BagItem item;
+            int16_t equip = -1;
+            l.Num("slot", item.slot);
+            l.Num("id", item.id);
+            l.Num("count", item.count);
+            l.Num("last", item.lastByte);
+            l.Text("text", item.text);
+            l.Num("before", item.byteBefore);
+            l.Text("note", item.note);
+            l.Num("value", item.value);
+            l.Num("equip", equip);
+            if (equip >= 11) {
+                fault = "equip slot above 10";
+            } else if (equip >= 0) {
+                player.equipSlots[equip] = static_cast<int16_t>(item.slot);
+            }
+            bag.push_back(item);
+        } else if (kind == "family") {
+            l.Text("name", family.name);
+            l.Text("leader", family.leader);
+            l.Text("texta", family.textA);
+            l.Text("textb", family.textB);
+            l.Num("a", family.a);
+            l.Num("b", family.b);
+            l.Num("c", family.c);
+            l.Num("d", family.d);
+            l.Num("e", family.e);
+        } else if (kind == "member" || kind == "applicant") {
+            FamilyRow row;
+            RowFields(l, row);
+            (kind == "member" ? family.members : family.applicants).push_back(row);
+        } else if (kind == "friend" || kind == "black") {
+            std::string name;
+            l.Text("name", name);
+            (kind == "friend" ? friends : blacklist).push_back(name);
+        } else if (kind == "mail") {
+            Mail m;
+            l.Num("id", m.id);
+            l.Text("from", m.from);
+            l.Text("title", m.title);
+            l.Text("text", m.text);
+            l.Num("read", m.read);
+            l.Num("time", m.time);
+            mails.push_back(m);
+        } else if (kind == "user") {
+            User u;
+            l.Text("name", u.name);
+            l.Num("level", u.level);
+            l.Num("sex", u.sex);
+            l.Num("listed", u.listed);
+            l.Num("room", u.room);
+            l.Num("icon", u.icon);
+            users.push_back(u);
+        } else if (kind == "channel") {
+            Channel c;
+            l.Num("server", c.server);
+            l.Num("index", c.index);
+            l.Text("name", c.name);
+            l.Num("capacity", c.capacity);
+            l.Num("users", c.users);
+            channels.push_back(c);
+        } else if (kind == "room") {
+            Room r;
+            RoomHeader& h = r.header;
+            l.Num("number", h.number);
+            l.Text("name", h.name);
+            l.Num("state", h.stateByte);
+            l.Num("song", h.song);
+            l.Num("scene", h.scene);
+            l.Num("option", h.option);
+            l.Num("mode", h.mode);
+            l.Num("sub", h.subMode);
+            l.Num("songlevel", h.songLevel);
+            l.Num("kind", h.kind);
+            l.Num("byte", h.headerByte);
+            l.Num("master", h.master);
+            l.Num("filter", h.filter);
+            l.Num("scenebyte", h.sceneByte);
+            rooms.push_back(r);
+        } else if (kind == "seat" || kind == "event") {
+            if (rooms.empty()) {
+                fault = kind + " before any room";
+            } else if (kind == "seat") {
+                Seat s;
+                l.Num("place", s.place);
+                RoomPlayerFields(l, s.player);
+                if (s.place >= 16) {
+                    fault = "place above 15";
+                }
+                rooms.back().seats.push_back(s);
+            } else {
+                Event e;
+                std::string what;
+                l.Text("kind", what);
+                l.Num("after", e.after);
+                l.Num("place", e.place);
+                l.Num("to", e.to);
+                l.Num("value", e.value);
+                RoomPlayerFields(l, e.player);
+                if (!EventKind(what, e.kind)) {
+                    fault = "unknown event kind '" + what + "'";
+                }
+                rooms.back().events.push_back(e);
+            }
+        } else if (kind == "notice") {
+            Notice n;
+            l.Text("name", n.name);
+            l.Num("after", n.after);
+            notices.push_back(n);
+        } else {
+            fault = "unknown line kind '" + kind + "'";
+        }
+        std::string lineFault;
+        if (!l.Finish(lineFault) && fault.empty()) {
+            fault = lineFault;
+        }
+        if (!fault.empty()) {
+            error = "line " + std::to_string(number) + ": " + fault;
+            return false;
+        }
+    }
+    if (player.name.empty()) {
+        error = "no player line with a name";
+        return false;
+    }
+    return true;
+}
+
+bool World::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!Parse(text.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+const Room* World::FindRoom(uint32_t number) const {
+    for (const Room& r : rooms) {
+        if (r.header.number == number) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace world

@@ -1,0 +1,279 @@
+// The loopback world: the own player, channel users, servers and channels, and rooms with
+// scripted players, read from a text source (sample/world.txt), and the server messages
+// that carry them. Texts are UTF-8 in the source and GBK on the wire.
+//
+// Source lines (words after '#' are a comment; values are key=value words, '_' in a text
+// stands for a blank, '-' alone for an empty text):
+//   player key=value...        the own player (one line)
+//   pet key=value...           one of the own player's pets
+//   item key=value...          one bag item; equip=N wears it in equipment slot N
+//   family key=value...        the own family; member/applicant key=value... its rows
+//   friend name=N / black name=N / mail key=value...
+//   user key=value...          a channel user (2011 pages)
+//   channel key=value...       one server channel (1003)
+//   room key=value...          a room; seat key=value... a player already in it
+//   event key=value...         a scripted event of the last room, after= ms after entry:
+//                              kind=join|leave|ready|team|move|pet|state|refresh|
+//                              values|byte|lobby
+//   notice name=N after=MS     a friend notice pushed after entering the channel
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/loopback/WorldWire.h"
+
+namespace world {
+
+constexpr int32_t kNoItem = 2147483647;
+
+struct Pet {
+    int32_t kind = 1000000;
+    std::string name;
+    int32_t value = 0;
+    int32_t uid = 0;
+    std::string expiry;
+    uint8_t carried = 0;
+    uint8_t level = 1;
+    int32_t exp = 0;
+    int16_t fullness = 0;
+    int16_t mood = 0;
+    int16_t action = 0;
+    int16_t extra[3] = {};
+    uint8_t state = 0;
+    int32_t items[3] = {kNoItem, kNoItem, kNoItem}; // dress items 0-2
+};
+
+// Everything 2001 carries.
+struct OwnPlayer {
+    std::string name;
+    uint8_t sex = 1;
+    uint8_t coupleLevel = 0;
+    std::string partner;
+    uint8_t listed = 1;
+    int32_t level = 1, experience = 0, wins = 0, draws = 0, losses = 0, charm = 0, mvp = 0;
+    int32_t perfect = 0, cool = 0, good = 0, miss = 0, gCoins = 0, mCoins = 0;
+    uint8_t wearSlots = 0, itemSlots = 0;
+    int32_t points = 0;
+    uint8_t bodySize = 2, skinTone = 0;
+    int16_t functionSlots[20]; // bag slots in pair order 0-19
+    int32_t rank = 0;
+    uint8_t appearance = 0;
+    int32_t hair = kNoItem, coat = kNoItem, trousers = kNoItem, shoes = kNoItem;
+    int16_t equipSlots[11]; // bag slot worn in each equipment slot, -1 none, -2 basic
+    std::string familyName;
+    int16_t familyId = -1;
+    uint8_t familyByte = 0;
+    int32_t contribution = 0;
+    uint8_t familyPost = 0;
+    std::string familyTitle;
+    int32_t danPoints = 0, danGrade = 0, weekly = 0;
+    int16_t profileShort = 0;
+    int32_t yPoints = 0;
+    uint16_t badges[8] = {};
+    int16_t luck = 0;
+    int32_t carriedPet = -1;
+    std::vector<Pet> pets;
+    uint8_t storage[4] = {};
+    uint8_t onlineTimeMode = 0;
+    int32_t onlineMinutes = 0;
+
+    OwnPlayer();
+};
+
+struct BagItem {
+    uint16_t slot = 0;
+    uint32_t id = 0;
+    uint16_t count = 1;
+    uint8_t lastByte = 0;
+    std::string text;
+    uint8_t byteBefore = 0;
+    std::string note;
+    uint16_t value = 0;
+};
+
+struct FamilyRow {
+    std::string name;
+    uint32_t a = 0;
+    std::string text;
+    uint32_t b = 0;
+};
+
+struct Family {
+    std::string name; // empty: no family
+    std::string leader, textA, textB;
+    uint32_t a = 0;
+    uint16_t b = 0, c = 0, d = 0;
+    uint32_t e = 0;
+    std::vector<FamilyRow> members;
+    std::vector<FamilyRow> applicants;
+};
+
+struct Mail {
+    uint32_t id = 0;
+    std::string from, title, text;
+    uint8_t read = 0;
+    uint32_t time = 0;
+};
+
+// A channel user of 2011.
+struct User {
+    std::string name;
+    int32_t level = 1;
+    uint8_t sex = 1;
+    uint8_t listed = 1;
+    int32_t room = -1;
+    int32_t icon = kNoItem;
+};
+
+struct Channel {
+    uint16_t server = 0;
+    uint16_t index = 0;
+    std::string name;
+    uint32_t capacity = 200;
+    uint32_t users = 0;
+};
+
+// One player block of a room place (3003, 3014, 3004).
+struct RoomPlayer {
+    std::string name;
+    uint32_t level = 1, mvp = 0;
+    uint8_t sex = 1, listed = 1, team = 0, ready = 0, bodySize = 2, skinTone = 0, pose = 255;
+    uint8_t flagA = 1, flagB = 1;
+    uint32_t values[3] = {};
+    uint8_t familyPost = 0;
+    std::string familyName;
+    uint16_t familyId = 0xFFFF;
+    uint32_t function14 = static_cast<uint32_t>(kNoItem);
+    uint32_t parts[4] = {static_cast<uint32_t>(kNoItem), static_cast<uint32_t>(kNoItem),
+                         static_cast<uint32_t>(kNoItem), static_cast<uint32_t>(kNoItem)};
+    uint32_t equipped[11];
+    int32_t carriedPet = -1;
+    Pet pet; // when carriedPet is not -1
+
+    RoomPlayer();
+};
+
+struct Seat {
+    uint8_t place = 0;
+    RoomPlayer player;
+};
+
+struct Event {
+    // join 3004, leave 3007, ready 4009, team 4005, move 3022, pet 3032, state 3009,
+    // refresh 3014, values 3037 (value three times), byte 7522, lobby 3010.
+    enum Kind : uint8_t {
+        Join,
+        Leave,
+        Ready,
+        Team,
+        Move,
+        Pet,
+        State,
+        Refresh,
+        Values,
+        Byte,
+        Lobby
+    };
+    Kind kind = Join;
+    uint32_t after = 0; // ms after the own player entered
+    uint8_t place = 0;
+    uint8_t to = 0;    // move
+    uint8_t value = 0; // ready, team
+    RoomPlayer player; // join; pet (its pet)
+};
+
+struct RoomHeader {
+    uint32_t number = 0;
+    std::string name;
+    uint8_t stateByte = 0;
+    uint32_t song = 0;
+    uint32_t scene = 0;
+    uint32_t option = 0;
+    uint8_t mode = 0, subMode = 0, songLevel = 0, kind = 0, headerByte = 0, master = 0;
+    uint8_t filter = 255;
+    uint8_t sceneByte = 0;
+};
+
+struct Room {
+    RoomHeader header;
+    std::vector<Seat> seats;
+    std::vector<Event> events;
+};
+
+struct Notice {
+    std::string name;
+    uint32_t after = 0;
+};
+
+struct World {
+    OwnPlayer player;
+    std::vector<BagItem> bag;
+    Family family;
+    std::vector<std::string> friends;
+    std::vector<std::string> blacklist;
+    std::vector<Mail> mails;
+    std::vector<User> users;
+    std::vector<Channel> channels;
+    std::vector<Room> rooms;
+    std::vector<Notice> notices;
+
+    // Reads a source; false with "line N: fault" in error.
+    bool Parse(const std::string& text, std::string& error);
+    bool Load(const std::string& path, std::string& error);
+    const Room* FindRoom(uint32_t number) const;
+};
+
+// The place list of a room as 3003 and 3014 carry it: sixteen entries.
+struct PlaceEntry {
+    uint8_t place = 0;
+    uint32_t state = 0; // 1: player follows
+    RoomPlayer player;
+};
+
+// Server messages, one builder each (ids in the names' comments).
+CMsg OwnInfo(const OwnPlayer& p, int32_t result = 0, Break brk = {}); // 2001
+// 2011: one page of channel users.
+CMsg UserList(const std::vector<User>& users, Break brk = {});
+// 2032 (friends), 2060 (black list).
+CMsg NameList(uint16_t id, const std::vector<std::string>& names, int32_t result = 0,
+              Break brk = {});
+// 2034, 2036, 2062, 2064.
+CMsg NameReply(uint16_t id, const std::string& name, int32_t result = 0, Break brk = {});
+// 2005: the room header, then the own place's bytes and values.
+CMsg CreateRoomReply(const RoomHeader& h, uint8_t ownPlace, uint8_t ownTeam, uint8_t flagA,
+                     uint8_t flagB, const uint32_t (&values)[3], int32_t result = 0,
+                     Break brk = {});
+CMsg RoomName(const std::string& text, Break brk = {}); // 3001
+// 3003 (with result) and 3014 (without).
+CMsg RoomList(uint16_t id, const RoomHeader& h, uint8_t ownPlace, uint8_t ownTeam,
+              const std::vector<PlaceEntry>& places, int32_t result = 0, Break brk = {});
+CMsg PlayerIn(uint8_t master, uint8_t place, const RoomPlayer& p, Break brk = {}); // 3004
+CMsg LeaveReply(int32_t result, Break brk = {});                                   // 3006
+CMsg PlaceLeft(uint8_t place, uint8_t master, uint8_t stateByte, Break brk = {});  // 3007
+CMsg PlaceState(uint8_t place, uint8_t state, Break brk = {});                     // 3009
+CMsg BackToLobby(Break brk = {});                                                  // 3010
+CMsg MovePlace(uint8_t from, uint8_t to, uint8_t master, uint8_t stateByte, uint8_t flagA,
+               uint8_t flagB, const uint32_t (&values)[3], Break brk = {}); // 3022
+CMsg Options(uint32_t value, Break brk = {});                               // 3026
+// 3032: carriedPet -1 takes the pet away.
+CMsg PetChange(uint8_t place, int32_t carriedPet, const Pet& pet, Break brk = {});
+CMsg RoomValues(uint32_t a, uint32_t b, uint32_t c, Break brk = {});                        // 3037
+CMsg Song(uint32_t song, uint8_t level, uint8_t kind, uint8_t filter, Break brk = {});      // 4001
+CMsg Scene(uint32_t scene, uint8_t sceneByte, Break brk = {});                              // 4003
+CMsg Team(uint8_t place, uint8_t team, Break brk = {});                                     // 4005
+CMsg Mode(uint8_t mode, uint8_t subMode, uint8_t unused, uint8_t showTime, Break brk = {}); // 4007
+CMsg Ready(uint8_t place, uint8_t ready, Break brk = {});                                   // 4009
+CMsg GameStart(Break brk = {});                                                             // 4018
+CMsg PushByte(uint8_t value, Break brk = {});                                               // 7522
+CMsg Bag(const std::vector<BagItem>& items, Break brk = {});                                // 7001
+CMsg FamilyInfo(const Family& f, int32_t result = 0, Break brk = {});                       // 7505
+// 7509: kind 1 members, 0 applicants.
+CMsg MemberList(uint8_t kind, bool clear, const std::vector<FamilyRow>& rows, Break brk = {});
+CMsg FriendNotice(const std::string& name, Break brk = {});                               // 2047
+CMsg MailList(const std::vector<Mail>& mails, Break brk = {});                            // 6001
+CMsg ChannelList(const std::vector<Channel>& channels, uint8_t flag = 1, Break brk = {}); // 1003
+CMsg Bulletin(const std::string& text, Break brk = {});                                   // 2016
+
+} // namespace world
