@@ -25,17 +25,18 @@
 #include "platform/gfx/Skinning.h"
 #include "platform/gfx/VertexLayout.h"
 #include "system/AnimPlayer.h"
+#include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
+#include "system/LightNode.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
+#include "system/MotionLibrary.h"
 #include "system/MshFile.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
-#include "tools/scenekit/HrcWriter.h"
-#include "tools/scenekit/MotWriter.h"
 
 namespace scenebench {
 
@@ -96,62 +97,10 @@ inline std::vector<uint8_t> ReadEntry(const char* path) {
     return bytes;
 }
 
-// A procedural dance for dancer i: arms, legs and spine swinging at their own tempo.
-inline std::vector<uint8_t> DanceClip(const CSkeleton& skeleton, int i) {
-    std::vector<scenekit::MotTrack> tracks;
-    const float length = 60.0f;
-    const float period = 20.0f + 4.0f * static_cast<float>(i);
-    const struct {
-        const char* bone;
-        float x, y, z, degrees, phase;
-    } swings[] = {{"Bip01_L_UpperArm", 0, 0, 1, 60, 0.0f}, {"Bip01_R_UpperArm", 0, 0, 1, 60, 0.5f},
-                  {"Bip01_L_Forearm", 1, 0, 0, 40, 0.25f}, {"Bip01_R_Forearm", 1, 0, 0, 40, 0.75f},
-                  {"Bip01_L_Thigh", 1, 0, 0, 30, 0.5f},    {"Bip01_R_Thigh", 1, 0, 0, 30, 0.0f},
-                  {"Bip01_L_Calf", 1, 0, 0, 25, 0.25f},    {"Bip01_R_Calf", 1, 0, 0, 25, 0.75f},
-                  {"Bip01_Spine", 0, 1, 0, 20, 0.1f},      {"Bip01_Head", 0, 1, 0, 25, 0.3f}};
-    for (const auto& s : swings) {
-        scenekit::MotTrack t;
-        for (uint32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
-            if (std::strcmp(skeleton.GetBone(b)->name, s.bone) == 0) {
-                t.bone = b;
-            }
-        }
-        const D3DXMATRIX& local = skeleton.GetBone(t.bone)->local;
-        const D3DXVECTOR3 at(local.m[3][0], local.m[3][1], local.m[3][2]);
-        const D3DXVECTOR3 axis(s.x, s.y, s.z);
-        for (int k = 0; k <= 12; ++k) {
-            const float time = length * static_cast<float>(k) / 12.0f;
-            D3DXQUATERNION q;
-            const float angle =
-                s.degrees *
-                std::sin(2.0f * D3DX_PI * (time / period + s.phase + 0.1f * static_cast<float>(i)));
-            D3DXQuaternionRotationAxis(&q, &axis, D3DXToRadian(angle));
-            t.rotations.emplace_back(time, q);
-        }
-        t.positions = {{0.0f, at}, {length, at}};
-        tracks.push_back(t);
-    }
-    return scenekit::BuildMot(tracks, length);
-}
-
-class LightNode : public CSceneNode {
-public:
-    LightNode() {
-        light.direction = D3DVECTOR{0.4f, -0.8f, 0.45f};
-        light.diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-    }
-    void OnCollect() override { g_pRenderQueue->AddLight(&light); }
-    RenderLight light;
-};
-
-// The camera: a path around the stage, the whole stage in view.
-inline void CameraAt(uint32_t frame, D3DXMATRIX* view, D3DXMATRIX* projection) {
-    const float a = 0.3f * std::sin(static_cast<float>(frame) * 0.01f);
-    const D3DXVECTOR3 eye(110.0f * std::sin(a), 55.0f, -110.0f * std::cos(a)), at(0, 4, 5),
-        up(0, 1, 0);
-    D3DXMatrixLookAtLH(view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
-}
+// The dancers' clips: one each from a library category of twelve.
+constexpr uint32_t kDanceCategory = 33;
+// The stage's camera list (row 0 of the scene table): paths around the stage in turn.
+constexpr uint32_t kCameraRow = 0;
 
 // What plain needs of one frame of ours.
 struct RecordedFrame {
@@ -160,59 +109,75 @@ struct RecordedFrame {
     std::vector<std::vector<std::vector<std::vector<D3DXMATRIXA16>>>> palettes;
 };
 
-// The client's scene: a stage, six dancers each on its own skeleton with its own clip, one
-// light, the render queue.
+// The client's scene: a stage, six dancers each on its own skeleton with its own clip from
+// the motion library, one light node, the camera manager playing the stage's camera list,
+// the render queue.
 class OurScene {
 public:
-    // The sample archive must be open and selected.
+    // The sample archive must be open.
     bool Load() {
         m_clock = new SteppedClock;
         m_kernel = std::make_unique<CKernel>(nullptr, m_clock, nullptr);
         m_cache = std::make_unique<CResourceMgr>();
+        m_library = std::make_unique<CMotionLibrary>();
+        m_library->Load();
+        m_cameras = std::make_unique<CCameraMgr>();
+        m_cameras->LoadSceneCameras(kCameraRow);
+        if (m_cameras->GetMainCount() == 0) {
+            std::fprintf(stderr, "bench: no camera list for the stage\n");
+            return false;
+        }
+        m_cameras->StartMainList();
+        SetCurrentArc("Datas.bin");
         m_queue = std::make_unique<CRenderQueue>();
         m_queue->ReserveBuckets();
-        m_queue->GetRoot()->AddChild(new LightNode);
+        auto* light = new CLightNode;
+        light->direction = D3DXVECTOR3(0.4f, -0.8f, 0.45f);
+        light->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+        m_queue->GetRoot()->AddChild(light);
         stage = Place("Scene\\scn0000\\scene.msh", "Scene\\scn0000\\scene.hrc");
         if (stage == nullptr) {
             return false;
         }
         for (int i = 0; i < kDancers; ++i) {
+            const bool male = i % 2 == 0;
             CModelNode* d =
-                Place("Avatar\\dancer.msh", i % 2 ? "Avatar\\female.hrc" : "Avatar\\male.hrc");
-            if (d == nullptr) {
+                Place("Avatar\\dancer.msh", male ? "Avatar\\male.hrc" : "Avatar\\female.hrc");
+            CMotion* clip = m_library->GetMotion(kDanceCategory, static_cast<uint32_t>(i), male);
+            if (d == nullptr || clip == nullptr) {
+                std::fprintf(stderr, "bench: no dancer or no clip %d of category %u\n", i,
+                             kDanceCategory);
                 return false;
             }
             d->SetPositionXYZ(-25.0f + 10.0f * static_cast<float>(i), 0,
                               5.0f + 4.0f * static_cast<float>(i % 2));
-            const std::vector<uint8_t> clip = DanceClip(*d->GetInstance()->GetSkeleton(), i);
-            auto motion = std::make_unique<CMotion>();
-            motion->Parse(clip.data(), static_cast<uint32_t>(clip.size()), 0, 0);
-            d->PlayMotion(motion.get(), 1, false, 0, 0);
-            m_clips.push_back(std::move(motion));
+            d->PlayMotion(clip, 1, false, 0, 0);
             dancers.push_back(d);
         }
         return true;
     }
     ~OurScene() {
         m_queue.reset();
-        m_clips.clear();
+        m_cameras.reset();
+        if (m_library) {
+            m_library->Unload();
+        }
+        m_library.reset();
         m_cache.reset();
         m_kernel.reset();
     }
 
     // One frame of the client's scene steps; the time to the GPU's end.
-    double Frame(uint32_t frame, RecordedFrame* record = nullptr) {
+    double Frame(RecordedFrame* record = nullptr) {
         const auto start = Clock::now();
         CRenderSysD3D* render = g_pRenderSysD3D;
         m_clock->Update();
-        D3DXMATRIX view, projection;
-        CameraAt(frame, &view, &projection);
+        m_cameras->Update();
         m_queue->UpdateTransforms();
         render->SwapBuffers();
         render->BeginScene();
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
-        render->SetViewMatrix(&view);
-        render->SetProjectionMatrix(&projection);
+        m_cameras->ApplyViewProjection();
         render->EnableLighting();
         render->SetAmbient(0x50, 0x50, 0x50);
         m_queue->Render();
@@ -220,8 +185,8 @@ public:
         glFinish();
         const double ms = Since(start);
         if (record != nullptr) {
-            record->view = view;
-            record->projection = projection;
+            record->view = m_cameras->GetViewMatrix();
+            record->projection = m_cameras->GetProjectionMatrix();
             record->palettes.assign(dancers.size(), {});
             for (size_t d = 0; d < dancers.size(); ++d) {
                 CModel* model = dancers[d]->GetInstance()->GetModel();
@@ -283,8 +248,9 @@ private:
     SteppedClock* m_clock = nullptr;
     std::unique_ptr<CKernel> m_kernel;
     std::unique_ptr<CResourceMgr> m_cache;
+    std::unique_ptr<CMotionLibrary> m_library;
+    std::unique_ptr<CCameraMgr> m_cameras;
     std::unique_ptr<CRenderQueue> m_queue;
-    std::vector<std::unique_ptr<CMotion>> m_clips;
 };
 
 // The plain matrix-palette loop: position and normal of every vertex of a subset.

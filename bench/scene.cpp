@@ -89,7 +89,7 @@ int Run() {
         // Our run first, recording what plain needs of every frame.
         std::vector<RecordedFrame> recorded(kWarmUp + kRecorded);
         for (uint32_t f = 0; f < recorded.size(); ++f) {
-            scene.Frame(f, &recorded[f]);
+            scene.Frame(&recorded[f]);
         }
         scene.Counts(&triangles, &draws);
         PlainScene plain(plat::SdlWindowOf(window.GetHandle()));
@@ -104,10 +104,9 @@ int Run() {
         }
         // Turns, so that drift of the machine falls on both alike; the clock and the
         // camera go on from where the recording was.
-        uint32_t ourFrame = static_cast<uint32_t>(recorded.size());
         for (int round = 0; round < kRounds; ++round) {
             for (int i = 0; i < kFramesPerRound; ++i) {
-                ours.push_back(scene.Frame(ourFrame++));
+                ours.push_back(scene.Frame());
             }
             plain.MakeCurrent();
             for (int i = 0; i < kFramesPerRound; ++i) {
@@ -116,7 +115,7 @@ int Run() {
             }
         }
         TimeSkinning(plain, recorded[kWarmUp], &layerUs, &plainUs);
-        scene.Frame(ourFrame); // back on the device's context before the paths go
+        scene.Frame(); // back on the device's context before the paths go
     }
     render.Shutdown();
     CArcFile::EndArc();

@@ -1,18 +1,24 @@
-// The 3-D scene on the OpenGL device: the sample dancer posed on the sample stage under a
-// directional light, the prop's transparent parts in their sorted order, and a skinned
-// limb against a pose computed by hand.
+// The 3-D scene on the OpenGL device: the sample dancer posed on the sample stage, lit by a
+// light node and seen from a key of a camera path; the prop's transparent parts in their
+// sorted order; and a skinned limb against a pose computed by hand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/d3dx/D3dxMath.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/window/WindowSdl.h"
+#include "system/Camera.h"
+#include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
+#include "system/LightNode.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
 #include "system/RenderQueue.h"
@@ -23,18 +29,12 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
+#include "tools/scenekit/CameraWriter.h"
 #include "tools/scenekit/HrcWriter.h"
 #include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
 
 namespace {
-
-// A light as the light node hands it to the queue.
-class LightNode : public CSceneNode {
-public:
-    void OnCollect() override { g_pRenderQueue->AddLight(&light); }
-    RenderLight light;
-};
 
 class SceneGolden : public ::testing::Test {
 protected:
@@ -62,9 +62,9 @@ protected:
         cache = std::make_unique<CResourceMgr>();
         queue = std::make_unique<CRenderQueue>();
         queue->ReserveBuckets();
-        auto* sun = new LightNode;
-        sun->light.direction = D3DVECTOR{0.4f, -0.8f, 0.45f};
-        sun->light.diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+        auto* sun = new CLightNode;
+        sun->direction = D3DXVECTOR3(0.4f, -0.8f, 0.45f);
+        sun->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
         queue->GetRoot()->AddChild(sun);
     }
     void TearDown() override {
@@ -93,12 +93,17 @@ protected:
         return node;
     }
 
+    // One frame of the scene from a fixed view.
     void Draw(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
         D3DXMATRIX view, projection;
         const D3DXVECTOR3 up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
         clock->Update();
+        Render(view, projection);
+    }
+
+    void Render(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
         queue->UpdateTransforms();
         ASSERT_TRUE(render->BeginScene());
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
@@ -155,8 +160,31 @@ TEST_F(SceneGolden, TheDancerPosedOnTheStage) {
     CMotion pose;
     pose.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
     dancer->PlayMotion(&pose, 1, false, 0, 0);
-    Draw(D3DXVECTOR3(8, 14, -22), D3DXVECTOR3(0, 8, 5));
+    // A dolly of four keys over 400 ms towards the dancer, seen at its third key.
+    scenekit::CameraPath path;
+    path.duration = 400;
+    path.singleTarget = true;
+    path.targets = {D3DXVECTOR3(0, 8, 5)};
+    for (int k = 0; k < 4; ++k) {
+        path.eyes.push_back(D3DXVECTOR3(14.0f - 3.0f * k, 16.0f - k, -26.0f + 2.0f * k));
+        path.ups.push_back(D3DXVECTOR3(0, 1, 0));
+    }
+    std::vector<uint8_t> cv;
+    std::string error;
+    ASSERT_TRUE(scenekit::BuildCameraFile(path, cv, error)) << error;
+    FILE* f = std::fopen("dolly.cv", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(cv.data(), 1, cv.size(), f);
+    std::fclose(f);
+    CCamera camera("dolly.cv");
+    CCameraMgr cameras;
+    cameras.ChangeCamera(&camera);
+    clock->time = camera.startTime + 250;
+    cameras.Update();
+    ASSERT_FLOAT_EQ(camera.GetEye().x, 8.0f) << "the third key";
+    Render(cameras.GetViewMatrix(), cameras.GetProjectionMatrix());
     test::ExpectGolden("scene-dancer", test::ReadFrame(render->GetDevice()));
+    cameras.UseDefaultCamera();
     dancer->StopMotion();
 }
 
