@@ -132,20 +132,25 @@ void ReadOwnInfoBody(CMsgReader& r, CPlayerInfo& t) {
 
 } // namespace
 
-std::string FoldUserName(const char* name) {
-    std::string key;
+void FoldUserName(std::string& key, const char* name) {
+    key.clear();
     if (!name) {
-        return key;
+        return;
     }
-    for (const char* p = name; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (MbsIsLead(c) && p[1] != '\0') {
-            key += *p++;
-            key += *p;
-        } else {
-            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : *p;
+    key.assign(name);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if (MbsIsLead(c) && i + 1 < key.size()) {
+            ++i; // a double-byte character stays as it is
+        } else if (c >= 'A' && c <= 'Z') {
+            key[i] = static_cast<char>(c - 'A' + 'a');
         }
     }
+}
+
+std::string FoldUserName(const char* name) {
+    std::string key;
+    FoldUserName(key, name);
     return key;
 }
 
@@ -162,7 +167,8 @@ CUserMgr::~CUserMgr() {
 }
 
 CUserMgr::Iterator CUserMgr::Find(const char* name) {
-    const auto it = m_index.find(FoldUserName(name));
+    FoldUserName(m_key, name);
+    const auto it = m_index.find(m_key);
     return it == m_index.end() ? m_users.end() : it->second;
 }
 
@@ -179,7 +185,8 @@ CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos) {
     const Iterator node = Find(rec.name);
     if (node == m_users.end()) {
         const Iterator made = m_users.insert(pos, rec);
-        m_index[FoldUserName(rec.name)] = made;
+        FoldUserName(m_key, rec.name);
+        m_index[m_key] = made;
         return made;
     }
     if (node != pos) {
@@ -258,7 +265,8 @@ void CUserMgr::RemoveUser(const char* name) {
     if (g_pRoomMgr) {
         g_pRoomMgr->ForgetPlayer(&*node);
     }
-    m_index.erase(FoldUserName(node->name));
+    FoldUserName(m_key, node->name);
+    m_index.erase(m_key);
     m_users.erase(node);
 }
 

@@ -61,10 +61,13 @@ private:
 
     std::list<CPlayerInfo> m_users;
     std::unordered_map<std::string, Iterator> m_index; // folded name -> node
+    std::string m_key;                                 // a folded name, reused by look-ups
     CPlayerInfo* m_local = nullptr;
 };
 
 // The key of a nickname: ASCII letters lower-cased outside double-byte characters.
 std::string FoldUserName(const char* name);
+// The same into key, reusing its storage.
+void FoldUserName(std::string& key, const char* name);
 
 extern CUserMgr* g_pUserMgr;
