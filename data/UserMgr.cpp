@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "data/ItemBag.h"
@@ -200,8 +201,13 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     if (!rec) {
         return;
     }
-    // rec may be one of the list's own records, which is overwritten below.
-    const CPlayerInfo copy(*rec);
+    // rec may be one of the list's own records, which is overwritten below: that one is
+    // copied first. Any other record stays as it is until the end.
+    std::optional<CPlayerInfo> own;
+    if (const Iterator at = Find(rec->name); at != m_users.end() && &*at == rec) {
+        own.emplace(*rec);
+    }
+    const CPlayerInfo& copy = own ? *own : *rec;
     CPlayerInfo* local = m_local;
 
     // Placement: a partner and an unlisted user go near the head.
