@@ -338,6 +338,7 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
     RoomHeader h;
     h.Read(r, true);
     std::vector<PlaceEntry> entries;
+    entries.reserve(kPlaceCount);
     bool skipped = false;
     for (int i = 0; i < kPlaceCount && r.Ok(); ++i) {
         PlaceEntry e;
