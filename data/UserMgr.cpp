@@ -182,8 +182,7 @@ CUserMgr::Iterator CUserMgr::AfterFirst() {
     return m_users.empty() ? m_users.end() : std::next(m_users.begin());
 }
 
-CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos) {
-    const Iterator node = Find(rec.name);
+CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos, Iterator node) {
     if (node == m_users.end()) {
         const Iterator made = m_users.insert(pos, rec);
         FoldUserName(m_key, rec.name);
@@ -203,8 +202,9 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     }
     // rec may be one of the list's own records, which is overwritten below: that one is
     // copied first. Any other record stays as it is until the end.
+    const Iterator found = Find(rec->name);
     std::optional<CPlayerInfo> own;
-    if (const Iterator at = Find(rec->name); at != m_users.end() && &*at == rec) {
+    if (found != m_users.end() && &*found == rec) {
         own.emplace(*rec);
     }
     const CPlayerInfo& copy = own ? *own : *rec;
@@ -213,10 +213,11 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     // Placement: a partner and an unlisted user go near the head.
     const bool isPartner = local && !makeLocal && copy.name[0] != '\0' &&
                            std::strcmp(copy.name, local->partnerName) == 0;
-    if (isPartner || copy.isListed == 0) {
+    const bool nearHead = isPartner || copy.isListed == 0;
+    if (nearHead) {
         // Taken out first: "after the first node" counts the others only.
         std::list<CPlayerInfo> out;
-        const Iterator node = Find(copy.name);
+        const Iterator node = found;
         if (node != m_users.end()) {
             out.splice(out.begin(), m_users, node);
         }
@@ -232,15 +233,16 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
             m_users.splice(pos, out, node);
             *node = copy;
         } else {
-            Place(copy, pos);
+            Place(copy, pos, found);
         }
     }
 
-    Iterator node = Find(copy.name);
+    // Placing near the head may have made the node.
+    Iterator node = nearHead ? Find(copy.name) : found;
     if (node == m_users.end()) {
-        node = Place(copy, m_users.end());
+        node = Place(copy, m_users.end(), node);
     } else if (fullReplace) {
-        node = Place(copy, m_users.begin());
+        node = Place(copy, m_users.begin(), node);
     } else {
         CPlayerInfo& r = *node;
         r.inChannel = copy.inChannel;

@@ -54,9 +54,9 @@ private:
     void MarkListed(const char* name, bool friendList);
 
     Iterator Find(const char* name);
-    // Takes the node out of its place (to be spliced back) or makes a new one; either way
-    // the record holds a copy of rec afterwards.
-    Iterator Place(const CPlayerInfo& rec, Iterator pos);
+    // Moves node (what Find gives for rec's name) to pos, or makes a new one there when it
+    // is the end; either way the record holds a copy of rec afterwards.
+    Iterator Place(const CPlayerInfo& rec, Iterator pos, Iterator node);
     Iterator AfterFirst();
 
     std::list<CPlayerInfo> m_users;
