@@ -412,8 +412,10 @@ bool CUserMgr::OnUserList(CMsg& msg) {
     CMsgReader r(msg);
     const uint32_t count = r.Get<uint32_t>();
     r.Get<uint8_t>();
-    r.Count(count, kEntryMinBytes);
     std::vector<Entry> entries;
+    if (r.Count(count, kEntryMinBytes)) {
+        entries.reserve(count); // bounded by the bytes left
+    }
     bool badName = false;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         Entry e{};
