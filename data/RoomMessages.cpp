@@ -341,7 +341,8 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
     entries.reserve(kPlaceCount);
     bool skipped = false;
     for (int i = 0; i < kPlaceCount && r.Ok(); ++i) {
-        PlaceEntry e;
+        // Read where it is kept (the room is reserved, so e stays put); a bad one goes.
+        PlaceEntry& e = entries.emplace_back();
         r >> e.index >> e.state;
         if (e.state == kPlaceTaken) {
             e.player.ReadHead(r);
@@ -349,9 +350,8 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         }
         if (e.index >= kPlaceCount || (e.state == kPlaceTaken && !e.player.named)) {
             skipped = true;
-            continue;
+            entries.pop_back();
         }
-        entries.push_back(e);
     }
     if (!r.Ok()) {
         return r.Drop(kWho);
