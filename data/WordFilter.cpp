@@ -135,7 +135,7 @@ void CWordFilter::Mask(uint16_t* at, std::size_t n) {
 // output and the cursor are the same, in one pass per word. For the same reason a word hits
 // the masked text only where it hit the text as given, so the words that hit nowhere in the
 // given text are skipped without a pass.
-void CWordFilter::ReplaceWords(Chars& text) {
+bool CWordFilter::ReplaceWords(Chars& text) {
     const WordTable& table = Table();
     m_hits.assign(table.count, 0);
     bool any = false;
@@ -150,7 +150,7 @@ void CWordFilter::ReplaceWords(Chars& text) {
         }
     }
     if (!any) {
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < table.count; ++i) {
         if (!m_hits[i]) {
@@ -167,6 +167,7 @@ void CWordFilter::ReplaceWords(Chars& text) {
             from = at + static_cast<std::ptrdiff_t>(word.size());
         }
     }
+    return true;
 }
 
 void CWordFilter::Filter(std::string& out, const char* text) {
@@ -176,7 +177,10 @@ void CWordFilter::Filter(std::string& out, const char* text) {
     }
     m_chars.clear();
     AppendChars(m_chars, text);
-    ReplaceWords(m_chars);
+    if (!ReplaceWords(m_chars)) {
+        out.assign(text); // the characters give back the very bytes they came from
+        return;
+    }
     out.reserve(m_chars.size() * 2);
     for (uint16_t c : m_chars) {
         if (c > 0xFF) {

@@ -28,7 +28,8 @@ public:
 private:
     // Masks n characters at at: one run starting one mask after the previous run's start.
     void Mask(uint16_t* at, std::size_t n);
-    void ReplaceWords(Chars& text);
+    // False when no word hits (text unchanged).
+    bool ReplaceWords(Chars& text);
 
     int32_t m_cursor = 0; // 0-7
     // Reused between calls.
