@@ -404,8 +404,7 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
     rec.level = static_cast<int32_t>(b.level);
     rec.mvpCount = static_cast<int32_t>(b.mvpCount);
     rec.inChannel = 1;
-    g_pUserMgr->AddUser(&rec, false, false);
-    CPlayerInfo* player = g_pUserMgr->FindUser(b.name);
+    CPlayerInfo* player = g_pUserMgr->AddUser(&rec, false, false);
     if (!player) {
         return true;
     }

@@ -196,9 +196,9 @@ CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos, Iterato
     return node;
 }
 
-void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
+CPlayerInfo* CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
     if (!rec) {
-        return;
+        return nullptr;
     }
     // rec may be one of the list's own records, which is overwritten below: that one is
     // copied first. Any other record stays as it is until the end.
@@ -259,6 +259,7 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     if (makeLocal) {
         m_local = &*node;
     }
+    return &*node;
 }
 
 void CUserMgr::RemoveUser(const char* name) {

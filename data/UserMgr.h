@@ -24,8 +24,8 @@ public:
     CPlayerInfo* FindUser(const char* name);
     // Inserts a copy of rec or updates the user's record; a known user's record stays at
     // its address (it moves in the list and is overwritten in place), so pointers to it
-    // stay valid.
-    void AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
+    // stay valid. Gives the user's record (null for a null rec).
+    CPlayerInfo* AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
     void RemoveUser(const char* name);
     void Clear();
     CPlayerInfo* GetFirstUser(Iterator* it);
