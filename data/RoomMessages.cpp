@@ -338,9 +338,11 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
     RoomHeader h;
     h.Read(r, true);
     std::vector<PlaceEntry> entries;
+    entries.reserve(kPlaceCount);
     bool skipped = false;
     for (int i = 0; i < kPlaceCount && r.Ok(); ++i) {
-        PlaceEntry e;
+        // Read where it is kept (the room is reserved, so e stays put); a bad one goes.
+        PlaceEntry& e = entries.emplace_back();
         r >> e.index >> e.state;
         if (e.state == kPlaceTaken) {
             e.player.ReadHead(r);
@@ -348,9 +350,8 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         }
         if (e.index >= kPlaceCount || (e.state == kPlaceTaken && !e.player.named)) {
             skipped = true;
-            continue;
+            entries.pop_back();
         }
-        entries.push_back(e);
     }
     if (!r.Ok()) {
         return r.Drop(kWho);
@@ -403,8 +404,7 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
     rec.level = static_cast<int32_t>(b.level);
     rec.mvpCount = static_cast<int32_t>(b.mvpCount);
     rec.inChannel = 1;
-    g_pUserMgr->AddUser(&rec, false, false);
-    CPlayerInfo* player = g_pUserMgr->FindUser(b.name);
+    CPlayerInfo* player = g_pUserMgr->AddUser(&rec, false, false);
     if (!player) {
         return true;
     }

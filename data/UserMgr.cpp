@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "data/ItemBag.h"
@@ -132,20 +133,25 @@ void ReadOwnInfoBody(CMsgReader& r, CPlayerInfo& t) {
 
 } // namespace
 
-std::string FoldUserName(const char* name) {
-    std::string key;
+void FoldUserName(std::string& key, const char* name) {
+    key.clear();
     if (!name) {
-        return key;
+        return;
     }
-    for (const char* p = name; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (MbsIsLead(c) && p[1] != '\0') {
-            key += *p++;
-            key += *p;
-        } else {
-            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : *p;
+    key.assign(name);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if (MbsIsLead(c) && i + 1 < key.size()) {
+            ++i; // a double-byte character stays as it is
+        } else if (c >= 'A' && c <= 'Z') {
+            key[i] = static_cast<char>(c - 'A' + 'a');
         }
     }
+}
+
+std::string FoldUserName(const char* name) {
+    std::string key;
+    FoldUserName(key, name);
     return key;
 }
 
@@ -162,7 +168,8 @@ CUserMgr::~CUserMgr() {
 }
 
 CUserMgr::Iterator CUserMgr::Find(const char* name) {
-    const auto it = m_index.find(FoldUserName(name));
+    FoldUserName(m_key, name);
+    const auto it = m_index.find(m_key);
     return it == m_index.end() ? m_users.end() : it->second;
 }
 
@@ -175,11 +182,11 @@ CUserMgr::Iterator CUserMgr::AfterFirst() {
     return m_users.empty() ? m_users.end() : std::next(m_users.begin());
 }
 
-CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos) {
-    const Iterator node = Find(rec.name);
+CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos, Iterator node) {
     if (node == m_users.end()) {
         const Iterator made = m_users.insert(pos, rec);
-        m_index[FoldUserName(rec.name)] = made;
+        FoldUserName(m_key, rec.name);
+        m_index[m_key] = made;
         return made;
     }
     if (node != pos) {
@@ -189,21 +196,28 @@ CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos) {
     return node;
 }
 
-void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
+CPlayerInfo* CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
     if (!rec) {
-        return;
+        return nullptr;
     }
-    // rec may be one of the list's own records, which is overwritten below.
-    const CPlayerInfo copy(*rec);
+    // rec may be one of the list's own records, which is overwritten below: that one is
+    // copied first. Any other record stays as it is until the end.
+    const Iterator found = Find(rec->name);
+    std::optional<CPlayerInfo> own;
+    if (found != m_users.end() && &*found == rec) {
+        own.emplace(*rec);
+    }
+    const CPlayerInfo& copy = own ? *own : *rec;
     CPlayerInfo* local = m_local;
 
     // Placement: a partner and an unlisted user go near the head.
     const bool isPartner = local && !makeLocal && copy.name[0] != '\0' &&
                            std::strcmp(copy.name, local->partnerName) == 0;
-    if (isPartner || copy.isListed == 0) {
+    const bool nearHead = isPartner || copy.isListed == 0;
+    if (nearHead) {
         // Taken out first: "after the first node" counts the others only.
         std::list<CPlayerInfo> out;
-        const Iterator node = Find(copy.name);
+        const Iterator node = found;
         if (node != m_users.end()) {
             out.splice(out.begin(), m_users, node);
         }
@@ -219,15 +233,16 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
             m_users.splice(pos, out, node);
             *node = copy;
         } else {
-            Place(copy, pos);
+            Place(copy, pos, found);
         }
     }
 
-    Iterator node = Find(copy.name);
+    // Placing near the head may have made the node.
+    Iterator node = nearHead ? Find(copy.name) : found;
     if (node == m_users.end()) {
-        node = Place(copy, m_users.end());
+        node = Place(copy, m_users.end(), node);
     } else if (fullReplace) {
-        node = Place(copy, m_users.begin());
+        node = Place(copy, m_users.begin(), node);
     } else {
         CPlayerInfo& r = *node;
         r.inChannel = copy.inChannel;
@@ -244,6 +259,7 @@ void CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace)
     if (makeLocal) {
         m_local = &*node;
     }
+    return &*node;
 }
 
 void CUserMgr::RemoveUser(const char* name) {
@@ -258,7 +274,8 @@ void CUserMgr::RemoveUser(const char* name) {
     if (g_pRoomMgr) {
         g_pRoomMgr->ForgetPlayer(&*node);
     }
-    m_index.erase(FoldUserName(node->name));
+    FoldUserName(m_key, node->name);
+    m_index.erase(m_key);
     m_users.erase(node);
 }
 
@@ -396,8 +413,10 @@ bool CUserMgr::OnUserList(CMsg& msg) {
     CMsgReader r(msg);
     const uint32_t count = r.Get<uint32_t>();
     r.Get<uint8_t>();
-    r.Count(count, kEntryMinBytes);
     std::vector<Entry> entries;
+    if (r.Count(count, kEntryMinBytes)) {
+        entries.reserve(count); // bounded by the bytes left
+    }
     bool badName = false;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         Entry e{};

@@ -24,8 +24,8 @@ public:
     CPlayerInfo* FindUser(const char* name);
     // Inserts a copy of rec or updates the user's record; a known user's record stays at
     // its address (it moves in the list and is overwritten in place), so pointers to it
-    // stay valid.
-    void AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
+    // stay valid. Gives the user's record (null for a null rec).
+    CPlayerInfo* AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
     void RemoveUser(const char* name);
     void Clear();
     CPlayerInfo* GetFirstUser(Iterator* it);
@@ -54,17 +54,20 @@ private:
     void MarkListed(const char* name, bool friendList);
 
     Iterator Find(const char* name);
-    // Takes the node out of its place (to be spliced back) or makes a new one; either way
-    // the record holds a copy of rec afterwards.
-    Iterator Place(const CPlayerInfo& rec, Iterator pos);
+    // Moves node (what Find gives for rec's name) to pos, or makes a new one there when it
+    // is the end; either way the record holds a copy of rec afterwards.
+    Iterator Place(const CPlayerInfo& rec, Iterator pos, Iterator node);
     Iterator AfterFirst();
 
     std::list<CPlayerInfo> m_users;
     std::unordered_map<std::string, Iterator> m_index; // folded name -> node
+    std::string m_key;                                 // a folded name, reused by look-ups
     CPlayerInfo* m_local = nullptr;
 };
 
 // The key of a nickname: ASCII letters lower-cased outside double-byte characters.
 std::string FoldUserName(const char* name);
+// The same into key, reusing its storage.
+void FoldUserName(std::string& key, const char* name);
 
 extern CUserMgr* g_pUserMgr;

@@ -71,11 +71,15 @@ std::string ToText(const CWordFilter::Chars& chars) {
 
 struct WordTable {
     std::vector<CWordFilter::Chars> words; // the end entries included
-    WordTable() {
-        for (const char* w : kWords) {
-            words.push_back(w ? ToChars(plat::Utf8ToGbk(w)) : CWordFilter::Chars{kNoCharacter});
-        }
-    }
+    std::size_t count = 0;                 // the words before the end entries
+    // Word numbers (ascending) by a hash of their first character, so a text position
+    // is compared only with the words that can start there.
+    static constexpr std::size_t kBuckets = 256;
+    std::vector<uint16_t> byFirst[kBuckets];
+
+    static std::size_t Bucket(uint16_t c) { return (c ^ c >> 8) & (kBuckets - 1); }
+
+    WordTable();
 };
 
 const WordTable& Table() {
@@ -89,45 +93,81 @@ bool IsEndEntry(const CWordFilter::Chars& word) {
     return word == over || word == end;
 }
 
+WordTable::WordTable() {
+    for (const char* w : kWords) {
+        words.push_back(w ? ToChars(plat::Utf8ToGbk(w)) : CWordFilter::Chars{kNoCharacter});
+    }
+    count = static_cast<std::size_t>(std::find_if(words.begin(), words.end(), IsEndEntry) -
+                                     words.begin());
+    for (std::size_t i = 0; i < count; ++i) {
+        byFirst[Bucket(words[i][0])].push_back(static_cast<uint16_t>(i));
+    }
+}
+
+// Appends the characters of text to chars.
+void AppendChars(CWordFilter::Chars& chars, const char* text) {
+    for (const char* p = text; *p; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (plat::IsGbkLeadByte(b) && IsTrailByte(static_cast<unsigned char>(p[1]))) {
+            chars.push_back(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(*++p)));
+        } else {
+            chars.push_back(b); // a single byte, or a stray byte kept as it is
+        }
+    }
+}
+
 } // namespace
 
 int CWordFilter::CountWords() {
-    const auto& words = Table().words;
-    const auto it = std::find_if(words.begin(), words.end(), IsEndEntry);
-    return static_cast<int>(it - words.begin());
+    return static_cast<int>(Table().count);
 }
 
-void CWordFilter::MakeMask(Chars& out, std::size_t n) {
+void CWordFilter::Mask(uint16_t* at, std::size_t n) {
     m_cursor = m_cursor >= 7 ? 0 : m_cursor + 1;
-    out.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(static_cast<uint8_t>(kMasks[(static_cast<std::size_t>(m_cursor) + i) % 8]));
+        at[i] = static_cast<uint8_t>(kMasks[(static_cast<std::size_t>(m_cursor) + i) % 8]);
     }
 }
 
 // Masking a hit and starting over at the first word finds the same hits as taking the
 // words in order and masking each word's occurrences from the left: a mask character is in
 // no word, so a mask never makes a hit, and the words before the current one are gone. The
-// output and the cursor are the same, in one pass per word.
-void CWordFilter::ReplaceWords(Chars& text) {
-    const auto& words = Table().words;
-    const int count = CountWords();
-    Chars mask;
-    for (int i = 0; i < count; ++i) {
-        const Chars& word = words[static_cast<std::size_t>(i)];
-        if (word.size() > text.size()) {
+// output and the cursor are the same, in one pass per word. For the same reason a word hits
+// the masked text only where it hit the text as given, so the words that hit nowhere in the
+// given text are skipped without a pass.
+bool CWordFilter::ReplaceWords(Chars& text) {
+    const WordTable& table = Table();
+    m_hits.assign(table.count, 0);
+    bool any = false;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        for (uint16_t i : table.byFirst[WordTable::Bucket(text[p])]) {
+            const Chars& word = table.words[i];
+            if (!m_hits[i] && word.size() <= text.size() - p &&
+                std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(p))) {
+                m_hits[i] = 1;
+                any = true;
+            }
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (!m_hits[i]) {
             continue;
         }
+        const Chars& word = table.words[i];
         auto from = text.begin();
         for (;;) {
             const auto at = std::search(from, text.end(), word.begin(), word.end());
             if (at == text.end()) {
                 break;
             }
-            MakeMask(mask, word.size());
-            from = std::copy(mask.begin(), mask.end(), at);
+            Mask(&*at, word.size());
+            from = at + static_cast<std::ptrdiff_t>(word.size());
         }
     }
+    return true;
 }
 
 void CWordFilter::Filter(std::string& out, const char* text) {
@@ -135,9 +175,19 @@ void CWordFilter::Filter(std::string& out, const char* text) {
     if (!text) {
         return;
     }
-    Chars chars = ToChars(text);
-    ReplaceWords(chars);
-    out = ToText(chars);
+    m_chars.clear();
+    AppendChars(m_chars, text);
+    if (!ReplaceWords(m_chars)) {
+        out.assign(text); // the characters give back the very bytes they came from
+        return;
+    }
+    out.reserve(m_chars.size() * 2);
+    for (uint16_t c : m_chars) {
+        if (c > 0xFF) {
+            out += static_cast<char>(c >> 8);
+        }
+        out += static_cast<char>(c & 0xFF);
+    }
 }
 
 void CWordFilter::StripLineBreaks(std::string& out, const char* text) {

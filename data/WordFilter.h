@@ -26,11 +26,15 @@ public:
     using Chars = std::vector<uint16_t>;
 
 private:
-    // One run of n mask characters, starting one mask after the previous run's start.
-    void MakeMask(Chars& out, std::size_t n);
-    void ReplaceWords(Chars& text);
+    // Masks n characters at at: one run starting one mask after the previous run's start.
+    void Mask(uint16_t* at, std::size_t n);
+    // False when no word hits (text unchanged).
+    bool ReplaceWords(Chars& text);
 
     int32_t m_cursor = 0; // 0-7
+    // Reused between calls.
+    Chars m_chars;
+    std::vector<uint8_t> m_hits; // by word number: hits the text as given
 };
 
 extern CWordFilter g_wordFilter;

@@ -112,14 +112,16 @@ CNetLink::ReadStatus CNetLink::Receive(std::size_t budget, std::string& error,
     }
     const std::size_t start = m_in.size();
     ReadStatus status = ReadStatus::Open;
-    constexpr std::size_t kChunk = 64 * 1024;
+    // Read into a scratch chunk kept for the link, so the input never grows by zeroed
+    // bytes the socket does not fill.
+    if (!m_chunk) {
+        m_chunk.reset(new uint8_t[kChunk]);
+    }
     std::size_t total = 0;
     while (m_fd >= 0 && total < budget) {
-        const std::size_t at = m_in.size();
-        m_in.resize(at + kChunk);
-        const ssize_t n = ::recv(m_fd, m_in.data() + at, kChunk, MSG_DONTWAIT);
-        m_in.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
+        const ssize_t n = ::recv(m_fd, m_chunk.get(), kChunk, MSG_DONTWAIT);
         if (n > 0) {
+            m_in.insert(m_in.end(), m_chunk.get(), m_chunk.get() + n);
             total += static_cast<std::size_t>(n);
             continue;
         }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,7 +77,10 @@ public:
     bool Flush(std::string& error);
 
 private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
     int m_fd = -1;
+    std::unique_ptr<uint8_t[]> m_chunk; // recv target, made on the first read
     std::vector<uint8_t> m_in;
     std::size_t m_inPos = 0;
     std::vector<uint8_t> m_out;

@@ -252,6 +252,7 @@ TEST(WordFilter, MasksBannedWordsRunByRun) {
          "abcdefghij#@%*@%*|%*|~*|~^|~^$~^$#^$#@$#@%"},
         {"", ""},
         {"\x81", "\x81"}, // a lone lead byte passes unchanged
+        {"\x81sex sex", "\x81sex #@%"}, // a trail byte never starts a word
         {"\xff"
          "fuck\x80",
          "\xff#@%*\x80"}, // stray bytes around a word
