@@ -16,8 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK"
 cd "$WORK"
-mkdir empty
-"$BIN/arcpack" empty Datas >/dev/null || fail "arcpack"
+# A copy of the build's sample folder: start-up needs the archive's UI folders.
+cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
