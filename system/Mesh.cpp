@@ -270,12 +270,11 @@ void CSkinnedMesh::DrawSkinned(const CSkeleton* skeleton, uint32_t subset) {
     IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
     MeshMaterial& m = *m_materials[m_subsets[subset].material];
     ApplyMaterial(m);
-    std::vector<D3DXMATRIXA16> palette;
-    PaletteMatrices(skeleton, subset, &palette);
+    PaletteMatrices(skeleton, subset, &m_palette);
     const std::vector<uint32_t>& bones = m_subsets[subset].palette;
-    for (uint32_t i = 0; i < palette.size() && i < kWorldMatrixCount; ++i) {
+    for (uint32_t i = 0; i < m_palette.size() && i < kWorldMatrixCount; ++i) {
         if (bones[i] != kNoBone) {
-            device->SetTransform(D3DTS_WORLDMATRIX(i), &palette[i]);
+            device->SetTransform(D3DTS_WORLDMATRIX(i), &m_palette[i]);
         }
     }
     DrawRange(m_subsets[subset]);

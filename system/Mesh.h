@@ -168,6 +168,7 @@ private:
 
     std::vector<uint32_t> m_boneMap;
     std::vector<D3DXMATRIXA16> m_offsets;
+    std::vector<D3DXMATRIXA16> m_palette; // kept between draws: no allocation per subset
 };
 
 // Kind 2.
