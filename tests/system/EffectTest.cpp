@@ -31,30 +31,36 @@ constexpr uint32_t kFlags = 0x004, kSpawn = 0x030, kLife = 0x038, kDirection = 0
                    kAttach = 0x0DC, kStartAtParent = 0x0E0, kTriggerParam = 0x0EC,
                    kFrameCount = 0x114, kCurrentFrame = 0x118, kChannels = 0x2AC;
 
-std::vector<double> Channel(std::vector<std::pair<double, double>> keys, double min, double max) {
-    std::vector<double> v(19, 0);
-    v[0] = static_cast<double>(keys.size());
+// A channel's key count (an integer) and its keys, min and max (floats).
+void AddChannel(scenekit::EftEmitterDesc* e, int channel,
+                std::vector<std::pair<double, double>> keys, double min, double max) {
+    const uint32_t base = kChannels + 76 * static_cast<uint32_t>(channel);
+    e->patches.push_back(EftI32(base, {static_cast<double>(keys.size())}));
+    std::vector<double> v(18, 0);
     for (size_t k = 0; k < keys.size(); ++k) {
-        v[1 + 2 * k] = keys[k].first;
-        v[2 + 2 * k] = keys[k].second;
+        v[2 * k] = keys[k].first;
+        v[1 + 2 * k] = keys[k].second;
     }
-    v[17] = min;
-    v[18] = max;
-    return v;
+    v[16] = min;
+    v[17] = max;
+    e->patches.push_back(EftF32(base + 4, v));
 }
 
-// An emitter in full-curve mode moving at a constant speed factor of 1.
+// An emitter in full-curve mode moving at a constant speed factor of 1, opaque white.
 scenekit::EftEmitterDesc Mover(int life, D3DXVECTOR3 dir, int spawn = 1) {
     scenekit::EftEmitterDesc e;
     e.patches = {EftI32(kFlags, {1}),
                  EftI32(kSpawn, {static_cast<double>(spawn)}),
                  EftI32(kLife, {static_cast<double>(life)}),
                  EftF32(kDirection, {dir.x, dir.y, dir.z}),
-                 EftF32(kScale, {1, 1, 1}),
-                 // speed factor: flat at v = 0.5, i.e. 1
-                 EftF32(kChannels, Channel({{0, 231}, {480, 231}}, 0, 0)),
-                 EftF32(kChannels + 76, Channel({{0, 0}, {480, 0}}, 0, 255))};
-    e.patches[5].isFloat = true;
+                 EftF32(kScale, {1, 1, 1})};
+    AddChannel(&e, 0, {{0, 231}, {480, 231}}, 0, 0);
+    for (int c = 1; c <= 4; ++c) {
+        AddChannel(&e, c, {{0, 0}, {480, 0}}, 0, 255);
+    }
+    for (int c = 14; c <= 16; ++c) {
+        AddChannel(&e, c, {{0, 231}, {480, 231}}, 0, 0);
+    }
     return e;
 }
 
@@ -259,6 +265,163 @@ TEST_F(Effects, ListsTakeARowPerLineWithAWord) {
     EXPECT_EQ(mgr->TextureHandle(1), 0u);
     EXPECT_EQ(mgr->TextureName(2), "empty");
     EXPECT_EQ(mgr->TextureHandle(300), 0u);
+}
+
+// A one-emitter template (or a parent with a child) started once through a handle.
+struct ParticleCase {
+    const char* what;
+    std::vector<scenekit::EftEmitterDesc> emitters;
+    std::vector<std::pair<int32_t, int32_t>> links;
+    int steps;
+    int live;
+    float y;    // the first particle's position y, when it lives
+    float size; // its size x
+};
+
+TEST_F(Effects, ParticleSteps) {
+    auto sized = [](double y) {
+        scenekit::EftEmitterDesc e = Mover(10, {0, 0, 0});
+        AddChannel(&e, 14, {{0, y}, {480, y}}, 0, 4);
+        return e;
+    };
+    scenekit::EftEmitterDesc parent50 = Mover(50, {0, 1, 0});
+    scenekit::EftEmitterDesc periodic = Mover(1000, {0, 0, 0});
+    periodic.patches.push_back(EftI32(kTrigger, {3}));
+    periodic.patches.push_back(EftF32(kTriggerParam, {10}));
+    scenekit::EftEmitterDesc parent5 = Mover(5, {0, 1, 0});
+    scenekit::EftEmitterDesc attached = Mover(100, {0, 0, 0});
+    attached.patches.push_back(EftI32(kAttach, {1}));
+    attached.patches.push_back(EftI32(kTrigger, {0}));
+    scenekit::EftEmitterDesc loose = attached;
+    loose.patches.push_back(EftI32(kAttach, {0}));
+    scenekit::EftEmitterDesc starter = Mover(100, {0, 0, 0});
+    starter.patches.push_back(EftI32(kStartAtParent, {1}));
+
+    const ParticleCase cases[] = {
+        {"three steps up", {Mover(10, {0, 1, 0})}, {}, 3, 1, 3, 1},
+        {"dies after its life", {Mover(10, {0, 1, 0})}, {}, 10, 0, 0, 0},
+        {"looping life -100 at its restart", {Mover(-100, {0, 1, 0})}, {}, 100, 1, 100, 1},
+        {"looping life -100 lives on", {Mover(-100, {0, 1, 0})}, {}, 250, 1, 0, 1},
+        {"factor channel at v = 1", {sized(0)}, {}, 1, 1, 0, 2},
+        {"factor channel at v = 0.5", {sized(231)}, {}, 1, 1, 0, 1},
+        {"factor channel at v = 0", {sized(462)}, {}, 1, 1, 0, 0.5f},
+        {"trigger 3 every 10 steps on a life of 50", {parent50, periodic}, {{0, 1}}, 50, 5, 0, 1},
+        {"an attached child dies with its parent", {parent5, attached}, {{0, 1}}, 5, 0, 0, 0},
+        {"a child without attachment lives on", {parent5, loose}, {{0, 1}}, 5, 1, 0, 1},
+        {"a child starts at its parent's position", {Mover(5, {0, 2, 0}), starter}, {{0, 1}}, 3,
+         2, 6, 1},
+    };
+    for (const ParticleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameRandom() = NewGameRandom();
+        std::srand(1);
+        scenekit::EftDesc desc;
+        desc.emitters = c.emitters;
+        desc.roots = {{0, 0}};
+        desc.links = c.links;
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        Steps(c.steps);
+        ASSERT_EQ(Live(), c.live);
+        if (c.live > 0) {
+            const EftEmitter* p = mgr->FirstParticle();
+            if (c.y != 0) {
+                EXPECT_NEAR(p->position.y, c.y, 1e-3);
+            }
+            EXPECT_NEAR(p->size.x, c.size, 1e-5);
+            if (c.live == 2) {
+                // the child, placed at the parent's position when it was spawned
+                EXPECT_NEAR(mgr->NextParticle(p)->position.y, 2, 1e-3);
+            }
+        }
+    }
+}
+
+TEST_F(Effects, StepsFollowTheFrameClock) {
+    scenekit::EftDesc desc;
+    desc.emitters = {Mover(1000, {0, 1, 0})};
+    desc.roots = {{0, 0}};
+    struct Case {
+        uint32_t frameMs;
+        int frames;
+        float steps;
+    };
+    for (const Case& c : {Case{16, 5, 5}, Case{5, 1, 0}, Case{5, 10, 5}, Case{10, 3, 3}}) {
+        SCOPED_TRACE(c.frameMs);
+        clock->time = 1000;
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        for (int i = 0; i < c.frames; ++i) {
+            clock->time += c.frameMs;
+            mgr->Update();
+        }
+        ASSERT_EQ(Live(), 1);
+        EXPECT_NEAR(mgr->FirstParticle()->position.y, c.steps, 1e-4);
+    }
+}
+
+TEST_F(Effects, HandlesAndInstances) {
+    scenekit::EftDesc desc;
+    desc.emitters = {Mover(20, {0, 1, 0})};
+    desc.roots = {{0, 0}};
+    LoadOne(desc);
+    CEft3DHandle a;
+    EXPECT_TRUE(a.IsFinished());
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    EXPECT_EQ(a.GetInstance(), 0);
+    EXPECT_FALSE(a.IsFinished());
+    Steps(20);
+    EXPECT_TRUE(a.IsFinished()) << "played out";
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    EXPECT_EQ(Live(), 0) << "the same template again does nothing";
+    a.Stop();
+    EXPECT_FALSE(a.IsFinished()) << "stopped, not finished";
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    EXPECT_EQ(Live(), 1);
+    a.Stop();
+    EXPECT_EQ(Live(), 0);
+
+    // Instances come from the stack top; StopAll refills 255 down to 0.
+    CEft3DHandle b[3];
+    Steps(1);
+    mgr->StopAll();
+    for (int i = 0; i < 3; ++i) {
+        b[i].Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        EXPECT_EQ(b[i].GetInstance(), i);
+    }
+    // A reused instance refuses its former owner.
+    mgr->StopAll();
+    CEft3DHandle c;
+    c.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    EXPECT_EQ(c.GetInstance(), 0);
+    EXPECT_EQ(mgr->SetInstanceTransform(0, &b[0], {1, 1, 1}, {0, 0, 0}, {1, 1, 1}), 0);
+    EXPECT_EQ(mgr->SetInstanceTransform(0, &c, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}), 1);
+    EXPECT_FLOAT_EQ(mgr->Instance(0).world.m[3][0], 1);
+
+    // 256 instances, then none.
+    mgr->StopAll();
+    std::vector<CEft3DHandle> many(257);
+    for (CEft3DHandle& h : many) {
+        h.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    }
+    EXPECT_EQ(many[255].GetInstance(), 255);
+    EXPECT_EQ(many[256].GetInstance(), -1);
+    EXPECT_EQ(many[256].GetTemplate(), 15);
+    mgr->StopAll();
+}
+
+TEST_F(Effects, PoolStopsAt2048) {
+    scenekit::EftDesc desc;
+    desc.emitters = {Mover(20, {0, 1, 0}, 3000)};
+    desc.roots = {{0, 0}};
+    LoadOne(desc);
+    CEft3DHandle a;
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    EXPECT_EQ(Live(), 2048);
+    Steps(20);
+    EXPECT_EQ(Live(), 0);
 }
 
 } // namespace
