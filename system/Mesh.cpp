@@ -320,6 +320,9 @@ void CCulledMesh::Build(MshMeshRecord& record) {
 }
 
 void CCulledMesh::Prepare() {
+    if (m_prepared) {
+        return; // the file's indexes are gone after the first
+    }
     const uint32_t triangles = static_cast<uint32_t>(m_indexData.size() / 6);
     m_triangles.assign(triangles, Triangle{0, 0, 0, 0xFFFF, 0});
     for (uint32_t t = 0; t < triangles; ++t) {
@@ -342,9 +345,13 @@ void CCulledMesh::Prepare() {
     }
     m_indexData.clear();
     m_indexData.shrink_to_fit();
+    m_prepared = true;
 }
 
 int CCulledMesh::PrepareFrame() {
+    if (!m_prepared) {
+        return 1; // nothing to gather from yet: the subsets stay as read
+    }
     ++m_frame;
     for (Gather& g : m_gathers) {
         g.indexes.clear();

@@ -200,4 +200,5 @@ private:
     std::vector<Gather> m_gathers;
     std::vector<uint32_t> m_stack;
     std::vector<uint8_t> m_indexData; // the file's indexes, kept for Prepare
+    bool m_prepared = false;
 };

@@ -1,6 +1,5 @@
 #include "platform/gfx/Skinning.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -20,16 +19,6 @@ uint32_t WeightCount(uint32_t blend) {
         return 3;
     default: // disabled or zero weights: one matrix
         return 0;
-    }
-}
-
-void Transform(const float* v, const D3DMATRIX& m, float w, bool point, float* acc) {
-    for (int c = 0; c < 3; ++c) {
-        float r = v[0] * m.m[0][c] + v[1] * m.m[1][c] + v[2] * m.m[2][c];
-        if (point) {
-            r += m.m[3][c];
-        }
-        acc[c] += w * r;
     }
 }
 
@@ -54,15 +43,15 @@ void SkinVertices(const SkinInput& in, std::vector<float>* out) {
     const uint32_t weights =
         WeightCount(in.blend) < floatBetas ? WeightCount(in.blend) : floatBetas;
     const bool indexed = in.indexed && l.lastBetaIndices;
+    const bool hasNormal = l.normal >= 0;
     const size_t end = static_cast<size_t>(in.first) + in.count;
     if (out->size() < end * 6) {
         out->resize(end * 6);
     }
-    std::fill(out->begin() + static_cast<std::ptrdiff_t>(in.first) * 6,
-              out->begin() + static_cast<std::ptrdiff_t>(end) * 6, 0.0f);
     g_skinned += in.count;
-    for (uint32_t i = in.first; i < end; ++i) {
-        const uint8_t* v = in.vertices + static_cast<size_t>(i) * in.stride;
+    const uint8_t* v = in.vertices + static_cast<size_t>(in.first) * in.stride;
+    float* p = out->data() + static_cast<size_t>(in.first) * 6;
+    for (size_t i = in.first; i < end; ++i, v += in.stride, p += 6) {
         float position[3];
         std::memcpy(position, v, sizeof(position));
         float betas[5] = {};
@@ -72,20 +61,27 @@ void SkinVertices(const SkinInput& in, std::vector<float>* out) {
             std::memcpy(indexes, v + 12 + 4 * floatBetas, 4);
         }
         float normal[3] = {};
-        if (l.normal >= 0) {
+        if (hasNormal) {
             std::memcpy(normal, v + l.normal, sizeof(normal));
         }
-        float* p = out->data() + static_cast<size_t>(i) * 6;
+        // Sums in registers; a matrix whose weight is 0 adds nothing and is skipped.
+        float acc[6] = {};
         float rest = 1.0f;
         for (uint32_t k = 0; k <= weights; ++k) {
             const float w = k < weights ? betas[k] : rest;
             rest -= w;
-            const D3DMATRIX& m = in.world[indexes[k & 3] % kWorldMatrixCount];
-            Transform(position, m, w, true, p);
-            if (l.normal >= 0) {
-                Transform(normal, m, w, false, p + 3);
+            if (w == 0.0f) {
+                continue;
+            }
+            const D3DMATRIX& m = in.world[indexes[k & 3]];
+            for (int c = 0; c < 3; ++c) {
+                acc[c] += w * (position[0] * m.m[0][c] + position[1] * m.m[1][c] +
+                               position[2] * m.m[2][c] + m.m[3][c]);
+                acc[3 + c] +=
+                    w * (normal[0] * m.m[0][c] + normal[1] * m.m[1][c] + normal[2] * m.m[2][c]);
             }
         }
+        std::memcpy(p, acc, sizeof(acc));
     }
 }
 
