@@ -16,7 +16,7 @@ class CModel;
 class CSkeleton;
 class CMotion;
 class CEft3DHandle;
-struct IDirect3DDevice9;
+class IDirect3DDevice9;
 
 struct EftInstance {
     D3DXMATRIX* worldPointer = nullptr;
@@ -163,6 +163,8 @@ void EftInitParticle(EftEmitter* p, const EftEmitter* e);
 void EftPlaceFromParent(EftEmitter* p, int32_t startAtParent, const D3DXVECTOR3& base,
                         const D3DXVECTOR3& parentDirection, const D3DXMATRIX& parentWorld);
 bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr);
+// The world matrix a quad particle draws with (billboards face the camera).
+D3DXMATRIX EftQuadWorld(const EftEmitter* p, const EftInstance& in);
 bool EftDrawParticle(EftEmitter* p, CEft3DMgr* mgr, IDirect3DDevice9* device);
 // A float that becomes an integer: NaN and infinity give 0, the rest is clamped.
 int32_t EftToInt(float v);

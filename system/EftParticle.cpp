@@ -565,6 +565,33 @@ uint32_t FrameTexture(const EftEmitter* p) {
 
 } // namespace
 
+D3DXMATRIX EftQuadWorld(const EftEmitter* p, const EftInstance& in) {
+    if ((p->flags & EFT_BILLBOARD) == 0 || g_pCameraMgr == nullptr) {
+        return p->world;
+    }
+    // Billboards are square: only the x size applies.
+    D3DXMATRIX world = g_pCameraMgr->GetInverseView();
+    world.m[3][0] = world.m[3][1] = world.m[3][2] = 0;
+    const float s = in.scale.x * p->scale.x * p->size.x;
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, s, s, s);
+    world = world * scaling;
+    const D3DXVECTOR3 viewDir = Normalised(g_pCameraMgr->GetViewDirection());
+    if (p->rotation.z != 0) {
+        D3DXMATRIX roll;
+        D3DXMatrixRotationAxis(&roll, &viewDir, p->rotation.z);
+        world = world * roll;
+    }
+    D3DXVECTOR3 at(p->world.m[3][0], p->world.m[3][1], p->world.m[3][2]);
+    if (p->depthOffset != 0) {
+        at += viewDir * p->depthOffset;
+    }
+    world.m[3][0] = at.x;
+    world.m[3][1] = at.y;
+    world.m[3][2] = at.z;
+    return world;
+}
+
 bool EftDrawParticle(EftEmitter* p, CEft3DMgr* mgr, IDirect3DDevice9* d) {
     CRenderSysD3D* rs = g_pRenderSysD3D;
     if (p->treeDelay > 0 || p->randomDelay > 0 || p->life == 0 || !p->started || rs == nullptr ||
@@ -655,28 +682,7 @@ bool EftDrawParticle(EftEmitter* p, CEft3DMgr* mgr, IDirect3DDevice9* d) {
             for (int k = 0; k < 4; ++k) {
                 p->quad[k] = EftVertex{xs[k], ys[k], 0, p->diffuse, p->specular, us[k], vs[k]};
             }
-            D3DXMATRIX world = p->world;
-            if ((p->flags & EFT_BILLBOARD) != 0 && g_pCameraMgr != nullptr) {
-                D3DXMATRIX inverse = g_pCameraMgr->GetInverseView();
-                inverse.m[3][0] = inverse.m[3][1] = inverse.m[3][2] = 0;
-                const float s = in->scale.x * p->scale.x * p->size.x;
-                D3DXMATRIX scaling;
-                D3DXMatrixScaling(&scaling, s, s, s);
-                world = inverse * scaling;
-                const D3DXVECTOR3 viewDir = Normalised(g_pCameraMgr->GetViewDirection());
-                if (p->rotation.z != 0) {
-                    D3DXMATRIX roll;
-                    D3DXMatrixRotationAxis(&roll, &viewDir, p->rotation.z);
-                    world = world * roll;
-                }
-                D3DXVECTOR3 at(p->world.m[3][0], p->world.m[3][1], p->world.m[3][2]);
-                if (p->depthOffset != 0) {
-                    at += viewDir * p->depthOffset;
-                }
-                world.m[3][0] = at.x;
-                world.m[3][1] = at.y;
-                world.m[3][2] = at.z;
-            }
+            const D3DXMATRIX world = EftQuadWorld(p, *in);
             rs->SetWorldMatrix(&world);
             rs->SetTexture(0, FrameTexture(p));
             d->SetFVF(0x1C2);

@@ -1,7 +1,9 @@
 // 3-D effects on the recording device: effect files and lists, particle steps and instances.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "platform/text/Gbk.h"
 #include "platform/window/MessageBox.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/Eft3DMgr.h"
 #include "system/File.h"
@@ -422,6 +426,109 @@ TEST_F(Effects, PoolStopsAt2048) {
     EXPECT_EQ(Live(), 2048);
     Steps(20);
     EXPECT_EQ(Live(), 0);
+}
+
+TEST_F(Effects, OptionClassesFollowTheClientOptions) {
+    scenekit::EftDesc desc;
+    desc.emitters = {Mover(20, {0, 1, 0})};
+    desc.roots = {{0, 0}};
+    LoadOne(desc);
+    CClientConfig config;
+    config.SetPlayerEffect(false);
+    CEft3DHandle a;
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0, 0);
+    EXPECT_EQ(a.GetTemplate(), -1);
+    EXPECT_EQ(Live(), 0);
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1, 0);
+    EXPECT_EQ(a.GetTemplate(), 15) << "scene effects stay on";
+    EXPECT_EQ(Live(), 1);
+}
+
+TEST_F(Effects, DrawingOnTheRecordingDevice) {
+    scenekit::EftDesc desc;
+    scenekit::EftEmitterDesc board = Mover(50, {0, 0, 0});
+    board.patches.push_back(EftI32(kFlags, {1 | 0x10000}));
+    // size factors 2, 5 and 1: a billboard stays square, 2 by 2
+    AddChannel(&board, 14, {{0, 0}, {480, 0}}, 0, 4);
+    AddChannel(&board, 15, {{0, 0}, {480, 0}}, 0, 16);
+    scenekit::EftEmitterDesc hidden = Mover(50, {0, 0, 0});
+    hidden.patches.push_back(EftI32(kFlags, {1 | 0x40000}));
+    desc.emitters = {board, hidden};
+    desc.roots = {{0, 0}, {1, 0}};
+    LoadOne(desc);
+    CCameraMgr cameras;
+    CEft3DHandle a;
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 1);
+    IDirect3DDevice9* device = render->GetDevice();
+    const gfx::DeviceRecord* record = gfx::RecordOf(device);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(render->BeginScene());
+    mgr->Render(1);
+    render->EndScene();
+    EXPECT_TRUE(record->frame.draws.empty()) << "nothing before the first step";
+    mgr->Step();
+    const EftEmitter* p = mgr->FirstParticle();
+    EXPECT_NEAR(p->size.y, 5, 1e-4);
+    const D3DXMATRIX world = EftQuadWorld(p, mgr->Instance(a.GetInstance()));
+    const D3DXVECTOR3 right(world.m[0][0], world.m[0][1], world.m[0][2]);
+    const D3DXVECTOR3 up(world.m[1][0], world.m[1][1], world.m[1][2]);
+    EXPECT_NEAR(std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z), 2, 1e-4);
+    EXPECT_NEAR(std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z), 2, 1e-4);
+
+    D3DVIEWPORT9 before{};
+    device->GetViewport(&before);
+    a.SetScreenRect(RECT{10, 20, 110, 220});
+    const size_t drawsBefore = record->frame.draws.size();
+    ASSERT_TRUE(render->BeginScene());
+    mgr->Render(0);
+    EXPECT_EQ(record->frame.draws.size(), drawsBefore) << "another pass";
+    mgr->Render(1);
+    render->EndScene();
+    ASSERT_EQ(record->frame.draws.size(), drawsBefore + 1) << "the hidden particle draws nothing";
+    const gfx::RecordedDraw& draw = record->frame.draws.back();
+    EXPECT_EQ(draw.type, D3DPT_TRIANGLEFAN);
+    EXPECT_EQ(draw.primitives, 2u);
+    EXPECT_EQ(draw.fvf, 0x1C2u);
+    EXPECT_EQ(draw.stride, 28u);
+    EXPECT_TRUE(draw.blending);
+    EXPECT_FALSE(draw.lighting);
+    D3DVIEWPORT9 after{};
+    device->GetViewport(&after);
+    EXPECT_EQ(after.X, before.X);
+    EXPECT_EQ(after.Width, before.Width);
+    EXPECT_EQ(after.Height, before.Height);
+}
+
+TEST_F(Effects, OutsideNumbersStayDefined) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float in;
+        int32_t out;
+    };
+    for (const Case& c : {Case{nan, 0}, Case{inf, 0}, Case{-inf, 0}, Case{1e30f, INT32_MAX},
+                          Case{-1e30f, INT32_MIN}, Case{-2.7f, -2}, Case{255.9f, 255}}) {
+        EXPECT_EQ(EftToInt(c.in), c.out) << c.in;
+    }
+    // The same numbers in a file: trigger parameters, colour ranges and a ring too big.
+    scenekit::EftDesc desc;
+    scenekit::EftEmitterDesc parent = Mover(30, {0, 1, 0});
+    AddChannel(&parent, 2, {{0, 0}, {480, 0}}, 0, 1e30);
+    scenekit::EftEmitterDesc child = Mover(5, {0, 0, 0});
+    child.patches.push_back(EftI32(kTrigger, {3}));
+    child.patches.push_back(EftF32(kTriggerParam, {1e30}));
+    scenekit::EftEmitterDesc ring = Mover(5, {0, 0, 0});
+    ring.patches.push_back(EftI32(kFlags, {1 | 8}));
+    ring.patches.push_back(EftI32(0x87C, {100000}));
+    desc.emitters = {parent, child, ring};
+    desc.roots = {{0, 0}, {2, 0}};
+    desc.links = {{0, 1}};
+    LoadOne(desc);
+    CEft3DHandle a;
+    a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    Steps(3);
+    mgr->Render(0);
+    EXPECT_EQ(Live(), 3) << "the child came on the first step only";
 }
 
 } // namespace
