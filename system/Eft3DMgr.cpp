@@ -198,10 +198,9 @@ int CEft3DMgr::LoadEftFile(const char* name, int id) {
 
 void CEft3DMgr::ReleaseResources() {
     for (int i = 0; i < m_modelCount; ++i) {
+        // Rows without a node still hold their references (a mesh without a skeleton).
         EftModelRow& row = m_models[i];
-        if (row.node == nullptr) {
-            continue;
-        }
+        delete row.node;
         if (row.skeleton != nullptr) {
             row.skeleton->Release();
         }
@@ -211,7 +210,6 @@ void CEft3DMgr::ReleaseResources() {
         if (row.motion != nullptr) {
             row.motion->Release();
         }
-        delete row.node;
         row = EftModelRow();
     }
 }
@@ -395,7 +393,7 @@ void CEft3DMgr::Render(int pass) {
         }
         try {
             EftDrawParticle(p, this, device);
-        } catch (const std::exception&) {
+        } catch (...) {
             // One particle's failure must not stop the others.
         }
     }

@@ -5,6 +5,8 @@
 #include "platform/gfx/D3d9.h"
 #include "system/CameraMgr.h"
 #include "system/Eft3DMgr.h"
+#include "system/Mesh.h"
+#include "system/Model.h"
 #include "system/ModelInstance.h"
 #include "system/ModelNode.h"
 #include "system/Random.h"
@@ -640,6 +642,18 @@ bool EftDrawParticle(EftEmitter* p, CEft3DMgr* mgr, IDirect3DDevice9* d) {
                 CModelInstance* mi = node->GetInstance();
                 mi->srcBlend = BLEND_ONE;
                 mi->dstBlend = BLEND_ONE;
+                if (mr.mesh != nullptr) {
+                    for (uint32_t m = 0; m < mr.mesh->GetMaterialCount(); ++m) {
+                        MeshMaterial* material = mr.mesh->GetMaterial(m);
+                        if (material == nullptr) {
+                            continue;
+                        }
+                        material->flags |= MATERIAL_TEXOFFSET | MATERIAL_FACTORALPHA;
+                        material->offsetU = rect[0];
+                        material->offsetV = rect[1];
+                        material->factorAlpha = p->diffuse;
+                    }
+                }
                 d->SetRenderState(D3DRS_TEXTUREFACTOR, p->diffuse);
                 d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
                 d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);

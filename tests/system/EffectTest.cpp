@@ -17,12 +17,15 @@
 #include "system/Eft3DMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
+#include "system/ModelNode.h"
 #include "system/Random.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 #include "tools/scenekit/EftWriter.h"
+#include "tools/scenekit/HrcWriter.h"
+#include "tools/scenekit/MshWriter.h"
 
 namespace {
 
@@ -529,6 +532,57 @@ TEST_F(Effects, OutsideNumbersStayDefined) {
     Steps(3);
     mgr->Render(0);
     EXPECT_EQ(Live(), 3) << "the child came on the first step only";
+}
+
+TEST_F(Effects, ModelRowsAndModelParticles) {
+    std::vector<scenekit::HrcBone> bones(1);
+    bones[0].name = "root";
+    D3DXMatrixIdentity(&bones[0].local);
+    scenekit::MshMeshDesc mesh;
+    mesh.kind = 1;
+    mesh.materials.push_back(scenekit::MshMaterialDesc{"", 0, {1, 1, 1, 1}});
+    mesh.pieces.push_back(scenekit::Box(0, 0, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
+    std::vector<uint8_t> msh;
+    std::string error;
+    ASSERT_TRUE(scenekit::BuildMsh({mesh}, bones, &msh, &error)) << error;
+    Write("cube.msh", msh);
+    Write("cube.hrc", scenekit::BuildHrc(bones));
+    Write("bare.msh", msh);
+    WriteText("xmesh/list.txt", "0 cube\n1 bare\n");
+    WriteText("generic/list.txt", "");
+    mgr = new CEft3DMgr;
+    mgr->Load();
+    boxes.clear();
+    ASSERT_EQ(mgr->ModelRowCount(), 2);
+    EXPECT_NE(mgr->ModelRow(0).node, nullptr);
+    EXPECT_FALSE(mgr->ModelRow(0).node->GetInstance()->zWrite);
+    EXPECT_NE(mgr->ModelRow(1).mesh, nullptr) << "the mesh is kept";
+    EXPECT_EQ(mgr->ModelRow(1).node, nullptr) << "no skeleton, no node";
+
+    // Model particles of both rows and of a row beyond the table: only row 0 draws.
+    scenekit::EftDesc desc;
+    for (int row : {0, 1, 7}) {
+        scenekit::EftEmitterDesc e = Mover(30, {0, 0, 0});
+        e.patches.push_back(EftI32(kFlags, {1 | 0x20000}));
+        e.patches.push_back(EftI32(0x018, {static_cast<double>(row)}));
+        desc.emitters.push_back(e);
+        desc.roots.emplace_back(static_cast<int32_t>(desc.emitters.size() - 1), 0);
+    }
+    Write("models.eft", Build(desc));
+    ASSERT_EQ(mgr->LoadEftFile("models.eft", 16), 1);
+    CEft3DHandle a;
+    a.Start(16, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    mgr->Step();
+    const gfx::DeviceRecord* record = gfx::RecordOf(render->GetDevice());
+    ASSERT_TRUE(render->BeginScene());
+    const size_t before = record->frame.draws.size();
+    mgr->Render(0);
+    render->EndScene();
+    EXPECT_GT(record->frame.draws.size(), before);
+    for (size_t i = before; i < record->frame.draws.size(); ++i) {
+        EXPECT_NE(record->frame.draws[i].fvf, 0x1C2u) << "no quad for a model particle";
+    }
+    EXPECT_EQ(Live(), 3);
 }
 
 } // namespace
