@@ -163,6 +163,8 @@ void EftInitParticle(EftEmitter* p, const EftEmitter* e);
 void EftPlaceFromParent(EftEmitter* p, int32_t startAtParent, const D3DXVECTOR3& base,
                         const D3DXVECTOR3& parentDirection, const D3DXMATRIX& parentWorld);
 bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr);
+// A curve channel at normalised age t (0 outside every pair of keys).
+float EftEvalCurve(const EftChannel& channel, float t);
 // The world matrix a quad particle draws with (billboards face the camera).
 D3DXMATRIX EftQuadWorld(const EftEmitter* p, const EftInstance& in);
 bool EftDrawParticle(EftEmitter* p, CEft3DMgr* mgr, IDirect3DDevice9* device);

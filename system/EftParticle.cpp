@@ -123,7 +123,9 @@ D3DXVECTOR3 RandomDirection(const D3DXVECTOR3& cone, float dmin, float dmax) {
     return out * RandomRange(dmin, dmax);
 }
 
-float EvalCurve(const EftChannel& ch, float t) {
+}  // namespace
+
+float EftEvalCurve(const EftChannel& ch, float t) {
     for (uint32_t i = 0; i + 1 < ch.keyCount; ++i) {
         const float x0 = ch.keyX[i] / 480.0f;
         const float x1 = ch.keyX[i + 1] / 480.0f;
@@ -135,6 +137,8 @@ float EvalCurve(const EftChannel& ch, float t) {
     }
     return 0;
 }
+
+namespace {
 
 float LerpKeys(const EftChannel& ch, float t) {
     const float y0 = 1 - ch.keyY[0] / 462.0f;
@@ -338,7 +342,7 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
             if (simple && c >= 8 && c <= 13) {
                 continue;
             }
-            v[c] = (full || c == 1) ? EvalCurve(p->channels[c], t) : LerpKeys(p->channels[c], t);
+            v[c] = (full || c == 1) ? EftEvalCurve(p->channels[c], t) : LerpKeys(p->channels[c], t);
         }
         auto factor = [&](int c) { return FactorOf(p->channels[c], v[c]); };
         auto colour = [&](int c) { return (p->channels[c].max - p->channels[c].min) * v[c]; };

@@ -585,4 +585,44 @@ TEST_F(Effects, ModelRowsAndModelParticles) {
     EXPECT_EQ(Live(), 3);
 }
 
+TEST_F(Effects, CurvesAndRings) {
+    EftChannel ch;
+    ch.keyCount = 3;
+    const float xs[3] = {0, 240, 480};
+    const float ys[3] = {462, 0, 231};
+    std::copy(xs, xs + 3, ch.keyX);
+    std::copy(ys, ys + 3, ch.keyY);
+    struct Case {
+        float t;
+        float v;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0.25f, 0.5f}, Case{0.5f, 1}, Case{0.75f, 0.75f},
+                          Case{0.999f, 0.501f}, Case{1, 0}, Case{-0.1f, 0}}) {
+        EXPECT_NEAR(EftEvalCurve(ch, c.t), c.v, 2e-3) << c.t;
+    }
+    ch.keyCount = 1;
+    EXPECT_EQ(EftEvalCurve(ch, 0.1f), 0) << "one key";
+
+    // A ring of 5 segments draws one fan a segment; fewer than 3 count as 3.
+    for (const auto& [asked, drawn] : {std::pair{5, 5}, std::pair{1, 3}}) {
+        scenekit::EftDesc desc;
+        scenekit::EftEmitterDesc ring = Mover(30, {0, 0, 0});
+        ring.patches.push_back(EftI32(kFlags, {1 | 8}));
+        ring.patches.push_back(EftI32(0x87C, {static_cast<double>(asked)}));
+        ring.patches.push_back(EftF32(0x880, {1, 2, 0, 1}));
+        desc.emitters = {ring};
+        desc.roots = {{0, 0}};
+        LoadOne(desc);
+        CEft3DHandle a;
+        a.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        mgr->Step();
+        const gfx::DeviceRecord* record = gfx::RecordOf(render->GetDevice());
+        ASSERT_TRUE(render->BeginScene());
+        const size_t before = record->frame.draws.size();
+        mgr->Render(0);
+        render->EndScene();
+        EXPECT_EQ(record->frame.draws.size() - before, static_cast<size_t>(drawn)) << asked;
+    }
+}
+
 } // namespace
