@@ -34,9 +34,8 @@ using scenekit::EftI32;
 
 // Emitter offsets the tests fill.
 constexpr uint32_t kFlags = 0x004, kSpawn = 0x030, kLife = 0x038, kDirection = 0x050,
-                   kPosition = 0x05C, kSize = 0x074, kScale = 0x080, kTrigger = 0x0D8,
-                   kAttach = 0x0DC, kStartAtParent = 0x0E0, kTriggerParam = 0x0EC,
-                   kFrameCount = 0x114, kCurrentFrame = 0x118, kChannels = 0x2AC;
+                   kScale = 0x080, kTrigger = 0x0D8, kAttach = 0x0DC, kStartAtParent = 0x0E0,
+                   kTriggerParam = 0x0EC, kFrameCount = 0x114, kChannels = 0x2AC;
 
 // A channel's key count (an integer) and its keys, min and max (floats).
 void AddChannel(scenekit::EftEmitterDesc* e, int channel,
@@ -223,6 +222,7 @@ TEST_F(Effects, DamagedFilesFailOrReadAsEmpty) {
     badIndex.roots = {{40, 0}, {0, 0}};
     badIndex.links = {{0, 50}, {-1, 0}};
     scenekit::EftDesc frames = good;
+    // frame count 17 and current frame 99 (the next field)
     frames.emitters[0].patches.push_back(EftI32(kFrameCount, {17, 99}));
     scenekit::EftDesc keys = good;
     keys.emitters[0].patches.push_back(EftI32(kChannels, {9}));
