@@ -189,6 +189,9 @@ int CEft3DMgr::LoadEftFile(const char* name, int id) {
     // A short file fails like a missing one and leaves the template empty.
     if (id < 0 || id >= kEftTemplates || !ReadWhole(name, &bytes) ||
         !ParseEftFile(bytes.data(), bytes.size(), &m_templates[id], &hasDefault, &defaults)) {
+        if (id >= 0 && id < kEftTemplates) {
+            m_templates[id] = EftTemplate();
+        }
         plat::MessageBoxA(nullptr, "Load Eft File Failed!", "error", 0);
         return 0;
     }

@@ -198,7 +198,10 @@ TEST_F(Effects, DamagedFilesFailOrReadAsEmpty) {
     good.emitters = {Mover(10, {0, 1, 0})};
     good.roots = {{0, 0}};
     std::vector<uint8_t> bytes = Build(good);
-    // Short by one byte: fails like a missing file, the template stays as it was.
+    // Short by one byte: fails like a missing file and leaves the template empty.
+    Write("good.eft", bytes);
+    ASSERT_EQ(mgr->LoadEftFile("good.eft", 20), 1);
+    EXPECT_EQ(mgr->Template(20).tree.rootCount, 1u);
     Write("short.eft", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
     EXPECT_EQ(mgr->LoadEftFile("short.eft", 20), 0);
     EXPECT_EQ(boxes.size(), 1u);
