@@ -468,7 +468,8 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
                 }
             }
         }
-        if ((p->flags & EFT_MODEL) != 0) {
+        // The simple mode only animates its frames.
+        if (!simple && (p->flags & EFT_MODEL) != 0) {
             p->modelFrame += static_cast<float>(p->modelRate == 0 ? 15 : p->modelRate) / 60.0f;
             if (p->modelFrame < static_cast<float>(p->modelFirst)) {
                 p->modelFrame = static_cast<float>(p->modelFirst);
@@ -477,14 +478,15 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
             }
         }
         float* rect = p->frameRect[p->currentFrame];
-        if ((p->flags & EFT_MODEL) != 0) {
+        if (!simple) {
+            // Models scroll only their texture offset (left u, top v).
+            const bool model = (p->flags & EFT_MODEL) != 0;
             rect[0] += p->uScroll;
             rect[1] += p->vScroll;
-        } else {
-            rect[0] += p->uScroll;
-            rect[2] += p->uScroll;
-            rect[1] += p->vScroll;
-            rect[3] += p->vScroll;
+            if (!model) {
+                rect[2] += p->uScroll;
+                rect[3] += p->vScroll;
+            }
         }
         if (p->frameCounter >= p->stepsPerFrame) {
             p->frameCounter = 0;
@@ -496,10 +498,10 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
             }
         }
         ++p->frameCounter;
-        if (p->takeParentAlpha != 0 && p->parent != nullptr) {
+        if (!simple && p->takeParentAlpha != 0 && p->parent != nullptr) {
             p->diffuse = (p->diffuse & 0x00FFFFFFu) | (p->parent->diffuse & 0xFF000000u);
         }
-        if (p->timeScaled == 0) {
+        if (!simple && p->timeScaled == 0) {
             for (int i = 0; i < p->childCount && i < kEftChildren; ++i) {
                 const EftEmitter* c = p->children[i];
                 if (c != nullptr && ChildDue(p, c, age)) {

@@ -304,11 +304,19 @@ TEST_F(Effects, ParticleSteps) {
     attached.patches.push_back(EftI32(kTrigger, {0}));
     scenekit::EftEmitterDesc loose = attached;
     loose.patches.push_back(EftI32(kAttach, {0}));
+    scenekit::EftEmitterDesc simple = Mover(10, {0, 1, 0});
+    simple.patches.push_back(EftI32(kFlags, {4}));
+    simple.patches.push_back(EftF32(0x86C, {0.5, 0.1}));
+    scenekit::EftEmitterDesc simpleParent = Mover(10, {0, 0, 0});
+    simpleParent.patches.push_back(EftI32(kFlags, {4}));
     scenekit::EftEmitterDesc starter = Mover(100, {0, 0, 0});
     starter.patches.push_back(EftI32(kStartAtParent, {1}));
 
     const ParticleCase cases[] = {
         {"three steps up", {Mover(10, {0, 1, 0})}, {}, 3, 1, 3, 1},
+        {"simple mode: gravity base 0.5 and growth 0.1 a step of age", {simple}, {}, 3, 1,
+         3 - (0.1f * 6 + 0.5f * 3), 1},
+        {"simple mode spawns no children", {simpleParent, loose}, {{0, 1}}, 3, 1, 0, 1},
         {"dies after its life", {Mover(10, {0, 1, 0})}, {}, 10, 0, 0, 0},
         {"looping life -100 at its restart", {Mover(-100, {0, 1, 0})}, {}, 100, 1, 100, 1},
         {"looping life -100 lives on", {Mover(-100, {0, 1, 0})}, {}, 250, 1, 0, 1},
