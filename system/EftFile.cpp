@@ -184,6 +184,10 @@ std::vector<std::string> ParseEftList(const char* text, size_t size, bool* cut) 
         while (end < size && text[end] != '\n' && text[end] != '\0') {
             ++end;
         }
+        if (end == at) {
+            ++at;
+            continue;
+        }
         // Words are bounded: a longer one is cut at the table's name width.
         std::string line(text + at, end - at);
         at = end + 1;
