@@ -1,6 +1,7 @@
 #include "system/Eft3DMgr.h"
 
-#include <exception>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/clock/Utilix.h"
 #include "platform/window/MessageBox.h"
@@ -229,6 +230,7 @@ void CEft3DMgr::BuildPool() {
     m_ring.prev = &m_ring;
     m_ring.next = &m_ring;
     m_activeCount = 0;
+    std::fill(std::begin(m_instanceLive), std::end(m_instanceLive), 0);
 }
 
 const EftEmitter* CEft3DMgr::FirstParticle() const {
@@ -241,6 +243,9 @@ const EftEmitter* CEft3DMgr::NextParticle(const EftEmitter* p) const {
 
 void CEft3DMgr::FreeParticle(EftEmitter* p) {
     --m_activeCount;
+    if (p->instance >= 0 && p->instance < kInstances) {
+        --m_instanceLive[p->instance];
+    }
     std::vector<EftVertex>().swap(p->ring);
     p->prev->next = p->next;
     p->next->prev = p->prev;
@@ -273,6 +278,9 @@ void CEft3DMgr::SpawnEmitter(int instance, const EftEmitter* e, int32_t delay, E
         EftInitParticle(p, e);
         p->owner = this;
         p->instance = instance;
+        if (instance >= 0 && instance < kInstances) {
+            ++m_instanceLive[instance];
+        }
         p->treeDelay = delay;
         if (parent != nullptr) {
             p->parent = parent;
@@ -350,12 +358,7 @@ void CEft3DMgr::Update() {
 }
 
 bool CEft3DMgr::InstanceHasParticles(int instance) const {
-    for (const EftEmitter* p = m_ring.next; p != &m_ring; p = p->next) {
-        if (p->instance == instance) {
-            return true;
-        }
-    }
-    return false;
+    return instance >= 0 && instance < kInstances && m_instanceLive[instance] > 0;
 }
 
 void CEft3DMgr::Step() {

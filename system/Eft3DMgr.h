@@ -117,6 +117,7 @@ private:
     uint32_t m_lastStep = 0;
     std::vector<int> m_freeInstances;
     std::vector<int> m_inUse;
+    int m_instanceLive[kInstances] = {}; // live particles per instance
     uint32_t m_addressSampler = 0;
     int32_t m_addressMode = 0;
 };
