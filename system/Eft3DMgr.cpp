@@ -277,6 +277,7 @@ void CEft3DMgr::SpawnEmitter(int instance, const EftEmitter* e, int32_t delay, E
         m_ring.prev = p;
         EftInitParticle(p, e);
         p->owner = this;
+        p->serial = ++m_spawnSerial;
         p->instance = instance;
         if (instance >= 0 && instance < kInstances) {
             ++m_instanceLive[instance];
@@ -284,6 +285,7 @@ void CEft3DMgr::SpawnEmitter(int instance, const EftEmitter* e, int32_t delay, E
         p->treeDelay = delay;
         if (parent != nullptr) {
             p->parent = parent;
+            p->parentSerial = parent->serial;
             D3DXVECTOR3 base = parent->position;
             int32_t flags = p->startAtParent;
             if (e->startAtParentWorld != 0) {

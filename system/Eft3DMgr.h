@@ -118,6 +118,7 @@ private:
     std::vector<int> m_freeInstances;
     std::vector<int> m_inUse;
     int m_instanceLive[kInstances] = {}; // live particles per instance
+    uint32_t m_spawnSerial = 0;
     uint32_t m_addressSampler = 0;
     int32_t m_addressMode = 0;
 };

@@ -134,6 +134,9 @@ struct EftEmitter {
     uint32_t specular = 0;
     D3DXVECTOR3 turbulence{0, 0, 0};
     EftEmitter* parent = nullptr;
+    // Spawn numbers: a parent whose record was freed and taken again no longer matches.
+    uint32_t serial = 0;
+    uint32_t parentSerial = 0;
     bool dead = false;
     bool started = false;
     EftEmitter* prev = nullptr;

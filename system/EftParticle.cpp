@@ -324,6 +324,16 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
     }
     --p->life;
     p->started = true;
+    if (p->parent != nullptr && p->parent->serial != p->parentSerial) {
+        // The parent died and its record went to another particle: an attached child dies
+        // with it, and no child follows a stranger.
+        p->parent = nullptr;
+        if (p->attachment != 0 && p->homingMode == 0) {
+            p->life = 0;
+            p->attachment = 0;
+            return true;
+        }
+    }
     const uint32_t mode = p->flags & (EFT_FULL_CURVE | EFT_TWO_KEY | EFT_SIMPLE);
     const EftInstance* in = InstanceOf(p);
     D3DXMATRIX instanceWorld;

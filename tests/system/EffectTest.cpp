@@ -636,4 +636,28 @@ TEST_F(Effects, CurvesAndRings) {
     }
 }
 
+TEST_F(Effects, AnAttachedChildDiesWhenItsParentsRecordIsTakenAgain) {
+    // A dies at step 5 and B's child D takes A's freed record in the same step, before C,
+    // attached to A, is stepped.
+    scenekit::EftEmitterDesc a = Mover(5, {0, 1, 0});
+    scenekit::EftEmitterDesc c = Mover(100, {0, 0, 0});
+    c.patches.push_back(EftI32(kAttach, {1}));
+    c.patches.push_back(EftI32(kTrigger, {0}));
+    scenekit::EftEmitterDesc b = Mover(100, {0, 0, 0});
+    scenekit::EftEmitterDesc d = Mover(100, {0, 0, 0});
+    d.patches.push_back(EftI32(kTrigger, {2}));
+    d.patches.push_back(EftF32(kTriggerParam, {5}));
+    scenekit::EftDesc desc;
+    desc.emitters = {a, c, b, d};
+    desc.roots = {{0, 0}, {2, 0}};
+    desc.links = {{0, 1}, {2, 3}};
+    LoadOne(desc);
+    CEft3DHandle h;
+    h.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+    Steps(4);
+    EXPECT_EQ(Live(), 3);
+    mgr->Step();
+    EXPECT_EQ(Live(), 2) << "B and D live on; C died with A";
+}
+
 } // namespace
