@@ -11,10 +11,10 @@
 #include "system/LogMgr.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
-#include "system/Skeleton.h"
 #include "system/RenderStateBatchMgrD3D.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
+#include "system/Skeleton.h"
 #include "system/TextureMgr.h"
 
 CEft3DMgr* g_pEft3DMgr = nullptr;
@@ -38,7 +38,8 @@ bool ReadWhole(const char* name, std::vector<uint8_t>* out) {
         return false;
     }
     out->resize(file.GetSize());
-    const uint32_t got = out->empty() ? 0 : file.Read(out->data(), static_cast<uint32_t>(out->size()));
+    const uint32_t got =
+        out->empty() ? 0 : file.Read(out->data(), static_cast<uint32_t>(out->size()));
     out->resize(got);
     file.Close();
     return true;
@@ -289,7 +290,8 @@ void CEft3DMgr::SpawnEmitter(int instance, const EftEmitter* e, int32_t delay, E
             D3DXVECTOR3 base = parent->position;
             int32_t flags = p->startAtParent;
             if (e->startAtParentWorld != 0) {
-                base = D3DXVECTOR3(parent->world.m[3][0], parent->world.m[3][1], parent->world.m[3][2]);
+                base = D3DXVECTOR3(parent->world.m[3][0], parent->world.m[3][1],
+                                   parent->world.m[3][2]);
                 flags = 1;
             }
             EftPlaceFromParent(p, flags, base, parent->direction, parent->world);
@@ -470,10 +472,9 @@ int CEft3DMgr::SetInstanceRect(int index, const CEft3DHandle* handle, const RECT
 
 CEft3DHandle::CEft3DHandle() = default;
 
-void CEft3DHandle::Start(int templateId, const D3DXVECTOR3& position,
-                         const D3DXVECTOR3& rotation, const D3DXVECTOR3& scale, int optionClass,
-                         int pass, bool hasMatrices, const D3DXMATRIX* view,
-                         const D3DXMATRIX* projection) {
+void CEft3DHandle::Start(int templateId, const D3DXVECTOR3& position, const D3DXVECTOR3& rotation,
+                         const D3DXVECTOR3& scale, int optionClass, int pass, bool hasMatrices,
+                         const D3DXMATRIX* view, const D3DXMATRIX* projection) {
     if (templateId == m_template) {
         return;
     }

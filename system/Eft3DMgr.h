@@ -133,8 +133,7 @@ public:
                const D3DXVECTOR3& scale, int optionClass, int pass, bool hasMatrices = false,
                const D3DXMATRIX* view = nullptr, const D3DXMATRIX* projection = nullptr);
     void StartAtTransform(int templateId, int optionClass, int pass, bool hasMatrices = false,
-                          const D3DXMATRIX* view = nullptr,
-                          const D3DXMATRIX* projection = nullptr);
+                          const D3DXMATRIX* view = nullptr, const D3DXMATRIX* projection = nullptr);
     void Stop();
     void SetTransform(const D3DXVECTOR3& position, const D3DXVECTOR3& rotation,
                       const D3DXVECTOR3& scale);

@@ -85,8 +85,8 @@ void BuildFrame(const D3DXVECTOR3& v, D3DXVECTOR3* vn, D3DXVECTOR3* p, D3DXVECTO
     *q = Cross(*vn, *p);
 }
 
-D3DXMATRIX RotationAboutFrame(float a, float b, float c, const D3DXVECTOR3& p,
-                              const D3DXVECTOR3& q, const D3DXVECTOR3& v) {
+D3DXMATRIX RotationAboutFrame(float a, float b, float c, const D3DXVECTOR3& p, const D3DXVECTOR3& q,
+                              const D3DXVECTOR3& v) {
     D3DXMATRIX mc;
     D3DXMATRIX ma;
     D3DXMATRIX mb;
@@ -123,7 +123,7 @@ D3DXVECTOR3 RandomDirection(const D3DXVECTOR3& cone, float dmin, float dmax) {
     return out * RandomRange(dmin, dmax);
 }
 
-}  // namespace
+} // namespace
 
 float EftEvalCurve(const EftChannel& ch, float t) {
     for (uint32_t i = 0; i + 1 < ch.keyCount; ++i) {
@@ -189,8 +189,8 @@ void FillRing(EftEmitter* p) {
         const float vs[4] = {rect[3], rect[3], rect[1], rect[1]};
         for (int k = 0; k < 4; ++k) {
             EftVertex& v = p->ring[static_cast<size_t>(i) * 4 + static_cast<size_t>(k)];
-            v = EftVertex{corners[k].x, corners[k].y, corners[k].z, p->diffuse, p->specular,
-                          us[k], vs[k]};
+            v = EftVertex{corners[k].x, corners[k].y, corners[k].z, p->diffuse,
+                          p->specular,  us[k],        vs[k]};
         }
     }
 }
@@ -362,7 +362,8 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
         const int32_t alphaRaw = static_cast<int32_t>(ColourByte(colour(1)));
         const int32_t above = alphaRaw - p->alphaThreshold;
         const uint32_t alpha = above >= 0 ? static_cast<uint32_t>(above) : 0;
-        p->diffuse = Argb(alpha, ColourByte(colour(2)), ColourByte(colour(3)), ColourByte(colour(4)));
+        p->diffuse =
+            Argb(alpha, ColourByte(colour(2)), ColourByte(colour(3)), ColourByte(colour(4)));
         p->specular =
             Argb(alpha, ColourByte(colour(5)), ColourByte(colour(6)), ColourByte(colour(7)));
         p->size = D3DXVECTOR3(factor(14), factor(15), factor(16));
@@ -484,7 +485,8 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
             if (p->modelFrame < static_cast<float>(p->modelFirst)) {
                 p->modelFrame = static_cast<float>(p->modelFirst);
             } else if (p->modelFrame >= static_cast<float>(p->modelLast)) {
-                p->modelFrame = static_cast<float>(p->modelLoops != 0 ? p->modelFirst : p->modelLast);
+                p->modelFrame =
+                    static_cast<float>(p->modelLoops != 0 ? p->modelFirst : p->modelLast);
             }
         }
         float* rect = p->frameRect[p->currentFrame];
@@ -538,7 +540,8 @@ bool EftUpdateParticle(EftEmitter* p, CEft3DMgr* mgr) {
         if (p->spreadB != 0) {
             p->spreadB = RandomSpread(p->spreadB);
         }
-        TurnVector(&p->direction, static_cast<float>(p->spreadA), static_cast<float>(p->spreadB), 0);
+        TurnVector(&p->direction, static_cast<float>(p->spreadA), static_cast<float>(p->spreadB),
+                   0);
         if (p->distanceMax != 0) {
             p->position += RandomDirection(p->cone, p->distanceMin, p->distanceMax);
         }

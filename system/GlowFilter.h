@@ -30,8 +30,8 @@ public:
     // The tap weights of the tap count (summing to 255); empty for one tap.
     static std::vector<uint8_t> Weights(uint32_t taps);
 
-    bool active = false;  // the current state wants the glow
-    bool enabled = true;  // the player's graphics option, written by the configuration
+    bool active = false; // the current state wants the glow
+    bool enabled = true; // the player's graphics option, written by the configuration
 
 private:
     struct Offset {

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     mgr->StopAll();
-    mgr->StartInstance(0, defaults.position, defaults.rotation, defaults.scale, nullptr, 0,
-                       false, nullptr, nullptr);
+    mgr->StartInstance(0, defaults.position, defaults.rotation, defaults.scale, nullptr, 0, false,
+                       nullptr, nullptr);
     for (int i = 0; i < 20; ++i) {
         mgr->Step();
     }

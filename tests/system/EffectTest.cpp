@@ -3,15 +3,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/MessageBox.h"
-#include "platform/gfx/DeviceHooks.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/Eft3DMgr.h"
@@ -55,11 +55,9 @@ void AddChannel(scenekit::EftEmitterDesc* e, int channel,
 // An emitter in full-curve mode moving at a constant speed factor of 1, opaque white.
 scenekit::EftEmitterDesc Mover(int life, D3DXVECTOR3 dir, int spawn = 1) {
     scenekit::EftEmitterDesc e;
-    e.patches = {EftI32(kFlags, {1}),
-                 EftI32(kSpawn, {static_cast<double>(spawn)}),
+    e.patches = {EftI32(kFlags, {1}), EftI32(kSpawn, {static_cast<double>(spawn)}),
                  EftI32(kLife, {static_cast<double>(life)}),
-                 EftF32(kDirection, {dir.x, dir.y, dir.z}),
-                 EftF32(kScale, {1, 1, 1})};
+                 EftF32(kDirection, {dir.x, dir.y, dir.z}), EftF32(kScale, {1, 1, 1})};
     AddChannel(&e, 0, {{0, 231}, {480, 231}}, 0, 0);
     for (int c = 1; c <= 4; ++c) {
         AddChannel(&e, c, {{0, 0}, {480, 0}}, 0, 255);
@@ -82,10 +80,11 @@ protected:
     void SetUp() override {
         // Loose files stand in for the archive's entries.
         SetCurrentArc("Datas\\3DEft.bin");
-        plat::SetMessageBoxSink([this](const std::string& text, const std::string& caption, uint32_t) {
-            boxes.push_back(plat::GbkToUtf8(caption) + ": " + plat::GbkToUtf8(text));
-            return plat::IDOK;
-        });
+        plat::SetMessageBoxSink(
+            [this](const std::string& text, const std::string& caption, uint32_t) {
+                boxes.push_back(plat::GbkToUtf8(caption) + ": " + plat::GbkToUtf8(text));
+                return plat::IDOK;
+            });
         render = new CRenderSysD3D;
         render->Initialize();
         clock = new test::FakeLocalTime;
@@ -314,8 +313,13 @@ TEST_F(Effects, ParticleSteps) {
 
     const ParticleCase cases[] = {
         {"three steps up", {Mover(10, {0, 1, 0})}, {}, 3, 1, 3, 1},
-        {"simple mode: gravity base 0.5 and growth 0.1 a step of age", {simple}, {}, 3, 1,
-         3 - (0.1f * 6 + 0.5f * 3), 1},
+        {"simple mode: gravity base 0.5 and growth 0.1 a step of age",
+         {simple},
+         {},
+         3,
+         1,
+         3 - (0.1f * 6 + 0.5f * 3),
+         1},
         {"simple mode spawns no children", {simpleParent, loose}, {{0, 1}}, 3, 1, 0, 1},
         {"dies after its life", {Mover(10, {0, 1, 0})}, {}, 10, 0, 0, 0},
         {"looping life -100 at its restart", {Mover(-100, {0, 1, 0})}, {}, 100, 1, 100, 1},
@@ -326,8 +330,13 @@ TEST_F(Effects, ParticleSteps) {
         {"trigger 3 every 10 steps on a life of 50", {parent50, periodic}, {{0, 1}}, 50, 5, 0, 1},
         {"an attached child dies with its parent", {parent5, attached}, {{0, 1}}, 5, 0, 0, 0},
         {"a child without attachment lives on", {parent5, loose}, {{0, 1}}, 5, 1, 0, 1},
-        {"a child starts at its parent's position", {Mover(5, {0, 2, 0}), starter}, {{0, 1}}, 3,
-         2, 6, 1},
+        {"a child starts at its parent's position",
+         {Mover(5, {0, 2, 0}), starter},
+         {{0, 1}},
+         3,
+         2,
+         6,
+         1},
     };
     for (const ParticleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -658,6 +667,43 @@ TEST_F(Effects, AnAttachedChildDiesWhenItsParentsRecordIsTakenAgain) {
     EXPECT_EQ(Live(), 3);
     mgr->Step();
     EXPECT_EQ(Live(), 2) << "B and D live on; C died with A";
+}
+
+TEST_F(Effects, RandomSpreadsComeFromTheSharedGameGenerator) {
+    scenekit::EftEmitterDesc e = Mover(50, {0, 0, 1}, 3);
+    e.patches.push_back(EftI32(0x044, {40, 30}));          // spread angles a, b
+    e.patches.push_back(EftF32(0x7D0, {0.5}));             // speed spread
+    e.patches.push_back(EftF32(0x7BC, {90, 90, 0, 1, 2})); // cone, distance 1 to 2
+    scenekit::EftDesc desc;
+    desc.emitters = {e};
+    desc.roots = {{0, 0}};
+    auto run = [&] {
+        GameRandom() = NewGameRandom();
+        LoadOne(desc);
+        CEft3DHandle h;
+        h.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        Steps(10);
+        std::vector<D3DXVECTOR3> positions;
+        for (const EftEmitter* p = mgr->FirstParticle(); p != nullptr; p = mgr->NextParticle(p)) {
+            positions.push_back(p->position);
+        }
+        return positions;
+    };
+    const std::vector<D3DXVECTOR3> first = run();
+    const std::vector<D3DXVECTOR3> second = run();
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(first[i].x, second[i].x);
+        EXPECT_FLOAT_EQ(first[i].y, second[i].y);
+        EXPECT_FLOAT_EQ(first[i].z, second[i].z);
+    }
+    EXPECT_NE(first[0].x, first[1].x) << "each particle draws its own spread";
+    // Every particle starts 1 to 2 from the origin and then moves 10 steps of at most 1.5.
+    for (const D3DXVECTOR3& p : first) {
+        const float d = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        EXPECT_LT(d, 2 + 15 + 1e-3f);
+    }
 }
 
 } // namespace

@@ -47,8 +47,10 @@ protected:
         D3DCOLOR colour;
     };
     void Quad(float x0, float y0, float x1, float y1, D3DCOLOR colour) {
-        const ScreenVertex v[4] = {{x0, y0, 0, 1, colour}, {x1, y0, 0, 1, colour},
-                                   {x0, y1, 0, 1, colour}, {x1, y1, 0, 1, colour}};
+        const ScreenVertex v[4] = {{x0, y0, 0, 1, colour},
+                                   {x1, y0, 0, 1, colour},
+                                   {x0, y1, 0, 1, colour},
+                                   {x1, y1, 0, 1, colour}};
         render->SetTexture(0, 0);
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
@@ -102,7 +104,8 @@ TEST_F(GlowOnGl, BothBlurPathsGiveTheSamePicture) {
         const test::Picture off = Frame(&glow);
         for (uint32_t y = 50; y < 600; y += 50) {
             for (uint32_t x = 50; x < 800; x += 50) {
-                EXPECT_EQ(off.At(x, y), plain.At(x, y)) << "off changes nothing at " << x << "," << y;
+                EXPECT_EQ(off.At(x, y), plain.At(x, y))
+                    << "off changes nothing at " << x << "," << y;
             }
         }
         glow.enabled = true;

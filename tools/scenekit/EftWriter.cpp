@@ -43,7 +43,8 @@ int RunEft(const std::vector<std::string>& args) {
         return 1;
     }
     std::ofstream(args[1], std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return 0;
 }
 
@@ -89,9 +90,9 @@ bool BuildEft(const EftDesc& desc, std::vector<uint8_t>* out, std::string* error
             }
         }
     }
-    Put32(out, tree, desc.rootCountOverride != 0xFFFFFFFF
-                         ? desc.rootCountOverride
-                         : static_cast<uint32_t>(desc.roots.size()));
+    Put32(out, tree,
+          desc.rootCountOverride != 0xFFFFFFFF ? desc.rootCountOverride
+                                               : static_cast<uint32_t>(desc.roots.size()));
     for (size_t i = 0; i < desc.roots.size(); ++i) {
         Put32(out, tree + 4 + 4 * i, static_cast<uint32_t>(desc.roots[i].first));
         Put32(out, tree + 132 + 4 * i, static_cast<uint32_t>(desc.roots[i].second));
@@ -137,7 +138,8 @@ bool ParseEftSource(const std::string& text, EftDesc* out, std::string* error) {
         } else if (verb == "set") {
             EftPatch patch;
             std::string type;
-            ok = current >= 0 && static_cast<bool>(words >> std::hex >> patch.offset >> std::dec >> type) &&
+            ok = current >= 0 &&
+                 static_cast<bool>(words >> std::hex >> patch.offset >> std::dec >> type) &&
                  (type == "i32" || type == "f32");
             patch.isFloat = type == "f32";
             double v = 0;

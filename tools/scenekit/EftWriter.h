@@ -32,10 +32,10 @@ struct EftEmitterDesc {
 
 struct EftDesc {
     int32_t version = 2;
-    std::vector<EftEmitterDesc> emitters; // up to 32
+    std::vector<EftEmitterDesc> emitters;           // up to 32
     std::vector<std::pair<int32_t, int32_t>> roots; // emitter, delay
     std::vector<std::pair<int32_t, int32_t>> links; // parent, child
-    uint32_t rootCountOverride = 0xFFFFFFFF;         // a damaged count, for tests
+    uint32_t rootCountOverride = 0xFFFFFFFF;        // a damaged count, for tests
     uint32_t names = 0;
     float defaults[9] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
 };
