@@ -1,7 +1,11 @@
 #include "system/GlowFilter.h"
 
+#include <cstring>
+
 #include "platform/gfx/D3d9.h"
 #include "platform/text/Gbk.h"
+#include "system/HwBuffer.h"
+#include "system/HwBufferMgrD3D.h"
 #include "system/LogMgr.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
@@ -19,7 +23,8 @@ struct GlowVertex {
 static_assert(sizeof(GlowVertex) == 36);
 constexpr uint32_t kGlowFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2; // 0x244
 
-void DrawQuad(IDirect3DDevice9* d, float w, float h, uint32_t colour, float du0, float dv0,
+// A quad of the blur: through the filter's own dynamic buffer, from memory without one.
+void DrawQuad(CHwVtxBufferD3D* buffer, float w, float h, uint32_t colour, float du0, float dv0,
               float du1, float dv1) {
     const GlowVertex v[4] = {
         {-0.5f, -0.5f, 0, 1, colour, du0, dv0, du1, dv1},
@@ -27,8 +32,47 @@ void DrawQuad(IDirect3DDevice9* d, float w, float h, uint32_t colour, float du0,
         {-0.5f, h - 0.5f, 0, 1, colour, du0, 1 + dv0, du1, 1 + dv1},
         {w - 0.5f, h - 0.5f, 0, 1, colour, 1 + du0, 1 + dv0, 1 + du1, 1 + dv1},
     };
+    IDirect3DDevice9* d = g_pRenderSysD3D->GetDevice();
     d->SetFVF(kGlowFvf);
-    d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(GlowVertex));
+    uint32_t first = 0;
+    void* to = buffer != nullptr ? buffer->LockAppend(&first, 4) : nullptr;
+    if (to == nullptr) {
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(GlowVertex));
+        return;
+    }
+    std::memcpy(to, v, sizeof(v));
+    buffer->Unlock();
+    g_pRenderSysD3D->SetVertexBuffer(0, buffer);
+    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
+}
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+
+// The composite: a screen quad from the engine's screen-vertex ring.
+void DrawScreenQuad(float w, float h, uint32_t colour) {
+    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0, 1, colour, 0, 0},
+                               {w - 0.5f, -0.5f, 0, 1, colour, 1, 0},
+                               {-0.5f, h - 0.5f, 0, 1, colour, 0, 1},
+                               {w - 0.5f, h - 0.5f, 0, 1, colour, 1, 1}};
+    IDirect3DDevice9* d = g_pRenderSysD3D->GetDevice();
+    d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    CHwVtxBufferD3D* ring = g_pHwBufferMgr != nullptr
+                                ? g_pHwBufferMgr->GetDynamicVertexBuffer(VertexFormatScreenColorTex)
+                                : nullptr;
+    uint32_t first = 0;
+    void* to = ring != nullptr ? ring->LockAppend(&first, 4) : nullptr;
+    if (to == nullptr) {
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+        return;
+    }
+    std::memcpy(to, v, sizeof(v));
+    ring->Unlock();
+    g_pRenderSysD3D->SetVertexBuffer(0, ring);
+    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
 }
 
 } // namespace
@@ -93,10 +137,15 @@ CGlowFilter::CGlowFilter(int textureSize, int taps, int spare) {
         RecordStateBlock(m_blurBlock);
         RecordStateBlock(m_savedBlock);
     }
+    if (g_pHwBufferMgr != nullptr) {
+        m_quads = g_pHwBufferMgr->CreateVertexBuffer(
+            sizeof(GlowVertex), 16, HWBUFFER_DYNAMIC | HWBUFFER_WRITEONLY, 0, false);
+    }
     m_ready = true;
 }
 
 CGlowFilter::~CGlowFilter() {
+    delete m_quads; // leaves the buffer manager's list
     // A block leaves the manager's list as it is deleted.
     delete m_blurBlock;
     delete m_savedBlock;
@@ -200,13 +249,13 @@ bool CGlowFilter::Blur(uint32_t source, uint32_t destination, const std::vector<
         const uint32_t w0 = weights[i];
         if (m_stages == 1) {
             const uint32_t grey = 0xFF000000u | (w0 << 16) | (w0 << 8) | w0;
-            DrawQuad(d, size, size, grey, offsets[i].u, offsets[i].v, 0, 0);
+            DrawQuad(m_quads, size, size, grey, offsets[i].u, offsets[i].v, 0, 0);
         } else {
             const bool pair = i + 1 < offsets.size();
             const uint32_t w1 = pair ? weights[i + 1] : 0;
             const Offset second = pair ? offsets[i + 1] : Offset{0, 0};
             const uint32_t colour = (w1 << 24) | (w0 << 16) | (w0 << 8) | w0;
-            DrawQuad(d, size, size, colour, offsets[i].u, offsets[i].v, second.u, second.v);
+            DrawQuad(m_quads, size, size, colour, offsets[i].u, offsets[i].v, second.u, second.v);
         }
     }
     return true;
@@ -235,8 +284,7 @@ void CGlowFilter::PostProcess() {
     if (savedTarget != nullptr && SUCCEEDED(d->SetRenderTarget(0, savedTarget))) {
         rs->SetBlendFunc(BLEND_ONE, BLEND_INVSRCALPHA);
         rs->SetTexture(0, m_textureA);
-        DrawQuad(d, static_cast<float>(m_width), static_cast<float>(m_height), kBlendColour, 0, 0,
-                 0, 0);
+        DrawScreenQuad(static_cast<float>(m_width), static_cast<float>(m_height), kBlendColour);
     } else {
         ZOR_LOG(LOG_ERROR, fn, "%s", plat::Gbk("不能将渲染目标恢复至先前状态"));
     }

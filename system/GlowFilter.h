@@ -9,6 +9,7 @@
 #include "system/RenderStateBatchMgrD3D.h"
 
 class CGlowFilter;
+class CHwVtxBufferD3D;
 extern CGlowFilter* g_pGlowFilter;
 
 class CGlowFilter : public IStateBlockRecorder {
@@ -50,6 +51,7 @@ private:
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     bool m_standIn = false;
+    CHwVtxBufferD3D* m_quads = nullptr; // the blur's two-texture quads
     CRenderStateBlockD3D* m_blurBlock = nullptr;
     CRenderStateBlockD3D* m_savedBlock = nullptr;
     std::vector<Offset> m_horizontal;

@@ -40,7 +40,9 @@ protected:
         for (size_t i = before; i < record->frame.draws.size(); ++i) {
             const gfx::RecordedDraw& draw = record->frame.draws[i];
             uint32_t colour = 0;
-            if (draw.fvf == 0x244u && draw.vertices.size() >= 20) {
+            // Both the blur's vertices and the composite's screen vertices hold the colour
+            // after x, y, z and rhw.
+            if ((draw.fvf == 0x244u || draw.fvf == 0x144u) && draw.vertices.size() >= 20) {
                 std::memcpy(&colour, draw.vertices.data() + 16, 4);
             }
             colours.push_back(colour);
