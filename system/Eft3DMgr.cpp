@@ -259,15 +259,13 @@ void CEft3DMgr::SpawnEmitter(int instance, const EftEmitter* e, int32_t delay, E
     if (e == nullptr || m_pool == nullptr) {
         return;
     }
+    // Any other blend mode never spawns; nor does anything once the pool is used up.
+    if (e->blend < 0 || e->blend > 2) {
+        return;
+    }
     for (int32_t n = 0; n < e->spawnCount; ++n) {
-        if (e->blend < 0 || e->blend > 2) {
-            continue;
-        }
-        if (m_activeCount >= kParticles) {
+        if (m_activeCount >= kParticles || m_freeHead == nullptr) {
             return;
-        }
-        if (m_freeHead == nullptr) {
-            continue;
         }
         EftEmitter* p = m_freeHead;
         m_freeHead = p->prev;

@@ -1,5 +1,6 @@
 #include "system/EftFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,7 +38,8 @@ void ParseEftEmitter(const uint8_t* p, EftEmitter* e) {
     e->modelRate = I32At(p, 0x024);
     e->modelLoops = I32At(p, 0x028);
     e->spawnCount = I32At(p, 0x030);
-    e->life = I32At(p, 0x038);
+    // Lives are counted in steps: beyond these bounds the arithmetic on them would overflow.
+    e->life = std::clamp(I32At(p, 0x038), -kEftMaxLife, kEftMaxLife);
     e->randomDelay = I32At(p, 0x040);
     e->spreadA = I32At(p, 0x044);
     e->spreadB = I32At(p, 0x048);
@@ -95,7 +97,7 @@ void ParseEftEmitter(const uint8_t* p, EftEmitter* e) {
         ch.min = F32At(p, base + 68);
         ch.max = F32At(p, base + 72);
     }
-    e->lifeSpread = I32At(p, 0x7B8);
+    e->lifeSpread = std::clamp(I32At(p, 0x7B8), 0, kEftMaxLife);
     e->cone = VecAt(p, 0x7BC);
     e->distanceMin = F32At(p, 0x7C8);
     e->distanceMax = F32At(p, 0x7CC);
@@ -117,6 +119,8 @@ void ParseEftEmitter(const uint8_t* p, EftEmitter* e) {
     e->ringSegments = I32At(p, 0x87C);
     if (e->ringSegments > kEftMaxRingSegments) {
         e->ringSegments = -1;
+    } else if (e->ringSegments < 3) {
+        e->ringSegments = 3;
     }
     e->ringLower = F32At(p, 0x880);
     e->ringUpper = F32At(p, 0x884);

@@ -16,6 +16,8 @@ constexpr int kEftFrames = 16;
 constexpr int kEftMaxRingSegments = 256;
 constexpr int kEftTemplates = 96;
 constexpr int kEftTableRows = 256;
+// Lives and life spreads in a file are held within this many steps (about 46 hours).
+constexpr int32_t kEftMaxLife = 1 << 24;
 
 constexpr uint32_t kEftEmitterBytes = 2248;
 constexpr uint32_t kEftTreeBytes = 664;
@@ -65,7 +67,7 @@ struct EftEmitter {
     int32_t modelRate = 0;
     int32_t modelLoops = 0;
     int32_t spawnCount = 0;
-    int32_t life = 0;
+    int32_t life = 0; // held within kEftMaxLife
     int32_t randomDelay = 0;
     int32_t spreadA = 0;
     int32_t spreadB = 0;
@@ -113,7 +115,7 @@ struct EftEmitter {
     float homingBoost = 0;
     float gravityBase = 0;
     float gravityGrowth = 0;
-    int32_t ringSegments = 0; // above 256 in a file: -1, the ring draws nothing
+    int32_t ringSegments = 0; // fewer than 3 count as 3; above 256: -1, the ring draws nothing
     float ringLower = 0;
     float ringUpper = 0;
     int32_t homingStartAge = 0;

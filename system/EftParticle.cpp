@@ -239,10 +239,7 @@ void EftInitParticle(EftEmitter* p, const EftEmitter* e) {
     p->parent = nullptr;
     p->dead = false;
     p->started = false;
-    if (p->HasQuad() && (p->flags & EFT_RING) != 0 && p->ringSegments >= 0) {
-        if (p->ringSegments < 3) {
-            p->ringSegments = 3;
-        }
+    if (p->HasQuad() && (p->flags & EFT_RING) != 0 && p->ringSegments >= 3) {
         FillRing(p);
     }
     D3DXMatrixIdentity(&p->world);
@@ -254,7 +251,8 @@ void EftInitParticle(EftEmitter* p, const EftEmitter* e) {
         if (p->lifeSpread >= p->life) {
             p->lifeSpread = p->life - 1;
         }
-        if (p->lifeSpread != 0) {
+        // A life of 0 would lower the spread below 0: no spread then.
+        if (p->lifeSpread > 0) {
             p->life += RandomSpread(p->lifeSpread);
         }
     }

@@ -228,7 +228,17 @@ TEST_F(Effects, DamagedFilesFailOrReadAsEmpty) {
     frames.emitters[0].patches.push_back(EftI32(kFrameCount, {17, 99}));
     scenekit::EftDesc keys = good;
     keys.emitters[0].patches.push_back(EftI32(kChannels, {9}));
+    scenekit::EftDesc extremes = good;
+    extremes.emitters.push_back(Mover(0, {0, 1, 0}));
+    extremes.emitters.push_back(Mover(10, {0, 1, 0}));
+    extremes.emitters[0].patches.push_back(EftI32(kLife, {-2147483648.0}));
+    extremes.emitters[0].patches.push_back(EftI32(0x7B8, {-5})); // life spread
+    extremes.emitters[1].patches.push_back(EftI32(0x7B8, {7}));  // on a life of 0
+    extremes.emitters[2].patches.push_back(EftI32(0x008, {3}));  // blend 3 never spawns
+    extremes.emitters[2].patches.push_back(EftI32(kSpawn, {2147483647.0}));
+    extremes.roots = {{0, 0}, {1, 0}, {2, 0}};
     const Case cases[] = {{"root count 33", roots33, 0},
+                          {"lives, spreads and spawn counts at the integer limits", extremes, 2},
                           {"emitter index 40 and links out of range", badIndex, 1},
                           {"frame count 17, current frame 99", frames, 1},
                           {"key count 9", keys, 1}};
@@ -624,7 +634,7 @@ TEST_F(Effects, CurvesAndRings) {
     EXPECT_EQ(EftEvalCurve(ch, 0.1f), 0) << "one key";
 
     // A ring of 5 segments draws one fan a segment; fewer than 3 count as 3.
-    for (const auto& [asked, drawn] : {std::pair{5, 5}, std::pair{1, 3}}) {
+    for (const auto& [asked, drawn] : {std::pair{5, 5}, std::pair{1, 3}, std::pair{-7, 3}}) {
         scenekit::EftDesc desc;
         scenekit::EftEmitterDesc ring = Mover(30, {0, 0, 0});
         ring.patches.push_back(EftI32(kFlags, {1 | 8}));
