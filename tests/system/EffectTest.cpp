@@ -716,4 +716,36 @@ TEST_F(Effects, RandomSpreadsComeFromTheSharedGameGenerator) {
     }
 }
 
+TEST_F(Effects, AnInstanceWithItsOwnMatricesPutsTheCamerasBack) {
+    scenekit::EftDesc desc;
+    desc.emitters = {Mover(30, {0, 1, 0})};
+    desc.roots = {{0, 0}};
+    LoadOne(desc);
+    IDirect3DDevice9* device = render->GetDevice();
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXMatrixTranslation(&view, 1, 2, 3);
+    D3DXMatrixScaling(&projection, 2, 2, 1);
+    D3DXMATRIX ownView;
+    D3DXMatrixTranslation(&ownView, 9, 9, 9);
+    render->SetViewMatrix(&view);
+    render->SetProjectionMatrix(&projection);
+    CEft3DHandle h;
+    h.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0, true, &ownView, &ownView);
+    mgr->Step();
+    const gfx::DeviceRecord* record = gfx::RecordOf(device);
+    ASSERT_TRUE(render->BeginScene());
+    const size_t before = record->frame.draws.size();
+    mgr->Render(0);
+    render->EndScene();
+    EXPECT_EQ(record->frame.draws.size(), before + 1);
+    D3DMATRIX afterView;
+    D3DMATRIX afterProjection;
+    device->GetTransform(D3DTS_VIEW, &afterView);
+    device->GetTransform(D3DTS_PROJECTION, &afterProjection);
+    EXPECT_FLOAT_EQ(afterView.m[3][0], 1);
+    EXPECT_FLOAT_EQ(afterView.m[3][2], 3);
+    EXPECT_FLOAT_EQ(afterProjection.m[0][0], 2);
+}
+
 } // namespace
