@@ -138,9 +138,11 @@ std::vector<CMsg> Burst() {
 std::vector<uint8_t> Frames(const std::vector<CMsg>& msgs) {
     std::vector<uint8_t> out;
     for (const CMsg& msg : msgs) {
-        std::vector<uint8_t> fields = {static_cast<uint8_t>(msg.GetID()),
-                                       static_cast<uint8_t>(msg.GetID() >> 8)};
-        fields.insert(fields.end(), msg.Body().begin(), msg.Body().end());
+        // Sized once: growing a two-byte list by insert trips g++ 12's bounds check at -O2.
+        std::vector<uint8_t> fields(2 + msg.Body().size());
+        fields[0] = static_cast<uint8_t>(msg.GetID());
+        fields[1] = static_cast<uint8_t>(msg.GetID() >> 8);
+        std::copy(msg.Body().begin(), msg.Body().end(), fields.begin() + 2);
         plat::net::AppendFrame(plat::net::FrameKind::Plain, fields, out);
     }
     return out;
