@@ -42,13 +42,13 @@ uint32_t CCamera::Now() {
     return g_pKernel != nullptr ? g_pKernel->GetLocalTime()->GetTime() : 0;
 }
 
-void CCamera::SplitSpec(const std::string& spec, std::string& file, bool& follows) {
-    std::string number = spec;
-    file = spec;
-    const std::size_t colon = spec.find(':');
+void CCamera::SplitEntry(const std::string& entry, std::string& file, bool& follows) {
+    std::string number = entry;
+    file = entry;
+    const std::size_t colon = entry.find(':');
     if (colon != std::string::npos) {
-        file = spec.substr(0, colon);
-        const std::string rest = spec.substr(colon + 1);
+        file = entry.substr(0, colon);
+        const std::string rest = entry.substr(colon + 1);
         const std::size_t second = rest.find(':');
         number = second == std::string::npos ? rest : rest.substr(second + 1);
     }
@@ -60,10 +60,10 @@ void CCamera::SplitSpec(const std::string& spec, std::string& file, bool& follow
     }
 }
 
-CCamera::CCamera(const char* spec) {
+CCamera::CCamera(const char* entry) {
     startTime = Now();
     std::string file;
-    SplitSpec(spec != nullptr ? spec : "", file, followsOffset);
+    SplitEntry(entry != nullptr ? entry : "", file, followsOffset);
     CArcEntryFile in;
     if (!in.Open(file.c_str())) {
         ZOR_RAISE("CCamera::CCamera", "Camera create fail! Can't open file %s", file.c_str());

@@ -37,9 +37,9 @@ static_assert(sizeof(CameraKey) == camfile::kPointKeySize);
 
 class CCamera {
 public:
-    // A path camera from a list spec ("file[:unread[:flag]]"); raises "Camera create
+    // A path camera from a list entry ("file[:unread[:flag]]"); raises "Camera create
     // fail! ..." when the file does not open or does not hold a usable path.
-    explicit CCamera(const char* spec);
+    explicit CCamera(const char* entry);
     // A fixed camera: one key, up (0, 1, 0), never moves and never ends.
     CCamera(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
     virtual ~CCamera() = default;
@@ -59,8 +59,8 @@ public:
     // Reads a camera file held in memory; raises "Camera create fail! ..." naming it.
     void ReadFile(const uint8_t* data, std::size_t size, const char* name);
 
-    // Splits a list spec: the file's name and whether the camera follows the stage offset.
-    static void SplitSpec(const std::string& spec, std::string& file, bool& followsOffset);
+    // Splits a list entry: the file's name and whether the camera follows the stage offset.
+    static void SplitEntry(const std::string& entry, std::string& file, bool& followsOffset);
 
     bool singleEye = false;
     bool singleTarget = false;

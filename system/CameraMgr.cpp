@@ -12,36 +12,113 @@ CCameraMgr* g_pCameraMgr = nullptr;
 uint8_t CameraLowerView = 0;
 
 const char* const CCameraMgr::kSceneCameraLists[kSceneListCount] = {
-    "6.cdt",           "3.cdt",           "2v2v2.cdt",          "3Pk3.cdt",
-    "lovers.cdt",      "lovers2.cdt",     "1.cdt",              "3pk3_elw.cdt",
-    "3pk3_erw.cdt",    "showtime.cdt",    "Garage_1.cdt",       "Garage.cdt",
-    "sea_1.cdt",       "sea.cdt",         "Christmas_.cdt",     "Christmas.cdt",
-    "playground_.cdt", "playground.cdt",  "sky_1.cdt",          "sky.cdt",
-    "egypt_1.cdt",     "egypt.cdt",       "palace_1.cdt",       "palace.cdt",
-    "huache_1.cdt",    "huache.cdt",      "football_1.cdt",     "football.cdt",
-    "ocean_1.cdt",     "ocean.cdt",       "Ghosthill_1.cdt",    "Ghosthill.cdt",
-    "street_1.cdt",    "street.cdt",      "railway_1.cdt",      "railway.cdt",
-    "houseboat_1.cdt", "houseboat.cdt",   "luoma_3.cdt",        "luoma_6.cdt",
-    "underground_3.cdt", "underground_shan.cdt", "zhanwei_3.cdt", "zhanwei_6.cdt",
-    "3ren.cdt",        "6ren.cdt",        "jiaoshi_3.cdt",      "jiaoshi_6.cdt",
-    "xuejing_3ren.cdt", "xuejing_6ren.cdt", "spring_3g.cdt",    "spring_6g.cdt",
-    "ItemED.cdt",      "zhu_6.cdt",
+    "6.cdt",
+    "3.cdt",
+    "2v2v2.cdt",
+    "3Pk3.cdt",
+    "lovers.cdt",
+    "lovers2.cdt",
+    "1.cdt",
+    "3pk3_elw.cdt",
+    "3pk3_erw.cdt",
+    "showtime.cdt",
+    "Garage_1.cdt",
+    "Garage.cdt",
+    "sea_1.cdt",
+    "sea.cdt",
+    "Christmas_.cdt",
+    "Christmas.cdt",
+    "playground_.cdt",
+    "playground.cdt",
+    "sky_1.cdt",
+    "sky.cdt",
+    "egypt_1.cdt",
+    "egypt.cdt",
+    "palace_1.cdt",
+    "palace.cdt",
+    "huache_1.cdt",
+    "huache.cdt",
+    "football_1.cdt",
+    "football.cdt",
+    "ocean_1.cdt",
+    "ocean.cdt",
+    "Ghosthill_1.cdt",
+    "Ghosthill.cdt",
+    "street_1.cdt",
+    "street.cdt",
+    "railway_1.cdt",
+    "railway.cdt",
+    "houseboat_1.cdt",
+    "houseboat.cdt",
+    "luoma_3.cdt",
+    "luoma_6.cdt",
+    "underground_3.cdt",
+    "underground_shan.cdt",
+    "zhanwei_3.cdt",
+    "zhanwei_6.cdt",
+    "3ren.cdt",
+    "6ren.cdt",
+    "jiaoshi_3.cdt",
+    "jiaoshi_6.cdt",
+    "xuejing_3ren.cdt",
+    "xuejing_6ren.cdt",
+    "spring_3g.cdt",
+    "spring_6g.cdt",
+    "ItemED.cdt",
+    "zhu_6.cdt",
 };
 
 const char* const CCameraMgr::kItemCameraLists[kItemListCount] = {
-    "6.cdt",           "3.cdt",           "2v2v2.cdt",          "3Pk3.cdt",
-    "lovers.cdt",      "lovers2.cdt",     "1.cdt",              "3pk3_elw.cdt",
-    "3pk3_erw.cdt",    "showtime.cdt",    "Garage_1.cdt",       "Garage.cdt",
-    "sea_1.cdt",       "sea.cdt",         "Christmas_.cdt",     "Christmas.cdt",
-    "playground_.cdt", "playground.cdt",  "sky_1.cdt",          "sky.cdt",
-    "egypt_1.cdt",     "egypt.cdt",       "palace_1.cdt",       "palace.cdt",
-    "huache_1.cdt",    "huache.cdt",      "football_1.cdt",     "football.cdt",
-    "ocean_1.cdt",     "ocean.cdt",       "Ghosthill_1.cdt",    "Ghosthill.cdt",
-    "street_1.cdt",    "street.cdt",      "railway_1.cdt",      "railway.cdt",
-    "houseboat_1.cdt", "houseboat.cdt",   "luoma_3.cdt",        "luoma_6.cdt",
-    "3ren.cdt",        "6ren.cdt",        "jiaoshi_3.cdt",      "jiaoshi_6.cdt",
-    "xuejing_3ren.cdt", "xuejing_6ren.cdt", "underground_3.cdt", "underground_shan.cdt",
-    "zhanwei_3.cdt",   "zhanwei_6.cdt",
+    "6.cdt",
+    "3.cdt",
+    "2v2v2.cdt",
+    "3Pk3.cdt",
+    "lovers.cdt",
+    "lovers2.cdt",
+    "1.cdt",
+    "3pk3_elw.cdt",
+    "3pk3_erw.cdt",
+    "showtime.cdt",
+    "Garage_1.cdt",
+    "Garage.cdt",
+    "sea_1.cdt",
+    "sea.cdt",
+    "Christmas_.cdt",
+    "Christmas.cdt",
+    "playground_.cdt",
+    "playground.cdt",
+    "sky_1.cdt",
+    "sky.cdt",
+    "egypt_1.cdt",
+    "egypt.cdt",
+    "palace_1.cdt",
+    "palace.cdt",
+    "huache_1.cdt",
+    "huache.cdt",
+    "football_1.cdt",
+    "football.cdt",
+    "ocean_1.cdt",
+    "ocean.cdt",
+    "Ghosthill_1.cdt",
+    "Ghosthill.cdt",
+    "street_1.cdt",
+    "street.cdt",
+    "railway_1.cdt",
+    "railway.cdt",
+    "houseboat_1.cdt",
+    "houseboat.cdt",
+    "luoma_3.cdt",
+    "luoma_6.cdt",
+    "3ren.cdt",
+    "6ren.cdt",
+    "jiaoshi_3.cdt",
+    "jiaoshi_6.cdt",
+    "xuejing_3ren.cdt",
+    "xuejing_6ren.cdt",
+    "underground_3.cdt",
+    "underground_shan.cdt",
+    "zhanwei_3.cdt",
+    "zhanwei_6.cdt",
 };
 
 namespace {
@@ -115,12 +192,18 @@ void CCameraMgr::Update() {
     D3DXMatrixMultiply(&m_viewProjection, &m_view, &m_projection);
     const D3DXMATRIX& m = m_viewProjection;
     const D3DXPLANE raw[6] = {
-        {m.m[0][3] - m.m[0][0], m.m[1][3] - m.m[1][0], m.m[2][3] - m.m[2][0], m.m[3][3] - m.m[3][0]},
-        {m.m[0][3] + m.m[0][0], m.m[1][3] + m.m[1][0], m.m[2][3] + m.m[2][0], m.m[3][3] + m.m[3][0]},
-        {m.m[0][3] + m.m[0][1], m.m[1][3] + m.m[1][1], m.m[2][3] + m.m[2][1], m.m[3][3] + m.m[3][1]},
-        {m.m[0][3] - m.m[0][1], m.m[1][3] - m.m[1][1], m.m[2][3] - m.m[2][1], m.m[3][3] - m.m[3][1]},
-        {m.m[0][3] - m.m[0][2], m.m[1][3] - m.m[1][2], m.m[2][3] - m.m[2][2], m.m[3][3] - m.m[3][2]},
-        {m.m[0][3] + m.m[0][2], m.m[1][3] + m.m[1][2], m.m[2][3] + m.m[2][2], m.m[3][3] + m.m[3][2]},
+        {m.m[0][3] - m.m[0][0], m.m[1][3] - m.m[1][0], m.m[2][3] - m.m[2][0],
+         m.m[3][3] - m.m[3][0]},
+        {m.m[0][3] + m.m[0][0], m.m[1][3] + m.m[1][0], m.m[2][3] + m.m[2][0],
+         m.m[3][3] + m.m[3][0]},
+        {m.m[0][3] + m.m[0][1], m.m[1][3] + m.m[1][1], m.m[2][3] + m.m[2][1],
+         m.m[3][3] + m.m[3][1]},
+        {m.m[0][3] - m.m[0][1], m.m[1][3] - m.m[1][1], m.m[2][3] - m.m[2][1],
+         m.m[3][3] - m.m[3][1]},
+        {m.m[0][3] - m.m[0][2], m.m[1][3] - m.m[1][2], m.m[2][3] - m.m[2][2],
+         m.m[3][3] - m.m[3][2]},
+        {m.m[0][3] + m.m[0][2], m.m[1][3] + m.m[1][2], m.m[2][3] + m.m[2][2],
+         m.m[3][3] + m.m[3][2]},
     };
     for (int i = 0; i < 6; ++i) {
         D3DXPlaneNormalize(&m_planes[i], &raw[i]);
@@ -143,33 +226,33 @@ const D3DXMATRIX& CCameraMgr::GetProjectionMatrix() {
     return m_projection;
 }
 
-const D3DXMATRIX& CCameraMgr::GetOrthoMatrix() {
-    if (altProjectionDirty || m_altKind != 0) {
-        D3DXMatrixOrthoLH(&m_altProjection, viewportWidth, viewportHeight, nearPlane, kAltFarPlane);
+const D3DXMATRIX& CCameraMgr::AltProjection(int kind) {
+    if (altProjectionDirty || m_altKind != kind) {
+        if (kind == 0) {
+            D3DXMatrixOrthoLH(&m_altProjection, viewportWidth, viewportHeight, nearPlane,
+                              kAltFarPlane);
+        } else {
+            // The narrow view's eye sits 115 units away, the wide one's 42.
+            const float distance = kind == 1 ? 115.0f : 42.0f;
+            D3DXMatrixPerspectiveLH(&m_altProjection, viewportWidth * nearPlane / distance,
+                                    viewportHeight * nearPlane / distance, nearPlane, kAltFarPlane);
+        }
         altProjectionDirty = 0;
-        m_altKind = 0;
+        m_altKind = kind;
     }
     return m_altProjection;
+}
+
+const D3DXMATRIX& CCameraMgr::GetOrthoMatrix() {
+    return AltProjection(0);
 }
 
 const D3DXMATRIX& CCameraMgr::GetNarrowPerspective() {
-    if (altProjectionDirty || m_altKind != 1) {
-        D3DXMatrixPerspectiveLH(&m_altProjection, viewportWidth * nearPlane / 115.0f,
-                                viewportHeight * nearPlane / 115.0f, nearPlane, kAltFarPlane);
-        altProjectionDirty = 0;
-        m_altKind = 1;
-    }
-    return m_altProjection;
+    return AltProjection(1);
 }
 
 const D3DXMATRIX& CCameraMgr::GetWidePerspective() {
-    if (altProjectionDirty || m_altKind != 2) {
-        D3DXMatrixPerspectiveLH(&m_altProjection, viewportWidth * nearPlane / 42.0f,
-                                viewportHeight * nearPlane / 42.0f, nearPlane, kAltFarPlane);
-        altProjectionDirty = 0;
-        m_altKind = 2;
-    }
-    return m_altProjection;
+    return AltProjection(2);
 }
 
 const D3DXMATRIX& CCameraMgr::GetPresetCamera1() {
@@ -296,26 +379,26 @@ void CCameraMgr::ClearCameraLists() {
 
 std::vector<std::string> CCameraMgr::ParseCameraList(const uint8_t* data, std::size_t size,
                                                      uint32_t* declared) {
-    std::vector<std::string> specs;
+    std::vector<std::string> entries;
     uint32_t count = 0;
     if (size >= 4) {
         std::memcpy(&count, data, 4);
     }
-    // A count above the specs present loads those present; an unterminated tail is none.
+    // A count above the entries present loads those present; an unterminated tail is none.
     std::size_t at = 4;
-    while (specs.size() < count && at < size) {
+    while (entries.size() < count && at < size) {
         const auto* end = static_cast<const uint8_t*>(std::memchr(data + at, 0, size - at));
         if (end == nullptr) {
             break;
         }
-        specs.emplace_back(reinterpret_cast<const char*>(data + at),
-                           static_cast<std::size_t>(end - (data + at)));
+        entries.emplace_back(reinterpret_cast<const char*>(data + at),
+                             static_cast<std::size_t>(end - (data + at)));
         at = static_cast<std::size_t>(end - data) + 1;
     }
     if (declared != nullptr) {
         *declared = count;
     }
-    return specs;
+    return entries;
 }
 
 bool CCameraMgr::AppendList(const char* name, ListKind kind, bool skipFirst, uint32_t* loaded) {
@@ -327,15 +410,15 @@ bool CCameraMgr::AppendList(const char* name, ListKind kind, bool skipFirst, uin
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
     file.Close();
     uint32_t count = 0;
-    const std::vector<std::string> specs =
+    const std::vector<std::string> entries =
         ParseCameraList(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &count);
-    if (specs.size() < count) {
+    if (entries.size() < count) {
         ZOR_LOG(LOG_ERROR, "CCameraMgr::LoadCameraList",
-                "Camera list %s names %u cameras and holds %zu", name, count, specs.size());
+                "Camera list %s names %u cameras and holds %zu", name, count, entries.size());
     }
     std::vector<CCamera*>& list = kind == ListKind::Main ? m_main : m_alt;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        auto* camera = new CCamera(specs[i].c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* camera = new CCamera(entries[i].c_str());
         if (i == 0 && skipFirst) {
             delete camera;
             continue;
@@ -348,7 +431,7 @@ bool CCameraMgr::AppendList(const char* name, ListKind kind, bool skipFirst, uin
         }
         list.push_back(camera);
     }
-    *loaded = static_cast<uint32_t>(specs.size());
+    *loaded = static_cast<uint32_t>(entries.size());
     return true;
 }
 
@@ -383,8 +466,8 @@ void CCameraMgr::LoadItemCameras(uint32_t index) {
         return;
     }
     const bool alternate = index == kShowtimeRow;
-    if (!AppendList(kItemCameraLists[index], alternate ? ListKind::Alternate : ListKind::Main,
-                    true, &loaded)) {
+    if (!AppendList(kItemCameraLists[index], alternate ? ListKind::Alternate : ListKind::Main, true,
+                    &loaded)) {
         return;
     }
     // The list's first camera is dropped: the opening stands in for it.

@@ -1,7 +1,7 @@
 // The view of the 3-D world: once a frame the current camera (or the default one) gives
 // eye, target and up, from which the manager derives view, projection, their product, the
 // inverse view, the frustum planes and the view direction. Two playlists of path cameras,
-// loaded from camera lists (".cdt": u32 count, then that many zero-terminated specs) in
+// loaded from camera lists (".cdt": u32 count, then that many zero-terminated entries) in
 // "Datas\Camera.bin", advance on each camera's end of path. Main thread only.
 #pragma once
 
@@ -76,7 +76,7 @@ public:
     // Rows past the table load "ItemOP.cdt" only.
     void LoadItemCameras(uint32_t index);
 
-    // The specs of a camera list held in memory; its stated count in *declared.
+    // The entries of a camera list held in memory; its stated count in *declared.
     static std::vector<std::string> ParseCameraList(const uint8_t* data, std::size_t size,
                                                     uint32_t* declared);
 
@@ -102,9 +102,11 @@ public:
     CDelegateList listeners;
 
 private:
+    // Kind 0 orthographic, 1 narrow, 2 wide perspective.
+    const D3DXMATRIX& AltProjection(int kind);
     enum class ListKind { Main, Alternate };
-    // Appends a camera per spec of the list file; false when it does not open. skipFirst
-    // builds the first camera and drops it. The specs present, in *loaded.
+    // Appends a camera per entry of the list file; false when it does not open. skipFirst
+    // builds the first camera and drops it. The entries present, in *loaded.
     bool AppendList(const char* name, ListKind kind, bool skipFirst, uint32_t* loaded);
     void StepBackMain();
     void StartAt(std::vector<CCamera*>& list, uint32_t index);

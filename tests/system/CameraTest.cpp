@@ -131,8 +131,8 @@ TEST_F(CameraTest, APathOfNKeysOverDShowsKeyKAtKTimesDOverN) {
         float eyeX;
         int ends;
     } cases[] = {
-        {0, 0, 0},   {99, 0, 0},  {100, 1, 0},  {250, 2, 0},   // half a key is dropped
-        {300, 2, 0}, {350, 3, 0}, {850, 8, 0},  {950, 9, 0},   // the last key is shown,
+        {0, 0, 0},    {99, 0, 0},   {100, 1, 0},  {250, 2, 0}, // half a key is dropped
+        {300, 2, 0},  {350, 3, 0},  {850, 8, 0},  {950, 9, 0}, // the last key is shown,
         {1000, 9, 0}, {1050, 9, 1}, {5000, 9, 2},              // its time over ends the path
     };
     for (const Case& c : cases) {
@@ -159,7 +159,9 @@ TEST_F(CameraTest, VersionsTwoToFourReadTheSameKeys) {
     shot.eyes = {D3DXVECTOR3(5, 6, 7)};
     shot.ups = {D3DXVECTOR3(0, 1, 0)};
     shot.targets = {D3DXVECTOR3(1, 2, 3)};
-    Pack({{"v2.cv", CameraFile(v2)}, {"v3.cv", CameraFile(v3)}, {"v4.cv", CameraFile(v4)},
+    Pack({{"v2.cv", CameraFile(v2)},
+          {"v3.cv", CameraFile(v3)},
+          {"v4.cv", CameraFile(v4)},
           {"shot.cv", CameraFile(shot)}});
     for (const char* name : {"v2.cv", "v3.cv", "v4.cv"}) {
         CCamera camera(name);
@@ -202,41 +204,42 @@ TEST_F(CameraTest, UnusableCameraFilesTakeTheErrorPath) {
           {"cut.cv", good.substr(0, good.size() - 1)},
           {"many.cv", manyKeys},
           {"header.cv", good.substr(0, 20)}});
-    for (const char* name : {"magic.cv", "nokeys.cv", "notime.cv", "cut.cv", "many.cv",
-                             "header.cv", "missing.cv"}) {
+    for (const char* name :
+         {"magic.cv", "nokeys.cv", "notime.cv", "cut.cv", "many.cv", "header.cv", "missing.cv"}) {
         try {
             CCamera camera(name);
             ADD_FAILURE() << name << " made a camera";
         } catch (const CZorException& e) {
-            EXPECT_NE(std::string(e.what()).find("Camera create fail!"), std::string::npos)
-                << name;
+            EXPECT_NE(std::string(e.what()).find("Camera create fail!"), std::string::npos) << name;
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << name;
         }
     }
 }
 
-TEST_F(CameraTest, SpecsNameTheFileAndTheOffsetFlag) {
+TEST_F(CameraTest, EntriesNameTheFileAndTheOffsetFlag) {
     const struct {
-        const char* spec;
+        const char* entry;
         const char* file;
         bool follows;
     } cases[] = {
-        {"a.cv:x:0", "a.cv", false},  {"a.cv:x:1", "a.cv", true},
-        {"a.cv:x:7", "a.cv", true},   {"a.cv:0", "a.cv", false},
+        {"a.cv:x:0", "a.cv", false},
+        {"a.cv:x:1", "a.cv", true},
+        {"a.cv:x:7", "a.cv", true},
+        {"a.cv:0", "a.cv", false},
         {"Couple\\TakePhoto.cv", "Couple\\TakePhoto.cv", false},
     };
     for (const auto& c : cases) {
         std::string file;
         bool follows = true;
-        CCamera::SplitSpec(c.spec, file, follows);
-        EXPECT_EQ(file, c.file) << c.spec;
-        EXPECT_EQ(follows, c.follows) << c.spec;
+        CCamera::SplitEntry(c.entry, file, follows);
+        EXPECT_EQ(file, c.file) << c.entry;
+        EXPECT_EQ(follows, c.follows) << c.entry;
     }
 }
 
 TEST_F(CameraTest, TheMainListWrapsAndListenersGetTheIndexLeft) {
     const std::string path = CameraFile(NumberedPath(3, 100, 2));
-    // Row 0's list claims four specs but holds three: the three present load.
+    // Row 0's list claims four entries but holds three: the three present load.
     std::vector<uint8_t> list = scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1", "p.cv:0:1"});
     list[0] = 4;
     Pack({{"p.cv", path}, {"6.cdt", Bytes(list)}});
@@ -293,11 +296,11 @@ TEST_F(CameraTest, ABoxIsInvisibleOnlyWhollyBehindOnePlane) {
         float box[6];
         int visible;
     } cases[] = {
-        {{-10, 30, 0, 10, 50, 40}, 1},                   // around the target
-        {{-10, 30, -400, 10, 50, -300}, 0},              // behind the eye
-        {{-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f}, 1},    // holds the whole view
-        {{-1e5f, 30, -1000, -9e4f, 50, 1e5f}, 0},        // far left, across near and far
-        {{-10, 30, 80000, 10, 50, 90000}, 0},            // past the far plane
+        {{-10, 30, 0, 10, 50, 40}, 1},                // around the target
+        {{-10, 30, -400, 10, 50, -300}, 0},           // behind the eye
+        {{-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f}, 1}, // holds the whole view
+        {{-1e5f, 30, -1000, -9e4f, 50, 1e5f}, 0},     // far left, across near and far
+        {{-10, 30, 80000, 10, 50, 90000}, 0},         // past the far plane
     };
     for (const auto& c : cases) {
         EXPECT_EQ(m_mgr->IsBoxVisible(c.box[0], c.box[1], c.box[2], c.box[3], c.box[4], c.box[5]),

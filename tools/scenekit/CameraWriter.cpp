@@ -109,11 +109,11 @@ bool BuildCameraFile(const CameraPath& path, std::vector<uint8_t>& out, std::str
     return true;
 }
 
-std::vector<uint8_t> BuildCameraList(const std::vector<std::string>& specs) {
+std::vector<uint8_t> BuildCameraList(const std::vector<std::string>& entries) {
     std::vector<uint8_t> out;
-    tools::PutU32(out, static_cast<uint32_t>(specs.size()));
-    for (const std::string& spec : specs) {
-        out.insert(out.end(), spec.begin(), spec.end());
+    tools::PutU32(out, static_cast<uint32_t>(entries.size()));
+    for (const std::string& entry : entries) {
+        out.insert(out.end(), entry.begin(), entry.end());
         out.push_back(0);
     }
     return out;
@@ -156,8 +156,8 @@ bool WriteCameraSource(const std::string& text, const std::string& folder, std::
             bytes = BuildCameraList(std::vector<std::string>(words.begin() + 2, words.end()));
         } else if (verb == "orbit" && Header(words, version, duration, keys) &&
                    Floats(words, 5, 5, f)) {
-            const CameraPath path = OrbitPath(static_cast<int>(version), duration, keys, f[0],
-                                              f[1], f[2], f[3], f[4]);
+            const CameraPath path =
+                OrbitPath(static_cast<int>(version), duration, keys, f[0], f[1], f[2], f[3], f[4]);
             if (!BuildCameraFile(path, bytes, error)) {
                 error = where + error;
                 return false;

@@ -10,7 +10,7 @@
 //       eye points on the line from (X0, Y0, Z0) to (X1, Y1, Z1), one target point.
 //   shot NAME DURATION EX EY EZ TX TY TZ
 //       a version-4 static shot: one eye, one target, one up, ended after DURATION.
-//   list NAME SPEC ...     a camera list of the specs given, in order.
+//   list NAME ENTRY ...     a camera list of the entries given, in order.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,8 @@ struct CameraPath {
 
 // The file's bytes; false, with the reason, when the arrays do not fit the flags.
 bool BuildCameraFile(const CameraPath& path, std::vector<uint8_t>& out, std::string& error);
-// u32 count, then each spec zero-terminated.
-std::vector<uint8_t> BuildCameraList(const std::vector<std::string>& specs);
+// u32 count, then each entry zero-terminated.
+std::vector<uint8_t> BuildCameraList(const std::vector<std::string>& entries);
 
 // Key arrays of the source's procedural paths.
 CameraPath OrbitPath(int version, uint32_t duration, uint32_t keys, float radius, float height,
