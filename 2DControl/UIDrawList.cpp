@@ -110,6 +110,21 @@ CHwVtxBufferD3D* NewBuffer(uint32_t stride, uint32_t count) {
     return g_pHwBufferMgr->CreateVertexBuffer(stride, count, kBufferUsage, HWPOOL_DEFAULT, false);
 }
 
+// Doubles a batch buffer until it holds needed vertices.
+void GrowBuffer(CHwVtxBufferD3D*& buffer, uint32_t stride, uint32_t needed) {
+    if (buffer != nullptr && buffer->GetCount() >= needed) {
+        return;
+    }
+    uint32_t count = buffer != nullptr ? buffer->GetCount() : CUIDrawList::kInitialVertices;
+    while (count < needed) {
+        count *= 2;
+    }
+    if (Tracked(buffer)) {
+        delete buffer;
+    }
+    buffer = NewBuffer(stride, count);
+}
+
 // The matrix slots of the nodes: stable addresses, reused after return.
 struct MatrixPool {
     std::mutex lock;
@@ -493,16 +508,7 @@ void CUIDrawList::PrepareQuads() {
     std::stable_sort(m_quads.begin(), m_quads.end(),
                      [](const QuadRecord& a, const QuadRecord& b) { return a.depth < b.depth; });
     const auto needed = static_cast<uint32_t>(std::min<size_t>(m_quads.size() * 4, UINT32_MAX / 2));
-    if (m_quadBuffer == nullptr || m_quadBuffer->GetCount() < needed) {
-        uint32_t count = m_quadBuffer != nullptr ? m_quadBuffer->GetCount() : kInitialVertices;
-        while (count < needed) {
-            count *= 2;
-        }
-        if (Tracked(m_quadBuffer)) {
-            delete m_quadBuffer;
-        }
-        m_quadBuffer = NewBuffer(sizeof(QuadVertex), count);
-    }
+    GrowBuffer(m_quadBuffer, sizeof(QuadVertex), needed);
     if (m_quadBuffer == nullptr || needed == 0) {
         return;
     }
@@ -531,16 +537,7 @@ void CUIDrawList::PrepareShapes() {
         m_shapeFirst.push_back(needed);
         needed += kind.vertices;
     }
-    if (m_shapeBuffer == nullptr || m_shapeBuffer->GetCount() < needed) {
-        uint32_t count = m_shapeBuffer != nullptr ? m_shapeBuffer->GetCount() : kInitialVertices;
-        while (count < needed) {
-            count *= 2;
-        }
-        if (Tracked(m_shapeBuffer)) {
-            delete m_shapeBuffer;
-        }
-        m_shapeBuffer = NewBuffer(sizeof(ShapeVertex), count);
-    }
+    GrowBuffer(m_shapeBuffer, sizeof(ShapeVertex), needed);
     if (m_shapeBuffer == nullptr || needed == 0) {
         return;
     }

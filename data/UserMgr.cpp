@@ -504,39 +504,42 @@ bool CUserMgr::OnNameList(CMsg& msg) {
     return true;
 }
 
-bool CUserMgr::OnNameAdded(CMsg& msg) {
+// The name replies (2034-2064): a name, then a result. True when the reply applies; false
+// otherwise, with *kept false when the message is dropped.
+static bool ReadNameReply(CMsg& msg, char (&name)[CMsgReader::kKeyNameMax + 1], bool* kept) {
     CMsgReader r(msg);
-    char name[CMsgReader::kKeyNameMax + 1];
     const bool named = r.KeyName(name);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        *kept = r.Drop(kWho);
+        return false;
     }
     if (result != 0) {
-        return true;
+        return false;
     }
     if (!named) {
         r.Fail("bad user name");
-        return r.Drop(kWho);
+        *kept = r.Drop(kWho);
+        return false;
+    }
+    return true;
+}
+
+bool CUserMgr::OnNameAdded(CMsg& msg) {
+    char name[CMsgReader::kKeyNameMax + 1];
+    bool kept = true;
+    if (!ReadNameReply(msg, name, &kept)) {
+        return kept;
     }
     MarkListed(name, msg.GetID() == 2034);
     return true;
 }
 
 bool CUserMgr::OnNameRemoved(CMsg& msg) {
-    CMsgReader r(msg);
     char name[CMsgReader::kKeyNameMax + 1];
-    const bool named = r.KeyName(name);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        return r.Drop(kWho);
-    }
-    if (result != 0) {
-        return true;
-    }
-    if (!named) {
-        r.Fail("bad user name");
-        return r.Drop(kWho);
+    bool kept = true;
+    if (!ReadNameReply(msg, name, &kept)) {
+        return kept;
     }
     if (CPlayerInfo* known = FindUser(name)) {
         (msg.GetID() == 2036 ? known->isFriend : known->isBlacklisted) = 0;
