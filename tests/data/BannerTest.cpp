@@ -15,10 +15,12 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
+#include "state/StateBase.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
 #include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
+#include "system/StateMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -40,6 +42,19 @@ CMsg Banner2055(int32_t result, int32_t kind, const std::string& sender,
         m << kind << sender.c_str() << target.c_str() << text.c_str();
     }
     return m;
+}
+
+// A state that does nothing: only its id matters here.
+class IdleState : public IState {
+public:
+    void Initialize() override {}
+    void Leave() override {}
+    void MainStep() override {}
+    void Render() override {}
+};
+
+IState* MakeIdleState(uint32_t) {
+    return new IdleState;
 }
 
 class Lines : public ::testing::Test {
@@ -238,6 +253,29 @@ TEST_F(Lines, TheEnteringTextShowsWholeCharactersOnly) {
         }
     }
     EXPECT_EQ(glyphs, 1u);
+}
+
+TEST_F(Lines, InPlayTheBannerDrawsNothingButItsPassesRunOn) {
+    for (uint32_t id : {10u, 11u, 12u}) {
+        SCOPED_TRACE(id);
+        net->connected = true; // states change only while connected
+        CStateMgr states(&MakeIdleState);
+        states.ChangeState(id);
+        states.Update();
+        ASSERT_EQ(states.GetCurrentStateId(), id);
+        banner->m_ownFlag = true;
+        net->sent.clear();
+        Send(Banner2055(0, 1, "A", "B", "x"));
+        const uint32_t w = banner->TextWidth();
+        const std::size_t before = DrawCount();
+        EXPECT_EQ(RunBanner(20), 3 * (w + 337) * 20);
+        EXPECT_EQ(DrawCount(), before);
+        EXPECT_EQ(net->sent.size(), 1u) << "a banner ending in a song still reports";
+        // The notice line draws in every state.
+        board->SetText("ab");
+        board->Render();
+        EXPECT_GT(DrawCount(), before);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "data/ShopCacheFormat.h"
 #include "tests/data/ShopTestSupport.h"
+#include "tools/shopkit/ShopKit.h"
 
 namespace {
 
@@ -405,6 +406,35 @@ TEST_F(Shop, BrokenAnswersChangeNothing) {
     EXPECT_EQ(w.shop->Items().size(), 1u);
     EXPECT_EQ(w.shop->Version(), 7u);
     EXPECT_EQ(ReadFile("iteminfo.dat"), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShopProducts, DescriptionTextsAndTheirCountCheck) {
+    shopkit::Source source;
+    std::string error;
+    ASSERT_TRUE(shopkit::Parse("product id=5 text=old\nproduct id=6 text=鞋子\nproduct id=5 "
+                               "text=new\n",
+                               source, error))
+        << error;
+    const std::vector<uint8_t> index = shopkit::ProductIndex(source);
+    std::vector<uint8_t> data = shopkit::ProductData(source);
+    std::map<uint32_t, std::string> texts{{9, "kept"}};
+    ASSERT_TRUE(CShopData::ParseProductInfo(index, data, &texts));
+    EXPECT_EQ(texts, (std::map<uint32_t, std::string>{{5, "new"}, {6, Gbk("鞋子")}, {9, "kept"}}));
+
+    // A text filling its whole field ends there; a count beyond either file reads nothing.
+    std::fill(data.end() - 128, data.end(), 'z');
+    texts.clear();
+    ASSERT_TRUE(CShopData::ParseProductInfo(index, data, &texts));
+    EXPECT_EQ(texts[5], std::string(127, 'z'));
+    texts.clear();
+    EXPECT_FALSE(CShopData::ParseProductInfo({index.begin(), index.begin() + 8}, data, &texts));
+    EXPECT_FALSE(CShopData::ParseProductInfo(index, {data.begin(), data.end() - 1}, &texts));
+    EXPECT_FALSE(CShopData::ParseProductInfo({1, 0}, data, &texts));
+    EXPECT_TRUE(texts.empty());
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // the real frame reader cuts it into frames, each plain frame becomes a message, and the
 // game-state manager's dispatcher (without a state) hands it to the models; 1003 also
 // goes to the server list as the server selection does. After every message each room
-// place must point at a record of the user list.
+// place must point at a record of the user list. The notice line and the banner get their
+// texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,12 +15,15 @@
 #include <span>
 #include <string>
 
+#include "data/Banner.h"
+#include "data/BulletinBoard.h"
 #include "data/FamilyInfo.h"
 #include "data/ItemBag.h"
 #include "data/MailBox.h"
 #include "data/NoticeQueue.h"
 #include "data/RoomMgr.h"
 #include "data/ServerList.h"
+#include "data/ShopData.h"
 #include "data/UserMgr.h"
 #include "platform/net/NetFrame.h"
 #include "system/Kernel.h"
@@ -38,8 +42,21 @@ struct Models {
     CNoticeQueue notices;
     CMailBox mail;
     CServerList servers;
+    CBulletinBoard board;
+    CBanner banner;
+    CShopData shop;
     CStateMgr states;
 };
+
+// The shop rewrites its caches after a download: into a folder of the fuzzer's own.
+const std::string& ShopFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/fuzz-world-shop-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return made ? std::string(made) + "/" : std::string("./");
+    }();
+    return folder;
+}
 
 void CheckPlaces(Models& m) {
     for (CPlayerInfo* place : m.room.places) {
@@ -71,6 +88,7 @@ void Deliver(Models& m, std::span<const uint8_t> payload) {
         msg.Clear();
         m.servers.OnChannelListAck(msg);
     }
+    m.shop.OnNetMessage(msg);
     m.net->sent.clear();
     CheckPlaces(m);
 }
@@ -85,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
+    models->shop.SetCacheFolder(ShopFolder());
 
     std::size_t offset = 0;
     bool done = false;
