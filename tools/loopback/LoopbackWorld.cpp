@@ -342,6 +342,10 @@ void CLoopbackWorld::Tick() {
                    now - s.channelAt >= m_world.notices[s.nextNotice].after) {
                 m_server->Push(conn, FriendNotice(m_world.notices[s.nextNotice++].name));
             }
+            while (s.nextBroadcast < m_world.broadcasts.size() &&
+                   now - s.channelAt >= m_world.broadcasts[s.nextBroadcast].after) {
+                m_server->Push(conn, BroadcastMsg(m_world.broadcasts[s.nextBroadcast++]));
+            }
         }
         if (s.room < 0) {
             continue;
@@ -412,6 +416,9 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
             }
             return Replies{NameReply(r.reply, name, result)};
         });
+    }
+    for (uint16_t id : {5012, 5014, 5010}) {
+        server.SetReply(id, [this](ConnId, CMsg& request) { return ShopReply(m_world.shop, request); });
     }
     server.SetReply(7000, [this](ConnId, CMsg&) { return Replies{Bag(m_world.bag)}; });
     server.SetReply(7504, [this](ConnId, CMsg& request) {

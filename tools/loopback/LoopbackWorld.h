@@ -75,6 +75,7 @@ private:
         bool noticesStarted = false;
         uint64_t channelAt = 0;
         std::size_t nextNotice = 0;
+        std::size_t nextBroadcast = 0;
         std::vector<std::string> friends;
         std::vector<std::string> blacklist;
     };

@@ -350,6 +350,49 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Text("name", n.name);
             l.Num("after", n.after);
             notices.push_back(n);
+        } else if (kind == "shop") {
+            l.Num("version", shop.version);
+            l.Num("changed", shop.changed);
+            l.Num("pagesize", shop.pageSize);
+            l.Num("setpagesize", shop.setPageSize);
+        } else if (kind == "sale") {
+            ShopEntry e;
+            uint8_t gone = 0;
+            l.Num("key", e.key);
+            l.Num("gone", gone);
+            l.Num("id", e.item);
+            l.Num("currency", e.currency);
+            l.Num("price", e.price);
+            l.Text("name", e.name);
+            l.Num("count", e.count);
+            l.Num("days", e.days);
+            l.Num("level", e.level);
+            l.Num("extra", e.extra);
+            e.gone = gone != 0;
+            if (!shop.entries.empty() && e.key <= shop.entries.back().key) {
+                fault = "sale keys must rise";
+            }
+            shop.entries.push_back(e);
+        } else if (kind == "saleset") {
+            ShopSet set;
+            l.Num("id", set.id);
+            for (int i = 0; i < 6; ++i) {
+                l.Num("row" + std::to_string(i), set.rows[i]);
+                l.Num("count" + std::to_string(i), set.counts[i]);
+            }
+            shop.sets.push_back(set);
+        } else if (kind == "bulletin" || kind == "banner") {
+            Broadcast b;
+            b.banner = kind == "banner";
+            l.Num("after", b.after);
+            l.Text("text", b.text);
+            if (b.banner) {
+                l.Num("result", b.result);
+                l.Num("kind", b.kind);
+                l.Text("sender", b.sender);
+                l.Text("target", b.target);
+            }
+            broadcasts.push_back(b);
         } else {
             fault = "unknown line kind '" + kind + "'";
         }

@@ -16,12 +16,15 @@
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
 //                              values|byte|lobby
 //   notice name=N after=MS     a friend notice pushed after entering the channel
+//   shop, sale, saleset, bulletin, banner: the shop catalogue and the broadcasts
+//                              (WorldShop.h)
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/loopback/WorldShop.h"
 #include "tools/loopback/WorldWire.h"
 
 namespace world {
@@ -218,6 +221,8 @@ struct World {
     std::vector<Channel> channels;
     std::vector<Room> rooms;
     std::vector<Notice> notices;
+    Shop shop;
+    std::vector<Broadcast> broadcasts;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);
