@@ -118,7 +118,7 @@ std::string CBanner::Compose(int32_t kind, const char* sender, const char* targe
     // The phrase between the two names and the one before the text, by kind.
     static const char* const kPhrases[kKinds][2] = {
         {"对玩家", "告白说："}, {"和玩家", "喜结连理："}, {"对玩家", "说："},
-        {"对玩家", "说："},     {"召唤玩家", "："},      {"对玩家", "告白说："},
+        {"对玩家", "说："},     {"召唤玩家", "："},       {"对玩家", "告白说："},
         {"对玩家", "告白说："},
     };
     if (kind < 1 || kind > kKinds) {
@@ -217,8 +217,8 @@ void CBanner::DrawText() {
     // The longest prefix of whole characters that fits left of the entry edge.
     std::vector<std::size_t> ends{0};
     for (std::size_t i = 0; i < m_text.size();) {
-        const bool pair = plat::IsGbkLeadByte(static_cast<unsigned char>(m_text[i])) &&
-                          i + 1 < m_text.size();
+        const bool pair =
+            plat::IsGbkLeadByte(static_cast<unsigned char>(m_text[i])) && i + 1 < m_text.size();
         i += pair ? 2 : 1;
         ends.push_back(i);
     }

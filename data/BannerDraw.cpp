@@ -23,10 +23,9 @@ struct TexturedVertex {
     float u, v;
 };
 
-template <class V> V* Append(uint32_t format, uint32_t count, CHwVtxBufferD3D** buffer,
-                             uint32_t* first) {
-    *buffer = g_pHwBufferMgr != nullptr ? g_pHwBufferMgr->GetDynamicVertexBuffer(format)
-                                        : nullptr;
+template <class V>
+V* Append(uint32_t format, uint32_t count, CHwVtxBufferD3D** buffer, uint32_t* first) {
+    *buffer = g_pHwBufferMgr != nullptr ? g_pHwBufferMgr->GetDynamicVertexBuffer(format) : nullptr;
     if (*buffer == nullptr) {
         return nullptr;
     }

@@ -49,8 +49,8 @@ void CBulletinBoard::Render() {
         const int64_t left = int64_t{kScreenWidth} - m_offset;
         RECT rect{static_cast<int32_t>(left < INT32_MIN / 2 ? INT32_MIN / 2 : left), 1,
                   kScreenWidth, 20};
-        g_pFontMgr->DrawTextFlat(m_font, m_text.c_str(), -1, &rect,
-                                 FONT_SINGLELINE | FONT_VCENTER, 0xFFFFFFFF);
+        g_pFontMgr->DrawTextFlat(m_font, m_text.c_str(), -1, &rect, FONT_SINGLELINE | FONT_VCENTER,
+                                 0xFFFFFFFF);
     }
     if (m_offset > m_width + kScreenWidth) {
         m_active = false;

@@ -74,11 +74,12 @@ void EncodeItem(const ShopItemRecord& r, uint8_t* entry) {
     std::memcpy(entry + kAtName, r.name, sizeof r.name);
     std::memcpy(entry + kAtStyle, r.style, sizeof r.style);
     PutU32(entry + kAtLevel, r.levelLimit);
-    PutU32(entry + kAtDays, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.days))));
+    PutU32(entry + kAtDays,
+           static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.days))));
     PutU32(entry + kAtCount,
            static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r.count))));
-    const uint8_t flags[] = {r.hot, r.tagged, r.isNew, r.oneYuan, r.festive, r.firstBrand,
-                             r.secondBrand};
+    const uint8_t flags[] = {r.hot,     r.tagged,     r.isNew,      r.oneYuan,
+                             r.festive, r.firstBrand, r.secondBrand};
     std::memcpy(entry + kAtFlags, flags, sizeof flags);
     entry[kAtSex] = r.sex;
     std::memcpy(entry + kAtTag, r.tag, sizeof r.tag);

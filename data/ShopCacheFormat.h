@@ -10,18 +10,18 @@
 
 namespace shopcache {
 
-constexpr std::size_t kItemHeader = 12;  // format, version, N
+constexpr std::size_t kItemHeader = 12; // format, version, N
 constexpr std::size_t kItemEntry = 152;
-constexpr std::size_t kSetHeader = 4;    // N
-constexpr std::size_t kSetEntry = 364;   // set id, six rows
-constexpr std::size_t kSetRow = 60;      // item id, count, 52-byte name
+constexpr std::size_t kSetHeader = 4;  // N
+constexpr std::size_t kSetEntry = 364; // set id, six rows
+constexpr std::size_t kSetRow = 60;    // item id, count, 52-byte name
 constexpr std::size_t kProductText = 128;
 constexpr uint32_t kFormat = 1;
 
 // Item entry offsets.
-constexpr std::size_t kAtKey = 0, kAtItemId = 4, kAtCategory = 8, kAtCurrency = 12,
-                      kAtPrice = 16, kAtName = 20, kAtStyle = 70, kAtLevel = 120, kAtDays = 124,
-                      kAtCount = 128, kAtFlags = 132, kAtSex = 139, kAtTag = 140;
+constexpr std::size_t kAtKey = 0, kAtItemId = 4, kAtCategory = 8, kAtCurrency = 12, kAtPrice = 16,
+                      kAtName = 20, kAtStyle = 70, kAtLevel = 120, kAtDays = 124, kAtCount = 128,
+                      kAtFlags = 132, kAtSex = 139, kAtTag = 140;
 constexpr std::size_t kNameField = 50, kStyleField = 50, kTagField = 12, kRowNameField = 52;
 
 // The per-byte transform constant: a setting, so that it is never built into a file.

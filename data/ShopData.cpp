@@ -63,21 +63,21 @@ void CShopData::CreateLists() {
     m_itemLists[1020] = std::make_shared<ItemList>();
     m_itemLists[1021] = std::make_shared<ItemList>();
 
-    const uint32_t kindTabs[][3] = {{1, 101, 1},   {2, 102, 2},   {3, 103, 3},   {4, 104, 4},
-                                    {5, 105, 5},   {6, 106, 6},   {7, 107, 7},   {8, 157, 57},
-                                    {9, 151, 51},  {10, 200, 201}, {17, 109, 9}};
+    const uint32_t kindTabs[][3] = {{1, 101, 1},  {2, 102, 2},    {3, 103, 3}, {4, 104, 4},
+                                    {5, 105, 5},  {6, 106, 6},    {7, 107, 7}, {8, 157, 57},
+                                    {9, 151, 51}, {10, 200, 201}, {17, 109, 9}};
     for (const auto& t : kindTabs) {
         m_tabs[t[0] * 1000] = t[1];
         m_tabs[t[0] * 1000 + 1] = t[2];
     }
-    for (uint32_t tab : {11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44,
-                         45}) {
+    for (uint32_t tab :
+         {11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 31, 32, 33, 34, 41, 42, 43, 44, 45}) {
         m_tabs[tab * 1000] = tab * 1000;
         m_tabs[tab * 1000 + 1] = tab * 1000 + 1;
     }
 
-    const uint32_t kindFamilies[][2] = {{1, 1000}, {2, 2000}, {50, 2000}, {3, 3000},
-                                        {4, 4000}, {5, 5000}, {6, 6000},  {7, 7000},
+    const uint32_t kindFamilies[][2] = {{1, 1000},  {2, 2000},  {50, 2000}, {3, 3000},
+                                        {4, 4000},  {5, 5000},  {6, 6000},  {7, 7000},
                                         {57, 8000}, {51, 9000}, {9, 17000}};
     for (const auto& f : kindFamilies) {
         m_families[f[0]] = f[1];
@@ -85,8 +85,8 @@ void CShopData::CreateLists() {
     }
     m_families[200] = 10000;
     m_families[201] = 10000;
-    for (uint32_t thousand : {11000, 12000, 13000, 14000, 15000, 16000, 21000, 22000, 23000,
-                              24000, 41000, 42000, 43000, 44000, 45000}) {
+    for (uint32_t thousand : {11000, 12000, 13000, 14000, 15000, 16000, 21000, 22000, 23000, 24000,
+                              41000, 42000, 43000, 44000, 45000}) {
         m_families[thousand] = thousand;
         m_families[thousand + 1] = thousand;
     }
@@ -230,9 +230,8 @@ void CShopData::BuildLists() {
         const uint32_t key = r->category + c;
         if (r->category == 21000 || r->category == 22000 || r->category == 24000) {
             AddToList(key, r);
-        } else if (GetItemList(key) != nullptr &&
-                   !((r->itemId >= 1421 && r->itemId <= 1432) || r->itemId == 2532 ||
-                     r->itemId == 2533)) {
+        } else if (GetItemList(key) != nullptr && !((r->itemId >= 1421 && r->itemId <= 1432) ||
+                                                    r->itemId == 2532 || r->itemId == 2533)) {
             AddToList(key, r);
             AddToStyleLists(r, key, FamilyOf(r->category), r->style);
         }

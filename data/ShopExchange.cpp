@@ -5,8 +5,8 @@
 #include <string>
 
 #include "data/MsgReader.h"
-#include "platform/text/Gbk.h"
 #include "data/ShopData.h"
+#include "platform/text/Gbk.h"
 #include "system/Kernel.h"
 
 namespace {

@@ -74,7 +74,8 @@ TEST(BannerGolden, AKindFourBannerUnderTheNoticeLine) {
     board->SetText(plat::Gbk("系统公告：今晚八点维护 Maintenance at eight"));
     CMsg msg;
     msg.ID(2055);
-    msg << int32_t{0} << int32_t{4} << "Kai" << "Mira" << plat::Gbk("晚上八点见！");
+    msg << int32_t{0} << int32_t{4} << "Kai"
+        << "Mira" << plat::Gbk("晚上八点见！");
     msg.Clear();
     banner->OnNetMessage(msg);
     ASSERT_TRUE(banner->IsActive());

@@ -33,8 +33,8 @@ struct ColourVertex {
     uint32_t colour;
 };
 
-CMsg Banner2055(int32_t result, int32_t kind, const std::string& sender,
-                const std::string& target, const std::string& text) {
+CMsg Banner2055(int32_t result, int32_t kind, const std::string& sender, const std::string& target,
+                const std::string& text) {
     CMsg m;
     m.ID(2055);
     m << result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/ShopCacheFormat.h"
+#include "system/File.h"
 #include "tests/data/ShopTestSupport.h"
 #include "tools/shopkit/ShopKit.h"
 
@@ -28,7 +29,8 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
 
 void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void Reseal(std::vector<uint8_t>* file) {
@@ -53,8 +55,8 @@ TEST(ShopNames, NameTextsGiveTagFlagsStyleAndName) {
         {"\xe4\xb9\x80\xe7\x89\x8c", "", "", "乀牌", 0, 0, 0, 0, 0, 0, 0},
         // Parts cut into their fields: tag 9, style and name 49 bytes, whole characters.
         {"1234567890123#一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十@短",
-         "123456789", "一二三四五六七八九十一二三四五六七八九十一二三四", "短", 1, 0, 0, 0,
-         0, 0, 0},
+         "123456789", "一二三四五六七八九十一二三四五六七八九十一二三四", "短", 1, 0, 0, 0, 0, 0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,8 +98,8 @@ TEST(ShopNames, CategoriesAndSexes) {
 class Shop : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::PutKinds({{2001, 2}, {2002, 2}, {2101, 102}, {2301, 50}, {2401, 8}, {1421, 2},
-                        {3001, 5}});
+        test::PutKinds(
+            {{2001, 2}, {2002, 2}, {2101, 102}, {2301, 50}, {2401, 8}, {1421, 2}, {3001, 5}});
     }
     // A catalogue from the server from scratch: the full sequence of an empty folder.
     void Download(const std::vector<SaleEntry>& entries,
@@ -192,7 +194,12 @@ TEST_F(Shop, DamagedCachesFallBackToTheServer) {
         {"format 2", patched(items, 0, 2, true), sets, false, {"5012:0"}, 0},
         {"huge count", hugeCount, sets, false, {"5012:7"}, 2},
         {"short last entry", shortEntry, sets, false, {"5012:7"}, 1},
-        {"bad set check byte", items, patched(sets, 5, 0x22, false), false, {"5010:0", "5012:7"}, 2},
+        {"bad set check byte",
+         items,
+         patched(sets, 5, 0x22, false),
+         false,
+         {"5010:0", "5012:7"},
+         2},
         {"no set cache", items, {}, false, {"5010:0", "5012:7"}, 2},
     };
     for (const auto& c : cases) {
@@ -280,8 +287,8 @@ TEST_F(Shop, PagesWithdrawReplaceAndContinueFromTheLastKey) {
     // The last entry of the page is a withdrawal: the next request still names its key.
     w.Feed(test::Page5015({{10, true, 2001, 0, 2, "new"}, {99, false}, {11, false}}, true));
     w.Feed(test::Page5015({}, false));
-    EXPECT_EQ(w.Sent(), (std::vector<std::string>{"5012:0", "5014:0", "5014:11", "5014:11",
-                                                  "5010:0"}));
+    EXPECT_EQ(w.Sent(),
+              (std::vector<std::string>{"5012:0", "5014:0", "5014:11", "5014:11", "5010:0"}));
     ASSERT_EQ(w.shop->Items().size(), 1u);
     EXPECT_EQ(Field(w.shop->Items()[0]->name), "new");
     EXPECT_EQ(w.shop->Items()[0]->extra, 5);
@@ -297,21 +304,21 @@ TEST_F(Shop, PagesWithdrawReplaceAndContinueFromTheLastKey) {
 
 TEST_F(Shop, ListsMergeSortAndPlaceEntries) {
     Download({
-        {1, true, 2001, 0, 300, "时尚@外套"},      // coat, 30 days later
-        {2, true, 2001, 0, 100, "最新%外套"},      // second entry: merged, new flag carried
-        {3, true, 2001, 1, 50, "外套"},            // other currency: its own item
-        {4, true, 2001, 0, 1, "一元%外套"},        // one-yuan: its own item only there
+        {1, true, 2001, 0, 300, "时尚@外套"},       // coat, 30 days later
+        {2, true, 2001, 0, 100, "最新%外套"},       // second entry: merged, new flag carried
+        {3, true, 2001, 1, 50, "外套"},             // other currency: its own item
+        {4, true, 2001, 0, 1, "一元%外套"},         // one-yuan: its own item only there
         {5, true, 2002, 0, 10, "热销%清纯性感@衫"}, // hot, two styles
-        {6, true, 2002, 0, 20, "热销%衫"},         // hot again: not the first, no hot entry
-        {7, true, 2301, 0, 10, "连衣裙"},          // one-piece: the coat lists
-        {8, true, 2401, 0, 10, "翅膀"},            // wings: no list, found by search
-        {9, true, 1421, 0, 10, "特别"},            // excluded id
-        {10, true, 777, 0, 10, "未知"},            // unknown id
+        {6, true, 2002, 0, 20, "热销%衫"},          // hot again: not the first, no hot entry
+        {7, true, 2301, 0, 10, "连衣裙"},           // one-piece: the coat lists
+        {8, true, 2401, 0, 10, "翅膀"},             // wings: no list, found by search
+        {9, true, 1421, 0, 10, "特别"},             // excluded id
+        {10, true, 777, 0, 10, "未知"},             // unknown id
         {11, true, 640002, 0, 10, "女套"},
         {12, true, 640003, 0, 10, "男套"},
         {13, true, 650000, 0, 10, "双套"},
-        {14, true, 3001, 4, 10, "鞋"},             // currency 4
-        {15, true, 100001, 0, 10, "药丸@药"},      // style words give 22000
+        {14, true, 3001, 4, 10, "鞋"},        // currency 4
+        {15, true, 100001, 0, 10, "药丸@药"}, // style words give 22000
     });
     const uint32_t style = CShopData::kStyleStep;
     EXPECT_EQ(Ids(2), (std::vector<uint32_t>{2001, 2301, 2002}));
@@ -343,9 +350,9 @@ TEST_F(Shop, ListsMergeSortAndPlaceEntries) {
         uint8_t currency;
         std::vector<uint32_t> found;
     } searches[] = {
-        {"翅膀", 1, 0, {2401}},  {"翅膀", 0, 0, {}},     {"特别", 1, 0, {1421}},
-        {"未知", 0, 0, {777}},   {"外套", 1, 0xFF, {2001}}, {"外套", 1, 1, {}},
-        {"套", 0, 0, {}},        {"药", 0, 0, {100001}},
+        {"翅膀", 1, 0, {2401}}, {"翅膀", 0, 0, {}},        {"特别", 1, 0, {1421}},
+        {"未知", 0, 0, {777}},  {"外套", 1, 0xFF, {2001}}, {"外套", 1, 1, {}},
+        {"套", 0, 0, {}},       {"药", 0, 0, {100001}},
     };
     for (const auto& s : searches) {
         SCOPED_TRACE(s.keyword);
@@ -435,6 +442,20 @@ TEST(ShopProducts, DescriptionTextsAndTheirCountCheck) {
     EXPECT_FALSE(CShopData::ParseProductInfo(index, {data.begin(), data.end() - 1}, &texts));
     EXPECT_FALSE(CShopData::ParseProductInfo({1, 0}, data, &texts));
     EXPECT_TRUE(texts.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShopProducts, TheSampleArchiveCarriesTheDescriptions) {
+    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
+    CShopData shop;
+    shop.LoadProductInfo();
+    CArcFile::EndArc();
+    ASSERT_EQ(shop.ProductTexts().count(2001), 1u);
+    EXPECT_EQ(shop.ProductTexts().at(2001), "A light jacket for warm evenings.");
+    EXPECT_EQ(shop.ProductTexts().at(2002), std::string(Gbk("清纯的衬衫。")));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // listed, merged and searched.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -44,14 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CShopData::ParseProductInfo(index, text, &texts);
 
     CShopData shop;
+    // Every text read must end inside its field.
+    const auto terminated = [](const char* field, std::size_t size) {
+        if (strnlen(field, size) == size) {
+            std::fprintf(stderr, "a text without its terminator\n");
+            std::abort();
+        }
+    };
     for (const auto& r : readItems) {
-        std::strlen(r->name);
-        std::strlen(r->style);
-        std::strlen(r->tag);
+        terminated(r->name, sizeof r->name);
+        terminated(r->style, sizeof r->style);
+        terminated(r->tag, sizeof r->tag);
     }
     for (const ShopSetRecord& s : rows) {
         for (const ShopSetMember& m : s.rows) {
-            std::strlen(m.name);
+            terminated(m.name, sizeof m.name);
         }
     }
     shop.BuildLists();

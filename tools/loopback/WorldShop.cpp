@@ -18,8 +18,14 @@ CMsg ShopPage(const std::vector<ShopEntry>& entries, bool more, Break brk) {
     for (const ShopEntry& e : entries) {
         w.U32(e.key).U8(e.gone ? 0 : 1);
         if (!e.gone) {
-            w.U32(e.item).U8(e.currency).U32(e.price).Str(e.name).U16(e.count).U16(e.days)
-                .U16(e.level).U8(e.extra);
+            w.U32(e.item)
+                .U8(e.currency)
+                .U32(e.price)
+                .Str(e.name)
+                .U16(e.count)
+                .U16(e.days)
+                .U16(e.level)
+                .U8(e.extra);
         }
     }
     return w.Done();
@@ -76,8 +82,9 @@ std::vector<CMsg> ShopReply(const Shop& shop, CMsg& request) {
         const std::size_t size = shop.setPageSize != 0 ? shop.setPageSize : shop.sets.size();
         const std::size_t first = std::min<std::size_t>(uint64_t{value} * size, shop.sets.size());
         const std::size_t last = std::min(first + size, shop.sets.size());
-        return {SetPage(value, {shop.sets.begin() + static_cast<std::ptrdiff_t>(first),
-                                shop.sets.begin() + static_cast<std::ptrdiff_t>(last)},
+        return {SetPage(value,
+                        {shop.sets.begin() + static_cast<std::ptrdiff_t>(first),
+                         shop.sets.begin() + static_cast<std::ptrdiff_t>(last)},
                         last < shop.sets.size())};
     }
     default:

@@ -57,8 +57,8 @@ struct Broadcast {
     std::string sender, target;
 };
 
-CMsg ShopVersion(uint32_t version, uint32_t changed, Break brk = {});                    // 5013
-CMsg ShopPage(const std::vector<ShopEntry>& entries, bool more, Break brk = {});         // 5015
+CMsg ShopVersion(uint32_t version, uint32_t changed, Break brk = {});                     // 5013
+CMsg ShopPage(const std::vector<ShopEntry>& entries, bool more, Break brk = {});          // 5015
 CMsg SetPage(uint32_t page, const std::vector<ShopSet>& sets, bool more, Break brk = {}); // 5011
 CMsg Banner(const Broadcast& b, Break brk = {});                                          // 2055
 // 2016 or 2055.

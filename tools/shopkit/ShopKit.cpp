@@ -86,9 +86,12 @@ bool Parse(const std::string& text, Source& out, std::string& error) {
             uint32_t n = 0;
             const bool number = tools::ParseU32(value, n);
             if (words[0] == "item") {
-                if (key == "name") e.name = Text(value);
-                else if (key == "style") e.style = Text(value);
-                else if (key == "tag") e.tag = Text(value);
+                if (key == "name")
+                    e.name = Text(value);
+                else if (key == "style")
+                    e.style = Text(value);
+                else if (key == "tag")
+                    e.tag = Text(value);
                 else if (key == "flags") {
                     static const char* const kFlags[] = {"hot",     "tagged", "new",   "oneyuan",
                                                          "festive", "first",  "second"};
@@ -99,19 +102,31 @@ bool Parse(const std::string& text, Source& out, std::string& error) {
                         }
                         e.flags[at - std::begin(kFlags)] = 1;
                     }
-                } else if (!number) return fail("bad number " + words[i]);
-                else if (key == "key") e.key = n;
-                else if (key == "id") e.id = n;
-                else if (key == "category") e.category = n;
-                else if (key == "currency") e.currency = static_cast<uint8_t>(n);
-                else if (key == "price") e.price = n;
-                else if (key == "level") e.level = static_cast<uint16_t>(n);
-                else if (key == "days") e.days = static_cast<uint16_t>(n);
-                else if (key == "count") e.count = static_cast<uint16_t>(n);
-                else if (key == "sex") e.sex = static_cast<uint8_t>(n);
-                else return fail("unknown key " + key);
+                } else if (!number)
+                    return fail("bad number " + words[i]);
+                else if (key == "key")
+                    e.key = n;
+                else if (key == "id")
+                    e.id = n;
+                else if (key == "category")
+                    e.category = n;
+                else if (key == "currency")
+                    e.currency = static_cast<uint8_t>(n);
+                else if (key == "price")
+                    e.price = n;
+                else if (key == "level")
+                    e.level = static_cast<uint16_t>(n);
+                else if (key == "days")
+                    e.days = static_cast<uint16_t>(n);
+                else if (key == "count")
+                    e.count = static_cast<uint16_t>(n);
+                else if (key == "sex")
+                    e.sex = static_cast<uint8_t>(n);
+                else
+                    return fail("unknown key " + key);
             } else if (words[0] == "set") {
-                if (key == "id" && number) s.id = n;
+                if (key == "id" && number)
+                    s.id = n;
                 else if (key == "rows" || key == "counts") {
                     const auto parts = Split(value);
                     for (std::size_t r = 0; r < parts.size() && r < 6; ++r) {
@@ -119,26 +134,35 @@ bool Parse(const std::string& text, Source& out, std::string& error) {
                         if (!tools::ParseU32(parts[r], v)) {
                             return fail("bad row " + parts[r]);
                         }
-                        if (key == "rows") s.rows[r] = v;
-                        else s.counts[r] = static_cast<uint16_t>(v);
+                        if (key == "rows")
+                            s.rows[r] = v;
+                        else
+                            s.counts[r] = static_cast<uint16_t>(v);
                     }
                 } else if (key == "names") {
                     const auto parts = Split(value);
                     for (std::size_t r = 0; r < parts.size() && r < 6; ++r) {
                         s.names[r] = Text(parts[r]);
                     }
-                } else return fail("bad set word " + words[i]);
+                } else
+                    return fail("bad set word " + words[i]);
             } else if (words[0] == "product") {
-                if (key == "id" && number) p.id = n;
-                else if (key == "text") p.text = Text(value);
-                else return fail("bad product word " + words[i]);
+                if (key == "id" && number)
+                    p.id = n;
+                else if (key == "text")
+                    p.text = Text(value);
+                else
+                    return fail("bad product word " + words[i]);
             } else {
                 return fail("unknown line " + words[0]);
             }
         }
-        if (words[0] == "item") out.entries.push_back(e);
-        else if (words[0] == "set") out.sets.push_back(s);
-        else out.products.push_back(p);
+        if (words[0] == "item")
+            out.entries.push_back(e);
+        else if (words[0] == "set")
+            out.sets.push_back(s);
+        else
+            out.products.push_back(p);
     }
     return true;
 }
@@ -147,8 +171,8 @@ std::vector<uint8_t> ItemCache(const Source& s, const std::string& damage) {
     std::vector<uint8_t> file;
     tools::PutU32(file, kFormat);
     tools::PutU32(file, s.version);
-    tools::PutU32(file, damage == "hugecount" ? 0x7FFFFFFFu
-                                              : static_cast<uint32_t>(s.entries.size()));
+    tools::PutU32(file,
+                  damage == "hugecount" ? 0x7FFFFFFFu : static_cast<uint32_t>(s.entries.size()));
     const uint8_t k = TransformConstant();
     const bool fill = damage == "unterminated";
     for (const Entry& e : s.entries) {
@@ -161,7 +185,8 @@ std::vector<uint8_t> ItemCache(const Source& s, const std::string& damage) {
         PutText(b + kAtName, kNameField, e.name, fill);
         PutText(b + kAtStyle, kStyleField, e.style, fill);
         PutU32(b + kAtLevel, e.level);
-        PutU32(b + kAtDays, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(e.days))));
+        PutU32(b + kAtDays,
+               static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(e.days))));
         PutU32(b + kAtCount,
                static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(e.count))));
         std::memcpy(b + kAtFlags, e.flags, sizeof e.flags);

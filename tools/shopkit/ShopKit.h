@@ -56,7 +56,6 @@ std::vector<uint8_t> ProductData(const Source& s);
 // The fuzz target's input: three u32 sizes (item cache, set cache, index), then the four
 // files back to back (the description data last).
 std::vector<uint8_t> FuzzInput(const std::vector<uint8_t>& items, const std::vector<uint8_t>& sets,
-                               const std::vector<uint8_t>& index,
-                               const std::vector<uint8_t>& data);
+                               const std::vector<uint8_t>& index, const std::vector<uint8_t>& data);
 
 } // namespace shopkit
