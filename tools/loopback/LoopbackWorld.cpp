@@ -252,6 +252,45 @@ std::vector<CMsg> SampleMessages(const World& w) {
         out.push_back(BackToLobby());
     }
     out.push_back(Bulletin("hello"));
+    for (const Broadcast& b : w.broadcasts) {
+        out.push_back(BroadcastMsg(b));
+    }
+    // A whole shop download: the version, every item page, every set page.
+    for (const uint16_t id : {5012, 5014, 5010}) {
+        uint32_t value = 0;
+        for (bool more = true; more;) {
+            CMsg request;
+            request.ID(id);
+            request << value;
+            std::vector<CMsg> answer = ShopReply(w.shop, request);
+            more = false;
+            for (CMsg& m : answer) {
+                out.push_back(m);
+                m.Clear();
+                if (id == 5014) {
+                    uint32_t count = 0;
+                    uint8_t hasMore = 0;
+                    m >> count >> hasMore;
+                    more = hasMore != 0 && count != 0;
+                    // The next page follows the last key of this one.
+                    for (const ShopEntry& e : w.shop.entries) {
+                        if (e.key > value && count > 0) {
+                            --count;
+                            if (count == 0) {
+                                value = e.key;
+                            }
+                        }
+                    }
+                } else if (id == 5010) {
+                    uint32_t page = 0, count = 0;
+                    uint8_t hasMore = 0;
+                    m >> page >> count >> hasMore;
+                    more = hasMore != 0;
+                    value = page + 1;
+                }
+            }
+        }
+    }
     return out;
 }
 
