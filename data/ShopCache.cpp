@@ -85,12 +85,6 @@ void EncodeItem(const ShopItemRecord& r, uint8_t* entry) {
     std::memcpy(entry + kAtTag, r.tag, sizeof r.tag);
 }
 
-void Append32(std::vector<uint8_t>* out, uint32_t v) {
-    uint8_t b[4];
-    PutU32(b, v);
-    out->insert(out->end(), b, b + 4);
-}
-
 } // namespace
 
 bool CShopData::ParseItemCache(const std::vector<uint8_t>& file, uint32_t* version,
@@ -169,16 +163,18 @@ bool CShopData::ParseProductInfo(const std::vector<uint8_t>& index,
 }
 
 std::vector<uint8_t> CShopData::ItemCacheBytes() const {
-    std::vector<uint8_t> out;
-    Append32(&out, kFormat);
-    Append32(&out, m_version);
-    Append32(&out, static_cast<uint32_t>(m_items.size() + m_sets.size()));
+    // Sized once and written in place.
+    const std::size_t count = m_items.size() + m_sets.size();
+    std::vector<uint8_t> out(kItemHeader + kItemEntry * count + 1, 0);
+    PutU32(out.data(), kFormat);
+    PutU32(out.data() + 4, m_version);
+    PutU32(out.data() + 8, static_cast<uint32_t>(count));
     const uint8_t k = TransformConstant();
-    uint8_t entry[kItemEntry];
+    uint8_t* at = out.data() + kItemHeader;
     const auto put = [&](const ShopItemRecord& r) {
-        EncodeItem(r, entry);
-        Transform(entry, kItemEntry, k);
-        out.insert(out.end(), entry, entry + kItemEntry);
+        EncodeItem(r, at);
+        Transform(at, kItemEntry, k);
+        at += kItemEntry;
     };
     for (const auto& r : m_items) {
         put(*r);
@@ -186,17 +182,16 @@ std::vector<uint8_t> CShopData::ItemCacheBytes() const {
     for (const auto& s : m_sets) {
         put(*s);
     }
-    out.push_back(CheckByte(out.data(), out.size()));
+    out.back() = CheckByte(out.data(), out.size() - 1);
     return out;
 }
 
 std::vector<uint8_t> CShopData::SetCacheBytes() const {
-    std::vector<uint8_t> out;
-    Append32(&out, static_cast<uint32_t>(m_sets.size()));
+    std::vector<uint8_t> out(kSetHeader + kSetEntry * m_sets.size() + 1, 0);
+    PutU32(out.data(), static_cast<uint32_t>(m_sets.size()));
     const uint8_t k = TransformConstant();
-    uint8_t entry[kSetEntry];
+    uint8_t* entry = out.data() + kSetHeader;
     for (const auto& s : m_sets) {
-        std::memset(entry, 0, sizeof entry);
         PutU32(entry, s->itemId);
         for (std::size_t row = 0; row < ShopSetRecord::kRows; ++row) {
             uint8_t* at = entry + 4 + row * kSetRow;
@@ -206,9 +201,9 @@ std::vector<uint8_t> CShopData::SetCacheBytes() const {
             std::memcpy(at + 8, s->rows[row].name, sizeof s->rows[row].name);
         }
         Transform(entry, kSetEntry, k);
-        out.insert(out.end(), entry, entry + kSetEntry);
+        entry += kSetEntry;
     }
-    out.push_back(CheckByte(out.data(), out.size()));
+    out.back() = CheckByte(out.data(), out.size() - 1);
     return out;
 }
 

@@ -191,11 +191,13 @@ TEST_F(Lines, RefusedOddOrBrokenBannersChangeNothing) {
     Send(Banner2055(1, 0, "", "", ""));
     Send(Banner2055(0, 0, "A", "B", "x"));
     Send(Banner2055(0, 8, "A", "B", "x"));
-    CMsg cut = Banner2055(0, 2, "A", "B", "x");
-    CMsg shorter;
-    shorter.ID(2055);
-    shorter.WriteData(cut.Body().data(), cut.Body().size() - 1); // the text lost its terminator
-    Send(shorter);
+    const CMsg whole = Banner2055(0, 2, "A", "B", "x");
+    for (std::size_t n = 0; n < whole.Body().size(); ++n) {
+        CMsg cut;
+        cut.ID(2055);
+        cut.WriteData(whole.Body().data(), n);
+        Send(cut);
+    }
     CMsg other = Banner2055(0, 2, "A", "B", "x");
     other.ID(2016);
     Send(other);
