@@ -16,12 +16,15 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "state/StateBase.h"
+#include "system/File.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
 #include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -31,6 +34,12 @@ using plat::Gbk;
 struct ColourVertex {
     float x, y, z;
     uint32_t colour;
+};
+
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
 };
 
 CMsg Banner2055(int32_t result, int32_t kind, const std::string& sender, const std::string& target,
@@ -278,6 +287,60 @@ TEST_F(Lines, InPlayTheBannerDrawsNothingButItsPassesRunOn) {
         board->Render();
         EXPECT_GT(DrawCount(), before);
     }
+}
+
+TEST_F(Lines, BackgroundAndEmblemQuadsByKind) {
+    test::WriteEmptyArchive();
+    CArcFile::StartArc("Datas");
+    CUIPicMgr pictures;
+    SetCurrentArc("Datas\\UI.bin");
+    pictures.LoadPics("Item2D_Pack\\");
+    const struct {
+        int32_t kind;
+        float left, top, right, bottom, u;
+    } cases[] = {{1, 302, 9, 370, 69, 0.53125f},
+                 {5, 302, 9, 370, 69, 0.53125f},
+                 {6, 302, 9, 362, 106, 1.0f},
+                 {7, 282, 4, 400, 109, 0.53125f}};
+    const uint32_t kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Send(Banner2055(0, c.kind, "A", "B", "x"));
+        clock->time += 20;
+        const std::size_t before = DrawCount();
+        banner->Render();
+        ASSERT_GE(DrawCount(), before + 2);
+        const auto& back = DrawAt(before);
+        const auto& emblem = DrawAt(DrawCount() - 1);
+        ASSERT_EQ(back.fvf, kTexturedFvf);
+        ASSERT_EQ(emblem.fvf, kTexturedFvf);
+        TexturedVertex b[4];
+        TexturedVertex e[4];
+        ASSERT_EQ(back.vertices.size(), sizeof b);
+        ASSERT_EQ(emblem.vertices.size(), sizeof e);
+        std::memcpy(b, back.vertices.data(), sizeof b);
+        std::memcpy(e, emblem.vertices.data(), sizeof e);
+        EXPECT_EQ(b[0].y, 20.0f);
+        EXPECT_EQ(b[3].x, 336.0f);
+        EXPECT_EQ(b[3].y, 58.0f);
+        EXPECT_EQ(b[3].u, 0.65625f);
+        EXPECT_EQ(b[3].v, 0.59375f);
+        EXPECT_EQ(e[0].x, c.left);
+        EXPECT_EQ(e[0].y, c.top);
+        EXPECT_EQ(e[3].x, c.right);
+        EXPECT_EQ(e[3].y, c.bottom);
+        EXPECT_EQ(e[3].u, c.u);
+        EXPECT_EQ(e[3].v, 0.9375f);
+        EXPECT_EQ(e[0].colour, 0xFFFFFFFFu);
+    }
+    // The frames step every 200 ms while both animations have frames.
+    const uint32_t frame = banner->BackFrame();
+    clock->time += 200;
+    banner->Render();
+    EXPECT_EQ(banner->BackFrame(), (frame + 1) % 2);
+    EXPECT_EQ(banner->ScrollFrame(), banner->BackFrame());
+    EXPECT_EQ(GetCurrentArc(), "Datas\\UI.bin");
+    CArcFile::EndArc();
 }
 
 } // namespace
