@@ -25,7 +25,7 @@ constexpr std::size_t kAtKey = 0, kAtItemId = 4, kAtCategory = 8, kAtCurrency = 
 constexpr std::size_t kNameField = 50, kStyleField = 50, kTagField = 12, kRowNameField = 52;
 
 // The per-byte transform constant: a setting, so that it is never built into a file.
-inline constexpr std::string_view kTransformSetting = "shop_cache_constant";
+inline constexpr std::string_view kTransformSetting = zor::kShopCacheConstant;
 constexpr uint32_t kTransformDefault = 0x5C;
 
 inline uint8_t TransformConstant() {

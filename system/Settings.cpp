@@ -24,6 +24,7 @@ constexpr SettingDefault kDefaults[] = {
     {kServerConfigKey, "6b6f7276616c696e"},
     {kSongShortKey, "51e3a09c7d2846bf"},
     {kSongByteConstant, "0xa7"},
+    {kShopCacheConstant, "0x5c"},
 };
 
 std::mutex g_lock;

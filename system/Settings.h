@@ -30,6 +30,8 @@ inline constexpr std::string_view kServerConfigKey = "serverconfig_key";
 // constant of the transform after the enciphered head (0-255, decimal or 0x-hex).
 inline constexpr std::string_view kSongShortKey = "song_short_key";
 inline constexpr std::string_view kSongByteConstant = "song_byte_constant";
+// The byte constant of the shop caches' per-byte transform (0-255).
+inline constexpr std::string_view kShopCacheConstant = "shop_cache_constant";
 
 // A setting read as a 32-bit number (decimal or 0x-hex); fallback when it does not parse.
 uint32_t GetSettingU32(std::string_view name, uint32_t fallback);
