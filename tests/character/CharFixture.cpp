@@ -9,6 +9,7 @@
 #include "system/TextureMgr.h"
 #include "tools/common/DdsWriter.h"
 #include "tools/scenekit/HrcWriter.h"
+#include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
 
 namespace chartest {
@@ -84,6 +85,16 @@ void WritePart(const std::string& path, const std::vector<std::string>& textures
     std::string error;
     ASSERT_TRUE(scenekit::BuildMsh({mesh}, {}, &bytes, &error)) << error;
     Save(path, bytes);
+}
+
+void WriteMotion(const std::string& path, float length) {
+    scenekit::MotTrack track;
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, 0);
+    track.rotations.push_back({0.0f, q});
+    D3DXQuaternionRotationYawPitchRoll(&q, 1.0f, 0, 0);
+    track.rotations.push_back({length, q});
+    Save(path, scenekit::BuildMot({track}, length));
 }
 
 void WriteTexture(const std::string& path, uint32_t argb) {

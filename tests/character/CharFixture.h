@@ -24,6 +24,8 @@ void WriteBiped(const std::string& path);
 void WriteRootOnly(const std::string& path);
 // A rigid one-box mesh on bone 0, one material per texture name.
 void WritePart(const std::string& path, const std::vector<std::string>& textures);
+// A motion of length units (30 a second) turning bone 0 about y.
+void WriteMotion(const std::string& path, float length);
 // A 2 x 2 picture of one colour.
 void WriteTexture(const std::string& path, uint32_t argb);
 
