@@ -107,7 +107,7 @@ World::World() {
     render->Initialize();
     EXPECT_NE(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the recording device";
     clock = new test::FakeLocalTime;
-    timer = new test::FakeNormalTimer;
+    timer = new ServerClock;
     net = new test::FakeNetHandler;
     kernel = std::make_unique<CKernel>(timer, clock, net);
     cache = std::make_unique<CResourceMgr>();
