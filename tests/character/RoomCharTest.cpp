@@ -12,6 +12,7 @@
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "system/BillboardSet.h"
 #include "system/MotionLibrary.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
@@ -196,6 +197,9 @@ TEST_F(RoomChars, BubblesHideTheStylePanelOfTheOwnCharacter) {
 TEST_F(RoomChars, PetsFollowAndTakeCommands) {
     auto ch = Make(true);
     ASSERT_NE(ch->GetPetAvatar(), nullptr);
+    ASSERT_NE(ch->GetBoard(0), nullptr);
+    ASSERT_NE(ch->GetBoard(1), nullptr);
+    EXPECT_EQ(ch->GetBoard(1)->Billboards().size(), 1u);
     EXPECT_EQ(CRoomChar::PetWord("RUN"), 2);
     EXPECT_EQ(CRoomChar::PetWord(Gbk("做动作2")), 10);
     EXPECT_EQ(CRoomChar::PetWord("run!"), -1);
