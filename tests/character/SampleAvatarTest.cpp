@@ -121,6 +121,18 @@ TEST_F(SampleAvatars, ClipsRoutinesAndTheSongsDanceSetAreThere) {
         ASSERT_NE(dancer.GetRoutineSet(level), nullptr);
         EXPECT_GT(dancer.GetRoutineSet(level)->GetGroupCount(), 0u) << level;
     }
+    struct Case {
+        uint8_t level, index;
+        int filled; // the one set that holds groups, -1 none
+    } singles[] = {{0, 7, 0}, {2, 9, 2}, {3, 0, -1}, {255, 0, -1}};
+    for (const Case& c : singles) {
+        CPasFile* one = dancer.LoadRoutine(c.level, c.index);
+        EXPECT_EQ(one != nullptr, c.filled >= 0) << +c.level;
+        for (int level = 0; level < 3; ++level) {
+            EXPECT_EQ(dancer.GetRoutineSet(level)->GetGroupCount() > 0, level == c.filled)
+                << +c.level << "/" << level;
+        }
+    }
     CPasFile set;
     SetCurrentArc("Datas\\Dance.bin");
     ASSERT_TRUE(set.Load("vktm0001.dps"));
@@ -212,6 +224,39 @@ TEST_F(SampleAvatars, TheSongsStepsKeepTheBeat) {
         EXPECT_GE(ran, 300 - 16) << g;
         EXPECT_LE(ran, 300 + 16) << g;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleAvatars, EndPosesFollowThePose) {
+    const auto inCategory = [&](const CMotion* m, uint32_t category) {
+        for (uint32_t i = 0; i < library->GetMotionCount(category, true); ++i) {
+            if (library->GetMotion(category, i, true) == m) {
+                return true;
+            }
+        }
+        return false;
+    };
+    struct Case {
+        uint8_t pose;
+        uint32_t category;
+    } cases[] = {{255, 0}, {1, 17}, {5, 3}, {3, 2}, {20, 0}};
+    SetCurrentArc("Datas\\avatar.bin");
+    CPlayerInfo male = Record(1);
+    for (const Case& c : cases) {
+        CDancer dancer(1, CAvatar::CreateFromPlayer(&male));
+        ASSERT_NE(dancer.GetAvatar(), nullptr);
+        PasGroup done; // a routine whose steps are all played
+        dancer.SetRoutine(&done, 0);
+        dancer.poseIndex = c.pose;
+        dancer.Dance(0);
+        const CMotion* m = dancer.GetAvatar()->GetAnimPlayer()->GetMotion();
+        ASSERT_NE(m, nullptr) << +c.pose;
+        EXPECT_TRUE(inCategory(m, c.category)) << "pose " << +c.pose;
+    }
+    ClearCurrentArc();
 }
 
 } // namespace
