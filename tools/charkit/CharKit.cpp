@@ -1,5 +1,7 @@
 #include "tools/charkit/CharKit.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +111,49 @@ std::vector<uint8_t> FlatDds(uint32_t width, uint32_t height, uint32_t argb) {
                          std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
 }
 
+std::vector<uint8_t> BuildMask(const std::vector<FloorRect>& rects) {
+    const uint32_t bits = kMaskColumns * kMaskRows;
+    const uint32_t wordCount = (bits + 31) / 32;
+    std::vector<uint32_t> words(wordCount, 0);
+    for (uint32_t row = 0; row < kMaskRows; ++row) {
+        for (uint32_t col = 0; col < kMaskColumns; ++col) {
+            const float x = static_cast<float>(col) + 0.5f - 444.4f;
+            const float z = 262.3f - (static_cast<float>(row) + 0.5f);
+            for (const FloorRect& r : rects) {
+                if (x >= std::min(r.x0, r.x1) && x <= std::max(r.x0, r.x1) &&
+                    z >= std::min(r.z0, r.z1) && z <= std::max(r.z0, r.z1)) {
+                    const uint32_t bit = row * kMaskColumns + col;
+                    words[bit / 32] |= 1u << (bit % 32);
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> out;
+    const auto put = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    put(bits);
+    put(wordCount);
+    put(0);
+    for (uint32_t w : words) {
+        put(w);
+    }
+    return out;
+}
+
+bool ParseFloorRect(const std::string& text, FloorRect* out) {
+    float v[4];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) {
+        return false;
+    }
+    *out = FloorRect{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
     std::error_code ec;
     const std::filesystem::path p(path);
@@ -181,6 +226,19 @@ bool RunManifest(const std::string& manifest, const std::string& outDir, std::st
                                std::string(bytes.begin(), bytes.end()), error)) {
                     return false;
                 }
+            }
+        } else if (w[0] == "mask" && w.size() >= 3 && Field(w[1], "out", &out)) {
+            std::vector<FloorRect> rects;
+            for (size_t i = 2; i < w.size(); ++i) {
+                FloorRect r;
+                if (!ParseFloorRect(w[i], &r)) {
+                    return Fail(error, line, "mask out:<file> <x0,z0,x1,z1>...");
+                }
+                rects.push_back(r);
+            }
+            const std::vector<uint8_t> bytes = BuildMask(rects);
+            if (!WriteFile(outDir + "/" + out, std::string(bytes.begin(), bytes.end()), error)) {
+                return false;
             }
         } else {
             return Fail(error, line, "unknown or malformed statement " + w[0]);

@@ -12,6 +12,11 @@
 //   dress src:<source> out:<folder>                  the three tables into the folder
 //   dds out:<file> <width> <height> <argb>           a flat texture
 //   ddsset out:<folder> <argb> <name>...             one flat 8 x 8 texture per name
+//   mask out:<file> <x0,z0,x1,z1>...                  a walk mask, rectangles walkable
+//
+// Walk masks (".msk"), little-endian: u32 bit count, u32 word count, u32 unused, then the
+// words; bit i is bit i mod 32 of word i / 32. The room floor is 748 x 525 cells: floor
+// point (x, z) is cell (x + 444.4, 262.3 - z), bit row x 748 + column.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,16 @@ bool BuildDressFiles(const std::string& source, DressFiles* out, std::string* er
 
 // A flat picture as an uncompressed 32-bit DDS.
 std::vector<uint8_t> FlatDds(uint32_t width, uint32_t height, uint32_t argb);
+
+struct FloorRect {
+    float x0, z0, x1, z1; // floor units, corners in any order
+};
+constexpr uint32_t kMaskColumns = 748;
+constexpr uint32_t kMaskRows = 525;
+// A whole floor mask: every cell whose centre lies in a rectangle is walkable.
+std::vector<uint8_t> BuildMask(const std::vector<FloorRect>& rects);
+// "x0,z0,x1,z1"; false for anything else.
+bool ParseFloorRect(const std::string& text, FloorRect* out);
 
 // Writes bytes to path, making its folders; false with the reason in error.
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* error);

@@ -1,9 +1,11 @@
 // charkit <verb> <arguments>: the character data of the sample and of tests.
 //   charkit dress <source> <out folder>     dress.txt, petdress.txt and petheadear.txt
 //   charkit dds <out.dds> <width> <height> <argb>
+//   charkit mask <out.msk> <x0,z0,x1,z1>...
 //   charkit batch <manifest> <out folder>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/charkit/CharKit.h"
 #include "tools/common/SourceText.h"
@@ -13,6 +15,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage:\n  charkit dress <source> <out folder>\n"
                          "  charkit dds <out.dds> <width> <height> <argb>\n"
+                         "  charkit mask <out.msk> <x0,z0,x1,z1>...\n"
                          "  charkit batch <manifest> <out folder>\n");
     return 2;
 }
@@ -64,6 +67,19 @@ int main(int argc, char** argv) {
             return Usage();
         }
         const std::vector<uint8_t> bytes = charkit::FlatDds(w, h, argb);
+        return Report(charkit::WriteFile(argv[2], std::string(bytes.begin(), bytes.end()), &error),
+                      error);
+    }
+    if (verb == "mask" && argc >= 4) {
+        std::vector<charkit::FloorRect> rects;
+        for (int i = 3; i < argc; ++i) {
+            charkit::FloorRect r;
+            if (!charkit::ParseFloorRect(argv[i], &r)) {
+                return Usage();
+            }
+            rects.push_back(r);
+        }
+        const std::vector<uint8_t> bytes = charkit::BuildMask(rects);
         return Report(charkit::WriteFile(argv[2], std::string(bytes.begin(), bytes.end()), &error),
                       error);
     }
