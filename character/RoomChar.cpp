@@ -385,11 +385,13 @@ void CRoomChar::UpdateIdle() {
                 idleStamp = static_cast<int32_t>(Now());
             }
             CAnimPlayer* player = m_avatar->GetAnimPlayer();
-            // A looping clip that has come round to its start, not on its first frame.
+            // A looping clip that has come round to its start since the last frame (its
+            // time went back), which its first frames never do.
+            const float time = player->GetTime();
             const bool wrapped = player->IsPlaying() && player->GetLoop() != 0 &&
-                                 (player->GetFlags() & CAnimPlayer::kFirstUpdate) == 0 &&
-                                 player->GetTime() == 0.0f &&
-                                 static_cast<uint32_t>(idleStamp) != Now();
+                                 player->GetMotion() == m_idleClip && time < m_idleTime;
+            m_idleClip = player->GetMotion();
+            m_idleTime = time;
             if (wrapped) {
                 idleStamp = static_cast<int32_t>(Now());
                 if (std::rand() % 100 > 50) {

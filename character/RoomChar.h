@@ -19,6 +19,7 @@
 class CAvatar;
 class CBillboardSet;
 class CChatBubbleStandIn;
+class CMotion;
 class CPlayerInfo;
 class CSoundObj;
 struct CPetEntry;
@@ -185,4 +186,7 @@ private:
     D3DXVECTOR3 m_lastPosition{0, 0, 0};
     bool m_hasLastPosition = false;
     uint8_t m_petAttachChecked = 0;
+    // The idle clip and its time at the last idle step: a loop shows as time going back.
+    const CMotion* m_idleClip = nullptr;
+    float m_idleTime = 0;
 };
