@@ -9,6 +9,7 @@
 #include "system/TextureMgr.h"
 #include "tools/common/DdsWriter.h"
 #include "tools/scenekit/HrcWriter.h"
+#include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
 
 namespace chartest {
@@ -86,6 +87,16 @@ void WritePart(const std::string& path, const std::vector<std::string>& textures
     Save(path, bytes);
 }
 
+void WriteMotion(const std::string& path, float length) {
+    scenekit::MotTrack track;
+    D3DXQUATERNION q;
+    D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, 0);
+    track.rotations.push_back({0.0f, q});
+    D3DXQuaternionRotationYawPitchRoll(&q, 1.0f, 0, 0);
+    track.rotations.push_back({length, q});
+    Save(path, scenekit::BuildMot({track}, length));
+}
+
 void WriteTexture(const std::string& path, uint32_t argb) {
     Save(path, dds::BuildDds(2, 2, std::vector<uint32_t>(4, argb)));
 }
@@ -96,7 +107,7 @@ World::World() {
     render->Initialize();
     EXPECT_NE(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the recording device";
     clock = new test::FakeLocalTime;
-    timer = new test::FakeNormalTimer;
+    timer = new ServerClock;
     net = new test::FakeNetHandler;
     kernel = std::make_unique<CKernel>(timer, clock, net);
     cache = std::make_unique<CResourceMgr>();

@@ -24,8 +24,17 @@ void WriteBiped(const std::string& path);
 void WriteRootOnly(const std::string& path);
 // A rigid one-box mesh on bone 0, one material per texture name.
 void WritePart(const std::string& path, const std::vector<std::string>& textures);
+// A motion of length units (30 a second) turning bone 0 about y.
+void WriteMotion(const std::string& path, float length);
 // A 2 x 2 picture of one colour.
 void WriteTexture(const std::string& path, uint32_t argb);
+
+// A server clock the test sets.
+class ServerClock : public test::FakeNormalTimer {
+public:
+    uint32_t GetTime() override { return now; }
+    uint32_t now = 0;
+};
 
 // The services: a recording device, a fake frame clock, the resource cache, a render
 // queue; all inside a temporary working folder.
@@ -39,7 +48,7 @@ public:
     test::ScopedTempDir dir;
     std::unique_ptr<CRenderSysD3D> render;
     test::FakeLocalTime* clock = nullptr;
-    test::FakeNormalTimer* timer = nullptr;
+    ServerClock* timer = nullptr;
     test::FakeNetHandler* net = nullptr;
     std::unique_ptr<CKernel> kernel;
     std::unique_ptr<CResourceMgr> cache;
