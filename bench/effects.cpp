@@ -59,7 +59,8 @@ double Median(std::vector<double> v) {
 struct DrawnQuad {
     D3DXMATRIX world;
     uint32_t diffuse;
-    uint32_t texture; // engine handle
+    uint32_t specular; // added with lighting off, as ours draws it
+    uint32_t texture;  // engine handle
     int32_t blend;
 };
 using CapturedFrame = std::vector<DrawnQuad>;
@@ -102,14 +103,14 @@ CapturedFrame Capture(CEft3DMgr* mgr) {
             const uint32_t texture =
                 p->frameCount > 0 ? mgr->TextureHandle(p->frameTexture[p->currentFrame]) : 0;
             frame.push_back(DrawnQuad{EftQuadWorld(p, mgr->Instance(p->instance)), p->diffuse,
-                                      texture, p->blend});
+                                      p->specular, texture, p->blend});
         }
     }
     return frame;
 }
 
 // Ours: the frame clock, the manager's update and pass 0 through the render system.
-double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock) {
+double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates) {
     const auto start = Clock::now();
     CRenderSysD3D* render = g_pRenderSysD3D;
     render->SwapBuffers();
@@ -117,7 +118,9 @@ double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock) {
     render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     g_pCameraMgr->ApplyViewProjection();
     clock->time += kFrameMs;
+    const auto update = Clock::now();
     mgr->Update();
+    updates->push_back(Since(update));
     mgr->Render(0);
     render->EndScene();
     glFinish();
@@ -127,8 +130,14 @@ double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock) {
 struct GlVertex {
     float x, y, z;
     uint32_t colour;
+    uint32_t specular;
     float u, v;
 };
+
+// 0xAARRGGBB as the bytes R, G, B, A.
+uint32_t Rgba(uint32_t c) {
+    return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+}
 
 // Straight: the captured quads in plain OpenGL, in a context of its own.
 class StraightPath {
@@ -181,6 +190,8 @@ public:
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glEnable(GL_COLOR_SUM);
         SDL_GL_SetSwapInterval(0);
     }
     ~StraightPath() {
@@ -235,16 +246,16 @@ public:
             }
             const D3DXMATRIX modelView = q.world * view;
             glLoadMatrixf(&modelView.m[0][0]);
-            const uint32_t c = q.diffuse;
-            const uint32_t rgba = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
-            const GlVertex v[4] = {{-0.5f, -0.5f, 0, rgba, 0, 1},
-                                   {0.5f, -0.5f, 0, rgba, 1, 1},
-                                   {0.5f, 0.5f, 0, rgba, 1, 0},
-                                   {-0.5f, 0.5f, 0, rgba, 0, 0}};
+            const uint32_t c = Rgba(q.diffuse), sp = Rgba(q.specular);
+            const GlVertex v[4] = {{-0.5f, -0.5f, 0, c, sp, 0, 1},
+                                   {0.5f, -0.5f, 0, c, sp, 1, 1},
+                                   {0.5f, 0.5f, 0, c, sp, 1, 0},
+                                   {-0.5f, 0.5f, 0, c, sp, 0, 0}};
             const auto* base = reinterpret_cast<const uint8_t*>(v);
             glVertexPointer(3, GL_FLOAT, sizeof(GlVertex), base);
             glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GlVertex), base + 12);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), base + 16);
+            m_gl.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, sizeof(GlVertex), base + 16);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), base + 20);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }
         glFinish();
@@ -306,7 +317,7 @@ int Run() {
         draws += f.size();
     }
 
-    std::vector<double> ours, straight;
+    std::vector<double> ours, straight, updates;
     {
         StraightPath plain(plat::SdlWindowOf(window.GetHandle()), textures);
         const D3DXMATRIX view = cameras.GetViewMatrix();
@@ -317,7 +328,7 @@ int Run() {
             std::unique_ptr<CEft3DMgr> mgr = StartSnow(clock, &handle);
             render.SwapBuffers(); // back on the device's context
             for (int i = 0; i < kFrames; ++i) {
-                ours.push_back(OursFrame(mgr.get(), clock));
+                ours.push_back(OursFrame(mgr.get(), clock, &updates));
             }
             handle.Stop();
             mgr.reset();
@@ -335,6 +346,7 @@ int Run() {
     std::printf("effect: snow.eft, %zu live particles, %zu drawn a frame on average, %dx%d\n",
                 particles, draws / frames.size(), kWidth, kHeight);
     std::printf("ours (update + pass 0):  median %.3f ms over %zu frames\n", a, ours.size());
+    std::printf("  of which the simulation step: median %.3f ms\n", Median(updates));
     std::printf("straight (plain OpenGL): median %.3f ms over %zu frames\n", b, straight.size());
     std::printf("RESULT particles=%zu draws=%zu ours_ms=%.3f straight_ms=%.3f cost_ratio=%.3f\n",
                 particles, draws / frames.size(), a, b, a / b);
