@@ -36,12 +36,13 @@ struct DrawnQuad {
 
 class BoardStage {
 public:
-    BoardStage() {
-        std::string error;
-        std::vector<noteart::ArtFile> files = noteart::BoardFiles();
-        const std::vector<noteart::ArtFile> skins = noteart::SkinFiles();
-        files.insert(files.end(), skins.begin(), skins.end());
-        EXPECT_TRUE(noteart::WriteFiles("Datas", files, error)) << error;
+    // writeArt: the pictures as loose files of the working folder; else they come from
+    // the archive the caller opened.
+    explicit BoardStage(bool writeArt = true) {
+        if (writeArt) {
+            std::string error;
+            EXPECT_TRUE(noteart::WriteFiles("Datas", ArtFiles(), error)) << error;
+        }
         config = std::make_unique<CClientConfig>();
         config->SetTransparence(255);
         fontSystem = plat::font::MakeFakeFontSystem();
@@ -69,6 +70,17 @@ public:
     }
     BoardStage(const BoardStage&) = delete;
     BoardStage& operator=(const BoardStage&) = delete;
+
+    // Drawn once per run: every test writes the same files.
+    static const std::vector<noteart::ArtFile>& ArtFiles() {
+        static const std::vector<noteart::ArtFile> files = [] {
+            std::vector<noteart::ArtFile> all = noteart::BoardFiles();
+            const std::vector<noteart::ArtFile> skins = noteart::SkinFiles();
+            all.insert(all.end(), skins.begin(), skins.end());
+            return all;
+        }();
+        return files;
+    }
 
     // Quads drawn since the last Present.
     std::vector<DrawnQuad> Quads() const {
