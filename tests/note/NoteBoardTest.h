@@ -16,12 +16,14 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
+#include "platform/window/WindowSdl.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
+#include "system/WindowWnd.h"
 #include "tests/note/NewNoteTest.h"
 #include "tools/noteart/NoteArt.h"
 
@@ -38,15 +40,22 @@ class BoardStage {
 public:
     // writeArt: the pictures as loose files of the working folder; else they come from
     // the archive the caller opened.
-    explicit BoardStage(bool writeArt = true) {
+    // openGl: on a real window's OpenGL device (golden images), else the null device.
+    explicit BoardStage(bool writeArt = true, bool openGl = false) {
         if (writeArt) {
             std::string error;
             EXPECT_TRUE(noteart::WriteFiles("Datas", ArtFiles(), error)) << error;
         }
         config = std::make_unique<CClientConfig>();
         config->SetTransparence(255);
-        fontSystem = plat::font::MakeFakeFontSystem();
-        plat::font::UseFontSystem(fontSystem.get());
+        if (openGl) {
+            plat::UseSdlWindowBackend();
+            window = std::make_unique<CWindowWnd>();
+            window->Initialize();
+        } else {
+            fontSystem = plat::font::MakeFakeFontSystem();
+            plat::font::UseFontSystem(fontSystem.get());
+        }
         render = std::make_unique<CRenderSysD3D>();
         render->Initialize();
         device = render->GetDevice();
@@ -66,6 +75,7 @@ public:
         cameras.reset();
         render->Shutdown();
         render.reset();
+        window.reset();
         plat::font::UseFontSystem(nullptr);
     }
     BoardStage(const BoardStage&) = delete;
@@ -141,6 +151,7 @@ public:
     Stage stage;
     std::unique_ptr<CClientConfig> config;
     std::unique_ptr<plat::font::IFontSystem> fontSystem;
+    std::unique_ptr<CWindowWnd> window;
     std::unique_ptr<CRenderSysD3D> render;
     std::unique_ptr<CCameraMgr> cameras;
     std::unique_ptr<CFontMgr> fonts;
