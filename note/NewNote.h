@@ -302,7 +302,6 @@ public:
     uint32_t m_specialStamp = 0;
     uint32_t m_shownMeasure = 0;
     int32_t m_measureLineY = 0;
-    int32_t m_laneNoteY[kLaneCount] = {};
     // MoveUp.
     uint32_t m_moveUpPage = 0;
     uint32_t m_moveUpLineShown = 0;

@@ -154,7 +154,7 @@ void CNewNote::DrawNotes(bool drawEffects) {
             if (copyStep >= 0 && copy->words[copyStep] == GRADE_PERFECT) {
                 continue;
             }
-            m_laneNoteY[lane] = 484 - p;
+            m_laneOrigin[lane].y = 484 - p;
             uint32_t index = 0;
             if (m_subMode == kSubModeDrum) {
                 index = static_cast<uint32_t>(m_noteFrame) +

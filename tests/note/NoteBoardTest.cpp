@@ -215,6 +215,45 @@ TEST(NoteBoard, FallingBoardScrollsItsLayersAndFadesTheTop) {
     EXPECT_EQ(note.m_scroll3, s3 + 1 >= 600 ? 0 : s3 + 1);
 }
 
+TEST(NoteBoard, MoveUpPagesStandStillAndTheDrumTurns) {
+    {
+        BoardStage b;
+        b.stage.room.subMode = kSubModeMoveUp;
+        // Measure 1 starts a page (its marker at three quarters); a tap at tick 288.
+        CNewNote& note = b.stage.Begin(
+            b.stage.WriteChart({{1, 8, {0, 0, 0, Tap()}}, {1, 2, {0, 0, Tap(), 0}}}, 3));
+        ASSERT_TRUE(b.stage.RunTo(192 + 100, kTick));
+        std::vector<DrawnQuad> quads = b.Draw();
+        EXPECT_EQ(note.m_moveUpPage, 1u);
+        EXPECT_EQ(note.m_moveUpLineShown, 1u);
+        EXPECT_EQ(note.m_moveUpLineY, 361);
+        ASSERT_EQ(BoardStage::With(quads, note.m_board.moveUpBoard).size(), 1u);
+        auto taps = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame]);
+        ASSERT_EQ(taps.size(), 1u);
+        EXPECT_FLOAT_EQ(taps[0].x, 244.5f);
+        EXPECT_FLOAT_EQ(taps[0].y, 416.5f);
+        // The judge line climbs through the page; the notes stay.
+        ASSERT_TRUE(b.stage.RunTo(192 + 110, kTick));
+        quads = b.Draw();
+        EXPECT_EQ(note.m_moveUpLineY, 351);
+        taps = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame]);
+        ASSERT_EQ(taps.size(), 1u);
+        EXPECT_FLOAT_EQ(taps[0].y, 416.5f);
+    }
+    {
+        BoardStage b;
+        b.stage.room.subMode = kSubModeDrum;
+        CNewNote& note = b.stage.Begin(b.stage.WriteChart({{1, 2, {Tap()}}}, 3));
+        ASSERT_TRUE(b.stage.RunTo(96, kTick));
+        const auto receptors = BoardStage::With(
+            b.Draw(), note.m_pictures[0][static_cast<std::size_t>(note.m_receptorPhase)]);
+        ASSERT_EQ(receptors.size(), 1u);
+        // (-1, 119 - 64) turned by -90 degrees about the origin and moved by (70, 500).
+        EXPECT_NEAR(receptors[0].x, 54.5f + 70.0f, 0.01f);
+        EXPECT_NEAR(receptors[0].y, 500.0f + 1.5f, 0.01f);
+    }
+}
+
 TEST(NoteBoard, EffectLayerCombosGradesBannersAndEvents) {
     BoardStage b;
     b.config->SetNotesPadPos(0);
