@@ -2,6 +2,7 @@
 // item slots, the MoveUp panel and the order in which the notes and the effect layer
 // join them, once a frame while playing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "2DControl/UIDrawList.h"
@@ -331,7 +332,9 @@ void CNewNote::DrawBoard(uint8_t subMode) {
     }
     case kSubModeDown: {
         if (CNoteEffect::TimeUp(&m_scrollStamp, 30)) {
-            const float v = m_tempo * m_speed;
+            // A chart's tempo is outside data: the step stays within one turn of the layer.
+            const float raw = m_tempo * m_speed;
+            const float v = std::isfinite(raw) ? std::clamp(raw, -48000.0f, 48000.0f) : 0.0f;
             m_scroll2 += static_cast<int32_t>(-0.0125f * v);
             if (m_scroll2 <= 0) {
                 m_scroll2 = 600;
