@@ -110,6 +110,12 @@ TEST(NoteBoard, PerfectTapsLeaveAndBrokenLongNotesTurnGrey) {
     const auto startCaps = BoardStage::With(quads, note.m_pictures[1][f + 4 + 32]);
     ASSERT_FALSE(startCaps.empty());
     EXPECT_EQ(startCaps[0].colours[0], 0xFFFFFFFFu);
+    // Held: the start cap is pinned to the judge line (y 490, mirrored to the top).
+    note.HeldList()[0].state = HeldNote::HOLDING;
+    quads = b.Draw();
+    const auto pinned = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame + 4 + 32]);
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_FLOAT_EQ(pinned[0].y, 600.0f - 490.0f - 40.0f - 0.5f);
     note.HeldList()[0].state = HeldNote::BROKEN;
     quads = b.Draw();
     const auto grey = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame + 4 + 32]);
