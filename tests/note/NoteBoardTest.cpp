@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "note/NoteEffect.h"
+#include "system/File.h"
+#include "system/ResourceMgr.h"
 #include "tests/note/NoteBoardTest.h"
 
 namespace {
@@ -402,6 +404,33 @@ TEST(NoteBoard, DisturbancesLastTwentySecondsThroughTheWalk) {
     now += 20000;
     b.Draw();
     EXPECT_FLOAT_EQ(note.GetSpeed(), 2.5f);
+}
+
+TEST(NoteBoard, TheThreeDimensionalSetLoads) {
+    BoardStage b(false);
+    std::vector<noteart::ArtFile> files;
+    std::string error;
+    ASSERT_TRUE(noteart::Notes3dFiles(&files, &error)) << error;
+    ASSERT_TRUE(noteart::WriteFiles("Datas", files, error)) << error;
+    CResourceMgr resources;
+    SetCurrentArc("Datas\\3DNotes.bin");
+    for (const noteart::ArtFile& file : files) {
+        const std::string name = file.path.substr(file.path.find('/') + 1);
+        const std::string ext = name.substr(name.size() - 4);
+        SCOPED_TRACE(name);
+        if (ext == ".msh") {
+            EXPECT_NE(resources.GetModel(name.c_str()), nullptr);
+        } else if (ext == ".hrc") {
+            EXPECT_NE(resources.GetSkeleton(name.c_str()), nullptr);
+        } else if (ext == ".mot") {
+            EXPECT_NE(resources.GetMotion(name.c_str()), nullptr);
+        } else {
+            const uint32_t texture = g_pTextureMgr->LoadTexture(nullptr, name.c_str());
+            EXPECT_NE(texture, 0u);
+            g_pTextureMgr->ReleaseTexture(texture);
+        }
+    }
+    ClearCurrentArc();
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/scenekit/HrcWriter.h"
+#include "tools/scenekit/MotWriter.h"
+#include "tools/scenekit/MshWriter.h"
+
 namespace noteart {
 
 namespace {
@@ -172,6 +176,93 @@ std::vector<ArtFile> SkinFiles() {
     AddAnim(out, e + "EFT_DRUM/", "Eft_Hit.an", 96, 96, 24, 850);
     AddAnim(out, e + "EFT_DRUM/", "Eft_Hit_Bn.an", 96, 96, 24, 880);
     return out;
+}
+
+bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
+    using namespace scenekit;
+    const std::string f = "3DNotes/";
+    auto bytes = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    std::vector<HrcBone> bones(2);
+    bones[0].name = "root";
+    D3DXMatrixIdentity(&bones[0].local);
+    bones[1].name = "note";
+    bones[1].parent = 0;
+    D3DXMatrixIdentity(&bones[1].local);
+    const std::string hrc = bytes(BuildHrc(bones));
+    for (const char* name : {"notes", "fnotes", "judgeline", "snotes", "snotes1", "snotes2",
+                             "sjudgeline1"}) {
+        out->push_back({f + name + ".hrc", hrc});
+    }
+    // The press: the note bone sinks and comes back; the turn: once round the vertical.
+    MotTrack press;
+    press.bone = 1;
+    press.positions = {{0.0f, {0, 0, 0}}, {5.0f, {0, -2, 0}}, {10.0f, {0, 0, 0}}};
+    MotTrack turn;
+    turn.bone = 1;
+    for (int k = 0; k <= 4; ++k) {
+        D3DXQUATERNION q;
+        const D3DXVECTOR3 axis{0, 1, 0};
+        D3DXQuaternionRotationAxis(&q, &axis, 3.14159265f * 0.5f * static_cast<float>(k));
+        turn.rotations.push_back({7.5f * static_cast<float>(k), q});
+    }
+    const std::string pressMot = bytes(BuildMot({press}, 10.0f));
+    const std::string turnMot = bytes(BuildMot({turn}, 30.0f));
+    out->push_back({f + "judgeline.mot", pressMot});
+    out->push_back({f + "sjudgeline1.mot", pressMot});
+    out->push_back({f + "fnotes.mot", turnMot});
+    out->push_back({f + "snotes2.mot", turnMot});
+
+    // Rigid boxes on the note bone, one textured material each.
+    auto model = [&](const std::string& name, const std::string& texture, D3DXVECTOR3 centre,
+                     D3DXVECTOR3 size) {
+        MshMeshDesc mesh;
+        mesh.kind = 1;
+        MshMaterialDesc material;
+        material.texture = texture;
+        mesh.materials.push_back(material);
+        mesh.pieces.push_back(Box(0, 1, centre, size, 1));
+        std::vector<uint8_t> msh;
+        if (!BuildMsh({mesh}, bones, &msh, error)) {
+            return false;
+        }
+        out->push_back({f + name, bytes(msh)});
+        return true;
+    };
+    // A long-note body runs 31.2 units up its note (its texture's full height).
+    const bool built =
+        model("notes.msh", "notes_0.dds", {0, 0, 0}, {10, 4, 10}) &&
+        model("snotes.msh", "snotes1_0_.dds", {0, 0, 0}, {10, 4, 10}) &&
+        model("snotes1.msh", "snotes1_0_.dds", {0, 0, 0}, {10, 4, 10}) &&
+        model("snotes2.msh", "snotes1_1_.dds", {0, 0, 0}, {6, 6, 2}) &&
+        model("fnotes.msh", "notes2_0.dds", {0, 0, 0}, {6, 6, 2}) &&
+        model("judgeline.msh", "judgeline_0.dds", {0, 0, 0}, {12, 2, 12}) &&
+        model("sjudgeline1.msh", "sjudgeline1_0_.dds", {0, 0, 0}, {12, 2, 12}) &&
+        model("long.msh", "long_1_0.dds", {0, 15.6f, 0}, {8, 31.2f, 2}) &&
+        model("slong1.msh", "slong1_0.dds", {0, 15.6f, 0}, {8, 31.2f, 2}) &&
+        model("notes_board.msh", "notes_board.dds", {0, 0, 0}, {300, 1, 120}) &&
+        model("notes_board2.msh", "notes_board.dds", {0, 0, 0}, {300, 1, 120});
+    if (!built) {
+        return false;
+    }
+    uint32_t seed = 900;
+    auto texture = [&](const std::string& name) { AddPng(*out, f + name, 32, 32, seed++); };
+    for (int i = 0; i < 4; ++i) {
+        texture("notes_" + std::to_string(i) + ".dds");
+        texture("notes1_" + std::to_string(i) + ".dds");
+        texture("notes2_" + std::to_string(i) + ".dds");
+    }
+    for (int i = 0; i < 2; ++i) {
+        texture("long_0_" + std::to_string(i) + ".dds");
+        texture("long_1_" + std::to_string(i) + ".dds");
+        texture("snotes1_" + std::to_string(i) + "_.dds");
+        texture("slong1_" + std::to_string(i) + ".dds");
+    }
+    for (int i = 0; i < 3; ++i) {
+        texture("judgeline_" + std::to_string(i) + ".dds");
+        texture("sjudgeline1_" + std::to_string(i) + "_.dds");
+    }
+    texture("notes_board.dds");
+    return true;
 }
 
 bool WriteFiles(const std::string& root, const std::vector<ArtFile>& files, std::string& error) {

@@ -27,6 +27,12 @@ std::vector<ArtFile> BoardFiles();
 // animations they and the effect object name.
 std::vector<ArtFile> SkinFiles();
 
+// The 3-D note board's set (under "3DNotes/"), both styles: note, judge-line, long-note
+// and board models on a two-bone skeleton, the press and turning motions, and the note,
+// long-note and judge-line textures (PNG pictures under the names the board loads).
+// False with the reason when a writer refuses.
+bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error);
+
 // Writes the files under root; false with the reason in error.
 bool WriteFiles(const std::string& root, const std::vector<ArtFile>& files, std::string& error);
 
