@@ -2,10 +2,13 @@
 // corruption texts, the bounds, the notes' places and the long notes it hands the engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "note/BoardChart.h"
+#include "tests/note/NewNoteTest.h"
 #include "platform/text/Gbk.h"
 #include "system/ZorException.h"
 #include "tools/chartmaker/ChartWriter.h"
@@ -177,6 +180,45 @@ TEST(BoardChart, NotesKnowTheirPlaceBeatAndLongNotes) {
     EXPECT_EQ(held[0].startWord, Word(1, chart::kKindLongStart));
     EXPECT_EQ(held[0].state, HeldNote::WAITING);
     EXPECT_EQ(held[0].track, 0u);
+}
+
+TEST(BoardChart, WithTheThreeDimensionalBoardALongNoteIsHeldThroughItsEntries) {
+    notetest::Stage stage;
+    stage.room.noteSkin = 11;
+    const std::string song = stage.WriteChart(
+        {{1, 2, {Word(1, chart::kKindLongStart), 0}}, {2, 2, {Word(1, chart::kKindLongEnd)}}},
+        3);
+    // The board reads the chart after the engine's load descrambled the header.
+    NoteHeader header = stage.header;
+    CNewNote& note = stage.Begin(song);
+    Raised([&] {
+        CNoteChart chart;
+        std::ifstream in("song.ogn", std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        chart.LoadPlayingFromMemory(file.data(), file.size(), false, &header, ChartLoadParams{});
+    });
+    note.m_notesHidden = 1; // the board draws the notes: the engine's walk does not run
+    BoardChart board;
+    ASSERT_TRUE(boardchart::Load(song.c_str(), header, note.GetDifficulty(), note.GetSpeed(),
+                                 &board));
+    boardchart::AppendHeldNotes(board, &note.HeldList());
+    ASSERT_EQ(note.HeldList().size(), 1u);
+
+    const uint64_t tick = notetest::Stage::TickCounts(120.0f);
+    ASSERT_TRUE(stage.RunTo(191, tick));
+    stage.Press(0);
+    stage.Frame(tick);
+    stage.Frame(tick);
+    ASSERT_EQ(note.HeldList().size(), 1u);
+    EXPECT_EQ(note.HeldList()[0].state, HeldNote::HOLDING);
+    ASSERT_TRUE(stage.RunTo(383, tick));
+    stage.Release(0);
+    stage.Frame(tick);
+    stage.Frame(tick);
+    ASSERT_FALSE(note.HeldList().empty());
+    EXPECT_NE(note.HeldList()[0].state, HeldNote::HOLDING);
+    EXPECT_NE(note.HeldList()[0].state, HeldNote::BROKEN);
 }
 
 } // namespace
