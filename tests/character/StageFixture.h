@@ -52,6 +52,10 @@ inline std::string FolderOf(const std::string& archive) {
             c = '/';
         }
     }
+    // One folder on disk for "Datas\Scene\" and "Datas\scene\", as in the archive.
+    if (folder.rfind("Datas/scene/", 0) == 0) {
+        folder.replace(6, 5, "Scene");
+    }
     return folder + "/";
 }
 
