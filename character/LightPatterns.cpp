@@ -34,8 +34,8 @@ FloorTable BuildFloor() {
                 case 3: // a diamond outline
                     value = diamond == 4 + static_cast<int>(p / 8) ? 5 : 1;
                     break;
-                case 4: // a checker of four-tile squares
-                    value = ((r / 4 + c / 4) % 2 == 0) ? 0 : 1;
+                case 4: // every other four-tile square of every other row of squares
+                    value = ((r / 4) % 2 == 0 && (c / 4) % 2 == 0) ? 0 : 1;
                     break;
                 case 5: // an arrow pointing along the rows
                     value = (std::abs(dc) <= 15 - 2 * r && r < 8) || (std::abs(dc) <= 3 && r >= 8)
