@@ -91,7 +91,9 @@ void AddStageLight(CSceneNode* root, const D3DXVECTOR3& direction) {
 
 void StartSceneEffect(CEft3DHandle& handle, int templateId, const D3DXVECTOR3& position,
                       const D3DXVECTOR3& rotation, const D3DXVECTOR3& scale) {
-    handle.Start(templateId, position, rotation, scale, kSceneEffects, kScenePass);
+    // The handle keeps the transform, so that a later turn or move starts from it.
+    handle.SetTransform(position, rotation, scale);
+    handle.StartAtTransform(templateId, kSceneEffects, kScenePass);
 }
 
 std::unique_ptr<CSceneObject> CSceneObject::ForType(int32_t type, const CStageScene& scene) {

@@ -17,6 +17,7 @@
 #include "data/RoomMgr.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "system/ClientConfig.h"
+#include "system/Eft3DMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/ModelInstance.h"
@@ -105,11 +106,13 @@ protected:
         cache = std::make_unique<CResourceMgr>();
         queue = std::make_unique<CRenderQueue>();
         config = std::make_unique<CClientConfig>();
+        effects = std::make_unique<CEft3DMgr>(); // no templates: instances without particles
         room = std::make_unique<CRoomMgr>();
         ResetLightProgramsForTest();
     }
     void TearDown() override {
         room.reset();
+        effects.reset();
         config.reset();
         queue.reset();
         cache.reset();
@@ -215,6 +218,7 @@ protected:
     std::unique_ptr<CResourceMgr> cache;
     std::unique_ptr<CRenderQueue> queue;
     std::unique_ptr<CClientConfig> config;
+    std::unique_ptr<CEft3DMgr> effects;
     std::unique_ptr<CRoomMgr> room;
 };
 
