@@ -11,6 +11,7 @@
 #include "character/StageScene.h"
 #include "character/StageSceneTables.h"
 #include "platform/clock/Utilix.h"
+#include "system/BillboardSet.h"
 #include "system/Kernel.h"
 #include "system/SceneNode.h"
 
@@ -283,6 +284,7 @@ void CStageScene::StepProgram17() {
     if (TimeUp(&stepTime, 150)) {
         SetNodeTexture(0, Frame(0, NextOf(s.tvFrame17, 30)));
     }
+    ExtrasStep();
 }
 
 void CStageScene::StepProgram18() {
@@ -304,6 +306,7 @@ void CStageScene::StepProgram18() {
         ScrollMaterial(8, 0, s.spinU, 0);
         s.spinU += 0.03f;
     }
+    ExtrasStep();
 }
 
 void CStageScene::StepProgram19() {
@@ -353,8 +356,10 @@ void CStageScene::StepProgram22() {
     }
     if (TimeUp(&s.fireTime, 150)) {
         // The will-o'-the-wisps are billboards: their texture changes with the frame.
-        const uint32_t frame = Frame(3, NextOf(s.fireFrame, 3));
-        glowFrame = frame;
+        glowFrame = Frame(3, NextOf(s.fireFrame, 3));
+        for (CBillboardSet* set : glowSets) {
+            set->texture = glowFrame;
+        }
     }
     if (TimeUp(&s.ghost2Time, 125)) {
         SetNodeTexture(3, Frame(4, s.ghost2Frame));

@@ -3,6 +3,7 @@
 #include "character/StageScene.h"
 #include "platform/clock/Utilix.h"
 #include "system/Kernel.h"
+#include "system/LensFlare.h"
 #include "system/LightNode.h"
 #include "system/ModelNode.h"
 #include "system/Skeleton.h"
@@ -102,6 +103,8 @@ std::unique_ptr<CSceneObject> CSceneObject::ForType(int32_t type, const CStageSc
         return std::make_unique<CNeonSignObject>();
     case 3:
         return std::make_unique<CSwingingEffectsObject>();
+    case 4:
+        return std::make_unique<CLensFlareObject>();
     case 5:
     case 24:
         return std::make_unique<CTimedEffectsObject>();
@@ -333,4 +336,20 @@ CRoomEffectObject::~CRoomEffectObject() {
 
 void CRoomEffectObject::Create(CSceneNode*) {
     StartSceneEffect(handle, 79, D3DXVECTOR3(126.691f, 36.557f, -60.946f), kOrigin, Same(25));
+}
+
+// --- type 4: the sun's lens flare ---
+
+CLensFlareObject::~CLensFlareObject() = default;
+
+void CLensFlareObject::Create(CSceneNode* root) {
+    AddStageLight(root, kDownRight);
+    flare = std::make_unique<CLensFlare>();
+    flare->SetPositionXYZ(33, 175, -3);
+}
+
+void CLensFlareObject::Render() {
+    if (flare) {
+        flare->Render();
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/d3dx/D3dxMath.h"
 #include "system/Eft3DMgr.h"
 
+class CLensFlare;
 class CSceneNode;
 class CStageScene;
 struct Bone;
@@ -118,4 +119,13 @@ public:
     void Create(CSceneNode* root) override;
 
     CEft3DHandle handle;
+};
+
+class CLensFlareObject : public CSceneObject {
+public:
+    ~CLensFlareObject() override;
+    void Create(CSceneNode* root) override;
+    void Render() override;
+
+    std::unique_ptr<CLensFlare> flare; // outside the scene graph: drawn by Render only
 };

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "character/WalkMask.h"
+#include "platform/d3dx/D3dxMath.h"
 
+class CAvatar;
+class CBillboardSet;
 class CModel;
 class CModelInstance;
 class CMotion;
@@ -53,6 +56,14 @@ public:
     // Map object k's model instance; null for an object that did not load or beyond the
     // type's objects.
     CModelInstance* ObjectInstance(uint32_t object) const;
+
+    // Background dancers of types 17 and 18 (kinds 0-4; 5 and above make none), children of
+    // the render queue's root. positions and rotations (yaw, pitch, roll) may be null.
+    void CreateExtras(CAvatar** avatars, uint32_t count, const uint8_t* kinds,
+                      const D3DXVECTOR3* positions, const D3DXVECTOR3* rotations);
+    // Every 1000 ms (the first call at once): the dancers wave, wave + 3, ... of kinds 0-3
+    // start their dance; then the next wave.
+    void StartExtrasWave(CAvatar** avatars, uint32_t count, const uint8_t* kinds);
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(nodes.size()); }
     // A frame texture of the type's frame array (0 out of range).
     uint32_t Frame(uint32_t array, uint32_t index) const;
@@ -80,6 +91,11 @@ public:
     int32_t highlightFlags[5] = {};
     uint8_t extrasWave = 0;
     uint32_t extrasTime = 0;
+    bool extrasStarted = false; // the first wave passes at once
+    CAvatar* extras17[10] = {};
+    CAvatar* extras18[9] = {};
+    // The glow billboard sets (types 1, 5, 22 and 24), children of root.
+    std::vector<CBillboardSet*> glowSets;
 
 private:
     void LoadMapObjects();
@@ -87,9 +103,14 @@ private:
     void LoadFrameTextures();
     void LoadLightTextures(uint32_t object, const char* const* names, uint32_t count);
     void CreateSceneObject();
+    void CreateGlowBillboards();
+    void DeleteExtras();
+    // The light programs of types 17 and 18 start the dancers while the wave is below 3.
+    void ExtrasStep();
     void ReleaseTextures();
 
     std::vector<CModelInstance*> m_instances; // per map object, null for an empty node
+    std::vector<CMotion*> m_extraMotions;      // the dancers' clips, one reference each
 
     // The light programs (LightProgram.cpp).
     void StepFloor();

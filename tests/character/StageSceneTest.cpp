@@ -3,7 +3,10 @@
 // the table, and what a scene gives back when it goes.
 #include <algorithm>
 
+#include "character/Avatar.h"
 #include "character/SceneObject.h"
+#include "system/BillboardSet.h"
+#include "system/LensFlare.h"
 #include "system/LightNode.h"
 #include "system/AnimPlayer.h"
 #include "system/Motion.h"
@@ -193,6 +196,119 @@ TEST_F(StageScene, FrameTexturesGoWithTheirSceneAndSharedResourcesStay) {
     EXPECT_EQ(cache->Count(), 0u) << "every mesh, skeleton and motion reference given back";
     EXPECT_EQ(FrameArraysOf(27)[0].names[8], "roomobj_tvdh00009.dds");
     EXPECT_EQ(FrameArraysOf(27)[0].names[9], "roomobj_tvdh000010.dds");
+}
+
+} // namespace
+
+namespace {
+
+class StageExtras : public test::StageTest {
+protected:
+    // The background dancers' skeletons, meshes and motions.
+    void WriteDancers() {
+        const auto bones = test::Bones({"Bip01"});
+        for (const char* skeleton : {"mdance0001_changjing.hrc", "wdance0001_changjing.hrc"}) {
+            test::WriteBytes(std::string("Datas/Avatar/") + skeleton, scenekit::BuildHrc(bones));
+        }
+        for (const char* mesh : {"changjingnan1.msh", "changjingnan2.msh", "changjingnv1.msh",
+                                 "changjingnv2.msh", "changjingdj.msh"}) {
+            test::WriteBytes(std::string("Datas/Avatar/") + mesh,
+                             test::BoxModel({"skin.png"}, 0, bones));
+        }
+        scenekit::MotTrack track;
+        D3DXQUATERNION q(0, 0, 0, 1);
+        track.rotations = {{0.0f, q}, {30.0f, q}};
+        for (const char* motion : {"mdance0001_changjing.mot", "mdance0002_changjing.mot",
+                                   "wdance0001_changjing.mot"}) {
+            test::WriteBytes(std::string("Datas/motion/") + motion,
+                             scenekit::BuildMot({track}, 30.0f));
+        }
+    }
+    static bool Dancing(CAvatar* avatar) { return avatar->GetAnimPlayer()->GetMotion() != nullptr; }
+};
+
+TEST_F(StageExtras, DancersStartInThreeWavesOneSecondApartAndGoWithTheScene) {
+    WriteType(17);
+    WriteDancers();
+    const size_t before = ChildCount(queue->GetRoot());
+    {
+        CStageScene scene(17);
+        EXPECT_EQ(ChildCount(queue->GetRoot()), before + 10) << "under the queue's root";
+        for (CAvatar* a : scene.extras17) {
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->GetParent(), queue->GetRoot());
+        }
+        EXPECT_TRUE(Dancing(scene.extras17[9])) << "the DJ dances from the start";
+        EXPECT_FLOAT_EQ(scene.extras17[3]->GetLocalPosition().x, 120.0f);
+        // Kinds 0, 2, 1, 3, 0, 1, 2, 1, 3, 4: wave w starts dancers w, w + 3, w + 6.
+        const auto dancing = [&] {
+            std::string s;
+            for (CAvatar* a : scene.extras17) {
+                s += Dancing(a) ? '1' : '0';
+            }
+            return s;
+        };
+        EXPECT_EQ(dancing(), "0000000001");
+        Run(scene, 10);
+        EXPECT_EQ(dancing(), "1001001001");
+        Run(scene, 990);
+        EXPECT_EQ(dancing(), "1001001001") << "not before a second has passed";
+        Run(scene, 10);
+        EXPECT_EQ(dancing(), "1101101101");
+        Run(scene, 1000);
+        EXPECT_EQ(dancing(), "1111111111");
+        EXPECT_EQ(scene.extrasWave, 3);
+        Run(scene, 3000);
+        EXPECT_EQ(scene.extrasWave, 3) << "no further waves";
+    }
+    EXPECT_EQ(ChildCount(queue->GetRoot()), before);
+    EXPECT_EQ(cache->Count(), 0u);
+}
+
+TEST_F(StageExtras, GlowBillboardsLensFlareAndTheSlowDi) {
+    struct Case {
+        int32_t type;
+        const char* texture;
+        size_t sets;
+        float size;
+    };
+    const Case cases[] = {{1, "guangxiao_.tga", 2, 100}, {5, "guangxiao_.tga", 1, 100},
+                          {22, "03_.tga", 3, 100},       {24, "guang_.tga", 3, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        WriteType(c.type);
+        test::WritePicture(test::FolderOf(SceneArchiveName(c.type)) + c.texture);
+        CStageScene scene(c.type);
+        ASSERT_EQ(scene.glowSets.size(), c.sets);
+        EXPECT_NE(scene.glowTexture, 0u);
+        for (CBillboardSet* set : scene.glowSets) {
+            EXPECT_EQ(set->GetParent(), scene.root);
+            EXPECT_EQ(set->texture, scene.glowTexture);
+            EXPECT_EQ(set->dstBlend, BLEND_ONE);
+            EXPECT_EQ(set->bucket, 2);
+            ASSERT_EQ(set->Billboards().size(), 1u);
+            EXPECT_FLOAT_EQ(set->Billboards().front()->width, c.size);
+        }
+        if (c.type == 22) {
+            Run(scene, 10);
+            EXPECT_EQ(scene.glowSets[2]->texture, scene.Frame(3, 0)) << "the will-o'-the-wisps";
+            Run(scene, 150);
+            EXPECT_EQ(scene.glowSets[0]->texture, scene.Frame(3, 1));
+        }
+    }
+    WriteType(4);
+    {
+        CStageScene scene(4);
+        auto* flare = dynamic_cast<CLensFlareObject*>(scene.sceneObject);
+        ASSERT_NE(flare, nullptr);
+        ASSERT_NE(flare->flare, nullptr);
+        EXPECT_EQ(flare->flare->GetParent(), nullptr) << "outside the scene graph";
+        EXPECT_FLOAT_EQ(flare->flare->GetLocalPosition().y, 175.0f);
+    }
+    WriteType(16);
+    CStageScene scene(16);
+    EXPECT_FLOAT_EQ(scene.skeletons[20]->GetAnimPlayer()->GetSpeed(), 0.015f);
+    EXPECT_FLOAT_EQ(scene.skeletons[34]->GetAnimPlayer()->GetSpeed(), 0.03f);
 }
 
 } // namespace
