@@ -7,22 +7,12 @@
 
 #include "character/WalkMask.h"
 #include "tests/character/StageFixture.h"
+#include "tools/scenekit/MskWriter.h"
 
 namespace {
 
 std::vector<uint8_t> Mask(uint32_t bits, uint32_t words, const std::vector<uint32_t>& data) {
-    std::vector<uint8_t> out;
-    for (uint32_t v : std::vector<uint32_t>{bits, words, 0}) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    }
-    for (uint32_t v : data) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    }
-    return out;
+    return scenekit::BuildMskRaw(bits, words, data);
 }
 
 TEST(WalkMask, StartsWithOneClearBitInItsInlineWord) {
@@ -67,19 +57,16 @@ TEST(WalkMask, BitsReadLowFirstAndOnlyWhatTheFileHolds) {
 }
 
 TEST(WalkMask, CellsAreRowsOf748AndNothingOutsideTheGridIsWalkable) {
-    const uint32_t bits = CWalkMask::kGridWidth * CWalkMask::kGridHeight;
-    std::vector<uint32_t> words((bits + 31) / 32, 0);
-    const auto set = [&](uint32_t bit) { words[bit / 32] |= 1u << (bit % 32); };
-    set(5 * 748 + 3);
-    set(524 * 748 + 747);
-    set(747); // row 0's last cell, not row 1's first
-    const auto bytes = Mask(bits, static_cast<uint32_t>(words.size()), words);
+    // A room floor of two rectangles; the corner cells show that rows are 748 wide.
+    const auto bytes = scenekit::BuildMsk({{3, 5, 3, 5}, {740, 0, 747, 0}, {747, 524, 747, 524}});
     CWalkMask mask;
     ASSERT_TRUE(mask.LoadFromMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(mask.GetBitCount(), 748u * 525u);
     EXPECT_TRUE(mask.IsWalkable(3, 5));
     EXPECT_TRUE(mask.IsWalkable(747, 524));
     EXPECT_TRUE(mask.IsWalkable(747, 0));
-    EXPECT_FALSE(mask.IsWalkable(0, 1));
+    EXPECT_FALSE(mask.IsWalkable(0, 1)) << "row 0's last cell is not row 1's first";
+    EXPECT_FALSE(mask.IsWalkable(4, 5));
     for (const auto& [x, z] : std::vector<std::pair<int, int>>{
              {-1, 5}, {748, 0}, {3, -1}, {0, 525}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}}) {
         EXPECT_FALSE(mask.IsWalkable(x, z)) << x << "," << z;
