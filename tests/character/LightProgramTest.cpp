@@ -277,3 +277,37 @@ TEST_F(LightProgram, ScrollsOfTheOtherTypes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LightPatterns, TheSaloonRowRunsItsShapeAndEndsDark) {
+    const auto& p = SaloonPatterns();
+    const auto row = [&](uint32_t s) {
+        std::string text;
+        for (uint32_t k = 0; k < kSaloonLamps; ++k) {
+            text += p[s][k] != 0 ? '1' : '0';
+        }
+        return text;
+    };
+    for (uint32_t s = 0; s < 24; ++s) {
+        std::string one(kSaloonLamps, '0');
+        one[s % 12] = '1';
+        EXPECT_EQ(row(s), one) << "step " << s;
+    }
+    EXPECT_EQ(row(24), "010101010101") << "even lamps, six steps";
+    EXPECT_EQ(row(29), "010101010101");
+    EXPECT_EQ(row(30), "000000000000");
+    EXPECT_EQ(row(33), "101010101010");
+    EXPECT_EQ(row(66), "110001100000") << "two pairs five apart";
+    EXPECT_EQ(row(67), "000000000000");
+    for (uint32_t s = kSaloonSteps - 27; s < kSaloonSteps; ++s) {
+        EXPECT_EQ(row(s), "000000000000") << "step " << s;
+    }
+    for (uint32_t s = 0; s < kSaloonSteps; ++s) {
+        for (uint32_t k = 0; k < kSaloonLamps; ++k) {
+            ASSERT_LE(p[s][k], 1);
+        }
+    }
+}
+
+} // namespace
