@@ -36,9 +36,9 @@ CModelInstance* InstanceOf(CSceneNode* node) {
 }
 
 // Type 1's neon letters: pairs of the scene mesh's texture and the paired texture.
-const char* const kNeonA[] = {"l_.dds",  "l.dds", "aa_.dds", "aa.dds", "m_.dds", "m.dds",
-                              "a_.dds",  "a.dds", "i_.dds",  "i.dds",  "s_.dds", "s.dds",
-                              "o_.dds",  "o.dds", "n_.dds",  "n.dds"};
+const char* const kNeonA[] = {"l_.dds", "l.dds", "aa_.dds", "aa.dds", "m_.dds", "m.dds",
+                              "a_.dds", "a.dds", "i_.dds",  "i.dds",  "s_.dds", "s.dds",
+                              "o_.dds", "o.dds", "n_.dds",  "n.dds"};
 const char* const kNeonB[] = {"s1_.dds", "s1.dds", "n1_.dds", "n1.dds", "bt1_.dds", "bt1.dds",
                               "w1_.dds", "w1.dds", "f1_.dds", "f1.dds", "l1_.dds",  "l1.dds",
                               "a1_.dds", "a1.dds", "k1_.dds", "k1.dds", "e1_.dds",  "e1.dds"};
@@ -174,9 +174,8 @@ const D3DXVECTOR3& CSwingingEffectsObject::Position(int entry) {
             const float f = static_cast<float>(i) / (kGroupSize - 1);
             t.v[i] = a + (b - a) * f;
             for (int row = 0; row < 3; ++row) {
-                t.v[6 + 6 * row + i] =
-                    D3DXVECTOR3(-200.0f + 80.0f * i + 20.0f * row, heights[i] - 10.0f * row,
-                                rowZ[row]);
+                t.v[6 + 6 * row + i] = D3DXVECTOR3(-200.0f + 80.0f * i + 20.0f * row,
+                                                   heights[i] - 10.0f * row, rowZ[row]);
             }
         }
         return t;
@@ -257,8 +256,7 @@ void CTimedEffectsObject::Update() {
     if (!TimeUp(&time, 2000)) {
         return;
     }
-    static const D3DXVECTOR3 kPlaces[3] = {
-        {-255, 230, 780}, {-140, 190, 829}, {200, 237, 850}};
+    static const D3DXVECTOR3 kPlaces[3] = {{-255, 230, 780}, {-140, 190, 829}, {200, 237, 850}};
     CEft3DHandle& h = handles[count + 1];
     // A handle keeps its template after the effect has died away; only a finished one is
     // started again in the next round.
@@ -296,8 +294,7 @@ void CFixedEffectsObject::Create(CSceneNode* root) {
 // --- type 15: effects that follow four bones ---
 
 CBoneEffectsObject::CBoneEffectsObject(const CStageScene& scene) {
-    StartSceneEffect(handles[0], 53, D3DXVECTOR3(55.15f, 339.825f, 1237.664f), kOrigin,
-                     Same(100));
+    StartSceneEffect(handles[0], 53, D3DXVECTOR3(55.15f, 339.825f, 1237.664f), kOrigin, Same(100));
     static const char* const kBones[4] = {"Plane29", "Plane66", "Plane33", "Plane31"};
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t object = 2 + i;

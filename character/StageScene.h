@@ -110,7 +110,7 @@ private:
     void ReleaseTextures();
 
     std::vector<CModelInstance*> m_instances; // per map object, null for an empty node
-    std::vector<CMotion*> m_extraMotions;      // the dancers' clips, one reference each
+    std::vector<CMotion*> m_extraMotions;     // the dancers' clips, one reference each
 
     // The light programs (LightProgram.cpp).
     void StepFloor();

@@ -119,7 +119,8 @@ std::vector<MapObjectSpec> BuildObjects(int32_t type) {
         break;
     case 16:
         b.Range("16\\di\\", 1, 21, true, "di");
-        b.Range("16\\fangzi\\", 1, 5, false, "fangzi").Range("16\\fangzi\\", 7, 10, false, "fangzi");
+        b.Range("16\\fangzi\\", 1, 5, false, "fangzi")
+            .Range("16\\fangzi\\", 7, 10, false, "fangzi");
         b.Add("16\\fangzi\\chengshi", false).Add("16\\fangzi\\deng2", false);
         b.Add("16\\fangzi\\paizi", false).Add("16\\fangzi\\xintiandi", false);
         b.Add("16\\sky", true, "", D3DXVECTOR3(0, -120, 0));
@@ -147,7 +148,8 @@ std::vector<MapObjectSpec> BuildObjects(int32_t type) {
         b.Add("19_subway\\SUBWAY04", false);
         break;
     case 21:
-        b.Range("saloon\\laba\\", 1, 12, true, "laba").Range("saloon\\deng\\", 1, 12, false, "deng");
+        b.Range("saloon\\laba\\", 1, 12, true, "laba")
+            .Range("saloon\\deng\\", 1, 12, false, "deng");
         b.Add("saloon\\zhumen", true);
         break;
     case 22:
@@ -174,10 +176,22 @@ std::vector<MapObjectSpec> BuildObjects(int32_t type) {
         break;
     case 26: {
         const std::array<std::pair<const char*, bool>, 16> parts = {{
-            {"myhome", false}, {"guanggao1", true}, {"guanggao2", false}, {"zhuan1", true},
-            {"xin", true}, {"xin2", false}, {"wedding", true}, {"deng1", false},
-            {"deng2", true}, {"exit", false}, {"fengche", true}, {"mk1", true},
-            {"mk2", true}, {"playzone", false}, {"che", true}, {"zhuan2", true},
+            {"myhome", false},
+            {"guanggao1", true},
+            {"guanggao2", false},
+            {"zhuan1", true},
+            {"xin", true},
+            {"xin2", false},
+            {"wedding", true},
+            {"deng1", false},
+            {"deng2", true},
+            {"exit", false},
+            {"fengche", true},
+            {"mk1", true},
+            {"mk2", true},
+            {"playzone", false},
+            {"che", true},
+            {"zhuan2", true},
         }};
         for (const auto& [part, motion] : parts) {
             b.Add(std::string("Community\\") + part, motion);
@@ -257,9 +271,9 @@ std::vector<FrameArraySpec> BuildFrames(int32_t type) {
                 {3, Series("chuntian_hudei", 30, 33, ".dds", 2)},
                 {4, Series("chuntian_hudei", 40, 43, ".dds", 2)}};
     case 26:
-        return {{0, Series("myhome", 1, 11, ".dds")},     {2, Series("guanggao2", 1, 5, ".dds")},
-                {7, Series("deng1", 1, 5, ".dds")},       {8, Series("deng2", 1, 5, ".dds")},
-                {9, Series("exit", 1, 4, ".dds")},        {13, Series("playzone", 1, 4, ".dds")}};
+        return {{0, Series("myhome", 1, 11, ".dds")}, {2, Series("guanggao2", 1, 5, ".dds")},
+                {7, Series("deng1", 1, 5, ".dds")},   {8, Series("deng2", 1, 5, ".dds")},
+                {9, Series("exit", 1, 4, ".dds")},    {13, Series("playzone", 1, 4, ".dds")}};
     case 27:
     case 28:
         // The number follows "0000" without leading zeros of its own.

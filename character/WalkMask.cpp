@@ -1,7 +1,5 @@
 #include "character/WalkMask.h"
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "system/File.h"
@@ -71,4 +69,12 @@ bool CWalkMask::IsWalkable(int32_t x, int32_t z) const {
         return false;
     }
     return IsSet(static_cast<uint32_t>(z) * kGridWidth + static_cast<uint32_t>(x));
+}
+
+std::vector<bool> CWalkMask::ToGrid() const {
+    std::vector<bool> grid(static_cast<size_t>(kGridWidth) * kGridHeight);
+    for (uint32_t bit = 0; bit < grid.size(); ++bit) {
+        grid[bit] = IsSet(bit);
+    }
+    return grid;
 }

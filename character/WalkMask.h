@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CWalkMask {
 public:
@@ -34,6 +35,9 @@ public:
     bool IsSet(uint32_t bit) const;
     // Cell (x, z) of the floor grid; outside the grid nothing is walkable.
     bool IsWalkable(int32_t x, int32_t z) const;
+
+    // The whole floor grid, cell (x, z) at z x 748 + x: what the room characters walk on.
+    std::vector<bool> ToGrid() const;
 
     uint32_t GetBitCount() const { return m_bitCount; }
     uint32_t GetWordCount() const { return m_wordCount; }

@@ -40,8 +40,8 @@ TEST_F(LightProgram, LampGroupsFillUpThenShowAllDarkAndAllLit) {
     struct Row {
         uint32_t tick, first56, second16;
     };
-    const Row rows[] = {{0, 0, 0},   {1, 1, 1},   {16, 16, 16}, {17, 17, 0}, {18, 18, 16},
-                        {19, 19, 0}, {56, 56, 16}, {57, 0, 0},  {58, 56, 1}, {59, 0, 2}};
+    const Row rows[] = {{0, 0, 0},   {1, 1, 1},    {16, 16, 16}, {17, 17, 0}, {18, 18, 16},
+                        {19, 19, 0}, {56, 56, 16}, {57, 0, 0},   {58, 56, 1}, {59, 0, 2}};
     uint32_t done = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tick);
@@ -50,13 +50,17 @@ TEST_F(LightProgram, LampGroupsFillUpThenShowAllDarkAndAllLit) {
         }
         EXPECT_EQ(litIn(0, 56), r.first56);
         EXPECT_EQ(litIn(56, 16), r.second16);
-        EXPECT_EQ(litIn(0, 72) + [&] {
-            uint32_t n = 0;
-            for (uint32_t k = 0; k < 72; ++k) {
-                n += Shown(scene, k) == dark ? 1 : 0;
-            }
-            return n;
-        }(), 72u) << "every lamp shows one of the two";
+        EXPECT_EQ(
+            litIn(0, 72) +
+                [&] {
+                    uint32_t n = 0;
+                    for (uint32_t k = 0; k < 72; ++k) {
+                        n += Shown(scene, k) == dark ? 1 : 0;
+                    }
+                    return n;
+                }(),
+            72u)
+            << "every lamp shows one of the two";
     }
 }
 
@@ -199,8 +203,8 @@ TEST_F(LightProgram, RoomLampsLightOneByOneThenAllThenEvenAndOdd) {
 TEST_F(LightProgram, CommunityBuildingsCycleOnlyWhileHighlighted) {
     WriteType(26);
     CStageScene scene(26);
-    const std::pair<uint32_t, uint32_t> buildings[] = {{0, 0}, {2, 1}, {7, 2}, {8, 3},
-                                                       {9, 4}, {13, 5}};
+    const std::pair<uint32_t, uint32_t> buildings[] = {{0, 0}, {2, 1}, {7, 2},
+                                                       {8, 3}, {9, 4}, {13, 5}};
     for (int i = 0; i < 3; ++i) {
         Run(scene, 200);
     }

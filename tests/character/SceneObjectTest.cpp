@@ -39,10 +39,10 @@ TEST_F(SceneObject, EachKindOfSceneGetsItsObjectAndLight) {
         float dx;
     };
     const Case cases[] = {
-        {0, typeid(CStageLightObject), true, -1},   {1, typeid(CNeonSignObject), true, 1},
+        {0, typeid(CStageLightObject), true, -1},      {1, typeid(CNeonSignObject), true, 1},
         {3, typeid(CSwingingEffectsObject), true, -1}, {5, typeid(CTimedEffectsObject), true, -1},
-        {11, typeid(CFixedEffectsObject), true, -1}, {15, typeid(CBoneEffectsObject), true, -1},
-        {26, typeid(CStageLightObject), true, -1},  {27, typeid(CRoomEffectObject), false, 0},
+        {11, typeid(CFixedEffectsObject), true, -1},   {15, typeid(CBoneEffectsObject), true, -1},
+        {26, typeid(CStageLightObject), true, -1},     {27, typeid(CRoomEffectObject), false, 0},
         {28, typeid(CRoomEffectObject), false, 0},
     };
     for (const Case& c : cases) {

@@ -68,8 +68,8 @@ inline std::vector<uint8_t> BoxModel(const std::vector<std::string>& textures, u
     mesh.kind = 1;
     for (uint32_t i = 0; i < textures.size(); ++i) {
         mesh.materials.push_back(scenekit::MshMaterialDesc{textures[i], flags, {1, 1, 1, 1}});
-        mesh.pieces.push_back(scenekit::Box(
-            i, 0, D3DXVECTOR3(static_cast<float>(i) * 3, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
+        mesh.pieces.push_back(scenekit::Box(i, 0, D3DXVECTOR3(static_cast<float>(i) * 3, 0, 0),
+                                            D3DXVECTOR3(1, 1, 1), 1));
     }
     std::vector<uint8_t> out;
     std::string error;

@@ -25,8 +25,8 @@ TEST(StageGolden, StageZeroWithItsSigns) {
     render->Initialize();
     ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
     auto* clock = new test::FakeLocalTime;
-    auto kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock,
-                                            new test::FakeNetHandler);
+    auto kernel =
+        std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
     auto cache = std::make_unique<CResourceMgr>();
     auto queue = std::make_unique<CRenderQueue>();
     queue->ReserveBuckets();

@@ -5,10 +5,10 @@
 
 #include "character/Avatar.h"
 #include "character/SceneObject.h"
+#include "system/AnimPlayer.h"
 #include "system/BillboardSet.h"
 #include "system/LensFlare.h"
 #include "system/LightNode.h"
-#include "system/AnimPlayer.h"
 #include "system/Motion.h"
 #include "system/Skeleton.h"
 #include "tests/character/StageFixture.h"
@@ -63,8 +63,7 @@ TEST_F(StageScene, NumbersAreRemappedByTheRoomModelBeforeAnythingLoads) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scene " << c.number << " variant " << int(c.variant)
-                                        << " room " << int(c.roomState) << " server "
-                                        << c.server);
+                                        << " room " << int(c.roomState) << " server " << c.server);
         room->stageVariantByte = c.variant;
         room->roomStateByte = c.roomState;
         room->currentServer = c.server;
@@ -218,8 +217,8 @@ protected:
         scenekit::MotTrack track;
         D3DXQUATERNION q(0, 0, 0, 1);
         track.rotations = {{0.0f, q}, {30.0f, q}};
-        for (const char* motion : {"mdance0001_changjing.mot", "mdance0002_changjing.mot",
-                                   "wdance0001_changjing.mot"}) {
+        for (const char* motion :
+             {"mdance0001_changjing.mot", "mdance0002_changjing.mot", "wdance0001_changjing.mot"}) {
             test::WriteBytes(std::string("Datas/motion/") + motion,
                              scenekit::BuildMot({track}, 30.0f));
         }
@@ -272,8 +271,10 @@ TEST_F(StageExtras, GlowBillboardsLensFlareAndTheSlowDi) {
         size_t sets;
         float size;
     };
-    const Case cases[] = {{1, "guangxiao_.tga", 2, 100}, {5, "guangxiao_.tga", 1, 100},
-                          {22, "03_.tga", 3, 100},       {24, "guang_.tga", 3, 200}};
+    const Case cases[] = {{1, "guangxiao_.tga", 2, 100},
+                          {5, "guangxiao_.tga", 1, 100},
+                          {22, "03_.tga", 3, 100},
+                          {24, "guang_.tga", 3, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         WriteType(c.type);

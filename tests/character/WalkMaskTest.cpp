@@ -28,21 +28,36 @@ TEST(WalkMask, BitsReadLowFirstAndOnlyWhatTheFileHolds) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        uint32_t words;       // kept
+        uint32_t words; // kept
         bool inlineWord;
         std::vector<std::pair<uint32_t, bool>> bits;
     };
     const Case cases[] = {
-        {"one word stays inline", Mask(32, 1, {0x80000001u}), 1, true,
+        {"one word stays inline",
+         Mask(32, 1, {0x80000001u}),
+         1,
+         true,
          {{0, true}, {1, false}, {31, true}, {32, false}}},
-        {"two words", Mask(64, 2, {0, 0x00000004u}), 2, false,
+        {"two words",
+         Mask(64, 2, {0, 0x00000004u}),
+         2,
+         false,
          {{34, true}, {33, false}, {2, false}}},
-        {"bits beyond the bit count are clear", Mask(33, 2, {0, 0xFFFFFFFFu}), 2, false,
+        {"bits beyond the bit count are clear",
+         Mask(33, 2, {0, 0xFFFFFFFFu}),
+         2,
+         false,
          {{32, true}, {33, false}, {63, false}}},
-        {"counts beyond the bytes keep the words present", Mask(96, 3, {0xFFFFFFFFu, 1}), 2,
-         false, {{31, true}, {32, true}, {33, false}, {64, false}, {95, false}}},
-        {"a huge word count reads nothing beyond the file", Mask(0xFFFFFFFFu, 0xFFFFFFFFu, {2}),
-         1, true, {{1, true}, {0x7FFFFFFFu, false}}},
+        {"counts beyond the bytes keep the words present",
+         Mask(96, 3, {0xFFFFFFFFu, 1}),
+         2,
+         false,
+         {{31, true}, {32, true}, {33, false}, {64, false}, {95, false}}},
+        {"a huge word count reads nothing beyond the file",
+         Mask(0xFFFFFFFFu, 0xFFFFFFFFu, {2}),
+         1,
+         true,
+         {{1, true}, {0x7FFFFFFFu, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +82,11 @@ TEST(WalkMask, CellsAreRowsOf748AndNothingOutsideTheGridIsWalkable) {
     EXPECT_TRUE(mask.IsWalkable(747, 0));
     EXPECT_FALSE(mask.IsWalkable(0, 1)) << "row 0's last cell is not row 1's first";
     EXPECT_FALSE(mask.IsWalkable(4, 5));
+    const std::vector<bool> grid = mask.ToGrid();
+    ASSERT_EQ(grid.size(), 748u * 525u);
+    EXPECT_TRUE(grid[5 * 748 + 3]);
+    EXPECT_TRUE(grid[747]);
+    EXPECT_FALSE(grid[748]);
     for (const auto& [x, z] : std::vector<std::pair<int, int>>{
              {-1, 5}, {748, 0}, {3, -1}, {0, 525}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}}) {
         EXPECT_FALSE(mask.IsWalkable(x, z)) << x << "," << z;
