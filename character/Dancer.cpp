@@ -18,6 +18,7 @@
 #include "system/Motion.h"
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
+#include "system/RibbonTrail.h"
 #include "system/Skeleton.h"
 
 namespace {
@@ -773,8 +774,15 @@ void CDancer::FindRootBones() {
 
 // ---- hand trails
 
+CRibbonTrail* CDancer::GetTrail(int side) const {
+    return side == 0 || side == 1 ? m_trails[side].get() : nullptr;
+}
+
 void CDancer::BindHandTrails(uint32_t texture) {
-    (void)texture;
+    for (auto& trail : m_trails) {
+        trail = std::make_unique<CRibbonTrail>();
+        trail->Create(8, texture, 0xFFFFFFFFu);
+    }
     CAvatar* figure = IsPetRoom() ? m_petAvatar : m_avatar;
     m_trailBones[0] = BoneMatrix(figure, "Bip01_L_Hand");
     m_trailBones[1] = m_trailBones[0];
@@ -791,6 +799,18 @@ void CDancer::UpdateHandTrails() {
     ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
     if (clock == nullptr || !clock->IsTimeUp(&trailStamp, kTrailPeriodMs, 1)) {
         return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        CRibbonTrail* trail = m_trails[side].get();
+        const D3DXMATRIX* const* bones = m_trailBones + side * 3;
+        // A figure without these bones leaves its trail as it is.
+        if (trail == nullptr || bones[0] == nullptr || bones[2] == nullptr) {
+            continue;
+        }
+        trail->Shift();
+        const D3DXVECTOR3 hand(bones[0]->m[3][0], bones[0]->m[3][1], bones[0]->m[3][2]);
+        const D3DXVECTOR3 finger(bones[2]->m[3][0], bones[2]->m[3][1], bones[2]->m[3][2]);
+        trail->AddPoints(hand, finger, hand);
     }
 }
 

@@ -17,6 +17,7 @@
 class CAvatar;
 class CMotion;
 class CPasFile;
+class CRibbonTrail;
 struct PasGroup;
 namespace Ctl2D {
 class CCtlBase;
@@ -115,6 +116,8 @@ public:
     bool IsComboRunning() const { return m_comboRunning != 0; }
     const CEft3DHandle& GetRingHandle() const { return m_ring; }
     const CEft3DHandle& GetComboHandle() const { return m_combo; }
+    // The left (0) and right (1) hand trail; null until bound.
+    CRibbonTrail* GetTrail(int side) const;
 
     // Counters and values the playing states keep.
     int32_t hp = 0;
@@ -198,6 +201,7 @@ private:
     float m_blendRate = kDefaultBlendRate;
     D3DXVECTOR3 m_blendSource{0, 0, 0};
     D3DXVECTOR3 m_blendTarget{0, 0, 0};
+    std::unique_ptr<CRibbonTrail> m_trails[2];
     const D3DXMATRIX* m_trailBones[6] = {};
     CEft3DHandle m_ring;
     CEft3DHandle m_combo;

@@ -17,6 +17,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundObj.h"
 #include "system/AnimPlayer.h"
+#include "system/BillboardSet.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
@@ -24,6 +25,7 @@
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
 #include "system/MotionLibrary.h"
+#include "system/RenderQueue.h"
 #include "system/Skeleton.h"
 #include "system/UIPicMgr.h"
 
@@ -164,6 +166,9 @@ CRoomChar::~CRoomChar() {
     m_couple.Stop();
     delete m_avatar;
     delete m_petAvatar;
+    for (CBillboardSet* board : m_boards) {
+        delete board;
+    }
     if (m_chat != nullptr) {
         m_chat->textEntered.Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
     }
@@ -380,11 +385,13 @@ void CRoomChar::UpdateIdle() {
                 idleStamp = static_cast<int32_t>(Now());
             }
             CAnimPlayer* player = m_avatar->GetAnimPlayer();
-            // A looping clip that has come round to its start, not on its first frame.
+            // A looping clip that has come round to its start since the last frame (its
+            // time went back), which its first frames never do.
+            const float time = player->GetTime();
             const bool wrapped = player->IsPlaying() && player->GetLoop() != 0 &&
-                                 (player->GetFlags() & CAnimPlayer::kFirstUpdate) == 0 &&
-                                 player->GetTime() == 0.0f &&
-                                 static_cast<uint32_t>(idleStamp) != Now();
+                                 player->GetMotion() == m_idleClip && time < m_idleTime;
+            m_idleClip = player->GetMotion();
+            m_idleTime = time;
             if (wrapped) {
                 idleStamp = static_cast<int32_t>(Now());
                 if (std::rand() % 100 > 50) {
@@ -542,6 +549,13 @@ void CRoomChar::LoadBoardFrames(int board, const char* name) {
 
 void CRoomChar::ShowBoard(int board, uint32_t picture) {
     m_boardPicture[board] = picture;
+    if (m_boards[board] != nullptr) {
+        m_boards[board]->texture = picture;
+    }
+}
+
+CBillboardSet* CRoomChar::GetBoard(int board) const {
+    return board >= 0 && board < 2 ? m_boards[board] : nullptr;
 }
 
 uint32_t CRoomChar::GetBoardPicture(int board) const {
@@ -557,6 +571,19 @@ void CRoomChar::CreatePet() {
     m_emptyPicture = g_pUIPicMgr != nullptr ? g_pUIPicMgr->GetPicture(kEmptyPicture) : 0;
     m_boardPosition[0] = D3DXVECTOR3(0, 30, -0.05f);
     m_boardPosition[1] = D3DXVECTOR3(0, 30, 0);
+    for (int i = 0; i < 2; ++i) {
+        if (g_pRenderQueue == nullptr || m_boards[i] != nullptr) {
+            continue;
+        }
+        CBillboardSet* set = CBillboardSet::CreateInstance();
+        set->srcBlend = BLEND_SRCALPHA;
+        set->dstBlend = BLEND_INVSRCALPHA;
+        set->bucket = 2;
+        set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(30, 30));
+        set->SetPosition(m_boardPosition[i]);
+        g_pRenderQueue->GetRoot()->AddChild(set);
+        m_boards[i] = set;
+    }
     ShowBoard(0, m_emptyPicture);
     ShowBoard(1, m_emptyPicture);
     m_exprStep = 1;
@@ -698,6 +725,11 @@ void CRoomChar::PlaceBoards() {
     m_boardPosition[0] =
         D3DXVECTOR3(m_petPosition.x, m_petPosition.y + 30, m_petPosition.z - 0.01f);
     m_boardPosition[1] = D3DXVECTOR3(m_petPosition.x, m_petPosition.y + 30, m_petPosition.z);
+    for (int i = 0; i < 2; ++i) {
+        if (m_boards[i] != nullptr) {
+            m_boards[i]->SetPosition(m_boardPosition[i]);
+        }
+    }
 }
 
 // ---- couple effect

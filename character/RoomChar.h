@@ -17,7 +17,9 @@
 #include "system/Eft3DMgr.h"
 
 class CAvatar;
+class CBillboardSet;
 class CChatBubbleStandIn;
+class CMotion;
 class CPlayerInfo;
 class CSoundObj;
 struct CPetEntry;
@@ -96,6 +98,7 @@ public:
     }
     // The picture each expression board shows (0: the empty picture).
     uint32_t GetBoardPicture(int board) const;
+    CBillboardSet* GetBoard(int board) const;
     const RECT& GetMouseRect() const { return m_mouseRect; }
     CChatBubbleStandIn* GetChatControl() const { return m_chat; }
     const CEft3DHandle& GetCoupleHandle() const { return m_couple; }
@@ -170,6 +173,7 @@ private:
     std::vector<uint32_t> m_boardFrames[2];
     uint32_t m_boardPicture[2] = {};
     D3DXVECTOR3 m_boardPosition[2];
+    CBillboardSet* m_boards[2] = {};
     uint32_t m_emptyPicture = 0;
     int32_t m_exprStep = 1;
     uint32_t m_exprStamp = 0;
@@ -182,4 +186,7 @@ private:
     D3DXVECTOR3 m_lastPosition{0, 0, 0};
     bool m_hasLastPosition = false;
     uint8_t m_petAttachChecked = 0;
+    // The idle clip and its time at the last idle step: a loop shows as time going back.
+    const CMotion* m_idleClip = nullptr;
+    float m_idleTime = 0;
 };

@@ -13,6 +13,7 @@
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
 #include "system/ResourceMgr.h"
+#include "system/RibbonTrail.h"
 #include "system/Skeleton.h"
 #include "tests/character/CharFixture.h"
 
@@ -269,6 +270,26 @@ TEST_F(Dancers, EffectsStartOnlyForKnownLevels) {
             EXPECT_EQ(dancer->GetRingHandle().GetTemplate(), c.templ);
         }
     }
+}
+
+TEST_F(Dancers, HandTrailsSampleEveryThirtyMilliseconds) {
+    chartest::WriteRootOnly("root.hrc");
+    CSkeleton* bare = world.cache->GetSkeleton("root.hrc");
+    skeletons.push_back(bare);
+    CDancer handless(1, CAvatar::Create(bare));
+    for (CDancer* d : {dancer.get(), &handless}) {
+        d->trailStamp = world.clock->time;
+        d->BindHandTrails(0);
+        ASSERT_NE(d->GetTrail(0), nullptr);
+        ASSERT_NE(d->GetTrail(1), nullptr);
+        for (int frame = 0; frame < 6; ++frame) { // 96 ms: three samples
+            world.clock->Update();
+            d->UpdateHandTrails();
+        }
+    }
+    EXPECT_EQ(dancer->GetTrail(0)->GetSampleCount(), 3u);
+    EXPECT_EQ(dancer->GetTrail(1)->GetSampleCount(), 3u);
+    EXPECT_EQ(handless.GetTrail(0)->GetSampleCount(), 0u) << "no hand bones: no points";
 }
 
 TEST_F(Dancers, NamesAreCutOnCharacterBoundaries) {

@@ -12,6 +12,8 @@
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "system/BillboardSet.h"
+#include "system/Motion.h"
 #include "system/MotionLibrary.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
@@ -196,6 +198,9 @@ TEST_F(RoomChars, BubblesHideTheStylePanelOfTheOwnCharacter) {
 TEST_F(RoomChars, PetsFollowAndTakeCommands) {
     auto ch = Make(true);
     ASSERT_NE(ch->GetPetAvatar(), nullptr);
+    ASSERT_NE(ch->GetBoard(0), nullptr);
+    ASSERT_NE(ch->GetBoard(1), nullptr);
+    EXPECT_EQ(ch->GetBoard(1)->Billboards().size(), 1u);
     EXPECT_EQ(CRoomChar::PetWord("RUN"), 2);
     EXPECT_EQ(CRoomChar::PetWord(Gbk("做动作2")), 10);
     EXPECT_EQ(CRoomChar::PetWord("run!"), -1);
@@ -258,6 +263,39 @@ TEST_F(RoomChars, NamesAreCutOnCharacterBoundaries) {
     std::strcpy(record.name, std::string(32, 'b').c_str());
     ch = Make();
     EXPECT_EQ(std::strlen(ch->name), 30u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoomChars, IdleActionsComeOnlyWhenTheLoopComesRound) {
+    chartest::WriteMotion("loop.mot", 30); // one second at the player's speed
+    CMotion* loop = world.cache->GetMotion("loop.mot");
+    ASSERT_NE(loop, nullptr);
+    auto ch = Make();
+    ch->GetAvatar()->PlayMotion(loop, 1, false, 0, 0);
+    std::srand(7);
+    int32_t firstStamp = -2;
+    std::vector<uint32_t> renewals;
+    for (int frame = 0; frame < 130; ++frame) { // about two seconds
+        world.clock->Update();
+        ch->UpdateIdle();
+        if (frame == 0) {
+            firstStamp = ch->idleStamp;
+        } else if (ch->idleStamp != firstStamp &&
+                   (renewals.empty() || renewals.back() != static_cast<uint32_t>(ch->idleStamp))) {
+            renewals.push_back(static_cast<uint32_t>(ch->idleStamp));
+        }
+        ch->GetAvatar()->UpdateTransform(false);
+        if (ch->idlePending) {
+            break; // an idle action took over
+        }
+    }
+    ASSERT_FALSE(renewals.empty()) << "the loop came round at least once";
+    EXPECT_GE(renewals[0] - static_cast<uint32_t>(firstStamp), 1000u - 16u)
+        << "not on the clip's first frames";
+    loop->Release();
 }
 
 } // namespace

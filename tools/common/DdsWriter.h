@@ -26,7 +26,7 @@ inline std::vector<uint8_t> BuildDds(uint32_t width, uint32_t height,
         return out;
     }
     out.reserve(128 + static_cast<size_t>(width) * height * 4);
-    out.insert(out.end(), {'D', 'D', 'S', ' '});
+    PutU32(out, 0x20534444); // "DDS "
     PutU32(out, 124);
     PutU32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
     PutU32(out, height);
