@@ -7,12 +7,35 @@
 
 #include "character/WalkMask.h"
 #include "tests/character/StageFixture.h"
-#include "tools/scenekit/MskWriter.h"
+#include "tools/charkit/CharKit.h"
 
 namespace {
 
+// A room mask as charkit writes it (nothing walkable), then damaged on purpose: the header
+// counts replaced, the first words set, the file cut after wordsKept words.
 std::vector<uint8_t> Mask(uint32_t bits, uint32_t words, const std::vector<uint32_t>& data) {
-    return scenekit::BuildMskRaw(bits, words, data);
+    std::vector<uint8_t> bytes = charkit::BuildMask({});
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    put(0, bits);
+    put(4, words);
+    for (size_t i = 0; i < data.size(); ++i) {
+        put(CWalkMask::kHeaderSize + 4 * i, data[i]);
+    }
+    bytes.resize(CWalkMask::kHeaderSize + 4 * data.size());
+    return bytes;
+}
+
+// The same mask whole, with bits set.
+std::vector<uint8_t> Floor(const std::vector<uint32_t>& setBits) {
+    std::vector<uint8_t> bytes = charkit::BuildMask({});
+    for (uint32_t bit : setBits) {
+        bytes[CWalkMask::kHeaderSize + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    }
+    return bytes;
 }
 
 TEST(WalkMask, StartsWithOneClearBitInItsInlineWord) {
@@ -72,8 +95,8 @@ TEST(WalkMask, BitsReadLowFirstAndOnlyWhatTheFileHolds) {
 }
 
 TEST(WalkMask, CellsAreRowsOf748AndNothingOutsideTheGridIsWalkable) {
-    // A room floor of two rectangles; the corner cells show that rows are 748 wide.
-    const auto bytes = scenekit::BuildMsk({{3, 5, 3, 5}, {740, 0, 747, 0}, {747, 524, 747, 524}});
+    // The corner cells show that rows are 748 wide.
+    const auto bytes = Floor({5 * 748 + 3, 747, 524 * 748 + 747});
     CWalkMask mask;
     ASSERT_TRUE(mask.LoadFromMemory(bytes.data(), bytes.size()));
     EXPECT_EQ(mask.GetBitCount(), 748u * 525u);
