@@ -22,6 +22,10 @@ uint32_t FrameTime() {
 } // namespace
 
 IControl::~IControl() {
+    // A tooltip on screen must leave the screen first, or it would stay there freed.
+    if (m_tip != nullptr && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
     delete m_tip;
     m_tip = nullptr;
     if (CtlCapture::control == this) {
@@ -38,7 +42,12 @@ bool IControl::SetTip(CCtlBase* tip) {
     if (tip == nullptr) {
         return false;
     }
-    delete m_tip;
+    if (m_tip != nullptr && m_tip != tip && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
+    if (m_tip != tip) {
+        delete m_tip;
+    }
     m_tip = tip;
     return true;
 }
