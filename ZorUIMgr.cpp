@@ -628,6 +628,7 @@ CNoticeBoxDlg* CZorUIMgr::MessageBox(int type, bool param) {
     m_messageBox = nullptr;
     delete old;
     m_messageBox = new CNoticeBoxDlg(type, param);
+    ++m_messageBoxesOpened;
     return m_messageBox;
 }
 

@@ -1,5 +1,5 @@
 // What the control tests share: a frame clock they drive by hand, the millisecond clock,
-// and a UI manager that records tooltips.
+// and an initialised UI manager.
 #pragma once
 
 #include <cstdint>
