@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlTip.h"
+
 #include "ZorUIMgr.h"
 #include "platform/clock/Utilix.h"
 #include "system/Kernel.h"
@@ -22,6 +25,8 @@ uint32_t FrameTime() {
 } // namespace
 
 IControl::~IControl() {
+    // A tooltip on screen hangs in the tooltip screen: take it out before freeing it.
+    DetachShownTip();
     delete m_tip;
     m_tip = nullptr;
     if (CtlCapture::control == this) {
@@ -38,13 +43,25 @@ bool IControl::SetTip(CCtlBase* tip) {
     if (tip == nullptr) {
         return false;
     }
+    DetachShownTip();
     delete m_tip;
     m_tip = tip;
     return true;
 }
 
-void IControl::SetTipText(const char*) {
-    // The tooltip control's label comes with the tooltip control.
+void IControl::DetachShownTip() {
+    if (m_tipShown) {
+        if (g_pZorUIMgr) {
+            g_pZorUIMgr->HideTip();
+        }
+        m_tipShown = false;
+    }
+}
+
+void IControl::SetTipText(const char* text) {
+    if (auto* tip = dynamic_cast<CCtlTip*>(m_tip)) {
+        tip->GetLabel()->SetText(text);
+    }
 }
 
 void IControl::OnHover(const InputEvent& record, bool hit) {
