@@ -25,8 +25,10 @@ uint32_t FrameTime() {
 } // namespace
 
 IControl::~IControl() {
-    // A tooltip on screen hangs in the tooltip screen: take it out before freeing it.
-    DetachShownTip();
+    // A tooltip on screen must leave the screen first, or it would stay there freed.
+    if (m_tip != nullptr && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
     delete m_tip;
     m_tip = nullptr;
     if (CtlCapture::control == this) {
@@ -43,19 +45,14 @@ bool IControl::SetTip(CCtlBase* tip) {
     if (tip == nullptr) {
         return false;
     }
-    DetachShownTip();
-    delete m_tip;
+    if (m_tip != nullptr && m_tip != tip && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
+    if (m_tip != tip) {
+        delete m_tip;
+    }
     m_tip = tip;
     return true;
-}
-
-void IControl::DetachShownTip() {
-    if (m_tipShown) {
-        if (g_pZorUIMgr) {
-            g_pZorUIMgr->HideTip();
-        }
-        m_tipShown = false;
-    }
 }
 
 void IControl::SetTipText(const char* text) {

@@ -57,8 +57,6 @@ public:
     void OnHover(const InputEvent& record, bool hit);
     // The tooltip step of every control's OnFrame.
     void UpdateTip();
-    // Hides the control's tooltip when it is on screen.
-    void DetachShownTip();
 
     CDelegateList& List(int index) { return m_lists[index]; }
 

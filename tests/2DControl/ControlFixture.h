@@ -30,6 +30,7 @@ public:
         clock->time = 1000;
         clock->elapsed = 0;
         plat::SetClockSource(&milli);
+        ui.Initialize();
     }
     ~ControlWorld() { plat::SetClockSource(nullptr); }
     // One frame of ms milliseconds on the frame clock.
