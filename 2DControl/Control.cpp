@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlTip.h"
+
 #include "ZorUIMgr.h"
 #include "platform/clock/Utilix.h"
 #include "system/Kernel.h"
@@ -52,8 +55,10 @@ bool IControl::SetTip(CCtlBase* tip) {
     return true;
 }
 
-void IControl::SetTipText(const char*) {
-    // The tooltip control's label comes with the tooltip control.
+void IControl::SetTipText(const char* text) {
+    if (auto* tip = dynamic_cast<CCtlTip*>(m_tip)) {
+        tip->GetLabel()->SetText(text);
+    }
 }
 
 void IControl::OnHover(const InputEvent& record, bool hit) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/makeui/MaskWriter.h"
 #include "tools/makeui/UIPack.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!makeui::WriteFolders(folders, argv[1], error)) {
+    if (!makeui::WriteFolders(folders, argv[1], error) ||
+        !makeui::WriteMasks(folders, argv[1], error)) {
         std::fprintf(stderr, "makeui: %s\n", error.c_str());
         return 1;
     }
