@@ -7,8 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlPopMenu.h"
+#include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
@@ -240,7 +245,6 @@ bool ReadFile(const char* path, std::string& bytes) {
 constexpr const char* kNotYetBuilt[] = {
     "NumLabel", "Tab",      "Slider",   "ScrollBarV", "ScrollBarH", "EditBox",
     "ProgressBar", "ReportList", "TextList", "ComboBox", "Movie", "WebBrowse",
-    "PopMenu", "Button",   "ComboButton", "CheckBox", "AvtShow",
 };
 
 } // namespace
@@ -272,8 +276,50 @@ bool CXMLInterfacePharse::CreateScreen(CCtlStatic* root, const char* path) {
 
 bool CXMLInterfacePharse::LoadTip(CCtlBase*& tip, const char* name) {
     tip = nullptr;
-    (void)name;
-    return false;
+    if (name == nullptr) {
+        return false;
+    }
+    // The path is formed in 260 bytes: a longer one is a tooltip that cannot be found.
+    const std::string path = std::string("Tips\\") + name;
+    if (path.size() > 259) {
+        return false;
+    }
+    std::string bytes;
+    if (!ReadFile(path.c_str(), bytes)) {
+        return false;
+    }
+    // The tooltip's pictures lie beside it; the layout being built keeps its folder.
+    const std::string savedFolder = GetCurrentUIFolder();
+    SetCurrentUIFolderFromPath(path.c_str());
+    struct Restore {
+        const std::string& folder;
+        ~Restore() { SetCurrentUIFolder(folder); }
+    } restore{savedFolder};
+
+    XmlNode doc; // a document of its own: the caller's tree is still being walked
+    if (!plat::ParseXml(bytes, doc) || doc.name != "Tip") {
+        return false;
+    }
+    RECT rect{};
+    if (!ReadRect(doc, rect)) {
+        return false;
+    }
+    auto* built = new CCtlTip;
+    tip = built;
+    if (const std::string* tipName = doc.Attribute("name")) {
+        built->SetName(tipName->c_str());
+    }
+    RECT labelRect{};
+    if (ReadRectFrom(doc, "label_x", "label_y", "label_w", "label_h", labelRect)) {
+        built->GetLabel()->SetRect(nullptr, &labelRect);
+    }
+    if (!built->Create(TextOrNull(doc.Attribute("background")), &rect, nullptr)) {
+        delete built;
+        tip = nullptr;
+        return false;
+    }
+    CCtlTip::AttachAlpha(built);
+    return CreateChildren(doc, built);
 }
 
 namespace {
@@ -374,6 +420,137 @@ CCtlLabel* CreateLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* 
         label->SetText(text->c_str());
     }
     return label.release();
+}
+
+// The pictures and caption every button kind reads; combo: the combo button's extras.
+template <class Button>
+Button* CreateButtonKind(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent,
+                         const char* fn, bool combo, bool checkBox) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto button = std::make_unique<Button>();
+    ReadNameAndTip(reader, e, button.get());
+    if constexpr (std::is_same_v<Button, CCtlComboButton>) {
+        const std::string* count = e.Attribute("combonum");
+        uint32_t n = 0;
+        if (count == nullptr) {
+            MissingError(fn, "combonum");
+        }
+        // The members are built one by one: a count beyond any screen is a bad value.
+        if (!ToUint(*count, n) || n > 1024) {
+            ConversionError(fn, "combonum", *count);
+        }
+        button->SetButtonCount(static_cast<int32_t>(n));
+        uint32_t interval = 0;
+        ReadReported(e, fn, "interval", interval, ToUint);
+        if (interval > 4096) {
+            ConversionError(fn, "interval", *e.Attribute("interval"));
+        }
+        button->m_spacing = static_cast<int32_t>(interval);
+    }
+    (void)combo;
+    const std::string* normal = e.Attribute("bgnormal");
+    if (normal == nullptr) {
+        MissingError(fn, "bgnormal");
+    }
+    std::string hover = *normal, pushed = *normal, gray = *normal, focus = *normal;
+    if (const std::string* v = e.Attribute("bghover")) {
+        hover = *v;
+        focus = *v;
+    }
+    if (const std::string* v = e.Attribute("bgpushed")) {
+        pushed = *v;
+    }
+    if (const std::string* v = e.Attribute("bggray")) {
+        gray = *v;
+    }
+    if (const std::string* v = e.Attribute("bgfocus")) {
+        focus = *v;
+    }
+    const std::string* mask = e.Attribute("bgabnormal");
+    int32_t tabId = -1;
+    auto readTab = [&] {
+        if (const std::string* v = e.Attribute("tabid"); v != nullptr && !ToInt(*v, tabId)) {
+            return false;
+        }
+        return true;
+    };
+    if (!checkBox && !readTab()) {
+        return nullptr;
+    }
+    if (const std::string* text = e.Attribute("labeltext")) {
+        button->SetText(text->c_str());
+    }
+    if (const std::string* align = e.Attribute("align")) {
+        if (*align == "left") {
+            button->m_hAlign = 0;
+        } else if (*align == "center") {
+            button->m_hAlign = 1;
+        } else if (*align == "right") {
+            button->m_hAlign = 2;
+        }
+    }
+    ReadColour(e, "color", button->m_textColour);
+    if (const std::string* font = e.Attribute("font")) {
+        button->m_face = *font;
+    }
+    uint32_t height = 12;
+    ReadReported(e, fn, "fontheight", height, ToUint);
+    if (height > 1024) {
+        ConversionError(fn, "fontheight", *e.Attribute("fontheight"));
+    }
+    button->m_fontHeight = static_cast<int32_t>(height);
+    if (checkBox && !readTab()) {
+        return nullptr;
+    }
+    bool bold = false, italic = false, isDefault = false;
+    ReadReported(e, fn, "bold", bold, ToBool);
+    ReadReported(e, fn, "italic", italic, ToBool);
+    if (!checkBox) {
+        ReadReported(e, fn, "defaultbutton", isDefault, ToBool);
+    }
+    if (bold) {
+        button->m_weight = 700;
+    }
+    if (italic) {
+        button->m_italic = true;
+    }
+    bool created = false;
+    if constexpr (std::is_same_v<Button, CCtlButton>) {
+        created = button->Create(normal->c_str(), hover.c_str(), pushed.c_str(), gray.c_str(),
+                                 focus.c_str(), &rect, TextOrNull(mask), parent, -1);
+    } else {
+        created = button->Create(normal->c_str(), hover.c_str(), pushed.c_str(), gray.c_str(),
+                                 focus.c_str(), &rect, TextOrNull(mask), parent);
+    }
+    if (!created) {
+        return nullptr;
+    }
+    // Read and checked only: the default-button flag is the dialogs' own to set.
+    (void)isDefault;
+    if (tabId != -1 && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RegisterTabStop(tabId, button.get());
+    }
+    return button.release();
+}
+
+template <class Control>
+Control* CreatePlain(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto control = std::make_unique<Control>();
+    ReadNameAndTip(reader, e, control.get());
+    bool created = false;
+    if constexpr (std::is_same_v<Control, CCtlAvtShow>) {
+        created = control->Create(TextOrNull(e.Attribute("background")), &rect, parent);
+    } else {
+        created = control->Create(TextOrNull(e.Attribute("background")), &rect, parent, -1);
+    }
+    return created ? control.release() : nullptr;
 }
 
 void ReadCommonEffect(const XmlNode& e, const char* fn, EffectParams& params, uint32_t* period) {
@@ -533,12 +710,36 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
             if (name == "Window" && window->GetPassWheel()) {
                 CollectScrollControls(window, window);
             }
-        } else if (name == "Label") {
-            CCtlLabel* label = CreateLabel(*this, child, parent);
-            if (label == nullptr) {
+        } else if (name == "PopMenu") {
+            CCtlPopMenu* menu = CreatePlain<CCtlPopMenu>(*this, child, parent);
+            if (menu == nullptr) {
                 return false;
             }
-            Register(label);
+            Register(menu);
+            if (!CreateChildren(child, menu)) {
+                return false;
+            }
+        } else if (name == "Label" || name == "Button" || name == "ComboButton" ||
+                   name == "CheckBox" || name == "AvtShow") {
+            CCtlBase* control = nullptr;
+            if (name == "Label") {
+                control = CreateLabel(*this, child, parent);
+            } else if (name == "Button") {
+                control = CreateButtonKind<CCtlButton>(*this, child, parent, "CreateButton", false,
+                                                       false);
+            } else if (name == "ComboButton") {
+                control = CreateButtonKind<CCtlComboButton>(*this, child, parent,
+                                                            "CreateComboButton", true, false);
+            } else if (name == "CheckBox") {
+                control = CreateButtonKind<CCtl3StateButton>(*this, child, parent,
+                                                             "Create3StateButton", false, true);
+            } else {
+                control = CreatePlain<CCtlAvtShow>(*this, child, parent);
+            }
+            if (control == nullptr) {
+                return false;
+            }
+            Register(control);
         } else if (name == "Effects") {
             if (!CreateEffects(child, parent)) {
                 return false;
