@@ -35,12 +35,20 @@ void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& f
     }
 }
 
+void AddSampleLayouts(CArcWriter& writer) {
+    const std::string dir = std::string(ZOR_SOURCE_DIR) + "/sample/Datas/UI/logindlg/";
+    for (const char* name : {"NoticeDlg.xml", "QiutDlg.xml"}) {
+        writer.AddFile(std::string("UI\\logindlg\\") + name, dir + name);
+    }
+}
+
 void WriteEmptyArchive() {
     ArcKeys keys;
     std::string error;
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
     CArcWriter writer(keys);
     AddUIFolders(writer, SampleUIFolders(true));
+    AddSampleLayouts(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 
