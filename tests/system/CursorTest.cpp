@@ -44,13 +44,20 @@ TEST(GameCursor, APointerMoveOverTheActiveWindowShowsTheArrow) {
     SDL_Window* sdl = plat::SdlWindowOf(window.GetHandle());
     ASSERT_NE(sdl, nullptr);
     test::ScopedInputInjection input(SDL_GetWindowID(sdl));
+    // The X server's own pointer may have entered the window while it started out active.
+    Drain();
+    root.OnActivate(false);
+    window.Destroy();
+    window.Initialize();
+    sdl = plat::SdlWindowOf(window.GetHandle());
+    test::ScopedInputInjection reinjected(SDL_GetWindowID(sdl));
     Drain();
 
     for (bool active : {false, true}) {
         SCOPED_TRACE(active);
         root.OnActivate(active);
-        input.Motion(3, 4);
-        input.Motion(1, 1); // coalesced with the first
+        reinjected.Motion(3, 4);
+        reinjected.Motion(1, 1); // coalesced with the first
         const std::vector<plat::MSG> seen = Drain();
         std::vector<uint32_t> kinds;
         for (const plat::MSG& m : seen) {
