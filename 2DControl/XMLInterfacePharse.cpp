@@ -249,6 +249,10 @@ constexpr const char* kNotYetBuilt[] = {
 
 } // namespace
 
+CXMLInterfacePharse::CXMLInterfacePharse() {
+    plat::InitXml();
+}
+
 bool CXMLInterfacePharse::CreateScreen(CCtlStatic* root, const char* path) {
     if (root == nullptr || path == nullptr) {
         return false;

@@ -21,7 +21,8 @@ class IEffect;
 
 class CXMLInterfacePharse {
 public:
-    CXMLInterfacePharse() = default;
+    // Prepares the XML parser; the UI manager builds the reader on the main thread.
+    CXMLInterfacePharse();
     ~CXMLInterfacePharse() = default;
     CXMLInterfacePharse(const CXMLInterfacePharse&) = delete;
     CXMLInterfacePharse& operator=(const CXMLInterfacePharse&) = delete;
