@@ -379,8 +379,9 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     if (screen == nullptr) {
         return;
     }
-    CCtlBase* first = screen->GetFirstChild();
-    screen->DetachChildren();
+    // A control deletes its first child and its next siblings: the chain goes whole.
+    CCtlBase* first = screen->m_firstChild;
+    screen->m_firstChild = nullptr;
     delete first;
 }
 

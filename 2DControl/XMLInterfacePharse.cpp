@@ -249,6 +249,10 @@ constexpr const char* kNotYetBuilt[] = {
 
 } // namespace
 
+CXMLInterfacePharse::CXMLInterfacePharse() {
+    plat::InitXml();
+}
+
 bool CXMLInterfacePharse::CreateScreen(CCtlStatic* root, const char* path) {
     if (root == nullptr || path == nullptr) {
         return false;
@@ -257,8 +261,15 @@ bool CXMLInterfacePharse::CreateScreen(CCtlStatic* root, const char* path) {
     if (!ReadFile(path, bytes)) {
         return false;
     }
+    return CreateScreenFromText(root, bytes);
+}
+
+bool CXMLInterfacePharse::CreateScreenFromText(CCtlStatic* root, std::string_view gbk) {
+    if (root == nullptr) {
+        return false;
+    }
     XmlNode doc;
-    if (!plat::ParseXml(bytes, doc) || doc.name != "Screen") {
+    if (!plat::ParseXml(gbk, doc) || doc.name != "Screen") {
         return false;
     }
     m_root = root;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "system/Rect.h"
 
@@ -20,7 +21,8 @@ class IEffect;
 
 class CXMLInterfacePharse {
 public:
-    CXMLInterfacePharse() = default;
+    // Prepares the XML parser; the UI manager builds the reader on the main thread.
+    CXMLInterfacePharse();
     ~CXMLInterfacePharse() = default;
     CXMLInterfacePharse(const CXMLInterfacePharse&) = delete;
     CXMLInterfacePharse& operator=(const CXMLInterfacePharse&) = delete;
@@ -28,6 +30,8 @@ public:
     // Builds a "Screen" layout under the root; false when the file cannot be opened or
     // parsed or an element cannot be built (what was built stays in the tree).
     bool CreateScreen(CCtlStatic* root, const char* path);
+    // The same from the layout's bytes, already read.
+    bool CreateScreenFromText(CCtlStatic* root, std::string_view gbk);
     // Builds the tooltip layout "Tips\<name>" into a new tooltip control. The current UI
     // folder is the same afterwards whatever happens. On false a partly built tooltip may
     // still be handed out: the caller destroys it.

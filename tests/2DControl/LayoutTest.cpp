@@ -16,6 +16,7 @@
 #include "system/ZorException.h"
 #include "tests/2DControl/ControlFixture.h"
 #include "tests/support/TempDir.h"
+#include "tools/makeui/UIPack.h"
 
 using namespace Ctl2D;
 
@@ -217,6 +218,74 @@ TEST_F(Layout, TooltipsComeFromTheirOwnFilesAndLeaveTheFolderAsItWas) {
     CCtlBase* out = nullptr;
     EXPECT_FALSE(ui.GetReader()->LoadTip(out, std::string(300, 'a').c_str()));
     EXPECT_EQ(out, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The sample's boxes, written to the working folder as the archive would hold them.
+class SampleBoxes : public Layout {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(makeui::WriteLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", ".",
+                                         error))
+            << error;
+    }
+    int Shades(int screen) {
+        int n = 0;
+        for (CCtlBase* c = ui.GetScreen(screen)->GetFirstChild(); c != nullptr;
+             c = c->GetNextSibling()) {
+            n += c->m_stretch ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(SampleBoxes, TheMessageBoxLayoutHasEveryControlAndOneShadeDarkensTheScene) {
+    ui.OpenMessageScreen("logindlg\\NoticeDlg.xml", true);
+    for (const char* name :
+         {"NoticeDlg", "State-Label", "Dialog-OK", "Dialog-Cancel", "Dialog-Yes", "Dialog-No",
+          "Dialog-Close", "connect_time", "Button", "Button_NULL", "GamingNoticeDlg",
+          "Gaming-ItemName0", "Gaming-ItemName1", "Gaming-ItemName2", "Gaming-Close",
+          "Gaming-ItemAvt", "BG", "WinMainEffect"}) {
+        EXPECT_NE(ui.FindControl(name), nullptr) << name;
+    }
+    EXPECT_EQ(GetCurrentUIFolder(), "logindlg\\");
+    EXPECT_EQ(Shades(5), 1);
+    EXPECT_EQ(ui.GetScreen(5)->GetFirstChild()->m_stretch, true) << "the shade lies beneath";
+    EXPECT_TRUE(ui.GetScreen(4)->IsDisabled());
+    EXPECT_TRUE(ui.GetScreen(3)->IsDisabled());
+    ui.CloseMessageScreen();
+    EXPECT_FALSE(ui.GetScreen(3)->IsDisabled());
+
+    // Over an open dialog the dialog's shade is the only one; twice into screen 4 keeps one.
+    ui.OpenDialogScreen("logindlg\\QiutDlg.xml", true);
+    ui.OpenDialogScreen("logindlg\\QiutDlg.xml", true);
+    EXPECT_EQ(Shades(4), 1);
+    ui.OpenMessageScreen("logindlg\\NoticeDlg.xml", true);
+    EXPECT_EQ(Shades(5), 0);
+    ui.CloseMessageScreen();
+    EXPECT_FALSE(ui.GetScreen(4)->IsDisabled());
+    EXPECT_TRUE(ui.GetScreen(3)->IsDisabled()) << "the dialog is still open";
+    ui.CloseDialogScreen();
+    EXPECT_FALSE(ui.GetScreen(3)->IsDisabled());
+}
+
+TEST_F(SampleBoxes, ALayoutThatCannotBeBuiltRaisesTheParserError) {
+    try {
+        ui.OpenStateScreen("logindlg\\missing.xml");
+        ADD_FAILURE() << "no error raised";
+    } catch (const CZorException& e) {
+        EXPECT_NE(std::string(e.what()).find(plat::Gbk("解析xml文件错误")), std::string::npos);
+    }
+    EXPECT_EQ(ui.GetScreen(3)->GetFirstChild(), nullptr) << "nothing of the screen survives";
+    // Empty paths and indexes beyond the table only clear the state screen.
+    for (uint32_t id : {0u, 8u, 9u, 10u, 99u}) {
+        ui.OpenStateScreenById(id);
+        EXPECT_EQ(ui.GetScreen(3)->GetFirstChild(), nullptr);
+    }
 }
 
 } // namespace

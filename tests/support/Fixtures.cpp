@@ -35,10 +35,13 @@ void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& f
     }
 }
 
-void AddSampleLayouts(CArcWriter& writer) {
-    const std::string dir = std::string(ZOR_SOURCE_DIR) + "/sample/Datas/UI/logindlg/";
-    for (const char* name : {"NoticeDlg.xml", "QiutDlg.xml"}) {
-        writer.AddFile(std::string("UI\\logindlg\\") + name, dir + name);
+void AddUILayouts(CArcWriter& writer) {
+    std::vector<makeui::PackedFile> files;
+    std::string error;
+    EXPECT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", files, error))
+        << error;
+    for (makeui::PackedFile& file : files) {
+        writer.AddData("UI\\" + file.path, std::move(file.data));
     }
 }
 
@@ -48,7 +51,7 @@ void WriteEmptyArchive() {
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
     CArcWriter writer(keys);
     AddUIFolders(writer, SampleUIFolders(true));
-    AddSampleLayouts(writer);
+    AddUILayouts(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 

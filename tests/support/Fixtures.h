@@ -19,8 +19,8 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions);
 // Adds the folders' pictures and index files under "UI\".
 void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders);
 
-// Adds the sample's message box and quit box layouts under "UI\logindlg\".
-void AddSampleLayouts(CArcWriter& writer);
+// Adds the sample's layouts (message and quit boxes, tooltips) under "UI\".
+void AddUILayouts(CArcWriter& writer);
 
 // Writes config.dat saying windowed.
 void WriteWindowedConfig();
