@@ -243,11 +243,10 @@ void CCtlBase::Detach() {
 }
 
 void CCtlBase::DetachChildren() {
-    CCtlBase* c = m_firstChild;
-    while (c != nullptr) {
-        CCtlBase* next = c->m_nextSibling;
-        c->m_nextSibling = nullptr;
-        c = next;
+    // The children stay chained: whoever took the first child owns them all (deleting it
+    // deletes every later sibling).
+    for (CCtlBase* c = m_firstChild; c != nullptr; c = c->m_nextSibling) {
+        c->m_parent = nullptr;
     }
     m_firstChild = nullptr;
 }
