@@ -59,19 +59,6 @@ RECT ClientRect() {
     return RECT{0, 0, w, h};
 }
 
-// Until the full dialogs land, the temporary ones lack these two.
-template <class Box> void CallSetItem(Box* box, uint32_t item, const char* text) {
-    if constexpr (requires { box->SetItem(item, text); }) {
-        box->SetItem(item, text);
-    }
-}
-
-template <class Dialog> void CallOnEscape(Dialog* dialog) {
-    if constexpr (requires { dialog->OnEscape(); }) {
-        dialog->OnEscape();
-    }
-}
-
 } // namespace
 
 const std::string& GetCurrentUIFolder() {
@@ -629,7 +616,6 @@ CNoticeBoxDlg* CZorUIMgr::MessageBox(int type, bool param) {
     m_messageBox = nullptr;
     delete old;
     m_messageBox = new CNoticeBoxDlg(type, param);
-    ++m_messageBoxesOpened;
     return m_messageBox;
 }
 
@@ -641,7 +627,7 @@ void CZorUIMgr::SetMessageText(const char* text) {
 
 void CZorUIMgr::SetMessageItem(uint32_t item, const char* text) {
     if (m_messageBox != nullptr) {
-        CallSetItem(m_messageBox, item, text);
+        m_messageBox->SetItem(item, text);
     }
 }
 
@@ -748,7 +734,7 @@ void CZorUIMgr::OnEscapeKey(uintptr_t key, uintptr_t, uintptr_t) {
     }
     if (top == SCREEN_DIALOG) {
         if (!m_dialogs.empty()) {
-            CallOnEscape(m_dialogs.back());
+            m_dialogs.back()->OnEscape();
         }
     } else if (top != SCREEN_MESSAGE) {
         if (g_pStateMgr != nullptr && g_pStateMgr->GetCurrentState() != nullptr) {

@@ -127,7 +127,6 @@ public:
     void SetMessageItem(uint32_t item, const char* text);
     void CloseMessageBox();
     CNoticeBoxDlg* GetMessageBox() const { return m_messageBox; }
-    int MessageBoxesOpened() const { return m_messageBoxesOpened; }
 
     int GetTopModalScreen() const;
     // The topmost of screens 5, 4 and 3 with content, shown and enabled; 0 when none.
@@ -196,7 +195,6 @@ private:
     CUIDrawList* m_drawList = nullptr;
     std::vector<CDialogBase*> m_dialogs;
     bool m_flag = true;
-    int m_messageBoxesOpened = 0;
 };
 
 extern CZorUIMgr* g_pZorUIMgr;

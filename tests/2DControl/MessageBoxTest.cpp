@@ -45,7 +45,7 @@ protected:
         std::string error;
         ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
         CArcWriter writer(keys);
-        test::AddUILayouts(writer);
+        test::AddSampleLayouts(writer);
         ASSERT_TRUE(writer.Write("Datas", error)) << error;
         CArcFile::StartArc("Datas");
         Ctl2D::CtlCapture::control = nullptr;

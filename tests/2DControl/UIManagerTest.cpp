@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/DialogBase.h"
 #include "ZorUIMgr.h"
 #include "tests/2DControl/ControlFixture.h"
+#include "tests/support/TempDir.h"
 
 using namespace Ctl2D;
 
@@ -190,6 +195,50 @@ TEST_F(UIManager, RegistriesMapNamesExactly) {
     EXPECT_EQ(ui.FindControl("ok"), nullptr);
     ui.ClearRegistry();
     EXPECT_EQ(ui.FindControl(""), nullptr);
+}
+
+class EscDialog : public CDialogBase {
+public:
+    explicit EscDialog(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
+    void OnEscape() override { m_log.push_back(m_id); }
+
+private:
+    std::vector<int>& m_log;
+    int m_id;
+};
+
+TEST_F(UIManager, EscReleasedOnTheStateScreenGoesToTheNewestDialog) {
+    // Every layout built into the state screen carries the Esc handler.
+    test::ScopedTempDir dir;
+    std::filesystem::create_directories("Lay");
+    std::ofstream("Lay/s.xml") << "<Screen><Window x='0' y='0' w='10' h='10'/></Screen>";
+    ui.OpenStateScreen("Lay\\s.xml");
+    const InputEvent escUp{INPUT_KEY_UP, 1, 0};
+    const InputEvent enterUp{INPUT_KEY_UP, 28, 0};
+
+    auto older = std::make_unique<EscDialog>(log, 1);
+    auto newer = std::make_unique<EscDialog>(log, 2);
+    AddProbe(4, false); // the dialog screen has content: Esc goes to the newest dialog
+    // Screen 4 is offered the record first; the state screen takes the key only when the
+    // dialog screen leaves it, as a disabled state screen under a dialog does not.
+    ui.ProcessInput(escUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{2});
+    log.clear();
+    ui.ProcessInput(enterUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{}) << "only Esc";
+
+    newer.reset(); // deleted: the older one is the top dialog now
+    ui.ProcessInput(escUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{1});
+    log.clear();
+
+    AddProbe(5, false); // a message box is up: Esc does nothing
+    ui.ProcessInput(escUp);
+    log.erase(std::remove_if(log.begin(), log.end(), [](int v) { return v >= 4; }), log.end());
+    EXPECT_EQ(log, std::vector<int>{});
 }
 
 TEST_F(UIManager, PoppingADialogRemovesItsOwnLatestEntry) {

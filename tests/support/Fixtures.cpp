@@ -35,7 +35,7 @@ void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& f
     }
 }
 
-void AddUILayouts(CArcWriter& writer) {
+void AddSampleLayouts(CArcWriter& writer) {
     std::vector<makeui::PackedFile> files;
     std::string error;
     EXPECT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", files, error))
@@ -51,7 +51,7 @@ void WriteEmptyArchive() {
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
     CArcWriter writer(keys);
     AddUIFolders(writer, SampleUIFolders(true));
-    AddUILayouts(writer);
+    AddSampleLayouts(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 

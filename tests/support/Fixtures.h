@@ -20,7 +20,7 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions);
 void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders);
 
 // Adds the sample's layouts (message and quit boxes, tooltips) under "UI\".
-void AddUILayouts(CArcWriter& writer);
+void AddSampleLayouts(CArcWriter& writer);
 
 // Writes config.dat saying windowed.
 void WriteWindowedConfig();

@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
         CArcWriter writer(keys);
         test::AddUIFolders(writer, test::SampleUIFolders(false));
-        test::AddUILayouts(writer);
+        test::AddSampleLayouts(writer);
         writer.AddData("UI\\logindlg\\GoldenState.xml", kStateLayout);
         ASSERT_TRUE(writer.Write("Datas", error)) << error;
         CArcFile::StartArc("Datas");

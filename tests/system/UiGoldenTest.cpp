@@ -56,7 +56,7 @@ TEST(UiGolden, AStateScreenFromItsLayout) {
         ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
         CArcWriter writer(keys);
         test::AddUIFolders(writer, test::SampleUIFolders(false));
-        test::AddUILayouts(writer);
+        test::AddSampleLayouts(writer);
         std::vector<makeui::PackedFile> fixtures;
         ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui",
                                         fixtures, error))
