@@ -1,19 +1,27 @@
-// The UI manager: screens, dialogs, the message box, tooltips and the 2-D passes of the
-// frame. Temporary: screens are not built or drawn yet; the message box is kept in
-// memory so the frame's lost-connection path works; tooltips are only recorded. The draw
-// list, the 2-D projection and the current UI folder are real. The full manager replaces
-// this.
+// The UI manager: owns every piece of 2-D interface on screen. Ten root windows
+// ("screens") stacked by role, sixteen layer windows under screen 1, the hidden shared
+// edit, the message box, the dialog stack, the name registries of controls and effects,
+// a full-screen fade and the 2-D projection. States and dialogs build layouts into
+// screens through it and find their controls by name; it routes input and draws the
+// passes of the frame.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/d3dx/D3dxMath.h"
 
 namespace Ctl2D {
 class CCtlBase;
-}
+class CCtlStatic;
+class CXMLInterfacePharse;
+class IEffect;
+} // namespace Ctl2D
 using Ctl2D::CCtlBase;
+using Ctl2D::CCtlStatic;
+class CDialogBase;
 class CNoticeBoxDlg;
 class CUIDrawList;
 struct InputEvent;
@@ -25,68 +33,168 @@ void SetCurrentUIFolder(const std::string& folder);
 // Sets the folder part of a layout path, with its trailing backslash (empty without one).
 void SetCurrentUIFolderFromPath(const char* layoutPath);
 
+// Set while the system screen (the quit box) is open: no other screen gets input.
+extern uint8_t g_uiInputBlocked;
+
 class CZorUIMgr {
 public:
+    static constexpr int kScreens = 10;
+    static constexpr int kLayers = 16;
+    // The screens by role.
+    enum Screen : int {
+        SCREEN_BACKGROUND = 0,
+        SCREEN_LAYERS = 1,
+        SCREEN_PLAY = 2,
+        SCREEN_STATE = 3,
+        SCREEN_DIALOG = 4,
+        SCREEN_MESSAGE = 5,
+        SCREEN_POPMENU = 6,
+        SCREEN_TIP = 7,
+        SCREEN_RECORD = 8,
+        SCREEN_SYSTEM = 9,
+    };
+
     CZorUIMgr();
-    ~CZorUIMgr();
+    virtual ~CZorUIMgr();
     CZorUIMgr(const CZorUIMgr&) = delete;
     CZorUIMgr& operator=(const CZorUIMgr&) = delete;
 
-    // Creates the draw list and publishes it as the process-wide one.
-    void Initialize();
-    // Deletes the draw list after clearing the process-wide pointer.
-    void Shutdown();
-    void Update();
-    // This frame's input records, once each (the input manager's dispatch).
-    void ProcessInput(const InputEvent&) {}
+    virtual void ReleaseScreen(int index);
+    virtual void ReleaseAllScreens();
 
-    // Tooltips: recorded only until the tooltip screen exists.
+    // Draw list, shared edit, screens and layers.
+    void Initialize();
+    // Detaches the tooltips, deletes the screens and the draw list.
+    void Shutdown();
+    // One input record of the frame: screen 9 first, then 8 down to 1.
+    bool ProcessInput(const InputEvent& record);
+    void Update();
+
+    void RenderScreens();
+    void RenderTopScreen();
+    void RenderBackground();
+    void RenderLayers();
+    void RenderScreen2();
+    void RenderRecordScreen();
+    void RenderFade();
+
+    // Tooltips live under screen 7 but belong to their controls.
     void ShowTip(int32_t x, int32_t y, CCtlBase* tip);
     void HideTip();
-    CCtlBase* GetShownTip() const { return m_tip; }
-    int32_t GetTipX() const { return m_tipX; }
-    int32_t GetTipY() const { return m_tipY; }
-    int TipsShown() const { return m_tipsShown; }
-    void HidePopMenu() {}
-    void ReleaseAllScreens() {}
-    void OpenDialogScreen(const char* path, bool modal) {
-        (void)path;
-        (void)modal;
-    }
-    void CreatePopMenu(const char* path) { (void)path; }
-    void ClearRegistry() {}
-    void Refresh() {}
+    // The tooltip on screen, or null.
+    CCtlBase* GetShownTip() const;
+    bool IsShownTip(const CCtlBase* tip) const;
+    // Takes a tooltip off screen 7 before its control destroys it.
+    void RemoveTip(CCtlBase* tip);
+
+    void OpenDialogScreen(const char* path, bool disableStateScreen);
+    void CloseDialogScreen();
+    void OpenSystemScreen(const char* path);
+    void CloseSystemScreen();
+    void OpenMessageScreen(const char* path, bool disableOthers);
+    void CloseMessageScreen();
+    void CreatePopMenu(const char* path);
+    void HidePopMenu();
+    void OpenStateScreenById(uint32_t index);
+    void OpenStateScreen(const char* path);
+    void OpenBackgroundScreen(const char* path);
+    void OpenRecordScreen(const char* path);
+    void ClearStateScreen();
+    void ClearBackgroundScreen();
+    void ClearScreen2();
+    void SetFlag(bool flag) { m_flag = flag; }
+
+    CCtlBase* FindControl(const std::string& name) const;
+    Ctl2D::IEffect* FindEffect(const std::string& name) const;
+    void RegisterControl(const std::string& name, CCtlBase* control);
+    void RegisterEffect(const std::string& name, Ctl2D::IEffect* effect);
+    void RegisterTabStop(int32_t tabId, CCtlBase* button);
+    void UnregisterControl(const std::string& name);
+    void ClearRegistry();
+
+    // Fades over the whole picture, timed on the frame clock.
+    void FadeOut(uint32_t durationMs);
+    void FadeIn(uint32_t durationMs);
+    void FadeBackIn();
+    void StopFade();
+    bool IsFading() const { return m_fadeRunning; }
+    bool IsFadeDone() const { return m_fadeDone; }
+    uint8_t GetFadeAlpha() const { return m_fadeAlpha; }
 
     // Deletes the open box without firing it and opens a new one of the type (0 to 5).
     CNoticeBoxDlg* MessageBox(int type, bool param);
     void SetMessageText(const char* text);
+    void SetMessageItem(uint32_t item, const char* text);
     void CloseMessageBox();
     CNoticeBoxDlg* GetMessageBox() const { return m_messageBox; }
-    int MessageBoxesOpened() const { return m_messageBoxesOpened; }
 
+    int GetTopModalScreen() const;
+    // The topmost of screens 5, 4 and 3 with content, shown and enabled; 0 when none.
+    int GetTopEscapeScreen() const;
+    bool IsModalOpen() const;
+    void EnableStateScreen(bool enabled);
+    void EnableDialogScreen(bool enabled);
+    void ShowStateScreen(bool visible);
+    void ShowDialogShade(bool visible);
+    void ShowMessageShade(bool visible);
+    void Refresh() {}
+
+    CCtlStatic* GetScreen(uint32_t index) const;
+    CCtlStatic* GetLayer(uint32_t index) const;
+    // Relinks the layers under screen 1 in this order; anything but a permutation of
+    // 0 to 15 is ignored.
+    void SetLayerOrder(const int order[kLayers]);
+    CCtlBase* GetSharedEdit() const { return m_sharedEdit; }
+
+    void PushDialog(CDialogBase* dialog);
+    // Removes the dialog's most recent entry (a dialog deleted out of order must not
+    // leave itself behind for the next Esc).
+    void PopDialog(CDialogBase* dialog);
+    const std::vector<CDialogBase*>& GetDialogStack() const { return m_dialogs; }
+
+    // Builds a layout into a screen (a null path only clears it); a layout that cannot be
+    // built raises the parser error.
+    void CreateScreenFromXml(int index, const char* path);
+    // Deletes the window's whole content.
+    static void ClearScreen(CCtlStatic* screen);
     // The 2-D state of one pass: view identity, orthographic projection over the configured
     // client size with near -1024 x layer and far 1024 above it, lighting, depth and alpha
     // test off, alpha blending, sampler 0 clamped; the draw list drawing immediately.
     void SetProjection(float layer);
     const D3DXMATRIX* GetProjection() const { return &m_projection; }
     CUIDrawList* GetDrawList() const { return m_drawList; }
+    Ctl2D::CXMLInterfacePharse* GetReader() const { return m_reader; }
 
-    void RenderBackground() {}
-    void RenderLayers() {}
-    void RenderScreens() {}
-    void RenderFade() {}
-    void RenderTopScreen() {}
-    void RenderRecordScreen() {}
+    // The key-up handler of every state screen: Esc to the top dialog, nothing on a
+    // message box, else to the state.
+    void OnEscapeKey(uintptr_t key, uintptr_t modifiers, uintptr_t control);
 
 private:
+    bool HasContent(int index) const;
+    CCtlStatic* CreateShade(int index);
+    void EndPass();
+    void RenderPass(int index);
+
+    Ctl2D::CXMLInterfacePharse* m_reader = nullptr;
+    CCtlStatic* m_screens[kScreens] = {};
+    CCtlStatic* m_layers[kLayers] = {};
+    CCtlBase* m_sharedEdit = nullptr;
     CNoticeBoxDlg* m_messageBox = nullptr;
-    CUIDrawList* m_drawList = nullptr;
     D3DXMATRIX m_projection;
-    CCtlBase* m_tip = nullptr;
-    int32_t m_tipX = 0;
-    int32_t m_tipY = 0;
-    int m_tipsShown = 0;
-    int m_messageBoxesOpened = 0;
+    bool m_fadeRunning = false;
+    bool m_fadeDone = false;
+    bool m_fadeOut = true;
+    uint32_t m_fadeDuration = 0;
+    uint8_t m_fadeAlpha = 0;
+    uint32_t m_fadeStart = 0;
+    std::unordered_map<std::string, CCtlBase*> m_controls;
+    std::unordered_map<std::string, Ctl2D::IEffect*> m_effects;
+    CCtlStatic* m_dialogShade = nullptr;
+    CCtlStatic* m_systemShade = nullptr;
+    CCtlStatic* m_messageShade = nullptr;
+    CUIDrawList* m_drawList = nullptr;
+    std::vector<CDialogBase*> m_dialogs;
+    bool m_flag = true;
 };
 
 extern CZorUIMgr* g_pZorUIMgr;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlTip.h"
+
 #include "ZorUIMgr.h"
 #include "platform/clock/Utilix.h"
 #include "system/Kernel.h"
@@ -22,6 +25,10 @@ uint32_t FrameTime() {
 } // namespace
 
 IControl::~IControl() {
+    // A tooltip on screen must leave the screen first, or it would stay there freed.
+    if (m_tip != nullptr && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
     delete m_tip;
     m_tip = nullptr;
     if (CtlCapture::control == this) {
@@ -38,13 +45,20 @@ bool IControl::SetTip(CCtlBase* tip) {
     if (tip == nullptr) {
         return false;
     }
-    delete m_tip;
+    if (m_tip != nullptr && m_tip != tip && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RemoveTip(m_tip);
+    }
+    if (m_tip != tip) {
+        delete m_tip;
+    }
     m_tip = tip;
     return true;
 }
 
-void IControl::SetTipText(const char*) {
-    // The tooltip control's label comes with the tooltip control.
+void IControl::SetTipText(const char* text) {
+    if (auto* tip = dynamic_cast<CCtlTip*>(m_tip)) {
+        tip->GetLabel()->SetText(text);
+    }
 }
 
 void IControl::OnHover(const InputEvent& record, bool hit) {
@@ -229,11 +243,10 @@ void CCtlBase::Detach() {
 }
 
 void CCtlBase::DetachChildren() {
-    CCtlBase* c = m_firstChild;
-    while (c != nullptr) {
-        CCtlBase* next = c->m_nextSibling;
-        c->m_nextSibling = nullptr;
-        c = next;
+    // The children stay chained: whoever took the first child owns them all (deleting it
+    // deletes every later sibling).
+    for (CCtlBase* c = m_firstChild; c != nullptr; c = c->m_nextSibling) {
+        c->m_parent = nullptr;
     }
     m_firstChild = nullptr;
 }

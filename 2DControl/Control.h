@@ -104,7 +104,8 @@ public:
     void AddChild(CCtlBase* child);
     // Unlinks this control from its parent's chain (its own links stay as they were).
     void Detach();
-    // Empties the chain without destroying the children.
+    // Takes the children off this control without destroying them; they stay chained to
+    // each other, so the first child owns the rest.
     void DetachChildren();
     void SetDepth(int32_t depth);
     // Position and size from the rectangle, else the size of the named picture of the

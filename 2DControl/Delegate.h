@@ -178,6 +178,11 @@ public:
     }
 
     void Clear() { DeleteAll(); }
+    // Moves every entry of the other list to the end of this one.
+    void TakeFrom(CDelegateList& other) {
+        m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+        other.m_items.clear();
+    }
     std::size_t Size() const { return m_items.size(); }
     bool Empty() const { return m_items.empty(); }
 

@@ -1,27 +1,78 @@
-// Base of the in-game dialogs. Temporary: the open/update cycle and the closed flag only;
-// the full dialog base replaces this file.
+// The base of every in-game dialog: it registers with the UI manager, builds itself on
+// the first Show, plays its opening effects on the root window "WinMainEffect" (fade,
+// rotation and scale, each optional) with input off until they end, closes with the
+// reverse effects, and reports through the closed flag when its owner may delete it.
 #pragma once
+
+#include <cstdint>
+
+namespace Ctl2D {
+class CCtlBase;
+class CEftAlphaBlend;
+class CEftBase;
+class CEftCircumgyrate;
+class CEftScale;
+} // namespace Ctl2D
 
 class CDialogBase {
 public:
-    virtual ~CDialogBase() = default;
+    enum EffectKind { kFade = 0, kRotation = 1, kScale = 2 };
 
-    // The first call initialises and opens the dialog, later calls update it.
-    void Show() {
-        if (!m_initialized) {
-            m_initialized = true;
-            Initialize();
-        }
-        Update();
-    }
+    // Pushes the dialog on the UI manager's dialog stack.
+    CDialogBase();
+    // Takes the dialog's own most recent entry off the dialog stack.
+    virtual ~CDialogBase();
+    CDialogBase(const CDialogBase&) = delete;
+    CDialogBase& operator=(const CDialogBase&) = delete;
+
+    virtual void ShowExtraControls() {}
+    virtual void HideExtraControls() {}
+    virtual void ReleaseScreen();
+    // Esc while the dialog is the top one: clicks the default control.
+    virtual void OnEscape();
+
+    // Once a frame while the dialog is to exist: the first call builds and opens it, later
+    // calls update it. Nothing of the dialog is touched after Update, which may delete it.
+    void Show();
+    // Starts closing: the closing effects, or closed at once without them or while opening.
+    void Close();
     bool IsClosed() const { return m_closed; }
-    void Close() { m_closed = true; }
+    bool IsOpened() const { return m_opened; }
+    bool IsCreated() const { return m_created; }
+    Ctl2D::CCtlBase* GetRoot() const { return m_root; }
 
 protected:
     virtual void Initialize() {}
     virtual void Update() {}
 
-private:
-    bool m_initialized = false;
+    void PlayOpenEffect();
+    void OnEffectFinished(Ctl2D::CEftBase* effect);
+
     bool m_closed = false;
+    Ctl2D::CCtlBase* m_defaultControl = nullptr;
+    bool m_created = false;
+    bool m_fade = false;
+    bool m_rotation = false;
+    bool m_scale = false;
+    Ctl2D::CCtlBase* m_root = nullptr;
+    Ctl2D::CEftAlphaBlend* m_openFade = nullptr;
+    Ctl2D::CEftAlphaBlend* m_closeFade = nullptr;
+    Ctl2D::CEftCircumgyrate* m_openRotation = nullptr;
+    Ctl2D::CEftCircumgyrate* m_closeRotation = nullptr;
+    Ctl2D::CEftScale* m_openScale = nullptr;
+    Ctl2D::CEftScale* m_closeScale = nullptr;
+    float m_closeAlphaStart = 1.0f;
+    float m_closeAlphaEnd = 0.2f;
+    uint32_t m_fadePeriod = 200;
+    uint32_t m_rotationStep = 20;
+    float m_rotationCentreX = 400, m_rotationCentreY = 300;
+    float m_openAngle = 270.0f;
+    uint32_t m_rotationPeriod = 200;
+    float m_scaleCentreX = 400, m_scaleCentreY = 300;
+    float m_smallScaleX = 0.5f, m_smallScaleY = 0.5f;
+    float m_fullScaleX = 1.0f, m_fullScaleY = 1.0f;
+    uint32_t m_scalePeriod = 200;
+    uint8_t m_finished[3] = {0, 0, 0};
+    uint8_t m_kinds = 0;
+    bool m_opened = false;
 };

@@ -1,7 +1,8 @@
 // bench-ui: the cost of the interface path (control tree, draw list, label, warm font)
-// against the same picture and glyph quads sent straight to the device. The screen: 300
-// windows of a 64x24 picture, each with a label of 8 to 12 Chinese characters and digits
-// (200 distinct in all). The straight path replays the quads the interface path draws,
+// against the same picture and glyph quads sent straight to the device. The screen: a
+// generated layout built into the state screen, 300 windows of a 64x24 picture, each with
+// a label of 8 to 12 Chinese characters and digits (200 distinct in all), drawn by the UI
+// manager's RenderScreens. The straight path replays the quads the interface path draws,
 // taken from a recording of the same screen on the null device: same textures, states,
 // world matrices and vertices, one draw each, into the same target with the same final
 // copy. glFinish every frame, warm-up dropped, rounds alternate, medians compared.
@@ -11,9 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
@@ -77,11 +82,26 @@ std::vector<std::string> SteadyTexts() {
     return texts;
 }
 
+// The screen is a generated layout built into the state screen (screen 3) and drawn by
+// the UI manager's RenderScreens.
+std::string ScreenLayout(const std::vector<std::string>& texts) {
+    std::string xml = "<Screen name=\"bench\">";
+    for (int i = 0; i < kWindows; ++i) {
+        const int x = (i % kColumns) * 64 + 16, y = (i / kColumns) * 24;
+        xml += "<Window name=\"box" + std::to_string(i) + "\" x=\"" + std::to_string(x) +
+               "\" y=\"" + std::to_string(y) + "\" w=\"64\" h=\"24\"><Label name=\"label" +
+               std::to_string(i) + "\" x=\"0\" y=\"0\" w=\"64\" h=\"24\" color=\"ffffffff\" "
+               "labeltext=\"" + texts[static_cast<size_t>(i)] + "\"/></Window>";
+    }
+    return xml + "</Screen>";
+}
+
 struct Screen {
     CCtlStatic* root = nullptr;
     std::vector<CCtlStatic*> boxes;
     std::vector<CCtlLabel*> labels;
     uint32_t picture = 0;
+    std::string path;
 
     explicit Screen(const std::vector<std::string>& texts) {
         picture = g_pTextureMgr->CreateTexture(nullptr, "bench-ui-box", 64, 24, TEXKIND_PLAIN,
@@ -98,27 +118,25 @@ struct Screen {
             }
         }
         t->UnlockRect(0);
-        root = new CCtlStatic;
-        const RECT whole{0, 0, 800, 600};
-        root->Create(nullptr, &whole, nullptr, -1);
+        path = (std::filesystem::temp_directory_path() /
+                ("bench-ui-" + std::to_string(getpid()) + ".xml"))
+                   .string();
+        std::ofstream(path, std::ios::binary) << ScreenLayout(texts);
+        g_pZorUIMgr->OpenStateScreen(path.c_str());
+        root = g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE);
         for (int i = 0; i < kWindows; ++i) {
-            auto* box = new CCtlStatic;
-            const RECT r{(i % kColumns) * 64 + 16, (i / kColumns) * 24, (i % kColumns) * 64 + 80,
-                         (i / kColumns) * 24 + 24};
-            box->Create(nullptr, &r, root, -1);
+            auto* box = static_cast<CCtlStatic*>(g_pZorUIMgr->FindControl("box" + std::to_string(i)));
+            auto* label =
+                static_cast<CCtlLabel*>(g_pZorUIMgr->FindControl("label" + std::to_string(i)));
             box->m_picture = picture;
-            auto* label = new CCtlLabel;
-            label->m_textColour = 0xFFFFFFFFu;
-            const RECT inner{0, 0, 64, 24};
-            label->Create(nullptr, &inner, box, -1);
-            label->SetText(texts[static_cast<size_t>(i)].c_str());
             boxes.push_back(box);
             labels.push_back(label);
         }
-        root->SetDepth(0);
     }
     ~Screen() {
-        delete root;
+        g_pZorUIMgr->ClearStateScreen();
+        g_pZorUIMgr->ClearRegistry();
+        std::remove(path.c_str());
         g_pTextureMgr->ReleaseTexture(picture);
     }
     // The draw order of the tree: newest window first, each followed by its label.
@@ -136,10 +154,9 @@ void UiFrame(Screen& screen) {
     CRenderSysD3D* render = g_pRenderSysD3D;
     render->SwapBuffers();
     render->BeginScene();
-    g_pZorUIMgr->SetProjection(0);
-    screen.root->Update();
-    screen.root->Render(nullptr);
-    CUIDrawList::Instance()->Flush();
+    (void)screen;
+    g_pZorUIMgr->Update();
+    g_pZorUIMgr->RenderScreens();
     render->EndScene();
 }
 

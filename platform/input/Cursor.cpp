@@ -8,6 +8,10 @@ struct CursorObj {
     SDL_Cursor* sdl = nullptr;
 };
 
+namespace {
+HCURSOR g_shown = nullptr;
+} // namespace
+
 HCURSOR LoadArrowCursor() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return nullptr;
@@ -22,6 +26,7 @@ HCURSOR LoadArrowCursor() {
 void SetCursor(HCURSOR cursor) {
     if (cursor != nullptr && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_SetCursor(cursor->sdl);
+        g_shown = cursor;
     }
 }
 
@@ -29,10 +34,17 @@ void DestroyCursor(HCURSOR cursor) {
     if (cursor == nullptr) {
         return;
     }
+    if (g_shown == cursor) {
+        g_shown = nullptr;
+    }
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_FreeCursor(cursor->sdl);
     }
     delete cursor;
+}
+
+HCURSOR GetShownCursor() {
+    return g_shown;
 }
 
 } // namespace plat

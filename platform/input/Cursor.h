@@ -11,5 +11,7 @@ HCURSOR LoadArrowCursor();
 // Null leaves the cursor as it is.
 void SetCursor(HCURSOR cursor);
 void DestroyCursor(HCURSOR cursor);
+// The cursor last shown through SetCursor; null when none is (or it was destroyed).
+HCURSOR GetShownCursor();
 
 } // namespace plat

@@ -26,9 +26,9 @@ int HighWord(int64_t l) {
 
 void Enqueue(const MSG& msg) {
     auto& queue = Queue();
-    if (msg.message == WM_MOUSEMOVE) {
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_SETCURSOR) {
         for (MSG& waiting : queue) {
-            if (waiting.message == WM_MOUSEMOVE && waiting.hwnd == msg.hwnd) {
+            if (waiting.message == msg.message && waiting.hwnd == msg.hwnd) {
                 waiting = msg;
                 return;
             }

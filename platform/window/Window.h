@@ -15,10 +15,13 @@ enum : uint32_t {
     WM_ACTIVATE = 0x0006, // wParam: non-zero when the window becomes active
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012, // wParam: exit code
-    WM_SETCURSOR = 0x0020,
+    WM_SETCURSOR = 0x0020, // lParam: hit-test code | mouse message << 16; coalesced
     WM_MOUSEMOVE = 0x0200, // coalesced: at most one waits in the queue
     WM_HOTKEY = 0x0312,
 };
+
+// The hit-test code of WM_SETCURSOR: the whole window, letterbox bars included, is client.
+constexpr int64_t HTCLIENT = 1;
 
 struct WindowObj;
 using HWND = WindowObj*;

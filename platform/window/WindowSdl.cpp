@@ -106,6 +106,12 @@ int64_t PackPoint(int x, int y) {
            (static_cast<int64_t>(static_cast<uint16_t>(y)) << 16);
 }
 
+// The pointer entered or moves over the window: the window chooses its cursor.
+void EnqueueSetCursor(WindowObj* w) {
+    Enqueue(MSG{w, WM_SETCURSOR, reinterpret_cast<uint64_t>(w),
+                HTCLIENT | static_cast<int64_t>(WM_MOUSEMOVE) << 16});
+}
+
 void Translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: // SIGTERM or SIGINT
@@ -119,6 +125,8 @@ void Translate(const SDL_Event& e) {
                 Enqueue(MSG{w, WM_ACTIVATE, 0, 0});
             } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 Enqueue(MSG{w, WM_CLOSE, 0, 0});
+            } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+                EnqueueSetCursor(w);
             }
         }
         break;
@@ -127,6 +135,7 @@ void Translate(const SDL_Event& e) {
             int x = e.motion.x;
             int y = e.motion.y;
             ToFrame(*w, x, y);
+            EnqueueSetCursor(w);
             Enqueue(MSG{w, WM_MOUSEMOVE, 0, PackPoint(x, y)});
         }
         break;

@@ -1,5 +1,5 @@
 // What the control tests share: a frame clock they drive by hand, the millisecond clock,
-// and a UI manager that records tooltips.
+// and an initialised UI manager.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@ public:
         clock->time = 1000;
         clock->elapsed = 0;
         plat::SetClockSource(&milli);
+        ui.Initialize();
     }
     ~ControlWorld() { plat::SetClockSource(nullptr); }
     // One frame of ms milliseconds on the frame clock.

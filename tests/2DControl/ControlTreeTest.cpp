@@ -176,8 +176,9 @@ TEST_F(ControlTree, ATooltipShowsAfterMoreThan100MsOfRestAndTheNextRecordHidesIt
     world.Advance(1);
     a->OnFrame();
     EXPECT_EQ(world.ui.GetShownTip(), tip);
-    EXPECT_EQ(world.ui.GetTipX(), 20);
-    EXPECT_EQ(world.ui.GetTipY(), 10);
+    EXPECT_EQ(tip->m_x, 20);
+    EXPECT_EQ(tip->m_y, 10);
+    EXPECT_EQ(tip->GetParent(), world.ui.GetScreen(CZorUIMgr::SCREEN_TIP));
     a->OnInput(Mouse(INPUT_MOUSE_MOVE, 21, 30));
     a->OnFrame();
     EXPECT_EQ(world.ui.GetShownTip(), nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +13,12 @@
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
 #include "state/StateBase.h"
+#include "system/InputEvent.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "system/ZorException.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -39,6 +43,7 @@ public:
         }
     }
     void Initialize() override { Trace("init " + m_id); }
+    void OnEscape() override { Trace("esc " + m_id); }
     void Leave() override { Trace("leave " + m_id); }
     void MainStep() override {}
     void Render() override {}
@@ -133,6 +138,26 @@ TEST_F(StateMgrTest, StartRequestsTheLoginStateWhichLoadsOnAThread) {
     RunUntilRunning();
     EXPECT_FALSE(m_mgr->IsLoading());
     EXPECT_EQ(g_trace, (std::vector<std::string>{"new 1", "init 1"}));
+}
+
+TEST_F(StateMgrTest, EscOnTheStateScreenReachesTheRunningStateAndNothingPassesWhileLoading) {
+    test::ScopedTempDir dir;
+    std::filesystem::create_directories("Lay");
+    std::ofstream("Lay/s.xml") << "<Screen><Window x='0' y='0' w='10' h='10'/></Screen>";
+    m_ui->Initialize();
+    m_ui->OpenStateScreen("Lay\\s.xml"); // every state screen carries the Esc handler
+    const InputEvent escUp{INPUT_KEY_UP, 1, 0};
+    g_releaseLoader = false;
+    m_mgr->Update();
+    ASSERT_TRUE(m_mgr->IsLoaderRunning());
+    EXPECT_TRUE(m_ui->ProcessInput(escUp)) << "held back while the loader runs";
+    g_releaseLoader = true;
+    RunUntilRunning();
+    g_trace.clear();
+    m_ui->ProcessInput(escUp);
+    m_ui->ProcessInput(InputEvent{INPUT_KEY_UP, 28, 0});
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"esc 1"}));
+    m_ui->ClearStateScreen();
 }
 
 struct ChangeCase {

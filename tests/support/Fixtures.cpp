@@ -35,12 +35,23 @@ void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& f
     }
 }
 
+void AddSampleLayouts(CArcWriter& writer) {
+    std::vector<makeui::PackedFile> files;
+    std::string error;
+    EXPECT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", files, error))
+        << error;
+    for (makeui::PackedFile& file : files) {
+        writer.AddData("UI\\" + file.path, std::move(file.data));
+    }
+}
+
 void WriteEmptyArchive() {
     ArcKeys keys;
     std::string error;
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
     CArcWriter writer(keys);
     AddUIFolders(writer, SampleUIFolders(true));
+    AddSampleLayouts(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 

@@ -19,6 +19,9 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions);
 // Adds the folders' pictures and index files under "UI\".
 void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders);
 
+// Adds the sample's layouts (message and quit boxes, tooltips) under "UI\".
+void AddSampleLayouts(CArcWriter& writer);
+
 // Writes config.dat saying windowed.
 void WriteWindowedConfig();
 

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "2DControl/BGMgr.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/Window.h"
 #include "state/StateBase.h"
 #include "system/GameMgr.h"
+#include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
@@ -60,7 +62,15 @@ protected:
                    g_pStateMgr->GetCurrentState()->GetPhase() == STATE_RUNNING;
         });
     }
-    int BoxesOpened() const { return g_pZorUIMgr->MessageBoxesOpened(); }
+    bool BoxOpen() const { return g_pZorUIMgr->GetMessageBox() != nullptr; }
+    // Records as the input manager hands them on once a frame.
+    void Inject(std::initializer_list<InputEvent> records) {
+        g_pInputMgr->ClearEvents();
+        for (const InputEvent& record : records) {
+            g_pInputMgr->PushEvent(record);
+        }
+        g_pInputMgr->DispatchEvents();
+    }
 
     test::ScopedTempDir m_dir;
     CLoopbackServer m_server;
@@ -72,11 +82,11 @@ protected:
 TEST_F(HeadlessClient, NoLostConnectionBoxInTheLoginAndWebStates) {
     ASSERT_TRUE(RunningState(1));
     Frames(5);
-    EXPECT_EQ(BoxesOpened(), 0);
+    EXPECT_FALSE(BoxOpen());
     g_pStateMgr->ChangeState(16); // allowed from the login state without a connection
     ASSERT_TRUE(RunningState(16));
     Frames(5);
-    EXPECT_EQ(BoxesOpened(), 0);
+    EXPECT_FALSE(BoxOpen());
 }
 
 TEST_F(HeadlessClient, ConnectionDropInTheLobbyShowsOneBoxThatReturnsToLogin) {
@@ -86,23 +96,36 @@ TEST_F(HeadlessClient, ConnectionDropInTheLobbyShowsOneBoxThatReturnsToLogin) {
     g_pStateMgr->ChangeState(3);
     ASSERT_TRUE(RunningState(3));
     Frames(5);
-    EXPECT_EQ(BoxesOpened(), 0);
+    EXPECT_FALSE(BoxOpen());
 
     ASSERT_TRUE(FrameUntil([this] { return !m_server.Clients().empty(); }));
     m_server.Disconnect(m_server.Clients().front());
     ASSERT_TRUE(FrameUntil([this] { return !m_net->IsConnected(); }));
     Frames(10);
-    EXPECT_EQ(BoxesOpened(), 1);
     CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetType(), 1);
-    EXPECT_EQ(box->GetText(), "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!");
+    // Built from the archive's layout: its label shows the text.
+    const std::string text = "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!";
+    auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), text);
+    Frames(10);
+    EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), box) << "one box only";
 
-    box->Answer(0); // the close button
+    // The close button takes input once the opening effects are over.
+    CCtlBase* close = g_pZorUIMgr->FindControl("Dialog-Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(FrameUntil([close] { return close->IsShown() && !close->IsDisabled(); }));
+    RECT r{0, 0, close->Width(), close->Height()};
+    close->RectToScreen(&r);
+    const uint32_t at = static_cast<uint32_t>((r.left + r.right) / 2) |
+                        static_cast<uint32_t>((r.top + r.bottom) / 2) << 16;
+    Inject({{INPUT_MOUSE_MOVE, 0, at}, {INPUT_LBUTTON_DOWN, 0, at}, {INPUT_LBUTTON_UP, 0, at}});
     ASSERT_TRUE(RunningState(1));
     EXPECT_FALSE(m_game.IsLostConnectionBoxShown());
     EXPECT_EQ(m_game.GetBGMgr()->GetType(), 1);
-    EXPECT_EQ(BoxesOpened(), 1);
+    ASSERT_TRUE(FrameUntil([this] { return !BoxOpen(); })) << "gone after its closing effects";
 }
 
 } // namespace

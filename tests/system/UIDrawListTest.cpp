@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlStatic.h"
 #include "2DControl/UIDrawList.h"
 #include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
@@ -460,18 +461,27 @@ TEST(UIManager, TheCurrentFolderIsTheFolderPartOfTheLastLayout) {
     EXPECT_EQ(GetCurrentUIFolder(), "");
 }
 
-TEST(UIManager, TooltipsAreRecordedOnly) {
+TEST(UIManager, TooltipsAreShownOnScreen7AndOnlyDetached) {
     CZorUIMgr ui;
-    auto* tip = reinterpret_cast<CCtlBase*>(&ui); // never dereferenced
+    ui.Initialize();
+    auto* owner = new CCtlStatic;
+    auto* tip = new CCtlStatic;
+    owner->SetTip(tip);
     ui.ShowTip(5, 6, nullptr);
-    EXPECT_EQ(ui.TipsShown(), 0);
-    ui.ShowTip(5, 6, tip);
-    EXPECT_EQ(ui.GetShownTip(), tip);
-    EXPECT_EQ(ui.GetTipX(), 5);
-    EXPECT_EQ(ui.GetTipY(), 6);
-    ui.HideTip();
     EXPECT_EQ(ui.GetShownTip(), nullptr);
-    EXPECT_EQ(ui.TipsShown(), 1);
+    for (int round = 0; round < 2; ++round) {
+        ui.ShowTip(5, 6, tip);
+        EXPECT_EQ(ui.GetShownTip(), tip);
+        EXPECT_EQ(tip->m_x, 5);
+        EXPECT_EQ(tip->m_y, 6);
+        EXPECT_EQ(ui.GetScreen(CZorUIMgr::SCREEN_TIP)->m_depth, 7000);
+        ui.HideTip();
+        EXPECT_EQ(ui.GetShownTip(), nullptr);
+    }
+    // Its control goes while it is shown: the screen must not keep it.
+    ui.ShowTip(1, 1, tip);
+    delete owner;
+    EXPECT_EQ(ui.GetShownTip(), nullptr);
 }
 
 TEST_F(DrawList, SetProjectionSetsTheTwoDimensionalStateOfAPass) {

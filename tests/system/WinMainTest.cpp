@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlButton.h"
+#include "2DControl/QuitDlg.h"
+#include "ZorUIMgr.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "state/TemporaryState.h"
 #include "system/ClientConfig.h"
+#include "system/InputMgrDInput.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
 #include "system/WinMain.h"
@@ -140,6 +144,62 @@ TEST_F(WinMainRun, MissingArchiveEndsTheRunWithItsName) {
     EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [Datas.sai]");
     const std::string log = m_dir.Read("DefaultLog.xml");
     EXPECT_NE(log.find("<Function>CArcFile::StartArc</Function>"), std::string::npos);
+}
+
+// Opens the quit box through the state manager's slot on its first frame; on the third
+// checks the system screen and its input block, then presses OK as the input manager would.
+class QuitBoxState : public CTemporaryState {
+public:
+    static inline bool layoutShown = false;
+    static inline bool othersBlocked = false;
+    static inline int probePresses = 0;
+
+    void MainStep() override {
+        ++m_frames;
+        if (m_frames == 1) {
+            g_pStateMgr->quitDlg = new CQuitDlg;
+            return;
+        }
+        if (m_frames != 3) {
+            return;
+        }
+        layoutShown = g_pZorUIMgr->GetScreen(9)->GetFirstChild() != nullptr &&
+                      g_pZorUIMgr->FindControl("Dialog-OK") != nullptr &&
+                      g_pZorUIMgr->FindControl("Dialog-Cancel") != nullptr;
+        // A button over the whole state screen: while the box is up it must get nothing.
+        auto* probe = new Ctl2D::CCtlButton;
+        RECT all{0, 0, 800, 600};
+        probe->Create("n.an", nullptr, nullptr, nullptr, nullptr, &all, nullptr,
+                      g_pZorUIMgr->GetScreen(3), -1);
+        probe->List(6).Append(MakeMemberDelegate(this, &QuitBoxState::OnProbe));
+        const InputEvent away{INPUT_LBUTTON_DOWN, 0, 10u | 10u << 16};
+        const InputEvent awayUp{INPUT_LBUTTON_UP, 0, 10u | 10u << 16};
+        othersBlocked = g_pZorUIMgr->ProcessInput(away) && g_pZorUIMgr->ProcessInput(awayUp) &&
+                        probePresses == 0;
+        const uint32_t ok = 352u | 352u << 16;
+        g_pInputMgr->ClearEvents();
+        g_pInputMgr->PushEvent({INPUT_MOUSE_MOVE, 0, ok});
+        g_pInputMgr->PushEvent({INPUT_LBUTTON_DOWN, 0, ok});
+        g_pInputMgr->PushEvent({INPUT_LBUTTON_UP, 0, ok});
+        g_pInputMgr->DispatchEvents();
+    }
+    void OnProbe(uintptr_t, uintptr_t) { ++probePresses; }
+
+private:
+    int m_frames = 0;
+};
+
+IState* MakeQuitBoxState(uint32_t) {
+    return new QuitBoxState;
+}
+
+TEST_F(WinMainRun, TheQuitBoxHoldsTheSystemScreenAndItsOkEndsTheRun) {
+    CStateMgr::SetDefaultFactory(&MakeQuitBoxState);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 0);
+    EXPECT_TRUE(QuitBoxState::layoutShown);
+    EXPECT_TRUE(QuitBoxState::othersBlocked);
+    EXPECT_EQ(QuitBoxState::probePresses, 0);
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text/Gbk.h"
+#include "platform/xml/Xml.h"
 #include "tools/common/SourceText.h"
 
 namespace makeui {
@@ -337,6 +339,75 @@ bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& u
                 error = "cannot write " + path.string();
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+bool LayoutToGbk(const std::string& utf8, std::string& gbk, std::string& error) {
+    gbk = plat::Utf8ToGbk(utf8);
+    // The converter skips what it cannot map: a round trip shows the loss.
+    if (plat::GbkToUtf8(gbk) != utf8) {
+        error = "a character has no GBK form";
+        return false;
+    }
+    plat::XmlNode root;
+    if (!plat::ParseXml(gbk, root)) {
+        error = "not well-formed XML";
+        return false;
+    }
+    return true;
+}
+
+bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(layoutDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_regular_file() && it->path().extension() == ".xml") {
+            files.push_back(it->path());
+        }
+    }
+    if (ec) {
+        error = "cannot read " + layoutDir + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        PackedFile packed;
+        std::string reason;
+        if (!in || !LayoutToGbk(text.str(), packed.data, reason)) {
+            error = file.string() + ": " + (in ? reason : "cannot read");
+            return false;
+        }
+        packed.path = fs::relative(file, layoutDir).generic_string();
+        std::replace(packed.path.begin(), packed.path.end(), '/', '\\');
+        out.push_back(std::move(packed));
+    }
+    return true;
+}
+
+bool WriteLayouts(const std::string& layoutDir, const std::string& uiDir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::vector<PackedFile> files;
+    if (!PackLayouts(layoutDir, files, error)) {
+        return false;
+    }
+    for (const PackedFile& file : files) {
+        std::string relative = file.path;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const fs::path path = fs::path(uiDir) / relative;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream outFile(path, std::ios::binary);
+        outFile.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
+        if (!outFile) {
+            error = "cannot write " + path.string();
+            return false;
         }
     }
     return true;

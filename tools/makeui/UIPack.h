@@ -58,6 +58,14 @@ void AppendPictureRecord(std::string& pid, const std::string& name);
 void AppendAnimRecord(std::string& ani, const std::string& name, uint32_t offset, uint32_t frames);
 void AppendIndex(std::string& ann, uint32_t index);
 
+// Layouts: XML sources in UTF-8 under a folder ("logindlg/NoticeDlg.xml"), stored as GBK
+// under their path with backslashes ("logindlg\NoticeDlg.xml"). False, with the file and
+// reason in error, for a source that is not well-formed or has a character without a GBK
+// form.
+bool LayoutToGbk(const std::string& utf8, std::string& gbk, std::string& error);
+bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error);
+bool WriteLayouts(const std::string& layoutDir, const std::string& uiDir, std::string& error);
+
 // Writes every folder's files under uiDir (a UTF-8 disk path). False with error on I/O.
 bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& uiDir,
                   std::string& error);

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlStatic.h"
+#include "2DControl/DialogBase.h"
+#include "ZorUIMgr.h"
+#include "tests/2DControl/ControlFixture.h"
+#include "tests/support/TempDir.h"
+
+using namespace Ctl2D;
+
+namespace {
+
+// A full-screen control that logs the records it is offered and answers as told.
+class Probe : public CCtlStatic {
+public:
+    Probe(std::vector<int>& log, int id, bool handles) : m_log(log), m_id(id), m_handles(handles) {
+        RECT rect{0, 0, 800, 600};
+        Create(nullptr, &rect, nullptr, -1);
+    }
+    bool OnInput(const InputEvent&) override {
+        m_log.push_back(m_id);
+        return m_handles;
+    }
+
+private:
+    std::vector<int>& m_log;
+    int m_id;
+    bool m_handles;
+};
+
+class UIManager : public ::testing::Test {
+protected:
+    std::vector<int> log;
+    // Screen 7 holds tooltips, which it never deletes: these outlive the manager.
+    std::vector<std::unique_ptr<Probe>> tips;
+    test::ControlWorld world;
+    CZorUIMgr& ui = world.ui;
+
+    void AddProbe(int screen, bool handles) {
+        auto* probe = new Probe(log, screen, handles);
+        if (screen == CZorUIMgr::SCREEN_TIP) {
+            tips.emplace_back(probe);
+        }
+        ui.GetScreen(screen)->AddChild(probe);
+    }
+};
+
+TEST_F(UIManager, InputGoesFromTheTopScreenDownAndStopsWhereHandled) {
+    struct Case {
+        int handler;             // the screen whose probe handles the record; -1 none
+        std::vector<int> offered; // screens offered the record, in order
+    };
+    const Case cases[] = {
+        {-1, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {4, {9, 8, 7, 6, 5, 4}},
+        // What the state screen handles still reaches the play overlay and the layers.
+        {3, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {6, {9, 8, 7, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        ui.Initialize();
+        log.clear();
+        for (int screen = 0; screen < CZorUIMgr::kScreens; ++screen) {
+            AddProbe(screen, screen == c.handler);
+        }
+        ui.ProcessInput(test::Mouse(INPUT_MOUSE_MOVE, 10, 10));
+        EXPECT_EQ(log, c.offered) << "screen 0 never takes input";
+    }
+}
+
+TEST_F(UIManager, TheSystemScreenBlocksEveryOtherScreen) {
+    for (int screen = 1; screen < CZorUIMgr::kScreens; ++screen) {
+        AddProbe(screen, false);
+    }
+    ui.OpenSystemScreen(nullptr);
+    EXPECT_TRUE(ui.ProcessInput(test::Mouse(INPUT_LBUTTON_DOWN, 10, 10)));
+    EXPECT_EQ(log, std::vector<int>{});
+    EXPECT_EQ(g_uiInputBlocked, 1);
+    ui.CloseSystemScreen();
+    EXPECT_EQ(g_uiInputBlocked, 0);
+    ui.ProcessInput(test::Mouse(INPUT_LBUTTON_DOWN, 10, 10));
+    // Opening it cleared screen 9 and took the tooltips (screen 7) off.
+    EXPECT_EQ(log, (std::vector<int>{8, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(UIManager, EscOnAMessageBoxDoesNothingAndDisabledScreensDoNotCount) {
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 0);
+    AddProbe(3, false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 3);
+    AddProbe(4, false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 4);
+    EXPECT_EQ(ui.GetTopModalScreen(), 4);
+    AddProbe(5, false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 5);
+    ui.GetScreen(5)->SetEnabled(false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 4);
+    ui.EnableDialogScreen(false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 3);
+    ui.ShowStateScreen(false);
+    EXPECT_EQ(ui.GetTopEscapeScreen(), 0);
+    EXPECT_TRUE(ui.IsModalOpen());
+    ui.CloseDialogScreen();
+    ui.CloseMessageScreen();
+    EXPECT_FALSE(ui.IsModalOpen());
+    EXPECT_FALSE(ui.GetScreen(4)->IsDisabled()) << "closing the message screen enables screen 4";
+}
+
+TEST_F(UIManager, FadesRunOnTheFrameClock) {
+    ui.FadeOut(1000);
+    EXPECT_TRUE(ui.IsFading());
+    ui.RenderFade();
+    EXPECT_EQ(ui.GetFadeAlpha(), 0) << "nothing drawn dark in the first frame";
+    world.Advance(500);
+    ui.RenderFade();
+    EXPECT_EQ(ui.GetFadeAlpha(), 127);
+    EXPECT_FALSE(ui.IsFadeDone());
+    world.Advance(500);
+    ui.RenderFade();
+    EXPECT_EQ(ui.GetFadeAlpha(), 255);
+    EXPECT_TRUE(ui.IsFadeDone());
+    world.Advance(5000);
+    ui.RenderFade();
+    EXPECT_TRUE(ui.IsFading()) << "black stays until a fade-in";
+    EXPECT_EQ(ui.GetFadeAlpha(), 255);
+
+    ui.FadeBackIn();
+    EXPECT_EQ(ui.GetFadeAlpha(), 255) << "the first frame of a fade-in is black";
+    world.Advance(250);
+    ui.RenderFade();
+    EXPECT_EQ(ui.GetFadeAlpha(), 191);
+    world.Advance(750);
+    ui.RenderFade();
+    EXPECT_FALSE(ui.IsFading());
+    EXPECT_FALSE(ui.IsFadeDone()) << "a fade-in never reports done";
+
+    ui.FadeBackIn();
+    EXPECT_FALSE(ui.IsFading()) << "only a running fade turns back";
+    ui.FadeIn(100);
+    ui.StopFade();
+    EXPECT_FALSE(ui.IsFading());
+    EXPECT_TRUE(ui.IsFadeDone());
+}
+
+TEST_F(UIManager, LayerOrderTakesOnlyPermutations) {
+    auto order = [&] {
+        std::vector<int> out;
+        for (CCtlBase* c = ui.GetScreen(1)->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+            for (int i = 0; i < CZorUIMgr::kLayers; ++i) {
+                if (ui.GetLayer(static_cast<uint32_t>(i)) == c) {
+                    out.push_back(i);
+                }
+            }
+        }
+        return out;
+    };
+    const std::vector<int> built = order();
+    EXPECT_EQ(built.front(), 15) << "the last layer created comes first";
+    int ascending[CZorUIMgr::kLayers];
+    for (int i = 0; i < CZorUIMgr::kLayers; ++i) {
+        ascending[i] = i;
+    }
+    ui.SetLayerOrder(ascending);
+    std::vector<int> expected(ascending, ascending + CZorUIMgr::kLayers);
+    EXPECT_EQ(order(), expected);
+    int bad[CZorUIMgr::kLayers];
+    std::copy(ascending, ascending + CZorUIMgr::kLayers, bad);
+    bad[3] = 2; // 2 twice, 3 missing
+    ui.SetLayerOrder(bad);
+    EXPECT_EQ(order(), expected);
+    bad[3] = 16;
+    ui.SetLayerOrder(bad);
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(ui.GetLayer(16), nullptr);
+    EXPECT_EQ(ui.GetScreen(10), nullptr);
+}
+
+TEST_F(UIManager, RegistriesMapNamesExactly) {
+    CCtlStatic a, b;
+    ui.RegisterControl("ok", &a);
+    ui.RegisterControl("ok", &b);
+    ui.RegisterControl("", &a);
+    EXPECT_EQ(ui.FindControl("ok"), &b);
+    EXPECT_EQ(ui.FindControl("OK"), nullptr);
+    EXPECT_EQ(ui.FindControl(""), &a);
+    ui.UnregisterControl("ok");
+    EXPECT_EQ(ui.FindControl("ok"), nullptr);
+    ui.ClearRegistry();
+    EXPECT_EQ(ui.FindControl(""), nullptr);
+}
+
+class EscDialog : public CDialogBase {
+public:
+    explicit EscDialog(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
+    void OnEscape() override { m_log.push_back(m_id); }
+
+private:
+    std::vector<int>& m_log;
+    int m_id;
+};
+
+TEST_F(UIManager, EscReleasedOnTheStateScreenGoesToTheNewestDialog) {
+    // Every layout built into the state screen carries the Esc handler.
+    test::ScopedTempDir dir;
+    std::filesystem::create_directories("Lay");
+    std::ofstream("Lay/s.xml") << "<Screen><Window x='0' y='0' w='10' h='10'/></Screen>";
+    ui.OpenStateScreen("Lay\\s.xml");
+    const InputEvent escUp{INPUT_KEY_UP, 1, 0};
+    const InputEvent enterUp{INPUT_KEY_UP, 28, 0};
+
+    auto older = std::make_unique<EscDialog>(log, 1);
+    auto newer = std::make_unique<EscDialog>(log, 2);
+    AddProbe(4, false); // the dialog screen has content: Esc goes to the newest dialog
+    // Screen 4 is offered the record first; the state screen takes the key only when the
+    // dialog screen leaves it, as a disabled state screen under a dialog does not.
+    ui.ProcessInput(escUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{2});
+    log.clear();
+    ui.ProcessInput(enterUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{}) << "only Esc";
+
+    newer.reset(); // deleted: the older one is the top dialog now
+    ui.ProcessInput(escUp);
+    log.erase(std::remove(log.begin(), log.end(), 4), log.end());
+    EXPECT_EQ(log, std::vector<int>{1});
+    log.clear();
+
+    AddProbe(5, false); // a message box is up: Esc does nothing
+    ui.ProcessInput(escUp);
+    log.erase(std::remove_if(log.begin(), log.end(), [](int v) { return v >= 4; }), log.end());
+    EXPECT_EQ(log, std::vector<int>{});
+}
+
+TEST_F(UIManager, PoppingADialogRemovesItsOwnLatestEntry) {
+    auto* a = reinterpret_cast<CDialogBase*>(&log); // never dereferenced
+    auto* b = reinterpret_cast<CDialogBase*>(&world);
+    ui.PushDialog(a);
+    ui.PushDialog(b);
+    ui.PushDialog(a);
+    ui.PopDialog(b);
+    EXPECT_EQ(ui.GetDialogStack(), (std::vector<CDialogBase*>{a, a}));
+    ui.PopDialog(b);
+    ui.PopDialog(a);
+    ui.PopDialog(a);
+    ui.PopDialog(a);
+    EXPECT_TRUE(ui.GetDialogStack().empty());
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text/Gbk.h"
+#include "tools/makeui/UIPack.h"
+
+namespace {
+
+TEST(MakeUiLayouts, SourcesBecomeGbkOrFailTheTool) {
+    const struct {
+        const char* utf8;
+        bool ok;
+    } cases[] = {
+        {"<Screen><Label x='1' y='1' labeltext='与服务器连接中断!'/></Screen>", true},
+        {"<Screen><Label x='1' y='1' labeltext='😀'/></Screen>", false}, // no GBK form
+        {"<Screen><Label x='1' y='1'></Screen>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string gbk, error;
+        EXPECT_EQ(makeui::LayoutToGbk(c.utf8, gbk, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_NE(gbk.find(plat::Gbk("与服务器连接中断!")), std::string::npos);
+        }
+    }
+}
+
+TEST(MakeUiLayouts, TheSampleLayoutsPackUnderTheirFolders) {
+    std::vector<makeui::PackedFile> files;
+    std::string error;
+    ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", files, error))
+        << error;
+    std::vector<std::string> paths;
+    for (const auto& f : files) {
+        paths.push_back(f.path);
+    }
+    for (const char* expected :
+         {"logindlg\\NoticeDlg.xml", "logindlg\\QiutDlg.xml", "Tips\\DefaultTip.xml"}) {
+        EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
+    }
+    EXPECT_FALSE(makeui::PackLayouts("/nonexistent/layouts", files, error));
+}
+
+} // namespace
