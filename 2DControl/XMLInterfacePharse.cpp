@@ -22,6 +22,7 @@
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTab.h"
+#include "2DControl/CtlTextList.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
@@ -249,7 +250,7 @@ bool ReadFile(const char* path, std::string& bytes) {
 
 // The elements of later controls: skipped with their subtree until they exist.
 constexpr const char* kNotYetBuilt[] = {
-    "EditBox", "TextList", "ComboBox", "Movie", "WebBrowse",
+    "EditBox", "ComboBox", "Movie", "WebBrowse",
 };
 
 } // namespace
@@ -619,6 +620,29 @@ CCtlReportList* CreateReportList(CXMLInterfacePharse& reader, const XmlNode& e,
     return list.release();
 }
 
+CCtlTextList* CreateTextList(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateTextList";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto list = std::make_unique<CCtlTextList>();
+    ReadNameAndTip(reader, e, list.get());
+    const std::string* background = e.Attribute("background");
+    uint32_t height = 20, scrollWidth = 20;
+    ReadReported(e, fn, "height", height, ToUint);
+    ReadReported(e, fn, "scrollwidth", scrollWidth, ToUint);
+    // A line height of 0 would divide by zero: it reads as 1.
+    list->m_lineHeight = static_cast<int32_t>(std::clamp<uint32_t>(height, 1, 0x7FFF));
+    list->m_barWidth = static_cast<int32_t>(std::min<uint32_t>(scrollWidth, 0x7FFF));
+    list->m_itemRect = ListItemRect(rect, scrollWidth);
+    list->m_visibleHeight = rect.bottom - rect.top - 4;
+    if (!list->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    return list.release();
+}
+
 void ReadRange(const XmlNode& e, const char* fn, CCtlScrollBar& bar) {
     int32_t min = 0, max = 0, page = 1;
     ReadReported(e, fn, "maxrange", max, ToInt);
@@ -935,11 +959,13 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
                 return false;
             }
             Register(control);
-        } else if (name == "ReportList" || name == "ScrollBarV" || name == "ScrollBarH" ||
+        } else if (name == "ReportList" || name == "TextList" || name == "ScrollBarV" || name == "ScrollBarH" ||
                    name == "Slider" || name == "ProgressBar" || name == "NumLabel") {
             CCtlBase* control = nullptr;
             if (name == "ReportList") {
                 control = CreateReportList(*this, child, parent);
+            } else if (name == "TextList") {
+                control = CreateTextList(*this, child, parent);
             } else if (name == "ScrollBarV") {
                 control = CreateBar<CCtlScrollBarV>(*this, child, parent, "CreateScrollBarV");
             } else if (name == "ScrollBarH") {

@@ -9,6 +9,7 @@
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTab.h"
+#include "2DControl/CtlTextList.h"
 #include "2DControl/XMLInterfacePharse.h"
 #include "ZorUIMgr.h"
 #include "system/ZorException.h"
@@ -45,6 +46,8 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
   <Columns count="2"><Column width="100"/><Column width="80"/></Columns>
 </ReportList>
 <ReportList name="rl0" x="0" y="0" w="50" h="40" height="0"/>
+<TextList name="tl" x="0" y="0" w="200" h="100"/>
+<TextList name="tl0" x="0" y="0" w="200" h="100" height="0" scrollwidth="30"/>
 <ScrollBarV name="v" x="0" y="0" w="20" h="100" pagesize="0" maxrange="9" minrange="2"/>
 <ScrollBarV name="v2" x="0" y="0" w="20" h="100" pagesize="-3"/>
 <ScrollBarH name="h" x="0" y="0" w="100" h="20"/>
@@ -66,6 +69,12 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
     EXPECT_EQ(rl->GetScrollBar()->m_x, 181);
     EXPECT_EQ(rl->m_columns.size(), 2u);
     EXPECT_EQ(Find<CCtlReportList>("rl0")->m_rowHeight, 1u);
+    auto* tl = Find<CCtlTextList>("tl");
+    ASSERT_NE(tl, nullptr);
+    EXPECT_EQ(tl->m_lineHeight, 20);
+    EXPECT_EQ(tl->m_itemRect.right, 180);
+    EXPECT_EQ(Find<CCtlTextList>("tl0")->m_lineHeight, 1);
+    EXPECT_EQ(Find<CCtlTextList>("tl0")->m_itemRect.right, 170);
 
     auto* v = Find<CCtlScrollBarV>("v");
     ASSERT_NE(v, nullptr);
@@ -114,6 +123,7 @@ TEST_F(ListsLayout, BadElementsFailOrRaiseTheirTexts) {
         {R"(<ScrollBarH x="0" y="0" w="9" h="9"><ButtonUL/></ScrollBarH>)", "xml error: bgnormal must be specified"},
         {R"(<ReportList x="0" y="0" w="9" h="9" height="-1"/>)", "xml error at height=\"-1\""},
         {R"(<ReportList x="0" y="0" w="9" h="9" hoverlight="so"/>)", "xml error at hoverlight=\"so\""},
+        {R"(<TextList x="0" y="0" w="9" h="9" scrollwidth="-5"/>)", "xml error at scrollwidth=\"-5\""},
     };
     for (auto [body, text] : raised) {
         EXPECT_NE(ErrorOf(body).find(text), std::string::npos) << body << " gave " << ErrorOf(body);
