@@ -159,7 +159,7 @@ void CCtlTextList::DefineColumn(const plat::XmlNode& element) {
 bool CCtlTextList::CreateScrollBar(const plat::XmlNode* element) {
     const std::string* background = element ? element->Attribute("background") : nullptr;
     const bool withButtons = element == nullptr || element->Attribute("need2bt") == nullptr;
-    const int32_t w = std::min(Width(), kDefaultBarWidth);
+    const int32_t w = std::clamp(m_barWidth, 0, Width());
     const RECT rect{Width() - w, 0, Width(), Height()};
     auto* bar = new CCtlScrollBarV;
     if (!bar->Create(background != nullptr ? background->c_str() : nullptr, &rect, this, element,

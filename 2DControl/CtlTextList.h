@@ -111,8 +111,8 @@ public:
     bool m_emoticons = false;
     bool m_multiSelect = false;
     uint32_t m_font = 0;
-    // Width of the bar made when the layout gives none.
-    static constexpr int32_t kDefaultBarWidth = 16;
+    // Width of the bar at the right edge (the layout's "scrollwidth").
+    int32_t m_barWidth = 16;
 
 private:
     bool CreateScrollBar(const plat::XmlNode* element);
