@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "data/ChatMgr.h"
 #include "data/WordFilter.h"
@@ -155,6 +156,21 @@ void CCtlTextList::DefineColumn(const plat::XmlNode& element) {
     }
 }
 
+bool CCtlTextList::CreateScrollBar(const plat::XmlNode* element) {
+    const std::string* background = element ? element->Attribute("background") : nullptr;
+    const bool withButtons = element == nullptr || element->Attribute("need2bt") == nullptr;
+    const int32_t w = std::clamp(m_barWidth, 0, Width());
+    const RECT rect{Width() - w, 0, Width(), Height()};
+    auto* bar = new CCtlScrollBarV;
+    if (!bar->Create(background != nullptr ? background->c_str() : nullptr, &rect, this, element,
+                     withButtons)) {
+        delete bar;
+        return false;
+    }
+    m_scrollBar = bar;
+    return true;
+}
+
 bool CCtlTextList::Create(const char* picture, const RECT* rect, CCtlBase* parent,
                           const plat::XmlNode* element) {
     if (!SetRect(nullptr, rect)) {
@@ -162,19 +178,30 @@ bool CCtlTextList::Create(const char* picture, const RECT* rect, CCtlBase* paren
     }
     if (element != nullptr) {
         for (const plat::XmlNode& child : element->children) {
-            if (child.IsElement() && child.name == "Columns") {
+            if (!child.IsElement()) {
+                continue;
+            }
+            if (child.name == "ScrollBar" && m_scrollBar == nullptr) {
+                if (!CreateScrollBar(&child)) {
+                    return false;
+                }
+            } else if (child.name == "Columns" && m_columns.empty()) {
                 DefineColumn(child);
             }
         }
     }
+    if (m_scrollBar == nullptr && !CreateScrollBar(nullptr)) {
+        return false;
+    }
     if (g_pFontMgr) {
         g_pFontMgr->GetFont(&m_font, "SimSun", 0, 12, 14, false);
     }
-    m_itemRect = RECT{0, 0, std::max(0, Width() - m_barWidth), Height()};
+    m_itemRect = RECT{0, 0, std::max(0, Width() - m_scrollBar->Width()), Height()};
     m_visibleHeight = m_itemRect.bottom - m_itemRect.top;
-    m_scrollPage = m_visibleHeight == 0 ? 1 : m_visibleHeight;
-    m_scrollStep = 16;
+    m_scrollBar->m_page = m_visibleHeight == 0 ? 1 : m_visibleHeight;
+    m_scrollBar->m_step = 16;
     UpdateScrollRange();
+    m_scrollBar->ChangeList().Append(MakeMemberDelegate(this, &CCtlTextList::OnBarChanged));
     if (picture != nullptr && !BuildBackground(picture, -1)) {
         return false;
     }
@@ -319,7 +346,9 @@ int32_t CCtlTextList::AddLine(const char* text, uint32_t font) {
     ReleaseHits(found);
 
     UpdateScrollRange();
-    SetScrollPos(m_scrollMax);
+    if (m_scrollBar != nullptr) {
+        m_scrollBar->SetPos(m_scrollBar->m_max); // marks it changed: followed next frame
+    }
     SetCurrentUIFolder(savedFolder);
     return first;
 }
@@ -333,25 +362,23 @@ int32_t CCtlTextList::GetTotalHeight() const {
 }
 
 void CCtlTextList::UpdateScrollRange() {
-    m_scrollMax = std::max(0, GetTotalHeight() - m_visibleHeight);
-    m_scrollPos = std::clamp(m_scrollPos, 0, m_scrollMax);
+    if (m_scrollBar != nullptr) {
+        m_scrollBar->SetRange(0, std::max(0, GetTotalHeight() - m_visibleHeight));
+    }
 }
 
-void CCtlTextList::SetScrollPos(int32_t pos) {
-    m_scrollPos = std::clamp(pos, 0, m_scrollMax);
-    m_scrollChanged = true;
-}
-
-void CCtlTextList::OnScrolled(int32_t pos) {
-    m_topOffset = pos;
+void CCtlTextList::OnBarChanged(uintptr_t, uintptr_t position) {
+    m_topOffset = static_cast<int32_t>(static_cast<intptr_t>(position));
     m_scrolled.Fire2(reinterpret_cast<uintptr_t>(static_cast<IControl*>(this)),
-                     static_cast<uintptr_t>(pos));
+                     static_cast<uintptr_t>(static_cast<intptr_t>(m_topOffset)));
 }
 
 void CCtlTextList::ScrollToOffset(int32_t offset) {
     const int32_t total = GetTotalHeight();
     m_topOffset = total - offset >= m_visibleHeight ? offset : std::max(0, total - m_visibleHeight);
-    SetScrollPos(m_topOffset);
+    if (m_scrollBar != nullptr) {
+        m_scrollBar->SetPos(m_topOffset);
+    }
 }
 
 int32_t CCtlTextList::RowAtY(int32_t y) const {
@@ -507,10 +534,6 @@ void CCtlTextList::OnFrame() {
                 hit->anim->Update();
             }
         }
-    }
-    if (m_scrollChanged) {
-        m_scrollChanged = false;
-        OnScrolled(m_scrollPos);
     }
 }
 

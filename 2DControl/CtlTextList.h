@@ -18,6 +18,8 @@ struct XmlNode;
 
 namespace Ctl2D {
 
+class CCtlScrollBarV;
+
 class CCtlTextList : public CCtlStatic {
 public:
     static constexpr int32_t kExpressionSize = 24;
@@ -52,8 +54,9 @@ public:
     CCtlTextList();
     ~CCtlTextList() override;
 
-    // Places the list; the element's "Columns" child defines the columns. The item
-    // rectangle is the whole control less the scroll bar's width on the right.
+    // Places the list; the element's "ScrollBar" and "Columns" children make its bar and
+    // columns (a bar without pictures when there is no "ScrollBar"). The item rectangle is
+    // the whole control less the bar's width on the right.
     bool Create(const char* picture, const RECT* rect, CCtlBase* parent,
                 const plat::XmlNode* element);
     // Reads a "Columns" element; raises the layout error path on bad attributes.
@@ -89,6 +92,9 @@ public:
     // The colour of rainbow lines at frame time t (ms).
     static uint32_t RainbowColour(uint32_t t);
 
+    CCtlScrollBarV* GetScrollBar() const { return m_scrollBar; }
+
+    int32_t GetType() override { return CTL_LIST; }
     bool OnInput(const InputEvent& record) override;
     void OnFrame() override;
     bool Render(CUINode* parent) override;
@@ -105,23 +111,18 @@ public:
     bool m_emoticons = false;
     bool m_multiSelect = false;
     uint32_t m_font = 0;
+    // Width of the bar at the right edge (the layout's "scrollwidth").
     int32_t m_barWidth = 16;
 
-    // The view's scroll range and position, in pixels: it follows the rules of the
-    // scroll bar it feeds (a position set now reaches the view on the next frame).
-    int32_t m_scrollMax = 0;
-    int32_t m_scrollPos = 0;
-    int32_t m_scrollPage = 1;
-    int32_t m_scrollStep = 16;
-    bool m_scrollChanged = false;
-
 private:
-    void SetScrollPos(int32_t pos);
-    void OnScrolled(int32_t pos);
+    bool CreateScrollBar(const plat::XmlNode* element);
+    // The bar reported a new position (pixels from the top of the first row).
+    void OnBarChanged(uintptr_t bar, uintptr_t position);
     static void ReleaseHits(std::vector<CExpressionHit*>& hits);
     int32_t MeasureWidth(uint32_t font, const char* text, int32_t length) const;
     int32_t AppendRow(std::string text, std::vector<CExpressionHit*> hits, uint32_t font);
 
+    CCtlScrollBarV* m_scrollBar = nullptr; // a child: the tree owns it
     std::vector<Row> m_rows;
     int32_t m_topOffset = 0;
     bool m_holdsRightCapture = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTextList.h"
 #include "data/ChatMgr.h"
 #include "platform/font/Font.h"
@@ -77,6 +78,11 @@ protected:
         list->SetColumnWidth(0, columnWidth);
         list->m_emoticons = true;
         return list;
+    }
+    // One frame of the list and its bar (the bar reports positions set before).
+    static void Frame(CCtlTextList& list) {
+        list.OnFrame();
+        list.GetScrollBar()->OnFrame();
     }
     static std::vector<std::string> Lines(const CCtlTextList& list) {
         std::vector<std::string> out;
@@ -168,13 +174,13 @@ TEST_F(TextLists, FollowsTheNewestLineOnTheNextFrameEvenAfterScrollingUp) {
         list->AddLine("line", list->m_font);
     }
     EXPECT_EQ(list->GetTopOffset(), 0) << "not before the next frame";
-    list->OnFrame();
+    Frame(*list);
     EXPECT_EQ(list->GetTopOffset(), 5 * 16 - 40);
     list->ScrollToOffset(0);
-    list->OnFrame();
+    Frame(*list);
     EXPECT_EQ(list->GetTopOffset(), 0);
     list->AddLine("newest", list->m_font);
-    list->OnFrame();
+    Frame(*list);
     EXPECT_EQ(list->GetTopOffset(), 6 * 16 - 40);
     EXPECT_EQ(events.log, (std::vector<std::string>{"40", "0", "56"}));
     // Scrolling past the end shows the last page.
