@@ -105,7 +105,12 @@ bool CCtlListCtrl::CreateScrollBar(const plat::XmlNode& element) {
     }
     const std::string* background = element.Attribute("background");
     const bool overWhole = element.Attribute("need2bt") != nullptr;
-    const RECT rect{m_itemRect.right + 1, m_itemRect.top, m_itemRect.left + Width() + 1,
+    const int64_t left = int64_t{m_itemRect.right} + 1;
+    const int64_t right = int64_t{m_itemRect.left} + Width() + 1;
+    if (left > INT32_MAX || right > INT32_MAX || right - left > INT32_MAX) {
+        return false;
+    }
+    const RECT rect{static_cast<int32_t>(left), m_itemRect.top, static_cast<int32_t>(right),
                     m_itemRect.bottom};
     auto bar = std::make_unique<CCtlScrollBarV>();
     if (!bar->Create(background != nullptr ? background->c_str() : nullptr, &rect, this, &element,

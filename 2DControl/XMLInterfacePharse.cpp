@@ -583,7 +583,8 @@ Control* CreatePlain(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* pa
 RECT ListItemRect(const RECT& rect, uint32_t scrollWidth) {
     const int64_t w = int64_t{rect.right} - rect.left;
     const int64_t h = int64_t{rect.bottom} - rect.top;
-    return RECT{0, 2, static_cast<int32_t>(std::max<int64_t>(w - scrollWidth, INT32_MIN)),
+    // A scroll width beyond the control leaves an empty item rectangle, not a far-off one.
+    return RECT{0, 2, static_cast<int32_t>(std::max<int64_t>(w - scrollWidth, 0)),
                 static_cast<int32_t>(h - 2)};
 }
 

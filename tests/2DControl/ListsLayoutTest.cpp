@@ -47,6 +47,7 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
   <Columns count="2"><Column width="100"/><Column width="80"/></Columns>
 </ReportList>
 <ReportList name="rl0" x="0" y="0" w="50" h="40" height="0"/>
+<ReportList name="rlw" x="0" y="0" w="50" h="3" scrollwidth="4000000000"><ScrollBar/></ReportList>
 <TextList name="tl" x="0" y="0" w="200" h="100"/>
 <ComboBox name="cb" x="0" y="0" w="100" h="20" labeltext="pick" bold="1"><ListBox w="100" h="60" height="0"/></ComboBox>
 <TextList name="tl0" x="0" y="0" w="200" h="100" height="0" scrollwidth="30"/>
@@ -71,6 +72,7 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
     EXPECT_EQ(rl->GetScrollBar()->m_x, 181);
     EXPECT_EQ(rl->m_columns.size(), 2u);
     EXPECT_EQ(Find<CCtlReportList>("rl0")->m_rowHeight, 1u);
+    EXPECT_EQ(Find<CCtlReportList>("rlw")->m_itemRect.right, 0) << "a bar wider than the list";
     auto* cb = Find<CCtlComboBox>("cb");
     ASSERT_NE(cb, nullptr);
     ASSERT_NE(cb->GetList(), nullptr);
