@@ -166,20 +166,23 @@ TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
     while (PeekMessage(m)) {
         got.push_back(m);
     }
-    ASSERT_EQ(got.size(), 3u);
+    RemoveSdlEventListener(id);
+    // The moves coalesce into one, with the window's cursor choice queued before it.
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].message, WM_ACTIVATE);
     EXPECT_EQ(got[0].wParam, 0u);
-    EXPECT_EQ(got[1].message, WM_MOUSEMOVE);
-    EXPECT_EQ(got[1].lParam, 20 | (40 << 16));
-    EXPECT_EQ(got[2].message, WM_ACTIVATE);
-    EXPECT_EQ(got[2].wParam, 1u);
+    EXPECT_EQ(got[1].message, WM_SETCURSOR);
+    EXPECT_EQ(got[1].lParam, HTCLIENT | (WM_MOUSEMOVE << 16));
+    EXPECT_EQ(got[2].message, WM_MOUSEMOVE);
+    EXPECT_EQ(got[2].lParam, 20 | (40 << 16));
+    EXPECT_EQ(got[3].message, WM_ACTIVATE);
+    EXPECT_EQ(got[3].wParam, 1u);
     for (const MSG& msg : got) {
         EXPECT_EQ(msg.hwnd, m_hwnd);
     }
     EXPECT_EQ(heard, (std::vector<Uint32>{SDL_WINDOWEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION,
                                           SDL_MOUSEMOTION, SDL_KEYDOWN, SDL_WINDOWEVENT}));
 
-    RemoveSdlEventListener(id);
     SDL_PushEvent(&key);
     while (PeekMessage(m)) {
     }
