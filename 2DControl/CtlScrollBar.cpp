@@ -32,6 +32,14 @@ std::string AttributeOr(const plat::XmlNode* e, const char* name, const std::str
     return v != nullptr ? *v : fallback;
 }
 
+// Where a part of size part sits centred across a bar of size whole. A part larger than
+// its bar overhangs both sides evenly (halving the difference as unsigned would put it
+// some two thousand million pixels away).
+int32_t Centre(int32_t whole, int32_t part) {
+    return whole >= part ? static_cast<int32_t>(static_cast<uint32_t>(whole - part) / 2)
+                         : -((part - whole + 1) / 2);
+}
+
 bool IsSender(const IControl* part, uintptr_t sender) {
     return part != nullptr && reinterpret_cast<uintptr_t>(part) == sender;
 }
@@ -159,8 +167,7 @@ bool CCtlScrollBar::CreateArrow(const plat::XmlNode* e, bool first, bool vertica
     int32_t w = 0, h = 0;
     PictureSize(normal, w, h);
     const int32_t W = Width(), H = Height();
-    const int32_t cx = static_cast<int32_t>(static_cast<uint32_t>(W - w) / 2);
-    const int32_t cy = static_cast<int32_t>(static_cast<uint32_t>(H - h) / 2);
+    const int32_t cx = Centre(W, w), cy = Centre(H, h);
     RECT r{};
     if (vertical) {
         r = first ? RECT{cx, 0, cx + w, h} : RECT{cx, H - h, cx + w, H};
@@ -194,10 +201,10 @@ bool CCtlScrollBar::MakeHandle(const plat::XmlNode* e, bool vertical, bool requi
     const int32_t W = Width(), H = Height();
     RECT r{};
     if (vertical) {
-        const int32_t cx = static_cast<int32_t>(static_cast<uint32_t>(W - w) / 2);
+        const int32_t cx = Centre(W, w);
         r = RECT{cx, m_track.top, cx + w, m_track.top + h};
     } else {
-        const int32_t cy = static_cast<int32_t>(static_cast<uint32_t>(H - h) / 2);
+        const int32_t cy = Centre(H, h);
         r = RECT{m_track.left, cy, m_track.left + w, cy + h};
     }
     auto handle = std::make_unique<CCtlDragView>();

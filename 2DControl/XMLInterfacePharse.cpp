@@ -13,6 +13,7 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
@@ -250,7 +251,7 @@ bool ReadFile(const char* path, std::string& bytes) {
 
 // The elements of later controls: skipped with their subtree until they exist.
 constexpr const char* kNotYetBuilt[] = {
-    "EditBox", "ComboBox", "Movie", "WebBrowse",
+    "EditBox", "Movie", "WebBrowse",
 };
 
 } // namespace
@@ -643,6 +644,51 @@ CCtlTextList* CreateTextList(CXMLInterfacePharse& reader, const XmlNode& e, CCtl
     return list.release();
 }
 
+CCtlComboBox* CreateComboBox(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateComboBox";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto combo = std::make_unique<CCtlComboBox>();
+    ReadNameAndTip(reader, e, combo.get());
+    const std::string* background = e.Attribute("background");
+    if (const std::string* text = e.Attribute("labeltext")) {
+        combo->SetText(text->c_str());
+    }
+    ReadColour(e, "color", combo->m_textColour);
+    if (const std::string* font = e.Attribute("font")) {
+        combo->m_face = *font;
+    }
+    uint32_t height = 12;
+    ReadReported(e, fn, "fontheight", height, ToUint);
+    if (height > 1024) {
+        ConversionError(fn, "fontheight", *e.Attribute("fontheight"));
+    }
+    combo->m_fontHeight = static_cast<int32_t>(height);
+    bool bold = false, italic = false, hover = true;
+    ReadReported(e, fn, "bold", bold, ToBool);
+    ReadReported(e, fn, "italic", italic, ToBool);
+    ReadReported(e, fn, "hoverlight", hover, ToBool);
+    if (bold) {
+        combo->SetBold();
+    }
+    if (italic) {
+        combo->m_italic = true;
+    }
+    if (hover) {
+        combo->m_hoverLight = true; // false leaves the combo box's own setting
+    }
+    if (!combo->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    // Placeholder rows; the screens that fill a combo box replace them.
+    for (int i = 0; i < 10; ++i) {
+        combo->AddString(("Test_" + std::to_string(i)).c_str());
+    }
+    return combo.release();
+}
+
 void ReadRange(const XmlNode& e, const char* fn, CCtlScrollBar& bar) {
     int32_t min = 0, max = 0, page = 1;
     ReadReported(e, fn, "maxrange", max, ToInt);
@@ -959,13 +1005,16 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
                 return false;
             }
             Register(control);
-        } else if (name == "ReportList" || name == "TextList" || name == "ScrollBarV" || name == "ScrollBarH" ||
+        } else if (name == "ReportList" || name == "TextList" || name == "ComboBox" ||
+                   name == "ScrollBarV" || name == "ScrollBarH" ||
                    name == "Slider" || name == "ProgressBar" || name == "NumLabel") {
             CCtlBase* control = nullptr;
             if (name == "ReportList") {
                 control = CreateReportList(*this, child, parent);
             } else if (name == "TextList") {
                 control = CreateTextList(*this, child, parent);
+            } else if (name == "ComboBox") {
+                control = CreateComboBox(*this, child, parent);
             } else if (name == "ScrollBarV") {
                 control = CreateBar<CCtlScrollBarV>(*this, child, parent, "CreateScrollBarV");
             } else if (name == "ScrollBarH") {

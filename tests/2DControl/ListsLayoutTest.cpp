@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
@@ -47,6 +48,7 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
 </ReportList>
 <ReportList name="rl0" x="0" y="0" w="50" h="40" height="0"/>
 <TextList name="tl" x="0" y="0" w="200" h="100"/>
+<ComboBox name="cb" x="0" y="0" w="100" h="20" labeltext="pick" bold="1"><ListBox w="100" h="60" height="0"/></ComboBox>
 <TextList name="tl0" x="0" y="0" w="200" h="100" height="0" scrollwidth="30"/>
 <ScrollBarV name="v" x="0" y="0" w="20" h="100" pagesize="0" maxrange="9" minrange="2"/>
 <ScrollBarV name="v2" x="0" y="0" w="20" h="100" pagesize="-3"/>
@@ -69,6 +71,13 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
     EXPECT_EQ(rl->GetScrollBar()->m_x, 181);
     EXPECT_EQ(rl->m_columns.size(), 2u);
     EXPECT_EQ(Find<CCtlReportList>("rl0")->m_rowHeight, 1u);
+    auto* cb = Find<CCtlComboBox>("cb");
+    ASSERT_NE(cb, nullptr);
+    ASSERT_NE(cb->GetList(), nullptr);
+    EXPECT_EQ(cb->GetList()->RowCount(), 10);
+    EXPECT_EQ(cb->GetList()->FindItem("Test_9"), 9);
+    EXPECT_EQ(cb->GetText(), "pick");
+    EXPECT_EQ(cb->m_weight, 700);
     auto* tl = Find<CCtlTextList>("tl");
     ASSERT_NE(tl, nullptr);
     EXPECT_EQ(tl->m_lineHeight, 20);
@@ -123,6 +132,8 @@ TEST_F(ListsLayout, BadElementsFailOrRaiseTheirTexts) {
         {R"(<ScrollBarH x="0" y="0" w="9" h="9"><ButtonUL/></ScrollBarH>)", "xml error: bgnormal must be specified"},
         {R"(<ReportList x="0" y="0" w="9" h="9" height="-1"/>)", "xml error at height=\"-1\""},
         {R"(<ReportList x="0" y="0" w="9" h="9" hoverlight="so"/>)", "xml error at hoverlight=\"so\""},
+        {R"(<ComboBox x="0" y="0" w="9" h="9"/>)", "xml error: ListBox must be specified"},
+        {R"(<ComboBox x="0" y="0" w="9" h="9" italic="no way"><ListBox/></ComboBox>)", "xml error at italic=\"no way\""},
         {R"(<TextList x="0" y="0" w="9" h="9" scrollwidth="-5"/>)", "xml error at scrollwidth=\"-5\""},
     };
     for (auto [body, text] : raised) {
