@@ -111,6 +111,19 @@ TEST_F(ComboBoxes, ARowClickPicks100MsLaterAndFiresOnlyOnAChange) {
     pick(2);
     EXPECT_EQ(combo.GetChosenText(), "two");
     EXPECT_EQ(picks.rows, (std::vector<int32_t>{1, 2}));
+    // A second press on the box takes the row the list shows selected.
+    Press(110, 305);
+    for (int i = 0; i < 7; ++i) {
+        Frame(50);
+    }
+    combo.GetList()->SelectItem(0);
+    Press(110, 305);
+    EXPECT_FALSE(CtlCapture::held) << "the list gave the capture back";
+    Frame(120);
+    Frame(20);
+    EXPECT_EQ(combo.GetChosenText(), "zero");
+    EXPECT_EQ(picks.rows, (std::vector<int32_t>{1, 2, 0}));
+    EXPECT_FALSE(combo.GetList()->IsVisible());
 }
 
 TEST(ComboBoxLists, RowsWaitingForTheListAndTheListBoxElement) {
