@@ -211,6 +211,31 @@ TEST_F(UiListsInput, PressesDragsAndTheWheelReachTheControls) {
     Frame();
     Frame();
     EXPECT_EQ(table->GetTopRow(), top + 1);
+
+    // A press in the chat window takes the wheel from the table: each notch moves the
+    // text list by 16 px.
+    auto* chat = Find<CCtlTextList>("Chat");
+    auto* chatWin = Find<CCtlStatic>("ChatWin");
+    ASSERT_NE(chat, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        chat->AddLine(("line " + std::to_string(i)).c_str(), chat->m_font);
+    }
+    Frame();
+    Frame();
+    Click(300, 280);
+    EXPECT_EQ(CCtlStatic::WheelWindow(), chatWin);
+    EXPECT_FALSE(table->GetScrollBar()->IsWheelEnabled());
+    const int32_t newest = chat->GetTopOffset();
+    ASSERT_GT(newest, 32);
+    inject->Wheel(2);
+    Frame();
+    Frame();
+    EXPECT_EQ(chat->GetTopOffset(), newest - 32);
+    inject->Wheel(-1);
+    Frame();
+    Frame();
+    EXPECT_EQ(chat->GetTopOffset(), newest - 16);
+    EXPECT_EQ(table->GetTopRow(), top + 1);
 }
 
 } // namespace
