@@ -10,6 +10,7 @@
 #include <string>
 
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlDragView.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlScrollBar.h"
@@ -236,6 +237,26 @@ TEST_F(UiListsInput, PressesDragsAndTheWheelReachTheControls) {
     Frame();
     EXPECT_EQ(chat->GetTopOffset(), newest - 16);
     EXPECT_EQ(table->GetTopRow(), top + 1);
+
+    // The combo box opens upwards on a press; a row clicked is picked 100 ms later.
+    auto* combo = Find<CCtlComboBox>("Pick");
+    ASSERT_NE(combo, nullptr);
+    Click(100, 251);
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+    }
+    ASSERT_TRUE(combo->IsOpen());
+    CCtlReportList* drop = combo->GetList();
+    float x = static_cast<float>(drop->m_itemRect.left + 20);
+    float y = static_cast<float>(drop->m_itemRect.top + 3 * 20 + 10);
+    drop->LocalToScreen(&x, &y);
+    Click(static_cast<int>(x), static_cast<int>(y));
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    EXPECT_FALSE(combo->IsOpen());
+    EXPECT_EQ(combo->GetChosenRow(), 3);
+    EXPECT_EQ(combo->GetText(), "Test_3");
 }
 
 } // namespace
