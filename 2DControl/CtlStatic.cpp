@@ -1,12 +1,39 @@
 #include "2DControl/CtlStatic.h"
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlScrollBar.h"
 #include "system/ZorException.h"
 
 namespace Ctl2D {
 
-void CCtlStatic::EnableScrollWheel(bool) {
-    // The scroll bars' wheel switch comes with the scroll bars.
+CCtlStatic* CCtlStatic::s_wheelWindow = nullptr;
+
+CCtlStatic::~CCtlStatic() {
+    if (s_wheelWindow == this) {
+        s_wheelWindow = nullptr;
+    }
+}
+
+void CCtlStatic::EnableScrollWheel(bool on) {
+    for (CCtlBase* control : m_scrollControls) {
+        if (auto* bar = dynamic_cast<CCtlScrollBar*>(control)) {
+            bar->SetWheelEnabled(on);
+        }
+    }
+}
+
+// The wheel belongs to one window at a time: a left press inside a window whose layout
+// asked for it ("needscrollwhell") switches it on for that window's scroll controls and off
+// for those of the window that had it before. Nothing else switches it.
+void CCtlStatic::TakeScrollWheel() {
+    if (s_wheelWindow == this) {
+        return;
+    }
+    if (s_wheelWindow != nullptr) {
+        s_wheelWindow->EnableScrollWheel(false);
+    }
+    s_wheelWindow = this;
+    EnableScrollWheel(true);
 }
 
 void CCtlStatic::SetAnimationElapse(uint32_t ms) {
@@ -98,6 +125,7 @@ bool CCtlStatic::OnInput(const InputEvent& record) {
         return false;
     }
     if (m_passWheel && !m_scrollControls.empty() && record.type == INPUT_LBUTTON_DOWN) {
+        TakeScrollWheel();
         m_lists[9].Fire1(self);
     }
     return TestCapture();

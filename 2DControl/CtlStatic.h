@@ -15,7 +15,7 @@ class CEftAnimation;
 class CCtlStatic : public CCtlBase {
 public:
     CCtlStatic() = default;
-    ~CCtlStatic() override = default;
+    ~CCtlStatic() override;
 
     virtual void SetPassWheel(bool on) { m_passWheel = on; }
     virtual bool GetPassWheel() { return m_passWheel; }
@@ -35,6 +35,9 @@ public:
     void OnFrame() override { UpdateTip(); }
 
     std::vector<CCtlBase*>& ScrollControls() { return m_scrollControls; }
+    // Gives this window's scroll controls the wheel, taking it from the window before.
+    void TakeScrollWheel();
+    static CCtlStatic* WheelWindow() { return s_wheelWindow; }
 
 protected:
     // Builds the background for the picture; false when building it raised an error.
@@ -44,6 +47,9 @@ protected:
     int32_t m_frameInterval = 0;
     bool m_passWheel = false;
     std::vector<CCtlBase*> m_scrollControls;
+
+private:
+    static CCtlStatic* s_wheelWindow;
 };
 
 } // namespace Ctl2D

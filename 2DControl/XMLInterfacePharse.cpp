@@ -1,5 +1,6 @@
 #include "2DControl/XMLInterfacePharse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,10 +13,17 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/CtlTab.h"
+#include "2DControl/CtlTextList.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
@@ -243,8 +251,7 @@ bool ReadFile(const char* path, std::string& bytes) {
 
 // The elements of later controls: skipped with their subtree until they exist.
 constexpr const char* kNotYetBuilt[] = {
-    "NumLabel", "Tab",      "Slider",   "ScrollBarV", "ScrollBarH", "EditBox",
-    "ProgressBar", "ReportList", "TextList", "ComboBox", "Movie", "WebBrowse",
+    "EditBox", "Movie", "WebBrowse",
 };
 
 } // namespace
@@ -564,6 +571,254 @@ Control* CreatePlain(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* pa
     return created ? control.release() : nullptr;
 }
 
+// ---- lists, bars, tab, number label ----
+
+[[noreturn]] void ElementError(const char* function, const char* text) {
+    const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
+    RaiseError(kSource, 0, fn.c_str(), "%s", text);
+}
+
+// The item rectangle of a list: the control less the scroll bar's width on the right and
+// two pixels at the top and the bottom.
+RECT ListItemRect(const RECT& rect, uint32_t scrollWidth) {
+    const int64_t w = int64_t{rect.right} - rect.left;
+    const int64_t h = int64_t{rect.bottom} - rect.top;
+    // A scroll width beyond the control leaves an empty item rectangle, not a far-off one.
+    return RECT{0, 2, static_cast<int32_t>(std::max<int64_t>(w - scrollWidth, 0)),
+                static_cast<int32_t>(h - 2)};
+}
+
+CCtlReportList* CreateReportList(CXMLInterfacePharse& reader, const XmlNode& e,
+                                 CCtlBase* parent) {
+    const char* fn = "CreateReportList";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto list = std::make_unique<CCtlReportList>();
+    ReadNameAndTip(reader, e, list.get());
+    const std::string* background = e.Attribute("background");
+    if (const std::string* hover = e.Attribute("hoverpic")) {
+        list->SetHighlightPicture(hover->c_str());
+    }
+    if (const std::string* align = e.Attribute("align")) {
+        if (*align == "left") {
+            list->m_textFormat = 0;
+        } else if (*align == "center") {
+            list->m_textFormat = 1;
+        } else if (*align == "right") {
+            list->m_textFormat = 2;
+        }
+    }
+    ReadReported(e, fn, "hoverlight", list->m_hoverSelect, ToBool);
+    uint32_t height = 20, scrollWidth = 20;
+    ReadReported(e, fn, "height", height, ToUint);
+    ReadReported(e, fn, "scrollwidth", scrollWidth, ToUint);
+    list->SetRowHeight(height); // 0 reads as 1
+    list->SetItemRect(ListItemRect(rect, scrollWidth));
+    if (!list->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    return list.release();
+}
+
+CCtlTextList* CreateTextList(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateTextList";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto list = std::make_unique<CCtlTextList>();
+    ReadNameAndTip(reader, e, list.get());
+    const std::string* background = e.Attribute("background");
+    uint32_t height = 20, scrollWidth = 20;
+    ReadReported(e, fn, "height", height, ToUint);
+    ReadReported(e, fn, "scrollwidth", scrollWidth, ToUint);
+    // A line height of 0 would divide by zero: it reads as 1.
+    list->m_lineHeight = static_cast<int32_t>(std::clamp<uint32_t>(height, 1, 0x7FFF));
+    list->m_barWidth = static_cast<int32_t>(std::min<uint32_t>(scrollWidth, 0x7FFF));
+    list->m_itemRect = ListItemRect(rect, scrollWidth);
+    list->m_visibleHeight = rect.bottom - rect.top - 4;
+    if (!list->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    return list.release();
+}
+
+CCtlComboBox* CreateComboBox(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateComboBox";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto combo = std::make_unique<CCtlComboBox>();
+    ReadNameAndTip(reader, e, combo.get());
+    const std::string* background = e.Attribute("background");
+    if (const std::string* text = e.Attribute("labeltext")) {
+        combo->SetText(text->c_str());
+    }
+    ReadColour(e, "color", combo->m_textColour);
+    if (const std::string* font = e.Attribute("font")) {
+        combo->m_face = *font;
+    }
+    uint32_t height = 12;
+    ReadReported(e, fn, "fontheight", height, ToUint);
+    if (height > 1024) {
+        ConversionError(fn, "fontheight", *e.Attribute("fontheight"));
+    }
+    combo->m_fontHeight = static_cast<int32_t>(height);
+    bool bold = false, italic = false, hover = true;
+    ReadReported(e, fn, "bold", bold, ToBool);
+    ReadReported(e, fn, "italic", italic, ToBool);
+    ReadReported(e, fn, "hoverlight", hover, ToBool);
+    if (bold) {
+        combo->SetBold();
+    }
+    if (italic) {
+        combo->m_italic = true;
+    }
+    if (hover) {
+        combo->m_hoverLight = true; // false leaves the combo box's own setting
+    }
+    if (!combo->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    // Placeholder rows; the screens that fill a combo box replace them.
+    for (int i = 0; i < 10; ++i) {
+        combo->AddString(("Test_" + std::to_string(i)).c_str());
+    }
+    return combo.release();
+}
+
+void ReadRange(const XmlNode& e, const char* fn, CCtlScrollBar& bar) {
+    int32_t min = 0, max = 0, page = 1;
+    ReadReported(e, fn, "maxrange", max, ToInt);
+    ReadReported(e, fn, "minrange", min, ToInt);
+    ReadReported(e, fn, "pagesize", page, ToInt);
+    bar.SetRange(min, max);
+    bar.m_page = std::max(page, 1);
+}
+
+template <class Bar>
+Bar* CreateBar(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent, const char* fn) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto bar = std::make_unique<Bar>();
+    ReadNameAndTip(reader, e, bar.get());
+    const std::string* background = e.Attribute("background");
+    ReadRange(e, fn, *bar);
+    bool created = false;
+    if constexpr (std::is_same_v<Bar, CCtlScrollBarV>) {
+        // Read and checked only: the free-standing bar always keeps its arrows out of the
+        // track, as the screens' layouts expect.
+        bool need2bt = false;
+        ReadReported(e, fn, "need2bt", need2bt, ToBool);
+        created = bar->Create(TextOrNull(background), &rect, parent, &e, true);
+    } else {
+        created = bar->Create(TextOrNull(background), &rect, parent, &e);
+    }
+    return created ? bar.release() : nullptr;
+}
+
+CCtlSlider* CreateSlider(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateSlider";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto slider = std::make_unique<CCtlSlider>();
+    ReadNameAndTip(reader, e, slider.get());
+    const std::string* background = e.Attribute("background");
+    if (e.Attribute("step") != nullptr) {
+        int32_t step = 1;
+        ReadReported(e, fn, "step", step, ToInt);
+        slider->m_page = std::max(step, 1);
+    }
+    if (e.Attribute("maxrange") != nullptr) {
+        int32_t min = 0, max = 0;
+        ReadReported(e, fn, "maxrange", max, ToInt);
+        ReadReported(e, fn, "minrange", min, ToInt);
+        slider->SetRange(min, max);
+    }
+    if (!slider->Create(TextOrNull(background), &rect, parent, &e)) {
+        return nullptr;
+    }
+    return slider.release();
+}
+
+CCtlProgressBar* CreateProgressBar(CXMLInterfacePharse& reader, const XmlNode& e,
+                                   CCtlBase* parent) {
+    const char* fn = "CreateProgressBar";
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto bar = std::make_unique<CCtlProgressBar>();
+    ReadNameAndTip(reader, e, bar.get());
+    const std::string* front = e.Attribute("forename");
+    if (front == nullptr) {
+        MissingError(fn, "forename");
+    }
+    const std::string* back = e.Attribute("backname");
+    if (back == nullptr) {
+        MissingError(fn, "backname");
+    }
+    if (const std::string* text = e.Attribute("statictext")) {
+        bar->m_fixedText = *text;
+    }
+    // Read and checked only: a self-running bar is set up by its state.
+    int32_t step = 0;
+    ReadReported(e, fn, "step", step, ToInt);
+    ReadReported(e, fn, "minrange", bar->m_min, ToInt);
+    ReadReported(e, fn, "maxrange", bar->m_max, ToInt);
+    bar->m_pos = bar->m_min;
+    if (!bar->Create(front->c_str(), back->c_str(), &rect, parent)) {
+        return nullptr;
+    }
+    return bar.release();
+}
+
+CCtlNumLabel* CreateNumLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    const char* fn = "CreateNumLabel";
+    RECT rect{};
+    if (!ReadRect(e, rect) || rect.right == INT32_MAX || rect.bottom == INT32_MAX) {
+        return nullptr;
+    }
+    auto label = std::make_unique<CCtlNumLabel>();
+    ReadNameAndTip(reader, e, label.get());
+    ReadReported(e, fn, "hidezero", label->m_hideZeros, ToBool);
+    const std::string* number = e.Attribute("number");
+    if (number == nullptr) {
+        ElementError(fn, "xml error at number must exist");
+    }
+    uint32_t value = 0;
+    if (!ToUint(*number, value)) {
+        ElementError(fn, "type error");
+    }
+    int32_t spacing = 0;
+    if (const std::string* alt = e.Attribute("alt"); alt != nullptr && !ToInt(*alt, spacing)) {
+        ElementError(fn, "type error");
+    }
+    const std::string* places = e.Attribute("labelnum");
+    int32_t count = 0;
+    if (places == nullptr || !ToInt(*places, count)) {
+        ConversionError(fn, "labelnum", places != nullptr ? *places : std::string());
+    }
+    const std::string* digits = e.Attribute("diginame");
+    if (digits == nullptr) {
+        ElementError(fn, "xml error at diginame must exist");
+    }
+    label->SetSpacing(spacing);
+    const RECT widened{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
+    if (!label->Create(&widened, static_cast<uint16_t>(value), digits->c_str(),
+                       static_cast<uint16_t>(count), parent)) {
+        return nullptr;
+    }
+    return label.release();
+}
+
 void ReadCommonEffect(const XmlNode& e, const char* fn, EffectParams& params, uint32_t* period) {
     ReadReported(e, fn, "start_time", params.startTime, ToUint);
     ReadReported(e, fn, "elapse", params.elapse, ToUint);
@@ -751,6 +1006,48 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
                 return false;
             }
             Register(control);
+        } else if (name == "ReportList" || name == "TextList" || name == "ComboBox" ||
+                   name == "ScrollBarV" || name == "ScrollBarH" ||
+                   name == "Slider" || name == "ProgressBar" || name == "NumLabel") {
+            CCtlBase* control = nullptr;
+            if (name == "ReportList") {
+                control = CreateReportList(*this, child, parent);
+            } else if (name == "TextList") {
+                control = CreateTextList(*this, child, parent);
+            } else if (name == "ComboBox") {
+                control = CreateComboBox(*this, child, parent);
+            } else if (name == "ScrollBarV") {
+                control = CreateBar<CCtlScrollBarV>(*this, child, parent, "CreateScrollBarV");
+            } else if (name == "ScrollBarH") {
+                control = CreateBar<CCtlScrollBarH>(*this, child, parent, "CreateScrollBarH");
+            } else if (name == "Slider") {
+                control = CreateSlider(*this, child, parent);
+            } else if (name == "ProgressBar") {
+                control = CreateProgressBar(*this, child, parent);
+            } else {
+                control = CreateNumLabel(*this, child, parent);
+            }
+            if (control == nullptr) {
+                return false;
+            }
+            Register(control);
+        } else if (name == "Tab") {
+            // A tab has no picture to take its size from: it needs "w" and "h".
+            RECT rect{};
+            if (child.Attribute("w") == nullptr || child.Attribute("h") == nullptr ||
+                !ReadRect(child, rect)) {
+                return false;
+            }
+            auto tab = std::make_unique<CCtlTab>();
+            ReadNameAndTip(*this, child, tab.get());
+            if (!tab->Create(&rect, parent)) {
+                return false;
+            }
+            CCtlTab* built = tab.release();
+            if (!CreateChildren(child, built)) {
+                return false;
+            }
+            Register(built);
         } else if (name == "Effects") {
             if (!CreateEffects(child, parent)) {
                 return false;

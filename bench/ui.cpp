@@ -7,7 +7,11 @@
 // world matrices and vertices, one draw each, into the same target with the same final
 // copy. glFinish every frame, warm-up dropped, rounds alternate, medians compared.
 // Then the labels cycle through 5,000 distinct characters for 200 frames and the bytes
-// the font layer holds are compared before and after. Run under a display (xvfb-run).
+// the font layer holds are compared before and after. The lists scene: a report list of
+// 200 rows x 4 columns scrolled half-way and a text list of 200 chat lines (Chinese,
+// ASCII, expressions), drawn by the UI manager, against the same cell and line texts (and
+// the selected row's fill) drawn straight through the font manager and the device; with
+// the cost of one AddLine. Run under a display (xvfb-run).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,8 @@
 #include <unistd.h>
 
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlTextList.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
@@ -260,6 +266,137 @@ double TimedUiFrame(Screen& screen) {
     return Since(start);
 }
 
+constexpr int kListRows = 200;
+
+std::string ListsLayout() {
+    return "<Screen name=\"BenchLists\">"
+           "<ReportList name=\"BenchTable\" x=\"10\" y=\"10\" w=\"500\" h=\"404\" height=\"20\">"
+           "<ScrollBar/><Columns count=\"4\"><Column width=\"60\"/><Column width=\"180\"/>"
+           "<Column width=\"120\"/><Column width=\"120\"/></Columns></ReportList>"
+           "<TextList name=\"BenchChat\" x=\"520\" y=\"10\" w=\"270\" h=\"580\" height=\"16\">"
+           "<ScrollBar/><Columns count=\"1\"><Column width=\"250\"/></Columns></TextList>"
+           "</Screen>";
+}
+
+std::string ChatLine(int i) {
+    std::string line = "[" + Hanzi(i % 50) + Hanzi(i % 37 + 60) + "] ";
+    for (int k = 0; k < 6 + i % 9; ++k) {
+        line += k % 3 == 2 ? std::string("ok ") : Hanzi((i * 7 + k) % 3000);
+    }
+    if (i % 4 == 0) {
+        line += " /" + Hanzi(1) + Hanzi(2); // a command the chat table may know
+    }
+    return line;
+}
+
+struct ListsResult {
+    double ratio = 0;
+    double addLineUs = 0;
+};
+
+ListsResult ListsScene() {
+    ListsResult result;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("bench-ui-lists-" + std::to_string(getpid()) + ".xml"))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << ListsLayout();
+    g_pZorUIMgr->OpenStateScreen(path.c_str());
+    std::remove(path.c_str());
+    auto* table = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("BenchTable"));
+    auto* chat = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("BenchChat"));
+    if (table == nullptr || chat == nullptr) {
+        std::fprintf(stderr, "bench-ui: the lists layout did not build\n");
+        g_pZorUIMgr->ClearStateScreen();
+        return result;
+    }
+    for (int i = 0; i < kListRows; ++i) {
+        const int row = table->AddItemStyled(std::to_string(i).c_str());
+        table->SetItemText(row, 1, (Hanzi(i) + Hanzi(i + 7) + "_" + std::to_string(i)).c_str(), 0,
+                           0xFFFFFFFFu);
+        table->SetItemText(row, 2, std::to_string(i * 37).c_str(), 0, 0xFFFFFFFFu);
+        table->SetItemText(row, 3, (Hanzi(i + 3) + Hanzi(i + 5)).c_str(), 0, 0xFFFFFFFFu);
+    }
+    table->SelectItem(kListRows / 2);
+    double addTotal = 0;
+    for (int i = 0; i < kListRows; ++i) {
+        const std::string line = ChatLine(i);
+        const auto start = Clock::now();
+        chat->AddLine(line.c_str(), chat->m_font);
+        addTotal += Since(start);
+    }
+    result.addLineUs = addTotal * 1000.0 / kListRows;
+    auto uiFrame = [] {
+        const auto start = Clock::now();
+        CRenderSysD3D* render = g_pRenderSysD3D;
+        render->SwapBuffers();
+        render->BeginScene();
+        g_pZorUIMgr->Update();
+        g_pZorUIMgr->RenderScreens();
+        render->EndScene();
+        glFinish();
+        return Since(start);
+    };
+    // The straight path: what the lists show, from their own rows, to the font manager.
+    auto directFrame = [&] {
+        const auto start = Clock::now();
+        CRenderSysD3D* render = g_pRenderSysD3D;
+        render->SwapBuffers();
+        render->BeginScene();
+        g_pZorUIMgr->SetProjection(0);
+        const int32_t top = table->GetTopRow();
+        const int32_t left = static_cast<int32_t>(table->m_x) + table->m_itemRect.left;
+        const int32_t base = static_cast<int32_t>(table->m_y) + table->m_itemRect.top;
+        for (uint32_t i = 0; i < table->m_visibleRows; ++i) {
+            const int32_t y = base + static_cast<int32_t>(i) * 20;
+            int32_t x = left;
+            for (int32_t c = 0; c < 4; ++c) {
+                const int32_t w = static_cast<int32_t>(table->m_columns[static_cast<size_t>(c)].width);
+                if (const Ctl2D::ListCell* cell = table->Cell(top + static_cast<int32_t>(i), c)) {
+                    RECT r{x, y, x + w, y + 20};
+                    g_pFontMgr->DrawText(cell->font, cell->text.c_str(), -1, &r, 1u | 4u | 32u,
+                                         cell->colour);
+                }
+                x += w;
+            }
+        }
+        const int32_t chatX = static_cast<int32_t>(chat->m_x) + chat->m_itemRect.left;
+        const int32_t chatY = static_cast<int32_t>(chat->m_y) + chat->m_itemRect.top;
+        int32_t y = -chat->GetTopOffset();
+        for (int32_t i = 0; i < chat->GetItemCount(); ++i) {
+            const Ctl2D::CCtlTextList::Row* row = chat->GetRow(i);
+            if (y + row->height > 0 && y < chat->m_visibleHeight) {
+                RECT r{chatX, chatY + y, chatX + chat->m_itemRect.right, chatY + y + row->height};
+                g_pFontMgr->DrawText(row->font, row->text.c_str(), -1, &r, 4u | 32u, row->colour);
+            }
+            y += row->height;
+        }
+        render->EndScene();
+        glFinish();
+        return Since(start);
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        uiFrame();
+        directFrame();
+    }
+    std::vector<double> ui, direct;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            ui.push_back(uiFrame());
+        }
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            direct.push_back(directFrame());
+        }
+    }
+    result.ratio = Median(ui) / Median(direct);
+    std::printf("lists: report list %d x 4 at row %d, text list of %d chat lines\n", kListRows,
+                table->GetTopRow(), kListRows);
+    std::printf("lists through the interface: median %.3f ms; straight: median %.3f ms\n",
+                Median(ui), Median(direct));
+    g_pZorUIMgr->ClearStateScreen();
+    g_pZorUIMgr->ClearRegistry();
+    return result;
+}
+
 int Run() {
     const std::vector<std::string> texts = SteadyTexts();
     std::vector<Recorded> draws;
@@ -324,6 +461,7 @@ int Run() {
         }
         after = fonts->HeldBytes();
     }
+    const ListsResult lists = ListsScene();
     ui.Shutdown();
     fonts->Shutdown();
     fonts.reset();
@@ -338,8 +476,8 @@ int Run() {
     std::printf("straight to the device:          median %.3f ms over %zu frames\n", b,
                 direct.size());
     std::printf("RESULT ui_ratio=%.3f ui_ms=%.3f direct_ms=%.3f raster_per_frame=%.3f "
-                "glyph_bytes_before=%zu glyph_bytes_after=%zu\n",
-                a / b, a, b, perFrame, before, after);
+                "glyph_bytes_before=%zu glyph_bytes_after=%zu lists_ratio=%.3f addline_us=%.3f\n",
+                a / b, a, b, perFrame, before, after, lists.ratio, lists.addLineUs);
     return 0;
 }
 

@@ -1,6 +1,5 @@
-// Chat.
-// Temporary: only the operations start-up, the frame and shutdown call, doing nothing
-// yet. The full manager replaces this file.
+// Chat before it is sent: the expressions written into a text, flood control, and the
+// target of a typed line. Chat lists and their histories are in ChatHistory.h.
 #pragma once
 
 #include <cstdint>

@@ -64,7 +64,7 @@ TEST_F(Layout, ControlsAreBuiltUnderTheirParentsAndRegistered) {
     <Effects><AlphaBlend name="fade"/><Transform name="skipped" targetx="1" targety="1"/>
       <TransForm name="move" targetx="100" targety="50" startdirectly="1"/></Effects>
   </Window>
-  <Slider name="later" x="0" y="0"/>
+  <Movie name="later" x="0" y="0"/>
   <CheckBox name="box" x="0" y="0" w="10" h="10" bgnormal="c.an" tabid="3"/>
   <Label name="text" x="0" y="0" w="9" h="9"/>
 </Screen>)"));

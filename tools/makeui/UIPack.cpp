@@ -98,10 +98,12 @@ private:
     Picture m_picture;
 };
 
-// A 3 x 5 pixel font for the digits, one row a nibble (bit 2 is the left column).
-constexpr uint8_t kDigits[10][5] = {
+// A 3 x 5 pixel font for the digits, one row a nibble (bit 2 is the left column); the
+// eleventh frame of a digit animation is the minus sign.
+constexpr uint8_t kDigits[11][5] = {
     {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 2, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+    {0, 0, 7, 0, 0},
 };
 
 void DrawPanel(Canvas& c, uint32_t colour) {
@@ -140,7 +142,7 @@ void DrawDigit(Canvas& c, uint32_t colour, uint32_t digit) {
     const int x0 = (c.W() - 3 * scale) / 2, y0 = (c.H() - 5 * scale) / 2;
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 3; ++col) {
-            if (kDigits[digit % 10][row] & (4 >> col)) {
+            if (kDigits[digit % 11][row] & (4 >> col)) {
                 c.Fill(x0 + col * scale, y0 + row * scale, x0 + (col + 1) * scale,
                        y0 + (row + 1) * scale, colour);
             }

@@ -7,7 +7,8 @@
 //                                     "folder LoginDlg"; a folder without lines below
 //                                     gets empty index files
 //   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB]
-//       kinds: panel, button (frames are its states), digits (one digit a frame), face
+//       kinds: panel, button (frames are its states), digits (one digit a frame, the
+//       eleventh a minus sign), face
 //       a name may hold one range "{a..b}", giving one animation per number
 #pragma once
 

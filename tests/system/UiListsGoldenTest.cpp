@@ -1,0 +1,166 @@
+// The lists test screen as the player sees it: a report list with a selected row, a text
+// list of mixed Chinese and ASCII chat with expressions, a tab control, number labels, a
+// progress bar, both scroll bars and a slider, at a fixed fake time with no animation
+// running, against tests/golden/ui-lists.png.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlScrollBar.h"
+#include "2DControl/CtlTextList.h"
+#include "ZorUIMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/D3d9.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/text/Gbk.h"
+#include "platform/window/WindowSdl.h"
+#include "system/ArcFormat.h"
+#include "system/File.h"
+#include "system/FontD3DWinFactory.h"
+#include "system/FontMgr.h"
+#include "system/Kernel.h"
+#include "system/RenderSysD3D.h"
+#include "system/UIPicMgr.h"
+#include "system/WindowWnd.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+#include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/UIPack.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace Ctl2D;
+
+namespace {
+
+class FixedMilliClock : public plat::IClockSource {
+public:
+    uint64_t Counter() override { return 0; }
+    uint64_t Frequency() override { return 0; }
+    uint32_t TickCount() override { return 5000; }
+    uint32_t MilliTime() override { return 5000; }
+    void Sleep(uint32_t) override {}
+};
+
+std::vector<makeui::FolderSource> ListsFolders() {
+    std::vector<makeui::FolderSource> folders = test::SampleUIFolders(true);
+    std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/lists/lists.txt",
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    EXPECT_TRUE(in && makeui::ParseUISource(text.str(), folders, error)) << error;
+    return folders;
+}
+
+TEST(UiListsGolden, TheListsScreenFromItsLayout) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::font::UseFontSystem(nullptr);
+    test::ScopedTempDir dir;
+    {
+        ArcKeys keys;
+        std::string error;
+        ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
+        CArcWriter writer(keys);
+        test::AddUIFolders(writer, ListsFolders());
+        test::AddSampleLayouts(writer);
+        std::vector<makeui::PackedFile> fixtures;
+        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui",
+                                        fixtures, error))
+            << error;
+        for (makeui::PackedFile& file : fixtures) {
+            writer.AddData("UI\\" + file.path, std::move(file.data));
+        }
+        ASSERT_TRUE(writer.Write("Datas", error)) << error;
+    }
+    CArcFile::StartArc("Datas");
+    FixedMilliClock milli;
+    plat::SetClockSource(&milli);
+    auto* clock = new test::FakeLocalTime;
+    clock->time = 5000;
+    CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+
+    plat::UseSdlWindowBackend();
+    auto window = std::make_unique<CWindowWnd>();
+    window->Initialize();
+    auto render = std::make_unique<CRenderSysD3D>();
+    render->Initialize();
+    IDirect3DDevice9* device = render->GetDevice();
+    ASSERT_EQ(gfx::RecordOf(device), nullptr) << "expected the OpenGL device";
+    auto fonts = std::make_unique<CFontMgr>();
+    fonts->SetFactory(new CFontD3DWinFactory);
+    fonts->Init();
+    auto pictures = std::make_unique<CUIPicMgr>();
+    pictures->LoadPics("lists\\");
+    pictures->LoadPics("expressions\\");
+    auto ui = std::make_unique<CZorUIMgr>();
+    ui->Initialize();
+
+    SetCurrentArc("Datas\\UI.bin");
+    ui->OpenStateScreen("lists\\ListsScreen.xml");
+    ClearCurrentArc();
+
+    auto* table = dynamic_cast<CCtlReportList*>(ui->FindControl("Table"));
+    ASSERT_NE(table, nullptr);
+    const char* names[] = {"舞者", "Alice", "小明", "Bob_99", "星星", "Carol", "月亮", "Dave",
+                           "花儿", "Eve", "雪", "Frank"};
+    for (int i = 0; i < 12; ++i) {
+        const int row = table->AddItemStyled(std::to_string(i + 1).c_str());
+        table->SetItemText(row, 1, plat::Utf8ToGbk(names[i]).c_str(), table->m_columns[1].font, 0);
+        table->SetItemText(row, 2, std::to_string(100 * (12 - i)).c_str(),
+                           table->m_columns[2].font, 0);
+        table->SetItemText(row, 3, plat::Utf8ToGbk(i % 2 ? "等待" : "准备").c_str(),
+                           table->m_columns[3].font, 0);
+    }
+    table->SelectItem(3);
+    auto* chat = dynamic_cast<CCtlTextList*>(ui->FindControl("Chat"));
+    ASSERT_NE(chat, nullptr);
+    chat->m_emoticons = true;
+    for (const char* line : {"[舞者] 大家好! hello everyone /开始", "[Alice] ready? 准备好了吗",
+                             "[小明] 这首歌太难了, the notes are too fast for me to follow /是",
+                             "[Bob_99] gg"}) {
+        chat->AddLine(plat::Utf8ToGbk(line).c_str(), chat->m_font);
+    }
+    auto* debt = dynamic_cast<CCtlNumLabel*>(ui->FindControl("Debt"));
+    ASSERT_NE(debt, nullptr);
+    debt->SetValue(-42);
+    auto* load = dynamic_cast<CCtlProgressBar*>(ui->FindControl("Load"));
+    ASSERT_NE(load, nullptr);
+    load->SetPos(120);
+    dynamic_cast<CCtlScrollBar*>(ui->FindControl("HBar"))->SetPos(10);
+    dynamic_cast<CCtlScrollBar*>(ui->FindControl("VBar"))->SetPos(5);
+    dynamic_cast<CCtlScrollBar*>(ui->FindControl("Volume"))->SetPos(7);
+    ui->Update(); // binds the tab pages, settles the handles and the fill
+    ui->Update();
+
+    ASSERT_TRUE(render->BeginScene());
+    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ui->RenderBackground();
+    ui->RenderLayers();
+    ui->RenderScreens();
+    ui->RenderFade();
+    ui->RenderTopScreen();
+    render->EndScene();
+    test::ExpectGolden("ui-lists", test::ReadFrame(device), test::GoldenMode::Exact);
+
+    ui.reset();
+    pictures.reset();
+    fonts.reset();
+    render->Shutdown();
+    render.reset();
+    window.reset();
+    CArcFile::EndArc();
+    plat::SetClockSource(nullptr);
+}
+
+} // namespace
