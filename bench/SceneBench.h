@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,12 @@ public:
     }
     void SetTime(uint32_t t) override { m_time = t; }
     void SetElapsed(uint32_t e) override { m_elapsed = e; }
+    // Where the clock stands, so that two paths taking turns each keep a time of their own.
+    double Exact() const { return m_exact; }
+    void Resume(double exact) {
+        m_exact = exact;
+        m_time = static_cast<uint32_t>(exact);
+    }
 
 private:
     double m_exact = 1000.0;
@@ -116,6 +123,37 @@ class OurScene {
 public:
     // The sample archive must be open.
     bool Load() {
+        if (!LoadBase()) {
+            return false;
+        }
+        stage = Place("Scene\\scn0000\\scene.msh", "Scene\\scn0000\\scene.hrc");
+        if (stage == nullptr) {
+            return false;
+        }
+        for (int i = 0; i < kDancers; ++i) {
+            const bool male = i % 2 == 0;
+            CModelNode* d =
+                Place("Avatar\\dancer.msh", male ? "Avatar\\male.hrc" : "Avatar\\female.hrc");
+            CMotion* clip = m_library->GetMotion(kDanceCategory, static_cast<uint32_t>(i), male);
+            if (d == nullptr || clip == nullptr) {
+                std::fprintf(stderr, "bench: no dancer or no clip %d of category %u\n", i,
+                             kDanceCategory);
+                return false;
+            }
+            d->SetPositionXYZ(DancerX(i), 0, DancerZ(i));
+            d->PlayMotion(clip, 1, false, 0, 0);
+            dancers.push_back(d);
+        }
+        return true;
+    }
+
+    // Where dancer i stands.
+    static float DancerX(int i) { return -25.0f + 10.0f * static_cast<float>(i); }
+    static float DancerZ(int i) { return 5.0f + 4.0f * static_cast<float>(i % 2); }
+
+    // Everything but the stage and the dancers: the clock, the kernel, the caches, the
+    // motion library, the cameras, the render queue with its light.
+    bool LoadBase() {
         m_clock = new SteppedClock;
         m_kernel = std::make_unique<CKernel>(nullptr, m_clock, nullptr);
         m_cache = std::make_unique<CResourceMgr>();
@@ -135,25 +173,6 @@ public:
         light->direction = D3DXVECTOR3(0.4f, -0.8f, 0.45f);
         light->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
         m_queue->GetRoot()->AddChild(light);
-        stage = Place("Scene\\scn0000\\scene.msh", "Scene\\scn0000\\scene.hrc");
-        if (stage == nullptr) {
-            return false;
-        }
-        for (int i = 0; i < kDancers; ++i) {
-            const bool male = i % 2 == 0;
-            CModelNode* d =
-                Place("Avatar\\dancer.msh", male ? "Avatar\\male.hrc" : "Avatar\\female.hrc");
-            CMotion* clip = m_library->GetMotion(kDanceCategory, static_cast<uint32_t>(i), male);
-            if (d == nullptr || clip == nullptr) {
-                std::fprintf(stderr, "bench: no dancer or no clip %d of category %u\n", i,
-                             kDanceCategory);
-                return false;
-            }
-            d->SetPositionXYZ(-25.0f + 10.0f * static_cast<float>(i), 0,
-                              5.0f + 4.0f * static_cast<float>(i % 2));
-            d->PlayMotion(clip, 1, false, 0, 0);
-            dancers.push_back(d);
-        }
         return true;
     }
     ~OurScene() {
@@ -167,11 +186,17 @@ public:
         m_kernel.reset();
     }
 
-    // One frame of the client's scene steps; the time to the GPU's end.
-    double Frame(RecordedFrame* record = nullptr) {
+    // One frame of the client's scene steps; the time to the GPU's end. step runs after the
+    // clock, before the cameras (what a state does with its figures each frame); draw after
+    // the render queue, inside the scene.
+    double Frame(RecordedFrame* record = nullptr, const std::function<void()>& step = {},
+                 const std::function<void()>& draw = {}) {
         const auto start = Clock::now();
         CRenderSysD3D* render = g_pRenderSysD3D;
         m_clock->Update();
+        if (step) {
+            step();
+        }
         m_cameras->Update();
         m_queue->UpdateTransforms();
         render->SwapBuffers();
@@ -181,6 +206,9 @@ public:
         render->EnableLighting();
         render->SetAmbient(0x50, 0x50, 0x50);
         m_queue->Render();
+        if (draw) {
+            draw();
+        }
         render->EndScene();
         glFinish();
         const double ms = Since(start);
@@ -227,10 +255,15 @@ public:
         }
     }
 
+    CRenderQueue* Queue() const { return m_queue.get(); }
+    CResourceMgr* Cache() const { return m_cache.get(); }
+    CMotionLibrary* Library() const { return m_library.get(); }
+    SteppedClock* FrameClock() const { return m_clock; }
+
     CModelNode* stage = nullptr;
     std::vector<CModelNode*> dancers;
 
-private:
+    // A model on a skeleton, both from the current archive, under the queue's root.
     CModelNode* Place(const char* model, const char* skeleton) {
         CModel* m = m_cache->GetModel(model);
         CSkeleton* s = m_cache->GetSkeleton(skeleton);
@@ -245,6 +278,7 @@ private:
         return node;
     }
 
+private:
     SteppedClock* m_clock = nullptr;
     std::unique_ptr<CKernel> m_kernel;
     std::unique_ptr<CResourceMgr> m_cache;

@@ -10,6 +10,7 @@
 #include "character/Avatar.h"
 #include "character/ChatBubbleStandIn.h"
 #include "character/ScreenAnchor.h"
+#include "character/WalkMask.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Utilix.h"
@@ -162,6 +163,11 @@ CRoomChar::CRoomChar(CPlayerInfo* record, CAvatar* avatar, const WalkGrid* grid)
     m_pelvis = BoneMatrix(m_avatar, "Bip01_Pelvis");
 }
 
+CRoomChar::CRoomChar(CPlayerInfo* record, CAvatar* avatar, const CWalkMask& mask)
+    : CRoomChar(record, avatar, static_cast<const WalkGrid*>(nullptr)) {
+    m_mask = &mask;
+}
+
 CRoomChar::~CRoomChar() {
     m_couple.Stop();
     delete m_avatar;
@@ -215,21 +221,36 @@ void CRoomChar::PlayPetAction(uint32_t action, bool loop) {
 
 // ---- walking
 
+namespace {
+
+// The grid bit under a floor point; false outside the grid (NaN included).
+bool GridBit(float x, float z, uint32_t* bit) {
+    const float u = x + CRoomChar::kGridOriginX;
+    const float v = CRoomChar::kGridOriginZ - z;
+    if (!(u >= 0.0f && u < static_cast<float>(CRoomChar::kGridWidth)) ||
+        !(v >= 0.0f && v < static_cast<float>(CRoomChar::kGridHeight))) {
+        return false;
+    }
+    *bit = static_cast<uint32_t>(v) * CRoomChar::kGridWidth + static_cast<uint32_t>(u);
+    return true;
+}
+
+} // namespace
+
 bool CRoomChar::IsWalkableOn(const WalkGrid* grid, float x, float z) {
-    if (grid == nullptr) {
-        return false;
-    }
-    const float u = x + kGridOriginX;
-    const float v = kGridOriginZ - z;
-    if (!(u >= 0.0f && u < static_cast<float>(kGridWidth)) ||
-        !(v >= 0.0f && v < static_cast<float>(kGridHeight))) {
-        return false;
-    }
-    const size_t bit = static_cast<size_t>(v) * kGridWidth + static_cast<size_t>(u);
-    return bit < grid->size() && (*grid)[bit];
+    uint32_t bit = 0;
+    return grid != nullptr && GridBit(x, z, &bit) && bit < grid->size() && (*grid)[bit];
+}
+
+bool CRoomChar::IsWalkableOn(const CWalkMask& mask, float x, float z) {
+    uint32_t bit = 0;
+    return GridBit(x, z, &bit) && mask.IsSet(bit);
 }
 
 uint8_t CRoomChar::IsWalkable(const D3DXVECTOR3& p) const {
+    if (m_mask != nullptr) {
+        return IsWalkableOn(*m_mask, p.x, p.z) ? 1 : 0;
+    }
     return IsWalkableOn(m_grid, p.x, p.z) ? 1 : 0;
 }
 
@@ -518,6 +539,11 @@ void CRoomChar::OnChatText(int32_t, const char* text) {
 }
 
 void CRoomChar::BindChatControl(CChatBubbleStandIn* control) {
+    // The old control stops calling into this character: an owner that destroys a control
+    // before its character unbinds it first (binding null), so nothing later touches it.
+    if (m_chat != nullptr) {
+        m_chat->textEntered.Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
+    }
     m_chat = control;
     if (control == nullptr) {
         return;

@@ -23,6 +23,7 @@ class CMotion;
 class CPlayerInfo;
 class CSoundObj;
 struct CPetEntry;
+class CWalkMask;
 struct InputEvent;
 namespace Ctl2D {
 class CCtlBase;
@@ -41,6 +42,8 @@ public:
 
     // Owns the avatar (which may be null); the record and the grid stay the caller's.
     CRoomChar(CPlayerInfo* record, CAvatar* avatar, const WalkGrid* grid);
+    // Walks on the scene's loaded mask itself; the mask stays the caller's.
+    CRoomChar(CPlayerInfo* record, CAvatar* avatar, const CWalkMask& mask);
     ~CRoomChar();
     CRoomChar(const CRoomChar&) = delete;
     CRoomChar& operator=(const CRoomChar&) = delete;
@@ -57,6 +60,7 @@ public:
     void SetFacing(int32_t direction);
     uint8_t IsWalkable(const D3DXVECTOR3& position) const;
     static bool IsWalkableOn(const WalkGrid* grid, float x, float z);
+    static bool IsWalkableOn(const CWalkMask& mask, float x, float z);
 
     void UpdateIdle();
     void PlayGesture(uint8_t index, uint8_t male);
@@ -75,6 +79,8 @@ public:
     void HandleEvents(const std::vector<InputEvent>& events);
     void GetNameTagPos(float* x, float* y);
 
+    // Binding another control (or null) leaves the old one's list; a control destroyed
+    // before its character is unbound first.
     void BindChatControl(CChatBubbleStandIn* control);
     void ShowBubble(const char* text);
     void OnChatText(int32_t value, const char* text);
@@ -162,6 +168,7 @@ private:
     CAvatar* m_petAvatar = nullptr;
     CPlayerInfo* m_record = nullptr;
     const WalkGrid* m_grid = nullptr;
+    const CWalkMask* m_mask = nullptr;
     const D3DXMATRIX* m_pelvis = nullptr;
     const D3DXMATRIX* m_bip01 = nullptr;
     CEft3DHandle m_couple;

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "character/Avatar.h"
 #include "character/ChatBubbleStandIn.h"
 #include "character/RoomChar.h"
+#include "character/WalkMask.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
@@ -18,6 +20,7 @@
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "tests/character/CharFixture.h"
+#include "tools/charkit/CharKit.h"
 
 namespace {
 
@@ -114,6 +117,37 @@ TEST_F(RoomChars, WalkingMovesTurnsAndStopsOnlyWhereItMay) {
     }
 }
 
+TEST_F(RoomChars, WalkOnTheSceneLoadedMask) {
+    const std::vector<uint8_t> bytes = charkit::BuildMask({{-50, -20, 30, 40}});
+    CWalkMask mask;
+    ASSERT_TRUE(mask.LoadFromMemory(bytes.data(), bytes.size()));
+    struct Case {
+        float x, z;
+        int32_t direction;
+        float endX, endZ;
+    } cases[] = {
+        {-45, 0, 0, -45, 12}, // inside: moves
+        {-45, 0, 1, -45, 0},  // would leave the floor on the left: stays
+        {25, 35, 0, 25, 35},  // would leave it at the far edge
+    };
+    for (const Case& c : cases) {
+        CSkeleton* s = world.cache->GetSkeleton("male.hrc");
+        CAvatar* avatar = CAvatar::Create(s);
+        s->Release();
+        CRoomChar ch(&record, avatar, mask);
+        ch.position = D3DXVECTOR3(c.x, 0, c.z);
+        EXPECT_EQ(ch.IsWalkable(ch.position), 1);
+        ch.Walk(c.direction);
+        world.clock->time += 200;
+        ch.UpdateWalk();
+        EXPECT_NEAR(ch.position.x, c.endX, 1e-3) << c.x << ", " << c.z << " " << c.direction;
+        EXPECT_NEAR(ch.position.z, c.endZ, 1e-3) << c.x << ", " << c.z << " " << c.direction;
+    }
+    CWalkMask empty;
+    EXPECT_FALSE(CRoomChar::IsWalkableOn(empty, -444.4f, 262.3f));
+    EXPECT_FALSE(CRoomChar::IsWalkableOn(mask, 1e30f, 0));
+}
+
 TEST_F(RoomChars, ChatWordsPickActionsAndVoices) {
     struct Case {
         uint8_t sex;
@@ -182,9 +216,9 @@ TEST_F(RoomChars, KneelAndHugWordsSpendTheirCounts) {
 }
 
 TEST_F(RoomChars, BubblesHideTheStylePanelOfTheOwnCharacter) {
+    CChatBubbleStandIn bubble; // outlives the character, as the room's controls do
     auto ch = Make();
     ch->cameraFollow = 1;
-    CChatBubbleStandIn bubble;
     ch->BindChatControl(&bubble);
     EXPECT_EQ(bubble.localPlayer, 1);
     EXPECT_TRUE(bubble.IsStylePanelShown());
@@ -193,6 +227,24 @@ TEST_F(RoomChars, BubblesHideTheStylePanelOfTheOwnCharacter) {
     EXPECT_FALSE(bubble.IsStylePanelShown());
     EXPECT_EQ(bubble.selected, std::vector<int32_t>{-1});
     EXPECT_EQ(bubble.messages, (std::vector<std::string>{"hi", "again"}));
+}
+
+TEST_F(RoomChars, RebindingLeavesTheOldBubbleSoItMayGoFirst) {
+    auto ch = Make();
+    auto first = std::make_unique<CChatBubbleStandIn>();
+    CChatBubbleStandIn second;
+    ch->BindChatControl(first.get());
+    ch->BindChatControl(&second);
+    EXPECT_EQ(first->textEntered.Size(), 0u);
+    EXPECT_EQ(second.textEntered.Size(), 1u);
+    ch->BindChatControl(first.get());
+    ch->BindChatControl(nullptr);
+    EXPECT_EQ(first->textEntered.Size(), 0u);
+    EXPECT_EQ(second.textEntered.Size(), 0u);
+    first.reset(); // destroyed before the character, which no longer holds it
+    ch->Update();
+    ch->ShowBubble("gone");
+    ch.reset();
 }
 
 TEST_F(RoomChars, PetsFollowAndTakeCommands) {

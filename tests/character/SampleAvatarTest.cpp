@@ -145,6 +145,18 @@ TEST_F(SampleAvatars, ClipsRoutinesAndTheSongsDanceSetAreThere) {
     }
 }
 
+TEST_F(SampleAvatars, RoomCharacterClipsAreThere) {
+    // Idle, walk and gesture categories by pose (plain, then the posed ones) and the chat
+    // actions, for both sexes; then the pet's idle, walk and command clips.
+    for (uint32_t category : {0u, 17u, 6u, 29u, 36u, 24u, 25u}) {
+        EXPECT_GT(library->GetMotionCount(category, true), 0u) << category;
+        EXPECT_GT(library->GetMotionCount(category, false), 0u) << category;
+    }
+    for (uint32_t action : {0u, 2u, 7u}) {
+        EXPECT_NE(library->GetRandomPetMotion(action, 1000000), nullptr) << action;
+    }
+}
+
 // The song as the score reports drive it: each measure 2000 ms after the last, SetRoutine
 // with the group's length (times value) and NextStep; Dance and Update every 16-ms frame.
 struct StepTrace {
