@@ -81,7 +81,7 @@ for _ in $(seq 100); do
         FOUND=1
         break
     fi
-    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early"
+    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early: $(cat "$WORK/run.err")"
     sleep 0.1
 done
 [ -n "$FOUND" ] || fail "no window titled Korvalin"
