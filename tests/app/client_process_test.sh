@@ -1,8 +1,8 @@
 #!/bin/sh
 # The real client against the loopback server: two tokens end at once without a log;
 # a start-up error reaches stderr, keeps the log and ends with status 1, also while a
-# real box waits on the screen; with three tokens it opens its window, keeps running and
-# ends cleanly on SIGTERM.
+# real box waits on the screen; with three tokens it opens its window, runs on the login
+# background without a box or an Error event, and ends cleanly on SIGTERM.
 set -eu
 BIN="$1"
 WORK=$(mktemp -d)
@@ -81,13 +81,16 @@ for _ in $(seq 100); do
         FOUND=1
         break
     fi
-    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early"
+    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early: $(cat "$WORK/run.err")"
     sleep 0.1
 done
 [ -n "$FOUND" ] || fail "no window titled Korvalin"
 [ -e DefaultLog.xml ] || fail "no log while running"
-sleep 0.5
+# Five seconds on the login background and its effects: no box, no Error event.
+sleep 5
 kill -0 "$CLIENT" 2>/dev/null || fail "client did not keep running"
+! grep -q "^Exception: \|^error: " "$WORK/run.err" || fail "a box on the login background: $(cat "$WORK/run.err")"
+! grep -q "<Type>Error</Type>" DefaultLog.xml || fail "Error event while running: $(cat DefaultLog.xml)"
 
 # Print Screen saves the frame as screensave/YYYYMMDD_HHMMSS.bmp, 800 by 600.
 # Other tests' windows on the same display may take the focus: take it back each time.
