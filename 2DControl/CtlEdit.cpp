@@ -745,8 +745,11 @@ void CEditBuffer::DrawRun(const std::string& shown, int32_t runStart, int32_t ru
                 plat::ImeSetCaretRect(m_ime.m_window, rect[0], rect[1], rect[2], rect[3]);
             }
             if (comp.empty() && blinkOn) {
-                m_owner->DrawTextNoOutline(m_font, "|", 1, RECT{x - 3, y, x + 3, y + m_charHeight},
-                                           FONT_SINGLELINE | FONT_CENTER, m_caretColour);
+                // From 3 pixels left of the caret: the bar's ink lies at the caret. The
+                // rectangle is wide enough that the glyph is never dropped.
+                m_owner->DrawTextNoOutline(m_font, "|", 1,
+                                           RECT{x - 3, y, x + 3 + m_charHeight, y + m_charHeight},
+                                           FONT_SINGLELINE, m_caretColour);
             }
         }
     }
