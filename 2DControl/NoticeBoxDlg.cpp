@@ -76,10 +76,11 @@ CNoticeBoxDlg::~CNoticeBoxDlg() {
         Unbind();
         return;
     }
-    // Deleted by one of its own handlers: its controls stay until the screen is rebuilt,
-    // so they take no more input; the delegate running now is left alone.
+    // Deleted by one of its own handlers: controls still on the message screen stay until
+    // it is rebuilt, so they take no more input; the delegate running now is left alone.
+    CCtlBase* screen = g_pZorUIMgr ? g_pZorUIMgr->GetScreen(5) : nullptr;
     for (CCtlBase* c : m_controls) {
-        if (c != nullptr) {
+        if (c != nullptr && InTree(screen, c)) {
             c->SetEnabled(false);
         }
     }
