@@ -11,6 +11,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/window/Window.h"
 #include "system/StateMgr.h"
+#include "system/ZorException.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "tests/2DControl/ControlFixture.h"
 
 using namespace Ctl2D;
@@ -336,6 +338,37 @@ TEST_F(Edit, ACloseRequestMakesOneQuitBox) {
     }
     states.quitDlg = nullptr;
     std::unique_ptr<CQuitDlg>{first}.reset();
+}
+
+TEST_F(Edit, TheLayoutElementSetsFlagsLimitAndColours) {
+    CCtlStatic root;
+    const std::string layout = plat::Utf8ToGbk(R"(<?xml version="1.0" encoding="gb2312"?>
+<Screen name="s">
+  <EditBox name="E-Plain" x="1" y="1" w="100" h="20"/>
+  <EditBox name="E-Pass" x="1" y="30" w="100" h="20" ispassword="true" noneime="true" limittext="16" bold="true" color="ff112233" backcolor="ff445566"/>
+  <EditBox name="E-Case" x="1" y="60" w="100" h="20" uppercase="true" lowercase="true" background=")" + std::string(3000, 'x') + R"("/>
+</Screen>)");
+    // A picture name that names nothing: the element fails, the rest stays built.
+    world.ui.GetReader()->CreateScreenFromText(&root, layout);
+    auto* plain = dynamic_cast<CCtlEdit*>(world.ui.FindControl("E-Plain"));
+    auto* pass = dynamic_cast<CCtlEdit*>(world.ui.FindControl("E-Pass"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(plain->GetLimitText(), 0);
+    EXPECT_EQ(plain->GetFlags(), 0u);
+    EXPECT_EQ(pass->GetFlags(), uint32_t{EditPassword | EditNoIme});
+    EXPECT_EQ(pass->GetLimitText(), 16);
+    EXPECT_EQ(pass->GetFontWeight(), 700);
+    EXPECT_EQ(pass->GetTextColor(), 0xFF112233u);
+    EXPECT_EQ(pass->GetBackColor(), 0xFF445566u);
+    if (auto* both = dynamic_cast<CCtlEdit*>(world.ui.FindControl("E-Case"))) {
+        EXPECT_EQ(both->GetFlags(), uint32_t{EditUpper | EditLower});
+    }
+
+    CCtlStatic other;
+    EXPECT_THROW(world.ui.GetReader()->CreateScreenFromText(
+                     &other, R"(<Screen name="t"><EditBox x="1" y="1" limittext="99999999999999999999"/></Screen>)"),
+                 CZorException);
 }
 
 } // namespace
