@@ -745,11 +745,8 @@ void CEditBuffer::DrawRun(const std::string& shown, int32_t runStart, int32_t ru
                 plat::ImeSetCaretRect(m_ime.m_window, rect[0], rect[1], rect[2], rect[3]);
             }
             if (comp.empty() && blinkOn) {
-                // From 3 pixels left of the caret: the bar's ink lies at the caret. The
-                // rectangle is wide enough that the glyph is never dropped.
-                m_owner->DrawTextNoOutline(m_font, "|", 1,
-                                           RECT{x - 3, y, x + 3 + m_charHeight, y + m_charHeight},
-                                           FONT_SINGLELINE, m_caretColour);
+                // A one-pixel bar: the font's "|" glyph comes out blank at this size.
+                m_owner->FillRect(RECT{x, y, x + 1, y + m_charHeight}, m_caretColour);
             }
         }
     }
