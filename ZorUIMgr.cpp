@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/DialogBase.h"
 #include "2DControl/NoticeBoxDlg.h"
@@ -111,14 +112,17 @@ void CZorUIMgr::Initialize() {
     }
     CUIDrawList::SetInstance(m_drawList);
 
-    // Temporary: a hidden plain control stands in for the shared edit until the edit
-    // box exists.
+    // The hidden shared edit: the first edit of the program, so it takes the focus
+    // whenever no visible edit should keep it.
     if (m_sharedEdit == nullptr) {
-        auto* edit = new CCtlStatic;
+        auto* edit = new Ctl2D::CCtlEdit;
+        edit->SetFlags(edit->GetFlags() | Ctl2D::EditNoCycle);
         RECT rect{0, 0, 50, 50};
-        edit->Create(nullptr, &rect, nullptr, -1);
+        edit->Create(nullptr, &rect, nullptr);
         edit->SetEnabled(false);
         edit->SetVisible(false);
+        edit->SetSingleLine(false);
+        edit->SetLimitText(50);
         m_sharedEdit = edit;
     }
 

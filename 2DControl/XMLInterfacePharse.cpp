@@ -14,6 +14,7 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlComboBox.h"
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
@@ -251,7 +252,7 @@ bool ReadFile(const char* path, std::string& bytes) {
 
 // The elements of later controls: skipped with their subtree until they exist.
 constexpr const char* kNotYetBuilt[] = {
-    "EditBox", "Movie", "WebBrowse",
+    "Movie", "WebBrowse",
 };
 
 } // namespace
@@ -371,6 +372,47 @@ CCtlStatic* CreateStatic(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase
         return nullptr;
     }
     return control.release();
+}
+
+CCtlEdit* CreateEdit(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto edit = std::make_unique<CCtlEdit>();
+    ReadNameAndTip(reader, e, edit.get());
+    const std::string* background = e.Attribute("background");
+    bool bold = false;
+    ReadReported(e, "CreateEdit", "bold", bold, ToBool);
+    if (bold) {
+        edit->SetFontWeight(700);
+    }
+    uint32_t flags = edit->GetFlags();
+    const std::pair<const char*, uint32_t> kFlags[] = {
+        {"ispassword", EditPassword}, {"noneime", EditNoIme},  {"alwaysfocus", EditKeepFocus},
+        {"lowercase", EditLower},     {"uppercase", EditUpper}, {"digitcase", EditDigits},
+    };
+    for (const auto& [attribute, bit] : kFlags) {
+        bool on = false;
+        ReadReported(e, "CreateEdit", attribute, on, ToBool);
+        if (on) {
+            flags |= bit;
+        }
+    }
+    edit->SetFlags(flags);
+    int32_t limit = 0;
+    ReadReported(e, "CreateEdit", "limittext", limit, ToInt);
+    edit->SetLimitText(limit);
+    uint32_t colour = 0xFF000000u;
+    ReadColour(e, "color", colour);
+    edit->SetTextColor(colour);
+    uint32_t back = 0xFFFFFFFFu;
+    ReadColour(e, "backcolor", back);
+    edit->SetBackColor(back);
+    if (!edit->Create(TextOrNull(background), &rect, parent)) {
+        return nullptr;
+    }
+    return edit.release();
 }
 
 CCtlLabel* CreateLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
@@ -986,7 +1028,7 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
                 return false;
             }
         } else if (name == "Label" || name == "Button" || name == "ComboButton" ||
-                   name == "CheckBox" || name == "AvtShow") {
+                   name == "CheckBox" || name == "AvtShow" || name == "EditBox") {
             CCtlBase* control = nullptr;
             if (name == "Label") {
                 control = CreateLabel(*this, child, parent);
@@ -999,6 +1041,8 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
             } else if (name == "CheckBox") {
                 control = CreateButtonKind<CCtl3StateButton>(*this, child, parent,
                                                              "Create3StateButton", false, true);
+            } else if (name == "EditBox") {
+                control = CreateEdit(*this, child, parent);
             } else {
                 control = CreatePlain<CCtlAvtShow>(*this, child, parent);
             }

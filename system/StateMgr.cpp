@@ -97,7 +97,8 @@ void CStateMgr::ChangeState(uint32_t id) {
 }
 
 void CStateMgr::Update() {
-    if (quitDlg) {
+    // The box's layout must not be built while the loader builds with the same reader.
+    if (quitDlg && (quitDlg->IsCreated() || !IsLoaderRunning())) {
         quitDlg->Show();
         if (quitDlg->IsClosed()) {
             delete quitDlg;

@@ -79,13 +79,18 @@ std::size_t SkipGbk(std::string_view rest) {
     return 1;
 }
 
-std::string Convert(const Converter& conv, std::string_view in, SkipRule skip) {
+std::string Convert(const Converter& conv, std::string_view in, SkipRule skip,
+                    bool drop = false) {
     std::string out;
     if (!conv.Ok()) {
         // No converter at all: keep what is plain ASCII in both encodings.
         out.reserve(in.size());
         for (char c : in) {
-            out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+            if (static_cast<unsigned char>(c) < 0x80) {
+                out.push_back(c);
+            } else if (!drop) {
+                out.push_back('?');
+            }
         }
         return out;
     }
@@ -109,10 +114,12 @@ std::string Convert(const Converter& conv, std::string_view in, SkipRule skip) {
             out.resize(out.size() * 2);
             continue;
         }
-        if (written == out.size()) {
-            out.resize(out.size() * 2);
+        if (!drop) {
+            if (written == out.size()) {
+                out.resize(out.size() * 2);
+            }
+            out[written++] = '?';
         }
-        out[written++] = '?';
         if (err == EILSEQ) {
             rest = rest.substr(skip(rest));
             iconv(conv.Handle(), nullptr, nullptr, nullptr, nullptr);
@@ -135,6 +142,11 @@ struct GbkCache {
 std::string Utf8ToGbk(std::string_view utf8) {
     thread_local const Converter conv("GBK", "UTF-8");
     return Convert(conv, utf8, SkipUtf8);
+}
+
+std::string Utf8ToGbkDropping(std::string_view utf8) {
+    thread_local const Converter conv("GBK", "UTF-8");
+    return Convert(conv, utf8, SkipUtf8, true);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

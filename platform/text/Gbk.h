@@ -13,6 +13,9 @@ namespace plat {
 const char* Gbk(const char* utf8);
 
 std::string Utf8ToGbk(std::string_view utf8);
+// The same, but a character without GBK form (an emoji, a malformed byte) is left out
+// instead of becoming "?": for typed and pasted text.
+std::string Utf8ToGbkDropping(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
 
 // The Unicode code point of one GBK character: a single byte below 0x80 is itself; a lead

@@ -69,7 +69,9 @@ int64_t DispatchMessage(const MSG& msg) {
     }
     // A copy: the procedure may replace itself or destroy its window while it runs.
     const WNDPROC proc = w->proc;
-    return CallWindowProc(proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    const int64_t result = CallWindowProc(proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    win::ForgetResult(msg);
+    return result;
 }
 
 void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l) {

@@ -16,9 +16,43 @@ enum : uint32_t {
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012, // wParam: exit code
     WM_SETCURSOR = 0x0020, // lParam: hit-test code | mouse message << 16; coalesced
+    WM_KEYDOWN = 0x0100,   // wParam: virtual-key code; lParam: KEYMOD_* bits
+    WM_CHAR = 0x0102,      // wParam: one byte of text (control codes for Backspace etc.)
+    WM_IME_STARTCOMPOSITION = 0x010D,
+    WM_IME_ENDCOMPOSITION = 0x010E,
+    WM_IME_COMPOSITION = 0x010F, // lParam: GCS_COMPSTR or GCS_RESULTSTR; wParam: string id
     WM_MOUSEMOVE = 0x0200, // coalesced: at most one waits in the queue
+    WM_LBUTTONDOWN = 0x0201, // lParam: frame position, x | y << 16
     WM_HOTKEY = 0x0312,
 };
+
+// The modifiers held with a WM_KEYDOWN, in its lParam.
+constexpr int64_t KEYMOD_SHIFT = int64_t{1} << 32;
+constexpr int64_t KEYMOD_CTRL = int64_t{1} << 33;
+constexpr int64_t KEYMOD_ALT = int64_t{1} << 34;
+
+// Virtual-key codes of the keys the edit messages carry (letters and digits are their
+// upper-case ASCII codes).
+enum : uint32_t {
+    VK_BACK = 0x08,
+    VK_TAB = 0x09,
+    VK_RETURN = 0x0D,
+    VK_SHIFT = 0x10,
+    VK_CONTROL = 0x11,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_DELETE = 0x2E,
+};
+
+// WM_IME_COMPOSITION kinds.
+constexpr int64_t GCS_COMPSTR = 0x0008;
+constexpr int64_t GCS_RESULTSTR = 0x0800;
 
 // The hit-test code of WM_SETCURSOR: the whole window, letterbox bars included, is client.
 constexpr int64_t HTCLIENT = 1;
@@ -69,6 +103,26 @@ bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
 bool IsWindowActive(HWND hwnd);
+
+// The input method as the edit sees it. Texts are GBK. The composition is the one now in
+// progress (its caret a byte offset in it); a result belongs to the WM_IME_COMPOSITION
+// whose wParam names it and is forgotten once that message has been dispatched.
+std::string ImeCompositionString(HWND hwnd, int* caret = nullptr);
+std::string ImeResultString(HWND hwnd, uint64_t id);
+// Ends the composition in progress without a result.
+void ImeCancelComposition(HWND hwnd);
+// Where the desktop input method puts its candidate window: a frame rectangle at the caret.
+void ImeSetCaretRect(HWND hwnd, int x, int y, int w, int h);
+// Queues a composed text as the input method would: the message and its result string
+// (the SDL backend does this for committed non-ASCII text; tests for the null one).
+void PostImeResult(HWND hwnd, const std::string& gbk);
+// Composition start/update/end as the SDL backend posts them; empty text ends it.
+void PostImeComposition(HWND hwnd, const std::string& gbk, int caret);
+
+// The desktop clipboard as GBK text. Characters without GBK form are dropped; no text
+// gives an empty string. The null backend keeps the text in memory.
+std::string GetClipboardText();
+bool SetClipboardText(const std::string& gbk);
 
 // When the connection to the display is lost, the process writes the reason to stderr,
 // hands it to this hook (the client logs it) and ends at once with status 1: nothing can

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct WindowObj {
     int cursorY = 0;
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
+    // The input method: the composition in progress and the results still in the queue.
+    bool composing = false;
+    std::string composition;
+    int compositionCaret = 0;
+    uint64_t nextResultId = 1;
+    std::map<uint64_t, std::string> results;
 };
 
 namespace win {
@@ -53,6 +60,13 @@ void SdlSetTitle(WindowObj& w);
 bool SdlSetFullScreen(WindowObj& w, bool on);
 bool SdlCursorPos(const WindowObj& w, int& x, int& y);
 bool SdlIsActive(const WindowObj& w);
+void SdlCancelComposition(WindowObj& w);
+void SdlSetTextInputRect(WindowObj& w, int x, int y, int width, int height);
+// The clipboard through SDL as UTF-8 (empty when none).
+std::string SdlGetClipboard();
+bool SdlSetClipboard(const std::string& utf8);
+// A result dispatched is gone.
+void ForgetResult(const MSG& msg);
 // Ends the process when the X display goes away (see SetDisplayLostHook).
 void WatchDisplayLoss();
 

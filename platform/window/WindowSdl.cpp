@@ -36,6 +36,8 @@ bool StartVideo() {
     }
     // Quit comes only from signals; closing the window must arrive as WM_CLOSE.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Long compositions arrive whole instead of cut at SDL's event size.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         State().lastError = SDL_GetError();
         return false;
@@ -112,6 +114,109 @@ void EnqueueSetCursor(WindowObj* w) {
                 HTCLIENT | static_cast<int64_t>(WM_MOUSEMOVE) << 16});
 }
 
+// SDL's scancodes of the keys the edit messages carry, as virtual-key codes (0: none).
+uint32_t VirtualKey(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        return 'A' + (sc - SDL_SCANCODE_A);
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        return '1' + (sc - SDL_SCANCODE_1);
+    }
+    switch (sc) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    default: return 0;
+    }
+}
+
+// Keys that give control characters on the desktop this client came from; SDL sends no
+// text for them.
+int ControlChar(uint32_t vk, uint16_t mod) {
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    if (ctrl && vk >= 'A' && vk <= 'Z') {
+        return static_cast<int>(vk - 'A' + 1);
+    }
+    switch (vk) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE: return static_cast<int>(vk);
+    default: return -1;
+    }
+}
+
+void TranslateKey(WindowObj* w, const SDL_KeyboardEvent& key) {
+    const uint32_t vk = VirtualKey(key.keysym.scancode);
+    if (vk == 0) {
+        return;
+    }
+    const uint16_t mod = key.keysym.mod;
+    int64_t mods = 0;
+    if ((mod & KMOD_SHIFT) != 0) {
+        mods |= KEYMOD_SHIFT;
+    }
+    if ((mod & KMOD_CTRL) != 0) {
+        mods |= KEYMOD_CTRL;
+    }
+    if ((mod & KMOD_ALT) != 0) {
+        mods |= KEYMOD_ALT;
+    }
+    Enqueue(MSG{w, WM_KEYDOWN, vk, mods});
+    const int c = ControlChar(vk, mod);
+    if (c >= 0) {
+        Enqueue(MSG{w, WM_CHAR, static_cast<uint64_t>(c), 0});
+    }
+}
+
+// ASCII goes byte by byte as characters; a run of other text is one committed result.
+void TranslateText(WindowObj* w, const char* utf8) {
+    std::string_view rest(utf8);
+    while (!rest.empty()) {
+        if (static_cast<unsigned char>(rest[0]) < 0x80) {
+            Enqueue(MSG{w, WM_CHAR, static_cast<unsigned char>(rest[0]), 0});
+            rest.remove_prefix(1);
+            continue;
+        }
+        std::size_t run = 0;
+        while (run < rest.size() && static_cast<unsigned char>(rest[run]) >= 0x80) {
+            ++run;
+        }
+        PostImeResult(w, Utf8ToGbkDropping(rest.substr(0, run)));
+        rest.remove_prefix(run);
+    }
+}
+
+// start: the caret in characters of the UTF-8 text.
+void TranslateEditing(WindowObj* w, const char* utf8, int start) {
+    std::string_view text(utf8 != nullptr ? utf8 : "");
+    std::size_t bytes = 0;
+    for (int i = 0; i < start && bytes < text.size(); ++i) {
+        ++bytes;
+        while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
+            ++bytes;
+        }
+    }
+    const std::string gbk = Utf8ToGbkDropping(text);
+    const int caret = static_cast<int>(Utf8ToGbkDropping(text.substr(0, bytes)).size());
+    PostImeComposition(w, gbk, caret);
+}
+
 void Translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: // SIGTERM or SIGINT
@@ -137,6 +242,37 @@ void Translate(const SDL_Event& e) {
             ToFrame(*w, x, y);
             EnqueueSetCursor(w);
             Enqueue(MSG{w, WM_MOUSEMOVE, 0, PackPoint(x, y)});
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (WindowObj* w = FindSdl(e.button.windowID); w != nullptr && e.button.button == SDL_BUTTON_LEFT) {
+            int x = e.button.x;
+            int y = e.button.y;
+            ToFrame(*w, x, y);
+            Enqueue(MSG{w, WM_LBUTTONDOWN, 0, PackPoint(x, y)});
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (WindowObj* w = FindSdl(e.key.windowID)) {
+            TranslateKey(w, e.key);
+        }
+        break;
+    case SDL_TEXTINPUT:
+        if (WindowObj* w = FindSdl(e.text.windowID)) {
+            if (w->composing) {
+                PostImeComposition(w, std::string(), 0);
+            }
+            TranslateText(w, e.text.text);
+        }
+        break;
+    case SDL_TEXTEDITING:
+        if (WindowObj* w = FindSdl(e.edit.windowID)) {
+            TranslateEditing(w, e.edit.text, e.edit.start);
+        }
+        break;
+    case SDL_TEXTEDITING_EXT:
+        if (WindowObj* w = FindSdl(e.editExt.windowID)) {
+            TranslateEditing(w, e.editExt.text, e.editExt.start);
         }
         break;
     default:
@@ -190,6 +326,9 @@ void SdlPump() {
                 l->fn(e);
             }
         }
+        if (e.type == SDL_TEXTEDITING_EXT) {
+            SDL_free(e.editExt.text); // taken off the queue, it is ours to free
+        }
     }
 }
 
@@ -228,6 +367,39 @@ bool SdlCursorPos(const WindowObj& w, int& x, int& y) {
 
 bool SdlIsActive(const WindowObj& w) {
     return (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+// SDL gives no candidate lists and no conversion-mode switch: the desktop input method
+// shows its own candidate window at the rectangle below.
+void SdlCancelComposition(WindowObj&) {
+    SDL_ClearComposition();
+}
+
+void SdlSetTextInputRect(WindowObj& w, int x, int y, int width, int height) {
+    int outerW = 0;
+    int outerH = 0;
+    SDL_GetWindowSize(w.sdl, &outerW, &outerH);
+    const SDL_Rect frame = FrameRect(w, outerW, outerH);
+    SDL_Rect r{x, y, width, height};
+    if (w.width > 0 && w.height > 0 && frame.w > 0 && frame.h > 0) {
+        r.x = frame.x + static_cast<int>(static_cast<int64_t>(x) * frame.w / w.width);
+        r.y = frame.y + static_cast<int>(static_cast<int64_t>(y) * frame.h / w.height);
+    }
+    SDL_SetTextInputRect(&r);
+}
+
+std::string SdlGetClipboard() {
+    if (!Sdl().videoUp || !SDL_HasClipboardText()) {
+        return {};
+    }
+    char* text = SDL_GetClipboardText();
+    std::string out = text != nullptr ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+bool SdlSetClipboard(const std::string& utf8) {
+    return Sdl().videoUp && SDL_SetClipboardText(utf8.c_str()) == 0;
 }
 
 } // namespace win

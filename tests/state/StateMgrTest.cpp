@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
 #include "data/BulletinBoard.h"
 #include "data/RoomMgr.h"
@@ -158,6 +159,22 @@ TEST_F(StateMgrTest, EscOnTheStateScreenReachesTheRunningStateAndNothingPassesWh
     m_ui->ProcessInput(InputEvent{INPUT_KEY_UP, 28, 0});
     EXPECT_EQ(g_trace, (std::vector<std::string>{"esc 1"}));
     m_ui->ClearStateScreen();
+}
+
+TEST_F(StateMgrTest, AQuitBoxAskedForDuringLoadingWaitsForTheLoader) {
+    m_ui->Initialize();
+    g_releaseLoader = false;
+    m_mgr->Update();
+    ASSERT_TRUE(m_mgr->IsLoaderRunning());
+    m_mgr->quitDlg = new CQuitDlg; // as a close request makes it
+    m_mgr->Update();
+    m_mgr->Update();
+    // Building its layout now would overlap the loader's build with the same reader.
+    EXPECT_FALSE(m_mgr->quitDlg->IsCreated());
+    g_releaseLoader = true;
+    std::unique_ptr<CQuitDlg>{m_mgr->quitDlg}.reset();
+    m_mgr->quitDlg = nullptr;
+    RunUntilRunning();
 }
 
 struct ChangeCase {

@@ -19,8 +19,9 @@ public:
     ScopedInputInjection(const ScopedInputInjection&) = delete;
     ScopedInputInjection& operator=(const ScopedInputInjection&) = delete;
 
-    void Key(SDL_Scancode scancode, bool down, bool repeat = false) const {
+    void Key(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t mod = 0) const {
         SDL_Event e{};
+        e.key.keysym.mod = mod;
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = m_windowId;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -51,6 +52,24 @@ public:
         e.wheel.windowID = m_windowId;
         e.wheel.y = notches;
         e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        Push(e);
+    }
+    // Text as the desktop input method commits it (UTF-8, at most 31 bytes).
+    void Text(const char* utf8) const {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = m_windowId;
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        Push(e);
+    }
+    // A composition in progress; start: the caret in characters; empty text ends it.
+    void Editing(const char* utf8, int start) const {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        e.edit.windowID = m_windowId;
+        SDL_strlcpy(e.edit.text, utf8, sizeof(e.edit.text));
+        e.edit.start = start;
+        e.edit.length = 0;
         Push(e);
     }
     void Focus(bool gained) const {

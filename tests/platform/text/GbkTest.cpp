@@ -142,3 +142,24 @@ TEST(GbkCodePoint, OneCharacterToItsCodePoint) {
 }
 
 } // namespace
+
+namespace {
+
+// Typed and pasted text: what has no GBK form is left out, never turned into "?".
+TEST(GbkDropping, CharactersWithoutGbkFormAreLeftOut) {
+    struct Case {
+        const char* input;
+        const char* expectedUtf8;
+    } cases[] = {
+        {"你好\xF0\x9F\x98\x80" "abc", "你好abc"}, // an emoji
+        {"a\x80z", "az"},                          // a stray byte
+        {"a\xE4\xB8", "a"},                        // cut at the end
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedUtf8);
+        EXPECT_EQ(plat::Utf8ToGbkDropping(c.input), Utf8ToGbk(c.expectedUtf8));
+    }
+}
+
+} // namespace

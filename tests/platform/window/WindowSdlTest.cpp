@@ -168,15 +168,17 @@ TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
     }
     RemoveSdlEventListener(id);
     // The moves coalesce into one, with the window's cursor choice queued before it.
-    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].message, WM_ACTIVATE);
     EXPECT_EQ(got[0].wParam, 0u);
     EXPECT_EQ(got[1].message, WM_SETCURSOR);
     EXPECT_EQ(got[1].lParam, HTCLIENT | (WM_MOUSEMOVE << 16));
     EXPECT_EQ(got[2].message, WM_MOUSEMOVE);
     EXPECT_EQ(got[2].lParam, 20 | (40 << 16));
-    EXPECT_EQ(got[3].message, WM_ACTIVATE);
-    EXPECT_EQ(got[3].wParam, 1u);
+    EXPECT_EQ(got[3].message, WM_KEYDOWN);
+    EXPECT_EQ(got[3].wParam, uint64_t{'F'});
+    EXPECT_EQ(got[4].message, WM_ACTIVATE);
+    EXPECT_EQ(got[4].wParam, 1u);
     for (const MSG& msg : got) {
         EXPECT_EQ(msg.hwnd, m_hwnd);
     }
@@ -187,6 +189,83 @@ TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
     while (PeekMessage(m)) {
     }
     EXPECT_EQ(heard.size(), 6u);
+}
+
+TEST_F(SdlWindowTest, EditMessagesFromKeysTextCompositionAndClicks) {
+    const Uint32 windowId = SDL_GetWindowID(m_sdl);
+    const auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = windowId;
+    e.key.keysym.scancode = SDL_SCANCODE_C;
+    e.key.keysym.mod = KMOD_LCTRL;
+    push(e);
+    e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+    e.key.keysym.mod = KMOD_LSHIFT;
+    push(e);
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = windowId;
+    SDL_strlcpy(edit.edit.text, "你好", sizeof(edit.edit.text));
+    edit.edit.start = 1;
+    push(edit);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = windowId;
+    SDL_strlcpy(text.text.text, "a你\xF0\x9F\x98\x80好", sizeof(text.text.text));
+    push(text);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = windowId;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 30;
+    click.button.y = 40;
+    push(click);
+
+    std::vector<MSG> got;
+    MSG m;
+    while (PeekMessage(m)) {
+        if (m.message != WM_SETCURSOR && m.message != WM_MOUSEMOVE && m.message != WM_ACTIVATE) {
+            got.push_back(m);
+        }
+    }
+    struct Want {
+        uint32_t message;
+        uint64_t w;
+        int64_t l;
+    } want[] = {
+        {WM_KEYDOWN, 'C', KEYMOD_CTRL},
+        {WM_CHAR, 3, 0}, // Ctrl+C
+        {WM_KEYDOWN, VK_BACK, KEYMOD_SHIFT},
+        {WM_CHAR, 8, 0},
+        {WM_IME_STARTCOMPOSITION, 0, 0},
+        {WM_IME_COMPOSITION, 0, GCS_COMPSTR},
+        {WM_IME_ENDCOMPOSITION, 0, 0}, // committed text ends the composition
+        {WM_CHAR, 'a', 0},
+        {WM_IME_COMPOSITION, 0, GCS_RESULTSTR},
+        {WM_LBUTTONDOWN, 0, 30 | (40 << 16)},
+    };
+    ASSERT_EQ(got.size(), std::size(want));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].message, want[i].message);
+        if (want[i].message != WM_IME_COMPOSITION) {
+            EXPECT_EQ(got[i].wParam, want[i].w);
+        }
+        EXPECT_EQ(got[i].lParam, want[i].l);
+    }
+    // The emoji has no GBK form: dropped, the characters around it stay one result.
+    EXPECT_EQ(ImeResultString(m_hwnd, got[8].wParam), Utf8ToGbk("你好"));
+    DispatchMessage(got[8]);
+    EXPECT_EQ(ImeResultString(m_hwnd, got[8].wParam), "") << "forgotten once dispatched";
+
+    // The clipboard in GBK both ways.
+    ASSERT_TRUE(SetClipboardText(Utf8ToGbk("剪贴板")));
+    char* utf8 = SDL_GetClipboardText();
+    EXPECT_STREQ(utf8, "剪贴板");
+    SDL_free(utf8);
+    SDL_SetClipboardText("x\xF0\x9F\x98\x80y");
+    EXPECT_EQ(GetClipboardText(), "xy");
 }
 
 TEST_F(SdlWindowTest, FullScreenAndBack) {

@@ -28,6 +28,10 @@ bool SendDeleteWindow(SDL_Window* window, std::string& error) {
         error = "not an X11 window";
         return false;
     }
+    return SendDeleteWindowId(info.info.x11.window, error);
+}
+
+bool SendDeleteWindowId(unsigned long xid, std::string& error) {
     const Xlib x;
     const auto openDisplay = x.Get<Display* (*)(const char*)>("XOpenDisplay");
     const auto internAtom = x.Get<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
@@ -45,12 +49,12 @@ bool SendDeleteWindow(SDL_Window* window, std::string& error) {
     }
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = info.info.x11.window;
+    event.xclient.window = static_cast<Window>(xid);
     event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    const Status sent = sendEvent(display, info.info.x11.window, False, NoEventMask, &event);
+    const Status sent = sendEvent(display, static_cast<Window>(xid), False, NoEventMask, &event);
     sync(display, False);
     closeDisplay(display);
     if (sent == 0) {

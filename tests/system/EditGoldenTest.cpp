@@ -1,0 +1,142 @@
+// Edit boxes as the player sees them at a fixed fake time (caret and composition in their
+// "on" half-second), against tests/golden/ui-edit.png: Chinese text with a selection, an
+// inline composition, a password, a wrapped multi-line edit with the caret.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "2DControl/Control.h"
+#include "2DControl/CtlEdit.h"
+#include "ZorUIMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/gfx/D3d9.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/font/Font.h"
+#include "platform/text/Gbk.h"
+#include "platform/window/WindowSdl.h"
+#include "system/ArcFormat.h"
+#include "system/File.h"
+#include "system/FontD3DWinFactory.h"
+#include "system/FontMgr.h"
+#include "system/Kernel.h"
+#include "system/RenderSysD3D.h"
+#include "system/UIPicMgr.h"
+#include "system/WindowWnd.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+#include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/UIPack.h"
+
+namespace {
+
+class FixedMilliClock : public plat::IClockSource {
+public:
+    uint64_t Counter() override { return 0; }
+    uint64_t Frequency() override { return 0; }
+    uint32_t TickCount() override { return 5000; }
+    uint32_t MilliTime() override { return 5000; }
+    void Sleep(uint32_t) override {}
+};
+
+TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::font::UseFontSystem(nullptr);
+    test::ScopedTempDir dir;
+    {
+        ArcKeys keys;
+        std::string error;
+        ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
+        CArcWriter writer(keys);
+        test::AddUIFolders(writer, test::SampleUIFolders(false));
+        test::AddSampleLayouts(writer);
+        std::vector<makeui::PackedFile> fixtures;
+        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui",
+                                        fixtures, error))
+            << error;
+        for (makeui::PackedFile& file : fixtures) {
+            writer.AddData("UI\\" + file.path, std::move(file.data));
+        }
+        ASSERT_TRUE(writer.Write("Datas", error)) << error;
+    }
+    CArcFile::StartArc("Datas");
+    FixedMilliClock milli;
+    plat::SetClockSource(&milli);
+    auto* clock = new test::FakeLocalTime;
+    clock->time = 5000;
+    CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+
+    plat::UseSdlWindowBackend();
+    auto window = std::make_unique<CWindowWnd>();
+    window->Initialize();
+    auto render = std::make_unique<CRenderSysD3D>();
+    render->Initialize();
+    IDirect3DDevice9* device = render->GetDevice();
+    ASSERT_EQ(gfx::RecordOf(device), nullptr) << "expected the OpenGL device";
+    auto fonts = std::make_unique<CFontMgr>();
+    fonts->SetFactory(new CFontD3DWinFactory);
+    fonts->Init();
+    auto pictures = std::make_unique<CUIPicMgr>();
+    auto ui = std::make_unique<CZorUIMgr>();
+    ui->Initialize();
+
+    SetCurrentArc("Datas\\UI.bin");
+    ui->OpenStateScreen("edit\\EditScreen.xml");
+    ClearCurrentArc();
+    auto* chinese = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Chinese"));
+    auto* compose = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Compose"));
+    auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Password"));
+    CCtlBase* panel = ui->FindControl("Panel");
+    ASSERT_TRUE(chinese && compose && password && panel);
+
+    chinese->SetFocus();
+    chinese->SetText(plat::Gbk("你好，舞会abc"));
+    chinese->GetBuffer()->m_ime.m_anchor = 2;
+    chinese->GetBuffer()->m_ime.m_caret = 6;
+    password->SetFocus();
+    password->SetText("secret");
+    compose->SetFocus();
+    compose->SetText(plat::Gbk("拼音"));
+    compose->GetBuffer()->m_ime.m_composition = "pin'yin";
+
+    auto* lines = new Ctl2D::CCtlEdit;
+    lines->SetLimitText(200);
+    lines->SetSingleLine(false);
+    RECT rect{320, 20, 520, 120};
+    ASSERT_TRUE(lines->Create(nullptr, &rect, panel));
+    lines->SetTextColor(0xFFFFFFFFu);
+    lines->SetFocus();
+    lines->SetText(plat::Gbk("The quick brown fox jumps over the lazy dog, 中文换行测试，一二三四五六七八九十\r\nend"));
+    ui->Update();
+
+    // One edit holds the focus at a time: the composing one is drawn again last with it.
+    ASSERT_TRUE(render->BeginScene());
+    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    compose->SetVisible(false);
+    ui->RenderBackground();
+    ui->RenderLayers();
+    ui->RenderScreens();
+    compose->SetVisible(true);
+    compose->SetFocus();
+    ui->SetProjection(0);
+    compose->Render(panel);
+    ui->RenderFade();
+    ui->RenderTopScreen();
+    render->EndScene();
+    test::ExpectGolden("ui-edit", test::ReadFrame(device), test::GoldenMode::Exact);
+
+    ui.reset();
+    pictures.reset();
+    fonts.reset();
+    render->Shutdown();
+    render.reset();
+    window.reset();
+    CArcFile::EndArc();
+    plat::SetClockSource(nullptr);
+}
+
+} // namespace
