@@ -12,6 +12,8 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlMovie.h"
+#include "2DControl/CtlWebBrowse.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
@@ -244,7 +246,7 @@ bool ReadFile(const char* path, std::string& bytes) {
 // The elements of later controls: skipped with their subtree until they exist.
 constexpr const char* kNotYetBuilt[] = {
     "NumLabel", "Tab",      "Slider",   "ScrollBarV", "ScrollBarH", "EditBox",
-    "ProgressBar", "ReportList", "TextList", "ComboBox", "Movie", "WebBrowse",
+    "ProgressBar", "ReportList", "TextList", "ComboBox",
 };
 
 } // namespace
@@ -703,6 +705,56 @@ bool CXMLInterfacePharse::CreateEffects(const XmlNode& element, CCtlBase* target
     return true;
 }
 
+namespace {
+
+[[noreturn]] void MustExistError(const char* function, const char* attribute) {
+    const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
+    RaiseError(kSource, 0, fn.c_str(), "xml error at %s must exist", attribute);
+}
+
+// "Movie": no tooltip; "moviename" is required and read after the picture.
+CCtlMovie* CreateMovie(const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto movie = std::make_unique<CCtlMovie>();
+    if (const std::string* name = e.Attribute("name")) {
+        movie->SetName(name->c_str());
+    }
+    const char* picture = TextOrNull(e.Attribute("background"));
+    const std::string* file = e.Attribute("moviename");
+    if (file == nullptr) {
+        MustExistError("CreateMovie", "moviename");
+    }
+    if (!movie->Create(picture, file->c_str(), &rect, parent)) {
+        return nullptr;
+    }
+    return movie.release();
+}
+
+// "WebBrowse": no tooltip and no picture; "url" is required and read right after the name.
+CCtlWebBrowse* CreateWebBrowse(const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto web = std::make_unique<CCtlWebBrowse>();
+    if (const std::string* name = e.Attribute("name")) {
+        web->SetName(name->c_str());
+    }
+    const std::string* url = e.Attribute("url");
+    if (url == nullptr) {
+        MustExistError("CreateWebBrowse", "url");
+    }
+    if (!web->Create(url->c_str(), &rect, parent)) {
+        return nullptr;
+    }
+    return web.release();
+}
+
+} // namespace
+
 bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* parent) {
     for (const XmlNode& child : element.children) {
         if (!child.IsElement()) {
@@ -747,6 +799,13 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
             } else {
                 control = CreatePlain<CCtlAvtShow>(*this, child, parent);
             }
+            if (control == nullptr) {
+                return false;
+            }
+            Register(control);
+        } else if (name == "Movie" || name == "WebBrowse") {
+            CCtlBase* control = name == "Movie" ? static_cast<CCtlBase*>(CreateMovie(child, parent))
+                                                : CreateWebBrowse(child, parent);
             if (control == nullptr) {
                 return false;
             }
