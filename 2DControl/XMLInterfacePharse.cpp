@@ -15,6 +15,8 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlMovie.h"
+#include "2DControl/CtlWebBrowse.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/CtlLabel.h"
@@ -249,11 +251,6 @@ bool ReadFile(const char* path, std::string& bytes) {
     bytes.resize(got);
     return true;
 }
-
-// The elements of later controls: skipped with their subtree until they exist.
-constexpr const char* kNotYetBuilt[] = {
-    "Movie", "WebBrowse",
-};
 
 } // namespace
 
@@ -1000,6 +997,56 @@ bool CXMLInterfacePharse::CreateEffects(const XmlNode& element, CCtlBase* target
     return true;
 }
 
+namespace {
+
+[[noreturn]] void MustExistError(const char* function, const char* attribute) {
+    const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
+    RaiseError(kSource, 0, fn.c_str(), "xml error at %s must exist", attribute);
+}
+
+// "Movie": no tooltip; "moviename" is required and read after the picture.
+CCtlMovie* CreateMovie(const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto movie = std::make_unique<CCtlMovie>();
+    if (const std::string* name = e.Attribute("name")) {
+        movie->SetName(name->c_str());
+    }
+    const char* picture = TextOrNull(e.Attribute("background"));
+    const std::string* file = e.Attribute("moviename");
+    if (file == nullptr) {
+        MustExistError("CreateMovie", "moviename");
+    }
+    if (!movie->Create(picture, file->c_str(), &rect, parent)) {
+        return nullptr;
+    }
+    return movie.release();
+}
+
+// "WebBrowse": no tooltip and no picture; "url" is required and read right after the name.
+CCtlWebBrowse* CreateWebBrowse(const XmlNode& e, CCtlBase* parent) {
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto web = std::make_unique<CCtlWebBrowse>();
+    if (const std::string* name = e.Attribute("name")) {
+        web->SetName(name->c_str());
+    }
+    const std::string* url = e.Attribute("url");
+    if (url == nullptr) {
+        MustExistError("CreateWebBrowse", "url");
+    }
+    if (!web->Create(url->c_str(), &rect, parent)) {
+        return nullptr;
+    }
+    return web.release();
+}
+
+} // namespace
+
 bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* parent) {
     for (const XmlNode& child : element.children) {
         if (!child.IsElement()) {
@@ -1075,6 +1122,13 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
                 return false;
             }
             Register(control);
+        } else if (name == "Movie" || name == "WebBrowse") {
+            CCtlBase* control = name == "Movie" ? static_cast<CCtlBase*>(CreateMovie(child, parent))
+                                                : CreateWebBrowse(child, parent);
+            if (control == nullptr) {
+                return false;
+            }
+            Register(control);
         } else if (name == "Tab") {
             // A tab has no picture to take its size from: it needs "w" and "h".
             RECT rect{};
@@ -1095,14 +1149,6 @@ bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* paren
         } else if (name == "Effects") {
             if (!CreateEffects(child, parent)) {
                 return false;
-            }
-        } else {
-            for (const char* later : kNotYetBuilt) {
-                if (name == later) {
-                    ZOR_LOG(LOG_WARNING, "Ctl2D::CXMLInterfacePharse::CreateChildren",
-                            "layout element %s skipped: not built yet", later);
-                    break;
-                }
             }
         }
     }

@@ -64,7 +64,6 @@ TEST_F(Layout, ControlsAreBuiltUnderTheirParentsAndRegistered) {
     <Effects><AlphaBlend name="fade"/><Transform name="skipped" targetx="1" targety="1"/>
       <TransForm name="move" targetx="100" targety="50" startdirectly="1"/></Effects>
   </Window>
-  <Movie name="later" x="0" y="0"/>
   <CheckBox name="box" x="0" y="0" w="10" h="10" bgnormal="c.an" tabid="3"/>
   <Label name="text" x="0" y="0" w="9" h="9"/>
 </Screen>)"));
@@ -79,7 +78,6 @@ TEST_F(Layout, ControlsAreBuiltUnderTheirParentsAndRegistered) {
     EXPECT_EQ(win->Width(), 300);
     EXPECT_EQ(ui.FindControl("typo"), nullptr) << "an unknown element is skipped whole";
     EXPECT_EQ(ui.FindControl("inner"), nullptr);
-    EXPECT_EQ(ui.FindControl("later"), nullptr);
 
     auto* ok = dynamic_cast<CCtlButton*>(ui.FindControl("ok"));
     ASSERT_NE(ok, nullptr);

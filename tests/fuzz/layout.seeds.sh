@@ -15,3 +15,11 @@ mkdir -p "$CORPUS"
 find "$WORK" -name '*.xml' | while read -r layout; do
     cp "$layout" "$CORPUS/seed-$(basename "$(dirname "$layout")")-$(basename "$layout")"
 done
+# Movie and web page elements, with values longer than their fields.
+LONG=$(head -c 5000 /dev/zero | tr '\0' 'u')
+printf '<Screen><Movie x="1" y="1" w="9" h="9" moviename="a.avi"/><WebBrowse x="1" y="1" w="9" h="9" url="http://a.test/"/></Screen>' \
+    >"$CORPUS/seed-media.xml"
+printf '<Screen><Movie x="1" y="1" w="9" h="9" moviename="%s"/></Screen>' "$LONG" \
+    >"$CORPUS/seed-movie-long.xml"
+printf '<Screen><WebBrowse x="1" y="1" w="9" h="9" url="http://%s"/></Screen>' "$LONG" \
+    >"$CORPUS/seed-web-long.xml"

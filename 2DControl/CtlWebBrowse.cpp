@@ -1,0 +1,116 @@
+#include "2DControl/CtlWebBrowse.h"
+
+#include <cstring>
+
+#include "ZorUIMgr.h"
+
+namespace Ctl2D {
+
+namespace {
+
+// Copies the text and its zero into the field; the caller checked that it fits.
+void CopyField(char (&field)[plat::kWebFieldSize], const std::string& text) {
+    std::memcpy(field, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+bool FitsWebField(const std::string& text) {
+    return text.size() < plat::kWebFieldSize;
+}
+
+bool CWebCtrl::Navigate(plat::IWebPage& page, const std::string& address,
+                        const std::string& postData) {
+    if (address.empty()) {
+        return true;
+    }
+    if (!FitsWebField(address) || !FitsWebField(postData)) {
+        return false;
+    }
+    CopyField(m_lastAddress, address);
+    page.Navigate(address, postData);
+    return true;
+}
+
+void CWebCtrl::OnWebMessage(uint32_t message, const std::string& text) {
+    if (message == plat::kWebDocumentUrl) {
+        m_documentAddress = text;
+        OnDocumentUrl(text);
+    } else if (message == plat::kWebDocumentComplete) {
+        // An address that does not fit leaves the field empty rather than cut.
+        if (FitsWebField(m_documentAddress)) {
+            CopyField(m_currentAddress, m_documentAddress);
+        } else {
+            std::memset(m_currentAddress, 0, sizeof m_currentAddress);
+        }
+        OnDocumentComplete();
+    }
+}
+
+CCtlWebBrowse::~CCtlWebBrowse() {
+    DestroyWindow();
+}
+
+bool CCtlWebBrowse::Create(const char* address, const RECT* rect, CCtlBase* parent) {
+    const std::string wanted = address ? address : "";
+    if (address == nullptr || !FitsWebField(wanted)) {
+        return false;
+    }
+    // Added under the parent only once the page exists: a refused control stays the
+    // caller's to free.
+    if (!CCtlStatic::Create(nullptr, rect, nullptr, -1)) {
+        return false;
+    }
+    float x = m_x, y = m_y;
+    if (parent != nullptr) {
+        parent->LocalToScreen(&x, &y);
+    }
+    plat::WebRect where;
+    where.x = static_cast<int32_t>(x);
+    where.y = static_cast<int32_t>(y);
+    where.width = Width();
+    where.height = Height();
+    m_host = std::make_unique<CWebCtrl>();
+    m_page = plat::WebBackend().Create(where, std::string(), std::string(), m_host.get());
+    if (m_page == nullptr) {
+        m_host.reset();
+        return false;
+    }
+    if (parent != nullptr) {
+        parent->AddChild(this);
+    }
+    m_host->Navigate(*m_page, wanted, std::string());
+    return true;
+}
+
+void CCtlWebBrowse::OnFrame() {
+    if (m_page == nullptr) {
+        return;
+    }
+    m_page->PumpPosted();
+    float x = 0, y = 0;
+    LocalToScreen(&x, &y);
+    int32_t originX = 0, originY = 0;
+    plat::WebBackend().GameWindowOrigin(originX, originY);
+    const bool hidden = g_uiInputBlocked != 0 || IsDisabled() || !IsVisible();
+    m_page->Show(!hidden);
+    if (m_reposition || !m_haveOrigin || originX != m_originX || originY != m_originY) {
+        m_reposition = false;
+        m_haveOrigin = true;
+        m_originX = originX;
+        m_originY = originY;
+        plat::WebRect where;
+        where.x = static_cast<int32_t>(x) + originX;
+        where.y = static_cast<int32_t>(y) + originY;
+        where.width = Width();
+        where.height = Height();
+        m_page->Move(where);
+    }
+}
+
+void CCtlWebBrowse::DestroyWindow() {
+    m_page.reset();
+    m_host.reset();
+}
+
+} // namespace Ctl2D
