@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "2DControl/UINode.h"
 #include "data/RoomMgr.h"
 #include "note/NewNoteSound.h"
 #include "sound/SoundObj.h"
@@ -30,6 +31,8 @@ CNewNote::CNewNote() {
         m_scoreVoices[i] = std::make_unique<CSoundObj>();
         m_scoreVoices[i]->Open(kScoreVoiceFiles[i], 0, true, true);
     }
+    m_node = std::make_unique<Ctl2D::CUIPiece>();
+    LoadBoardPictures();
     m_effects = std::make_unique<CNoteEffect>();
     m_effects->m_onEventDone.Append(MakeMemberDelegate(this, &CNewNote::OnStageEventDone));
     Reset();
@@ -37,6 +40,7 @@ CNewNote::CNewNote() {
 
 CNewNote::~CNewNote() {
     ReleasePictures();
+    ReleaseBoardPictures();
 }
 
 void CNewNote::SetSoundSink(INoteSoundSink* sink) {
@@ -79,6 +83,12 @@ void CNewNote::Reset() {
     std::memset(m_itemIds, 0, sizeof(m_itemIds));
     std::memset(m_itemTimes, 0, sizeof(m_itemTimes));
     std::memset(m_itemSlotOpen, 0, sizeof(m_itemSlotOpen));
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        m_pressAnim[lane] = 0;
+        m_pressFrame[lane] = 0;
+        m_laneWasHeld[lane] = 0;
+    }
+    m_receptorPhase = 0;
     m_skippedMeasure = -1;
     if (m_effects) {
         m_effects->ClearAll();

@@ -13,9 +13,14 @@
 #include "note/NoteEffect.h"
 #include "note/NoteFile.h"
 #include "note/SubMode.h"
+#include "system/Rect.h"
 
 class CSoundObj;
 class INoteSoundSink;
+
+namespace Ctl2D {
+class CUIPiece;
+}
 
 // A note waiting in its lane to be pressed or missed.
 struct PendingNote {
@@ -152,9 +157,24 @@ public:
     int PickRandomSpeed();
     void MaskUpcomingNotes();
 
-    // The board's per-frame walk without pictures: long notes coming into view join the
-    // held list, finished ones leave it.
+    // The board: background, receptors, notes and the effect layer, once a frame while
+    // playing. The note walk also keeps the held list: long notes coming into view join
+    // it, finished ones leave it.
     void Render(bool drawEffects);
+    void DrawBoard(uint8_t subMode);
+    void DrawReceptors();
+    void DrawMoveUpKeys();
+    void DrawItemPanel();
+    void DrawNotes(bool drawEffects);
+    void DrawMoveUpNotes(bool drawEffects);
+    // One picture of the notes with the sub-mode's geometry, fades and item transforms.
+    // startCapY: an end cap's start-cap y, else -10000.
+    void DrawNotePicture(float x, float y, uint32_t picture, const RECT* source, bool body,
+                         bool startCap, bool endCap, int32_t startCapY, bool active,
+                         uint32_t colour);
+    // {0, 0, width, height} of a note picture (index -1: the lane's first); false for a lane
+    // outside 0-6 or no such picture.
+    bool GetPictureRect(int lane, bool flag, RECT* out, int pictureIndex) const;
     // How long the long note starting at (measure, track, tick in measure) lasts, in ticks:
     // up to the next word of its track, 0 unless that word ends it.
     uint32_t GetLongExtent(uint32_t measure, uint32_t track, uint32_t tick) const;
@@ -182,6 +202,8 @@ public:
     int GetJudgeWindow(int index) const { return m_judgeWindows[index]; }
     const std::vector<PendingNote>& Pending(int lane) const { return m_pending[lane]; }
     std::vector<HeldNote>& HeldList() { return m_held; }
+    uint8_t GetSubMode() const { return m_subMode; }
+    bool IsPadCentred() const { return m_centredPad != 0; }
 
     // Callback lists; the playing states append to them.
     CDelegateList m_onJudge;          // (JudgeReport*)
@@ -254,6 +276,40 @@ public:
     LaneOrigin m_laneOrigin[kLaneCount];
     int32_t m_boardX = 0;
 
+    // Board pictures (Datas\NoteImage.bin), 0 when missing.
+    struct BoardPictures {
+        uint32_t board1 = 0, board2 = 0, board3 = 0, plain = 0, board4 = 0, board5 = 0;
+        uint32_t moveUpBoard = 0, miss = 0, click[4] = {}, drum = 0, drumWide = 0;
+        uint32_t items[16] = {}, itemBack = 0;
+        uint32_t moveUpKeys[6][2] = {}, moveUpDecor[3] = {}, moveUpLevels[3][2] = {};
+        uint32_t moveUpKeyDown[2] = {}, moveUpJudgeLine = 0;
+    };
+    BoardPictures m_board;
+    // Board animation.
+    int32_t m_receptorPhase = 0;
+    uint32_t m_receptorStamp = 0;
+    uint32_t m_pressAnim[kLaneCount] = {};
+    int32_t m_pressFrame[kLaneCount] = {};
+    uint32_t m_pressStamp[kLaneCount] = {};
+    uint32_t m_laneWasHeld[kLaneCount] = {};
+    int32_t m_scroll2 = 600;
+    int32_t m_scroll3 = 600;
+    uint32_t m_scrollStamp = 0;
+    // Notes.
+    int32_t m_noteFrame = 0;
+    uint32_t m_noteFrameStamp = 0;
+    int32_t m_specialFrame = 0;
+    uint32_t m_specialStamp = 0;
+    uint32_t m_shownMeasure = 0;
+    int32_t m_measureLineY = 0;
+    // MoveUp.
+    uint32_t m_moveUpPage = 0;
+    uint32_t m_moveUpLineShown = 0;
+    int32_t m_moveUpLineY = 0;
+    uint32_t m_moveUpKeyDown[6] = {};
+    uint8_t m_moveUpLevel = 0;
+    int32_t m_moveUpPhase = 0;
+
 private:
     // Clock.
     float TickClock();
@@ -295,6 +351,27 @@ private:
     void SetAnchors(Anchor (&anchors)[6], const std::vector<uint32_t> (&set)[3], uint8_t rule);
     void ReleasePictures();
     void AfterLoad(bool loaded);
+    void LoadBoardPictures();
+    void ReleaseBoardPictures();
+    // Board drawing helpers.
+    uint32_t BoardColour() const;
+    void DrawItemSlot(int slot, float x, float y, bool clearDirectly);
+    void DrawReceptorPicture(float x, float y, uint32_t picture);
+    void DrawScrollLayer(uint32_t picture, int32_t scroll, uint32_t colour, int32_t widthBound);
+    // A note picture of vector 1 by index, with its piece flags.
+    void DrawNoteIndex(float x, float y, uint32_t index, const RECT* source, int32_t startCapY,
+                       bool active, uint32_t colour);
+    void DrawLongNote(float x, int lane, int32_t y1, int32_t y2, int32_t y3, int32_t m,
+                      bool active, uint32_t drumValue);
+    // Item-battle timers, run once per walked tick.
+    void RunDisturbances();
+    // One piece of a note picture, moved by the running item effect.
+    void DrawTransformedPiece(float x, float y, uint32_t picture, const RECT& source, bool body,
+                              bool startCap, bool endCap, int32_t startCapY, uint32_t top,
+                              uint32_t bottom, uint32_t bodyHeight);
+    uint32_t NotePicture(uint32_t index) const;
+    // The serial of the first note two measures past the scroll window; -1 when none.
+    int32_t FindUpcomingSerial() const;
 
     CNoteChart m_chart;
     std::unique_ptr<CNoteEffect> m_effects;
@@ -351,4 +428,6 @@ private:
     int32_t m_queuedUpTo[chart::kTrackCount] = {};
     // One entry per picture reference the skins took.
     std::vector<uint32_t> m_skinPictures;
+    std::vector<uint32_t> m_boardRefs;
+    std::unique_ptr<Ctl2D::CUIPiece> m_node;
 };

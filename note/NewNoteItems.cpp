@@ -129,10 +129,9 @@ int CNewNote::PickRandomSpeed() {
     return 1;
 }
 
-void CNewNote::MaskUpcomingNotes() {
-    m_maskTime = CNoteEffect::Now();
+int32_t CNewNote::FindUpcomingSerial() const {
     if (!m_chart.IsLoaded() || m_speed2 <= 0) {
-        return;
+        return -1;
     }
     const float s2 = static_cast<float>(m_speed2);
     const int32_t first = static_cast<int32_t>(std::ceil(m_position - 48.0f / s2 - 0.5f));
@@ -143,22 +142,25 @@ void CNewNote::MaskUpcomingNotes() {
         measure = last;
     }
     if (measure < 0) {
-        return;
+        return -1;
     }
-    int32_t startSerial = -1;
-    for (uint32_t track = chart::kFirstLaneTrack; track <= m_highestLaneTrack && startSerial < 0;
-         ++track) {
+    for (uint32_t track = chart::kFirstLaneTrack; track <= m_highestLaneTrack; ++track) {
         for (uint32_t tick = static_cast<uint32_t>(measure) * 192;
              tick < static_cast<uint32_t>(measure) * 192 + 384; ++tick) {
             const NoteRecord* record = m_chart.Record(tick / 192, track);
             const int step = record ? record->StepAt(tick % 192) : -1;
             if (step >= 0 && record->words[step] != 0) {
-                startSerial = record->serials[step];
-                break;
+                return record->serials[step];
             }
         }
     }
-    const int32_t noteCount = static_cast<int32_t>(m_chart.GetNoteCount());
+    return -1;
+}
+
+void CNewNote::MaskUpcomingNotes() {
+    m_maskTime = CNoteEffect::Now();
+    const int32_t startSerial = FindUpcomingSerial();
+    const int32_t noteCount = static_cast<int32_t>(GetNoteCount());
     if (startSerial < 0 || startSerial >= noteCount - 1) {
         return;
     }

@@ -3,9 +3,12 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "platform/clock/Clock.h"
+#include "platform/d3dx/D3dxMath.h"
+#include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/InputMapper.h"
 #include "system/Random.h"
+#include "system/RenderSysD3D.h"
 
 namespace {} // namespace
 
@@ -229,7 +232,25 @@ void CNoteController::ClearItemEffect(int kind) {
     }
 }
 
+void CNoteController::SetOrtho() {
+    CRenderSysD3D* render = g_pRenderSysD3D;
+    if (!render) {
+        return;
+    }
+    const float w = g_pClientConfig ? static_cast<float>(g_pClientConfig->width) : 800.0f;
+    const float h = g_pClientConfig ? static_cast<float>(g_pClientConfig->height) : 600.0f;
+    D3DXMATRIX view, projection;
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, w, h, 0.0f, 0.0f, 1024.0f);
+    render->SetViewMatrix(&view);
+    render->SetProjectionMatrix(&projection);
+    render->SetLighting(false);
+    render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    render->SetAlphaTest(CMP_ALWAYS, 0);
+}
+
 void CNoteController::Render(bool drawEffects) {
+    SetOrtho();
     if (m_note) {
         m_note->Render(drawEffects);
     }

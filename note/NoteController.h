@@ -33,6 +33,8 @@ public:
     void StopNoteBlink();
     void ApplyItemEffect(int kind);
     void ClearItemEffect(int kind);
+    // The 2-D projection of the screen, then the board.
+    void SetOrtho();
     void Render(bool drawEffects);
 
     // The lane of a key code, -1 for other keys.

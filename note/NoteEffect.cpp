@@ -1,5 +1,6 @@
 #include "note/NoteEffect.h"
 
+#include "2DControl/UINode.h"
 #include "data/RoomMgr.h"
 #include "note/SubMode.h"
 #include "platform/clock/Utilix.h"
@@ -28,7 +29,7 @@ bool CNoteEffect::TimeUp(uint32_t* stamp, uint32_t period) {
     return clock ? clock->IsTimeUp(stamp, period, 1) : true;
 }
 
-CNoteEffect::CNoteEffect() {
+CNoteEffect::CNoteEffect() : m_node(std::make_unique<Ctl2D::CUIPiece>()) {
     const CRoomMgr* room = g_pRoomMgr;
     if (room) {
         m_subMode = room->subMode;

@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "2DControl/Delegate.h"
+
+namespace Ctl2D {
+class CUIPiece;
+}
 
 // One running picture animation.
 struct NoteEffectSlot {
@@ -107,6 +112,14 @@ public:
 
     // Once a frame: steps every running animation.
     void Update();
+    // Draws the running slots; itemEffect 3 shakes and 12 pulses them while itemStart is
+    // set.
+    void Render(uint8_t itemEffect, uint32_t itemStart);
+    // The tilted view of the falling board, and back to the flat screen.
+    void SetBoardCamera();
+    void SetBoardViewport();
+    void SetScreenViewport();
+    void SetScreenOrtho();
 
     // The hit list (2) becomes a copy of another list: drum hits, the ShowTime hit.
     void UseHitList(int from);
@@ -140,6 +153,7 @@ public:
     uint8_t m_comboLooped = 0;
     int32_t m_loops[kSlotCount] = {};
     uint8_t m_hideLaneEffects = 0;
+    std::unique_ptr<Ctl2D::CUIPiece> m_node;
 
 private:
     // Starts a slot at frame 0 with the given list and geometry.
@@ -148,6 +162,11 @@ private:
     int ListFrames(int list) const { return static_cast<int>(m_lists[list].size()); }
     void LoadAnim(const char* anName, int index);
     void StepSlot(int index);
+    // A picture centred on (x, y), scaled by scale about (px, py).
+    void DrawCentred(uint32_t picture, float x, float y, uint32_t colour, float scale, float px,
+                     float py, uint8_t itemEffect, uint32_t itemStart);
+    void DrawBanner();
+    void DrawCombo(uint8_t itemEffect, uint32_t itemStart);
 
     uint8_t m_subMode = 0;
     uint8_t m_showTimeRoom = 0;

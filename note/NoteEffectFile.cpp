@@ -26,8 +26,16 @@ bool ReadNoteListFile(const char* name, std::vector<std::string>* lines) {
     std::vector<char> text(size);
     const uint32_t got = size ? file.Read(text.data(), size) : 0;
     file.Close();
+    return ParseNoteList(text.data(), got, lines);
+}
+
+bool ParseNoteList(const char* data, std::size_t size, std::vector<std::string>* lines) {
+    lines->clear();
+    if (size > kMaxListBytes || (data == nullptr && size != 0)) {
+        return false;
+    }
     CMemFile mem;
-    mem.Attach(text.data(), got);
+    mem.Attach(data, static_cast<uint32_t>(size));
     char line[CMemFile::kLineSize];
     while (mem.ReadLine(line)) {
         lines->emplace_back(line);
