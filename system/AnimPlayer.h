@@ -30,6 +30,9 @@ public:
     void SetLoop(int32_t loop) { m_loop = loop; }
     int32_t GetLoop() const { return m_loop; }
     void Stop() { m_flags &= ~kPlaying; }
+    // Motion units per millisecond (dance steps play at their own rate).
+    void SetSpeed(float speed) { m_speed = speed; }
+    float GetSpeed() const { return m_speed; }
     bool IsPlaying() const { return (m_flags & kPlaying) != 0; }
     uint32_t GetFlags() const { return m_flags; }
     float GetTime() const { return m_time; }

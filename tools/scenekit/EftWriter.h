@@ -6,10 +6,17 @@
 //   version N
 //   emitter I                      the following set lines fill emitter I
 //   set OFFSET i32|f32 VALUE...    values at a byte offset of the current emitter
+//   FIELD VALUE...                 a named field of the current emitter (flags, blend, spawn,
+//                                  life, direction, size, scale, trigger, frames, texrows,
+//                                  rects, turbulence, homing, gravity, ring, ...)
+//   channel K MIN MAX X Y...       channel K's range and up to 8 keys
 //   root EMITTER DELAY
 //   link PARENT CHILD
 //   names M
 //   default PX PY PZ RX RY RZ SX SY SZ
+//
+// "scenekit eftset <list> <folder>" writes a whole set: each list line is "<source> <file
+// name>" ("-" for an empty template); "scenekit eftlist" writes a model or texture list.
 #pragma once
 
 #include <cstdint>

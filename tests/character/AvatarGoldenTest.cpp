@@ -1,0 +1,140 @@
+// The sample male avatar on the OpenGL device under a virtual display, on stage 0's
+// scenery: skin tone 2 in its idle clip's first frame, and halfway through a dance step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "character/Avatar.h"
+#include "character/DressTable.h"
+#include "data/PlayerInfo.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/window/WindowSdl.h"
+#include "system/File.h"
+#include "system/Kernel.h"
+#include "system/LightNode.h"
+#include "system/ModelNode.h"
+#include "system/MotionLibrary.h"
+#include "system/RenderQueue.h"
+#include "system/RenderSysD3D.h"
+#include "system/ResourceMgr.h"
+#include "system/Skeleton.h"
+#include "system/WindowWnd.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class AvatarGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveDisplay()) {
+            GTEST_SKIP() << "no X display";
+        }
+        ClearCurrentArc();
+        CArcFile::StartArc((std::string(std::getenv("ZOR_BINARY_DIR")) + "/sample/Datas").c_str());
+        plat::UseSdlWindowBackend();
+        window = std::make_unique<CWindowWnd>();
+        window->Initialize();
+        render = std::make_unique<CRenderSysD3D>();
+        render->Initialize();
+        ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
+        clock = new test::FakeLocalTime;
+        clock->time = 5000;
+        kernel =
+            std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        cache = std::make_unique<CResourceMgr>();
+        queue = std::make_unique<CRenderQueue>();
+        queue->ReserveBuckets();
+        library = std::make_unique<CMotionLibrary>();
+        library->Load();
+        ASSERT_TRUE(LoadDressTable());
+        // The stage light: one white sun from above and in front.
+        auto* sun = new CLightNode;
+        sun->direction = D3DXVECTOR3(0.3f, -0.8f, 0.5f);
+        sun->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+        queue->GetRoot()->AddChild(sun);
+        CModel* scene = cache->GetModel("Scene\\scn0000\\scene.msh");
+        CSkeleton* bones = cache->GetSkeleton("Scene\\scn0000\\scene.hrc");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(bones, nullptr);
+        CModelNode* stage = CModelNode::Create(scene, bones);
+        scene->Release();
+        bones->Release();
+        queue->GetRoot()->AddChild(stage);
+        CPlayerInfo male;
+        male.sex = 1;
+        male.skinTone = 2;
+        for (int i = 0; i < CAvatar::kSlotCount; ++i) {
+            male.partIds[i] = kEmptyItem;
+            male.equippedItems[i] = i < 6 ? 900001 + i : kEmptyItem;
+        }
+        SetCurrentArc("Datas\\avatar.bin");
+        avatar = CAvatar::CreateFromPlayer(&male);
+        ClearCurrentArc();
+        ASSERT_NE(avatar, nullptr);
+        queue->GetRoot()->AddChild(avatar);
+    }
+    void TearDown() override {
+        queue.reset();
+        library.reset();
+        cache.reset();
+        kernel.reset();
+        if (render) {
+            render->Shutdown();
+            render.reset();
+        }
+        window.reset();
+        GetDressTable().Clear();
+        CArcFile::EndArc();
+    }
+    void Draw() {
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(6, 14, -26), at(0, 8, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
+        queue->UpdateTransforms();
+        ASSERT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+        render->SetViewMatrix(&view);
+        render->SetProjectionMatrix(&projection);
+        render->EnableLighting();
+        render->SetAmbient(0x50, 0x50, 0x50);
+        queue->Render();
+        render->EndScene();
+    }
+
+    std::unique_ptr<CWindowWnd> window;
+    std::unique_ptr<CRenderSysD3D> render;
+    test::FakeLocalTime* clock = nullptr;
+    std::unique_ptr<CKernel> kernel;
+    std::unique_ptr<CResourceMgr> cache;
+    std::unique_ptr<CRenderQueue> queue;
+    std::unique_ptr<CMotionLibrary> library;
+    CAvatar* avatar = nullptr;
+};
+
+TEST_F(AvatarGolden, ToneTwoIdleOnStageZero) {
+    const CMotion* idle = library->GetMotion(0, 0, true);
+    ASSERT_NE(idle, nullptr);
+    avatar->PlayMotion(idle, 1, false, 0, 0);
+    Draw();
+    test::ExpectGolden("avatar-idle-tone2", test::ReadFrame(render->GetDevice()));
+}
+
+TEST_F(AvatarGolden, MidStepOfADanceClip) {
+    SetCurrentArc("Datas\\Motion.bin");
+    const uint32_t pair = library->AddMotionPair("mbreak002.mot");
+    ClearCurrentArc();
+    const CMotion* step = library->GetAddedMotion(pair, true);
+    ASSERT_NE(step, nullptr);
+    avatar->PlayMotion(step, 0, false, 0, 30);
+    queue->UpdateTransforms(); // the first update holds the start frame
+    clock->SetElapsed(500);    // 15 of its 30 frames
+    Draw();
+    test::ExpectGolden("avatar-mid-step", test::ReadFrame(render->GetDevice()));
+}
+
+} // namespace
