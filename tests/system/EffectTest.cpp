@@ -1,6 +1,7 @@
 // 3-D effects on the recording device: effect files and lists, particle steps and instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -749,3 +750,175 @@ TEST_F(Effects, AnInstanceWithItsOwnMatricesPutsTheCamerasBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The angle in degrees between two vectors.
+double AngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const double dot = D3DXVec3Dot(&a, &b) / (D3DXVec3Length(&a) * D3DXVec3Length(&b));
+    return std::acos(std::clamp(dot, -1.0, 1.0)) * 180.0 / M_PI;
+}
+
+// The first particle that is not the first in the ring: the child of a one-link template.
+const EftEmitter* Child(const CEft3DMgr* mgr) {
+    const EftEmitter* p = mgr->FirstParticle();
+    return p != nullptr ? mgr->NextParticle(p) : nullptr;
+}
+
+} // namespace
+
+TEST_F(Effects, HomingTurnsOrPullsTowardsTheParent) {
+    constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888,
+                       kPosition = 0x05C;
+    const struct {
+        int mode;
+        int startAge;
+    } cases[] = {{1, 0}, {2, 0}, {3, 0}, {1, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from age " << c.startAge);
+        scenekit::EftEmitterDesc child = Mover(100, {0, 1, 0});
+        child.patches.push_back(EftI32(kTrigger, {0}));
+        child.patches.push_back(EftF32(kPosition, {10, 0, 0}));
+        child.patches.push_back(EftI32(kHoming, {static_cast<double>(c.mode), 0, 0}));
+        child.patches.push_back(EftF32(kHomingBoost, {1}));
+        child.patches.push_back(EftI32(kHomingStart, {static_cast<double>(c.startAge)}));
+        scenekit::EftDesc desc;
+        desc.emitters = {Mover(1000, {0, 0, 0}), child};
+        desc.roots = {{0, 0}};
+        desc.links = {{0, 1}};
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        Steps(3);
+        const EftEmitter* p = Child(mgr);
+        ASSERT_NE(p, nullptr);
+        const D3DXVECTOR3 position = p->position, direction = p->direction;
+        mgr->Step();
+        // The motion comes first, then the turn towards the parent at the origin.
+        const D3DXVECTOR3 moved = position + direction;
+        D3DXVECTOR3 to = -moved;
+        D3DXVec3Normalize(&to, &to);
+        const float speed = D3DXVec3Length(&direction);
+        D3DXVECTOR3 wantDirection = direction, wantPosition = moved;
+        if (c.startAge > 0) {
+            // too young: nothing changes
+        } else if (c.mode == 1) {
+            wantDirection = to * speed;
+        } else if (c.mode == 2) {
+            wantPosition = moved + to * speed * 2.0f;
+        } else {
+            const float k = static_cast<float>(p->life) / static_cast<float>(p->lifeStart);
+            wantDirection = direction * k + to * (1 - k);
+            D3DXVec3Normalize(&wantDirection, &wantDirection);
+            wantDirection *= speed;
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((&p->direction.x)[i], (&wantDirection.x)[i], 1e-4) << i;
+            EXPECT_NEAR((&p->position.x)[i], (&wantPosition.x)[i], 1e-4) << i;
+        }
+    }
+}
+
+TEST_F(Effects, TurbulenceTurnsTheDirectionWithinItsLimits) {
+    constexpr uint32_t kTurbulence = 0x7EC, kTurbMin = 0x7F8, kTurbMax = 0x804, kTurbLimit = 0x810;
+    const struct {
+        const char* what;
+        int mode, mask;
+        double angle, limit;
+        double firstTurn, secondTurn; // degrees turned by steps 1 and 2
+    } cases[] = {
+        {"once", 1, 0xFFFF, 30, 0, 30, 0},
+        {"repeating", 2, 0xFFFF, 30, 0, 30, 30},
+        {"held within the limit", 2, 0xFFFF, 50, 10, 10, 10},
+        {"off", -1, 0xFFFF, 30, 0, 0, 0},
+        {"no mask", 2, 0, 30, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenekit::EftEmitterDesc e = Mover(100, {0, 1, 0});
+        e.patches.push_back(
+            EftI32(kTurbulence, {100, static_cast<double>(c.mode), static_cast<double>(c.mask)}));
+        e.patches.push_back(EftF32(kTurbMin, {c.angle, 0, 0}));
+        e.patches.push_back(EftF32(kTurbMax, {c.angle, 0, 0}));
+        e.patches.push_back(EftF32(kTurbLimit, {c.limit, 0, 0}));
+        scenekit::EftDesc desc;
+        desc.emitters = {e};
+        desc.roots = {{0, 0}};
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        const EftEmitter* p = mgr->FirstParticle();
+        ASSERT_NE(p, nullptr);
+        D3DXVECTOR3 before = p->direction;
+        mgr->Step();
+        EXPECT_NEAR(AngleBetween(before, p->direction), c.firstTurn, 1e-2);
+        EXPECT_NEAR(D3DXVec3Length(&p->direction), 1.0f, 1e-4);
+        before = p->direction;
+        mgr->Step();
+        EXPECT_NEAR(AngleBetween(before, p->direction), c.secondTurn, 1e-2);
+        if (c.mode == 1) {
+            EXPECT_EQ(p->turbulenceMode, -1);
+        }
+    }
+}
+
+TEST_F(Effects, ModelFramesRunFromFirstToLast) {
+    constexpr uint32_t kModelFrames = 0x01C;
+    const struct {
+        int rate, loops, steps;
+        float frame;
+    } cases[] = {
+        {30, 1, 1, 2.0f},                    // below the first frame: the first
+        {30, 1, 3, 3.0f},                    // half a frame a step
+        {30, 1, 7, 2.0f},                    // at the last, looping: the first again
+        {30, 0, 7, 5.0f},                    // not looping: stays on the last
+        {30, 0, 20, 5.0f}, {0, 1, 6, 3.25f}, // rate 0 is 15: a quarter frame a step
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rate " << c.rate << " loops " << c.loops << " after " << c.steps);
+        scenekit::EftEmitterDesc e = Mover(100, {0, 0, 0});
+        e.patches.push_back(EftI32(kFlags, {1 | 0x20000}));
+        e.patches.push_back(EftI32(
+            kModelFrames, {2, 5, static_cast<double>(c.rate), static_cast<double>(c.loops)}));
+        scenekit::EftDesc desc;
+        desc.emitters = {e};
+        desc.roots = {{0, 0}};
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        Steps(c.steps);
+        ASSERT_NE(mgr->FirstParticle(), nullptr);
+        EXPECT_NEAR(mgr->FirstParticle()->modelFrame, c.frame, 1e-5);
+    }
+}
+
+TEST_F(Effects, BlendModesSetTheirStates) {
+    // The pass puts the device's states back afterwards: the draws' own record tells.
+    const struct {
+        int blend;
+        bool blending, lighting;
+    } cases[] = {{0, true, false}, {1, true, false}, {2, false, true}};
+    CCameraMgr cameras;
+    const gfx::DeviceRecord* record = gfx::RecordOf(render->GetDevice());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blend);
+        scenekit::EftEmitterDesc e = Mover(50, {0, 0, 0});
+        e.patches.push_back(EftI32(0x008, {static_cast<double>(c.blend)}));
+        scenekit::EftDesc desc;
+        desc.emitters = {e};
+        desc.roots = {{0, 0}};
+        LoadOne(desc);
+        CEft3DHandle handle;
+        handle.Start(15, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 2, 0);
+        mgr->Step();
+        ASSERT_TRUE(render->BeginScene());
+        const size_t before = record->frame.draws.size();
+        mgr->Render(0);
+        render->EndScene();
+        ASSERT_EQ(record->frame.draws.size(), before + 1);
+        const gfx::RecordedDraw& d = record->frame.draws.back();
+        EXPECT_EQ(d.blending, c.blending);
+        EXPECT_EQ(d.lighting, c.lighting);
+    }
+}

@@ -16,6 +16,7 @@
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/LensFlare.h"
+#include "system/LogMgr.h"
 #include "system/Random.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
@@ -45,11 +46,13 @@ protected:
         GameRandom() = NewGameRandom();
         std::srand(1);
         CArcFile::StartArc((std::string(std::getenv("ZOR_BINARY_DIR")) + "/sample/Datas").c_str());
+        log = std::make_unique<CLogMgr>();
         mgr = std::make_unique<CEft3DMgr>();
         mgr->Load();
     }
     void TearDown() override {
         mgr.reset();
+        log.reset();
         CArcFile::EndArc();
         ClearCurrentArc();
         cameras.reset();
@@ -89,6 +92,7 @@ protected:
     std::unique_ptr<CKernel> kernel;
     std::unique_ptr<CResourceMgr> cache;
     std::unique_ptr<CCameraMgr> cameras;
+    std::unique_ptr<CLogMgr> log;
     std::unique_ptr<CEft3DMgr> mgr;
     std::unique_ptr<CEft3DHandle> handle;
 };
@@ -112,6 +116,10 @@ TEST_F(SampleEffects, EveryTemplateLoadsWithoutABox) {
     }
     ASSERT_EQ(mgr->ModelRowCount(), 1);
     EXPECT_NE(mgr->ModelRow(0).node, nullptr);
+    // Nor an error in the log.
+    log.reset();
+    const std::string text = dir.Read(CLogMgr::kFileName);
+    EXPECT_EQ(text.find("Error"), std::string::npos) << text;
 }
 
 TEST_F(SampleEffects, SnowKeepsAboutTwoThousandFlakesAlive) {
