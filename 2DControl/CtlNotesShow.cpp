@@ -362,6 +362,12 @@ void CCtlNotesShow::ResetLaneEffects() {
     }
 }
 
+void CCtlNotesShow::Batch::Render() {
+    for (CNoteModelNode* item : items) {
+        item->Render();
+    }
+}
+
 RECT CCtlNotesShow::Viewport() const {
     float x = 0.0f;
     float y = 0.0f;
@@ -503,18 +509,15 @@ bool CCtlNotesShow::Render(CUINode* parent) {
     }
     UpdateNotes(now, &m_queued);
     m_root->UpdateTransform(true);
-    std::vector<CUIRenderItem*> items;
-    items.reserve(m_queued.size());
-    const int32_t cameraKind = m_side == -1 ? 2 : 1;
+    m_batch.items.clear();
     for (CNoteModelNode* item : m_queued) {
         if (!item->IsEmpty()) {
-            item->m_cameraKind = cameraKind;
-            items.push_back(item);
+            m_batch.items.push_back(item);
         }
     }
-    if (!items.empty()) {
-        DrawRenderItems(Viewport(), items.data(), static_cast<int32_t>(items.size()),
-                        cameraKind);
+    if (!m_batch.items.empty()) {
+        CUIRenderItem* batch = &m_batch;
+        DrawRenderItems(Viewport(), &batch, 1, m_side == -1 ? 2 : 1);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "2DControl/CtlDragView.h"
+#include "2DControl/UIDrawList.h"
 #include "note/BoardChart.h"
 #include "system/Eft3DMgr.h"
 
@@ -75,6 +76,14 @@ public:
     float BoardAngle() const { return m_angle; }
 
 private:
+    // The queued models drawn in one go in the board's viewport: one camera and viewport
+    // set-up for the whole board instead of one per note.
+    class Batch : public CUIRenderItem {
+    public:
+        void Render() override;
+        std::vector<CNoteModelNode*> items;
+    };
+
     void SetUpBoard();
     void LoadStyle();
     void BuildNotes();
@@ -119,6 +128,7 @@ private:
     std::string m_songPath;
     int32_t m_currentLong[kLanes] = {-1, -1, -1, -1};
     std::vector<CNoteModelNode*> m_queued;
+    Batch m_batch;
 };
 
 } // namespace Ctl2D
