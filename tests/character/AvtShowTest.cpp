@@ -14,6 +14,7 @@
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "system/SceneNode.h"
+#include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 #include "tests/character/CharFixture.h"
 
@@ -186,6 +187,31 @@ TEST_F(Previews, ShowItemOverEachRangeOfIds) {
     preview->ShowItem(1001, true);
     preview->ShowItem(0x7FFFFFFFu, true);
     EXPECT_EQ(WornSlots(), 0);
+}
+
+TEST_F(Previews, SizelessPicturesAndHeadEarKeysBeyondTheTableShowNothing) {
+    CUIPicMgr pictures; // knows no picture: every size is 0 x 0
+    preview->ShowPicture("Item2D_Pack\\none.png");
+    EXPECT_EQ(preview->GetPicture(), nullptr);
+
+    CHeadEarTable& heads = GetPetHeadEarTable();
+    heads.Clear();
+    HeadEarRecord record;
+    record.key = 1030001 * 100 - 102999999;
+    record.modelItem = 1030001;
+    record.scale[0] = record.scale[1] = record.scale[2] = 1.0f;
+    heads.Put(record.key, record);
+    preview->ShowItem(1040001, true);
+    ASSERT_NE(preview->GetMainModel(), nullptr);
+    preview->PutOnPetItem(2, 1030001, false, false);
+    CAvatar* head = preview->GetSecondModel();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->GetParent(), preview->GetMainModel());
+    // Ids whose key leaves 32 bits find nothing and change nothing.
+    preview->PutOnPetItem(2, 2147483000, false, false);
+    preview->PutOnPetItem(2, -2147483000, false, false);
+    EXPECT_EQ(preview->GetSecondModel(), head);
+    heads.Clear();
 }
 
 TEST_F(Previews, AMissingShopBodyEndsTheRunWithItsText) {
