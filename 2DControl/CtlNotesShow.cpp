@@ -414,7 +414,6 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
     std::vector<float> startHeights(m_chart.notes.size(), 0.0f);
     for (std::size_t i = 0; i < m_notes.size();) {
         CNoteModelNode& note = *m_notes[i];
-        note.AnimateTexture(now);
         const uint32_t kind = chart::WordKind(note.word);
         if (kind == chart::kKindLongStart) {
             HeldNote* held = FindHeld(note.lane, note.measure, note.tick, false);
@@ -459,7 +458,11 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
         const bool inView = (height > -kVisibleHeight && height < kVisibleHeight) ||
                             (kind == chart::kKindLongEnd && top < kVisibleHeight &&
                              top > -kVisibleHeight);
-        if (note.visible != 0 && inView) {
+        const bool shown = note.visible != 0 && inView;
+        note.SetInTree(shown);
+        if (shown) {
+            // Only what is drawn needs its texture turned.
+            note.AnimateTexture(now);
             queue->push_back(&note);
         }
         ++i;
@@ -471,7 +474,9 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
             continue;
         }
         const float height = HeightOf(second);
-        if (height > -kVisibleHeight && height < kVisibleHeight) {
+        const bool shown = height > -kVisibleHeight && height < kVisibleHeight;
+        second.SetInTree(shown);
+        if (shown) {
             queue->push_back(&second);
         }
         ++i;

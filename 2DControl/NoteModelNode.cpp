@@ -48,7 +48,20 @@ CNoteModelNode::CNoteModelNode(CModel* model, CSkeleton* skeleton, CSceneNode* p
     m_node = CModelNode::Create(model, skeleton);
     if (m_node != nullptr && parent != nullptr) {
         parent->AddChild(m_node);
+        m_inTree = true;
     }
+}
+
+void CNoteModelNode::SetInTree(bool on) {
+    if (m_node == nullptr || m_node->GetParent() == nullptr || on == m_inTree) {
+        return;
+    }
+    if (on) {
+        m_node->GetParent()->AddChild(m_node);
+    } else {
+        m_node->GetParent()->RemoveChild(m_node);
+    }
+    m_inTree = on;
 }
 
 CNoteModelNode::~CNoteModelNode() {

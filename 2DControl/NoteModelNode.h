@@ -47,6 +47,11 @@ public:
     float CutLength() const { return m_cut; }
     bool IsEmpty() const { return m_node == nullptr; }
 
+    // Hangs the node under its parent or takes it off (it keeps its parent): only the notes
+    // in view are in the tree, so the frame's transform pass walks only them.
+    void SetInTree(bool on);
+    bool IsInTree() const { return m_inTree; }
+
     int32_t serial = 0;
     uint32_t word = 0;
     int32_t state = 0;
@@ -68,6 +73,7 @@ private:
     const std::vector<uint32_t>* m_textures = nullptr;
     uint32_t m_textureStamp = 0;
     float m_cut = -1.0f;
+    bool m_inTree = false;
 };
 
 } // namespace Ctl2D
