@@ -110,6 +110,7 @@ public:
         if (!note.LoadNote("dense.ogg", &header)) {
             return false;
         }
+        m_header = header;
         note.Start(0);
         const uint64_t frame = kCountsPerSecond / 60;
         for (int i = 0; i < 20000 && note.GetPosition() < 1000.0f; ++i) {
@@ -138,6 +139,8 @@ public:
 
     CNoteController& Controller() { return m_controller; }
     CNewNote& Note() { return *m_controller.GetNote(); }
+    // The chart's header as the engine's load left it (the 3-D board reads it).
+    const NoteHeader& Header() const { return m_header; }
 
 private:
     std::string m_dir;
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<CClientConfig> m_config;
     CRoomMgr m_room;
     CNoteController m_controller;
+    NoteHeader m_header{};
 };
 
 } // namespace benchboard

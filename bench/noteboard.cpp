@@ -5,13 +5,18 @@
 // textures, blend states) and the baseline draws them from one vertex buffer in the same
 // order with the same state changes. Both draw into the window's 800x600 frame and wait
 // for the GPU (glFinish) every frame; warm-up frames are dropped, the paths take turns and
-// the medians are compared. Run under a display (xvfb-run).
+// the medians are compared. The 3-D board (CCtlNotesShow, upright) plays the same chart
+// with every note within reach of the judge line; its baseline draws the same note meshes
+// with the same world matrices and textures straight through the device. Run under a
+// display (xvfb-run).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "2DControl/CtlNotesShow.h"
+#include "2DControl/NoteModelNode.h"
 #include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
 #include "bench/NoteBoardBench.h"
@@ -22,6 +27,14 @@
 #include "system/CameraMgr.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
+#include "system/HwBufferMgrD3D.h"
+#include "system/Mesh.h"
+#include "system/Model.h"
+#include "system/ModelInstance.h"
+#include "system/ModelNode.h"
+#include "system/ResourceMgr.h"
+#include "system/Skeleton.h"
+#include "tools/noteart/NoteArt.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
 #include "system/WindowWnd.h"
@@ -179,6 +192,142 @@ private:
     IDirect3DVertexBuffer9* m_buffer = nullptr;
 };
 
+// One mesh subset as the 3-D board drew it.
+struct CapturedMesh {
+    D3DXMATRIX world;
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indexes = nullptr;
+    uint32_t stride = 0, fvf = 0;
+    MeshSubset subset;
+};
+
+uint32_t FvfStride(uint32_t fvf) {
+    uint32_t bytes = (fvf & 0x00E) == 0x002 ? 12 : 12 + 4 * (((fvf & 0x00E) - 4) / 2);
+    bytes += (fvf & 0x010) ? 12 : 0;
+    bytes += (fvf & 0x040) ? 4 : 0;
+    bytes += (fvf & 0x080) ? 4 : 0;
+    return bytes + 8 * ((fvf >> 8) & 0xF);
+}
+
+// Notes the meshes, matrices, textures, view, projection and viewport of every model the
+// board hands over, then lets the list draw it.
+class ModelCapture : public CUIDrawList {
+public:
+    ModelCapture(IDirect3DDevice9* device, const std::vector<Ctl2D::CNoteModelNode*>& queued)
+        : m_device(device), m_queued(queued) {
+        SetBatching(false);
+    }
+    void AddModel(const RECT& viewport, uint32_t depth, IUIModel* model) override {
+        Proxy proxy(this, model);
+        CUIDrawList::AddModel(viewport, depth, &proxy);
+    }
+
+    std::vector<CapturedMesh> meshes;
+    D3DXMATRIX view, projection;
+    D3DVIEWPORT9 viewport{};
+
+private:
+    class Proxy : public IUIModel {
+    public:
+        Proxy(ModelCapture* owner, IUIModel* real) : m_owner(owner), m_real(real) {}
+        int32_t GetCameraKind() const override { return m_real->GetCameraKind(); }
+        void Render() override {
+            m_owner->Keep();
+            m_real->Render();
+        }
+
+    private:
+        ModelCapture* m_owner;
+        IUIModel* m_real;
+    };
+
+    void Keep() {
+        m_device->GetTransform(D3DTS_VIEW, &view);
+        m_device->GetTransform(D3DTS_PROJECTION, &projection);
+        m_device->GetViewport(&viewport);
+        for (const Ctl2D::CNoteModelNode* item : m_queued) {
+            if (!item->IsEmpty()) {
+                KeepModel(item->Node()->GetInstance());
+            }
+        }
+    }
+
+    void KeepModel(CModelInstance* instance) {
+        CModel* model = instance->GetModel();
+        instance->ApplyControllers();
+        for (uint32_t i = 0; i < model->GetMeshCount(); ++i) {
+            CMeshBase* mesh = model->GetMesh(i);
+            if (mesh == nullptr || mesh->GetVertexBuffer() == nullptr ||
+                mesh->GetIndexBuffer() == nullptr) {
+                continue;
+            }
+            for (uint32_t s = 0; s < mesh->GetSubsetCount(); ++s) {
+                CapturedMesh c;
+                c.subset = mesh->GetSubset(s);
+                const Bone* bone = instance->GetSkeleton() != nullptr && !c.subset.palette.empty()
+                                       ? instance->GetSkeleton()->GetBone(c.subset.palette[0])
+                                       : nullptr;
+                if (bone != nullptr) {
+                    c.world = bone->world;
+                } else {
+                    D3DXMatrixIdentity(&c.world);
+                }
+                const MeshMaterial* material = mesh->GetMaterial(c.subset.material);
+                c.texture = material != nullptr && material->texture != 0
+                                ? g_pTextureMgr->GetTexture(material->texture)
+                                : nullptr;
+                c.vertices = static_cast<CHwVtxBufferD3D*>(mesh->GetVertexBuffer())->GetD3DBuffer();
+                c.indexes = mesh->GetIndexBuffer()->GetD3DBuffer();
+                c.fvf = mesh->GetFvf();
+                c.stride = FvfStride(c.fvf);
+                meshes.push_back(c);
+            }
+        }
+        instance->RestoreControllers();
+    }
+
+    IDirect3DDevice9* m_device;
+    const std::vector<Ctl2D::CNoteModelNode*>& m_queued;
+};
+
+double Board3dFrame(CRenderSysD3D& render, Ctl2D::CCtlNotesShow& board) {
+    const auto start = Clock::now();
+    BeginFrame(render);
+    board.Render(nullptr);
+    render.EndScene();
+    glFinish();
+    return Since(start);
+}
+
+// The captured meshes in the same order, each with its matrix and texture.
+double Straight3dFrame(CRenderSysD3D& render, const ModelCapture& capture) {
+    const auto start = Clock::now();
+    BeginFrame(render);
+    IDirect3DDevice9* device = render.GetDevice();
+    device->SetViewport(&capture.viewport);
+    device->SetTransform(D3DTS_VIEW, &capture.view);
+    device->SetTransform(D3DTS_PROJECTION, &capture.projection);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const CapturedMesh& m : capture.meshes) {
+        device->SetTransform(D3DTS_WORLD, &m.world);
+        device->SetTexture(0, m.texture);
+        device->SetFVF(m.fvf);
+        device->SetStreamSource(0, m.vertices, 0, m.stride);
+        device->SetIndices(m.indexes);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, m.subset.firstVertex,
+                                     m.subset.vertexCount, m.subset.firstTriangle * 3,
+                                     m.subset.triangleCount);
+    }
+    D3DVIEWPORT9 whole{0, 0, 800, 600, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    render.EndScene();
+    glFinish();
+    return Since(start);
+}
+
 int Run() {
     plat::UseSdlWindowBackend();
     CWindowWnd window;
@@ -238,9 +387,57 @@ int Run() {
                     capture.quads.size(), notes);
         std::printf("board:             median %.3f ms over %zu frames\n", a, engine.size());
         std::printf("captured, straight: median %.3f ms over %zu frames\n", b, direct.size());
-        std::printf("RESULT board_ratio=%.3f notes=%zu board_ms=%.3f straight_ms=%.3f\n", a / b,
-                    notes, a, b);
         status = a / b <= 1.3 ? 0 : 1;
+
+        // The 3-D board upright over the same engine.
+        std::vector<noteart::ArtFile> files;
+        std::string error;
+        if (!noteart::Notes3dFiles(&files, &error) ||
+            !noteart::WriteFiles("Datas", files, error)) {
+            std::fprintf(stderr, "bench-noteboard: %s\n", error.c_str());
+            return 1;
+        }
+        CResourceMgr resources;
+        Ctl2D::CCtlNotesShow board3d(false);
+        const RECT rect{20, 40, 276, 552};
+        board3d.Create(nullptr, &rect, nullptr);
+        board3d.AttachNoteEngine(&board.Note());
+        if (!board3d.LoadNote("dense.ogg", 0, 0, board.Header())) {
+            std::fprintf(stderr, "bench-noteboard: the 3-D board did not load\n");
+            return 1;
+        }
+        ModelCapture models(device, board3d.Queued());
+        CUIDrawList::SetInstance(&models);
+        Board3dFrame(render, board3d);
+        CUIDrawList::SetInstance(list);
+        std::size_t notes3d = 0;
+        for (const Ctl2D::CNoteModelNode* q : board3d.Queued()) {
+            for (const auto& n : board3d.Notes()) {
+                notes3d += n.get() == q;
+            }
+        }
+        std::vector<double> engine3d, direct3d;
+        for (int i = 0; i < kWarmUp; ++i) {
+            Board3dFrame(render, board3d);
+            Straight3dFrame(render, models);
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                engine3d.push_back(Board3dFrame(render, board3d));
+            }
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                direct3d.push_back(Straight3dFrame(render, models));
+            }
+        }
+        const double c = Median(engine3d), d = Median(direct3d);
+        std::printf("3-D board: %zu meshes a frame (%zu notes), upright, speed 1\n",
+                    models.meshes.size(), notes3d);
+        std::printf("board3d:            median %.3f ms over %zu frames\n", c, engine3d.size());
+        std::printf("meshes, straight:   median %.3f ms over %zu frames\n", d, direct3d.size());
+        std::printf("RESULT board_ratio=%.3f board3d_ratio=%.3f notes=%zu notes3d=%zu "
+                    "board_ms=%.3f straight_ms=%.3f board3d_ms=%.3f straight3d_ms=%.3f\n",
+                    a / b, c / d, notes, notes3d, a, b, c, d);
+        status = a / b <= 1.3 && c / d <= 1.3 ? 0 : 1;
     }
     render.Shutdown();
     return status;
