@@ -10,7 +10,7 @@
 
 namespace {
 
-class Gauges : public ::testing::Test {
+class EffectGauges : public ::testing::Test {
 protected:
     void SetUp() override { effects.StopAll(); }
     void Init(const int limits[3], bool vertical = true) {
@@ -37,7 +37,7 @@ protected:
     CEftGauge gauge;
 };
 
-TEST_F(Gauges, StartsHiddenInItsRectangleWithItsOwnMatrices) {
+TEST_F(EffectGauges, StartsHiddenInItsRectangleWithItsOwnMatrices) {
     Init(kLimits);
     ASSERT_GE(gauge.GetEffect().GetInstance(), 0);
     const EftInstance& in = Instance();
@@ -54,7 +54,7 @@ TEST_F(Gauges, StartsHiddenInItsRectangleWithItsOwnMatrices) {
     EXPECT_EQ(gauge.GetDisplayedValue(), 0);
 }
 
-TEST_F(Gauges, From20To70ShowsTheFirstSecondAndThirdRangesTemplates) {
+TEST_F(EffectGauges, From20To70ShowsTheFirstSecondAndThirdRangesTemplates) {
     Init(kLimits);
     gauge.m_shown = true;
     gauge.SetValue(20);
@@ -77,7 +77,7 @@ TEST_F(Gauges, From20To70ShowsTheFirstSecondAndThirdRangesTemplates) {
     EXPECT_TRUE(Instance().hasMatrices);
 }
 
-TEST_F(Gauges, ValuesOutsideTheRangeAreIgnoredAndHiddenGaugesStayAway) {
+TEST_F(EffectGauges, ValuesOutsideTheRangeAreIgnoredAndHiddenGaugesStayAway) {
     Init(kLimits);
     gauge.SetValue(20);
     Run(600);
@@ -90,7 +90,7 @@ TEST_F(Gauges, ValuesOutsideTheRangeAreIgnoredAndHiddenGaugesStayAway) {
     }
 }
 
-TEST_F(Gauges, ARangeOfNoWidthIsNeverActive) {
+TEST_F(EffectGauges, ARangeOfNoWidthIsNeverActive) {
     const int limits[3] = {30, 30, 100};
     Init(limits, false);
     gauge.m_shown = true;
@@ -107,7 +107,7 @@ TEST_F(Gauges, ARangeOfNoWidthIsNeverActive) {
     EXPECT_LT(Instance().projection.m[1][1], 0);
 }
 
-TEST_F(Gauges, ResetStopsTheEffect) {
+TEST_F(EffectGauges, ResetStopsTheEffect) {
     Init(kLimits);
     gauge.Reset();
     EXPECT_EQ(gauge.GetEffect().GetTemplate(), -1);
