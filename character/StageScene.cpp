@@ -66,8 +66,8 @@ template <class T> void Drop(T*& resource) {
     }
 }
 
-std::string FileOf(const MapObjectSpec& spec, const char* extension) {
-    return spec.name + extension;
+std::string FileOf(const MapObjectEntry& entry, const char* extension) {
+    return entry.name + extension;
 }
 
 void StopAllEffects() {
@@ -186,7 +186,7 @@ void CStageScene::Load(int32_t n) {
 }
 
 void CStageScene::LoadMapObjects() {
-    const std::vector<MapObjectSpec>& specs = MapObjectsOf(sceneType);
+    const std::vector<MapObjectEntry>& specs = MapObjectsOf(sceneType);
     const size_t count = specs.size();
     nodes.assign(count, nullptr);
     models.assign(count, nullptr);
@@ -205,13 +205,13 @@ void CStageScene::LoadMapObjects() {
 }
 
 void CStageScene::LoadMapObject(uint32_t k) {
-    const MapObjectSpec& spec = MapObjectsOf(sceneType)[k];
-    SetCurrentArc(MapObjectArchive(spec).c_str());
+    const MapObjectEntry& entry = MapObjectsOf(sceneType)[k];
+    SetCurrentArc(MapObjectArchive(entry).c_str());
     if (g_pResourceMgr != nullptr) {
-        models[k] = g_pResourceMgr->GetModel(FileOf(spec, ".msh").c_str());
-        skeletons[k] = g_pResourceMgr->GetSkeleton(FileOf(spec, ".hrc").c_str());
-        if (spec.motion) {
-            motions[k] = g_pResourceMgr->GetMotion(FileOf(spec, ".mot").c_str());
+        models[k] = g_pResourceMgr->GetModel(FileOf(entry, ".msh").c_str());
+        skeletons[k] = g_pResourceMgr->GetSkeleton(FileOf(entry, ".hrc").c_str());
+        if (entry.motion) {
+            motions[k] = g_pResourceMgr->GetMotion(FileOf(entry, ".mot").c_str());
         }
     }
     CModelNode* model = CModelNode::Create(models[k], skeletons[k]);
@@ -229,9 +229,9 @@ void CStageScene::LoadMapObject(uint32_t k) {
     } else {
         node = new CSceneNode;
     }
-    node->SetPosition(spec.position);
-    if (spec.scale != 1.0f) {
-        node->SetScaleXYZ(spec.scale, spec.scale, spec.scale);
+    node->SetPosition(entry.position);
+    if (entry.scale != 1.0f) {
+        node->SetScaleXYZ(entry.scale, entry.scale, entry.scale);
     }
     node->SetDirty();
     if (model != nullptr && motions[k] != nullptr) {
@@ -246,7 +246,7 @@ void CStageScene::LoadMapObject(uint32_t k) {
 }
 
 void CStageScene::LoadLightTextures(uint32_t object, const char* const* names, uint32_t count) {
-    const std::vector<MapObjectSpec>& specs = MapObjectsOf(sceneType);
+    const std::vector<MapObjectEntry>& specs = MapObjectsOf(sceneType);
     if (object >= specs.size()) {
         return;
     }
@@ -266,7 +266,7 @@ void CStageScene::LoadFrameTextures() {
         static const char* const kLamps[2] = {"1.dds", "2_.dds"};
         LoadLightTextures(0, kLamps, 2);
     }
-    const std::vector<MapObjectSpec>& specs = MapObjectsOf(sceneType);
+    const std::vector<MapObjectEntry>& specs = MapObjectsOf(sceneType);
     const std::vector<FrameArraySpec>& arrays = FrameArraysOf(sceneType);
     frames.assign(arrays.size(), {});
     for (size_t a = 0; a < arrays.size(); ++a) {

@@ -21,10 +21,10 @@ std::string LastPart(const std::string& archive) {
 }
 
 struct Builder {
-    std::vector<MapObjectSpec> list;
+    std::vector<MapObjectEntry> list;
     Builder& Add(const std::string& archive, bool motion, const std::string& name = "",
                  D3DXVECTOR3 position = D3DXVECTOR3(0, 0, 0), float scale = 1.0f) {
-        MapObjectSpec s;
+        MapObjectEntry s;
         s.archive = archive;
         s.name = name.empty() ? LastPart(archive) : name;
         s.motion = motion;
@@ -44,7 +44,7 @@ struct Builder {
     }
 };
 
-std::vector<MapObjectSpec> BuildObjects(int32_t type) {
+std::vector<MapObjectEntry> BuildObjects(int32_t type) {
     Builder b;
     switch (type) {
     case 0:
@@ -324,16 +324,16 @@ std::string SceneArchiveName(int32_t n) {
     }
 }
 
-const std::vector<MapObjectSpec>& MapObjectsOf(int32_t sceneType) {
-    return Cached<MapObjectSpec>(sceneType, BuildObjects);
+const std::vector<MapObjectEntry>& MapObjectsOf(int32_t sceneType) {
+    return Cached<MapObjectEntry>(sceneType, BuildObjects);
 }
 
 const std::vector<FrameArraySpec>& FrameArraysOf(int32_t sceneType) {
     return Cached<FrameArraySpec>(sceneType, BuildFrames);
 }
 
-std::string MapObjectArchive(const MapObjectSpec& spec) {
-    return "Datas\\scene\\Mapobj\\" + spec.archive + ".bin";
+std::string MapObjectArchive(const MapObjectEntry& entry) {
+    return "Datas\\scene\\Mapobj\\" + entry.archive + ".bin";
 }
 
 D3DXVECTOR3 FloorTilePosition(uint32_t row, uint32_t column) {

@@ -9,7 +9,7 @@
 
 #include "platform/d3dx/D3dxMath.h"
 
-struct MapObjectSpec {
+struct MapObjectEntry {
     std::string archive; // under "Datas\scene\Mapobj\", without ".bin"
     std::string name;    // of the mesh, skeleton and motion inside, without extension
     bool motion = false; // plays its motion, looped, from the start
@@ -25,11 +25,11 @@ struct FrameArraySpec {
 // The archive of a scene number 0-29 ("" for any other number).
 std::string SceneArchiveName(int32_t sceneNumber);
 // The map objects of a scene type, object 0 first (empty for types without any).
-const std::vector<MapObjectSpec>& MapObjectsOf(int32_t sceneType);
+const std::vector<MapObjectEntry>& MapObjectsOf(int32_t sceneType);
 // The frame arrays of a scene type in the order its light program uses them.
 const std::vector<FrameArraySpec>& FrameArraysOf(int32_t sceneType);
 // The full path of a map object's archive.
-std::string MapObjectArchive(const MapObjectSpec& spec);
+std::string MapObjectArchive(const MapObjectEntry& entry);
 
 // Type 3's floor: tile (r, c) is object 16 r + c.
 D3DXVECTOR3 FloorTilePosition(uint32_t row, uint32_t column);
