@@ -187,4 +187,25 @@ TEST_F(Dialogs, ADialogDeletedOutOfOrderLeavesTheStackToTheOthers) {
     EXPECT_EQ(world.ui.GetDialogStack(), (std::vector<CDialogBase*>{a.get()}));
 }
 
+TEST_F(Dialogs, ADialogWhoseLayoutWasReplacedTouchesNoneOfItsFreedControls) {
+    auto first = std::make_unique<TestDlg>(true, false, true);
+    FramesFor(*first, 300);
+    ASSERT_TRUE(first->IsOpened());
+    Clicks clicks;
+    CCtlBase* inner = world.ui.FindControl("Inner");
+    ASSERT_NE(inner, nullptr);
+    inner->List(2).Append(MakeMemberDelegate(&clicks, &Clicks::On));
+    first->SetDefault(inner);
+    // A second dialog builds into the same screen: the first one's layout goes.
+    auto second = std::make_unique<TestDlg>(false, false, false, "dlg\\Bare.xml");
+    Frame(*second, 0);
+    EXPECT_EQ(world.ui.FindControl("WinMainEffect"), nullptr);
+    EXPECT_EQ(world.ui.FindControl("Inner"), nullptr);
+    EXPECT_EQ(first->GetRoot(), nullptr);
+    first->OnEscape(); // its default control is gone
+    EXPECT_EQ(clicks.n, 0);
+    first->Close(); // nothing left to animate
+    EXPECT_TRUE(first->IsClosed());
+}
+
 } // namespace
