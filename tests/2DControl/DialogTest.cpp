@@ -28,7 +28,7 @@ public:
         m_scale = scale;
     }
     ~TestDlg() override {
-        if (g_pZorUIMgr) {
+        if (g_pZorUIMgr && !keepScreen) {
             g_pZorUIMgr->CloseDialogScreen();
         }
     }
@@ -37,6 +37,7 @@ public:
     void SetDefault(CCtlBase* control) { m_defaultControl = control; }
 
     int extrasShown = 0, extrasHidden = 0, updates = 0;
+    bool keepScreen = false; // leaves its layout behind when deleted
 
 protected:
     void Initialize() override {
@@ -206,6 +207,23 @@ TEST_F(Dialogs, ADialogWhoseLayoutWasReplacedTouchesNoneOfItsFreedControls) {
     EXPECT_EQ(clicks.n, 0);
     first->Close(); // nothing left to animate
     EXPECT_TRUE(first->IsClosed());
+}
+
+TEST_F(Dialogs, EffectsOfALayoutThatOutlivesItsDialogNeverCallIntoIt) {
+    auto dlg = std::make_unique<TestDlg>(true, true, true);
+    FramesFor(*dlg, 300);
+    ASSERT_TRUE(dlg->IsOpened());
+    dlg->Close();
+    dlg->keepScreen = true;
+    CCtlBase* root = dlg->GetRoot();
+    ASSERT_NE(root, nullptr);
+    dlg.reset(); // deleted while its closing effects run on the root it leaves behind
+    for (int i = 0; i < 30; ++i) {
+        world.Advance(10);
+        world.milli.ms = world.clock->time;
+        world.ui.Update();
+    }
+    EXPECT_TRUE(root->IsDisabled()) << "left as it was when closing began";
 }
 
 } // namespace
