@@ -148,6 +148,7 @@ void CZorUIMgr::Shutdown() {
     m_messageBox = nullptr;
     delete box;
     HideTip();
+    PurgeRetired();
     for (CCtlStatic*& screen : m_screens) {
         delete screen;
         screen = nullptr;
@@ -168,12 +169,14 @@ void CZorUIMgr::Shutdown() {
 
 bool CZorUIMgr::ProcessInput(const InputEvent& record) {
     if (m_screens[SCREEN_SYSTEM] != nullptr) {
+        Walk walk(*this);
         m_screens[SCREEN_SYSTEM]->ProcessInput(record);
     }
     if (g_uiInputBlocked != 0 || LoaderRunning()) {
         return true;
     }
     bool handled = false;
+    Walk walk(*this);
     for (int index = SCREEN_RECORD; index >= SCREEN_LAYERS; --index) {
         CCtlStatic* screen = m_screens[index];
         if (screen == nullptr) {
@@ -190,9 +193,12 @@ bool CZorUIMgr::ProcessInput(const InputEvent& record) {
 
 void CZorUIMgr::Update() {
     const bool loading = LoaderRunning();
-    for (int index = 0; index < kScreens; ++index) {
-        if (m_screens[index] != nullptr && (!loading || index == SCREEN_BACKGROUND)) {
-            m_screens[index]->Update();
+    {
+        Walk walk(*this);
+        for (int index = 0; index < kScreens; ++index) {
+            if (m_screens[index] != nullptr && (!loading || index == SCREEN_BACKGROUND)) {
+                m_screens[index]->Update();
+            }
         }
     }
     if (m_messageBox != nullptr && !loading) {
@@ -373,7 +379,33 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     // A control deletes its first child and its next siblings: the chain goes whole.
     CCtlBase* first = screen->m_firstChild;
     screen->m_firstChild = nullptr;
-    delete first;
+    if (first == nullptr) {
+        return;
+    }
+    if (m_walking == 0) {
+        delete first;
+        return;
+    }
+    // A click handler may be closing the very screen its button is on: the content is off
+    // the screen now and takes no more input, and goes once the walk is over.
+    for (CCtlBase* c = first; c != nullptr; c = c->GetNextSibling()) {
+        c->SetEnabled(false);
+    }
+    m_retired.push_back(first);
+}
+
+void CZorUIMgr::EndWalk() {
+    if (m_walking > 0 && --m_walking == 0) {
+        PurgeRetired();
+    }
+}
+
+void CZorUIMgr::PurgeRetired() {
+    std::vector<CCtlBase*> retired;
+    retired.swap(m_retired);
+    for (CCtlBase* first : retired) {
+        delete first;
+    }
 }
 
 void CZorUIMgr::CreateScreenFromXml(int index, const char* path) {
@@ -552,6 +584,55 @@ void CZorUIMgr::ClearScreen2() {
     ClearScreen(m_screens[SCREEN_PLAY]);
 }
 
+namespace {
+
+template <class Key> void EraseName(std::unordered_map<Key, std::vector<std::string>>& names,
+                                    Key key, const std::string& name) {
+    auto it = names.find(key);
+    if (it == names.end()) {
+        return;
+    }
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), name), list.end());
+    if (list.empty()) {
+        names.erase(it);
+    }
+}
+
+// Sets name -> value, keeping the reverse index of the names bound to each value.
+template <class Value>
+void Bind(std::unordered_map<std::string, Value*>& registry,
+          std::unordered_map<const Value*, std::vector<std::string>>& names,
+          const std::string& name, Value* value) {
+    auto [it, added] = registry.try_emplace(name, value);
+    if (!added) {
+        if (it->second == value) {
+            return;
+        }
+        EraseName<const Value*>(names, it->second, name);
+        it->second = value;
+    }
+    if (value != nullptr) {
+        names[value].push_back(name);
+    }
+}
+
+template <class Value>
+void Forget(std::unordered_map<std::string, Value*>& registry,
+            std::unordered_map<const Value*, std::vector<std::string>>& names,
+            const Value* value) {
+    auto it = names.find(value);
+    if (it == names.end()) {
+        return;
+    }
+    for (const std::string& name : it->second) {
+        registry.erase(name);
+    }
+    names.erase(it);
+}
+
+} // namespace
+
 CCtlBase* CZorUIMgr::FindControl(const std::string& name) const {
     auto it = m_controls.find(name);
     return it != m_controls.end() ? it->second : nullptr;
@@ -563,22 +644,48 @@ Ctl2D::IEffect* CZorUIMgr::FindEffect(const std::string& name) const {
 }
 
 void CZorUIMgr::RegisterControl(const std::string& name, CCtlBase* control) {
-    m_controls[name] = control;
+    Bind(m_controls, m_controlNames, name, control);
 }
 
 void CZorUIMgr::RegisterEffect(const std::string& name, Ctl2D::IEffect* effect) {
-    m_effects[name] = effect;
+    Bind(m_effects, m_effectNames, name, effect);
 }
 
 void CZorUIMgr::RegisterTabStop(int32_t, CCtlBase*) {}
 
 void CZorUIMgr::UnregisterControl(const std::string& name) {
-    m_controls.erase(name);
+    auto it = m_controls.find(name);
+    if (it == m_controls.end()) {
+        return;
+    }
+    EraseName<const CCtlBase*>(m_controlNames, it->second, name);
+    m_controls.erase(it);
 }
 
 void CZorUIMgr::ClearRegistry() {
     m_controls.clear();
     m_effects.clear();
+    m_controlNames.clear();
+    m_effectNames.clear();
+}
+
+void CZorUIMgr::ForgetControl(CCtlBase* control) {
+    if (control == nullptr) {
+        return;
+    }
+    if (!m_controlNames.empty()) {
+        Forget(m_controls, m_controlNames, static_cast<const CCtlBase*>(control));
+    }
+    if (!m_effectNames.empty()) {
+        // A node owns its effects: they go with it.
+        for (Ctl2D::IEffect* effect : control->GetEffects()) {
+            ForgetEffect(effect);
+        }
+    }
+}
+
+void CZorUIMgr::ForgetEffect(Ctl2D::IEffect* effect) {
+    Forget(m_effects, m_effectNames, static_cast<const Ctl2D::IEffect*>(effect));
 }
 
 void CZorUIMgr::FadeOut(uint32_t durationMs) {

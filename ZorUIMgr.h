@@ -111,6 +111,9 @@ public:
     void RegisterTabStop(int32_t tabId, CCtlBase* button);
     void UnregisterControl(const std::string& name);
     void ClearRegistry();
+    // A control being destroyed: every name still bound to it, or to one of its effects,
+    // is erased (names bound to other controls stay).
+    void ForgetControl(CCtlBase* control);
 
     // Fades over the whole picture, timed on the frame clock.
     void FadeOut(uint32_t durationMs);
@@ -155,8 +158,10 @@ public:
     // Builds a layout into a screen (a null path only clears it); a layout that cannot be
     // built raises the parser error.
     void CreateScreenFromXml(int index, const char* path);
-    // Deletes the window's whole content.
-    static void ClearScreen(CCtlStatic* screen);
+    // Takes the window's whole content off it and deletes it; while the screens are being
+    // walked (input or update) the deletion waits until the walk is over, as a handler of
+    // that content may be running.
+    void ClearScreen(CCtlStatic* screen);
     // The 2-D state of one pass: view identity, orthographic projection over the configured
     // client size with near -1024 x layer and far 1024 above it, lighting, depth and alpha
     // test off, alpha blending, sampler 0 clamped; the draw list drawing immediately.
@@ -174,6 +179,21 @@ private:
     CCtlStatic* CreateShade(int index);
     void EndPass();
     void RenderPass(int index);
+    // Held while screens are walked: content cleared meanwhile is deleted when the
+    // outermost walk is over (also when a handler raised an error through it).
+    class Walk {
+    public:
+        explicit Walk(CZorUIMgr& ui) : m_ui(ui) { ++m_ui.m_walking; }
+        ~Walk() { m_ui.EndWalk(); }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        CZorUIMgr& m_ui;
+    };
+    void EndWalk();
+    void PurgeRetired();
+    void ForgetEffect(Ctl2D::IEffect* effect);
 
     Ctl2D::CXMLInterfacePharse* m_reader = nullptr;
     CCtlStatic* m_screens[kScreens] = {};
@@ -189,12 +209,18 @@ private:
     uint32_t m_fadeStart = 0;
     std::unordered_map<std::string, CCtlBase*> m_controls;
     std::unordered_map<std::string, Ctl2D::IEffect*> m_effects;
+    // The names bound to each registered control and effect.
+    std::unordered_map<const CCtlBase*, std::vector<std::string>> m_controlNames;
+    std::unordered_map<const Ctl2D::IEffect*, std::vector<std::string>> m_effectNames;
     CCtlStatic* m_dialogShade = nullptr;
     CCtlStatic* m_systemShade = nullptr;
     CCtlStatic* m_messageShade = nullptr;
     CUIDrawList* m_drawList = nullptr;
     std::vector<CDialogBase*> m_dialogs;
     bool m_flag = true;
+    // Screens being walked by ProcessInput or Update, and the content cleared meanwhile.
+    int m_walking = 0;
+    std::vector<CCtlBase*> m_retired;
 };
 
 extern CZorUIMgr* g_pZorUIMgr;

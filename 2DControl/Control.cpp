@@ -112,6 +112,13 @@ void IControl::UpdateTip() {
 }
 
 CCtlBase::~CCtlBase() {
+    if (m_self) {
+        *m_self = nullptr;
+    }
+    // Look-ups must never hand out a destroyed control or one of its effects.
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->ForgetControl(this);
+    }
     // The chain is deleted iteratively: long sibling chains would otherwise recurse deep.
     delete m_firstChild;
     m_firstChild = nullptr;
@@ -123,6 +130,13 @@ CCtlBase::~CCtlBase() {
         delete next;
         next = after;
     }
+}
+
+const std::shared_ptr<CCtlBase*>& CCtlBase::Self() {
+    if (!m_self) {
+        m_self = std::make_shared<CCtlBase*>(this);
+    }
+    return m_self;
 }
 
 void CCtlBase::Update() {

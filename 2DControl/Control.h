@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "2DControl/Delegate.h"
@@ -126,6 +127,8 @@ public:
     CCtlBase* GetNextSibling() const { return m_nextSibling; }
     void SetNextSibling(CCtlBase* next) { m_nextSibling = next; }
     int32_t GetLevel() const { return m_level; }
+    // The cell that CCtlRef reads; it holds null once the control is destroyed.
+    const std::shared_ptr<CCtlBase*>& Self();
 
     CCtlBase* m_firstChild = nullptr;
     CCtlBase* m_nextSibling = nullptr;
@@ -135,6 +138,28 @@ public:
 
 private:
     void ReleaseCapture();
+
+    std::shared_ptr<CCtlBase*> m_self;
+};
+
+// A control pointer kept outside the tree (a dialog's root, its buttons): it reads null
+// once the control is destroyed, whoever destroyed it.
+class CCtlRef {
+public:
+    CCtlRef() = default;
+    CCtlRef(CCtlBase* control) { Set(control); }
+    CCtlRef& operator=(CCtlBase* control) {
+        Set(control);
+        return *this;
+    }
+    CCtlBase* Get() const { return m_cell ? *m_cell : nullptr; }
+    operator CCtlBase*() const { return Get(); }
+    CCtlBase* operator->() const { return Get(); }
+
+private:
+    void Set(CCtlBase* control) { m_cell = control ? control->Self() : nullptr; }
+
+    std::shared_ptr<CCtlBase*> m_cell;
 };
 
 // Byte-wise: the range [begin, end) has the text's length and bytes.

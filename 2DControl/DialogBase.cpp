@@ -1,6 +1,7 @@
 #include "2DControl/DialogBase.h"
 
-#include "2DControl/Control.h"
+#include <algorithm>
+
 #include "2DControl/ControlEffects.h"
 #include "ZorUIMgr.h"
 
@@ -16,6 +17,17 @@ CDialogBase::CDialogBase() {
 }
 
 CDialogBase::~CDialogBase() {
+    // Effects left on a root that outlives the dialog must not call back into it.
+    for (CEftBase* effect : {static_cast<CEftBase*>(Live(m_openFade)),
+                             static_cast<CEftBase*>(Live(m_closeFade)),
+                             static_cast<CEftBase*>(Live(m_openRotation)),
+                             static_cast<CEftBase*>(Live(m_closeRotation)),
+                             static_cast<CEftBase*>(Live(m_openScale)),
+                             static_cast<CEftBase*>(Live(m_closeScale))}) {
+        if (effect != nullptr) {
+            effect->FinishList().Remove(MakeMemberDelegate(this, &CDialogBase::OnEffectFinished));
+        }
+    }
     m_root = nullptr;
     if (g_pZorUIMgr) {
         g_pZorUIMgr->Refresh();
@@ -25,6 +37,18 @@ CDialogBase::~CDialogBase() {
     }
 }
 
+template <class E> E* CDialogBase::Live(E* effect) const {
+    Ctl2D::CCtlBase* root = m_root;
+    if (effect == nullptr || root == nullptr) {
+        return nullptr;
+    }
+    const auto& effects = root->GetEffects();
+    return std::find(effects.begin(), effects.end(), static_cast<Ctl2D::IEffect*>(effect)) !=
+                   effects.end()
+               ? effect
+               : nullptr;
+}
+
 void CDialogBase::ReleaseScreen() {
     if (g_pZorUIMgr) {
         g_pZorUIMgr->ReleaseScreen(4);
@@ -32,9 +56,9 @@ void CDialogBase::ReleaseScreen() {
 }
 
 void CDialogBase::OnEscape() {
-    if (m_defaultControl != nullptr) {
-        m_defaultControl->List(2).Fire(
-            0, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(m_defaultControl)), 0);
+    if (Ctl2D::CCtlBase* control = m_defaultControl) {
+        control->List(2).Fire(0, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(control)),
+                              0);
     }
 }
 
@@ -165,13 +189,14 @@ void CDialogBase::Close() {
     }
     m_root->SetEnabled(false);
     HideExtraControls();
-    if (m_fade && m_closeFade && !m_closeFade->IsRunning()) {
-        m_closeFade->Restart();
+    if (CEftAlphaBlend* fade = m_fade ? Live(m_closeFade) : nullptr; fade && !fade->IsRunning()) {
+        fade->Restart();
     }
-    if (m_rotation && m_closeRotation && !m_closeRotation->IsRunning()) {
-        m_closeRotation->Start();
+    if (CEftCircumgyrate* rotation = m_rotation ? Live(m_closeRotation) : nullptr;
+        rotation && !rotation->IsRunning()) {
+        rotation->Start();
     }
-    if (m_scale && m_closeScale && !m_closeScale->IsRunning()) {
-        m_closeScale->Restart();
+    if (CEftScale* scale = m_scale ? Live(m_closeScale) : nullptr; scale && !scale->IsRunning()) {
+        scale->Restart();
     }
 }

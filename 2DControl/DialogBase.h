@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include "2DControl/Control.h"
+
 namespace Ctl2D {
-class CCtlBase;
 class CEftAlphaBlend;
 class CEftBase;
 class CEftCircumgyrate;
@@ -39,6 +40,7 @@ public:
     bool IsClosed() const { return m_closed; }
     bool IsOpened() const { return m_opened; }
     bool IsCreated() const { return m_created; }
+    // Null once the root window is gone (its screen cleared by another layout).
     Ctl2D::CCtlBase* GetRoot() const { return m_root; }
 
 protected:
@@ -47,14 +49,17 @@ protected:
 
     void PlayOpenEffect();
     void OnEffectFinished(Ctl2D::CEftBase* effect);
+    // The effect when it still runs on the living root window, else null.
+    template <class E> E* Live(E* effect) const;
 
     bool m_closed = false;
-    Ctl2D::CCtlBase* m_defaultControl = nullptr;
+    // Both read null once their controls are destroyed with their screen.
+    Ctl2D::CCtlRef m_defaultControl;
     bool m_created = false;
     bool m_fade = false;
     bool m_rotation = false;
     bool m_scale = false;
-    Ctl2D::CCtlBase* m_root = nullptr;
+    Ctl2D::CCtlRef m_root;
     Ctl2D::CEftAlphaBlend* m_openFade = nullptr;
     Ctl2D::CEftAlphaBlend* m_closeFade = nullptr;
     Ctl2D::CEftCircumgyrate* m_openRotation = nullptr;

@@ -121,11 +121,11 @@ void CNoticeBoxDlg::SetShown(Named which, bool shown) {
 }
 
 Ctl2D::CCtlLabel* CNoticeBoxDlg::Label(Named which) const {
-    return dynamic_cast<Ctl2D::CCtlLabel*>(m_controls[which]);
+    return dynamic_cast<Ctl2D::CCtlLabel*>(m_controls[which].Get());
 }
 
 Ctl2D::CCtlAvtShow* CNoticeBoxDlg::Preview() const {
-    return dynamic_cast<Ctl2D::CCtlAvtShow*>(m_controls[kItemAvt]);
+    return dynamic_cast<Ctl2D::CCtlAvtShow*>(m_controls[kItemAvt].Get());
 }
 
 void CNoticeBoxDlg::Initialize() {

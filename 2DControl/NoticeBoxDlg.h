@@ -78,7 +78,8 @@ private:
     int m_type;
     bool m_param;
     bool m_ignoreButtons;
-    Ctl2D::CCtlBase* m_controls[kNamedCount] = {};
+    // Null once destroyed (another layout built into the message screen).
+    Ctl2D::CCtlRef m_controls[kNamedCount];
     std::string m_text;
     bool m_textChanged = false;
     bool m_answered = false;

@@ -28,7 +28,7 @@ public:
         m_scale = scale;
     }
     ~TestDlg() override {
-        if (g_pZorUIMgr) {
+        if (g_pZorUIMgr && !keepScreen) {
             g_pZorUIMgr->CloseDialogScreen();
         }
     }
@@ -37,6 +37,7 @@ public:
     void SetDefault(CCtlBase* control) { m_defaultControl = control; }
 
     int extrasShown = 0, extrasHidden = 0, updates = 0;
+    bool keepScreen = false; // leaves its layout behind when deleted
 
 protected:
     void Initialize() override {
@@ -185,6 +186,44 @@ TEST_F(Dialogs, ADialogDeletedOutOfOrderLeavesTheStackToTheOthers) {
               (std::vector<CDialogBase*>{a.get(), static_cast<CDialogBase*>(c.get())}));
     c.reset();
     EXPECT_EQ(world.ui.GetDialogStack(), (std::vector<CDialogBase*>{a.get()}));
+}
+
+TEST_F(Dialogs, ADialogWhoseLayoutWasReplacedTouchesNoneOfItsFreedControls) {
+    auto first = std::make_unique<TestDlg>(true, false, true);
+    FramesFor(*first, 300);
+    ASSERT_TRUE(first->IsOpened());
+    Clicks clicks;
+    CCtlBase* inner = world.ui.FindControl("Inner");
+    ASSERT_NE(inner, nullptr);
+    inner->List(2).Append(MakeMemberDelegate(&clicks, &Clicks::On));
+    first->SetDefault(inner);
+    // A second dialog builds into the same screen: the first one's layout goes.
+    auto second = std::make_unique<TestDlg>(false, false, false, "dlg\\Bare.xml");
+    Frame(*second, 0);
+    EXPECT_EQ(world.ui.FindControl("WinMainEffect"), nullptr);
+    EXPECT_EQ(world.ui.FindControl("Inner"), nullptr);
+    EXPECT_EQ(first->GetRoot(), nullptr);
+    first->OnEscape(); // its default control is gone
+    EXPECT_EQ(clicks.n, 0);
+    first->Close(); // nothing left to animate
+    EXPECT_TRUE(first->IsClosed());
+}
+
+TEST_F(Dialogs, EffectsOfALayoutThatOutlivesItsDialogNeverCallIntoIt) {
+    auto dlg = std::make_unique<TestDlg>(true, true, true);
+    FramesFor(*dlg, 300);
+    ASSERT_TRUE(dlg->IsOpened());
+    dlg->Close();
+    dlg->keepScreen = true;
+    CCtlBase* root = dlg->GetRoot();
+    ASSERT_NE(root, nullptr);
+    dlg.reset(); // deleted while its closing effects run on the root it leaves behind
+    for (int i = 0; i < 30; ++i) {
+        world.Advance(10);
+        world.milli.ms = world.clock->time;
+        world.ui.Update();
+    }
+    EXPECT_TRUE(root->IsDisabled()) << "left as it was when closing began";
 }
 
 } // namespace

@@ -208,6 +208,51 @@ TEST_F(MessageBoxes, AHandlerMayReplaceTheBoxThatAnswered) {
     EXPECT_TRUE(Usable("Dialog-OK"));
 }
 
+// Closes the box from its own result handler, as a state does when it acts on the answer.
+struct Closer {
+    CZorUIMgr* ui = nullptr;
+    int calls = 0;
+    void On(int) {
+        ++calls;
+        ui->CloseMessageBox();
+    }
+};
+
+TEST_F(MessageBoxes, AHandlerMayCloseTheBoxThatAnswered) {
+    Closer closer{&world.ui};
+    Results later;
+    CNoticeBoxDlg* box = Open(3);
+    box->m_results.Append(MakeMemberDelegate(&closer, &Closer::On));
+    box->m_results.Append(MakeMemberDelegate(&later, &Results::On));
+    Frames(200);
+    Click(kOk); // the button pressed is on the screen being closed
+    EXPECT_EQ(closer.calls, 1);
+    EXPECT_EQ(later.codes, std::vector<int>{CNoticeBoxDlg::kOk}) << "later handlers still run";
+    EXPECT_EQ(world.ui.GetMessageBox(), nullptr);
+    EXPECT_EQ(world.ui.GetScreen(CZorUIMgr::SCREEN_MESSAGE)->GetFirstChild(), nullptr);
+    EXPECT_EQ(world.ui.FindControl("Dialog-OK"), nullptr);
+    EXPECT_FALSE(world.ui.GetScreen(CZorUIMgr::SCREEN_STATE)->IsDisabled());
+    Click(kOk);
+    Frames(200);
+    EXPECT_EQ(closer.calls, 1);
+}
+
+TEST_F(MessageBoxes, TheOldLayoutOfAReplacedBoxNeverCallsIntoIt) {
+    Chain chain{&world.ui};
+    CNoticeBoxDlg* box = Open(3);
+    box->m_results.Append(MakeMemberDelegate(&chain, &Chain::On));
+    Frames(200);
+    Click(kOk);
+    // One long frame: the old layout's closing effects end before the next box rebuilds
+    // the screen.
+    world.Advance(400);
+    world.milli.ms = world.clock->time;
+    world.ui.Update();
+    EXPECT_EQ(world.ui.GetMessageBox(), chain.next);
+    Frames(200);
+    EXPECT_TRUE(Usable("Dialog-OK"));
+}
+
 TEST_F(MessageBoxes, TheItemGainedBoxShowsItsItemAfterOpening) {
     Open(5);
     world.ui.SetMessageItem(200123, "Hat");

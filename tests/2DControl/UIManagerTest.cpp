@@ -197,6 +197,50 @@ TEST_F(UIManager, RegistriesMapNamesExactly) {
     EXPECT_EQ(ui.FindControl(""), nullptr);
 }
 
+TEST_F(UIManager, ADestroyedControlLeavesTheRegistriesWhileOthersKeepTheirNames) {
+    auto* older = new CCtlStatic;
+    auto* newer = new CCtlStatic;
+    ui.RegisterControl("WinMainEffect", older);
+    ui.RegisterControl("older", older);
+    ui.RegisterControl("WinMainEffect", newer); // a later dialog's root
+    AlphaBlendParams params;
+    params.node = older;
+    ui.RegisterEffect("fade", new CEftAlphaBlend(params)); // owned by its node
+    delete older;
+    EXPECT_EQ(ui.FindControl("WinMainEffect"), newer);
+    EXPECT_EQ(ui.FindControl("older"), nullptr);
+    EXPECT_EQ(ui.FindEffect("fade"), nullptr);
+
+    ui.UnregisterControl("WinMainEffect");
+    ui.RegisterControl("again", newer);
+    ui.ClearRegistry();
+    ui.RegisterControl("kept", newer);
+    delete newer;
+    EXPECT_EQ(ui.FindControl("again"), nullptr);
+    EXPECT_EQ(ui.FindControl("kept"), nullptr);
+}
+
+TEST_F(UIManager, ClearingAScreenTakesItsNamesAndEffectsWithIt) {
+    test::ScopedTempDir dir;
+    std::filesystem::create_directories("Lay");
+    std::ofstream("Lay/d.xml")
+        << "<Screen><WinMainEffect name='WinMainEffect' x='0' y='0' w='10' h='10'>"
+           "<Effects><AlphaBlend name='glow'/></Effects>"
+           "<Window name='Inner' x='1' y='1' w='2' h='2'/></WinMainEffect></Screen>";
+    ui.OpenDialogScreen("Lay\\d.xml", false);
+    ASSERT_NE(ui.FindControl("Inner"), nullptr);
+    ASSERT_NE(ui.FindEffect("glow"), nullptr);
+    ui.OpenMessageScreen("Lay\\d.xml", false); // the same names, now on screen 5
+    CCtlBase* boxRoot = ui.FindControl("WinMainEffect");
+    ui.CloseDialogScreen();
+    EXPECT_EQ(ui.FindControl("WinMainEffect"), boxRoot) << "the living one keeps the name";
+    ui.CloseMessageScreen();
+    for (const char* name : {"WinMainEffect", "Inner"}) {
+        EXPECT_EQ(ui.FindControl(name), nullptr) << name;
+    }
+    EXPECT_EQ(ui.FindEffect("glow"), nullptr);
+}
+
 class EscDialog : public CDialogBase {
 public:
     explicit EscDialog(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
