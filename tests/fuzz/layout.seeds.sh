@@ -12,8 +12,9 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$CORPUS"
 "$BIN/makeui" "$WORK/UI" "$SAMPLE"/*.txt --layouts "$SAMPLE/layouts" >/dev/null
 "$BIN/makeui" "$WORK/fixtures" "$SAMPLE"/common.txt --layouts "$FIXTURES" >/dev/null
-find "$WORK" -name '*.xml' | while read -r layout; do
-    cp "$layout" "$CORPUS/seed-$(basename "$(dirname "$layout")")-$(basename "$layout")"
+# Named by their whole path, so that layouts of one name in two folders both stay.
+(cd "$WORK" && find . -name '*.xml') | while read -r layout; do
+    cp "$WORK/$layout" "$CORPUS/seed-$(echo "${layout#./}" | tr '/\\' '--')"
 done
 # Movie and web page elements, with values longer than their fields.
 LONG=$(head -c 5000 /dev/zero | tr '\0' 'u')
