@@ -185,7 +185,7 @@ TEST_F(Gauges, ProgressBarsCutTheirFillAndCaption) {
     CCtlProgressBar bar;
     RECT r{0, 0, 100, 10};
     ASSERT_TRUE(bar.Create(nullptr, nullptr, &r, nullptr));
-    bar.m_fixedText = " ";
+    bar.m_fixedText.assign(1, ' ');
     bar.m_max = 10;
     bar.m_step = 4;
     for (int i = 0; i < 4; ++i) {
