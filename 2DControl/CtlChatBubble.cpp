@@ -1,0 +1,383 @@
+#include "2DControl/CtlChatBubble.h"
+
+#include <cstdio>
+#include <string>
+
+#include "2DControl/ControlEffects.h"
+#include "ZorUIMgr.h"
+#include "platform/clock/Utilix.h"
+#include "platform/text/Gbk.h"
+#include "system/File.h"
+#include "system/FontMgr.h"
+#include "system/Kernel.h"
+#include "system/UIPicMgr.h"
+#include "system/ZorException.h"
+
+namespace Ctl2D {
+
+namespace {
+
+// The input edit's text rectangle inside the bubble picture, by size; lines of 16 pixels.
+constexpr RECT kTextRects[CCtlChatBubble::kSizes] = {
+    {63, 48, 109, 64}, {59, 48, 114, 64}, {54, 48, 118, 64}, {50, 48, 122, 64},
+    {45, 48, 127, 64}, {42, 48, 132, 64}, {37, 48, 137, 64}, {32, 46, 141, 62},
+    {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72},
+};
+constexpr int32_t kLineHeight = 16;
+
+// Scan codes of the keys the bubble reacts to.
+constexpr uint32_t kEsc = 1, kEnter = 28, kPadEnter = 156;
+constexpr uint32_t kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
+
+uint32_t Now() {
+    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
+    return clock ? clock->GetTime() : 0;
+}
+
+std::string Numbered(const char* prefix, int index) {
+    return std::string(prefix) + std::to_string(index + 1) + ".an";
+}
+
+class UIFolderScope {
+public:
+    explicit UIFolderScope(const std::string& folder) : m_saved(GetCurrentUIFolder()) {
+        SetCurrentUIFolder(folder);
+    }
+    ~UIFolderScope() { SetCurrentUIFolder(m_saved); }
+    UIFolderScope(const UIFolderScope&) = delete;
+    UIFolderScope& operator=(const UIFolderScope&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+// A child that failed to be created is not under anyone yet: ours to free.
+void DropUnplaced(CCtlBase* control) {
+    if (control->GetParent() == nullptr) {
+        delete control;
+    }
+}
+
+void DeleteChild(CCtlBase* child) {
+    child->Detach();
+    child->SetNextSibling(nullptr);
+    delete child;
+}
+
+} // namespace
+
+CCtlChatBubble::CCtlChatBubble() : m_edit(new CCtlEdit) {}
+
+CCtlChatBubble::~CCtlChatBubble() {
+    // Before Create the edit is under no one.
+    if (m_edit != nullptr && m_edit->GetParent() == nullptr) {
+        delete m_edit;
+        m_edit = nullptr;
+    }
+    if (g_pUIPicMgr != nullptr && !m_folder.empty() && m_opening != nullptr) {
+        try {
+            g_pUIPicMgr->UnloadPics(m_folder.c_str());
+        } catch (const CZorException&) {
+            // Already in the run-time log; the children go with the label base.
+        }
+    }
+    m_sendList.Clear();
+}
+
+bool CCtlChatBubble::Create(const RECT* rect, CCtlBase* parent, bool inputEnabled) {
+    if (rect == nullptr) {
+        return false;
+    }
+    m_rect = *rect;
+    m_inputEnabled = inputEnabled;
+    m_edit->SetEnabled(inputEnabled);
+    m_edit->SetVisible(inputEnabled);
+    m_edit->SetSingleLine(false);
+    m_edit->SetFlags(m_edit->GetFlags() | EditKeepFocus);
+    {
+        UIFolderScope folder(m_folder);
+        if (!m_edit->Create("empty.an", &m_rect, this)) {
+            return false;
+        }
+        m_edit->ChangeList().Append(MakeMemberDelegate(this, &CCtlChatBubble::OnEditChange));
+        Resize();
+        m_opening = new CCtlLabel;
+        if (!m_opening->Create("addani.an", &m_rect, this, -1)) {
+            DropUnplaced(m_opening);
+            m_opening = nullptr;
+            return false;
+        }
+        m_opening->SetVisible(false);
+        for (int i = 0; i < kSizes; ++i) {
+            auto* picture = new CCtlLabel;
+            const std::string name = Numbered("T", i);
+            if (!picture->Create(name.c_str(), &m_rect, this, -1)) {
+                DropUnplaced(picture);
+                return false;
+            }
+            picture->SetVisible(false);
+            m_pictures[i] = picture;
+        }
+    }
+    if (!CCtlLabel::Create(nullptr, &m_rect, parent, -1)) {
+        return false;
+    }
+    m_lists[0].Append(MakeMemberDelegate(this, &CCtlChatBubble::OnKeyList));
+    return true;
+}
+
+void CCtlChatBubble::SelectBubble(int32_t index) {
+    for (CCtlLabel* picture : m_pictures) {
+        if (picture != nullptr) {
+            picture->SetVisible(false);
+        }
+    }
+    if (index < 0 || index >= kSizes) {
+        if (m_opening != nullptr) {
+            m_opening->SetVisible(false);
+        }
+        return;
+    }
+    if (index > 0) {
+        if (m_opening != nullptr) {
+            m_opening->SetVisible(false);
+        }
+        if (m_pictures[index] != nullptr) {
+            m_pictures[index]->SetVisible(true);
+        }
+        return;
+    }
+    CEftAnimation* opening = m_opening ? m_opening->GetBackground() : nullptr;
+    const bool running =
+        opening != nullptr && opening->GetCurrent() + 1 < opening->GetFrames().size();
+    if (running && m_opening->IsVisible()) {
+        return;
+    }
+    if (m_opening != nullptr) {
+        m_opening->SetVisible(false);
+    }
+    if (m_pictures[0] != nullptr) {
+        m_pictures[0]->SetVisible(true);
+    }
+}
+
+void CCtlChatBubble::Clear() {
+    while (m_count > 0) {
+        DropNewest();
+    }
+    m_newest = nullptr;
+    m_size = 0;
+    m_open = false;
+    if (m_edit != nullptr) {
+        m_edit->SetText("");
+        m_edit->SetVisible(false);
+        m_edit->SetEnabled(false);
+    }
+    m_inputEnabled = false;
+    SelectBubble(-1);
+}
+
+int32_t CCtlChatBubble::ChooseSize(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    const auto length = static_cast<int32_t>(std::char_traits<char>::length(text));
+    if (g_pFontMgr == nullptr ||
+        g_pFontMgr->MeasureText(m_font, text, length, FONT_SINGLELINE, &width, &height) < 0) {
+        width = 0;
+    }
+    for (int32_t size = 0; size < kSizes - 1; ++size) {
+        const RECT& r = kTextRects[size];
+        const int32_t lines = (r.bottom - r.top) / kLineHeight;
+        if ((r.right - r.left) * lines >= width) {
+            return size;
+        }
+    }
+    return kSizes - 1;
+}
+
+bool CCtlChatBubble::ShowMessage(const char* text) {
+    AddBubble(ChooseSize(text));
+    if (m_newest == nullptr) {
+        return false;
+    }
+    m_newest->SetText(text ? text : "");
+    return true;
+}
+
+void CCtlChatBubble::AddBubble(int32_t size) {
+    if (size < 0 || size >= kSizes) {
+        size = 0;
+    }
+    m_lastChange = Now();
+    if (m_count >= kChainMax) {
+        DropNewest();
+    }
+    const std::string normal = m_folder + Numbered("N", size);
+    const std::string pressed = m_folder + Numbered("", size);
+    const std::string mask = m_folder + std::to_string(size + 1) + ".msk";
+    auto* bubble = new CCtlLabelButton;
+    bubble->m_style = size;
+    bubble->m_folder = m_folder;
+    if (!bubble->Create(normal.c_str(), pressed.c_str(), pressed.c_str(), normal.c_str(), &m_rect,
+                        mask.c_str(), this)) {
+        DropUnplaced(bubble);
+        return;
+    }
+    if (m_count > 0) {
+        CCtlLabelButton* leader = m_chain[m_count - 1];
+        leader->m_next = bubble;
+        bubble->m_leader = leader;
+        bubble->m_following = true;
+        bubble->m_grabX = 0;
+        bubble->m_grabY = bubble->FollowGap();
+    }
+    bubble->SetTextColour(m_chainColour);
+    m_chain[m_count++] = bubble;
+    m_newest = bubble;
+    char name[32];
+    for (int i = 0; i < m_count; ++i) {
+        std::snprintf(name, sizeof name, "第 %d  个泡泡", i);
+        m_chain[i]->m_name = plat::Gbk(name);
+    }
+    m_chain[0]->m_targetX = m_chain[0]->m_x;
+    m_chain[0]->m_targetY = m_chain[0]->m_y;
+    Resize();
+}
+
+void CCtlChatBubble::DropNewest() {
+    if (m_count <= 0) {
+        return;
+    }
+    CCtlLabelButton* gone = m_chain[--m_count];
+    m_chain[m_count] = nullptr;
+    if (m_count > 0) {
+        m_chain[m_count - 1]->m_next = nullptr;
+    }
+    m_newest = m_count > 0 ? m_chain[m_count - 1] : nullptr;
+    DeleteChild(gone);
+}
+
+void CCtlChatBubble::Resize() {
+    if (!m_inputEnabled || m_edit == nullptr || m_edit->GetBuffer() == nullptr) {
+        return;
+    }
+    const std::string text = m_edit->GetText();
+    m_size = ChooseSize(text.c_str());
+    m_edit->GetBuffer()->m_rect = kTextRects[m_size];
+    if (m_open) {
+        SelectBubble(m_size);
+    }
+}
+
+void CCtlChatBubble::OnEditChange(uintptr_t, uintptr_t, uintptr_t) {
+    Resize();
+}
+
+void CCtlChatBubble::OnKeyList(uintptr_t key, uintptr_t flags, uintptr_t control) {
+    OnKeyCommand(static_cast<uint32_t>(key), static_cast<uint32_t>(flags),
+                 static_cast<uint32_t>(control));
+}
+
+bool CCtlChatBubble::KeysAllowed() const {
+    if (!m_inputEnabled || m_edit == nullptr) {
+        return false;
+    }
+    CEditBuffer* focused = GetFocusedEdit();
+    auto* shared = g_pZorUIMgr ? dynamic_cast<CCtlEdit*>(g_pZorUIMgr->GetSharedEdit()) : nullptr;
+    if (focused == nullptr ||
+        (focused != m_edit->GetBuffer() && (shared == nullptr || focused != shared->GetBuffer()))) {
+        return false;
+    }
+    return g_pZorUIMgr == nullptr ||
+           (g_pZorUIMgr->GetMessageBox() == nullptr && g_pZorUIMgr->GetDialogStack().empty());
+}
+
+void CCtlChatBubble::OnKeyCommand(uint32_t key, uint32_t, uint32_t) {
+    if (!KeysAllowed()) {
+        return;
+    }
+    Resize();
+    if (key == kEsc || key == kUp || key == kLeft || key == kRight || key == kDown) {
+        return;
+    }
+    const bool enter = key == kEnter || key == kPadEnter;
+    if (enter && m_open) {
+        const std::string text = m_edit->GetText();
+        m_edit->SetVisible(false);
+        SelectBubble(-1);
+        m_open = false;
+        if (text.empty()) {
+            if (m_newest != nullptr) {
+                m_newest->m_grabY += m_newest->FollowGap();
+            }
+        } else {
+            m_sendList.Fire2(reinterpret_cast<uintptr_t>(static_cast<IControl*>(this)),
+                             reinterpret_cast<uintptr_t>(text.c_str()));
+            if (m_showOwnText) {
+                AddBubble(m_size);
+                if (m_newest != nullptr) {
+                    m_newest->SetText(text.c_str());
+                }
+            }
+        }
+        m_edit->SetText("");
+        return;
+    }
+    m_edit->SetVisible(true);
+    if (!m_open) {
+        m_open = true;
+        m_edit->SetFocus();
+        if (m_opening != nullptr) {
+            m_opening->SetVisible(true);
+            if (m_opening->GetBackground() != nullptr) {
+                m_opening->GetBackground()->Rewind();
+            }
+        }
+        if (m_newest != nullptr && m_newest->m_y < -m_newest->FollowGap()) {
+            m_newest->m_grabY -= m_newest->FollowGap();
+        }
+    }
+    SelectBubble(m_size);
+    if (m_pictures[m_size] != nullptr && m_pictures[m_size]->GetBackground() != nullptr) {
+        m_pictures[m_size]->GetBackground()->Rewind();
+    }
+}
+
+bool CCtlChatBubble::OnInput(const InputEvent& record) {
+    if (record.type == INPUT_LBUTTON_DOWN && m_edit != nullptr && m_edit->GetBuffer() != nullptr &&
+        GetFocusedEdit() == m_edit->GetBuffer()) {
+        const float px = static_cast<float>(record.b & 0xFFFF);
+        const float py = static_cast<float>(record.b >> 16);
+        if (!HitTest(px, py) && g_pZorUIMgr != nullptr) {
+            if (auto* shared = dynamic_cast<CCtlEdit*>(g_pZorUIMgr->GetSharedEdit())) {
+                shared->SetFocus();
+            }
+        }
+    }
+    if (record.type == INPUT_KEY_DOWN) {
+        m_lists[0].Fire(record.a, record.b,
+                        reinterpret_cast<uintptr_t>(static_cast<IControl*>(this)));
+    }
+    if (m_chainInput) {
+        for (int i = m_count - 1; i >= 0; --i) {
+            if (m_chain[i]->OnChainInput(record)) {
+                break;
+            }
+        }
+        m_lastChange = Now();
+    }
+    return false;
+}
+
+void CCtlChatBubble::OnFrame() {
+    if (m_count > 0 && Now() - m_lastChange >= static_cast<uint32_t>(m_chainLifetime)) {
+        m_lastChange = Now();
+        DropNewest();
+    }
+    CCtlLabel::OnFrame();
+}
+
+} // namespace Ctl2D

@@ -1,0 +1,76 @@
+// The chat bubbles over a dancer: a chain of up to ten label buttons with the latest lines,
+// and for the local player an input bubble (an edit inside a speech-bubble picture that
+// grows with the text) opened by typing and sent with Enter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlLabelButton.h"
+#include "2DControl/Delegate.h"
+
+namespace Ctl2D {
+
+class CCtlChatBubble : public CCtlLabel {
+public:
+    static constexpr int kSizes = 11;
+    static constexpr int kChainMax = 10;
+
+    CCtlChatBubble();
+    ~CCtlChatBubble() override;
+
+    void SetFolder(const char* folder) { m_folder = folder ? folder : ""; }
+    void SetChainInput(bool on) { m_chainInput = on; }
+    bool Create(const RECT* rect, CCtlBase* parent, bool inputEnabled);
+    // -1 hides every input picture.
+    void SelectBubble(int32_t index);
+    void Clear();
+    bool ShowMessage(const char* text);
+    // The size index 0..10 whose text rectangle holds the text.
+    int32_t ChooseSize(const char* text);
+
+    bool OnInput(const InputEvent& record) override;
+    void OnFrame() override;
+    void OnKeyCommand(uint32_t key, uint32_t flags, uint32_t control) override;
+
+    int32_t ChainCount() const { return m_count; }
+    CCtlLabelButton* Chain(int i) const { return i >= 0 && i < m_count ? m_chain[i] : nullptr; }
+    CCtlLabelButton* Newest() const { return m_newest; }
+    CCtlEdit* GetEdit() const { return m_edit; }
+    CCtlLabel* InputPicture(int i) const { return i >= 0 && i < kSizes ? m_pictures[i] : nullptr; }
+    bool IsOpen() const { return m_open; }
+    int32_t InputSize() const { return m_size; }
+    // Fired with (this IControl*, text) when the player sends a line.
+    CDelegateList& SendList() { return m_sendList; }
+
+    bool m_showOwnText = false;
+    uint32_t m_chainColour = 0xFFFFFFFFu;
+    int32_t m_chainLifetime = 10000;
+
+private:
+    void AddBubble(int32_t size);
+    void DropNewest();
+    void Resize();
+    void OnEditChange(uintptr_t, uintptr_t, uintptr_t);
+    void OnKeyList(uintptr_t key, uintptr_t flags, uintptr_t control);
+    bool KeysAllowed() const;
+
+    CCtlLabelButton* m_chain[kChainMax] = {};
+    CCtlLabelButton* m_newest = nullptr;
+    CCtlEdit* m_edit = nullptr;
+    CCtlLabel* m_pictures[kSizes] = {};
+    CCtlLabel* m_opening = nullptr;
+    RECT m_rect{};
+    int32_t m_count = 0;
+    bool m_open = false;
+    int32_t m_size = 0;
+    std::string m_folder;
+    bool m_chainInput = false;
+    bool m_inputEnabled = false;
+    uint32_t m_lastChange = 0;
+    CDelegateList m_sendList;
+};
+
+} // namespace Ctl2D
