@@ -184,8 +184,6 @@ private:
     uint32_t m_flags = 0;
     uint32_t m_textColour = 0xFF000000u;
     uint32_t m_backColour = 0xFFFFFFFFu;
-    int32_t m_fontHeight = 16;
-    int32_t m_fontStyle = 0;
     int32_t m_fontWeight = 400;
     int32_t m_maxLength = 0;
     bool m_singleLine = true;
