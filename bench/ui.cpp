@@ -279,7 +279,10 @@ std::string ListsLayout() {
 }
 
 std::string ChatLine(int i) {
-    std::string line = "[" + Hanzi(i % 50) + Hanzi(i % 37 + 60) + "] ";
+    std::string line(1, '[');
+    line += Hanzi(i % 50);
+    line += Hanzi(i % 37 + 60);
+    line += "] ";
     for (int k = 0; k < 6 + i % 9; ++k) {
         line += k % 3 == 2 ? std::string("ok ") : Hanzi((i * 7 + k) % 3000);
     }
