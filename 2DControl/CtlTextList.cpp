@@ -1,6 +1,7 @@
 #include "2DControl/CtlTextList.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -161,13 +162,13 @@ bool CCtlTextList::CreateScrollBar(const plat::XmlNode* element) {
     const bool withButtons = element == nullptr || element->Attribute("need2bt") == nullptr;
     const int32_t w = std::clamp(m_barWidth, 0, Width());
     const RECT rect{Width() - w, 0, Width(), Height()};
-    auto* bar = new CCtlScrollBarV;
+    // Owned until built: a layout error inside Create throws.
+    auto bar = std::make_unique<CCtlScrollBarV>();
     if (!bar->Create(background != nullptr ? background->c_str() : nullptr, &rect, this, element,
                      withButtons)) {
-        delete bar;
         return false;
     }
-    m_scrollBar = bar;
+    m_scrollBar = bar.release();
     return true;
 }
 
