@@ -9,6 +9,7 @@
 #include "2DControl/Control.h"
 #include "character/Avatar.h"
 #include "character/ScreenAnchor.h"
+#include "character/WalkStep.h"
 #include "data/RoomMgr.h"
 #include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
@@ -612,30 +613,11 @@ void CDancer::CheckWalkTarget(const D3DXVECTOR3& target) {
     if (!walking || walkDirection < 0 || walkDirection > 3) {
         return;
     }
-    bool ahead = false;
-    switch (walkDirection) {
-    case 0:
-        ahead = target.z > stagePosition.z;
-        break;
-    case 1:
-        ahead = target.x < stagePosition.x;
-        break;
-    case 2:
-        ahead = target.z < stagePosition.z;
-        break;
-    default:
-        ahead = target.x > stagePosition.x;
-        break;
-    }
-    if (ahead) {
+    if (WalkTargetAhead(walkDirection, target, stagePosition)) {
         stopMarked = 1;
         stopPosition = target;
     } else {
-        if (walkDirection == 0 || walkDirection == 2) {
-            stagePosition.z = target.z;
-        } else {
-            stagePosition.x = target.x;
-        }
+        SnapToWalkTarget(walkDirection, target, stagePosition);
         walking = 0;
     }
     if (!stopMarked && !walking) {

@@ -10,6 +10,7 @@
 #include "character/Avatar.h"
 #include "character/ChatBubbleStandIn.h"
 #include "character/ScreenAnchor.h"
+#include "character/WalkStep.h"
 #include "character/WalkMask.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
@@ -348,30 +349,11 @@ void CRoomChar::CheckWalkTarget(const D3DXVECTOR3& target) {
     if (!walking || walkDirection < 0 || walkDirection > 3) {
         return;
     }
-    bool ahead = false;
-    switch (walkDirection) {
-    case 0:
-        ahead = target.z > position.z;
-        break;
-    case 1:
-        ahead = target.x < position.x;
-        break;
-    case 2:
-        ahead = target.z < position.z;
-        break;
-    default:
-        ahead = target.x > position.x;
-        break;
-    }
-    if (ahead) {
+    if (WalkTargetAhead(walkDirection, target, position)) {
         stopMarked = 1;
         stopPosition = target;
     } else {
-        if (walkDirection == 0 || walkDirection == 2) {
-            position.z = target.z;
-        } else {
-            position.x = target.x;
-        }
+        SnapToWalkTarget(walkDirection, target, position);
         walking = 0;
     }
     if (!walking && !stopMarked) {
