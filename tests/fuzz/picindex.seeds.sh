@@ -16,8 +16,10 @@ word() {
         printf "\\$(printf %03o $((($1 >> shift) & 255)))"
     done
 }
-for folder in "$WORK"/UI/*/; do
-    name=$(basename "$folder")
+# Folders nest (BG\BG_Lobby): every folder holding an index is a seed.
+find "$WORK/UI" -name pid.dat | sort | while read -r index; do
+    folder=$(dirname "$index")
+    name=$(echo "${folder#"$WORK"/UI/}" | tr / _)
     pid=$(wc -c <"$folder/pid.dat")
     ani=$(wc -c <"$folder/ani.dat")
     {
