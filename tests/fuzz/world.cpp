@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,13 +50,25 @@ struct Models {
 };
 
 // The shop rewrites its caches after a download: into a folder of the fuzzer's own.
-const std::string& ShopFolder() {
-    static const std::string folder = [] {
+// The folder goes when the fuzzer exits.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
         char pattern[] = "/tmp/fuzz-world-shop-XXXXXX";
         const char* made = mkdtemp(pattern);
-        return made ? std::string(made) + "/" : std::string("./");
-    }();
-    return folder;
+        path = made ? std::string(made) + "/" : std::string("./");
+    }
+    ~ScratchFolder() {
+        if (path != "./") {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
+const std::string& ShopFolder() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 void CheckPlaces(Models& m) {
