@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/DialogBase.h"
@@ -376,6 +377,18 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     if (screen == nullptr) {
         return;
     }
+    // Effects on the screen itself came from a top-level "Effects" of the layout that
+    // filled it; kept, every rebuild would add another set.
+    const std::vector<Ctl2D::IEffect*> effects = screen->GetEffects();
+    for (Ctl2D::IEffect* effect : effects) {
+        ForgetEffect(effect);
+        screen->RemoveEffect(effect);
+        if (m_walking == 0) {
+            delete effect;
+        } else {
+            m_retiredEffects.push_back(effect);
+        }
+    }
     // A control deletes its first child and its next siblings: the chain goes whole.
     CCtlBase* first = screen->m_firstChild;
     screen->m_firstChild = nullptr;
@@ -405,6 +418,11 @@ void CZorUIMgr::PurgeRetired() {
     retired.swap(m_retired);
     for (CCtlBase* first : retired) {
         delete first;
+    }
+    std::vector<Ctl2D::IEffect*> effects;
+    effects.swap(m_retiredEffects);
+    for (Ctl2D::IEffect* effect : effects) {
+        delete effect;
     }
 }
 

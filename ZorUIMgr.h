@@ -221,6 +221,7 @@ private:
     // Screens being walked by ProcessInput or Update, and the content cleared meanwhile.
     int m_walking = 0;
     std::vector<CCtlBase*> m_retired;
+    std::vector<Ctl2D::IEffect*> m_retiredEffects;
 };
 
 extern CZorUIMgr* g_pZorUIMgr;

@@ -239,6 +239,18 @@ TEST_F(UIManager, ClearingAScreenTakesItsNamesAndEffectsWithIt) {
         EXPECT_EQ(ui.FindControl(name), nullptr) << name;
     }
     EXPECT_EQ(ui.FindEffect("glow"), nullptr);
+
+    // A top-level "Effects" runs on the screen itself: rebuilding the screen replaces them.
+    std::ofstream("Lay/t.xml") << "<Screen><Effects><Circumgyrate name='spin'/></Effects>"
+                                  "<Window x='0' y='0' w='2' h='2'/></Screen>";
+    for (int open = 0; open < 3; ++open) {
+        ui.OpenDialogScreen("Lay\\t.xml", false);
+    }
+    EXPECT_EQ(ui.GetScreen(4)->GetEffects().size(), 1u);
+    EXPECT_EQ(ui.FindEffect("spin"), ui.GetScreen(4)->GetEffects().front());
+    ui.CloseDialogScreen();
+    EXPECT_TRUE(ui.GetScreen(4)->GetEffects().empty());
+    EXPECT_EQ(ui.FindEffect("spin"), nullptr);
 }
 
 class EscDialog : public CDialogBase {
