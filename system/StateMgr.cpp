@@ -164,7 +164,8 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
     case 2016: {
         char text[1024];
         msg >> text;
-        if (g_pBulletinBoard) {
+        accepted = !msg.IsShort();
+        if (accepted && g_pBulletinBoard) {
             g_pBulletinBoard->SetText(text);
         }
         break;

@@ -289,6 +289,23 @@ TEST_F(Lines, InPlayTheBannerDrawsNothingButItsPassesRunOn) {
     }
 }
 
+TEST_F(Lines, TheNoticeTextArrivesWholeOrNotAtAll) {
+    CStateMgr states(&MakeIdleState);
+    CMsg whole;
+    whole.ID(2016);
+    whole << "news";
+    whole.Clear();
+    states.OnNetMessage(whole);
+    EXPECT_EQ(board->Text(), "news");
+    // Without its terminator the text is cut off: the notice line keeps what it shows.
+    CMsg cut;
+    cut.ID(2016);
+    cut.WriteData("other", 5);
+    cut.Clear();
+    states.OnNetMessage(cut);
+    EXPECT_EQ(board->Text(), "news");
+}
+
 TEST_F(Lines, BackgroundAndEmblemQuadsByKind) {
     test::WriteEmptyArchive();
     CArcFile::StartArc("Datas");
