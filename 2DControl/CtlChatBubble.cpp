@@ -1,10 +1,15 @@
 #include "2DControl/CtlChatBubble.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "2DControl/ControlEffects.h"
 #include "ZorUIMgr.h"
+#include "data/ChatExpressions.h"
+#include "data/ChatMgr.h"
 #include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "system/File.h"
@@ -24,6 +29,7 @@ constexpr RECT kTextRects[CCtlChatBubble::kSizes] = {
     {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72},
 };
 constexpr int32_t kLineHeight = 16;
+constexpr int32_t kExpressionWidth = CCtlLabel::kExpressionSize;
 
 // Scan codes of the keys the bubble reacts to.
 constexpr uint32_t kEsc = 1, kEnter = 28, kPadEnter = 156;
@@ -51,6 +57,25 @@ private:
     std::string m_saved;
 };
 
+// The label buttons select the UI archive for their pictures; the caller's selection
+// (a room loading its avatars, say) comes back afterwards.
+class ArcScope {
+public:
+    ArcScope() : m_saved(GetCurrentArc()) {}
+    ~ArcScope() {
+        if (m_saved.empty()) {
+            ClearCurrentArc();
+        } else {
+            SetCurrentArc(m_saved.c_str());
+        }
+    }
+    ArcScope(const ArcScope&) = delete;
+    ArcScope& operator=(const ArcScope&) = delete;
+
+private:
+    std::string m_saved;
+};
+
 // A child that failed to be created is not under anyone yet: ours to free.
 void DropUnplaced(CCtlBase* control) {
     if (control->GetParent() == nullptr) {
@@ -64,9 +89,88 @@ void DeleteChild(CCtlBase* child) {
     delete child;
 }
 
+// The bubbles of every place share one picture folder: it stays loaded while any is alive.
+std::mutex g_folderLock;
+std::map<std::string, int32_t> g_folderUsers;
+
+// The chat expressions of a text, freed on every way out.
+class ExpressionHits {
+public:
+    explicit ExpressionHits(const char* text) { CChatMgr::FindExpressions(text, &m_hits); }
+    ~ExpressionHits() {
+        for (CExpressionHit* hit : m_hits) {
+            hit->ReleaseAnim();
+            delete hit;
+        }
+    }
+    ExpressionHits(const ExpressionHits&) = delete;
+    ExpressionHits& operator=(const ExpressionHits&) = delete;
+    const std::vector<CExpressionHit*>& Get() const { return m_hits; }
+
+private:
+    std::vector<CExpressionHit*> m_hits;
+};
+
+int32_t TextWidth(uint32_t font, const char* text, int32_t length) {
+    int32_t w = 0, h = 0;
+    if (g_pFontMgr == nullptr || length <= 0 ||
+        g_pFontMgr->MeasureText(font, text, length, FONT_SINGLELINE, &w, &h) < 0) {
+        return 0;
+    }
+    return w;
+}
+
+// Lines the text takes at a width when laid out as a chain bubble shows it: a character
+// or a whole expression (24 pixels) at a time, each line taking at least one of them.
+int32_t LaidOutLines(uint32_t font, const std::string& text,
+                     const std::vector<CExpressionHit*>& hits, int32_t width) {
+    int32_t lines = 0;
+    std::size_t i = 0;
+    std::size_t next = 0;
+    while (i < text.size()) {
+        ++lines;
+        int32_t w = 0;
+        int items = 0;
+        while (i < text.size()) {
+            // An expression overlapping one already placed is never drawn.
+            while (next < hits.size() && static_cast<std::size_t>(hits[next]->first) < i) {
+                ++next;
+            }
+            const bool isHit =
+                next < hits.size() && static_cast<std::size_t>(hits[next]->first) == i;
+            std::size_t step = 0;
+            int32_t add = 0;
+            if (isHit) {
+                step = static_cast<std::size_t>(hits[next]->last) + 1 - i;
+                add = kExpressionWidth;
+            } else {
+                const auto b = static_cast<unsigned char>(text[i]);
+                step = b >= 0x80 && i + 1 < text.size() ? 2 : 1;
+                add = TextWidth(font, text.c_str() + i, static_cast<int32_t>(step));
+            }
+            if (items > 0 && w + add > width) {
+                break;
+            }
+            w += add;
+            i += step;
+            ++items;
+            if (isHit) {
+                ++next;
+            }
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 CCtlChatBubble::CCtlChatBubble() : m_edit(new CCtlEdit) {}
+
+int32_t ChatBubbleFolderUsers(const char* folder) {
+    std::lock_guard<std::mutex> lock(g_folderLock);
+    auto it = g_folderUsers.find(UIPicKey(folder ? folder : ""));
+    return it == g_folderUsers.end() ? 0 : it->second;
+}
 
 CCtlChatBubble::~CCtlChatBubble() {
     // Before Create the edit is under no one.
@@ -74,14 +178,39 @@ CCtlChatBubble::~CCtlChatBubble() {
         delete m_edit;
         m_edit = nullptr;
     }
-    if (g_pUIPicMgr != nullptr && !m_folder.empty() && m_opening != nullptr) {
-        try {
-            g_pUIPicMgr->UnloadPics(m_folder.c_str());
-        } catch (const CZorException&) {
-            // Already in the run-time log; the children go with the label base.
+    if (m_folderUser) {
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(g_folderLock);
+            auto it = g_folderUsers.find(m_usedFolder);
+            if (it != g_folderUsers.end() && --it->second <= 0) {
+                g_folderUsers.erase(it);
+                last = true;
+            }
+        }
+        if (last && g_pUIPicMgr != nullptr && !m_folder.empty()) {
+            try {
+                g_pUIPicMgr->UnloadPics(m_folder.c_str());
+            } catch (const CZorException&) {
+                // Already in the run-time log; the children go with the label base.
+            }
         }
     }
     m_sendList.Clear();
+}
+
+void CCtlChatBubble::SetInputEnabled(bool on) {
+    m_inputEnabled = on;
+    if (m_edit != nullptr) {
+        m_edit->SetEnabled(on);
+        m_edit->SetVisible(on);
+    }
+}
+
+void CCtlChatBubble::ShowInput(bool on) {
+    if (m_edit != nullptr) {
+        m_edit->SetVisible(on);
+    }
 }
 
 bool CCtlChatBubble::Create(const RECT* rect, CCtlBase* parent, bool inputEnabled) {
@@ -89,20 +218,20 @@ bool CCtlChatBubble::Create(const RECT* rect, CCtlBase* parent, bool inputEnable
         return false;
     }
     m_rect = *rect;
-    m_inputEnabled = inputEnabled;
-    m_edit->SetEnabled(inputEnabled);
-    m_edit->SetVisible(inputEnabled);
+    SetInputEnabled(inputEnabled);
     m_edit->SetSingleLine(false);
     m_edit->SetFlags(m_edit->GetFlags() | EditKeepFocus);
+    // The parts are the bubble's children: placed at the rectangle once, through the bubble.
+    const RECT local = LocalRect();
     {
         UIFolderScope folder(m_folder);
-        if (!m_edit->Create("empty.an", &m_rect, this)) {
+        if (!m_edit->Create("empty.an", &local, this)) {
             return false;
         }
         m_edit->ChangeList().Append(MakeMemberDelegate(this, &CCtlChatBubble::OnEditChange));
         Resize();
         m_opening = new CCtlLabel;
-        if (!m_opening->Create("addani.an", &m_rect, this, -1)) {
+        if (!m_opening->Create("addani.an", &local, this, -1)) {
             DropUnplaced(m_opening);
             m_opening = nullptr;
             return false;
@@ -111,7 +240,7 @@ bool CCtlChatBubble::Create(const RECT* rect, CCtlBase* parent, bool inputEnable
         for (int i = 0; i < kSizes; ++i) {
             auto* picture = new CCtlLabel;
             const std::string name = Numbered("T", i);
-            if (!picture->Create(name.c_str(), &m_rect, this, -1)) {
+            if (!picture->Create(name.c_str(), &local, this, -1)) {
                 DropUnplaced(picture);
                 return false;
             }
@@ -123,6 +252,12 @@ bool CCtlChatBubble::Create(const RECT* rect, CCtlBase* parent, bool inputEnable
         return false;
     }
     m_lists[0].Append(MakeMemberDelegate(this, &CCtlChatBubble::OnKeyList));
+    if (!m_folderUser) {
+        m_usedFolder = UIPicKey(m_folder.c_str());
+        std::lock_guard<std::mutex> lock(g_folderLock);
+        ++g_folderUsers[m_usedFolder];
+        m_folderUser = true;
+    }
     return true;
 }
 
@@ -177,21 +312,25 @@ void CCtlChatBubble::Clear() {
     SelectBubble(-1);
 }
 
+uint32_t CCtlChatBubble::MeasureFont() const {
+    // Before Create the edit has no buffer yet: its font is the default one (handle 0).
+    return m_edit != nullptr && m_edit->GetBuffer() != nullptr ? m_edit->GetBuffer()->m_font : 0;
+}
+
 int32_t CCtlChatBubble::ChooseSize(const char* text) {
     if (text == nullptr || *text == '\0') {
         return 0;
     }
-    int32_t width = 0;
-    int32_t height = 0;
-    const auto length = static_cast<int32_t>(std::char_traits<char>::length(text));
-    if (g_pFontMgr == nullptr ||
-        g_pFontMgr->MeasureText(m_font, text, length, FONT_SINGLELINE, &width, &height) < 0) {
-        width = 0;
-    }
+    const uint32_t font = MeasureFont();
+    const std::string whole = text;
+    const ExpressionHits hits(text);
+    const int32_t width = TextWidth(font, whole.c_str(), static_cast<int32_t>(whole.size())) +
+                          kExpressionWidth * static_cast<int32_t>(hits.Get().size());
     for (int32_t size = 0; size < kSizes - 1; ++size) {
         const RECT& r = kTextRects[size];
         const int32_t lines = (r.bottom - r.top) / kLineHeight;
-        if ((r.right - r.left) * lines >= width) {
+        if ((r.right - r.left) * lines >= width &&
+            lines >= LaidOutLines(font, whole, hits.Get(), r.right - r.left)) {
             return size;
         }
     }
@@ -221,7 +360,9 @@ void CCtlChatBubble::AddBubble(int32_t size) {
     auto* bubble = new CCtlLabelButton;
     bubble->m_style = size;
     bubble->m_folder = m_folder;
-    if (!bubble->Create(normal.c_str(), pressed.c_str(), pressed.c_str(), normal.c_str(), &m_rect,
+    const RECT local = LocalRect();
+    const ArcScope arc;
+    if (!bubble->Create(normal.c_str(), pressed.c_str(), pressed.c_str(), normal.c_str(), &local,
                         mask.c_str(), this)) {
         DropUnplaced(bubble);
         return;

@@ -23,7 +23,14 @@ public:
 
     void SetFolder(const char* folder) { m_folder = folder ? folder : ""; }
     void SetChainInput(bool on) { m_chainInput = on; }
+    // The bubble goes to the rectangle; its chain, input edit and pictures sit at its own
+    // origin, so moving the bubble moves them all.
     bool Create(const RECT* rect, CCtlBase* parent, bool inputEnabled);
+    // The local player's bubble: the input edit is enabled and shown by the flag.
+    void SetInputEnabled(bool on);
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    bool IsInputShown() const { return m_edit != nullptr && m_edit->m_visible; }
+    void ShowInput(bool on);
     // -1 hides every input picture.
     void SelectBubble(int32_t index);
     void Clear();
@@ -56,6 +63,10 @@ private:
     void OnEditChange(uintptr_t, uintptr_t, uintptr_t);
     void OnKeyList(uintptr_t key, uintptr_t flags, uintptr_t control);
     bool KeysAllowed() const;
+    uint32_t MeasureFont() const;
+    RECT LocalRect() const {
+        return RECT{0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
+    }
 
     CCtlLabelButton* m_chain[kChainMax] = {};
     CCtlLabelButton* m_newest = nullptr;
@@ -71,6 +82,12 @@ private:
     bool m_inputEnabled = false;
     uint32_t m_lastChange = 0;
     CDelegateList m_sendList;
+    // This bubble counts as a user of its picture folder (from Create to destruction).
+    bool m_folderUser = false;
+    std::string m_usedFolder;
 };
+
+// Bubbles alive on a picture folder (its name in look-up form); the last one to go unloads it.
+int32_t ChatBubbleFolderUsers(const char* folder);
 
 } // namespace Ctl2D

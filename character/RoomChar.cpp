@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlChatBubble.h"
 #include "character/Avatar.h"
-#include "character/ChatBubbleStandIn.h"
 #include "character/ScreenAnchor.h"
-#include "character/WalkStep.h"
 #include "character/WalkMask.h"
+#include "character/WalkStep.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Utilix.h"
@@ -176,8 +176,8 @@ CRoomChar::~CRoomChar() {
     for (CBillboardSet* board : m_boards) {
         delete board;
     }
-    if (m_chat != nullptr) {
-        m_chat->textEntered.Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
+    if (Ctl2D::CCtlChatBubble* chat = GetChatControl()) {
+        chat->SendList().Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
     }
 }
 
@@ -520,30 +520,33 @@ void CRoomChar::OnChatText(int32_t, const char* text) {
     Send(word);
 }
 
-void CRoomChar::BindChatControl(CChatBubbleStandIn* control) {
-    // The old control stops calling into this character: an owner that destroys a control
-    // before its character unbinds it first (binding null), so nothing later touches it.
-    if (m_chat != nullptr) {
-        m_chat->textEntered.Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
+Ctl2D::CCtlChatBubble* CRoomChar::GetChatControl() const {
+    return static_cast<Ctl2D::CCtlChatBubble*>(m_chat.Get());
+}
+
+void CRoomChar::BindChatControl(Ctl2D::CCtlChatBubble* control) {
+    if (Ctl2D::CCtlChatBubble* old = GetChatControl()) {
+        old->SendList().Remove(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
     }
     m_chat = control;
     if (control == nullptr) {
         return;
     }
-    control->localPlayer = cameraFollow;
-    control->ShowStylePanel(cameraFollow != 0);
-    control->textEntered.Append(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
+    // Only the local player's own bubble opens for typing.
+    control->SetInputEnabled(cameraFollow != 0);
+    control->SendList().Append(MakeMemberDelegateStr(this, &CRoomChar::OnChatText));
 }
 
 void CRoomChar::ShowBubble(const char* text) {
-    if (m_chat == nullptr) {
+    Ctl2D::CCtlChatBubble* chat = GetChatControl();
+    if (chat == nullptr) {
         return;
     }
-    if (m_chat->IsStylePanelShown()) {
-        m_chat->ShowStylePanel(false);
-        m_chat->SelectBubble(-1);
+    if (chat->IsInputShown()) {
+        chat->ShowInput(false);
+        chat->SelectBubble(-1);
     }
-    m_chat->ShowMessage(text);
+    chat->ShowMessage(text);
 }
 
 // ---- pet
@@ -876,17 +879,14 @@ void CRoomChar::Update() {
     m_avatar->SetPosition(offset + position);
     float x = 0, y = 0;
     GetNameTagPos(&x, &y);
-    if (m_chat != nullptr) {
-        m_chat->x = m_chat->bubbleX = m_chat->listX = x;
-        m_chat->y = m_chat->bubbleY = m_chat->listY = y;
-        for (int i = 0; i < CChatBubbleStandIn::kItemCount; ++i) {
-            m_chat->itemX[i] = x;
-            m_chat->itemY[i] = y;
-        }
+    // The bubble carries its chain, input edit and input pictures as children.
+    if (Ctl2D::CCtlChatBubble* chat = GetChatControl()) {
+        chat->m_x = x;
+        chat->m_y = y;
     }
-    if (label != nullptr) {
-        label->m_x = x;
-        label->m_y = y;
+    if (Ctl2D::CCtlBase* tag = label) {
+        tag->m_x = x;
+        tag->m_y = y;
     }
     if (!m_petAttachChecked && m_petAvatar != nullptr) {
         D3DXVECTOR3 target = position;

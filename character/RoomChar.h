@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/Control.h"
 #include "2DControl/Delegate.h"
 #include "platform/d3dx/D3dxMath.h"
 #include "system/Eft3DMgr.h"
 
 class CAvatar;
 class CBillboardSet;
-class CChatBubbleStandIn;
 class CMotion;
 class CPlayerInfo;
 class CSoundObj;
@@ -27,7 +27,8 @@ class CWalkMask;
 struct InputEvent;
 namespace Ctl2D {
 class CCtlBase;
-}
+class CCtlChatBubble;
+} // namespace Ctl2D
 
 // The grid the room state hands in: bit v x 748 + u of cell (u, v).
 using WalkGrid = std::vector<bool>;
@@ -79,9 +80,10 @@ public:
     void HandleEvents(const std::vector<InputEvent>& events);
     void GetNameTagPos(float* x, float* y);
 
-    // Binding another control (or null) leaves the old one's list; a control destroyed
-    // before its character is unbound first.
-    void BindChatControl(CChatBubbleStandIn* control);
+    // Binding another control (or null) leaves the old one's send list. The binding is
+    // weak both ways: a bubble destroyed first is simply gone, and a character destroyed
+    // first leaves the bubble's list.
+    void BindChatControl(Ctl2D::CCtlChatBubble* control);
     void ShowBubble(const char* text);
     void OnChatText(int32_t value, const char* text);
 
@@ -106,7 +108,7 @@ public:
     uint32_t GetBoardPicture(int board) const;
     CBillboardSet* GetBoard(int board) const;
     const RECT& GetMouseRect() const { return m_mouseRect; }
-    CChatBubbleStandIn* GetChatControl() const { return m_chat; }
+    Ctl2D::CCtlChatBubble* GetChatControl() const;
     const CEft3DHandle& GetCoupleHandle() const { return m_couple; }
     bool IsCoupleRunning() const { return m_coupleRunning != 0; }
 
@@ -149,7 +151,7 @@ public:
     uint8_t petBlocked = 0;
     int32_t petSpot = 0;
     D3DXVECTOR3 cameraEye{0, 65, -240};
-    Ctl2D::CCtlBase* label = nullptr;
+    Ctl2D::CCtlRef label;         // read as null once the label is destroyed
     uint32_t actionWordStamp = 0; // never renewed
     float screenDepth = 0;
     float anchorX = 0, anchorY = 0;
@@ -189,7 +191,7 @@ private:
     std::unique_ptr<CSoundObj> m_voice;
     std::string m_lastVoice;
     RECT m_mouseRect{0, 0, 0, 0};
-    CChatBubbleStandIn* m_chat = nullptr;
+    Ctl2D::CCtlRef m_chat; // a CCtlChatBubble
     D3DXVECTOR3 m_lastPosition{0, 0, 0};
     bool m_hasLastPosition = false;
     uint8_t m_petAttachChecked = 0;

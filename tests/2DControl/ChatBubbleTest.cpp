@@ -1,7 +1,8 @@
 // Chat bubbles on the fake rasteriser with the makeui bubble pictures: the chain grows to
 // ten and then replaces its newest, followers trail their leader, an idle chain empties
-// itself every 10 s, the input bubble opens on a key and sends with Enter, and chain
-// bubbles can be dragged.
+// itself every 10 s, the input bubble opens on a key and sends with Enter, chain
+// bubbles can be dragged; the bubble's parts follow its own place, its picture folder
+// stays loaded while any bubble uses it, and a room character binds it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlChatBubble.h"
+#include "character/RoomChar.h"
+#include "data/PlayerInfo.h"
 #include "platform/font/Font.h"
+#include "platform/text/Gbk.h"
 #include "platform/window/Window.h"
 #include "system/File.h"
 #include "system/FontD3DWinFactory.h"
@@ -19,6 +24,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/UIPicMgr.h"
 #include "tests/2DControl/ControlFixture.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
@@ -107,6 +113,13 @@ protected:
         root.Update();
     }
     void Key(uint32_t scan) { bubble->OnInput(InputEvent{INPUT_KEY_DOWN, scan, 0}); }
+    // The fixture's bubble goes now (it is taken off the root first).
+    void DropBubble() {
+        bubble->Detach();
+        bubble->SetNextSibling(nullptr);
+        delete bubble;
+        bubble = nullptr;
+    }
 
     test::ScopedTempDir dir;
     EditWindow window;
@@ -275,6 +288,108 @@ TEST_F(ChatBubbles, ChainBubblesCanBeDraggedWhenChainInputIsOn) {
     EXPECT_NEAR(b->m_x, startX + 30, 1.0f);
     bubble->OnInput(Mouse(INPUT_LBUTTON_UP, static_cast<int>(x) + 30, static_cast<int>(y)));
     EXPECT_FALSE(CtlCapture::held);
+}
+
+TEST_F(ChatBubbles, TheSizeCountsExpressionsAndLinesInTheEditFont) {
+    // The edit's font is 12 px: 6 per letter, 12 per Chinese character; an expression
+    // is a 24-pixel picture. Sizes 0-7 hold one line, 8-10 two.
+    struct Case {
+        std::string text;
+        int32_t size;
+    } cases[] = {
+        {"aaaaaaa", 0},       // 42 px in 46
+        {"aaaaaaa/GO", 5},    // 60 + 24 = 84 px: 82 is too narrow
+        {"aaaaaaaaaaaaa", 4}, // 78 px in 82
+        // 180 px fit in size 8's two lines of 95 by width, but wrap into three there.
+        {plat::Gbk("一二三四五六七八九十一二三四五"), 9},
+        {std::string(400, 'a'), 10},
+    };
+    for (int32_t labelHeight : {12, 24}) {
+        // The bubble's own label font plays no part.
+        bubble->m_fontHeight = labelHeight;
+        bubble->UpdateFont();
+        for (const Case& c : cases) {
+            EXPECT_EQ(bubble->ChooseSize(c.text.c_str()), c.size) << c.text << " " << labelHeight;
+        }
+    }
+}
+
+TEST_F(ChatBubbles, APlacedBubbleCarriesItsPartsToItsOwnPlace) {
+    CCtlChatBubble placed;
+    placed.SetFolder("bubble2\\");
+    RECT r{100, 50, 276, 130};
+    ASSERT_TRUE(placed.Create(&r, &root, true));
+    ASSERT_TRUE(placed.ShowMessage("here"));
+    struct Part {
+        const char* what;
+        Ctl2D::CCtlBase* control;
+    } parts[] = {{"chain", placed.Chain(0)},
+                 {"edit", placed.GetEdit()},
+                 {"input picture", placed.InputPicture(0)},
+                 {"largest input picture", placed.InputPicture(10)}};
+    for (const Part& p : parts) {
+        ASSERT_NE(p.control, nullptr) << p.what;
+        float x = 0, y = 0;
+        p.control->LocalToScreen(&x, &y);
+        EXPECT_EQ(x, 100.0f) << p.what;
+        EXPECT_EQ(y, 50.0f) << p.what;
+    }
+    EXPECT_EQ(placed.Chain(0)->Width(), 176);
+    // The room character moves the bubble: everything goes with it once.
+    placed.m_x = 300;
+    float x = 0, y = 0;
+    placed.Chain(0)->LocalToScreen(&x, &y);
+    EXPECT_EQ(x, 300.0f);
+    placed.Detach();
+    placed.SetNextSibling(nullptr);
+}
+
+TEST_F(ChatBubbles, ThePictureFolderStaysLoadedWhileAnyBubbleUsesIt) {
+    ASSERT_NE(pictures.GetPicture("bubble2\\n1.an"), 0u);
+    EXPECT_EQ(Ctl2D::ChatBubbleFolderUsers("Bubble2\\"), 1);
+    auto second = std::make_unique<CCtlChatBubble>();
+    second->SetFolder("bubble2\\");
+    RECT r{0, 0, 176, 80};
+    ASSERT_TRUE(second->Create(&r, nullptr, false));
+    EXPECT_EQ(Ctl2D::ChatBubbleFolderUsers("bubble2\\"), 2);
+
+    DropBubble(); // the other bubble of the place
+    EXPECT_EQ(Ctl2D::ChatBubbleFolderUsers("bubble2\\"), 1);
+    EXPECT_NE(pictures.GetPicture("bubble2\\n1.an"), 0u);
+    ASSERT_TRUE(second->ShowMessage("still here"));
+    ASSERT_NE(second->Newest()->GetBackground(), nullptr);
+    EXPECT_FALSE(second->Newest()->GetBackground()->GetFrames().empty());
+
+    second.reset();
+    EXPECT_EQ(Ctl2D::ChatBubbleFolderUsers("bubble2\\"), 0);
+    EXPECT_EQ(pictures.GetPicture("bubble2\\n1.an"), 0u) << "the last one unloads it";
+}
+
+TEST_F(ChatBubbles, ARoomCharacterSendsTypedLinesAndShowsLinesInItsBubble) {
+    CPlayerInfo record;
+    const WalkGrid grid;
+    auto ch = std::make_unique<CRoomChar>(&record, nullptr, &grid);
+    ch->cameraFollow = 1;
+    ch->BindChatControl(bubble);
+    bubble->GetEdit()->SetLimitText(60);
+    bubble->GetEdit()->SetFocus();
+    Key(30);
+    bubble->GetEdit()->SetText("hello");
+    Key(28);
+    auto* net = static_cast<test::FakeNetHandler*>(world.kernel.GetNetHandler());
+    ASSERT_EQ(net->sent.size(), 1u);
+    EXPECT_EQ(net->sent[0].GetID(), 3011);
+    char line[16] = {};
+    net->sent[0] >> line;
+    EXPECT_STREQ(line, "hello");
+
+    ch->ShowBubble("from the server");
+    EXPECT_EQ(bubble->ChainCount(), 1);
+    EXPECT_FALSE(bubble->IsInputShown());
+
+    DropBubble(); // the room screen goes before its characters
+    ch->ShowBubble("nobody sees this");
+    ch.reset();
 }
 
 } // namespace

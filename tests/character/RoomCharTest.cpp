@@ -1,20 +1,22 @@
 // Room characters: the walk grid, walking and blocked steps, chat actions and voices, the
 // kneel and hug words with their counts, pet commands and following, the expression steps
-// and the bubble stand-in.
+// and the binding to the chat bubble.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "2DControl/CtlChatBubble.h"
+#include "2DControl/CtlLabel.h"
 #include "character/Avatar.h"
-#include "character/ChatBubbleStandIn.h"
 #include "character/RoomChar.h"
 #include "character/WalkMask.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "system/BillboardSet.h"
+#include "system/File.h"
 #include "system/Motion.h"
 #include "system/MotionLibrary.h"
 #include "system/ResourceMgr.h"
@@ -194,9 +196,11 @@ TEST_F(RoomChars, KneelAndHugWordsSpendTheirCounts) {
         world.timer->now = c.server;
         world.net->sent.clear();
         auto ch = Make();
-        CChatBubbleStandIn bubble;
+        Ctl2D::CCtlChatBubble bubble;
         ch->BindChatControl(&bubble);
-        bubble.EnterText(c.text);
+        // What the bubble does when the player sends a line.
+        bubble.SendList().Fire2(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(&bubble)),
+                                reinterpret_cast<uintptr_t>(c.text));
         ASSERT_GE(world.net->sent.size(), 1u);
         EXPECT_EQ(world.net->sent[0].GetID(), 3011);
         char line[32] = {};
@@ -211,40 +215,56 @@ TEST_F(RoomChars, KneelAndHugWordsSpendTheirCounts) {
         }
         EXPECT_EQ(mine->petWordCounts[0], c.left);
         ch.reset();
-        EXPECT_EQ(bubble.textEntered.Size(), 0u) << "the character leaves the bubble's list";
+        EXPECT_EQ(bubble.SendList().Size(), 0u) << "the character leaves the bubble's list";
     }
 }
 
-TEST_F(RoomChars, BubblesHideTheStylePanelOfTheOwnCharacter) {
-    CChatBubbleStandIn bubble; // outlives the character, as the room's controls do
-    auto ch = Make();
-    ch->cameraFollow = 1;
-    ch->BindChatControl(&bubble);
-    EXPECT_EQ(bubble.localPlayer, 1);
-    EXPECT_TRUE(bubble.IsStylePanelShown());
-    ch->ShowBubble("hi");
-    ch->ShowBubble("again");
-    EXPECT_FALSE(bubble.IsStylePanelShown());
-    EXPECT_EQ(bubble.selected, std::vector<int32_t>{-1});
-    EXPECT_EQ(bubble.messages, (std::vector<std::string>{"hi", "again"}));
+TEST_F(RoomChars, OnlyTheOwnBubbleTakesInputAndALineShownHidesIt) {
+    for (uint8_t own : {uint8_t{1}, uint8_t{0}}) {
+        Ctl2D::CCtlChatBubble bubble; // outlives the character, as the room's controls do
+        auto ch = Make();
+        ch->cameraFollow = own;
+        ch->BindChatControl(&bubble);
+        EXPECT_EQ(bubble.IsInputEnabled(), own == 1);
+        EXPECT_EQ(bubble.IsInputShown(), own == 1);
+        SetCurrentArc("Datas\\Avatar.bin");
+        ch->ShowBubble("hi");
+        EXPECT_FALSE(bubble.IsInputShown());
+        EXPECT_EQ(GetCurrentArc(), "Datas\\Avatar.bin") << "the avatars' selection stays";
+        ClearCurrentArc();
+        EXPECT_EQ(bubble.SendList().Size(), 1u);
+
+        bubble.m_x = bubble.m_y = -77;
+        ch->Update();
+        EXPECT_EQ(bubble.m_x, ch->anchorX) << "the bubble follows the head";
+        EXPECT_EQ(bubble.m_y, ch->anchorY);
+    }
 }
 
-TEST_F(RoomChars, RebindingLeavesTheOldBubbleSoItMayGoFirst) {
+TEST_F(RoomChars, BoundControlsMayGoFirstAndRebindingLeavesTheOldBubble) {
     auto ch = Make();
-    auto first = std::make_unique<CChatBubbleStandIn>();
-    CChatBubbleStandIn second;
+    auto first = std::make_unique<Ctl2D::CCtlChatBubble>();
+    Ctl2D::CCtlChatBubble second;
     ch->BindChatControl(first.get());
     ch->BindChatControl(&second);
-    EXPECT_EQ(first->textEntered.Size(), 0u);
-    EXPECT_EQ(second.textEntered.Size(), 1u);
+    EXPECT_EQ(first->SendList().Size(), 0u);
+    EXPECT_EQ(second.SendList().Size(), 1u);
     ch->BindChatControl(first.get());
-    ch->BindChatControl(nullptr);
-    EXPECT_EQ(first->textEntered.Size(), 0u);
-    EXPECT_EQ(second.textEntered.Size(), 0u);
-    first.reset(); // destroyed before the character, which no longer holds it
+    EXPECT_EQ(second.SendList().Size(), 0u);
+    EXPECT_EQ(ch->GetChatControl(), first.get());
+
+    // Destroyed while bound: the character no longer reaches it.
+    auto tag = std::make_unique<Ctl2D::CCtlLabel>();
+    ch->label = tag.get();
+    first.reset();
+    tag.reset();
+    EXPECT_EQ(ch->GetChatControl(), nullptr);
+    EXPECT_EQ(ch->label.Get(), nullptr);
     ch->Update();
     ch->ShowBubble("gone");
+    ch->BindChatControl(&second);
     ch.reset();
+    EXPECT_EQ(second.SendList().Size(), 0u);
 }
 
 TEST_F(RoomChars, PetsFollowAndTakeCommands) {

@@ -1,18 +1,22 @@
 // Edit boxes as the player sees them at a fixed fake time (caret and composition in their
 // "on" half-second), against tests/golden/ui-edit.png: Chinese text with a selection, an
-// inline composition, a password, a wrapped multi-line edit with the caret.
+// inline composition, a password, a wrapped multi-line edit with the caret, a chat bubble
+// chain of three lines trailing its first.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
+#include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
-#include "platform/font/Font.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/WindowSdl.h"
 #include "system/ArcFormat.h"
@@ -28,6 +32,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/MaskWriter.h"
 #include "tools/makeui/UIPack.h"
 
 namespace {
@@ -59,6 +64,17 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
                                         fixtures, error))
             << error;
         for (makeui::PackedFile& file : fixtures) {
+            writer.AddData("UI\\" + file.path, std::move(file.data));
+        }
+        // The chat bubble pictures and masks are a picture folder of their own.
+        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/edit/bubble2.txt",
+                         std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<makeui::FolderSource> bubbles;
+        ASSERT_TRUE(in && makeui::ParseUISource(text.str(), bubbles, error)) << error;
+        test::AddUIFolders(writer, bubbles);
+        for (makeui::PackedFile& file : makeui::PackMasks(bubbles[0])) {
             writer.AddData("UI\\" + file.path, std::move(file.data));
         }
         ASSERT_TRUE(writer.Write("Datas", error)) << error;
@@ -103,6 +119,24 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     compose->SetText(plat::Gbk("拼音"));
     compose->GetBuffer()->m_ime.m_composition = "pin'yin";
 
+    // A chain of three lines: the later ones trail the first by a third of the gap every
+    // 50 ms; ten steps on the frame clock, which then goes back to the edits' time. The
+    // newest is drawn first, so the first line stays on top.
+    pictures->LoadPics("bubble2\\");
+    auto* chat = new Ctl2D::CCtlChatBubble;
+    chat->SetFolder("bubble2\\");
+    chat->m_chainColour = 0xFF000000u;
+    RECT bubbleRect{400, 240, 576, 320};
+    ASSERT_TRUE(chat->Create(&bubbleRect, panel, false));
+    for (const char* line : {"hi!", "大家好，一起跳舞吧", "ok"}) {
+        ASSERT_TRUE(chat->ShowMessage(plat::Gbk(line))) << line;
+    }
+    for (int step = 0; step < 10; ++step) {
+        clock->time += 50;
+        chat->Update();
+    }
+    clock->time = 5000;
+
     auto* lines = new Ctl2D::CCtlEdit;
     lines->SetLimitText(200);
     lines->SetSingleLine(false);
@@ -110,7 +144,8 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     ASSERT_TRUE(lines->Create(nullptr, &rect, panel));
     lines->SetTextColor(0xFFFFFFFFu);
     lines->SetFocus();
-    lines->SetText(plat::Gbk("The quick brown fox jumps over the lazy dog, 中文换行测试，一二三四五六七八九十\r\nend"));
+    lines->SetText(plat::Gbk(
+        "The quick brown fox jumps over the lazy dog, 中文换行测试，一二三四五六七八九十\r\nend"));
     ui->Update();
 
     // One edit holds the focus at a time: the composing one is drawn again last with it.
