@@ -179,7 +179,8 @@ void CCtlNotesShow::SetUpBoard() {
         const bool padOn =
             g_pClientConfig != nullptr && g_pClientConfig->GetOptions().notesPadPos != 0;
         const bool plainRoom = g_pRoomMgr == nullptr ||
-                               (g_pRoomMgr->subMode != 1 && g_pRoomMgr->mode != 5);
+                               (g_pRoomMgr->subMode != 1 && g_pRoomMgr->mode != 5 &&
+                                g_pRoomMgr->currentServer != 6);
         m_root->SetPositionXYZ(padOn && plainRoom ? 0.0f : -37.7875f, -0.7875f, 0.0f);
     }
     for (CSceneNode*& lane : m_lanes) {

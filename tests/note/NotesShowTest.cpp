@@ -142,6 +142,36 @@ TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
     EXPECT_TRUE(t.board->Queued().empty());
 }
 
+TEST(NotesShow, TheRootStandsByTheBoardPadOptionAndTheRoom) {
+    struct Case {
+        int32_t side;
+        uint8_t pad, subMode, mode;
+        uint16_t server;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 0, 0.0f, -0.7875f, 0.0f},
+        {1, 1, 1, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 5, 0, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 0, 6, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 5, 0.0f, -0.7875f, 0.0f},
+        // Slanted: turned 50 degrees about its judge-line edge.
+        {-1, 1, 0, 0, 0, 0.0f, -12.94002f, 27.74996f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " " << int{c.pad} << int{c.subMode}
+                                        << int{c.mode} << c.server);
+        Board3d t(false, false, c.side);
+        t.b.config->SetNotesPadPos(c.pad);
+        t.b.stage.room.subMode = c.subMode;
+        t.b.stage.room.mode = c.mode;
+        t.b.stage.room.currentServer = c.server;
+        t.Load({{2, 2, {Tap(), 0}}});
+        const D3DXVECTOR3& p = t.board->Root()->GetLocalPosition();
+        EXPECT_NEAR(p.x, c.x, 1e-3f);
+        EXPECT_NEAR(p.y, c.y, 1e-3f);
+        EXPECT_NEAR(p.z, c.z, 1e-3f);
+    }
+}
+
 TEST(NotesShow, AJudgedNoteIsGoneNextFrameAndStaysGone) {
     Board3d t;
     CNewNote& note = t.Load({{2, 2, {Tap(), 0, 0, 0}}, {2, 3, {0, 0, Tap(), 0}}});
