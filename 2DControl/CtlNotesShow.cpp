@@ -209,6 +209,7 @@ void CCtlNotesShow::SetUpBoard() {
         board->SetPositionXYZ(0.0f, 0.0f, 0.0f);
         board->SetScaleXYZ(0.39f, 0.39f, 0.39f);
     }
+    m_root->UpdateTransform(true);
 }
 
 void CCtlNotesShow::LoadStyle() {
@@ -543,14 +544,13 @@ bool CCtlNotesShow::Render(CUINode* parent) {
     D3DXMATRIX toBoard;
     D3DXMatrixIdentity(&toBoard);
     if (slanted) {
-        // Heights along the board are taken in the root's space.
-        m_root->UpdateTransform(true);
+        // Heights along the board are taken in the root's space (placed once at set-up,
+        // so its world matrix stands without a walk of the tree).
         D3DXMATRIX rootWorld;
         m_root->GetWorldMatrix(&rootWorld);
         if (D3DXMatrixInverse(&toBoard, nullptr, &rootWorld) == nullptr) {
             D3DXMatrixIdentity(&toBoard);
         }
-        m_root->SetDirty();
     }
     if (slanted && !m_board->IsEmpty()) {
         D3DXMATRIX world;
