@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/common/DdsWriter.h"
 #include "tools/scenekit/HrcWriter.h"
 #include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
@@ -299,8 +300,13 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
     if (!built) {
         return false;
     }
+    // The 3-D board's textures are real DDS pictures (uncompressed 32-bit).
     uint32_t seed = 900;
-    auto texture = [&](const std::string& name) { AddPng(*out, f + name, 32, 32, seed++); };
+    auto texture = [&](const std::string& name) {
+        const makeui::Picture picture = FramePicture(32, 32, seed++);
+        const std::vector<uint8_t> file = dds::BuildDds(picture.width, picture.height, picture.argb);
+        out->push_back({f + name, bytes(file)});
+    };
     for (int i = 0; i < 4; ++i) {
         texture("notes_" + std::to_string(i) + ".dds");
         texture("notes1_" + std::to_string(i) + ".dds");

@@ -30,7 +30,7 @@ std::vector<ArtFile> SkinFiles();
 
 // The 3-D note board's set (under "3DNotes/"), both styles: note, judge-line, long-note
 // and board models on a two-bone skeleton, the press and turning motions, and the note,
-// long-note and judge-line textures (PNG pictures under the names the board loads).
+// long-note and judge-line textures (uncompressed 32-bit DDS).
 // False with the reason when a writer refuses.
 bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error);
 
