@@ -456,7 +456,6 @@ HeldNote* CCtlNotesShow::FindHeld(uint8_t lane, uint32_t measure, uint32_t tick,
 
 void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queue) {
     const float side = static_cast<float>(m_side);
-    std::vector<float> startHeights(m_chart.notes.size(), 0.0f);
     for (std::size_t i = 0; i < m_notes.size();) {
         CNoteModelNode& note = *m_notes[i];
         const uint32_t kind = chart::WordKind(note.word);
