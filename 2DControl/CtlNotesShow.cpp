@@ -15,6 +15,7 @@
 #include "system/ModelInstance.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
+#include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/SceneNode.h"
 #include "system/Skeleton.h"
@@ -26,9 +27,10 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kJudge = boardchart::kJudgeHeight;
-// Lane-node units per model unit of a long-note body (1 / root scale).
-constexpr float kBodyCut = 2.5396824f;
 constexpr float kHeldReach = 230.0f;
+// The slanted board's texture runs on this much a frame; its near end's band is clear.
+constexpr float kBoardScroll = 0.002f;
+constexpr float kBoardClearBand = 2.0f;
 
 uint32_t Now() {
     ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
@@ -83,6 +85,7 @@ CCtlNotesShow::CCtlNotesShow(bool alternative)
     : m_alternative(alternative), m_root(std::make_unique<CSceneNode>()) {}
 
 CCtlNotesShow::~CCtlNotesShow() {
+    DetachNoteEngine();
     ResetLaneEffects();
     m_secondNotes.clear();
     m_notes.clear();
@@ -110,6 +113,18 @@ void CCtlNotesShow::AttachNoteEngine(CNewNote* note) {
         effects->m_onHitStarted.Append(MakeMemberDelegate(this, &CCtlNotesShow::OnHitStarted));
         effects->m_onHeldEnded.Append(MakeMemberDelegate(this, &CCtlNotesShow::OnHeldEnded));
     }
+}
+
+void CCtlNotesShow::DetachNoteEngine() {
+    if (m_note == nullptr) {
+        return;
+    }
+    // The engine outlives boards that come and go: its lists must not call a dead one.
+    if (CNoteEffect* effects = m_note->Effects()) {
+        effects->m_onHitStarted.Remove(MakeMemberDelegate(this, &CCtlNotesShow::OnHitStarted));
+        effects->m_onHeldEnded.Remove(MakeMemberDelegate(this, &CCtlNotesShow::OnHeldEnded));
+    }
+    m_note = nullptr;
 }
 
 bool CCtlNotesShow::LoadNote(const char* songPath, int32_t, int32_t, const NoteHeader& header) {
@@ -164,7 +179,8 @@ void CCtlNotesShow::SetUpBoard() {
         const bool padOn =
             g_pClientConfig != nullptr && g_pClientConfig->GetOptions().notesPadPos != 0;
         const bool plainRoom = g_pRoomMgr == nullptr ||
-                               (g_pRoomMgr->subMode != 1 && g_pRoomMgr->mode != 5);
+                               (g_pRoomMgr->subMode != 1 && g_pRoomMgr->mode != 5 &&
+                                g_pRoomMgr->currentServer != 6);
         m_root->SetPositionXYZ(padOn && plainRoom ? 0.0f : -37.7875f, -0.7875f, 0.0f);
     }
     for (CSceneNode*& lane : m_lanes) {
@@ -193,6 +209,7 @@ void CCtlNotesShow::SetUpBoard() {
         board->SetPositionXYZ(0.0f, 0.0f, 0.0f);
         board->SetScaleXYZ(0.39f, 0.39f, 0.39f);
     }
+    m_root->UpdateTransform(true);
 }
 
 void CCtlNotesShow::LoadStyle() {
@@ -254,11 +271,21 @@ void CCtlNotesShow::BuildNotes() {
             item->length = n.length;
             item->startSerial = n.startSerial;
             item->SetTextures(&m_bodyTextures, now);
+            // The loader grows bodies in 5-unit steps: trim to the note's own length.
+            item->CutBody(n.length / m_noteScale);
             if (CModelNode* node = item->Node()) {
                 node->SetPositionXYZ(x, -side * n.distance, 0.0f);
                 node->SetScaleXYZ(m_noteScale, m_noteScale, m_noteScale);
-                node->SetRotationYawPitchRoll(-90.0f * kDegToRad, 0.0f,
-                                              m_side == -1 ? 180.0f * kDegToRad : 0.0f);
+                // Pitched so the body runs up its lane from the end toward the start; the
+                // slanted board's lanes run the other way, so there it is rolled after.
+                D3DXQUATERNION pitch;
+                D3DXQUATERNION roll;
+                D3DXQuaternionRotationYawPitchRoll(&pitch, 0.0f, -90.0f * kDegToRad, 0.0f);
+                D3DXQuaternionRotationYawPitchRoll(&roll, 0.0f, 0.0f,
+                                                   m_side == -1 ? 180.0f * kDegToRad : 0.0f);
+                D3DXQUATERNION q;
+                D3DXQuaternionMultiply(&q, &pitch, &roll);
+                node->SetRotation(q);
             }
         } else {
             item = MakeNode(m_noteModel, noteSkeleton, lane);
@@ -363,8 +390,27 @@ void CCtlNotesShow::ResetLaneEffects() {
 }
 
 void CCtlNotesShow::Batch::Render() {
-    for (CNoteModelNode* item : items) {
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    if (slanted && device != nullptr) {
+        // The faded vertices' colours are the diffuse colour.
+        device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CNoteModelNode* item = items[i];
+        if (i < fade.size() && fade[i] != 0) {
+            D3DXMATRIX world;
+            item->Node()->GetWorldMatrix(&world);
+            D3DXMATRIX inBoard;
+            D3DXMatrixMultiply(&inBoard, &world, &toBoard);
+            item->FadeAlongBoard(inBoard);
+        }
         item->Render();
+    }
+    if (device != nullptr) {
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
     }
 }
 
@@ -410,8 +456,6 @@ HeldNote* CCtlNotesShow::FindHeld(uint8_t lane, uint32_t measure, uint32_t tick,
 
 void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queue) {
     const float side = static_cast<float>(m_side);
-    const float cosAngle = std::cos(m_angle);
-    std::vector<float> startHeights(m_chart.notes.size(), 0.0f);
     for (std::size_t i = 0; i < m_notes.size();) {
         CNoteModelNode& note = *m_notes[i];
         const uint32_t kind = chart::WordKind(note.word);
@@ -428,14 +472,14 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
             if (m_currentLong[note.lane & 3] == note.startSerial) {
                 HeldNote* held = FindHeld(note.lane, note.measure, note.tick, true);
                 note.state = held != nullptr ? held->state : 0;
-                const float endHeight = HeightOf(note);
-                const float judge = side * kJudge;
-                if (note.state == HeldNote::HOLDING && std::fabs(judge - endHeight) < kHeldReach) {
-                    const float remaining = std::fabs(judge - endHeight) / cosAngle;
-                    if (remaining <= 0.0f || side * (judge - endHeight) <= 0.0f) {
+                // Heights along the board: the root's slant and scale are already out of
+                // them, so what is left of the body is the distance itself.
+                const float remaining = side * (side * kJudge - HeightOf(note));
+                if (note.state == HeldNote::HOLDING && remaining < kHeldReach) {
+                    if (remaining <= 0.0f) {
                         note.visible = 0;
                     } else {
-                        note.CutBody(remaining / note.scale * kBodyCut);
+                        note.CutBody(remaining / note.scale);
                     }
                 }
             }
@@ -464,6 +508,7 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
             // Only what is drawn needs its texture turned.
             note.AnimateTexture(now);
             queue->push_back(&note);
+            m_faded.push_back(m_side == -1 ? 1 : 0);
         }
         ++i;
     }
@@ -478,6 +523,7 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
         second.SetInTree(shown);
         if (shown) {
             queue->push_back(&second);
+            m_faded.push_back(0);
         }
         ++i;
     }
@@ -485,14 +531,35 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
 
 bool CCtlNotesShow::Render(CUINode* parent) {
     m_queued.clear();
+    m_faded.clear();
     if (!CCtlDragView::Render(parent) || !m_loaded || m_note == nullptr || m_note->m_stopped != 0 ||
         m_note->GetState() == CNewNote::STATE_OVER) {
         return m_visible;
     }
     const uint32_t now = Now();
+    const bool slanted = m_side == -1;
     const float side = static_cast<float>(m_side);
     m_root->SetDirty();
+    D3DXMATRIX toBoard;
+    D3DXMatrixIdentity(&toBoard);
+    if (slanted) {
+        // Heights along the board are taken in the root's space (placed once at set-up,
+        // so its world matrix stands without a walk of the tree).
+        D3DXMATRIX rootWorld;
+        m_root->GetWorldMatrix(&rootWorld);
+        if (D3DXMatrixInverse(&toBoard, nullptr, &rootWorld) == nullptr) {
+            D3DXMatrixIdentity(&toBoard);
+        }
+    }
+    if (slanted && !m_board->IsEmpty()) {
+        D3DXMATRIX world;
+        m_board->Node()->GetWorldMatrix(&world);
+        D3DXMATRIX inBoard;
+        D3DXMatrixMultiply(&inBoard, &world, &toBoard);
+        m_board->ScrollBoard(kBoardScroll, inBoard, kBoardClearBand);
+    }
     m_queued.push_back(m_board.get());
+    m_faded.push_back(0);
     for (int lane = 0; lane < kLanes; ++lane) {
         CNoteModelNode& line = *m_judgeLines[lane];
         if (m_note->m_pressedKeys[lane] == 0) {
@@ -505,6 +572,7 @@ bool CCtlNotesShow::Render(CUINode* parent) {
         }
         line.AnimateTexture(now);
         m_queued.push_back(&line);
+        m_faded.push_back(slanted ? 1 : 0);
     }
     if (!m_notes.empty() || !m_secondNotes.empty()) {
         const float y = side * (m_speed * boardchart::kUnitsPerTick * m_note->GetPosition() + kJudge);
@@ -515,14 +583,18 @@ bool CCtlNotesShow::Render(CUINode* parent) {
     UpdateNotes(now, &m_queued);
     m_root->UpdateTransform(true);
     m_batch.items.clear();
-    for (CNoteModelNode* item : m_queued) {
-        if (!item->IsEmpty()) {
-            m_batch.items.push_back(item);
+    m_batch.fade.clear();
+    m_batch.slanted = slanted;
+    m_batch.toBoard = toBoard;
+    for (std::size_t i = 0; i < m_queued.size(); ++i) {
+        if (!m_queued[i]->IsEmpty()) {
+            m_batch.items.push_back(m_queued[i]);
+            m_batch.fade.push_back(m_faded[i]);
         }
     }
     if (!m_batch.items.empty()) {
         CUIRenderItem* batch = &m_batch;
-        DrawRenderItems(Viewport(), &batch, 1, m_side == -1 ? 2 : 1);
+        DrawRenderItems(Viewport(), &batch, 1, slanted ? 2 : 1);
     }
     return true;
 }

@@ -41,6 +41,9 @@ public:
     bool Create(const char* picture, const RECT* rect, CCtlBase* parent);
     // Once: the engine and its two lane-effect hooks.
     void AttachNoteEngine(CNewNote* note);
+    // Takes the two hooks out of the engine's lists (the destructor does it too); an owner
+    // whose engine goes first calls it before.
+    void DetachNoteEngine();
     // Reads the chart of songPath ("<name less two characters>gn") with the header the
     // engine already descrambled and builds the board; false leaves it empty.
     bool LoadNote(const char* songPath, int32_t unused1, int32_t unused2,
@@ -82,6 +85,11 @@ private:
     public:
         void Render() override;
         std::vector<CNoteModelNode*> items;
+        // Per item: fade its vertices along the slanted board right before it draws.
+        std::vector<uint8_t> fade;
+        bool slanted = false;
+        // The board root's world matrix inverted: world into board space.
+        D3DXMATRIX toBoard;
     };
 
     void SetUpBoard();
@@ -128,6 +136,8 @@ private:
     std::string m_songPath;
     int32_t m_currentLong[kLanes] = {-1, -1, -1, -1};
     std::vector<CNoteModelNode*> m_queued;
+    // Parallel to m_queued: the items the slanted board fades.
+    std::vector<uint8_t> m_faded;
     Batch m_batch;
 };
 

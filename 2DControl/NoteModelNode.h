@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "2DControl/UIDrawList.h"
+#include "platform/d3dx/D3dxMath.h"
 
 class CModel;
 class CModelNode;
@@ -42,6 +43,16 @@ public:
     // their v coordinate follows. Lengths only shrink: a longer L changes nothing.
     void CutBody(float length);
 
+    // Slanted board: every vertex white with an alpha by its height h along the board
+    // (toBoard: the node's world matrix into the board root's space), opaque near the
+    // judge line and gone toward the far end. Notes share their model, so this runs right
+    // before each one draws.
+    void FadeAlongBoard(const D3DXMATRIX& toBoard);
+    static uint8_t FadeAlpha(float height);
+    // The slanted board's texture runs on by dv; vertices within band of its near end
+    // (lowest along the board) are transparent, the others opaque white.
+    void ScrollBoard(float dv, const D3DXMATRIX& toBoard, float band);
+
     CModelNode* Node() const { return m_node; }
     // The length the body was last cut to, -1 before any cut.
     float CutLength() const { return m_cut; }
@@ -73,6 +84,7 @@ private:
     const std::vector<uint32_t>* m_textures = nullptr;
     uint32_t m_textureStamp = 0;
     float m_cut = -1.0f;
+    float m_scroll = 0.0f;
     bool m_inTree = false;
 };
 

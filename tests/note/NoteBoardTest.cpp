@@ -5,6 +5,8 @@
 
 #include "note/NoteEffect.h"
 #include "system/File.h"
+#include "system/Mesh.h"
+#include "system/Model.h"
 #include "system/ResourceMgr.h"
 #include "tests/note/NoteBoardTest.h"
 
@@ -419,7 +421,11 @@ TEST(NoteBoard, TheThreeDimensionalSetLoads) {
         const std::string ext = name.substr(name.size() - 4);
         SCOPED_TRACE(name);
         if (ext == ".msh") {
-            EXPECT_NE(resources.GetModel(name.c_str()), nullptr);
+            CModel* model = resources.GetModel(name.c_str());
+            EXPECT_NE(model, nullptr);
+            if (model != nullptr) {
+                model->Release(); // a stretched body below takes the name's entry
+            }
         } else if (ext == ".hrc") {
             EXPECT_NE(resources.GetSkeleton(name.c_str()), nullptr);
         } else if (ext == ".mot") {
@@ -429,6 +435,16 @@ TEST(NoteBoard, TheThreeDimensionalSetLoads) {
             EXPECT_NE(texture, 0u);
             g_pTextureMgr->ReleaseTexture(texture);
         }
+    }
+    // The bodies stretch as the loader grows them: 12 units are two more 5-unit steps.
+    for (const char* body : {"long.msh", "slong1.msh"}) {
+        SCOPED_TRACE(body);
+        CModel* model = resources.LoadLongNoteModel(body, 12.0f);
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->GetMeshCount(), 1u);
+        EXPECT_EQ(model->GetMesh(0)->GetVertexCount(), 11u);
+        EXPECT_EQ(model->GetMesh(0)->GetIndexCount(), 21u);
+        model->Release();
     }
     ClearCurrentArc();
 }

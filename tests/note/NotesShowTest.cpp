@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <string>
 
 #include "2DControl/CtlNotesShow.h"
 #include "2DControl/NoteModelNode.h"
 #include "note/NoteEffect.h"
+#include "platform/gfx/DeviceHooks.h"
 #include "system/File.h"
 #include "system/ModelNode.h"
 #include "system/ResourceMgr.h"
@@ -31,7 +34,8 @@ const uint64_t kTick = Stage::TickCounts(120.0f);
 // The board's models beside the 2-D board's pictures, and a board of the playing state's
 // size over an engine.
 struct Board3d {
-    explicit Board3d(bool alternative = false, bool openGl = false) : b(true, openGl) {
+    explicit Board3d(bool alternative = false, bool openGl = false, int32_t side = 1)
+        : b(true, openGl) {
         std::vector<noteart::ArtFile> files;
         std::string error;
         EXPECT_TRUE(noteart::Notes3dFiles(&files, &error)) << error;
@@ -39,6 +43,7 @@ struct Board3d {
         board = std::make_unique<CCtlNotesShow>(alternative);
         const RECT r{20, 40, 276, 552};
         EXPECT_TRUE(board->Create(nullptr, &r, nullptr));
+        board->m_side = side;
     }
     ~Board3d() {
         board.reset();
@@ -75,6 +80,18 @@ struct Board3d {
             }
         }
         return nullptr;
+    }
+    // The draws one Render makes, one per queued model (each sample model is one subset).
+    std::vector<gfx::RecordedDraw> RenderDraws() {
+        const gfx::DeviceRecord* record = gfx::RecordOf(b.device);
+        EXPECT_NE(record, nullptr);
+        const std::size_t before = record->frame.draws.size();
+        board->Render(nullptr);
+        std::vector<gfx::RecordedDraw> draws(record->frame.draws.begin() +
+                                                 static_cast<std::ptrdiff_t>(before),
+                                             record->frame.draws.end());
+        EXPECT_EQ(draws.size(), board->Queued().size());
+        return draws;
     }
     bool Queued(const CNoteModelNode* n) const {
         const auto& q = board->Queued();
@@ -125,6 +142,36 @@ TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
     EXPECT_TRUE(t.board->Queued().empty());
 }
 
+TEST(NotesShow, TheRootStandsByTheBoardPadOptionAndTheRoom) {
+    struct Case {
+        int32_t side;
+        uint8_t pad, subMode, mode;
+        uint16_t server;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 0, 0.0f, -0.7875f, 0.0f},
+        {1, 1, 1, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 5, 0, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 0, 6, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 5, 0.0f, -0.7875f, 0.0f},
+        // Slanted: turned 50 degrees about its judge-line edge.
+        {-1, 1, 0, 0, 0, 0.0f, -12.94002f, 27.74996f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " " << int{c.pad} << int{c.subMode}
+                                        << int{c.mode} << c.server);
+        Board3d t(false, false, c.side);
+        t.b.config->SetNotesPadPos(c.pad);
+        t.b.stage.room.subMode = c.subMode;
+        t.b.stage.room.mode = c.mode;
+        t.b.stage.room.currentServer = c.server;
+        t.Load({{2, 2, {Tap(), 0}}});
+        const D3DXVECTOR3& p = t.board->Root()->GetLocalPosition();
+        EXPECT_NEAR(p.x, c.x, 1e-3f);
+        EXPECT_NEAR(p.y, c.y, 1e-3f);
+        EXPECT_NEAR(p.z, c.z, 1e-3f);
+    }
+}
+
 TEST(NotesShow, AJudgedNoteIsGoneNextFrameAndStaysGone) {
     Board3d t;
     CNewNote& note = t.Load({{2, 2, {Tap(), 0, 0, 0}}, {2, 3, {0, 0, Tap(), 0}}});
@@ -169,7 +216,7 @@ TEST(NotesShow, AHeldStartIsPinnedAndItsBodyCutThroughTheBoardsHeldEntries) {
     // What is left of the body: from its end up to the line, in model units.
     const float left = 92.0f - t.board->HeightOf(*end);
     EXPECT_GT(left, 0.0f);
-    EXPECT_NEAR(end->CutLength(), left / 1.1f * 2.5396824f, 1e-2f);
+    EXPECT_NEAR(end->CutLength(), left / 1.1f, 1e-2f);
     EXPECT_TRUE(t.Queued(end));
     t.b.stage.Release(0);
     ASSERT_TRUE(t.b.stage.RunPast(600, kTick));
@@ -230,6 +277,145 @@ TEST(NotesShow, LaneEffectsStartFromTheEnginesHooks) {
     }
 }
 
+// The alpha bytes of a draw's vertices (XYZ, normal, colour, one texture set).
+std::pair<int, int> AlphaRange(const gfx::RecordedDraw& draw) {
+    EXPECT_EQ(draw.fvf & D3DFVF_DIFFUSE, static_cast<uint32_t>(D3DFVF_DIFFUSE));
+    int low = 255;
+    int high = 0;
+    for (std::size_t at = 0; at + draw.stride <= draw.vertices.size(); at += draw.stride) {
+        const int alpha = draw.vertices[at + 24 + 3];
+        low = std::min(low, alpha);
+        high = std::max(high, alpha);
+    }
+    return {low, high};
+}
+
+TEST(NotesShow, TheSlantedBoardFadesNotesTowardItsFarEndAndScrollsItsTexture) {
+    EXPECT_EQ(CNoteModelNode::FadeAlpha(-92.0f), 255);
+    EXPECT_EQ(CNoteModelNode::FadeAlpha(40.0f), 255);
+    EXPECT_EQ(CNoteModelNode::FadeAlpha(71.1f), 127);
+    EXPECT_EQ(CNoteModelNode::FadeAlpha(102.0f), 0);
+    // At position 384 a note of tick t stands 0.8 x (t - 384) above the slanted judge line.
+    std::vector<uint32_t> ahead(96, 0);
+    ahead[5] = Tap();  // tick 586: height 69.6, half faded
+    std::vector<uint32_t> far(96, 0);
+    far[29] = Tap();   // tick 634: height 108, gone
+    const std::vector<chartmaker::ChartRecordSource> chart = {
+        {2, 2, {Tap(), 0}}, {3, 3, ahead}, {3, 4, far}};
+    struct Case {
+        uint8_t lane;
+        uint32_t measure, tick;
+        int low, high; // alpha range over the note's vertices
+    };
+    const Case slanted[] = {{0, 2, 0, 255, 255}, {1, 3, 10, 105, 160}, {2, 3, 58, 0, 0}};
+    for (int32_t side : {-1, 1}) {
+        SCOPED_TRACE(side);
+        Board3d t(false, false, side);
+        t.Load(chart);
+        ASSERT_TRUE(t.b.stage.RunTo(384, kTick));
+        const auto first = t.RenderDraws();
+        const auto draws = t.RenderDraws();
+        ASSERT_EQ(draws.size(), t.board->Queued().size());
+        for (const Case& c : slanted) {
+            const CNoteModelNode* n = t.NoteAt(c.lane, c.measure, c.tick);
+            ASSERT_NE(n, nullptr);
+            const auto& q = t.board->Queued();
+            const auto at = std::find(q.begin(), q.end(), n) - q.begin();
+            ASSERT_LT(static_cast<std::size_t>(at), q.size()) << "lane " << int{c.lane};
+            const auto [low, high] = AlphaRange(draws[static_cast<std::size_t>(at)]);
+            SCOPED_TRACE(testing::Message() << "lane " << int{c.lane});
+            // Upright, nothing fades.
+            EXPECT_GE(low, side == -1 ? c.low : 255);
+            EXPECT_LE(high, side == -1 ? c.high : 255);
+            if (side == -1 && c.low != c.high) {
+                EXPECT_LT(low, high) << "the alpha follows each vertex's height";
+            }
+        }
+        for (int lane = 1; lane <= 4; ++lane) {
+            EXPECT_EQ(AlphaRange(draws[static_cast<std::size_t>(lane)]).first, 255)
+                << "judge lines stand in the opaque part";
+        }
+        // The board: its texture runs on 0.002 a frame on the slanted board; its near end
+        // is clear, the rest opaque white.
+        const gfx::RecordedDraw& board0 = first[0];
+        const gfx::RecordedDraw& board1 = draws[0];
+        ASSERT_EQ(board0.vertices.size(), board1.vertices.size());
+        int clear = 0;
+        int white = 0;
+        for (std::size_t at = 0; at + board1.stride <= board1.vertices.size();
+             at += board1.stride) {
+            float v0 = 0;
+            float v1 = 0;
+            std::memcpy(&v0, &board0.vertices[at + board0.stride - 4], 4);
+            std::memcpy(&v1, &board1.vertices[at + board1.stride - 4], 4);
+            EXPECT_NEAR(v1 - v0, side == -1 ? 0.002f : 0.0f, 1e-5f);
+            uint32_t colour = 0;
+            std::memcpy(&colour, &board1.vertices[at + 24], 4);
+            clear += colour == 0;
+            white += colour == 0xFFFFFFFFu;
+        }
+        EXPECT_EQ(clear > 0, side == -1);
+        EXPECT_GT(white, 0);
+        EXPECT_EQ(clear + white, static_cast<int>(board1.vertices.size() / board1.stride));
+    }
+}
+
+TEST(NotesShow, ALongNoteBodyRunsFromItsEndUpToItsStart) {
+    for (int32_t side : {1, -1}) {
+        SCOPED_TRACE(side);
+        Board3d t(false, false, side);
+        t.Load({{2, 2, {LongStart(), 0}}, {3, 2, {LongEnd(), 0}}});
+        ASSERT_TRUE(t.b.stage.RunTo(300, kTick));
+        const auto draws = t.RenderDraws();
+        const CNoteModelNode* start = t.NoteAt(0, 2, 0);
+        const CNoteModelNode* end = t.NoteAt(0, 3, 0);
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(end, nullptr);
+        // Built 153.6 units long (a measure at speed 1) and trimmed from the loader's
+        // 5-unit steps to that, in model units.
+        EXPECT_NEAR(end->CutLength(), 153.6f / 1.1f, 1e-3f);
+        const auto& q = t.board->Queued();
+        const auto at = std::find(q.begin(), q.end(), end) - q.begin();
+        ASSERT_LT(static_cast<std::size_t>(at), q.size()) << "the body shows while its start does";
+        const gfx::RecordedDraw& body = draws[static_cast<std::size_t>(at)];
+        float reach = 0;
+        for (std::size_t v = 0; v + body.stride <= body.vertices.size(); v += body.stride) {
+            float z = 0;
+            std::memcpy(&z, &body.vertices[v + 8], 4);
+            reach = std::max(reach, z);
+        }
+        EXPECT_NEAR(reach, end->CutLength(), 1e-3f) << "the body runs along z";
+        // Its far end meets the start note on the board.
+        D3DXMATRIX world;
+        end->Node()->GetWorldMatrix(&world);
+        D3DXMATRIX root;
+        t.board->Root()->GetWorldMatrix(&root);
+        D3DXMATRIX toRoot;
+        ASSERT_NE(D3DXMatrixInverse(&toRoot, nullptr, &root), nullptr);
+        D3DXMATRIX inRoot;
+        D3DXMatrixMultiply(&inRoot, &world, &toRoot);
+        const D3DXVECTOR3 tip(0.0f, 0.0f, reach);
+        D3DXVECTOR3 onBoard;
+        D3DXVec3TransformCoord(&onBoard, &tip, &inRoot);
+        EXPECT_NEAR(onBoard.y, t.board->HeightOf(*start), 1e-2f);
+        EXPECT_NEAR(onBoard.x, -40.2f, 1e-2f);
+    }
+}
+
+TEST(NotesShow, ADestroyedBoardLeavesTheEnginesHooks) {
+    Board3d t;
+    CNewNote& note = t.Load({{2, 2, {Tap(), 0}}});
+    CNoteEffect& effects = *note.Effects();
+    const std::size_t started = effects.m_onHitStarted.Size();
+    const std::size_t ended = effects.m_onHeldEnded.Size();
+    t.board.reset();
+    EXPECT_EQ(effects.m_onHitStarted.Size(), started - 1);
+    EXPECT_EQ(effects.m_onHeldEnded.Size(), ended - 1);
+    // Under the sanitizer a hook left behind would call into the freed board here.
+    effects.m_onHitStarted.Fire2(0, 1);
+    effects.m_onHeldEnded.Fire1(0);
+}
+
 TEST(NotesShow, MissingChartsLoadNothing) {
     Board3d t;
     const std::string song = t.b.stage.WriteChart({{2, 2, {Tap(), 0}}}, 4);
@@ -242,11 +428,12 @@ TEST(NotesShow, MissingChartsLoadNothing) {
     EXPECT_TRUE(t.board->Queued().empty());
 }
 
-TEST(NotesShowGolden, UprightBoard) {
+// Taps in every beat place, a long note and four taps in a row, mid-song, on either board.
+void ExpectBoardImage(int32_t side, const char* golden) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
-    Board3d t(false, true);
+    Board3d t(false, true, side);
     ASSERT_EQ(gfx::RecordOf(t.b.device), nullptr) << "expected the OpenGL device";
     t.Load({{2, 2, {Tap(), 0, Tap(), 0}}, {2, 3, {0, Tap(), 0, Tap()}}, {2, 4, {LongStart(), 0}},
             {3, 4, {LongEnd(), 0}}, {3, 5, {Tap(), Tap(), Tap(), Tap()}}});
@@ -255,8 +442,17 @@ TEST(NotesShowGolden, UprightBoard) {
     t.b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
     t.board->Render(nullptr);
     t.b.render->EndScene();
-    test::ExpectGolden("notesshow-upright", test::ReadFrame(t.b.device));
+    test::ExpectGolden(golden, test::ReadFrame(t.b.device));
     EXPECT_TRUE(t.b.render->BeginScene());
+}
+
+TEST(NotesShowGolden, UprightBoard) {
+    ExpectBoardImage(1, "notesshow-upright");
+}
+
+// Notes fade toward the far end; the board's near edge is clear.
+TEST(NotesShowGolden, SlantedBoard) {
+    ExpectBoardImage(-1, "notesshow-slanted");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/common/DdsWriter.h"
 #include "tools/scenekit/HrcWriter.h"
 #include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
@@ -178,6 +179,59 @@ std::vector<ArtFile> SkinFiles() {
     return out;
 }
 
+scenekit::MshPiece LongNoteBody() {
+    // A strip along z, facing y: a pointed tail (0-2) below z = 0 and one 5-unit segment
+    // (3-6), whose far pair 5, 6 the loader copies outward along z to the note's length;
+    // v runs down the texture's 31.2-unit height from 1 at z = 0.
+    constexpr float kHalf = 4.0f;
+    const float corners[7][3] = {{0, -3, 0},     {-kHalf, 0, 0}, {kHalf, 0, 0}, {-kHalf, 0, 0},
+                                 {kHalf, 0, 0},  {-kHalf, 5, 0}, {kHalf, 5, 0}};
+    scenekit::MshPiece piece;
+    piece.bone = 1;
+    for (const auto& c : corners) {
+        scenekit::MshVertex v;
+        v.position = D3DXVECTOR3(c[0], 0.0f, c[1]);
+        v.u = c[0] < 0 ? 0.0f : c[0] > 0 ? 1.0f : 0.5f;
+        v.v = 1.0f - c[1] * 0.03205128f;
+        piece.vertices.push_back(v);
+    }
+    // The segment's two triangles follow the loader's own pattern for segment 0.
+    piece.indexes = {0, 1, 2, 4, 3, 5, 5, 6, 4};
+    return piece;
+}
+
+scenekit::MshPiece BoardPlane() {
+    // The lanes' whole length along z (+z the judge-line end), facing y, just behind the
+    // notes and bodies; rows close together at the judge-line end, where the slanted board
+    // clears a narrow band. The texture repeats four times down the lanes (v along z).
+    std::vector<float> rows;
+    for (int k = 0; k <= 10; ++k) {
+        rows.push_back(-310.0f + 61.0f * static_cast<float>(k));
+    }
+    rows.push_back(306.0f);
+    rows.push_back(310.0f);
+    scenekit::MshPiece piece;
+    piece.bone = 1;
+    for (float x : {-150.0f, 150.0f}) {
+        for (float z : rows) {
+            scenekit::MshVertex v;
+            v.position = D3DXVECTOR3(x, -1.5f, z);
+            v.u = x < 0 ? 0.0f : 1.0f;
+            v.v = (310.0f - z) / 620.0f * 4.0f;
+            piece.vertices.push_back(v);
+        }
+    }
+    const uint32_t n = static_cast<uint32_t>(rows.size());
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        const uint32_t i0 = i;
+        const uint32_t i1 = i + 1;
+        const uint32_t i2 = n + i;
+        const uint32_t i3 = n + i + 1;
+        piece.indexes.insert(piece.indexes.end(), {i0, i1, i2, i1, i3, i2});
+    }
+    return piece;
+}
+
 bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
     using namespace scenekit;
     const std::string f = "3DNotes/";
@@ -212,15 +266,16 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
     out->push_back({f + "fnotes.mot", turnMot});
     out->push_back({f + "snotes2.mot", turnMot});
 
-    // Rigid boxes on the note bone, one textured material each.
-    auto model = [&](const std::string& name, const std::string& texture, D3DXVECTOR3 centre,
-                     D3DXVECTOR3 size) {
+    // Rigid meshes on the note bone, one textured material each, with vertex colours: the
+    // slanted board fades them.
+    auto build = [&](const std::string& name, const std::string& texture, MshPiece piece) {
         MshMeshDesc mesh;
         mesh.kind = 1;
+        mesh.colours = true;
         MshMaterialDesc material;
         material.texture = texture;
         mesh.materials.push_back(material);
-        mesh.pieces.push_back(Box(0, 1, centre, size, 1));
+        mesh.pieces.push_back(std::move(piece));
         std::vector<uint8_t> msh;
         if (!BuildMsh({mesh}, bones, &msh, error)) {
             return false;
@@ -228,7 +283,8 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
         out->push_back({f + name, bytes(msh)});
         return true;
     };
-    // A long-note body runs 31.2 units up its note (its texture's full height).
+    auto model = [&](const std::string& name, const std::string& texture, D3DXVECTOR3 centre,
+                     D3DXVECTOR3 size) { return build(name, texture, Box(0, 1, centre, size, 1)); };
     const bool built =
         model("notes.msh", "notes_0.dds", {0, 0, 0}, {10, 4, 10}) &&
         model("snotes.msh", "snotes1_0_.dds", {0, 0, 0}, {10, 4, 10}) &&
@@ -237,15 +293,20 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
         model("fnotes.msh", "notes2_0.dds", {0, 0, 0}, {6, 6, 2}) &&
         model("judgeline.msh", "judgeline_0.dds", {0, 0, 0}, {12, 2, 12}) &&
         model("sjudgeline1.msh", "sjudgeline1_0_.dds", {0, 0, 0}, {12, 2, 12}) &&
-        model("long.msh", "long_1_0.dds", {0, 15.6f, 0}, {8, 31.2f, 2}) &&
-        model("slong1.msh", "slong1_0.dds", {0, 15.6f, 0}, {8, 31.2f, 2}) &&
-        model("notes_board.msh", "notes_board.dds", {0, 0, 0}, {300, 1, 120}) &&
-        model("notes_board2.msh", "notes_board.dds", {0, 0, 0}, {300, 1, 120});
+        build("long.msh", "long_1_0.dds", LongNoteBody()) &&
+        build("slong1.msh", "slong1_0.dds", LongNoteBody()) &&
+        build("notes_board.msh", "notes_board.dds", BoardPlane()) &&
+        build("notes_board2.msh", "notes_board.dds", BoardPlane());
     if (!built) {
         return false;
     }
+    // The 3-D board's textures are real DDS pictures (uncompressed 32-bit).
     uint32_t seed = 900;
-    auto texture = [&](const std::string& name) { AddPng(*out, f + name, 32, 32, seed++); };
+    auto texture = [&](const std::string& name) {
+        const makeui::Picture picture = FramePicture(32, 32, seed++);
+        const std::vector<uint8_t> file = dds::BuildDds(picture.width, picture.height, picture.argb);
+        out->push_back({f + name, bytes(file)});
+    };
     for (int i = 0; i < 4; ++i) {
         texture("notes_" + std::to_string(i) + ".dds");
         texture("notes1_" + std::to_string(i) + ".dds");

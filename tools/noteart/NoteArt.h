@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/makeui/UIPack.h"
+#include "tools/scenekit/MshWriter.h"
 
 namespace noteart {
 
@@ -29,9 +30,16 @@ std::vector<ArtFile> SkinFiles();
 
 // The 3-D note board's set (under "3DNotes/"), both styles: note, judge-line, long-note
 // and board models on a two-bone skeleton, the press and turning motions, and the note,
-// long-note and judge-line textures (PNG pictures under the names the board loads).
+// long-note and judge-line textures (uncompressed 32-bit DDS).
 // False with the reason when a writer refuses.
 bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error);
+
+// The long-note body as the model loader stretches it: seven vertices and three triangles,
+// the last pair (5, 6) at z = 5 being the one it repeats along z.
+scenekit::MshPiece LongNoteBody();
+
+// The board: a plane the lanes' length with close rows at its judge-line end.
+scenekit::MshPiece BoardPlane();
 
 // Writes the files under root; false with the reason in error.
 bool WriteFiles(const std::string& root, const std::vector<ArtFile>& files, std::string& error);

@@ -91,7 +91,7 @@ void PutMaterial(std::vector<uint8_t>& out, const MshMaterialDesc& m) {
 bool BuildMesh(const MshMeshDesc& mesh, const std::vector<HrcBone>& bones,
                std::vector<uint8_t>& out, std::string* error) {
     const bool skinned = mesh.kind == 0;
-    const uint32_t stride = skinned ? 48 : 32;
+    const uint32_t stride = (skinned ? 48 : 32) + (mesh.colours ? 4 : 0);
     std::vector<uint8_t> vertices;
     std::vector<uint32_t> indexes;
     std::vector<std::vector<uint32_t>> palettes;
@@ -141,6 +141,9 @@ bool BuildMesh(const MshMeshDesc& mesh, const std::vector<HrcBone>& bones,
                 vertices.insert(vertices.end(), slots, slots + 4);
             }
             PutFloats(vertices, &v.normal.x, 3);
+            if (mesh.colours) {
+                tools::PutU32(vertices, v.colour);
+            }
             PutF32(vertices, v.u);
             PutF32(vertices, v.v);
         }
@@ -171,7 +174,7 @@ bool BuildMesh(const MshMeshDesc& mesh, const std::vector<HrcBone>& bones,
         *error = "scenery over 65535 vertices or triangles";
         return false;
     }
-    tools::PutU32(out, skinned ? kSkinnedFvf : kRigidFvf);
+    tools::PutU32(out, (skinned ? kSkinnedFvf : kRigidFvf) | (mesh.colours ? 0x040u : 0u));
     tools::PutU32(out, static_cast<uint32_t>(indexes.size() * (small ? 2 : 4)));
     tools::PutU32(out, small ? kIndex16 : kIndex32);
     for (uint32_t i : indexes) {

@@ -27,6 +27,7 @@ struct MshVertex {
     D3DXVECTOR3 position{0, 0, 0};
     D3DXVECTOR3 normal{0, 1, 0};
     float u = 0, v = 0;
+    uint32_t colour = 0xFFFFFFFF; // ARGB, written when the mesh has vertex colours
     uint32_t bones[4] = {0, 0, 0, 0}; // skeleton bones (skinned)
     float weights[4] = {1, 0, 0, 0};
 };
@@ -47,6 +48,7 @@ struct MshMaterialDesc {
 struct MshMeshDesc {
     uint32_t kind = 1; // 0 skinned, 1 rigid, 2 culled
     uint32_t influences = 4;
+    bool colours = false; // a diffuse colour in every vertex
     std::vector<MshMaterialDesc> materials;
     std::vector<MshPiece> pieces;
 };
