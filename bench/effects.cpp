@@ -109,11 +109,24 @@ CapturedFrame Capture(CEft3DMgr* mgr) {
     return frame;
 }
 
+// Where a frame's time goes, for reading the result: presenting the last frame, handing
+// this one's drawing to GL (ours: drawing and ending the scene), waiting for GL to finish.
+struct Phases {
+    std::vector<double> present, draw, finish;
+
+    void Print(const char* who) const {
+        std::printf("  %s: present %.3f, draw %.3f, finish %.3f ms (medians)\n", who,
+                    Median(present), Median(draw), Median(finish));
+    }
+};
+
 // Ours: the frame clock, the manager's update and pass 0 through the render system.
-double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates) {
+double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates,
+                 Phases* phases) {
     const auto start = Clock::now();
     CRenderSysD3D* render = g_pRenderSysD3D;
     render->SwapBuffers();
+    phases->present.push_back(Since(start));
     render->BeginScene();
     render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     g_pCameraMgr->ApplyViewProjection();
@@ -121,9 +134,13 @@ double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>
     const auto update = Clock::now();
     mgr->Update();
     updates->push_back(Since(update));
+    const auto draw = Clock::now();
     mgr->Render(0);
     render->EndScene();
+    phases->draw.push_back(Since(draw));
+    const auto finish = Clock::now();
     glFinish();
+    phases->finish.push_back(Since(finish));
     return Since(start);
 }
 
@@ -208,7 +225,8 @@ public:
 
     void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
 
-    double Frame(const CapturedFrame& quads, const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    double Frame(const CapturedFrame& quads, const D3DXMATRIX& view, const D3DXMATRIX& projection,
+                 Phases* phases) {
         const auto start = Clock::now();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(m_window, &w, &h);
@@ -216,10 +234,12 @@ public:
         m_gl.BlitFramebuffer(0, 0, kWidth, kHeight, 0, h, kWidth, h - kHeight, GL_COLOR_BUFFER_BIT,
                              GL_NEAREST);
         SDL_GL_SwapWindow(m_window);
+        phases->present.push_back(Since(start));
         m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const auto draw = Clock::now();
         // Depth from 0..1 to -1..1: z' = 2z - w.
         const D3DXMATRIX depth(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1);
         const D3DXMATRIX glProjection = projection * depth;
@@ -258,7 +278,10 @@ public:
             glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), base + 20);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }
+        phases->draw.push_back(Since(draw));
+        const auto finish = Clock::now();
         glFinish();
+        phases->finish.push_back(Since(finish));
         return Since(start);
     }
 
@@ -318,6 +341,7 @@ int Run() {
     }
 
     std::vector<double> ours, straight, updates;
+    Phases oursPhases, straightPhases;
     {
         StraightPath plain(plat::SdlWindowOf(window.GetHandle()), textures);
         const D3DXMATRIX view = cameras.GetViewMatrix();
@@ -328,13 +352,14 @@ int Run() {
             std::unique_ptr<CEft3DMgr> mgr = StartSnow(clock, &handle);
             render.SwapBuffers(); // back on the device's context
             for (int i = 0; i < kFrames; ++i) {
-                ours.push_back(OursFrame(mgr.get(), clock, &updates));
+                ours.push_back(OursFrame(mgr.get(), clock, &updates, &oursPhases));
             }
             handle.Stop();
             mgr.reset();
             plain.MakeCurrent();
             for (int i = 0; i < kFrames; ++i) {
-                straight.push_back(plain.Frame(frames[static_cast<size_t>(i)], view, projection));
+                straight.push_back(
+                    plain.Frame(frames[static_cast<size_t>(i)], view, projection, &straightPhases));
             }
         }
         render.SwapBuffers();
@@ -348,6 +373,8 @@ int Run() {
     std::printf("ours (update + pass 0):  median %.3f ms over %zu frames\n", a, ours.size());
     std::printf("  of which the simulation step: median %.3f ms\n", Median(updates));
     std::printf("straight (plain OpenGL): median %.3f ms over %zu frames\n", b, straight.size());
+    oursPhases.Print("ours");
+    straightPhases.Print("straight");
     std::printf("RESULT particles=%zu draws=%zu ours_ms=%.3f straight_ms=%.3f cost_ratio=%.3f\n",
                 particles, draws / frames.size(), a, b, a / b);
     return 0;
