@@ -120,6 +120,18 @@ struct Phases {
     }
 };
 
+// Pixels of the frame just drawn (the bound framebuffer) that are not black: both paths
+// must show the snow, not merely go through the motions.
+size_t LitPixels() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
+    }
+    return lit;
+}
+
 // Ours: the frame clock, the manager's update and pass 0 through the render system.
 double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates,
                  Phases* phases) {
@@ -238,7 +250,11 @@ public:
         m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
+        // Clearing honours the depth mask: without this the depth buffer is never cleared
+        // and every particle fails the depth test.
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthMask(GL_FALSE);
         const auto draw = Clock::now();
         // Depth from 0..1 to -1..1: z' = 2z - w.
         const D3DXMATRIX depth(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1);
@@ -341,6 +357,7 @@ int Run() {
     }
 
     std::vector<double> ours, straight, updates;
+    size_t oursLit = 0, straightLit = 0;
     Phases oursPhases, straightPhases;
     {
         StraightPath plain(plat::SdlWindowOf(window.GetHandle()), textures);
@@ -354,6 +371,7 @@ int Run() {
             for (int i = 0; i < kFrames; ++i) {
                 ours.push_back(OursFrame(mgr.get(), clock, &updates, &oursPhases));
             }
+            oursLit = LitPixels();
             handle.Stop();
             mgr.reset();
             plain.MakeCurrent();
@@ -361,6 +379,7 @@ int Run() {
                 straight.push_back(
                     plain.Frame(frames[static_cast<size_t>(i)], view, projection, &straightPhases));
             }
+            straightLit = LitPixels();
         }
         render.SwapBuffers();
     }
@@ -373,8 +392,13 @@ int Run() {
     std::printf("ours (update + pass 0):  median %.3f ms over %zu frames\n", a, ours.size());
     std::printf("  of which the simulation step: median %.3f ms\n", Median(updates));
     std::printf("straight (plain OpenGL): median %.3f ms over %zu frames\n", b, straight.size());
+    std::printf("  pixels lit in the last frame: ours %zu, straight %zu\n", oursLit, straightLit);
     oursPhases.Print("ours");
     straightPhases.Print("straight");
+    if (oursLit == 0 || straightLit == 0) {
+        std::fprintf(stderr, "bench-effects: a path drew nothing; the comparison means nothing\n");
+        return 1;
+    }
     std::printf("RESULT particles=%zu draws=%zu ours_ms=%.3f straight_ms=%.3f cost_ratio=%.3f\n",
                 particles, draws / frames.size(), a, b, a / b);
     return 0;
