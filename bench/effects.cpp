@@ -109,11 +109,36 @@ CapturedFrame Capture(CEft3DMgr* mgr) {
     return frame;
 }
 
+// Where a frame's time goes, for reading the result: presenting the last frame, handing
+// this one's drawing to GL (ours: drawing and ending the scene), waiting for GL to finish.
+struct Phases {
+    std::vector<double> present, draw, finish;
+
+    void Print(const char* who) const {
+        std::printf("  %s: present %.3f, draw %.3f, finish %.3f ms (medians)\n", who,
+                    Median(present), Median(draw), Median(finish));
+    }
+};
+
+// Pixels of the frame just drawn (the bound framebuffer) that are not black: both paths
+// must show the snow, not merely go through the motions.
+size_t LitPixels() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
+    }
+    return lit;
+}
+
 // Ours: the frame clock, the manager's update and pass 0 through the render system.
-double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates) {
+double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>* updates,
+                 Phases* phases) {
     const auto start = Clock::now();
     CRenderSysD3D* render = g_pRenderSysD3D;
     render->SwapBuffers();
+    phases->present.push_back(Since(start));
     render->BeginScene();
     render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     g_pCameraMgr->ApplyViewProjection();
@@ -121,9 +146,13 @@ double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>
     const auto update = Clock::now();
     mgr->Update();
     updates->push_back(Since(update));
+    const auto draw = Clock::now();
     mgr->Render(0);
     render->EndScene();
+    phases->draw.push_back(Since(draw));
+    const auto finish = Clock::now();
     glFinish();
+    phases->finish.push_back(Since(finish));
     return Since(start);
 }
 
@@ -208,7 +237,8 @@ public:
 
     void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
 
-    double Frame(const CapturedFrame& quads, const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    double Frame(const CapturedFrame& quads, const D3DXMATRIX& view, const D3DXMATRIX& projection,
+                 Phases* phases) {
         const auto start = Clock::now();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(m_window, &w, &h);
@@ -216,10 +246,16 @@ public:
         m_gl.BlitFramebuffer(0, 0, kWidth, kHeight, 0, h, kWidth, h - kHeight, GL_COLOR_BUFFER_BIT,
                              GL_NEAREST);
         SDL_GL_SwapWindow(m_window);
+        phases->present.push_back(Since(start));
         m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
+        // Clearing honours the depth mask: without this the depth buffer is never cleared
+        // and every particle fails the depth test.
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthMask(GL_FALSE);
+        const auto draw = Clock::now();
         // Depth from 0..1 to -1..1: z' = 2z - w.
         const D3DXMATRIX depth(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1);
         const D3DXMATRIX glProjection = projection * depth;
@@ -258,7 +294,10 @@ public:
             glTexCoordPointer(2, GL_FLOAT, sizeof(GlVertex), base + 20);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }
+        phases->draw.push_back(Since(draw));
+        const auto finish = Clock::now();
         glFinish();
+        phases->finish.push_back(Since(finish));
         return Since(start);
     }
 
@@ -318,6 +357,8 @@ int Run() {
     }
 
     std::vector<double> ours, straight, updates;
+    size_t oursLit = 0, straightLit = 0;
+    Phases oursPhases, straightPhases;
     {
         StraightPath plain(plat::SdlWindowOf(window.GetHandle()), textures);
         const D3DXMATRIX view = cameras.GetViewMatrix();
@@ -328,14 +369,17 @@ int Run() {
             std::unique_ptr<CEft3DMgr> mgr = StartSnow(clock, &handle);
             render.SwapBuffers(); // back on the device's context
             for (int i = 0; i < kFrames; ++i) {
-                ours.push_back(OursFrame(mgr.get(), clock, &updates));
+                ours.push_back(OursFrame(mgr.get(), clock, &updates, &oursPhases));
             }
+            oursLit = LitPixels();
             handle.Stop();
             mgr.reset();
             plain.MakeCurrent();
             for (int i = 0; i < kFrames; ++i) {
-                straight.push_back(plain.Frame(frames[static_cast<size_t>(i)], view, projection));
+                straight.push_back(
+                    plain.Frame(frames[static_cast<size_t>(i)], view, projection, &straightPhases));
             }
+            straightLit = LitPixels();
         }
         render.SwapBuffers();
     }
@@ -348,6 +392,13 @@ int Run() {
     std::printf("ours (update + pass 0):  median %.3f ms over %zu frames\n", a, ours.size());
     std::printf("  of which the simulation step: median %.3f ms\n", Median(updates));
     std::printf("straight (plain OpenGL): median %.3f ms over %zu frames\n", b, straight.size());
+    std::printf("  pixels lit in the last frame: ours %zu, straight %zu\n", oursLit, straightLit);
+    oursPhases.Print("ours");
+    straightPhases.Print("straight");
+    if (oursLit == 0 || straightLit == 0) {
+        std::fprintf(stderr, "bench-effects: a path drew nothing; the comparison means nothing\n");
+        return 1;
+    }
     std::printf("RESULT particles=%zu draws=%zu ours_ms=%.3f straight_ms=%.3f cost_ratio=%.3f\n",
                 particles, draws / frames.size(), a, b, a / b);
     return 0;

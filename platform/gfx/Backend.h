@@ -48,6 +48,9 @@ public:
     // rect is already bounded by the viewport and the target.
     virtual void Clear(DeviceState& state, const D3DRECT& rect, uint32_t flags, D3DCOLOR color,
                        float z) = 0;
+    // A backend may hold draws back and hand them on together, as long as the picture stays
+    // that of drawing each at once: everything held is drawn before a state change reaches
+    // it, before clearing, copying, reading back or presenting, and at the end of the scene.
     virtual void Draw(DeviceState& state, const DrawCall& call) = 0;
     virtual void BeginScene() {}
     virtual void EndScene() {}

@@ -65,6 +65,7 @@ void CGlBackend::FillCaps(D3DCAPS9* caps) {
 
 HRESULT CGlBackend::Reset(const D3DPRESENT_PARAMETERS& params, CSurface*, CSurface*) {
     MakeCurrent();
+    FlushBatch();
     if (params.BackBufferWidth > static_cast<uint32_t>(m_maxTexture) ||
         params.BackBufferHeight > static_cast<uint32_t>(m_maxTexture)) {
         return D3DERR_NOTAVAILABLE;
@@ -238,6 +239,7 @@ void CGlBackend::BindTargets(const DeviceState& state) {
 void CGlBackend::Clear(DeviceState& state, const D3DRECT& rect, uint32_t flags, D3DCOLOR color,
                        float z) {
     MakeCurrent();
+    FlushBatch();
     if (m_targetsStale || (state.dirty & DIRTY_TARGET) != 0) {
         BindTargets(state);
         state.dirty &= ~DIRTY_TARGET;
@@ -267,6 +269,7 @@ void CGlBackend::Clear(DeviceState& state, const D3DRECT& rect, uint32_t flags, 
 
 HRESULT CGlBackend::Present() {
     MakeCurrent();
+    FlushBatch();
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
@@ -295,6 +298,7 @@ HRESULT CGlBackend::Present() {
 
 HRESULT CGlBackend::ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) {
     MakeCurrent();
+    FlushBatch();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     AttachColour(GL_READ_FRAMEBUFFER, target);
     HRESULT hr = D3D_OK;
@@ -314,6 +318,7 @@ HRESULT CGlBackend::ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) {
 HRESULT CGlBackend::Stretch(CSurface* source, const D3DRECT& sr, CSurface* dest, const D3DRECT& dr,
                             D3DTEXTUREFILTERTYPE filter) {
     MakeCurrent();
+    FlushBatch();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     AttachColour(GL_READ_FRAMEBUFFER, source);
     m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);

@@ -29,6 +29,7 @@ public:
     void Clear(DeviceState& state, const D3DRECT& rect, uint32_t flags, D3DCOLOR color,
                float z) override;
     void Draw(DeviceState& state, const DrawCall& call) override;
+    void EndScene() override;
     HRESULT Present() override;
     HRESULT ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) override;
     HRESULT Stretch(CSurface* source, const D3DRECT& sourceRect, CSurface* dest,
@@ -50,6 +51,31 @@ private:
         bool coords = false;
     };
 
+    // The client arrays a draw uses, as its states decide them.
+    struct ArrayPlan {
+        bool normals = false;
+        bool colour = false;
+        bool sum = false; // the specular colour added
+        bool coords[kCombinedStages] = {};
+        uint32_t set[kCombinedStages] = {};
+    };
+
+    // Unlit fans in world space (particles, billboards, quads) cost the driver far more one
+    // call at a time than their few vertices do. While nothing but the world matrix changes
+    // between them they are gathered here, moved to world space, and drawn as one list of
+    // the same triangles in the same order before anything else happens.
+    struct Batch {
+        bool open = false;
+        uint32_t fvf = 0;
+        VertexLayout layout;
+        ArrayPlan arrays;
+        D3DMATRIX view;
+        D3DMATRIX projection;
+        std::vector<uint8_t> vertices; // layout.size bytes each
+        std::vector<uint32_t> indices; // triangles
+        uint32_t count = 0;            // vertices
+    };
+
     void MakeCurrent();
     void DeleteDeadTextures();
     // The GL texture behind a texture, created and brought up to date.
@@ -64,7 +90,15 @@ private:
     void ApplyClipPlanes(const DeviceState& state);
     void ApplyStages(const DeviceState& state, bool force);
     void ApplySampler(CTexture* texture, const std::array<uint32_t, kSamplerStateCount>& s);
-    void SetArrays(const DeviceState& state, const DrawCall& call, const float* skinned, bool lit);
+    ArrayPlan PlanArrays(const DeviceState& state, const VertexLayout& layout, bool lit) const;
+    void SetArrays(const ArrayPlan& plan, const VertexLayout& layout, const uint8_t* vertices,
+                   uint32_t stride, const float* skinned, bool lit);
+    static bool Batchable(const DeviceState& state, const DrawCall& call, Mode mode, bool lit);
+    // The open batch can take this draw: only the world matrix changed since it began.
+    bool BatchContinues(const DeviceState& state, const DrawCall& call) const;
+    void OpenBatch(const DeviceState& state, const DrawCall& call, bool lit);
+    void AddToBatch(const DeviceState& state, const DrawCall& call);
+    void FlushBatch();
     void EnableClient(GLenum array, bool& cached, bool on);
 
     SDL_Window* m_window;
@@ -89,6 +123,7 @@ private:
     bool m_targetsStale = true;
 
     Mode m_mode = Mode::None;
+    bool m_transformsStale = true;
     float m_depthNear = -1.0f;
     float m_depthFar = -1.0f;
     bool m_lastVertexColour = false;
@@ -103,6 +138,7 @@ private:
     bool m_secondaryArray = false;
     bool m_colourSum = false;
     std::vector<float> m_skinned;
+    Batch m_batch;
     std::vector<D3DRECT> m_dirty;
 
     std::mutex m_deadLock;

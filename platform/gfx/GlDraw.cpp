@@ -494,19 +494,29 @@ void CGlBackend::EnableClient(GLenum array, bool& cached, bool on) {
     cached = on;
 }
 
-void CGlBackend::SetArrays(const DeviceState& s, const DrawCall& c, const float* skinned,
-                           bool lit) {
-    const VertexLayout& l = c.layout;
-    const uint8_t* v = c.vertices;
-    const GLsizei stride = static_cast<GLsizei>(c.stride);
+CGlBackend::ArrayPlan CGlBackend::PlanArrays(const DeviceState& s, const VertexLayout& l,
+                                             bool lit) const {
+    ArrayPlan plan;
+    plan.normals = lit && l.normal >= 0;
+    plan.colour = l.diffuse >= 0;
+    plan.sum = !lit && l.specular >= 0 && s.rs[D3DRS_SPECULARENABLE] != 0;
+    for (uint32_t i = 0; i < kCombinedStages; ++i) {
+        plan.set[i] = s.tss[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        plan.coords[i] = m_units[i].enabled && plan.set[i] < l.texCount;
+    }
+    return plan;
+}
+
+void CGlBackend::SetArrays(const ArrayPlan& plan, const VertexLayout& l, const uint8_t* v,
+                           uint32_t vertexStride, const float* skinned, bool lit) {
+    const GLsizei stride = static_cast<GLsizei>(vertexStride);
     if (skinned != nullptr) {
         glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), skinned);
     } else {
         glVertexPointer(3, GL_FLOAT, stride, v); // rhw is taken as 1
     }
-    const bool normals = lit && l.normal >= 0;
-    EnableClient(GL_NORMAL_ARRAY, m_normalArray, normals);
-    if (normals) {
+    EnableClient(GL_NORMAL_ARRAY, m_normalArray, plan.normals);
+    if (plan.normals) {
         if (skinned != nullptr) {
             glNormalPointer(GL_FLOAT, 6 * sizeof(float), skinned + 3);
         } else {
@@ -515,36 +525,143 @@ void CGlBackend::SetArrays(const DeviceState& s, const DrawCall& c, const float*
     } else if (lit) {
         glNormal3f(0, 0, 0); // no normals: no diffuse or specular light, as on the real thing
     }
-    EnableClient(GL_COLOR_ARRAY, m_colourArray, l.diffuse >= 0);
-    if (l.diffuse >= 0) {
+    EnableClient(GL_COLOR_ARRAY, m_colourArray, plan.colour);
+    if (plan.colour) {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, v + l.diffuse);
     } else {
         glColor4f(1, 1, 1, 1);
     }
-    const bool sum = !lit && l.specular >= 0 && s.rs[D3DRS_SPECULARENABLE] != 0;
-    EnableClient(GL_SECONDARY_COLOR_ARRAY, m_secondaryArray, sum);
-    if (sum) {
+    EnableClient(GL_SECONDARY_COLOR_ARRAY, m_secondaryArray, plan.sum);
+    if (plan.sum) {
         m_gl.SecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, v + l.specular);
     }
-    if (sum != m_colourSum) {
-        if (sum) {
+    if (plan.sum != m_colourSum) {
+        if (plan.sum) {
             glEnable(GL_COLOR_SUM);
         } else {
             glDisable(GL_COLOR_SUM);
         }
-        m_colourSum = sum;
+        m_colourSum = plan.sum;
     }
     for (uint32_t i = 0; i < kCombinedStages; ++i) {
         Unit& u = m_units[i];
-        const uint32_t set = s.tss[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        const bool on = u.enabled && set < l.texCount;
+        const bool on = plan.coords[i];
         if (on || u.coords) {
             m_gl.ClientActiveTexture(GL_TEXTURE0 + i);
         }
         EnableClient(GL_TEXTURE_COORD_ARRAY, u.coords, on);
         if (on) {
+            const uint32_t set = plan.set[i];
             glTexCoordPointer(static_cast<GLint>(l.texSize[set]), GL_FLOAT, stride, v + l.tex[set]);
         }
+    }
+}
+
+namespace {
+
+// Vertices one batch holds before it is drawn.
+constexpr uint32_t kBatchVertices = 16384;
+
+bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// Moving a position by the matrix on the CPU keeps it a position (w stays 1).
+bool Affine(const D3DMATRIX& m) {
+    return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+}
+
+} // namespace
+
+bool CGlBackend::Batchable(const DeviceState& s, const DrawCall& c, Mode mode, bool lit) {
+    return c.type == D3DPT_TRIANGLEFAN && c.indices == nullptr && mode == Mode::World && !lit &&
+           c.elements >= 3 && c.elements <= kBatchVertices && Affine(s.world[0]);
+}
+
+bool CGlBackend::BatchContinues(const DeviceState& s, const DrawCall& c) const {
+    // Lights and material wait while nothing is lit; every other change ends the batch.
+    constexpr uint32_t kAllowed = DIRTY_TRANSFORM | DIRTY_LIGHTS | DIRTY_MATERIAL;
+    if ((s.dirty & ~kAllowed) != 0 || m_targetsStale || s.fvf != m_batch.fvf ||
+        m_batch.count + c.elements > kBatchVertices) {
+        return false;
+    }
+    if ((s.dirty & DIRTY_TRANSFORM) != 0 &&
+        (!SameMatrix(s.view, m_batch.view) || !SameMatrix(s.projection, m_batch.projection))) {
+        return false;
+    }
+    // A texture that would be uploaded or bound again first.
+    for (uint32_t i = 0; i < kCombinedStages; ++i) {
+        const Unit& u = m_units[i];
+        if (!u.enabled) {
+            break;
+        }
+        const CTexture* t = s.textures[i];
+        if (t == nullptr ? u.bound != m_white
+                         : t->backendName == 0 || t->backendName != u.bound || t->IsDirty() ||
+                               (t->IsTarget() && !t->backendAllocated)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CGlBackend::OpenBatch(const DeviceState& s, const DrawCall& c, bool lit) {
+    m_batch.open = true;
+    m_batch.fvf = s.fvf;
+    m_batch.layout = c.layout;
+    m_batch.arrays = PlanArrays(s, c.layout, lit);
+    m_batch.view = s.view;
+    m_batch.projection = s.projection;
+    m_batch.count = 0;
+    m_batch.vertices.clear();
+    m_batch.indices.clear();
+}
+
+void CGlBackend::AddToBatch(const DeviceState& s, const DrawCall& c) {
+    const D3DMATRIX& w = s.world[0];
+    const uint32_t size = m_batch.layout.size;
+    const uint32_t first = m_batch.count;
+    m_batch.vertices.resize(static_cast<size_t>(first + c.elements) * size);
+    uint8_t* out = m_batch.vertices.data() + static_cast<size_t>(first) * size;
+    for (uint32_t i = 0; i < c.elements; ++i, out += size) {
+        const uint8_t* in = c.vertices + static_cast<size_t>(i) * c.stride;
+        std::memcpy(out, in, size);
+        float p[3];
+        std::memcpy(p, in, sizeof(p));
+        const float q[3] = {p[0] * w.m[0][0] + p[1] * w.m[1][0] + p[2] * w.m[2][0] + w.m[3][0],
+                            p[0] * w.m[0][1] + p[1] * w.m[1][1] + p[2] * w.m[2][1] + w.m[3][1],
+                            p[0] * w.m[0][2] + p[1] * w.m[1][2] + p[2] * w.m[2][2] + w.m[3][2]};
+        std::memcpy(out, q, sizeof(q));
+    }
+    // A fan's triangles in its own order: (0, k, k + 1).
+    for (uint32_t k = 1; k + 1 < c.elements; ++k) {
+        m_batch.indices.push_back(first);
+        m_batch.indices.push_back(first + k);
+        m_batch.indices.push_back(first + k + 1);
+    }
+    m_batch.count += c.elements;
+}
+
+void CGlBackend::FlushBatch() {
+    if (!m_batch.open) {
+        return;
+    }
+    m_batch.open = false;
+    // The vertices are in world space: the view alone remains. The projection and every
+    // other state are still those the batch was opened with.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&m_batch.view.m[0][0]);
+    m_transformsStale = true;
+    SetArrays(m_batch.arrays, m_batch.layout, m_batch.vertices.data(), m_batch.layout.size, nullptr,
+              false);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_batch.indices.size()), GL_UNSIGNED_INT,
+                   m_batch.indices.data());
+}
+
+void CGlBackend::EndScene() {
+    if (m_batch.open) {
+        MakeCurrent();
+        FlushBatch();
     }
 }
 
@@ -556,14 +673,27 @@ void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
     const Mode mode = l.pretransformed ? Mode::Screen : skin ? Mode::Skinned : Mode::World;
     const bool lit = !l.pretransformed && s.rs[D3DRS_LIGHTING] != 0;
     const bool vertexColour = l.diffuse >= 0;
+    const bool batchable = Batchable(s, c, mode, lit);
+    // Lights and material wait while nothing is lit; they are applied once lighting is on.
+    const uint32_t waiting = lit ? 0u : static_cast<uint32_t>(DIRTY_LIGHTS | DIRTY_MATERIAL);
 
+    if (m_batch.open) {
+        if (batchable && BatchContinues(s, c)) {
+            AddToBatch(s, c);
+            s.dirty &= waiting;
+            return;
+        }
+        FlushBatch();
+    }
     if (m_targetsStale || (s.dirty & DIRTY_TARGET) != 0) {
         BindTargets(s);
     }
     const Mode previous = m_mode;
-    if (mode != m_mode || (s.dirty & (DIRTY_VIEWPORT | DIRTY_TRANSFORM)) != 0) {
+    if (mode != m_mode || m_transformsStale ||
+        (s.dirty & (DIRTY_VIEWPORT | DIRTY_TRANSFORM)) != 0) {
         ApplyViewport(s, mode);
         ApplyTransforms(s, mode);
+        m_transformsStale = false;
     }
     if (m_rasterStale || (s.dirty & DIRTY_RASTER) != 0) {
         ApplyRaster(s);
@@ -577,6 +707,12 @@ void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
         ApplyClipPlanes(s);
     }
     ApplyStages(s, (s.dirty & DIRTY_STAGES) != 0);
+    if (batchable) {
+        OpenBatch(s, c, lit);
+        AddToBatch(s, c);
+        s.dirty &= waiting;
+        return;
+    }
 
     const float* skinned = nullptr;
     if (skin) {
@@ -606,7 +742,7 @@ void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
         SkinVertices(in, &m_skinned);
         skinned = m_skinned.data();
     }
-    SetArrays(s, c, skinned, lit);
+    SetArrays(PlanArrays(s, l, lit), l, c.vertices, c.stride, skinned, lit);
     const GLenum primitive = PrimitiveMode(c.type);
     if (c.indices != nullptr) {
         glDrawElements(primitive, static_cast<GLsizei>(c.elements),
@@ -614,8 +750,7 @@ void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
     } else {
         glDrawArrays(primitive, 0, static_cast<GLsizei>(c.elements));
     }
-    // Lights and material wait while nothing is lit; they are applied once lighting is on.
-    s.dirty &= lit ? 0u : static_cast<uint32_t>(DIRTY_LIGHTS | DIRTY_MATERIAL);
+    s.dirty &= waiting;
 }
 
 } // namespace gfx
