@@ -2,6 +2,8 @@
 #include "platform/window/WindowSdl.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,22 @@ SdlState& Sdl() {
     return state;
 }
 
+constexpr int kDisplayAttempts = 25;
+constexpr Uint32 kDisplayRetryMs = 20;
+
+// Drivers SDL falls back to by itself when no display answers.
+bool ShowsNothing(const char* driver) {
+    if (driver == nullptr) {
+        return true;
+    }
+    for (const char* name : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(driver, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool StartVideo() {
     auto& sdl = Sdl();
     if (sdl.videoUp) {
@@ -38,9 +56,29 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Long compositions arrive whole instead of cut at SDL's event size.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        State().lastError = SDL_GetError();
-        return false;
+    // An X server whose last client has just left resets itself and drops connections
+    // meanwhile; SDL then quietly settles on a driver that shows nothing (no window, no
+    // cursor). Wait for the display a moment instead, and fail plainly if it never answers.
+    const char* display = std::getenv("DISPLAY");
+    const bool wantsX =
+        display != nullptr && display[0] != '\0' && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            State().lastError = SDL_GetError();
+            return false;
+        }
+        if (!wantsX || !ShowsNothing(SDL_GetCurrentVideoDriver())) {
+            break;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (attempt == kDisplayAttempts) {
+            State().lastError = std::string("the X display ") + display + " does not answer";
+            if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+                SDL_Quit();
+            }
+            return false;
+        }
+        SDL_Delay(kDisplayRetryMs); // the real server's time, not the game's clock
     }
     sdl.videoUp = true;
     WatchDisplayLoss();

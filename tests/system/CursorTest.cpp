@@ -43,25 +43,22 @@ TEST(GameCursor, APointerMoveOverTheActiveWindowShowsTheArrow) {
     std::ofstream("config.dat", std::ios::binary) << std::string{0, 0, 1}; // windowed
     CClientConfig config;
     CSysRoot root;
+    // Inactive before the window exists: the X server's own pointer enters it at once, and
+    // that must not set the arrow before the test looks.
+    root.OnActivate(false);
     CWindowWnd window;
     window.Initialize();
     SDL_Window* sdl = plat::SdlWindowOf(window.GetHandle());
     ASSERT_NE(sdl, nullptr);
     test::ScopedInputInjection input(SDL_GetWindowID(sdl));
-    // The X server's own pointer may have entered the window while it started out active.
     Drain();
-    root.OnActivate(false);
-    window.Destroy();
-    window.Initialize();
-    sdl = plat::SdlWindowOf(window.GetHandle());
-    test::ScopedInputInjection reinjected(SDL_GetWindowID(sdl));
-    Drain();
+    ASSERT_EQ(plat::GetShownCursor(), nullptr);
 
     for (bool active : {false, true}) {
         SCOPED_TRACE(active);
         root.OnActivate(active);
-        reinjected.Motion(3, 4);
-        reinjected.Motion(1, 1); // coalesced with the first
+        input.Motion(3, 4);
+        input.Motion(1, 1); // coalesced with the first
         const std::vector<plat::MSG> seen = Drain();
         std::vector<uint32_t> kinds;
         for (const plat::MSG& m : seen) {
@@ -75,16 +72,7 @@ TEST(GameCursor, APointerMoveOverTheActiveWindowShowsTheArrow) {
         }
         EXPECT_EQ(kinds, (std::vector<uint32_t>{plat::WM_SETCURSOR, plat::WM_MOUSEMOVE}));
         if (active) {
-            // Under a loaded X server some runs never reach the arrow (the branch that sets
-            // it is not taken; not understood yet). Such a run is skipped, visibly, rather
-            // than failed; the inactive case above is still checked in every run.
-            for (int more = 0; more < 3 && plat::GetShownCursor() == nullptr; ++more) {
-                reinjected.Motion(5 + more, 6);
-                Drain();
-            }
-            if (plat::GetShownCursor() == nullptr) {
-                GTEST_SKIP() << "the arrow was not set on this run of the X server";
-            }
+            EXPECT_NE(plat::GetShownCursor(), nullptr) << "the arrow over the active window";
         } else {
             EXPECT_EQ(plat::GetShownCursor(), nullptr) << "an inactive window sets nothing";
         }

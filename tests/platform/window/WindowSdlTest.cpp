@@ -1,6 +1,8 @@
 // The SDL backend against a real X server (Xvfb); skipped without a display.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -278,6 +280,43 @@ TEST_F(SdlWindowTest, FullScreenAndBack) {
     SDL_GetWindowSize(m_sdl, &w, &h);
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
+}
+
+// Unanswered, SDL would settle on a driver that shows nothing and the client would run
+// without a window anybody can see.
+TEST(SdlWindowDisplay, ADisplayThatNeverAnswersFailsTheWindowPlainly) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr ||
+        (wayland != nullptr && wayland[0] != '\0')) {
+        GTEST_SKIP() << "another display or driver is asked for";
+    }
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    std::string unused;
+    for (int n = 4000; unused.empty(); ++n) {
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
+            unused = ":" + std::to_string(n);
+        }
+    }
+    const char* old = std::getenv("DISPLAY");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("DISPLAY", unused.c_str(), 1);
+    UseSdlWindowBackend();
+    WindowDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    HWND hwnd =
+        CreateGameWindow(desc, [](HWND, uint32_t, uint64_t, int64_t) { return int64_t{0}; });
+    if (old != nullptr) {
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+    EXPECT_EQ(hwnd, nullptr);
+    if (hwnd != nullptr) {
+        DestroyWindow(hwnd);
+    }
+    EXPECT_NE(LastWindowError().find(unused), std::string::npos) << LastWindowError();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 } // namespace
