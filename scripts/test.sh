@@ -14,7 +14,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j "$JOBS"
 
-xvfb-run -a -s "-screen 0 1024x768x24" \
+# -noreset: the server would otherwise reset each time a test closes its last window.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
 
 # No tests run here: the build is the check.
