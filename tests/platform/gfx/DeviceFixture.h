@@ -82,6 +82,19 @@ protected:
         }
     }
 
+    // Ends the scene: its pixels, then presents.
+    std::vector<Pixel> End() {
+        device->EndScene();
+        auto pixels = ReadTarget(&m_width);
+        EXPECT_EQ(device->Present(), D3D_OK);
+        return pixels;
+    }
+
+    // A pixel of what End or ReadTarget(&m_width) returned.
+    Pixel At(const std::vector<Pixel>& p, uint32_t x, uint32_t y) const {
+        return p[static_cast<size_t>(y) * m_width + x];
+    }
+
     // The current render target's pixels, top row first.
     std::vector<Pixel> ReadTarget(uint32_t* width = nullptr) {
         IDirect3DSurface9* target = nullptr;
@@ -142,6 +155,7 @@ protected:
     }
 
     IDirect3DDevice9* device = nullptr;
+    uint32_t m_width = 0; // of the last read-back
 
 private:
     IDirect3D9* m_d3d = nullptr;

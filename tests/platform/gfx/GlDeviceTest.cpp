@@ -45,17 +45,6 @@ protected:
         device->BeginScene();
     }
 
-    std::vector<Pixel> End() {
-        device->EndScene();
-        auto pixels = ReadTarget(&m_width);
-        EXPECT_EQ(device->Present(), D3D_OK);
-        return pixels;
-    }
-
-    Pixel At(const std::vector<Pixel>& p, uint32_t x, uint32_t y) const {
-        return p[static_cast<size_t>(y) * m_width + x];
-    }
-
     // A quad in normalised device coordinates (identity transforms) at depth z.
     void NdcQuad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
         const XyzVertex q[4] = {{x0, y1, z, colour, 0, 0},
@@ -66,7 +55,6 @@ protected:
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(XyzVertex)), D3D_OK);
     }
 
-    uint32_t m_width = 0;
 };
 
 TEST_F(GlDevice, PreTransformedEdgesAtHalfPixelsCoverExactlyThosePixels) {

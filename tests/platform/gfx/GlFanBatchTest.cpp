@@ -86,18 +86,6 @@ protected:
         device->BeginScene();
     }
 
-    std::vector<Pixel> End() {
-        device->EndScene();
-        auto pixels = ReadTarget(&m_width);
-        EXPECT_EQ(device->Present(), D3D_OK);
-        return pixels;
-    }
-
-    Pixel At(const std::vector<Pixel>& p, uint32_t x, uint32_t y) const {
-        return p[static_cast<size_t>(y) * m_width + x];
-    }
-
-    uint32_t m_width = 0;
     std::vector<IDirect3DTexture9*> m_textures;
 };
 
