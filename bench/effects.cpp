@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "system/Random.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
+#include "system/TextureMgr.h"
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 
@@ -156,6 +158,47 @@ double OursFrame(CEft3DMgr* mgr, test::FakeLocalTime* clock, std::vector<double>
     return Since(start);
 }
 
+// A texture's levels as ours holds them (32-bit texels), for the straight path to upload.
+struct TexelLevel {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> texels; // 0xAARRGGBB, rows packed
+};
+using TexelLevels = std::vector<TexelLevel>;
+
+// Every level of an engine texture in a 32-bit format; none when it has another format.
+TexelLevels ReadTexels(uint32_t handle) {
+    TexelLevels levels;
+    IDirect3DTexture9* t = g_pTextureMgr ? g_pTextureMgr->GetTexture(handle) : nullptr;
+    if (t == nullptr) {
+        return levels;
+    }
+    for (uint32_t level = 0; level < t->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        if (t->GetLevelDesc(level, &desc) != D3D_OK ||
+            (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) ||
+            t->LockRect(level, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+            return {};
+        }
+        TexelLevel out{desc.Width, desc.Height, {}};
+        out.texels.resize(static_cast<size_t>(desc.Width) * desc.Height);
+        for (uint32_t y = 0; y < desc.Height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.pBits) +
+                              static_cast<size_t>(y) * static_cast<size_t>(locked.Pitch);
+            std::memcpy(out.texels.data() + static_cast<size_t>(y) * desc.Width, row,
+                        static_cast<size_t>(desc.Width) * 4);
+            if (desc.Format == D3DFMT_X8R8G8B8) {
+                for (uint32_t x = 0; x < desc.Width; ++x) {
+                    out.texels[static_cast<size_t>(y) * desc.Width + x] |= 0xFF000000u;
+                }
+            }
+        }
+        t->UnlockRect(level);
+        levels.push_back(std::move(out));
+    }
+    return levels;
+}
+
 struct GlVertex {
     float x, y, z;
     uint32_t colour;
@@ -171,7 +214,8 @@ uint32_t Rgba(uint32_t c) {
 // Straight: the captured quads in plain OpenGL, in a context of its own.
 class StraightPath {
 public:
-    StraightPath(SDL_Window* window, const std::vector<uint32_t>& textures) : m_window(window) {
+    StraightPath(SDL_Window* window, const std::map<uint32_t, TexelLevels>& textures)
+        : m_window(window) {
         m_context = SDL_GL_CreateContext(window);
         SDL_GL_MakeCurrent(window, m_context);
         std::string missing;
@@ -190,22 +234,25 @@ public:
         m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frame, 0);
         m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
 
-        // A 16-pixel round sprite for every texture the effect uses.
-        std::vector<uint32_t> texels(16 * 16);
-        for (uint32_t y = 0; y < 16; ++y) {
-            for (uint32_t x = 0; x < 16; ++x) {
-                const int dx = static_cast<int>(x) - 8, dy = static_cast<int>(y) - 8;
-                texels[y * 16 + x] = dx * dx + dy * dy < 49 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        // The effect's own textures with every level, filtered as the engine sets its
+        // sampler (linear, nearest level).
+        for (const auto& [handle, levels] : textures) {
+            if (levels.empty()) {
+                continue;
             }
-        }
-        for (uint32_t handle : textures) {
             GLuint t = 0;
             glGenTextures(1, &t);
             glBindTexture(GL_TEXTURE_2D, t);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         texels.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            for (size_t level = 0; level < levels.size(); ++level) {
+                const TexelLevel& l = levels[level];
+                glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8,
+                             static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0,
+                             GL_BGRA, GL_UNSIGNED_BYTE, l.texels.data());
+            }
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                            static_cast<GLint>(levels.size() - 1));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                            levels.size() > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             m_textures[handle] = t;
         }
@@ -333,7 +380,7 @@ int Run() {
 
     // The frames as ours will draw them.
     std::vector<CapturedFrame> frames;
-    std::vector<uint32_t> textures;
+    std::map<uint32_t, TexelLevels> textures;
     size_t particles = 0;
     {
         CEft3DHandle handle;
@@ -344,8 +391,8 @@ int Run() {
             mgr->Update();
             frames.push_back(Capture(mgr.get()));
             for (const DrawnQuad& q : frames.back()) {
-                if (std::find(textures.begin(), textures.end(), q.texture) == textures.end()) {
-                    textures.push_back(q.texture);
+                if (textures.find(q.texture) == textures.end()) {
+                    textures[q.texture] = ReadTexels(q.texture);
                 }
             }
         }
