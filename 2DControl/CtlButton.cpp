@@ -149,15 +149,7 @@ bool CCtlButton::OnInput(const InputEvent& record) {
     }
     const bool hit = ButtonHitTest(PointX(record), PointY(record));
     OnHover(record, hit);
-    if (!TestCapture() || (!CtlCapture::held && !hit)) {
-        if (record.type == INPUT_KEY_UP) {
-            m_lists[1].Fire(record.a, record.b, self);
-        }
-        if (m_inside) {
-            m_lists[5].Fire2(self, 1);
-        }
-        m_inside = false;
-        m_pressed = false;
+    if (MissedInput(record, hit)) {
         return false;
     }
     switch (record.type) {
@@ -271,6 +263,22 @@ bool CCtl3StateButton::Create(const char* normal, const char* hover, const char*
                               const char* gray, const char* focus, const RECT* rect,
                               const char* mask, CCtlBase* parent) {
     return CCtlButton::Create(normal, hover, pushed, gray, focus, rect, mask, parent, -1);
+}
+
+bool CCtlButton::MissedInput(const InputEvent& record, bool hit) {
+    if (TestCapture() && (CtlCapture::held || hit)) {
+        return false;
+    }
+    const uintptr_t self = Self();
+    if (record.type == INPUT_KEY_UP) {
+        m_lists[1].Fire(record.a, record.b, self);
+    }
+    if (m_inside) {
+        m_lists[5].Fire2(self, 1);
+    }
+    m_inside = false;
+    m_pressed = false;
+    return true;
 }
 
 bool CCtl3StateButton::OnInput(const InputEvent& record) {

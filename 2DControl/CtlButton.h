@@ -71,6 +71,9 @@ protected:
     // Fires the click of a default button once its Enter press is more than 200 ms old.
     void FireDueEnter(uint32_t now);
     void ChoosePicture();
+    // A record this button does not take (no capture, or outside while nothing is held):
+    // a key up goes to list 1, leaving is reported on list 5; true when so.
+    bool MissedInput(const InputEvent& record, bool hit);
 
     CEftAnimation* m_states[4] = {};
     ButtonMask m_mask;

@@ -89,15 +89,7 @@ bool CCtlLabelButton::OnChainInput(const InputEvent& record) {
     const float py = static_cast<float>(record.b >> 16);
     const bool hit = ButtonHitTest(px, py);
     OnHover(record, hit);
-    if (!TestCapture() || (!CtlCapture::held && !hit)) {
-        if (record.type == INPUT_KEY_UP) {
-            m_lists[1].Fire(record.a, record.b, self);
-        }
-        if (m_inside) {
-            m_lists[5].Fire2(self, 1);
-        }
-        m_inside = false;
-        m_pressed = false;
+    if (MissedInput(record, hit)) {
         return false;
     }
     switch (record.type) {

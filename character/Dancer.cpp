@@ -551,47 +551,11 @@ void CDancer::UpdateWalk() {
     const uint32_t dt = now - lastWalkTime;
     lastWalkTime = now;
     const float step = static_cast<float>(dt) * 0.02f * walkSpeed;
-    switch (walkDirection) {
-    case 0:
-        stagePosition.z += step;
-        break;
-    case 1:
-        stagePosition.x -= step;
-        break;
-    case 2:
-        stagePosition.z -= step;
-        break;
-    case 3:
-        stagePosition.x += step;
-        break;
-    default:
-        break;
-    }
+    StepAlongWalk(walkDirection, step, stagePosition);
     ClampToStage(&stagePosition);
     if (stopMarked) {
-        bool passed = false;
-        switch (walkDirection) {
-        case 0:
-            passed = stagePosition.z >= stopPosition.z;
-            break;
-        case 1:
-            passed = stagePosition.x <= stopPosition.x;
-            break;
-        case 2:
-            passed = stagePosition.z <= stopPosition.z;
-            break;
-        case 3:
-            passed = stagePosition.x >= stopPosition.x;
-            break;
-        default:
-            break;
-        }
-        if (passed) {
-            if (walkDirection == 0 || walkDirection == 2) {
-                stagePosition.z = stopPosition.z;
-            } else {
-                stagePosition.x = stopPosition.x;
-            }
+        if (WalkStopPassed(walkDirection, stopPosition, stagePosition)) {
+            SnapToWalkTarget(walkDirection, stopPosition, stagePosition);
             stopMarked = 0;
             walking = 0;
             PlayRandomIdle(true);

@@ -288,50 +288,14 @@ void CRoomChar::UpdateWalk() {
         SetFacing(walkDirection);
         const float step = static_cast<float>(Now() - lastWalkTime) * 0.02f * walkSpeed;
         D3DXVECTOR3 candidate = position;
-        switch (walkDirection) {
-        case 0:
-            candidate.z += step;
-            break;
-        case 1:
-            candidate.x -= step;
-            break;
-        case 2:
-            candidate.z -= step;
-            break;
-        case 3:
-            candidate.x += step;
-            break;
-        default:
-            break; // no such direction: no move
-        }
+        StepAlongWalk(walkDirection, step, candidate);
         if (IsWalkable(candidate)) {
             position = candidate;
         }
         lastWalkTime = Now();
         if (stopMarked) {
-            bool passed = false;
-            switch (walkDirection) {
-            case 0:
-                passed = position.z >= stopPosition.z;
-                break;
-            case 1:
-                passed = position.x <= stopPosition.x;
-                break;
-            case 2:
-                passed = position.z <= stopPosition.z;
-                break;
-            case 3:
-                passed = position.x >= stopPosition.x;
-                break;
-            default:
-                break;
-            }
-            if (passed) {
-                if (walkDirection == 0 || walkDirection == 2) {
-                    position.z = stopPosition.z;
-                } else {
-                    position.x = stopPosition.x;
-                }
+            if (WalkStopPassed(walkDirection, stopPosition, position)) {
+                SnapToWalkTarget(walkDirection, stopPosition, position);
                 walking = 0;
                 stopMarked = 0;
                 PlayRandomIdle(true);

@@ -30,3 +30,40 @@ inline void SnapToWalkTarget(int32_t direction, const D3DXVECTOR3& target,
         position.x = target.x;
     }
 }
+
+// Moves `position` by `step` in the walking direction; no such direction, no move.
+inline void StepAlongWalk(int32_t direction, float step, D3DXVECTOR3& position) {
+    switch (direction) {
+    case 0:
+        position.z += step;
+        break;
+    case 1:
+        position.x -= step;
+        break;
+    case 2:
+        position.z -= step;
+        break;
+    case 3:
+        position.x += step;
+        break;
+    default:
+        break;
+    }
+}
+
+// True when `position` has reached or gone past the stop in the walking direction.
+inline bool WalkStopPassed(int32_t direction, const D3DXVECTOR3& stop,
+                           const D3DXVECTOR3& position) {
+    switch (direction) {
+    case 0:
+        return position.z >= stop.z;
+    case 1:
+        return position.x <= stop.x;
+    case 2:
+        return position.z <= stop.z;
+    case 3:
+        return position.x >= stop.x;
+    default:
+        return false;
+    }
+}

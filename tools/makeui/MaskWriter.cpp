@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
 namespace makeui {
 
@@ -75,20 +73,9 @@ std::vector<PackedFile> PackMasks(const FolderSource& folder) {
 
 bool WriteMasks(const std::vector<FolderSource>& folders, const std::string& uiDir,
                 std::string& error) {
-    namespace fs = std::filesystem;
     for (const FolderSource& folder : folders) {
-        for (const PackedFile& file : PackMasks(folder)) {
-            std::string relative = file.path;
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-            const fs::path path = fs::path(uiDir) / relative;
-            std::error_code ec;
-            fs::create_directories(path.parent_path(), ec);
-            std::ofstream out(path, std::ios::binary);
-            out.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
-            if (!out) {
-                error = "cannot write " + path.string();
-                return false;
-            }
+        if (!WritePackedFiles(PackMasks(folder), uiDir, error)) {
+            return false;
         }
     }
     return true;

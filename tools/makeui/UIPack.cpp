@@ -325,22 +325,30 @@ std::vector<PackedFile> PackFolder(const FolderSource& folder) {
     return files;
 }
 
+bool WritePackedFiles(const std::vector<PackedFile>& files, const std::string& uiDir,
+                      std::string& error) {
+    namespace fs = std::filesystem;
+    for (const PackedFile& file : files) {
+        std::string relative = file.path;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const fs::path path = fs::path(uiDir) / relative;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary);
+        out.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
+        if (!out) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& uiDir,
                   std::string& error) {
-    namespace fs = std::filesystem;
     for (const FolderSource& folder : folders) {
-        for (const PackedFile& file : PackFolder(folder)) {
-            std::string relative = file.path;
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-            const fs::path path = fs::path(uiDir) / relative;
-            std::error_code ec;
-            fs::create_directories(path.parent_path(), ec);
-            std::ofstream out(path, std::ios::binary);
-            out.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
-            if (!out) {
-                error = "cannot write " + path.string();
-                return false;
-            }
+        if (!WritePackedFiles(PackFolder(folder), uiDir, error)) {
+            return false;
         }
     }
     return true;
@@ -394,25 +402,8 @@ bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std
 }
 
 bool WriteLayouts(const std::string& layoutDir, const std::string& uiDir, std::string& error) {
-    namespace fs = std::filesystem;
     std::vector<PackedFile> files;
-    if (!PackLayouts(layoutDir, files, error)) {
-        return false;
-    }
-    for (const PackedFile& file : files) {
-        std::string relative = file.path;
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        const fs::path path = fs::path(uiDir) / relative;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream outFile(path, std::ios::binary);
-        outFile.write(file.data.data(), static_cast<std::streamsize>(file.data.size()));
-        if (!outFile) {
-            error = "cannot write " + path.string();
-            return false;
-        }
-    }
-    return true;
+    return PackLayouts(layoutDir, files, error) && WritePackedFiles(files, uiDir, error);
 }
 
 } // namespace makeui

@@ -67,6 +67,11 @@ bool LayoutToGbk(const std::string& utf8, std::string& gbk, std::string& error);
 bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error);
 bool WriteLayouts(const std::string& layoutDir, const std::string& uiDir, std::string& error);
 
+// Writes packed files under uiDir (a UTF-8 disk path), making their folders. False with
+// error on I/O.
+bool WritePackedFiles(const std::vector<PackedFile>& files, const std::string& uiDir,
+                      std::string& error);
+
 // Writes every folder's files under uiDir (a UTF-8 disk path). False with error on I/O.
 bool WriteFolders(const std::vector<FolderSource>& folders, const std::string& uiDir,
                   std::string& error);
