@@ -31,20 +31,12 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
+#include "tests/system/UiGoldenScene.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/makeui/MaskWriter.h"
 #include "tools/makeui/UIPack.h"
 
 namespace {
-
-class FixedMilliClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return 0; }
-    uint64_t Frequency() override { return 0; }
-    uint32_t TickCount() override { return 5000; }
-    uint32_t MilliTime() override { return 5000; }
-    void Sleep(uint32_t) override {}
-};
 
 TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     if (!test::HaveDisplay()) {
@@ -52,57 +44,33 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     }
     plat::font::UseFontSystem(nullptr);
     test::ScopedTempDir dir;
-    {
-        ArcKeys keys;
-        std::string error;
-        ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
-        CArcWriter writer(keys);
-        test::AddUIFolders(writer, test::SampleUIFolders(false));
-        test::AddSampleLayouts(writer);
-        std::vector<makeui::PackedFile> fixtures;
-        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui",
-                                        fixtures, error))
-            << error;
-        for (makeui::PackedFile& file : fixtures) {
-            writer.AddData("UI\\" + file.path, std::move(file.data));
-        }
-        // The chat bubble pictures and masks are a picture folder of their own.
+    // The chat bubble pictures and masks are a picture folder of their own.
+    auto addBubbles = [](CArcWriter& writer, std::string& error) {
         std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/edit/bubble2.txt",
                          std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         std::vector<makeui::FolderSource> bubbles;
-        ASSERT_TRUE(in && makeui::ParseUISource(text.str(), bubbles, error)) << error;
+        if (!in || !makeui::ParseUISource(text.str(), bubbles, error) || bubbles.empty()) {
+            error = "bubble2.txt: " + error;
+            return false;
+        }
         test::AddUIFolders(writer, bubbles);
         for (makeui::PackedFile& file : makeui::PackMasks(bubbles[0])) {
             writer.AddData("UI\\" + file.path, std::move(file.data));
         }
-        ASSERT_TRUE(writer.Write("Datas", error)) << error;
-    }
-    CArcFile::StartArc("Datas");
-    FixedMilliClock milli;
-    plat::SetClockSource(&milli);
-    auto* clock = new test::FakeLocalTime;
-    clock->time = 5000;
-    CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        return true;
+    };
+    ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(false), addBubbles));
+    test::UiGoldenScene scene;
+    ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
+    auto& ui = scene.ui;
+    auto& render = scene.render;
+    auto& pictures = scene.pictures;
+    test::FakeLocalTime* clock = scene.clock;
+    IDirect3DDevice9* device = scene.device;
 
-    plat::UseSdlWindowBackend();
-    auto window = std::make_unique<CWindowWnd>();
-    window->Initialize();
-    auto render = std::make_unique<CRenderSysD3D>();
-    render->Initialize();
-    IDirect3DDevice9* device = render->GetDevice();
-    ASSERT_EQ(gfx::RecordOf(device), nullptr) << "expected the OpenGL device";
-    auto fonts = std::make_unique<CFontMgr>();
-    fonts->SetFactory(new CFontD3DWinFactory);
-    fonts->Init();
-    auto pictures = std::make_unique<CUIPicMgr>();
-    auto ui = std::make_unique<CZorUIMgr>();
-    ui->Initialize();
-
-    SetCurrentArc("Datas\\UI.bin");
-    ui->OpenStateScreen("edit\\EditScreen.xml");
-    ClearCurrentArc();
+    scene.OpenStateScreen("edit\\EditScreen.xml");
     auto* chinese = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Chinese"));
     auto* compose = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Compose"));
     auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Password"));
@@ -164,14 +132,6 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     render->EndScene();
     test::ExpectGolden("ui-edit", test::ReadFrame(device), test::GoldenMode::Exact);
 
-    ui.reset();
-    pictures.reset();
-    fonts.reset();
-    render->Shutdown();
-    render.reset();
-    window.reset();
-    CArcFile::EndArc();
-    plat::SetClockSource(nullptr);
 }
 
 } // namespace

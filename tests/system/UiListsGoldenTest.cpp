@@ -31,6 +31,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
+#include "tests/system/UiGoldenScene.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/makeui/UIPack.h"
 
@@ -40,15 +41,6 @@
 using namespace Ctl2D;
 
 namespace {
-
-class FixedMilliClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return 0; }
-    uint64_t Frequency() override { return 0; }
-    uint32_t TickCount() override { return 5000; }
-    uint32_t MilliTime() override { return 5000; }
-    void Sleep(uint32_t) override {}
-};
 
 std::vector<makeui::FolderSource> ListsFolders() {
     std::vector<makeui::FolderSource> folders = test::SampleUIFolders(true);
@@ -67,48 +59,17 @@ TEST(UiListsGolden, TheListsScreenFromItsLayout) {
     }
     plat::font::UseFontSystem(nullptr);
     test::ScopedTempDir dir;
-    {
-        ArcKeys keys;
-        std::string error;
-        ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
-        CArcWriter writer(keys);
-        test::AddUIFolders(writer, ListsFolders());
-        test::AddSampleLayouts(writer);
-        std::vector<makeui::PackedFile> fixtures;
-        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui",
-                                        fixtures, error))
-            << error;
-        for (makeui::PackedFile& file : fixtures) {
-            writer.AddData("UI\\" + file.path, std::move(file.data));
-        }
-        ASSERT_TRUE(writer.Write("Datas", error)) << error;
-    }
-    CArcFile::StartArc("Datas");
-    FixedMilliClock milli;
-    plat::SetClockSource(&milli);
-    auto* clock = new test::FakeLocalTime;
-    clock->time = 5000;
-    CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
-
-    plat::UseSdlWindowBackend();
-    auto window = std::make_unique<CWindowWnd>();
-    window->Initialize();
-    auto render = std::make_unique<CRenderSysD3D>();
-    render->Initialize();
-    IDirect3DDevice9* device = render->GetDevice();
-    ASSERT_EQ(gfx::RecordOf(device), nullptr) << "expected the OpenGL device";
-    auto fonts = std::make_unique<CFontMgr>();
-    fonts->SetFactory(new CFontD3DWinFactory);
-    fonts->Init();
-    auto pictures = std::make_unique<CUIPicMgr>();
+    ASSERT_TRUE(test::WriteUiArchive(ListsFolders()));
+    test::UiGoldenScene scene;
+    ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
+    auto& ui = scene.ui;
+    auto& render = scene.render;
+    auto& pictures = scene.pictures;
+    IDirect3DDevice9* device = scene.device;
     pictures->LoadPics("lists\\");
     pictures->LoadPics("expressions\\");
-    auto ui = std::make_unique<CZorUIMgr>();
-    ui->Initialize();
 
-    SetCurrentArc("Datas\\UI.bin");
-    ui->OpenStateScreen("lists\\ListsScreen.xml");
-    ClearCurrentArc();
+    scene.OpenStateScreen("lists\\ListsScreen.xml");
 
     auto* table = dynamic_cast<CCtlReportList*>(ui->FindControl("Table"));
     ASSERT_NE(table, nullptr);
@@ -153,14 +114,6 @@ TEST(UiListsGolden, TheListsScreenFromItsLayout) {
     render->EndScene();
     test::ExpectGolden("ui-lists", test::ReadFrame(device), test::GoldenMode::Exact);
 
-    ui.reset();
-    pictures.reset();
-    fonts.reset();
-    render->Shutdown();
-    render.reset();
-    window.reset();
-    CArcFile::EndArc();
-    plat::SetClockSource(nullptr);
 }
 
 } // namespace
