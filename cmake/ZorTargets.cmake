@@ -15,6 +15,13 @@ elseif(ZOR_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# mold links the large sanitized programs in seconds where the default linker takes most of
+# a minute each; it is used when installed (the install script installs it).
+find_program(ZOR_MOLD ld.mold)
+if(ZOR_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+
 # zor_library(name SOURCES ... [DEPS ...]) builds a static library of our own code.
 function(zor_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

@@ -3,26 +3,43 @@
 # OpenGL, OpenAL Soft's null output, AddressSanitizer and UndefinedBehaviorSanitizer.
 # Then builds every target in Release with g++ (where the benchmarks are measured, and
 # where g++ warns differently), and with clang while fuzzing each parser briefly.
+# Each stage ends with a line "stage <name> <seconds> s".
 set -eu
 cd "$(dirname "$0")/.."
+
+stage_start=0
+begin() { stage_start=$(date +%s); }
+done_stage() { echo "stage $1 $(($(date +%s) - stage_start)) s"; }
+
+begin
 ./scripts/install-deps.sh
+done_stage packages
 
 JOBS=$(nproc)
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
+begin
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j "$JOBS"
+done_stage sanitizer-build
 
 # -noreset: the server would otherwise reset each time a test closes its last window.
+begin
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
+done_stage tests
 
-# No tests run here: the build is the check.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# No tests run here: the build is the check, so its sources are compiled in batches.
+begin
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
+    >/dev/null
 cmake --build build-release -j "$JOBS"
+done_stage release-build
 
 # Each parser of outside data is fuzzed briefly so regressions show, within one budget
 # shared by all targets. That build is also the check that everything, tests and
 # benchmarks included, builds with clang.
+begin
 ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
+done_stage clang-build-and-fuzz
