@@ -144,7 +144,7 @@ bool CStateMgr::IsLoaderRunning() const {
     return m_current && m_current->IsLoaderRunning();
 }
 
-void CStateMgr::OnNetMessage(CMsg& msg) {
+bool CStateMgr::RouteToModels(CMsg& msg) {
     // A model that drops a message (it did not read clean) keeps it from the state too.
     bool accepted = true;
     switch (msg.GetID()) {
@@ -199,7 +199,11 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
     msg.Clear();
     const bool toState = accepted && (g_pRoomMgr ? g_pRoomMgr->OnNetMessage(msg) : true);
     msg.Clear();
-    if (m_current && toState && !m_current->IsLoading()) {
+    return toState;
+}
+
+void CStateMgr::OnNetMessage(CMsg& msg) {
+    if (RouteToModels(msg) && m_current && !m_current->IsLoading()) {
         m_current->OnNetMessage(msg);
     }
 }
