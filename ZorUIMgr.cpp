@@ -185,7 +185,7 @@ bool CZorUIMgr::ProcessInput(const InputEvent& record) {
         }
         handled = screen->ProcessInput(record);
         // What the state screen handles still reaches the play overlay and the layers.
-        if (handled && index > SCREEN_STATE) {
+        if (handled && index != SCREEN_STATE) {
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
 
 using Ctl2D::CEftAlphaBlend;
@@ -10,7 +11,23 @@ using Ctl2D::CEftBase;
 using Ctl2D::CEftCircumgyrate;
 using Ctl2D::CEftScale;
 
+namespace {
+
+// A visible edit behind a dialog must not go on taking typed keys: the hidden shared edit
+// takes them while a dialog comes and goes. It exists once the manager is initialised.
+void FocusSharedEdit() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->GetSharedEdit())) {
+        edit->SetFocus();
+    }
+}
+
+} // namespace
+
 CDialogBase::CDialogBase() {
+    FocusSharedEdit();
     if (g_pZorUIMgr) {
         g_pZorUIMgr->PushDialog(this);
     }
@@ -28,6 +45,7 @@ CDialogBase::~CDialogBase() {
             effect->FinishList().Remove(MakeMemberDelegate(this, &CDialogBase::OnEffectFinished));
         }
     }
+    FocusSharedEdit();
     m_root = nullptr;
     if (g_pZorUIMgr) {
         g_pZorUIMgr->Refresh();

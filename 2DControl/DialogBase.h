@@ -19,9 +19,11 @@ class CDialogBase {
 public:
     enum EffectKind { kFade = 0, kRotation = 1, kScale = 2 };
 
-    // Pushes the dialog on the UI manager's dialog stack.
+    // Gives the keyboard to the UI manager's hidden shared edit and pushes the dialog on
+    // the dialog stack.
     CDialogBase();
-    // Takes the dialog's own most recent entry off the dialog stack.
+    // Gives the keyboard to the shared edit again and takes the dialog's own most recent
+    // entry off the dialog stack.
     virtual ~CDialogBase();
     CDialogBase(const CDialogBase&) = delete;
     CDialogBase& operator=(const CDialogBase&) = delete;

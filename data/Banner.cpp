@@ -78,21 +78,18 @@ void CBanner::ReleasePictures() {
     }
 }
 
-void CBanner::OnNetMessage(CMsg& msg) {
-    if (msg.GetID() == 2055) {
-        OnBannerAck(msg);
-    }
+bool CBanner::OnNetMessage(CMsg& msg) {
+    return msg.GetID() == 2055 ? OnBannerAck(msg) : true;
 }
 
-void CBanner::OnBannerAck(CMsg& msg) {
+bool CBanner::OnBannerAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        r.Drop("CBanner");
-        return;
+        return r.Drop("CBanner");
     }
     if (result != 0) {
-        return;
+        return true;
     }
     const int32_t kind = r.Get<int32_t>();
     char sender[20];
@@ -100,17 +97,17 @@ void CBanner::OnBannerAck(CMsg& msg) {
     char text[260];
     r.Text(sender).Text(target).Text(text);
     if (!r.Ok()) {
-        r.Drop("CBanner");
-        return;
+        return r.Drop("CBanner");
     }
     if (kind < 1 || kind > kKinds) {
         r.Warn("CBanner", "banner kind out of range");
-        return;
+        return true;
     }
     m_backKind = kind - 1;
     m_scrollKind = kind - 1;
     const std::string line = Compose(kind, sender, target, text);
     SetText(line.c_str());
+    return true;
 }
 
 std::string CBanner::Compose(int32_t kind, const char* sender, const char* target,

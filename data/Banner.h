@@ -30,10 +30,11 @@ public:
     // Forgets the frame pictures (the picture manager owns them).
     void Shutdown();
     void ReleasePictures();
-    // 2055 goes to OnBannerAck; every other id is ignored.
-    void OnNetMessage(CMsg& msg);
-    // Reads 2055 and starts the banner; a short or hostile message changes nothing.
-    void OnBannerAck(CMsg& msg);
+    // 2055 goes to OnBannerAck; every other id is ignored. False when the message was
+    // dropped (the state must not see it).
+    bool OnNetMessage(CMsg& msg);
+    // Reads 2055 and starts the banner; a short message changes nothing and is dropped.
+    bool OnBannerAck(CMsg& msg);
     // Null is ignored; a text of width 0 is kept but does not start the banner. A new
     // banner replaces a running one and starts its passes afresh.
     void SetText(const char* text);

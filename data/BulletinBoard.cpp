@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/BannerDraw.h"
+#include "data/MsgReader.h"
 #include "system/FontMgr.h"
 
 CBulletinBoard* g_pBulletinBoard = nullptr;
@@ -22,6 +23,20 @@ void CBulletinBoard::Initialize() {
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&m_font, "SimSun", 0, 14, 400, false);
     }
+}
+
+bool CBulletinBoard::OnNetMessage(CMsg& msg) {
+    if (msg.GetID() != 2016) {
+        return true;
+    }
+    CMsgReader r(msg);
+    char text[1024];
+    r.Text(text);
+    if (!r.Ok()) {
+        return r.Drop("CBulletinBoard");
+    }
+    SetText(text);
+    return true;
 }
 
 void CBulletinBoard::SetText(const char* text) {

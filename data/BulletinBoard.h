@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CMsg;
+
 class CBulletinBoard {
 public:
     // One pixel of scroll per this many frame-clock milliseconds.
@@ -19,6 +21,9 @@ public:
 
     // Takes the line's font from the font manager.
     void Initialize();
+    // 2016: one zero-terminated text, cut to fit 1024 bytes, goes to SetText; every other
+    // id is ignored. False when the message was dropped (the state must not see it).
+    bool OnNetMessage(CMsg& msg);
     // Null is ignored; a text of width 0 is kept but does not restart the line.
     void SetText(const char* text);
     // Per frame, in the UI manager's screen pass.

@@ -182,10 +182,14 @@ bool ParseEftFile(const uint8_t* data, size_t size, EftTemplate* out, bool* hasD
 std::vector<std::string> ParseEftList(const char* text, size_t size, bool* cut) {
     std::vector<std::string> rows;
     *cut = false;
+    // The list is read as text with a zero appended: it ends at its first NUL.
+    if (const void* nul = size > 0 ? std::memchr(text, 0, size) : nullptr) {
+        size = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    }
     size_t at = 0;
     while (at < size) {
         size_t end = at;
-        while (end < size && text[end] != '\n' && text[end] != '\0') {
+        while (end < size && text[end] != '\n') {
             ++end;
         }
         if (end == at) {

@@ -181,8 +181,8 @@ bool ParseEftFile(const uint8_t* data, size_t size, EftTemplate* out, bool* hasD
 void ParseEftEmitter(const uint8_t* record, EftEmitter* out);
 
 // Splits a list file into its entries: one per line with a word; the name is the second
-// word, and a line with one word gives an empty name. At most kEftTableRows entries are
-// kept; *cut tells whether more were dropped.
+// word, and a line with one word gives an empty name. The text ends at its first NUL. At
+// most kEftTableRows entries are kept; *cut tells whether more were dropped.
 std::vector<std::string> ParseEftList(const char* text, size_t size, bool* cut);
 
 // The compiled-in template file names; an empty name loads nothing.

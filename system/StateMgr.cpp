@@ -144,8 +144,9 @@ bool CStateMgr::IsLoaderRunning() const {
     return m_current && m_current->IsLoaderRunning();
 }
 
-void CStateMgr::OnNetMessage(CMsg& msg) {
-    // A model that drops a message (it did not read clean) keeps it from the state too.
+bool CStateMgr::RouteToModels(CMsg& msg) {
+    // A model that drops a message (it did not read clean) logs it and keeps it from the
+    // state too.
     bool accepted = true;
     switch (msg.GetID()) {
     case 2001:
@@ -161,15 +162,11 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
             accepted = g_pUserMgr->OnNetMessage(msg);
         }
         break;
-    case 2016: {
-        char text[1024];
-        msg >> text;
-        accepted = !msg.IsShort();
-        if (accepted && g_pBulletinBoard) {
-            g_pBulletinBoard->SetText(text);
+    case 2016:
+        if (g_pBulletinBoard) {
+            accepted = g_pBulletinBoard->OnNetMessage(msg);
         }
         break;
-    }
     case 2047:
         if (g_pNoticeQueue) {
             accepted = g_pNoticeQueue->OnNetMessage(msg);
@@ -177,7 +174,7 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
         break;
     case 2055:
         if (g_pBanner) {
-            g_pBanner->OnNetMessage(msg);
+            accepted = g_pBanner->OnNetMessage(msg);
         }
         break;
     case 7001:
@@ -199,7 +196,11 @@ void CStateMgr::OnNetMessage(CMsg& msg) {
     msg.Clear();
     const bool toState = accepted && (g_pRoomMgr ? g_pRoomMgr->OnNetMessage(msg) : true);
     msg.Clear();
-    if (m_current && toState && !m_current->IsLoading()) {
+    return toState;
+}
+
+void CStateMgr::OnNetMessage(CMsg& msg) {
+    if (RouteToModels(msg) && m_current && !m_current->IsLoading()) {
         m_current->OnNetMessage(msg);
     }
 }

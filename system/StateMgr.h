@@ -27,6 +27,10 @@ public:
     bool IsLoading() const;
     bool IsLoaderRunning() const;
     void OnNetMessage(CMsg& msg);
+    // The models' share of a received message, then the room filter; the message comes
+    // back rewound. False when the state must not see it: a model dropped it (and logged
+    // one warning) or it is a room message outside a room.
+    static bool RouteToModels(CMsg& msg);
 
     IState* GetCurrentState() const { return m_current; }
     uint32_t GetCurrentStateId() const { return m_currentId; }

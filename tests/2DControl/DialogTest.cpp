@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/DialogBase.h"
 #include "ZorUIMgr.h"
@@ -224,6 +225,16 @@ TEST_F(Dialogs, EffectsOfALayoutThatOutlivesItsDialogNeverCallIntoIt) {
         world.ui.Update();
     }
     EXPECT_TRUE(root->IsDisabled()) << "left as it was when closing began";
+}
+
+// The keyboard goes to the manager's shared edit, which exists only once the manager is
+// initialised; without either a dialog leaves the focus alone.
+TEST(DialogFocus, WithoutAManagerOrItsSharedEditNothingIsFocused) {
+    ASSERT_EQ(g_pZorUIMgr, nullptr);
+    { CDialogBase dialog; }
+    CZorUIMgr ui;
+    { CDialogBase dialog; }
+    EXPECT_EQ(Ctl2D::GetKeyboardFocus(), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "2DControl/CtlEdit.h"
+#include "2DControl/DialogBase.h"
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
@@ -322,6 +323,33 @@ TEST_F(Edit, UpAndDownMoveByLinesInAMultiLineEdit) {
     edit->SetText("one");
     Key(plat::VK_UP);
     EXPECT_EQ(engine.m_caret, 3) << "one line: nothing";
+}
+
+TEST_F(Edit, ADialogComingOrGoingTakesTheKeysFromTheStateScreensEdit) {
+    auto* shared = dynamic_cast<CCtlEdit*>(world.ui.GetSharedEdit());
+    ASSERT_NE(shared, nullptr);
+    auto* state = new CCtlEdit; // the state screen owns it
+    state->SetLimitText(16);
+    RECT rect{10, 10, 210, 34};
+    ASSERT_TRUE(state->Create(nullptr, &rect, world.ui.GetScreen(CZorUIMgr::SCREEN_STATE)));
+    state->SetFocus();
+    Type("a");
+    // The live text: only the focused edit's drawn copy follows it.
+    const std::string& typed = state->GetBuffer()->m_ime.m_text;
+    ASSERT_EQ(typed, "a");
+
+    auto dialog = std::make_unique<CDialogBase>();
+    EXPECT_EQ(GetFocusedEdit(), shared->GetBuffer());
+    EXPECT_EQ(GetKeyboardFocus(), static_cast<IControl*>(shared));
+    Type("b");
+    EXPECT_EQ(typed, "a") << "keys typed behind an open dialog";
+
+    state->SetFocus(); // a click into the edit while the dialog is open
+    dialog.reset();
+    EXPECT_EQ(GetFocusedEdit(), shared->GetBuffer());
+    EXPECT_EQ(GetKeyboardFocus(), static_cast<IControl*>(shared));
+    Type("c");
+    EXPECT_EQ(typed, "a");
 }
 
 TEST_F(Edit, ACloseRequestMakesOneQuitBox) {

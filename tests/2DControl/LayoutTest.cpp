@@ -122,6 +122,7 @@ TEST_F(Layout, BrokenLayoutsFailWithoutAnErrorText) {
         "<Screen><Window x='1' y='1' w='1' h='1'><![CDATA[x]]></Window></Screen>",
         "<Screen><CheckBox x='1' y='1' w='1' h='1' bgnormal='a' tabid='abc'/></Screen>",
         "<Screen><Effects><!-- no --></Effects></Screen>",
+        "<!DOCTYPE Screen [<!ENTITY x '1'>]><Screen><Window x='&x;' y='1' w='1' h='1'/></Screen>",
     };
     for (const char* layout : cases) {
         SCOPED_TRACE(layout);

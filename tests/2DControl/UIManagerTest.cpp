@@ -63,6 +63,7 @@ TEST_F(UIManager, InputGoesFromTheTopScreenDownAndStopsWhereHandled) {
         {4, {9, 8, 7, 6, 5, 4}},
         // What the state screen handles still reaches the play overlay and the layers.
         {3, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {2, {9, 8, 7, 6, 5, 4, 3, 2}},
         {6, {9, 8, 7, 6}},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,13 @@
 // The data models as the client holds them, a kernel with a fake network and frame clock,
-// a log whose warnings can be counted, and the dispatcher's route into the models.
+// a log whose warnings can be counted, and the game-state manager's route into the models.
 #pragma once
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "data/Banner.h"
+#include "data/BulletinBoard.h"
 #include "data/ChatMgr.h"
 #include "data/FamilyInfo.h"
 #include "data/ItemBag.h"
@@ -16,6 +18,7 @@
 #include "data/UserMgr.h"
 #include "system/Kernel.h"
 #include "system/LogMgr.h"
+#include "system/StateMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -26,41 +29,16 @@ struct DataWorld {
         : net(new FakeNetHandler), clock(new FakeLocalTime),
           kernel(std::make_unique<CKernel>(new FakeNormalTimer, clock, net)) {}
 
-    // The route of the game-state manager: the model of the id, then the room model; true
-    // when the state would see the message.
+    // The route of the game-state manager (the models of the id, then the room model);
+    // true when the state would see the message. 1003 goes to the server list as the
+    // server selection passes it.
     bool Route(CMsg& msg) {
-        bool accepted = true;
-        switch (msg.GetID()) {
-        case 2001:
-        case 2011:
-        case 2032:
-        case 2034:
-        case 2036:
-        case 2060:
-        case 2062:
-        case 2064:
-        case 11011:
-            accepted = users.OnNetMessage(msg);
-            break;
-        case 2047:
-            accepted = notices.OnNetMessage(msg);
-            break;
-        case 7001:
-            accepted = bag.OnNetMessage(msg);
-            break;
-        case 7505:
-        case 7507:
-        case 7509:
-            accepted = family.OnNetMessage(msg);
-            break;
-        case 1003: // through the server selection
-            accepted = servers.OnChannelListAck(msg);
-            break;
-        default:
-            break;
+        if (msg.GetID() == 1003) {
+            const bool accepted = servers.OnChannelListAck(msg);
+            msg.Clear();
+            return accepted && room.OnNetMessage(msg);
         }
-        msg.Clear();
-        return accepted && room.OnNetMessage(msg);
+        return CStateMgr::RouteToModels(msg);
     }
 
     // Events logged so far (compare before and after).
@@ -96,6 +74,8 @@ struct DataWorld {
     CMailBox mail;
     CServerList servers;
     CChatMgr chat;
+    CBulletinBoard board;
+    CBanner banner;
 };
 
 } // namespace test

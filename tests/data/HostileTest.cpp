@@ -71,6 +71,10 @@ std::string Snapshot(test::DataWorld& w) {
     for (int i = 0; i < w.servers.GetServerCount(); ++i) {
         Put(s, w.servers.GetChannelCount(i));
     }
+    Put(s, w.board.Text().size());
+    s += w.board.Text();
+    Put(s, w.banner.Text().size());
+    s += w.banner.Text();
     return s;
 }
 
@@ -134,6 +138,9 @@ std::vector<Case> Cases() {
         {"7509 applicants", wire::Members7509(0, 1, {{"m"}})},
         {"2047", wire::Notice2047("Ann")},
         {"1003", wire::Channels1003({{1, 2}})},
+        // Cut at its last byte, a text loses its terminator.
+        {"2016", wire::Text(2016, "news")},
+        {"2055", wire::Banner2055(2, "Ann", "Bo", "hi")},
     };
 }
 

@@ -435,4 +435,12 @@ inline Built Text(uint16_t id, const std::string& text) {
     return w.Done();
 }
 
+// A banner to show (result 0).
+inline Built Banner2055(int32_t kind, const std::string& sender, const std::string& target,
+                        const std::string& text) {
+    Writer w(2055);
+    w.I32(0).I32(kind).Str(sender).Str(target).Str(text);
+    return w.Done();
+}
+
 } // namespace wire

@@ -24,3 +24,11 @@ printf '<Screen><Movie x="1" y="1" w="9" h="9" moviename="%s"/></Screen>' "$LONG
     >"$CORPUS/seed-movie-long.xml"
 printf '<Screen><WebBrowse x="1" y="1" w="9" h="9" url="http://%s"/></Screen>' "$LONG" \
     >"$CORPUS/seed-web-long.xml"
+# Documents with a DTD, which the reader refuses: one entity repeated to fill a 65 KB
+# layout (hundreds of megabytes once expanded), and a harmless internal subset.
+ENTITY=$(head -c 12288 /dev/zero | tr '\0' 'x')
+REFS=$(head -c 17000 /dev/zero | tr '\0' 'e' | sed 's/e/\&e;/g')
+printf '<!DOCTYPE Screen [<!ENTITY e "%s">]><Screen name="%s"/>' "$ENTITY" "$REFS" \
+    >"$CORPUS/seed-entity-bomb.xml"
+printf '<!DOCTYPE Screen [<!ELEMENT Screen ANY>]><Screen><Window x="1" y="1" w="9" h="9"/></Screen>' \
+    >"$CORPUS/seed-doctype.xml"

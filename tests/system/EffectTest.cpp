@@ -270,6 +270,20 @@ TEST_F(Effects, ListsTakeARowPerLineWithAWord) {
     many += "9 " + std::string(5000, 'w') + "\n";
     EXPECT_EQ(ParseEftList(many.data(), many.size(), &cut).size(), 256u);
     EXPECT_TRUE(cut);
+    // The text ends at its first NUL: nothing after it is an entry.
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::vector<std::string> rows;
+    } ends[] = {
+        {"0 a\n1 b\n\0" "2 c\n3 d\n"s, {"a", "b"}},
+        {"0 a\n1 b\0c 2 x\n"s, {"a", "b"}},
+        {"\0" "0 a\n"s, {}},
+    };
+    for (const auto& e : ends) {
+        EXPECT_EQ(ParseEftList(e.text.data(), e.text.size(), &cut), e.rows);
+        EXPECT_FALSE(cut);
+    }
 
     WriteText("xmesh/list.txt", "0 nomodel\n1\n");
     WriteText("generic/list.txt", "0 spark\n1 missing\n2\n");
