@@ -97,6 +97,12 @@ void CEftBase::SetElapse(uint32_t ms) {
     m_elapse = std::max(1u, ms);
 }
 
+void CEftBase::StopAtStart() {
+    Rewind();
+    m_lastStep = 0;
+    m_stopped = true;
+}
+
 float CEftBase::StepsPerPeriod(uint32_t period) const {
     return std::max(1.0f, static_cast<float>(period) / static_cast<float>(m_elapse));
 }

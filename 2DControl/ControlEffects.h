@@ -68,6 +68,10 @@ protected:
     virtual void Step() {}
     // Steps per period (never below one step: a short period lands on the end at once).
     float StepsPerPeriod(uint32_t period) const;
+    // Rewinds (the target back at its start value) and holds the effect there without
+    // firing the finish list: whoever stops it has no end to react to. A Restart plays it
+    // again.
+    void StopAtStart();
 
     bool m_running = false;
     CUINode* m_node = nullptr;
@@ -107,6 +111,7 @@ public:
     void Rewind() override;
     void SetElapse(uint32_t ms) override;
     void Restart();
+    void Stop() { StopAtStart(); }
 
 private:
     void Begin() override;
@@ -134,6 +139,7 @@ public:
     void Rewind() override;
     void SetElapse(uint32_t ms) override;
     void Restart();
+    void Stop() { StopAtStart(); }
 
 private:
     void Begin() override;
@@ -162,6 +168,7 @@ public:
     void Rewind() override;
     void SetElapse(uint32_t ms) override;
     void Restart();
+    void Stop() { StopAtStart(); }
 
 private:
     void Begin() override;

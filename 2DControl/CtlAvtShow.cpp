@@ -274,6 +274,21 @@ void CCtlAvtShow::SetPendingObject(int32_t kind, int32_t id, bool on, bool blend
     m_objectBlend = blend;
 }
 
+void CCtlAvtShow::StartMotion(int32_t motion) {
+    if (m_main == nullptr || g_pMotionLibrary == nullptr || motion < 0) {
+        return;
+    }
+    if (CMotion* clip = g_pMotionLibrary->GetRandomMotion(static_cast<uint32_t>(motion), m_male)) {
+        m_main->PlayMotion(clip, 1, true, 0.0f, 0.0f);
+    }
+}
+
+void CCtlAvtShow::StopMotion() {
+    if (m_main != nullptr) {
+        m_main->StopMotion();
+    }
+}
+
 void CCtlAvtShow::ApplyModelPlacement() {
     if (m_viewKind == 5) {
         m_itemPose = false;

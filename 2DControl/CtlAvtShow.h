@@ -56,6 +56,11 @@ public:
     void StopAutoTurn();
     void SetPendingAction(int32_t action, bool on);
     void SetPendingObject(int32_t kind, int32_t id, bool on, bool blend);
+    // Loops a random clip of the motion category for the model's sex on the main model
+    // (the shop plays 10 on a hovered cell); nothing without a model or clip.
+    void StartMotion(int32_t motion);
+    // Stops the main model's clip where it stands.
+    void StopMotion();
     void ShowPicture(const char* picture);
     void ShowItem(uint32_t itemId, bool male);
     void AttachHeadEarModel(const CPetEntry& pet);

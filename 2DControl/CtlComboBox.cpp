@@ -172,6 +172,14 @@ int32_t CCtlComboBox::AddString(const char* text) {
     return static_cast<int32_t>(m_pending.size()) - 1;
 }
 
+int32_t CCtlComboBox::AddItem(const char* text, int32_t data) {
+    const int32_t row = AddString(text);
+    if (row >= 0) {
+        SetRowData(row, data);
+    }
+    return row;
+}
+
 CCtlComboBox::PendingRow* CCtlComboBox::Pending(int32_t row) {
     return row >= 0 && row < static_cast<int32_t>(m_pending.size())
                ? &m_pending[static_cast<std::size_t>(row)]

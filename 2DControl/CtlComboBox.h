@@ -35,6 +35,8 @@ public:
 
     // Rows added before the list exists wait and are moved into it when it is built.
     int32_t AddString(const char* text);
+    // AddString, then the row's data (screens keep record ids there); -1 for a null text.
+    int32_t AddItem(const char* text, int32_t data);
     void SetRowData(int32_t row, int32_t data);
     void SetRowColour(int32_t row, uint32_t colour);
     void SetRowFont(int32_t row, uint32_t font);

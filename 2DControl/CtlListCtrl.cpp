@@ -147,6 +147,17 @@ int32_t CCtlReportList::AddItemStyled(const char* text) {
     return index;
 }
 
+int32_t CCtlReportList::AddItem(const char* text, bool select) {
+    if (text == nullptr || m_columns.empty()) {
+        return -1;
+    }
+    const int32_t index = AddItemStyled(text);
+    if (select) {
+        SelectItem(index);
+    }
+    return index;
+}
+
 int32_t CCtlReportList::InsertItem(int32_t row, const char* text) {
     if (text == nullptr) {
         return -1;
@@ -266,6 +277,11 @@ void CCtlReportList::SetCellColor(int32_t row, int32_t column, uint32_t colour) 
 uint32_t CCtlReportList::GetCellColor(int32_t row, int32_t column) const {
     const ListCell* cell = Cell(row, column);
     return cell != nullptr ? cell->colour : 0;
+}
+
+uint32_t CCtlReportList::GetCellFont(int32_t row, int32_t column) const {
+    const ListCell* cell = Cell(row, column);
+    return cell != nullptr ? cell->font : 0;
 }
 
 void CCtlReportList::SetCellFontHandle(int32_t row, int32_t column, uint32_t font) {

@@ -115,6 +115,9 @@ public:
 
     int32_t AddItem(const char* text);
     int32_t AddItemStyled(const char* text);
+    // A styled row (AddItemStyled), selected as SelectItem does when select is set; -1 for
+    // a null text or a list without columns, which has no style to give it.
+    int32_t AddItem(const char* text, bool select);
     int32_t InsertItem(int32_t row, const char* text);
     int32_t InsertItemDefault(int32_t row, const char* text);
     bool DeleteItem(int32_t row);
@@ -128,12 +131,22 @@ public:
                      uint32_t colour);
     void SetCellValue(int32_t row, int32_t column, uint32_t picture);
     void SetCellColor(int32_t row, int32_t column, uint32_t colour);
+    void SetCellTextColour(int32_t row, int32_t column, uint32_t colour) {
+        SetCellColor(row, column, colour);
+    }
     uint32_t GetCellColor(int32_t row, int32_t column) const;
+    void SetCellFont(int32_t row, int32_t column, uint32_t font) {
+        SetCellFontHandle(row, column, font);
+    }
+    // 0 for a missing cell.
+    uint32_t GetCellFont(int32_t row, int32_t column) const;
     void SetCellFlag(int32_t row, int32_t column, uint8_t flag);
     uint8_t GetCellFlag(int32_t row, int32_t column) const;
     void SetCellBold(int32_t row, int32_t column, bool bold);
     bool GetCellText(int32_t row, int32_t column, std::string& out) const;
 
+    // Selects the row (toggles it in a multi-select list) and scrolls to it; fires no
+    // event, so code that selects is not called back as if the player had pressed.
     void SelectItem(int32_t row);
     void ClearSelection();
     int32_t GetSelectedItem() const;

@@ -236,10 +236,29 @@ int32_t CCtlTextList::AppendRow(std::string text, std::vector<CExpressionHit*> h
     return static_cast<int32_t>(m_rows.size()) - 1;
 }
 
+int32_t CCtlTextList::AddLine(const char* text, uint32_t font) {
+    return AddWrapped(text, font, m_emoticons);
+}
+
+int32_t CCtlTextList::AddLine(const char* text, uint32_t colour, uint32_t flags) {
+    const int32_t first = AddWrapped(text, m_font, (flags & kLineExpressions) != 0);
+    if (first < 0) {
+        return first;
+    }
+    for (int32_t row = first; row < GetItemCount(); ++row) {
+        Row& line = m_rows[static_cast<std::size_t>(row)];
+        line.colour = colour;
+        if (flags & kLineRainbow) {
+            line.flag = 1;
+        }
+    }
+    return first;
+}
+
 // Lines are cut one after another from the text. Each takes at least one character or
 // expression (an over-wide first item stands alone on its line) and at most
 // kMaxLineBytes bytes, cut on a character boundary.
-int32_t CCtlTextList::AddLine(const char* text, uint32_t font) {
+int32_t CCtlTextList::AddWrapped(const char* text, uint32_t font, bool expressions) {
     if (text == nullptr) {
         return -1;
     }
@@ -249,7 +268,7 @@ int32_t CCtlTextList::AddLine(const char* text, uint32_t font) {
     std::string clean;
     CWordFilter::StripLineBreaks(clean, text);
     std::vector<CExpressionHit*> found;
-    if (m_emoticons) {
+    if (expressions) {
         CChatMgr::FindExpressions(clean.c_str(), &found);
     }
     const int32_t columnWidth = m_columns.empty() ? 0 : m_columns[0].width;

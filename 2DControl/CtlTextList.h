@@ -26,6 +26,9 @@ public:
     // Bytes of text one line holds at most.
     static constexpr std::size_t kMaxLineBytes = 249;
     static constexpr uint32_t kRainbowCycle = 1530;
+    // AddLine flags.
+    static constexpr uint32_t kLineExpressions = 1; // expression codes show as animations
+    static constexpr uint32_t kLineRainbow = 2;     // every row drawn in rainbow colours
 
     struct Column {
         int32_t width = 0;
@@ -69,6 +72,10 @@ public:
     // Adds the text as one or more lines and follows the newest line from the next frame
     // on; answers the index of the first row added (-1 for a null text).
     int32_t AddLine(const char* text, uint32_t font);
+    // A chat line in the list's font: every row it takes gets the colour; the flags
+    // (kLine*) say whether expressions show, whatever the list's switch, and whether the
+    // rows are rainbow rows. The first row added, or -1 for a null text.
+    int32_t AddLine(const char* text, uint32_t colour, uint32_t flags);
     void UpdateScrollRange();
     void ScrollToOffset(int32_t offset);
     // The row under the control-local y; the row count below the last row.
@@ -121,6 +128,7 @@ private:
     static void ReleaseHits(std::vector<CExpressionHit*>& hits);
     int32_t MeasureWidth(uint32_t font, const char* text, int32_t length) const;
     int32_t AppendRow(std::string text, std::vector<CExpressionHit*> hits, uint32_t font);
+    int32_t AddWrapped(const char* text, uint32_t font, bool expressions);
 
     CCtlScrollBarV* m_scrollBar = nullptr; // a child: the tree owns it
     std::vector<Row> m_rows;

@@ -9,15 +9,13 @@ void AppendChatLine(Ctl2D::CCtlTextList* list, const char* text, uint32_t colour
     if (list == nullptr || text == nullptr) {
         return;
     }
-    const int32_t first = list->AddLine(text, list->m_font);
-    for (int32_t row = first; row >= 0 && row < list->GetItemCount(); ++row) {
-        list->SetCellColor(row, 0, colour);
-        if (highlight) {
-            list->SetCellFlag(row, 0, 1);
-        }
-        if (sender != nullptr) {
-            list->SetRowSender(row, sender);
-        }
+    using Ctl2D::CCtlTextList;
+    const uint32_t flags = (list->m_emoticons ? CCtlTextList::kLineExpressions : 0u) |
+                           (highlight ? CCtlTextList::kLineRainbow : 0u);
+    const int32_t first = list->AddLine(text, colour, flags);
+    for (int32_t row = first; sender != nullptr && row >= 0 && row < list->GetItemCount();
+         ++row) {
+        list->SetRowSender(row, sender);
     }
     if (list->GetItemCount() > kChatListRows) {
         while (list->GetItemCount() > kChatListRows) {

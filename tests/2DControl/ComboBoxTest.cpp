@@ -126,6 +126,34 @@ TEST_F(ComboBoxes, ARowClickPicks100MsLaterAndFiresOnlyOnAChange) {
     EXPECT_FALSE(combo.GetList()->IsVisible());
 }
 
+// A row's data comes back from the list part, whether the row was added before the list
+// was built or after.
+TEST(ComboBoxLists, AddItemKeepsTheRowsData) {
+    test::ControlWorld world;
+    const RECT r{0, 100, 100, 120};
+    CCtlComboBox combo;
+    EXPECT_EQ(combo.AddItem("early", 11), 0);
+    const plat::XmlNode element = Element(kCombo);
+    ASSERT_TRUE(combo.Create(nullptr, &r, nullptr, &element));
+    EXPECT_EQ(combo.AddItem("late", -5), 1);
+    EXPECT_EQ(combo.AddItem(nullptr, 3), -1);
+    Ctl2D::CCtlReportList* list = combo.GetList();
+    ASSERT_EQ(list->RowCount(), 2);
+    const struct {
+        int32_t row;
+        const char* text;
+        int32_t data;
+    } rows[] = {{0, "early", 11}, {1, "late", -5}};
+    for (const auto& want : rows) {
+        int32_t data = 0;
+        std::string text;
+        EXPECT_TRUE(list->GetItemData(want.row, &data));
+        EXPECT_EQ(data, want.data);
+        EXPECT_TRUE(list->GetCellText(want.row, 0, text));
+        EXPECT_EQ(text, want.text);
+    }
+}
+
 TEST(ComboBoxLists, RowsWaitingForTheListAndTheListBoxElement) {
     test::ControlWorld world;
     const RECT r{0, 100, 100, 120};

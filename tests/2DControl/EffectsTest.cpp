@@ -168,6 +168,66 @@ TEST_F(Effects, AMoveStartsWhereTheNodeStandsAndRestartsFromThere) {
     EXPECT_EQ(node.m_x, 20);
 }
 
+// Stopped mid-way, a fade, a scale and a move go back to their start and stay there
+// without finishing; a restart plays them again.
+TEST_F(Effects, AStoppedEffectRestsAtItsStartWithoutFinishing) {
+    auto check = [this](auto* effect, CUINode& target, float (*read)(const CUINode&),
+                        float start) {
+        Events seen;
+        seen.Watch(effect);
+        auto frame = [&](uint32_t ms) {
+            world.Advance(ms);
+            target.Update();
+        };
+        frame(10);
+        frame(50);
+        ASSERT_NE(read(target), start) << "moving before the stop";
+        effect->Stop();
+        EXPECT_EQ(read(target), start);
+        EXPECT_TRUE(effect->IsStopped());
+        EXPECT_FALSE(effect->IsRunning());
+        EXPECT_EQ(effect->GetCount(), 0u);
+        for (int i = 0; i < 8; ++i) {
+            frame(50);
+        }
+        EXPECT_EQ(read(target), start);
+        EXPECT_EQ(seen.finishes, 0);
+        effect->Restart();
+        frame(10);
+        frame(50);
+        EXPECT_NE(read(target), start) << "a restart plays it again";
+    };
+    {
+        SCOPED_TRACE("fade");
+        CUINode target;
+        AlphaBlendParams p = Fade(false, 1);
+        p.node = &target;
+        check(new CEftAlphaBlend(p), target, [](const CUINode& n) { return n.m_alpha; }, 0.0f);
+    }
+    {
+        SCOPED_TRACE("scale");
+        CUINode target;
+        ScaleParams p;
+        p.node = &target;
+        p.startY = 1;
+        p.endY = 3;
+        p.limit = 1;
+        p.running = true;
+        check(new CEftScale(p), target, [](const CUINode& n) { return n.m_scaleY; }, 1.0f);
+    }
+    {
+        SCOPED_TRACE("move");
+        CUINode target;
+        target.m_x = 10;
+        TransformParams p;
+        p.node = &target;
+        p.targetX = 60;
+        p.limit = 1;
+        p.running = true;
+        check(new CEftTransform(p), target, [](const CUINode& n) { return n.m_x; }, 10.0f);
+    }
+}
+
 TEST_F(Effects, AnAnimationShowsItsFramesInTurnAndCountsWraps) {
     AnimationParams p;
     p.node = &node;

@@ -90,6 +90,31 @@ TEST_F(ReportLists, RowsAndCellsKeepWhatTheyAreGiven) {
     EXPECT_THROW(bare.SetItemText(0, 0, "y", 0, 0), CZorException);
 }
 
+// The row a screen adds takes the first column's font and colour; with select set it is
+// selected without any event, and a list without columns takes no row.
+TEST_F(ReportLists, AddItemStylesAndSelectsTheNewRow) {
+    CCtlReportList* list = Make(kTwoColumns, 0);
+    list->m_columns[0].font = 77;
+    EXPECT_EQ(list->AddItem("first", false), 0);
+    EXPECT_EQ(list->GetCellFont(0, 0), 77u);
+    EXPECT_EQ(list->GetCellColor(0, 0), 0xFF102030u);
+    EXPECT_EQ(list->GetSelectedItem(), -1);
+    EXPECT_EQ(list->AddItem("second", true), 1);
+    EXPECT_EQ(list->GetSelectedItem(), 1);
+    EXPECT_TRUE(events.seen.empty());
+    std::string text;
+    EXPECT_TRUE(list->GetCellText(1, 0, text));
+    EXPECT_EQ(text, "second");
+    EXPECT_EQ(list->AddItem(nullptr, true), -1);
+    EXPECT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->GetCellFont(2, 0), 0u);
+    EXPECT_EQ(list->GetCellFont(0, 2), 0u);
+
+    CCtlReportList bare;
+    EXPECT_EQ(bare.AddItem("x", true), -1);
+    EXPECT_EQ(bare.RowCount(), 0);
+}
+
 TEST_F(ReportLists, PressesSelectAndFireInOrder) {
     CCtlReportList* list = Make(kTwoColumns, 3);
     struct Step {

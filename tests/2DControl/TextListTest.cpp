@@ -142,6 +142,51 @@ TEST_F(TextLists, WrapsWordsDoubleByteTextAndExpressions) {
     }
 }
 
+// A chat line goes in in the list's font after what the list holds; every row it wraps
+// into takes the colour and, when asked, the rainbow flag. The expression flag alone
+// decides whether codes animate, whatever the list's own switch.
+TEST_F(TextLists, AddLineColoursEveryRowItTakes) {
+    constexpr uint32_t kColour = 0xFF123456u;
+    constexpr uint32_t kRainbow = CCtlTextList::kLineRainbow;
+    constexpr uint32_t kExpressions = CCtlTextList::kLineExpressions;
+    const std::string code = Gbk("/开始");
+    struct Case {
+        const char* what;
+        int32_t width;
+        bool listSwitch;
+        uint32_t flags;
+        std::string text;
+        std::vector<std::string> lines; // after the list's first line "old"
+        uint8_t flag;
+        std::size_t hits; // of the last row
+    };
+    const Case cases[] = {
+        {"plain rows", 24, true, 0, "ab cd", {"ab ", "cd"}, 0, 0},
+        {"rainbow rows", 24, false, kRainbow, "ab cd", {"ab ", "cd"}, 1, 0},
+        {"codes animate with the flag", 200, false, kExpressions, "a " + code, {"a " + code}, 0, 1},
+        {"codes stay text without it", 200, true, kRainbow, "a " + code, {"a " + code}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = Make(c.width);
+        list->m_emoticons = c.listSwitch;
+        list->AddLine("old", list->m_font);
+        EXPECT_EQ(list->AddLine(c.text.c_str(), kColour, c.flags), 1);
+        std::vector<std::string> lines = Lines(*list);
+        ASSERT_EQ(lines.front(), "old");
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(list->GetRow(0)->colour, 0xFF000000u) << "the rows before keep theirs";
+        for (int32_t row = 1; row < list->GetItemCount(); ++row) {
+            EXPECT_EQ(list->GetRow(row)->colour, kColour) << row;
+            EXPECT_EQ(list->GetRow(row)->flag, c.flag) << row;
+            EXPECT_EQ(list->GetRow(row)->font, list->m_font) << row;
+        }
+        EXPECT_EQ(list->GetRow(list->GetItemCount() - 1)->hits.size(), c.hits);
+        EXPECT_EQ(list->AddLine(nullptr, kColour, c.flags), -1);
+    }
+}
+
 TEST_F(TextLists, ExpressionsBelongToTheirLineAndAreDrawnInIt) {
     auto list = Make(200);
     list->AddLine(Gbk("hi /开始 x"), list->m_font);

@@ -12,7 +12,9 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "system/File.h"
+#include "system/AnimPlayer.h"
 #include "system/InputEvent.h"
+#include "system/MotionLibrary.h"
 #include "system/SceneNode.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
@@ -187,6 +189,33 @@ TEST_F(Previews, ShowItemOverEachRangeOfIds) {
     preview->ShowItem(1001, true);
     preview->ShowItem(0x7FFFFFFFu, true);
     EXPECT_EQ(WornSlots(), 0);
+}
+
+// The shop's hover: a motion category loops on the shown body, for the body's sex, until
+// it is stopped.
+TEST_F(Previews, StartMotionLoopsAClipUntilStopMotion) {
+    std::filesystem::create_directories("Datas/Motion");
+    chartest::WriteMotion("Datas/Motion/mrest0045.mot", 30); // category 10's male clip
+    CMotionLibrary library;
+    library.Load();
+    preview->StartMotion(10); // nothing shown: nothing to play
+    preview->ShowItem(1001, true);
+    CAvatar* body = preview->GetMainModel();
+    ASSERT_NE(body, nullptr);
+    for (int32_t unknown : {-1, 40, 9}) { // no category, none, one without a file
+        preview->StartMotion(unknown);
+        EXPECT_FALSE(body->IsMotionPlaying()) << unknown;
+    }
+    preview->StartMotion(10);
+    ASSERT_TRUE(body->IsMotionPlaying());
+    EXPECT_EQ(body->GetAnimPlayer()->GetMotion(), library.GetMotion(10, 0, true));
+    body->GetAnimPlayer()->Update(16); // the first update holds the start pose
+    body->GetAnimPlayer()->Update(5000); // five times the clip
+    EXPECT_TRUE(body->IsMotionPlaying()) << "it loops";
+    preview->StopMotion();
+    EXPECT_FALSE(body->IsMotionPlaying());
+    preview.reset();
+    library.Unload();
 }
 
 TEST_F(Previews, SizelessPicturesAndHeadEarKeysBeyondTheTableShowNothing) {
