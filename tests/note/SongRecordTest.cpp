@@ -1,14 +1,17 @@
 // The song record's fields: where chartmaker's keys land in music\Songlist.dat, bounded
-// texts, and difficulties from outside.
+// texts, difficulties from outside, and the sample records against the sample's files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "note/SongRecord.h"
 #include "platform/text/Gbk.h"
+#include "system/File.h"
 #include "tools/chartmaker/ChartWriter.h"
 
 namespace {
@@ -206,6 +209,74 @@ TEST(SongRecord, BadSourceFieldsNameTheirFault) {
     std::string error;
     EXPECT_FALSE(chartmaker::ParseSongListSource("song id=1\nsong tempo=x\n", records, error));
     EXPECT_EQ(error, "line 2: bad song field: tempo=x");
+}
+
+// The sample's song records name files the sample holds, and agree with their charts.
+class SampleSongs : public ::testing::Test {
+protected:
+    void SetUp() override { CArcFile::StartArc((sample + "/Datas").c_str()); }
+    void TearDown() override {
+        ClearCurrentArc();
+        CArcFile::EndArc();
+    }
+
+    static bool InArchive(const char* archive, const std::string& path) {
+        SetCurrentArc(archive);
+        CArcEntryFile file;
+        const bool found = file.Open(path.c_str()) && file.GetEntry() != nullptr;
+        ClearCurrentArc();
+        return found;
+    }
+
+    const std::string sample = std::string(std::getenv("ZOR_BINARY_DIR")) + "/sample";
+    const std::string sources = std::string(std::getenv("ZOR_SOURCE_DIR")) + "/sample";
+};
+
+TEST_F(SampleSongs, RecordsNameTheSampleFilesAndAgreeWithTheirCharts) {
+    struct Case {
+        const char* file;   // under the sample folder
+        std::size_t offset; // of the first record
+        std::size_t count;
+        const char* chart; // its source
+    };
+    const Case cases[] = {
+        {"music/Songlist.dat", 2, 2, "music/vktm0001.txt"},
+        {"music/MoveUp/vktm0001m.newGn", 0, 1, "music/MoveUp/vktm0001m.txt"},
+        {"music/Drum/vktm0001d.newGn", 0, 1, "music/Drum/vktm0001d.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string bytes;
+        ASSERT_TRUE(chartmaker::ReadTextFile(sample + "/" + c.file, bytes));
+        ASSERT_GE(bytes.size(), c.offset + c.count * SongRecord::kSize);
+        std::string text, error;
+        chartmaker::ChartSource chart;
+        ASSERT_TRUE(chartmaker::ReadTextFile(sources + "/" + c.chart, text));
+        ASSERT_TRUE(chartmaker::ParseChartSource(text, chart, error)) << error;
+        ChartInfo info{};
+        const std::vector<uint8_t> payload = chartmaker::BuildPayload(chart);
+        std::memcpy(&info, payload.data(), sizeof info);
+
+        for (std::size_t i = 0; i < c.count; ++i) {
+            SongRecord r;
+            std::memcpy(r.bytes, bytes.data() + c.offset + i * SongRecord::kSize,
+                        SongRecord::kSize);
+            EXPECT_TRUE(InArchive("Datas\\Dance.bin", Str(r.GetDanceFileName())));
+            EXPECT_TRUE(InArchive("Datas\\UI.bin", "Music\\Icons\\" + Str(r.GetIconFileName())));
+            EXPECT_TRUE(InArchive("Datas\\UI.bin", "Music\\IconsS\\" + Str(r.GetIconFileName())));
+            EXPECT_TRUE(InArchive("Datas\\UI.bin", "Music\\Labels\\" + Str(r.GetLabelFileName())));
+            EXPECT_TRUE(std::filesystem::is_regular_file(sample + "/music/exper/" +
+                                                         Str(r.GetPreviewFileName())));
+            EXPECT_FALSE(r.GetSongName().empty());
+            EXPECT_FALSE(r.GetProducer().empty());
+            EXPECT_EQ(r.GetTempo(), chart.tempo);
+            for (int d = 0; d < SongRecord::kDifficultyCount; ++d) {
+                EXPECT_EQ(r.GetNoteCount(d), info.noteCount[d]) << d;
+                EXPECT_EQ(r.GetLastMeasure(d), info.lastMeasure[d]) << d;
+                EXPECT_GT(r.GetSongLength(d), 0u) << d;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 //   kind gn | newGn | tutorial          what file to write (default gn)
 //   tempo 120                           beats per minute at the start
 //   seeds HEADERSEED PAYLOADSEED        descrambling seeds (defaults below)
-//   song KEY=VALUE ...                  the leading song record of a newGn chart
+//   song KEY=VALUE ...                  the leading song record of a newGn chart (keys
+//                                       as in the song list; several lines fill it)
 //   difficulty 0|1|2                    the statements below belong to it
 //   last N                              last measure index
 //   count N                             note count (default: lane notes of tracks 2-8)
