@@ -297,11 +297,11 @@ void CSongMgr::LoadFromSongFiles() {
         // A record belongs to this file when its name, less its extension, is the file's.
         const std::string base = Lower(name.substr(0, name.find('.')));
         for (int i = 0; i < 2; ++i) {
-            const std::size_t length = records[i].GetFileNameLength();
-            if (length < 4) {
+            const std::string_view recorded = records[i].GetFileName();
+            if (recorded.size() < 4) {
                 continue;
             }
-            const std::string stem(records[i].GetFileName(), length - 4);
+            const std::string stem(recorded.substr(0, recorded.size() - 4));
             if (Lower(stem) == base) {
                 (i == 0 ? m_presence[n - 1].first : m_presence[n - 1].second) = 1;
             }

@@ -106,7 +106,7 @@ TEST_F(SongListTest, SongListFillsRecordsPerSongAndDevice) {
 
     // The catalogues of charts were read too.
     EXPECT_EQ(songs.MoveUpRecords()[0].GetSongId(), 1u);
-    EXPECT_STREQ(songs.DrumRecords()[0].GetFileName(), "vktm0001d.ng");
+    EXPECT_EQ(songs.DrumRecords()[0].GetFileName(), "vktm0001d.ng");
 }
 
 TEST_F(SongListTest, EachEmptyChartFolderShowsOneBox) {

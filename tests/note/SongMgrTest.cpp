@@ -120,16 +120,19 @@ TEST(SongMgr, CopiesOutsideTheirVectorsGiveZeroRecords) {
 TEST(SongRecord, DifficultyValuesSitAtTheirOffsets) {
     SongRecord r;
     r.SetLevel(2, 0x0102);
-    r.SetLevelValue(1, 0x03040506);
-    r.SetSecondValue(0, 7);
-    r.SetThirdValue(2, 8);
+    r.SetNoteCount(1, 0x03040506);
+    r.SetLastMeasure(0, 7);
+    r.SetSongLength(2, 8);
     EXPECT_EQ(r.bytes[480], 0x02);
     EXPECT_EQ(r.bytes[481], 0x01);
     EXPECT_EQ(r.bytes[500], 0x06);
     EXPECT_EQ(r.bytes[508], 7);
     EXPECT_EQ(r.bytes[736], 8);
+    // The file name ends where the dance file name begins.
+    r.SetDanceFileName("d");
     r.SetFileName(std::string(300, 'a').c_str());
-    EXPECT_EQ(r.GetFileNameLength(), SongRecord::kFileNameSize - 1);
+    EXPECT_EQ(r.GetFileName().size(), SongRecord::kFileName.size - 1);
+    EXPECT_EQ(r.GetDanceFileName(), "d");
     EXPECT_EQ(r.GetListFlag(0), 0);
 }
 

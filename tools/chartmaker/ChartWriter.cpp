@@ -1,10 +1,12 @@
 #include "tools/chartmaker/ChartWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/text/Gbk.h"
 #include "system/Checksum.h"
 #include "tools/common/SourceText.h"
 
@@ -78,18 +80,73 @@ bool ParseNoteWord(const std::string& text, uint32_t& out) {
     }
 }
 
-// "1,2,3" into up to three numbers.
-bool ParseTriple(const std::string& text, uint32_t (&out)[3]) {
+// "1,2,3" into up to three numbers, each no greater than max.
+bool ParseTriple(const std::string& text, uint32_t (&out)[3], uint32_t max = 0xFFFFFFFFu) {
     std::istringstream in(text);
     std::string part;
     int i = 0;
     while (std::getline(in, part, ',')) {
-        if (i >= 3 || !ParseU32(part, out[i])) {
+        if (i >= 3 || !ParseU32(part, out[i], max)) {
             return false;
         }
         ++i;
     }
     return i > 0;
+}
+
+// The record's texts by source key. Display texts write a blank as '_'.
+struct SongTextKey {
+    const char* key;
+    SongRecord::TextField field;
+    bool blanks;
+};
+constexpr SongTextKey kSongTextKeys[] = {
+    {"name", SongRecord::kFileName, false},           {"dance", SongRecord::kDanceFileName, false},
+    {"icon", SongRecord::kIconFileName, false},       {"label", SongRecord::kLabelFileName, false},
+    {"preview", SongRecord::kPreviewFileName, false}, {"title", SongRecord::kSongName, true},
+    {"producer", SongRecord::kProducer, true},
+};
+
+const SongTextKey* FindTextKey(const std::string& key) {
+    for (const SongTextKey& k : kSongTextKeys) {
+        if (key == k.key) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// The record's per-difficulty numbers by source key.
+struct SongPerDifficultyKey {
+    const char* key;
+    uint32_t max;
+    void (*set)(SongRecord&, int, uint32_t);
+};
+const SongPerDifficultyKey kSongPerDifficultyKeys[] = {
+    {"level", 0xFFFF,
+     [](SongRecord& r, int d, uint32_t v) { r.SetLevel(d, static_cast<uint16_t>(v)); }},
+    {"notes", 0xFFFFFFFFu, [](SongRecord& r, int d, uint32_t v) { r.SetNoteCount(d, v); }},
+    {"last", 0xFFFFFFFFu, [](SongRecord& r, int d, uint32_t v) { r.SetLastMeasure(d, v); }},
+    {"seconds", 0xFFFFFFFFu, [](SongRecord& r, int d, uint32_t v) { r.SetSongLength(d, v); }},
+};
+
+const SongPerDifficultyKey* FindPerDifficultyKey(const std::string& key) {
+    for (const SongPerDifficultyKey& k : kSongPerDifficultyKeys) {
+        if (key == k.key) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// A UTF-8 source text as the GBK the record holds; false when a character has no GBK
+// form.
+bool SourceToGbk(std::string text, bool blanks, std::string& gbk) {
+    if (blanks) {
+        std::replace(text.begin(), text.end(), '_', ' ');
+    }
+    gbk = plat::Utf8ToGbk(text);
+    return plat::GbkToUtf8(gbk) == text;
 }
 
 std::string LineError(int line, const std::string& what) {
@@ -192,35 +249,41 @@ bool ParseSongFields(const std::vector<std::string>& fields, SongRecord& out, st
         }
         const std::string key = field.substr(0, eq);
         const std::string value = field.substr(eq + 1);
+        const SongTextKey* text = FindTextKey(key);
+        const SongPerDifficultyKey* per = FindPerDifficultyKey(key);
         uint32_t n = 0;
         uint32_t three[3] = {};
         bool ok = true;
-        if (key == "name") {
-            ok = value.size() < SongRecord::kFileNameSize;
-            out.SetFileName(value.c_str());
+        if (text != nullptr) {
+            std::string gbk;
+            if (!SourceToGbk(value, text->blanks, gbk)) {
+                error = "song field " + key + ": a character has no GBK form";
+                return false;
+            }
+            if (!out.SetText(text->field, gbk)) {
+                error = "song field " + key + ": longer than " +
+                        std::to_string(text->field.size - 1) + " bytes";
+                return false;
+            }
+        } else if (per != nullptr) {
+            ok = ParseTriple(value, three, per->max);
+            for (int i = 0; ok && i < SongRecord::kDifficultyCount; ++i) {
+                per->set(out, i, three[i]);
+            }
         } else if (key == "id") {
             ok = ParseU32(value, n);
             out.SetSongId(n);
         } else if (key == "device") {
             ok = ParseU32(value, n);
             out.SetDevice(n);
+        } else if (key == "tempo") {
+            float tempo = 0.0f;
+            ok = ParseFloat(value, tempo);
+            out.SetTempo(tempo);
         } else if (key == "flags") {
-            ok = ParseTriple(value, three);
-            for (int i = 0; i < 3; ++i) {
+            ok = ParseTriple(value, three, 0xFF);
+            for (int i = 0; ok && i < SongRecord::kListCount; ++i) {
                 out.SetListFlag(i, static_cast<uint8_t>(three[i]));
-            }
-        } else if (key == "level" || key == "value" || key == "second" || key == "third") {
-            ok = ParseTriple(value, three);
-            for (int i = 0; i < 3; ++i) {
-                if (key == "level") {
-                    out.SetLevel(i, static_cast<uint16_t>(three[i]));
-                } else if (key == "value") {
-                    out.SetLevelValue(i, three[i]);
-                } else if (key == "second") {
-                    out.SetSecondValue(i, three[i]);
-                } else {
-                    out.SetThirdValue(i, three[i]);
-                }
             }
         } else {
             error = "unknown song field: " + key;

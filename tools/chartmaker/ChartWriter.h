@@ -5,7 +5,8 @@
 //   kind gn | newGn | tutorial          what file to write (default gn)
 //   tempo 120                           beats per minute at the start
 //   seeds HEADERSEED PAYLOADSEED        descrambling seeds (defaults below)
-//   song KEY=VALUE ...                  the leading song record of a newGn chart
+//   song KEY=VALUE ...                  the leading song record of a newGn chart (keys
+//                                       as in the song list; several lines fill it)
 //   difficulty 0|1|2                    the statements below belong to it
 //   last N                              last measure index
 //   count N                             note count (default: lane notes of tracks 2-8)
@@ -14,8 +15,15 @@
 // A word is a number, "L<v>" (long start), "E<v>" (long end), "K<v>" (key-sound event)
 // or "F<float>" (a float's bits: measure fractions and tempo changes). "-" is an empty step.
 //
-// Song-list source: "song KEY=VALUE ..." lines, one record each. Keys: name (file name),
-// id, device, level=L0,L1,L2, value=V0,V1,V2, second=..., third=..., flags=A,B,C.
+// Song-list source: "song KEY=VALUE ..." lines, one record each (note/SongRecord.h holds
+// the fields). Texts are UTF-8 and stored as GBK; one too long for its field is an error:
+//   name=vktm0001.vkm   the song file        dance=vktm0001.dps  the dance routine
+//   icon=, label=       picture file names   preview=            the preview sound's file
+//   title=Click_Track   the song name        producer=           the producer
+//   (in title and producer '_' stands for a blank)
+//   id=N  device=N  tempo=120.5  flags=A,B,C (list flags, u8 each)
+//   per difficulty (easy, normal, hard): level=L0,L1,L2  notes= (note counts)
+//   last= (last measures)  seconds= (song lengths)
 #pragma once
 
 #include <array>
