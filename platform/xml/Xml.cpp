@@ -25,8 +25,14 @@ bool IsBlank(const xmlChar* text) {
     return true;
 }
 
+int LineOf(xmlNodePtr node) {
+    const long line = xmlGetLineNo(node);
+    return line > 0 ? static_cast<int>(line) : 0;
+}
+
 void CopyElement(xmlNodePtr from, XmlNode& to) {
     to.kind = XmlKind::Element;
+    to.line = LineOf(from);
     to.name = ToGbk(from->name);
     for (xmlAttrPtr a = from->properties; a != nullptr; a = a->next) {
         xmlChar* value = xmlNodeListGetString(from->doc, a->children, 1);
@@ -58,6 +64,7 @@ void CopyElement(xmlNodePtr from, XmlNode& to) {
             child.kind = XmlKind::Other;
             break;
         }
+        child.line = LineOf(c);
         to.children.push_back(std::move(child));
     }
 }
