@@ -604,8 +604,9 @@ void ReadNameAndTip(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* con
             if (t_check != nullptr) {
                 const std::string path = "Tips\\" + *tipName;
                 CArcEntryFile file;
+                const bool there = path.size() <= 259 && file.Open(path.c_str());
                 Fault(e, "tip_xml: the tooltip layout " + Quoted(path) +
-                             (file.Open(path.c_str()) ? " does not build" : " is not there"));
+                             (there ? " does not build" : " is not there"));
             }
         }
     }
