@@ -16,6 +16,7 @@ Attributes Join(std::initializer_list<Attributes> groups) {
     return all;
 }
 
+// clang-format off
 std::vector<LayoutElement> MakeTable() {
     const Attributes place = {{"x"}, {"y"}, {"w"}, {"h"}, {"name"}};
     const Attributes tip = {{"tip_xml"}};
@@ -32,7 +33,7 @@ std::vector<LayoutElement> MakeTable() {
                                       {"labeltext"},
                                       {"align"}}});
     const Attributes range = {{"maxrange"}, {"minrange"}};
-    const Attributes effect = {{"start_time"}, {"elapse"},          {"period"}, {"repeat_times"},
+    const Attributes effect = {{"start_time"}, {"elapse"}, {"period"}, {"repeat_times"},
                                {"enable_backward"}, {"startdirectly"}, {"name"}};
     const Attributes centre = {{"centerx"}, {"centery"}};
     const Attributes arrow = {{"bgnormal", true}, {"bghover", true}, {"bgpushed", true},
@@ -124,6 +125,7 @@ std::vector<LayoutElement> MakeTable() {
         {"Handle", P::Part, background, false, none},
     };
 }
+// clang-format on
 
 } // namespace
 

@@ -148,9 +148,9 @@ void CheckWords(const XmlNode& e, const LayoutElement& words) {
             continue; // the controls pass over comments and text
         }
         const LayoutElement* part = FindLayoutElement(child.name);
+        const auto& allowed = words.children;
         if (part == nullptr ||
-            std::find(words.children.begin(), words.children.end(), child.name) ==
-                words.children.end()) {
+            std::find(allowed.begin(), allowed.end(), child.name) == allowed.end()) {
             FaultAt(child.line, "unknown element " + Tag(child) + " in " + Tag(e));
             continue;
         }
@@ -166,8 +166,9 @@ bool KnownHere(const XmlNode& e, LayoutPlace place) {
     }
     const LayoutElement* words = FindLayoutElement(e.name);
     if (words == nullptr || words->place != place) {
-        FaultAt(e.line, (place == LayoutPlace::Effect ? "unknown effect element " : "unknown element ") +
-                            Tag(e));
+        const char* what = place == LayoutPlace::Effect ? "unknown effect element "
+                                                        : "unknown element ";
+        FaultAt(e.line, what + Tag(e));
         return false;
     }
     CheckWords(e, *words);
@@ -211,8 +212,9 @@ void CheckUnique(const XmlNode& e, const std::string& name, bool effect) {
     auto& seen = effect ? t_check->effects : t_check->controls;
     const auto [first, added] = seen.emplace(name, e.line);
     if (!added) {
-        FaultAt(e.line, std::string(effect ? "duplicate effect name " : "duplicate control name ") +
-                            Quoted(name) + " (first at line " + std::to_string(first->second) + ")");
+        const char* what = effect ? "duplicate effect name " : "duplicate control name ";
+        FaultAt(e.line, what + Quoted(name) + " (first at line " +
+                            std::to_string(first->second) + ")");
     }
 }
 
@@ -336,7 +338,9 @@ void ReadColour(const XmlNode& e, const char* attribute, uint32_t& colour) {
     if (v == nullptr) {
         return;
     }
-    const auto bad = [&] { Fault(e, std::string(attribute) + "=" + Quoted(*v) + " is not a colour"); };
+    const auto bad = [&] {
+        Fault(e, std::string(attribute) + "=" + Quoted(*v) + " is not a colour");
+    };
     std::string_view t = Trim(*v);
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         t.remove_prefix(2);
@@ -546,7 +550,8 @@ bool CXMLInterfacePharse::LoadTip(CCtlBase*& tip, const char* name) {
     return CreateTipFromText(tip, path.c_str(), bytes);
 }
 
-bool CXMLInterfacePharse::CreateTipFromText(CCtlBase*& tip, const char* path, std::string_view gbk) {
+bool CXMLInterfacePharse::CreateTipFromText(CCtlBase*& tip, const char* path,
+                                            std::string_view gbk) {
     tip = nullptr;
     CheckScope check(m_checker);
     // The tooltip's pictures lie beside it; the layout being built keeps its folder.

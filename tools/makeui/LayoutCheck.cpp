@@ -83,7 +83,8 @@ private:
 
 class FaultList : public Ctl2D::ILayoutChecker {
 public:
-    FaultList(std::string file, std::vector<LayoutFault>& out) : m_file(std::move(file)), m_out(out) {}
+    FaultList(std::string file, std::vector<LayoutFault>& out)
+        : m_file(std::move(file)), m_out(out) {}
     void Fault(int line, const std::string& message) override {
         m_out.push_back({m_file, line, plat::GbkToUtf8(message)});
     }
