@@ -1,6 +1,7 @@
 #include "tools/makeui/LayoutCheck.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -116,6 +117,8 @@ void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk
         }
     } catch (const CZorException& e) {
         faults.Fault(doc.line, e.what());
+    } catch (const std::exception& e) {
+        faults.Fault(doc.line, std::string("the build stopped: ") + e.what());
     }
     reader.SetChecker(nullptr);
     headless.Ui().ClearRegistry();
