@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -27,12 +28,14 @@
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTab.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/LayoutVocabulary.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
+#include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
 namespace Ctl2D {
@@ -47,6 +50,172 @@ constexpr std::size_t kShownValue = 256;
 
 std::string Shown(const std::string& value) {
     return value.substr(0, plat::GbkPrefixLength(value, kShownValue));
+}
+
+// ---- checking ----
+
+// The check under way on this thread; null in the client. The element readers below are
+// free functions and find it here.
+struct LayoutCheck {
+    ILayoutChecker* checker = nullptr;
+    std::size_t faults = 0; // counted inside tooltips too, though not told
+    // Inside a tooltip that the layout names: its faults belong to the tooltip's own file.
+    int tipDepth = 0;
+    std::map<std::string, int> controls; // name -> line of the first
+    std::map<std::string, int> effects;
+};
+thread_local LayoutCheck* t_check = nullptr;
+
+// Starts a check for a build when the reader has a checker and none is under way.
+class CheckScope {
+public:
+    explicit CheckScope(ILayoutChecker* checker) {
+        if (checker != nullptr && t_check == nullptr) {
+            m_check.checker = checker;
+            t_check = &m_check;
+        }
+    }
+    ~CheckScope() {
+        if (t_check == &m_check) {
+            t_check = nullptr;
+        }
+    }
+    CheckScope(const CheckScope&) = delete;
+    CheckScope& operator=(const CheckScope&) = delete;
+
+private:
+    LayoutCheck m_check;
+};
+
+void FaultAt(int line, const std::string& message) {
+    if (t_check == nullptr) {
+        return;
+    }
+    ++t_check->faults;
+    if (t_check->tipDepth == 0) {
+        t_check->checker->Fault(line, message);
+    }
+}
+
+std::string Tag(const XmlNode& e) {
+    return "<" + e.name + ">";
+}
+
+// A fault of the element: "<Button>: message".
+void Fault(const XmlNode& e, const std::string& message) {
+    FaultAt(e.line, Tag(e) + ": " + message);
+}
+
+std::string Quoted(const std::string& value) {
+    return "\"" + Shown(value) + "\"";
+}
+
+void CheckPicture(const XmlNode& e, const std::string& attribute, const std::string& value) {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    if (value.empty()) {
+        Fault(e, attribute + " names no picture");
+        return;
+    }
+    const std::string name = GetCurrentUIFolder() + value;
+    std::vector<uint32_t> frames;
+    g_pUIPicMgr->GetPicture(name.c_str(), &frames);
+    if (frames.empty()) {
+        Fault(e, attribute + ": no loaded folder holds the picture " + Quoted(name));
+    }
+}
+
+// The element's attributes and, when its control reads them itself, its children against
+// the words of the format; pictures against the loaded folders.
+void CheckWords(const XmlNode& e, const LayoutElement& words) {
+    if (t_check == nullptr) {
+        return;
+    }
+    for (const auto& [name, value] : e.attributes) {
+        const LayoutAttribute* attribute = words.Find(name);
+        if (attribute == nullptr) {
+            Fault(e, "unknown attribute " + Quoted(name));
+        } else if (attribute->picture) {
+            CheckPicture(e, name, value);
+        }
+    }
+    if (words.readerBuildsChildren) {
+        return;
+    }
+    for (const XmlNode& child : e.children) {
+        if (!child.IsElement()) {
+            continue; // the controls pass over comments and text
+        }
+        const LayoutElement* part = FindLayoutElement(child.name);
+        const auto& allowed = words.children;
+        if (part == nullptr ||
+            std::find(allowed.begin(), allowed.end(), child.name) == allowed.end()) {
+            FaultAt(child.line, "unknown element " + Tag(child) + " in " + Tag(e));
+            continue;
+        }
+        CheckWords(child, *part);
+    }
+}
+
+// Whether the element may stand where it is; in a check, its words are held against the
+// format, and an element out of place is a fault.
+bool KnownHere(const XmlNode& e, LayoutPlace place) {
+    if (t_check == nullptr) {
+        return true;
+    }
+    const LayoutElement* words = FindLayoutElement(e.name);
+    if (words == nullptr || words->place != place) {
+        const char* what = place == LayoutPlace::Effect ? "unknown effect element "
+                                                        : "unknown element ";
+        FaultAt(e.line, what + Tag(e));
+        return false;
+    }
+    CheckWords(e, *words);
+    return true;
+}
+
+std::string CannotBuild(const XmlNode& e) {
+    const std::string* w = e.Attribute("w");
+    const std::string* h = e.Attribute("h");
+    if (w == nullptr || h == nullptr || *w == "0" || *h == "0") {
+        return "cannot be placed: without w and h it takes its size from its picture";
+    }
+    return "the control cannot be created";
+}
+
+// Builds one element. In a check, an error raised or a refusal becomes a fault and the
+// element is skipped; in the client both go on as they always did.
+template <class Make>
+auto Guarded(const XmlNode& e, Make make) -> decltype(make()) {
+    if (t_check == nullptr) {
+        return make();
+    }
+    const std::size_t before = t_check->faults;
+    decltype(make()) made = nullptr;
+    try {
+        made = make();
+    } catch (const CZorException& error) {
+        Fault(e, error.what());
+    }
+    if (made == nullptr && t_check->faults == before) {
+        Fault(e, CannotBuild(e));
+    }
+    return made;
+}
+
+// The name a control or effect is registered under, held once per layout.
+void CheckUnique(const XmlNode& e, const std::string& name, bool effect) {
+    if (t_check == nullptr || t_check->tipDepth > 0 || name.empty()) {
+        return;
+    }
+    auto& seen = effect ? t_check->effects : t_check->controls;
+    const auto [first, added] = seen.emplace(name, e.line);
+    if (!added) {
+        const char* what = effect ? "duplicate effect name " : "duplicate control name ";
+        FaultAt(e.line, what + Quoted(name) + " (first at line " +
+                            std::to_string(first->second) + ")");
+    }
 }
 
 [[noreturn]] void ConversionError(const char* function, const char* attribute,
@@ -169,11 +338,15 @@ void ReadColour(const XmlNode& e, const char* attribute, uint32_t& colour) {
     if (v == nullptr) {
         return;
     }
+    const auto bad = [&] {
+        Fault(e, std::string(attribute) + "=" + Quoted(*v) + " is not a colour");
+    };
     std::string_view t = Trim(*v);
     if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
         t.remove_prefix(2);
     }
     if (t.empty() || t.size() > 8) {
+        bad();
         return;
     }
     uint32_t c = 0;
@@ -186,11 +359,34 @@ void ReadColour(const XmlNode& e, const char* attribute, uint32_t& colour) {
         } else if (ch >= 'A' && ch <= 'F') {
             d = static_cast<uint32_t>(ch - 'A' + 10);
         } else {
+            bad();
             return;
         }
         c = c << 4 | d;
     }
     colour = c;
+}
+
+// Keywords are compared exactly; any other text keeps the control's default.
+template <class T>
+void ReadKeyword(const XmlNode& e, const char* attribute,
+                 std::initializer_list<std::pair<const char*, T>> words, T& out) {
+    const std::string* v = e.Attribute(attribute);
+    if (v == nullptr) {
+        return;
+    }
+    for (const auto& [word, value] : words) {
+        if (*v == word) {
+            out = value;
+            return;
+        }
+    }
+    Fault(e, std::string(attribute) + "=" + Quoted(*v) + " is none of its keywords");
+}
+
+template <class T>
+void ReadAlign(const XmlNode& e, T& out) {
+    ReadKeyword<T>(e, "align", {{"left", 0}, {"center", 1}, {"right", 2}}, out);
 }
 
 // Reported attributes: absent keeps the default, a bad value raises.
@@ -207,22 +403,35 @@ const char* TextOrNull(const std::string* v) {
     return v != nullptr ? v->c_str() : nullptr;
 }
 
+// False, with the reason in why, when x or y is absent or a value is not an integer or out
+// of range.
 bool ReadRectFrom(const XmlNode& e, const char* xs, const char* ys, const char* ws, const char* hs,
-                  RECT& rect) {
+                  RECT& rect, std::string& why) {
     int32_t x = 0, y = 0, w = 0, h = 0;
-    const std::string* xv = e.Attribute(xs);
-    const std::string* yv = e.Attribute(ys);
-    if (xv == nullptr || yv == nullptr || !ToInt(*xv, x) || !ToInt(*yv, y)) {
-        return false;
+    const auto integer = [&](const char* attribute, int32_t& out) {
+        const std::string* v = e.Attribute(attribute);
+        if (v != nullptr && !ToInt(*v, out)) {
+            why = std::string(attribute) + "=" + Quoted(*v) + " is not an integer";
+            return false;
+        }
+        return true;
+    };
+    for (const char* required : {xs, ys}) {
+        if (e.Attribute(required) == nullptr) {
+            why = std::string(required) + " must be specified";
+            return false;
+        }
     }
-    if (const std::string* wv = e.Attribute(ws); wv != nullptr && !ToInt(*wv, w)) {
-        return false;
-    }
-    if (const std::string* hv = e.Attribute(hs); hv != nullptr && !ToInt(*hv, h)) {
+    if (!integer(xs, x) || !integer(ys, y) || !integer(ws, w) || !integer(hs, h)) {
         return false;
     }
     // Kept in range: right and bottom must not overflow.
-    if (w < 0 || h < 0 || x > INT32_MAX - w || y > INT32_MAX - h) {
+    if (w < 0 || h < 0) {
+        why = std::string(w < 0 ? ws : hs) + " is negative";
+        return false;
+    }
+    if (x > INT32_MAX - w || y > INT32_MAX - h) {
+        why = "the rectangle reaches past the largest integer";
         return false;
     }
     rect = RECT{x, y, x + w, y + h};
@@ -230,10 +439,16 @@ bool ReadRectFrom(const XmlNode& e, const char* xs, const char* ys, const char* 
 }
 
 bool ReadRect(const XmlNode& e, RECT& rect) {
-    return ReadRectFrom(e, "x", "y", "w", "h", rect);
+    std::string why;
+    if (!ReadRectFrom(e, "x", "y", "w", "h", rect, why)) {
+        Fault(e, why);
+        return false;
+    }
+    return true;
 }
 
-void Register(CCtlBase* control) {
+void Register(const XmlNode& e, CCtlBase* control) {
+    CheckUnique(e, control->GetName(), false);
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->RegisterControl(control->GetName(), control);
     }
@@ -269,12 +484,26 @@ bool CXMLInterfacePharse::CreateScreen(CCtlStatic* root, const char* path) {
     return CreateScreenFromText(root, bytes);
 }
 
+// In a check, whether the text is a layout of that document element.
+bool ParseLayout(std::string_view gbk, const char* element, XmlNode& doc) {
+    if (!plat::ParseXml(gbk, doc)) {
+        FaultAt(1, "not well-formed XML");
+        return false;
+    }
+    if (doc.name != element) {
+        FaultAt(doc.line, "the document element is " + Tag(doc) + ", not <" + element + ">");
+        return false;
+    }
+    return KnownHere(doc, LayoutPlace::Document);
+}
+
 bool CXMLInterfacePharse::CreateScreenFromText(CCtlStatic* root, std::string_view gbk) {
     if (root == nullptr) {
         return false;
     }
+    CheckScope check(m_checker);
     XmlNode doc;
-    if (!plat::ParseXml(gbk, doc) || doc.name != "Screen") {
+    if (!ParseLayout(gbk, "Screen", doc)) {
         return false;
     }
     m_root = root;
@@ -285,6 +514,7 @@ bool CXMLInterfacePharse::CreateScreenFromText(CCtlStatic* root, std::string_vie
                       g_pClientConfig != nullptr ? static_cast<int32_t>(g_pClientConfig->width) : 800,
                       g_pClientConfig != nullptr ? static_cast<int32_t>(g_pClientConfig->height) : 600};
     if (!root->Create(TextOrNull(doc.Attribute("background")), &client, nullptr, -1)) {
+        Fault(doc, "the root window cannot be created");
         return false;
     }
     return CreateChildren(doc, root);
@@ -304,16 +534,36 @@ bool CXMLInterfacePharse::LoadTip(CCtlBase*& tip, const char* name) {
     if (!ReadFile(path.c_str(), bytes)) {
         return false;
     }
+    // The tooltip's own faults are told when its file is checked, not at every use.
+    struct Nested {
+        Nested() {
+            if (t_check != nullptr) {
+                ++t_check->tipDepth;
+            }
+        }
+        ~Nested() {
+            if (t_check != nullptr) {
+                --t_check->tipDepth;
+            }
+        }
+    } nested;
+    return CreateTipFromText(tip, path.c_str(), bytes);
+}
+
+bool CXMLInterfacePharse::CreateTipFromText(CCtlBase*& tip, const char* path,
+                                            std::string_view gbk) {
+    tip = nullptr;
+    CheckScope check(m_checker);
     // The tooltip's pictures lie beside it; the layout being built keeps its folder.
     const std::string savedFolder = GetCurrentUIFolder();
-    SetCurrentUIFolderFromPath(path.c_str());
+    SetCurrentUIFolderFromPath(path);
     struct Restore {
         const std::string& folder;
         ~Restore() { SetCurrentUIFolder(folder); }
     } restore{savedFolder};
 
     XmlNode doc; // a document of its own: the caller's tree is still being walked
-    if (!plat::ParseXml(bytes, doc) || doc.name != "Tip") {
+    if (!ParseLayout(gbk, "Tip", doc)) {
         return false;
     }
     RECT rect{};
@@ -326,10 +576,15 @@ bool CXMLInterfacePharse::LoadTip(CCtlBase*& tip, const char* name) {
         built->SetName(tipName->c_str());
     }
     RECT labelRect{};
-    if (ReadRectFrom(doc, "label_x", "label_y", "label_w", "label_h", labelRect)) {
+    std::string why;
+    if (ReadRectFrom(doc, "label_x", "label_y", "label_w", "label_h", labelRect, why)) {
         built->GetLabel()->SetRect(nullptr, &labelRect);
+    } else if (doc.Attribute("label_x") != nullptr || doc.Attribute("label_y") != nullptr ||
+               doc.Attribute("label_w") != nullptr || doc.Attribute("label_h") != nullptr) {
+        Fault(doc, why);
     }
     if (!built->Create(TextOrNull(doc.Attribute("background")), &rect, nullptr)) {
+        Fault(doc, CannotBuild(doc));
         delete built;
         tip = nullptr;
         return false;
@@ -351,6 +606,13 @@ void ReadNameAndTip(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* con
             control->SetTip(tip);
         } else {
             delete tip;
+            if (t_check != nullptr) {
+                const std::string path = "Tips\\" + *tipName;
+                CArcEntryFile file;
+                const bool there = path.size() <= 259 && file.Open(path.c_str());
+                Fault(e, "tip_xml: the tooltip layout " + Quoted(path) +
+                             (there ? " does not build" : " is not there"));
+            }
         }
     }
 }
@@ -421,24 +683,8 @@ CCtlLabel* CreateLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* 
     ReadNameAndTip(reader, e, label.get());
     const std::string* background = e.Attribute("background");
     const std::string* text = e.Attribute("labeltext");
-    if (const std::string* align = e.Attribute("align")) {
-        if (*align == "left") {
-            label->m_hAlign = 0;
-        } else if (*align == "center") {
-            label->m_hAlign = 1;
-        } else if (*align == "right") {
-            label->m_hAlign = 2;
-        }
-    }
-    if (const std::string* valign = e.Attribute("valign")) {
-        if (*valign == "top") {
-            label->m_vAlign = 0;
-        } else if (*valign == "center") {
-            label->m_vAlign = 4;
-        } else if (*valign == "bottom") {
-            label->m_vAlign = 8;
-        }
-    }
+    ReadAlign(e, label->m_hAlign);
+    ReadKeyword(e, "valign", {{"top", 0}, {"center", 4}, {"bottom", 8}}, label->m_vAlign);
     ReadColour(e, "color", label->m_textColour);
     if (const std::string* font = e.Attribute("font")) {
         label->m_face = *font;
@@ -530,6 +776,7 @@ Button* CreateButtonKind(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase
     int32_t tabId = -1;
     auto readTab = [&] {
         if (const std::string* v = e.Attribute("tabid"); v != nullptr && !ToInt(*v, tabId)) {
+            Fault(e, "tabid=" + Quoted(*v) + " is not an integer");
             return false;
         }
         return true;
@@ -540,15 +787,7 @@ Button* CreateButtonKind(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase
     if (const std::string* text = e.Attribute("labeltext")) {
         button->SetText(text->c_str());
     }
-    if (const std::string* align = e.Attribute("align")) {
-        if (*align == "left") {
-            button->m_hAlign = 0;
-        } else if (*align == "center") {
-            button->m_hAlign = 1;
-        } else if (*align == "right") {
-            button->m_hAlign = 2;
-        }
-    }
+    ReadAlign(e, button->m_hAlign);
     ReadColour(e, "color", button->m_textColour);
     if (const std::string* font = e.Attribute("font")) {
         button->m_face = *font;
@@ -640,15 +879,7 @@ CCtlReportList* CreateReportList(CXMLInterfacePharse& reader, const XmlNode& e,
     if (const std::string* hover = e.Attribute("hoverpic")) {
         list->SetHighlightPicture(hover->c_str());
     }
-    if (const std::string* align = e.Attribute("align")) {
-        if (*align == "left") {
-            list->m_textFormat = 0;
-        } else if (*align == "center") {
-            list->m_textFormat = 1;
-        } else if (*align == "right") {
-            list->m_textFormat = 2;
-        }
-    }
+    ReadAlign(e, list->m_textFormat);
     ReadReported(e, fn, "hoverlight", list->m_hoverSelect, ToBool);
     uint32_t height = 20, scrollWidth = 20;
     ReadReported(e, fn, "height", height, ToUint);
@@ -836,6 +1067,9 @@ CCtlNumLabel* CreateNumLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtl
     if (!ToUint(*number, value)) {
         ElementError(fn, "type error");
     }
+    if (value > 0xFFFF) {
+        Fault(e, "number=" + Quoted(*number) + " is above 65535: only its low 16 bits are shown");
+    }
     int32_t spacing = 0;
     if (const std::string* alt = e.Attribute("alt"); alt != nullptr && !ToInt(*alt, spacing)) {
         ElementError(fn, "type error");
@@ -844,6 +1078,9 @@ CCtlNumLabel* CreateNumLabel(CXMLInterfacePharse& reader, const XmlNode& e, CCtl
     int32_t count = 0;
     if (places == nullptr || !ToInt(*places, count)) {
         ConversionError(fn, "labelnum", places != nullptr ? *places : std::string());
+    }
+    if (count < 0 || count > 0xFFFF) {
+        Fault(e, "labelnum=" + Quoted(*places) + " is outside 0 to 65535");
     }
     const std::string* digits = e.Attribute("diginame");
     if (digits == nullptr) {
@@ -978,23 +1215,47 @@ IEffect* CreateEffect(const XmlNode& e, CCtlBase* target) {
 
 } // namespace
 
+namespace {
+
+// In a check, a node that is not an element where the reader builds children.
+void NotAnElement(const XmlNode& container, const XmlNode& node) {
+    const char* what = node.kind == plat::XmlKind::Comment ? "a comment"
+                       : node.kind == plat::XmlKind::Text  ? "text"
+                       : node.kind == plat::XmlKind::CData ? "a CDATA section"
+                                                           : "a node that is not an element";
+    FaultAt(node.line, Tag(container) + " holds " + what + ": the building stops there");
+}
+
+} // namespace
+
 bool CXMLInterfacePharse::CreateEffects(const XmlNode& element, CCtlBase* target) {
+    bool built = true;
     for (const XmlNode& child : element.children) {
         if (!child.IsElement()) {
-            return false;
+            if (t_check == nullptr) {
+                return false;
+            }
+            NotAnElement(element, child);
+            built = false;
+            continue;
         }
-        IEffect* effect = CreateEffect(child, target);
+        if (!KnownHere(child, LayoutPlace::Effect)) {
+            continue;
+        }
+        IEffect* effect = Guarded(child, [&] { return CreateEffect(child, target); });
         if (effect == nullptr) {
-            continue; // not an effect element
+            built = built && t_check == nullptr; // in the client: not an effect element
+            continue;
         }
         if (const std::string* name = child.Attribute("name")) {
             effect->SetName(name->c_str());
         }
+        CheckUnique(child, effect->GetName(), true);
         if (g_pZorUIMgr != nullptr) {
             g_pZorUIMgr->RegisterEffect(effect->GetName(), effect);
         }
     }
-    return true;
+    return built;
 }
 
 namespace {
@@ -1048,109 +1309,140 @@ CCtlWebBrowse* CreateWebBrowse(const XmlNode& e, CCtlBase* parent) {
 } // namespace
 
 bool CXMLInterfacePharse::CreateChildren(const XmlNode& element, CCtlBase* parent) {
+    bool built = true;
     for (const XmlNode& child : element.children) {
         if (!child.IsElement()) {
+            if (t_check == nullptr) {
+                return false;
+            }
+            NotAnElement(element, child);
+            built = false;
+            continue;
+        }
+        if (!CreateChild(child, parent)) {
+            if (t_check == nullptr) {
+                return false;
+            }
+            built = false; // a check goes on with the next sibling
+        }
+    }
+    return built;
+}
+
+namespace {
+
+// A tab has no picture to take its size from: it needs "w" and "h".
+CCtlTab* CreateTab(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* parent) {
+    if (e.Attribute("w") == nullptr || e.Attribute("h") == nullptr) {
+        Fault(e, "w and h must be specified: a tab has no picture to take its size from");
+        return nullptr;
+    }
+    RECT rect{};
+    if (!ReadRect(e, rect)) {
+        return nullptr;
+    }
+    auto tab = std::make_unique<CCtlTab>();
+    ReadNameAndTip(reader, e, tab.get());
+    if (!tab->Create(&rect, parent)) {
+        return nullptr;
+    }
+    return tab.release();
+}
+
+} // namespace
+
+bool CXMLInterfacePharse::CreateChild(const XmlNode& child, CCtlBase* parent) {
+    if (!KnownHere(child, LayoutPlace::Control)) {
+        return true; // skipped whole
+    }
+    // A container that cannot be built still has its children checked, under its parent.
+    const auto failedContainer = [&] {
+        if (t_check != nullptr) {
+            CreateChildren(child, parent);
+        }
+        return false;
+    };
+    const std::string& name = child.name;
+    if (name == "WinMainEffect" || name == "Window") {
+        CCtlStatic* window = Guarded(child, [&] { return CreateStatic(*this, child, parent); });
+        if (window == nullptr) {
+            return failedContainer();
+        }
+        Register(child, window);
+        if (!CreateChildren(child, window)) {
             return false;
         }
-        const std::string& name = child.name;
-        if (name == "WinMainEffect" || name == "Window") {
-            CCtlStatic* window = CreateStatic(*this, child, parent);
-            if (window == nullptr) {
-                return false;
-            }
-            Register(window);
-            if (!CreateChildren(child, window)) {
-                return false;
-            }
-            if (name == "Window" && window->GetPassWheel()) {
-                CollectScrollControls(window, window);
-            }
-        } else if (name == "PopMenu") {
-            CCtlPopMenu* menu = CreatePlain<CCtlPopMenu>(*this, child, parent);
-            if (menu == nullptr) {
-                return false;
-            }
-            Register(menu);
-            if (!CreateChildren(child, menu)) {
-                return false;
-            }
-        } else if (name == "Label" || name == "Button" || name == "ComboButton" ||
-                   name == "CheckBox" || name == "AvtShow" || name == "EditBox") {
-            CCtlBase* control = nullptr;
-            if (name == "Label") {
-                control = CreateLabel(*this, child, parent);
-            } else if (name == "Button") {
-                control = CreateButtonKind<CCtlButton>(*this, child, parent, "CreateButton", false,
-                                                       false);
-            } else if (name == "ComboButton") {
-                control = CreateButtonKind<CCtlComboButton>(*this, child, parent,
-                                                            "CreateComboButton", true, false);
-            } else if (name == "CheckBox") {
-                control = CreateButtonKind<CCtl3StateButton>(*this, child, parent,
-                                                             "Create3StateButton", false, true);
-            } else if (name == "EditBox") {
-                control = CreateEdit(*this, child, parent);
-            } else {
-                control = CreatePlain<CCtlAvtShow>(*this, child, parent);
-            }
-            if (control == nullptr) {
-                return false;
-            }
-            Register(control);
-        } else if (name == "ReportList" || name == "TextList" || name == "ComboBox" ||
-                   name == "ScrollBarV" || name == "ScrollBarH" ||
-                   name == "Slider" || name == "ProgressBar" || name == "NumLabel") {
-            CCtlBase* control = nullptr;
-            if (name == "ReportList") {
-                control = CreateReportList(*this, child, parent);
-            } else if (name == "TextList") {
-                control = CreateTextList(*this, child, parent);
-            } else if (name == "ComboBox") {
-                control = CreateComboBox(*this, child, parent);
-            } else if (name == "ScrollBarV") {
-                control = CreateBar<CCtlScrollBarV>(*this, child, parent, "CreateScrollBarV");
-            } else if (name == "ScrollBarH") {
-                control = CreateBar<CCtlScrollBarH>(*this, child, parent, "CreateScrollBarH");
-            } else if (name == "Slider") {
-                control = CreateSlider(*this, child, parent);
-            } else if (name == "ProgressBar") {
-                control = CreateProgressBar(*this, child, parent);
-            } else {
-                control = CreateNumLabel(*this, child, parent);
-            }
-            if (control == nullptr) {
-                return false;
-            }
-            Register(control);
-        } else if (name == "Movie" || name == "WebBrowse") {
-            CCtlBase* control = name == "Movie" ? static_cast<CCtlBase*>(CreateMovie(child, parent))
-                                                : CreateWebBrowse(child, parent);
-            if (control == nullptr) {
-                return false;
-            }
-            Register(control);
-        } else if (name == "Tab") {
-            // A tab has no picture to take its size from: it needs "w" and "h".
-            RECT rect{};
-            if (child.Attribute("w") == nullptr || child.Attribute("h") == nullptr ||
-                !ReadRect(child, rect)) {
-                return false;
-            }
-            auto tab = std::make_unique<CCtlTab>();
-            ReadNameAndTip(*this, child, tab.get());
-            if (!tab->Create(&rect, parent)) {
-                return false;
-            }
-            CCtlTab* built = tab.release();
-            if (!CreateChildren(child, built)) {
-                return false;
-            }
-            Register(built);
-        } else if (name == "Effects") {
-            if (!CreateEffects(child, parent)) {
-                return false;
-            }
+        if (name == "Window" && window->GetPassWheel()) {
+            CollectScrollControls(window, window);
         }
+    } else if (name == "PopMenu") {
+        CCtlPopMenu* menu =
+            Guarded(child, [&] { return CreatePlain<CCtlPopMenu>(*this, child, parent); });
+        if (menu == nullptr) {
+            return failedContainer();
+        }
+        Register(child, menu);
+        if (!CreateChildren(child, menu)) {
+            return false;
+        }
+    } else if (name == "Tab") {
+        CCtlTab* tab = Guarded(child, [&] { return CreateTab(*this, child, parent); });
+        if (tab == nullptr) {
+            return failedContainer();
+        }
+        // The tab's children are built before the tab is registered.
+        if (!CreateChildren(child, tab)) {
+            return false;
+        }
+        Register(child, tab);
+    } else if (name == "Effects") {
+        return CreateEffects(child, parent);
+    } else {
+        bool known = true;
+        CCtlBase* control = Guarded(child, [&]() -> CCtlBase* {
+            if (name == "Label") {
+                return CreateLabel(*this, child, parent);
+            } else if (name == "Button") {
+                return CreateButtonKind<CCtlButton>(*this, child, parent, "CreateButton", false,
+                                                    false);
+            } else if (name == "ComboButton") {
+                return CreateButtonKind<CCtlComboButton>(*this, child, parent,
+                                                         "CreateComboButton", true, false);
+            } else if (name == "CheckBox") {
+                return CreateButtonKind<CCtl3StateButton>(*this, child, parent,
+                                                          "Create3StateButton", false, true);
+            } else if (name == "EditBox") {
+                return CreateEdit(*this, child, parent);
+            } else if (name == "AvtShow") {
+                return CreatePlain<CCtlAvtShow>(*this, child, parent);
+            } else if (name == "ReportList") {
+                return CreateReportList(*this, child, parent);
+            } else if (name == "TextList") {
+                return CreateTextList(*this, child, parent);
+            } else if (name == "ComboBox") {
+                return CreateComboBox(*this, child, parent);
+            } else if (name == "ScrollBarV") {
+                return CreateBar<CCtlScrollBarV>(*this, child, parent, "CreateScrollBarV");
+            } else if (name == "ScrollBarH") {
+                return CreateBar<CCtlScrollBarH>(*this, child, parent, "CreateScrollBarH");
+            } else if (name == "Slider") {
+                return CreateSlider(*this, child, parent);
+            } else if (name == "ProgressBar") {
+                return CreateProgressBar(*this, child, parent);
+            } else if (name == "NumLabel") {
+                return CreateNumLabel(*this, child, parent);
+            } else if (name == "Movie") {
+                return CreateMovie(child, parent);
+            } else if (name == "WebBrowse") {
+                return CreateWebBrowse(child, parent);
+            }
+            known = false;
+            return nullptr;
+        });
+        if (control == nullptr) {
+            return !known; // an element of no control is skipped whole
+        }
+        Register(child, control);
     }
     return true;
 }

@@ -119,7 +119,7 @@ bool CArcEntryFile::Open(const char* path) {
     if (prefixed) {
         char joined[2 * kArcPathSize];
         std::memcpy(joined, selection.prefix, selection.prefixLength);
-        std::strcpy(joined + selection.prefixLength, path);
+        MbsCopy(joined + selection.prefixLength, sizeof joined - selection.prefixLength, path);
         MbsCopy(name, sizeof name, joined);
     } else {
         MbsCopy(name, sizeof name, path);

@@ -40,8 +40,14 @@ std::string AttributeValue(xmlAttrPtr attribute) {
     return Utf8ToGbk(utf8);
 }
 
+int LineOf(xmlNodePtr node) {
+    const long line = xmlGetLineNo(node);
+    return line > 0 ? static_cast<int>(line) : 0;
+}
+
 void CopyElement(xmlNodePtr from, XmlNode& to) {
     to.kind = XmlKind::Element;
+    to.line = LineOf(from);
     to.name = ToGbk(from->name);
     for (xmlAttrPtr a = from->properties; a != nullptr; a = a->next) {
         to.attributes.emplace_back(ToGbk(a->name), AttributeValue(a));
@@ -71,6 +77,7 @@ void CopyElement(xmlNodePtr from, XmlNode& to) {
             child.kind = XmlKind::Other;
             break;
         }
+        child.line = LineOf(c);
         to.children.push_back(std::move(child));
     }
 }

@@ -17,6 +17,9 @@ struct XmlNode {
     std::string name; // elements only
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<XmlNode> children;
+    // Where the node lies in the document, from 1 (0: unknown); an element's is the line its
+    // start tag ends on. Lines past 65535 read as 65535.
+    int line = 0;
 
     // The attribute's value, or null when the element has none of that name.
     const std::string* Attribute(std::string_view attribute) const;

@@ -130,6 +130,7 @@ TEST_F(ArcFileTest, SelectionPrefixesThePathUnlessItNamesTheFolder) {
         {"", "Datas\\dress.txt", "dress table\n", true},
         {"", absolute, "outside Datas", false},
         {"no-dot", "elsewhere.txt", "outside Datas", false},
+        {"Datas\\UI.bin", std::string(3000, 'x'), "-", false}, // cut, never overrun
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selection + " + " + c.path);

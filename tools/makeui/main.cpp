@@ -1,18 +1,45 @@
 // makeui <UI folder> <source.txt>... [--layouts <folder>]: draws the pictures of each
 // source's folders and writes their index files under the UI folder (see UIPack.h for the
 // source lines); the layouts of the folder go there as GBK under their own paths.
+// makeui --check <layout folder> [<archive>]: builds every layout of the folder with the
+// pictures of the archive (default "Datas"); each fault on stderr as file:line: message,
+// exit status 1 when there is one.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/makeui/LayoutCheck.h"
 #include "tools/makeui/MaskWriter.h"
 #include "tools/makeui/UIPack.h"
 
+namespace {
+
+int Check(const std::string& layoutDir, const std::string& archive) {
+    makeui::LayoutCheckResult result;
+    std::string error;
+    if (!makeui::CheckLayouts(layoutDir, archive, result, error)) {
+        std::fprintf(stderr, "makeui: %s\n", error.c_str());
+        return 2;
+    }
+    for (const makeui::LayoutFault& fault : result.faults) {
+        std::fprintf(stderr, "%s:%d: %s\n", fault.file.c_str(), fault.line, fault.message.c_str());
+    }
+    std::printf("makeui: %zu layouts checked, %zu fault%s\n", result.layouts, result.faults.size(),
+                result.faults.size() == 1 ? "" : "s");
+    return result.faults.empty() ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--check") {
+        return Check(argv[2], argc == 4 ? argv[3] : "Datas");
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n");
+        std::fprintf(stderr, "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n"
+                             "       makeui --check <layout folder> [<archive>]\n");
         return 2;
     }
     std::vector<makeui::FolderSource> folders;

@@ -1,0 +1,30 @@
+// makeui --check: every layout under a folder is built by the client's own layout reader, on
+// the null device, with the UI pictures of an archive loaded as the client loads them: the
+// common folders, and each layout's own folder. Whatever the reader would skip, refuse or
+// get wrong comes back as a fault at its file and line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace makeui {
+
+struct LayoutFault {
+    std::string file; // the layout's path as found under the folder
+    int line = 0;
+    std::string message; // UTF-8
+};
+
+struct LayoutCheckResult {
+    std::size_t layouts = 0;
+    std::vector<LayoutFault> faults; // layout by layout, in the order found
+};
+
+// layoutDir holds the layout sources (UTF-8, as makeui packs them); archive names the
+// archive ("Datas" opens Datas.sai and Datas.sac) whose UI folders hold the pictures and
+// the tooltip layouts. False, with error, when the folder or the archive cannot be read.
+bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
+                  LayoutCheckResult& result, std::string& error);
+
+} // namespace makeui
