@@ -2,20 +2,22 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each one for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target] (default 30). A crash fails the command and
 # leaves its input in $BUILD/crashes/.
-# ZOR_FUZZ_TOTAL_SECONDS=N instead shares N seconds evenly among the targets, at least 10
-# each (the test command's budget).
+# ZOR_FUZZ_TOTAL_SECONDS=N instead shares N seconds among the targets, at least 8 each (so
+# 37 targets still fit in the test command's 300). Targets run side by side, one per core,
+# so the run takes about N divided by the number of cores.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
+FLOOR=8
 if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
     count=0
     for src in tests/fuzz/*.cpp; do
         [ -e "$src" ] && count=$((count + 1))
     done
     SECONDS_PER_TARGET=$((ZOR_FUZZ_TOTAL_SECONDS / (count > 0 ? count : 1)))
-    if [ "$SECONDS_PER_TARGET" -lt 10 ]; then
-        SECONDS_PER_TARGET=10
+    if [ "$SECONDS_PER_TARGET" -lt "$FLOOR" ]; then
+        SECONDS_PER_TARGET=$FLOOR
     fi
 fi
 
@@ -23,32 +25,72 @@ fi
 # uses it as its clang build check).
 ALL=OFF
 [ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
+# Nobody steps through this build, so its sources are compiled in batches.
+start=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
-      -DZOR_BUILD_BENCH=$ALL >/dev/null
+      -DZOR_BUILD_BENCH=$ALL -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
+echo "clang build took $(($(date +%s) - start)) s"
+start=$(date +%s)
 
-mkdir -p $BUILD/crashes
+mkdir -p "$BUILD/crashes"
 # Leaks inside outside libraries that we cannot mend (see the file).
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/fuzz/lsan.supp:print_suppressions=0"
+
+# Seeds, then a bounded run; the status file says how it ended.
+fuzz_one() {
+    name=$1
+    corpus="$BUILD/corpus/$name"
+    log="$BUILD/$name.log"
+    mkdir -p "$corpus"
+    status=0
+    if [ -x "tests/fuzz/$name.seeds.sh" ]; then
+        "tests/fuzz/$name.seeds.sh" "$(pwd)/$BUILD/bin" "$(pwd)/$corpus" >"$log" 2>&1 || status=$?
+    fi
+    if [ "$status" -eq 0 ]; then
+        "$BUILD/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \
+            -artifact_prefix="$BUILD/crashes/$name-" "$corpus" >>"$log" 2>&1 || status=$?
+    fi
+    echo "$status" >"$BUILD/$name.status"
+}
+
+JOBS=${ZOR_FUZZ_JOBS:-$(nproc)}
+names=""
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
     name=$(basename "$src" .cpp)
     if [ -n "${ZOR_FUZZ_ONLY:-}" ] && [ "$name" != "$ZOR_FUZZ_ONLY" ]; then
         continue
     fi
-    corpus="$BUILD/corpus/$name"
-    mkdir -p "$corpus"
-    if [ -x "tests/fuzz/$name.seeds.sh" ]; then
-        "tests/fuzz/$name.seeds.sh" "$(pwd)/$BUILD/bin" "$(pwd)/$corpus"
-    fi
-    echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
-    log="$BUILD/$name.log"
-    if ! "$BUILD/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \
-        -artifact_prefix="$BUILD/crashes/$name-" "$corpus" >"$log" 2>&1; then
-        tail -n 40 "$log"
-        echo "fuzz-$name failed" >&2
-        exit 1
-    fi
-    tail -n 2 "$log"
+    names="$names $name"
 done
+
+# Every target runs for the same time, so batches of one per core stay even.
+failed=""
+set -- $names
+while [ $# -gt 0 ]; do
+    batch=""
+    i=0
+    while [ $# -gt 0 ] && [ "$i" -lt "$JOBS" ]; do
+        batch="$batch $1"
+        shift
+        i=$((i + 1))
+    done
+    for name in $batch; do
+        echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
+        fuzz_one "$name" &
+    done
+    wait
+    for name in $batch; do
+        if [ "$(cat "$BUILD/$name.status")" != 0 ]; then
+            tail -n 40 "$BUILD/$name.log"
+            echo "fuzz-$name failed" >&2
+            failed="$failed $name"
+        else
+            tail -n 2 "$BUILD/$name.log"
+        fi
+    done
+done
+echo "fuzzing took $(($(date +%s) - start)) s"
+[ -z "$failed" ]
