@@ -6,11 +6,26 @@
 # "screensave" is a plain file, and ends cleanly on SIGTERM.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 100
+app_start "$1" 240
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
     ZOR_TRACE_STATES=1
 
+# A copy of the build's sample folder: the archive with the UI folders start-up loads.
+mkdir game bare
+cp -R "$BIN/../sample/." game || fail "no sample folder"
+"$BIN/zorcfg" configdat game/config.dat 0 0 1 || fail "zorcfg"
+start "$BIN/loopback-server" --port 0 >server.out
+SERVER=$!
+wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
+PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+
+# The login run loads while the start-up errors are checked beside it.
+cd "$WORK/game"
+start "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>run.err
+CLIENT=$!
+
+cd "$WORK/bare"
 start "$BIN/ZorOnline" 127.0.0.1 9000
 wait_exit $! || fail "two tokens: still running"
 [ "$STATUS" -eq 0 ] || fail "two tokens: exit status $STATUS"
@@ -30,28 +45,17 @@ rm -f DefaultLog.xml
 # press, and the status after Return is 1. Without X core fonts on the display the box
 # cannot open and the client ends at once.
 start env -u ZOR_MESSAGEBOX "$BIN/ZorOnline" 127.0.0.1 1 0 2>realbox.txt
-CLIENT=$!
-wait_line realbox.txt "^Exception: Can't open arc index file \[Datas.sai\]" "$CLIENT" ||
+BOXED=$!
+wait_line realbox.txt "^Exception: Can't open arc index file \[Datas.sai\]" "$BOXED" ||
     fail "real box: no text on stderr ($(cat realbox.txt))"
-if BOX=$("$BIN/xwin" find -t "$(seconds_left)" -w "$CLIENT" Exception); then
+if BOX=$("$BIN/xwin" find -t "$(seconds_left)" -w "$BOXED" Exception); then
     "$BIN/xwin" key "$BOX" Return || fail "real box: Return not sent"
 fi
-wait_exit "$CLIENT" || fail "real box: not dismissed"
+wait_exit "$BOXED" || fail "real box: not dismissed"
 [ "$STATUS" -eq 1 ] || fail "real box: exit status $STATUS, not 1"
 [ -e DefaultLog.xml ] || fail "real box: the log was not kept"
-rm -f DefaultLog.xml
 
-# A copy of the build's sample folder: the archive with the UI folders start-up loads.
-cp -R "$BIN/../sample/." . || fail "no sample folder"
-"$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
-
-start "$BIN/loopback-server" --port 0 >server.out
-SERVER=$!
-wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
-PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
-
-start "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>run.err
-CLIENT=$!
+cd "$WORK/game"
 WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
 [ -e DefaultLog.xml ] || fail "no log while running"
 wait_line run.err '^state running$' "$CLIENT" || fail "no login screen ($(cat run.err))"
@@ -76,16 +80,17 @@ wait_exit "$CLIENT" || fail "still running after SIGTERM"
 # A plain file named "screensave" suppresses screenshots. Print stays held while the
 # window is closed and the quit box's OK clicked: the client ends only after frames that
 # saw the press.
-mkdir plain && cd plain
-cp ../Datas.sai ../Datas.sac ../config.dat .
+mkdir plain
+cp Datas.sai Datas.sac config.dat plain
+cd plain
 : >screensave
 start "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>plain.err
-CLIENT=$!
-WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "plain: no window titled Korvalin"
-wait_line plain.err '^state running$' "$CLIENT" || fail "plain: no login screen ($(cat plain.err))"
+PLAIN=$!
+WINDOW=$(wait_window "$PLAIN" Korvalin) || fail "plain: no window titled Korvalin"
+wait_line plain.err '^state running$' "$PLAIN" || fail "plain: no login screen ($(cat plain.err))"
 "$BIN/xwin" press "$WINDOW" Print || fail "plain: Print not sent"
 "$BIN/xwin" close "$WINDOW" || fail "plain: close request not sent"
-click_ok "$WINDOW" "$CLIENT"
+click_ok "$WINDOW" "$PLAIN"
 [ "$STATUS" -eq 0 ] || fail "plain: exit status $STATUS after OK"
 [ -f screensave ] && [ ! -s screensave ] || fail "the plain file screensave was touched"
 echo "ok"

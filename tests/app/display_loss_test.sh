@@ -3,7 +3,7 @@
 # 5 s with status 1 and says why on stderr, and keeps its log.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 100
+app_start "$1" 240
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE_STATES=1
 # A copy of the build's sample folder: start-up needs the archive's UI folders.

@@ -33,32 +33,41 @@ untrack() { TRACKED=$(echo "$TRACKED" | tr ' ' '\n' | grep -vx "$1" | tr '\n' ' 
 seconds_left() { echo $((DEADLINE - $(date +%s))); }
 
 # ended PID: true once the process is gone or a zombie (kill -0 still reaches zombies).
+# Builtins only: the waits call it ten times a second.
 ended() {
-    state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
-    [ -z "$state" ] || [ "$state" = Z ]
+    stat=""
+    read -r stat <"/proc/$1/stat" 2>/dev/null || true
+    stat=${stat##*) }
+    [ -z "$stat" ] || [ "${stat%% *}" = Z ]
 }
 
 # wait_until [-p PID] [-s SECONDS] COMMAND...: polls COMMAND until it succeeds. False at
 # the deadline (or SECONDS from now, if sooner), or once PID has ended without it.
 wait_until() {
     watched=""
+    now=$(date +%s)
     until_time=$DEADLINE
     while :; do
         case "$1" in
         -p) watched=$2; shift 2 ;;
-        -s) [ $(($(date +%s) + $2)) -lt "$until_time" ] && until_time=$(($(date +%s) + $2))
+        -s) [ $((now + $2)) -lt "$until_time" ] && until_time=$((now + $2))
             shift 2 ;;
         *) break ;;
         esac
     done
+    polls=0
     while :; do
         "$@" && return 0
         if [ -n "$watched" ] && ended "$watched"; then
             "$@"
             return
         fi
-        [ "$(date +%s)" -lt "$until_time" ] || return 1
-        sleep 0.05
+        # The clock is read once a second: each command started costs a loaded machine.
+        polls=$((polls + 1))
+        if [ $((polls % 10)) -eq 0 ]; then
+            [ "$(date +%s)" -lt "$until_time" ] || return 1
+        fi
+        sleep 0.1
     done
 }
 

@@ -3,7 +3,7 @@
 # running; clicking the box's OK ends it with status 0 and no error box.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 100
+app_start "$1" 240
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
     ZOR_TRACE_STATES=1

@@ -12,7 +12,8 @@
 //   xwin key ID KEYSYM        gives the window the focus, sends a press and a release
 //   xwin press ID KEYSYM      the same, the press only (the client samples keys once a
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
-//   xwin click ID X Y         moves to (X, Y) inside the window, clicks the left button
+//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
+//                             left click there
 //   xwin close ID             sends a close request, as a window manager's close button
 // Status: 0 done, 1 not found or gone by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
@@ -164,6 +165,8 @@ bool Key(Display* d, Window w, const char* name, bool press, bool release) {
 }
 
 bool Click(Display* d, Window w, int x, int y) {
+    // The client takes input only while its window is active.
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     // SDL takes the button's place from the last motion, not from the button event.
     XEvent event{};
     XMotionEvent& motion = event.xmotion;
@@ -270,7 +273,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "xwin: no window named %s\n", query.name.c_str());
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     } else if (args.empty() || !ParseNumber(args[0].c_str(), id) || id == 0) {
         status = Usage();
@@ -278,7 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xwin: no viewable window 0x%lx\n", id);
     } else if (command == "gone" && args.size() == 1) {
         while (Viewable(d, id) && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         status = Viewable(d, id) ? 1 : 0;
     } else if (command == "key" && args.size() == 2) {
