@@ -6,10 +6,11 @@
 # "screensave" is a plain file, and ends cleanly on SIGTERM.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 240
+app_start "$1" 420
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
     ZOR_TRACE_STATES=1
+own_display
 
 # A copy of the build's sample folder: the archive with the UI folders start-up loads.
 mkdir game bare

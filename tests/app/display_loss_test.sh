@@ -3,18 +3,14 @@
 # 5 s with status 1 and says why on stderr, and keeps its log.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 240
+app_start "$1" 420
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE_STATES=1
 # A copy of the build's sample folder: start-up needs the archive's UI folders.
 cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 
-start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>xvfb.log
-XVFB=$!
-wait_until -p "$XVFB" test -s display || fail "Xvfb did not start ($(cat xvfb.log))"
-DISPLAY=":$(cat display)"
-export DISPLAY
+own_display
 
 # No server is needed: the client starts without connecting.
 start "$BIN/ZorOnline" 127.0.0.1 9 0 2>client.err

@@ -36,7 +36,7 @@ seconds_left() { echo $((DEADLINE - $(date +%s))); }
 # Builtins only: the waits call it ten times a second.
 ended() {
     stat=""
-    read -r stat <"/proc/$1/stat" 2>/dev/null || true
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || true
     stat=${stat##*) }
     [ -z "$stat" ] || [ "${stat%% *}" = Z ]
 }
@@ -80,6 +80,19 @@ wait_line() {
     else
         wait_until has_line "$1" "$2"
     fi
+}
+
+# own_display: a display of the test's own as DISPLAY, with the font path of the one the
+# test was given (if any). Other tests' windows cannot take its input focus or be taken
+# for its windows. Its server's id is in XVFB.
+own_display() {
+    fonts=$("$BIN/xwin" fonts 2>/dev/null || true)
+    start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${fonts:+-fp "$fonts"} \
+        3>display 2>xvfb.log
+    XVFB=$!
+    wait_until -p "$XVFB" test -s display || fail "Xvfb did not start ($(cat xvfb.log))"
+    DISPLAY=":$(cat display)"
+    export DISPLAY
 }
 
 # wait_window PID TITLE: prints the id of PID's viewable window whose title starts so.

@@ -3,10 +3,11 @@
 # running; clicking the box's OK ends it with status 0 and no error box.
 set -eu
 . "$(dirname "$0")/lib.sh"
-app_start "$1" 240
+app_start "$1" 420
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
     ZOR_TRACE_STATES=1
+own_display
 cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 

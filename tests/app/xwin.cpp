@@ -15,6 +15,7 @@
 //   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
 //                             left click there
 //   xwin close ID             sends a close request, as a window manager's close button
+//   xwin fonts                prints the display's font path
 // Status: 0 done, 1 not found or gone by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
 #include <X11/Xatom.h>
@@ -211,13 +212,34 @@ bool Close(Display* d, Window w) {
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin gone [-t SEC] ID | key|press|release ID KEYSYM |"
-                         " click ID X Y | close ID\n");
+                         " click ID X Y | close ID | fonts\n");
     return 2;
 }
 
 } // namespace
 
+// The display's font path, comma-separated, for another server to load the same fonts.
+int PrintFontPath() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xwin: cannot open the display\n");
+        return 1;
+    }
+    int count = 0;
+    char** paths = XGetFontPath(d, &count);
+    for (int i = 0; i < count; ++i) {
+        std::printf("%s%s", i > 0 ? "," : "", paths[i]);
+    }
+    std::printf("\n");
+    XFreeFontPath(paths);
+    XCloseDisplay(d);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "fonts") == 0) {
+        return PrintFontPath();
+    }
     if (argc < 3) {
         return Usage();
     }
