@@ -63,9 +63,10 @@ wait_until() {
             return
         fi
         # The clock is read once a second: each command started costs a loaded machine.
+        # Whole seconds: a wait gives up no earlier than its time.
         polls=$((polls + 1))
         if [ $((polls % 10)) -eq 0 ]; then
-            [ "$(date +%s)" -lt "$until_time" ] || return 1
+            [ "$(date +%s)" -le "$until_time" ] || return 1
         fi
         sleep 0.1
     done
@@ -87,8 +88,9 @@ wait_line() {
 # for its windows. Its server's id is in XVFB.
 own_display() {
     fonts=$("$BIN/xwin" fonts 2>/dev/null || true)
-    start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${fonts:+-fp "$fonts"} \
-        3>display 2>xvfb.log
+    # -noreset: the server would otherwise reset whenever its last client (xwin) leaves.
+    start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        ${fonts:+-fp "$fonts"} 3>display 2>xvfb.log
     XVFB=$!
     wait_until -p "$XVFB" test -s display || fail "Xvfb did not start ($(cat xvfb.log))"
     DISPLAY=":$(cat display)"
