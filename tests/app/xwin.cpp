@@ -8,7 +8,6 @@
 //   xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME
 //       prints the id of a viewable window named NAME as soon as there is one;
 //       -p: only windows whose _NET_WM_PID is PID; -w: give up once PID has ended.
-//   xwin gone [-t SEC] ID     waits until the window is unmapped or destroyed
 //   xwin key ID KEYSYM        gives the window the focus, sends a press and a release
 //   xwin press ID KEYSYM      the same, the press only (the client samples keys once a
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
@@ -16,7 +15,7 @@
 //                             left click there
 //   xwin close ID             sends a close request, as a window manager's close button
 //   xwin fonts                prints the display's font path
-// Status: 0 done, 1 not found or gone by the deadline (default 30 s) or not sent,
+// Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -211,7 +210,7 @@ bool Close(Display* d, Window w) {
 
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
-                         "       xwin gone [-t SEC] ID | key|press|release ID KEYSYM |"
+                         "       xwin key|press|release ID KEYSYM |"
                          " click ID X Y | close ID | fonts\n");
     return 2;
 }
@@ -299,13 +298,8 @@ int main(int argc, char** argv) {
         }
     } else if (args.empty() || !ParseNumber(args[0].c_str(), id) || id == 0) {
         status = Usage();
-    } else if (command != "gone" && !Viewable(d, id)) {
+    } else if (!Viewable(d, id)) {
         std::fprintf(stderr, "xwin: no viewable window 0x%lx\n", id);
-    } else if (command == "gone" && args.size() == 1) {
-        while (Viewable(d, id) && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        status = Viewable(d, id) ? 1 : 0;
     } else if (command == "key" && args.size() == 2) {
         status = Key(d, id, args[1].c_str(), true, true) ? 0 : 1;
     } else if ((command == "press" || command == "release") && args.size() == 2) {
