@@ -3,11 +3,13 @@
 # Idempotent: quiet when everything is already present.
 set -eu
 
+# xfonts-base: X core fonts, without which the client's real message box cannot open
+# under Xvfb, so app.client_process dismisses a real box on every machine.
 PACKAGES="build-essential cmake ninja-build pkg-config git
 clang-14 libclang-rt-14-dev clang-format
 libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
 libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils
-xvfb xauth xdotool mold
+xvfb xauth xfonts-base libx11-dev mold
 libfreetype-dev libfontconfig-dev fonts-arphic-uming fonts-wqy-zenhei
 libxml2-dev libopenal-dev libsndfile1-dev libvorbis-dev libstb-dev
 libsodium-dev"

@@ -2,58 +2,33 @@
 # Closing the client's window from outside opens the quit box and leaves the client
 # running; clicking the box's OK ends it with status 0 and no error box.
 set -eu
-BIN="$1"
-WORK=$(mktemp -d)
-SERVER=""
-CLIENT=""
-cleanup() {
-    [ -n "$CLIENT" ] && kill -9 "$CLIENT" 2>/dev/null || true
-    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+app_start "$1" 420
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr
-cd "$WORK"
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
+    ZOR_TRACE_STATES=1
+own_display
 cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 
-"$BIN/loopback-server" --port 0 >"$WORK/server.out" &
+start "$BIN/loopback-server" --port 0 >server.out
 SERVER=$!
-for _ in $(seq 100); do
-    grep -q '^port ' "$WORK/server.out" 2>/dev/null && break
-    sleep 0.1
-done
-PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$WORK/server.out" | head -n 1)
-[ -n "$PORT" ] || fail "loopback server printed no port"
+wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
+PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
 
-"$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>"$WORK/run.err" &
+start "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>run.err
 CLIENT=$!
-WINDOW=""
-for _ in $(seq 100); do
-    WINDOW=$(xdotool search --all --pid "$CLIENT" --name '^Korvalin' 2>/dev/null | head -n 1 || true)
-    [ -n "$WINDOW" ] && break
-    kill -0 "$CLIENT" 2>/dev/null || fail "client ended early"
-    sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no window titled Korvalin"
-sleep 1
+WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
+# Before its login screen is up, a close request ends the client by design.
+wait_line run.err '^state running$' "$CLIENT" || fail "no login screen ($(cat run.err))"
 
-"$BIN/xclose" "$WINDOW" || fail "close request not sent"
-sleep 1
-kill -0 "$CLIENT" 2>/dev/null || fail "the close request ended the client"
+"$BIN/xwin" close "$WINDOW" || fail "close request not sent"
+# A screenshot is a frame drawn after the request: a client that quit draws none.
+press_until "$WINDOW" Print has_shot ||
+    fail "no frame after the close request ($(cat run.err))"
+! ended "$CLIENT" || fail "the close request ended the client"
 
-# OK of the quit box sits at a fixed place of its layout: (316, 340) to (388, 364).
-for _ in $(seq 50); do
-    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-    xdotool mousemove --window "$WINDOW" 352 352 click 1 2>/dev/null || true
-    sleep 0.2
-    kill -0 "$CLIENT" 2>/dev/null || break
-done
-STATUS=0
-wait "$CLIENT" || STATUS=$?
-CLIENT=""
+click_ok "$WINDOW" "$CLIENT"
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS after OK"
-! grep -q "^Exception:" "$WORK/run.err" || fail "a box while running: $(cat "$WORK/run.err")"
+! grep -q "^Exception:" run.err || fail "a box while running: $(cat run.err)"
 echo "ok"

@@ -8,5 +8,5 @@ struct SDL_Window;
 
 // Sends WM_PROTOCOLS/WM_DELETE_WINDOW to the window over a connection of our own.
 bool SendDeleteWindow(SDL_Window* window, std::string& error);
-// The same for an X window id (another process's window, as xdotool finds it).
+// The same for an X window id.
 bool SendDeleteWindowId(unsigned long xid, std::string& error);

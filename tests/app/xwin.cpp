@@ -1,0 +1,317 @@
+// Finds and drives other programs' windows for the app tests, with plain Xlib.
+// Names are read as raw bytes of _NET_WM_NAME, then WM_NAME: xdotool converts WM_NAME
+// through Xlib's locale converters without setting a locale, so it misses a title stored
+// in the locale's own encoding (SDL's message box under a UTF-8 locale does that).
+// Input goes to one window by XSendEvent, so other tests' windows on a shared display
+// cannot take it; SDL takes these events as it takes real ones.
+//
+//   xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME
+//       prints the id of a viewable window named NAME as soon as there is one;
+//       -p: only windows whose _NET_WM_PID is PID; -w: give up once PID has ended.
+//   xwin key ID KEYSYM        gives the window the focus, sends a press and a release
+//   xwin press ID KEYSYM      the same, the press only (the client samples keys once a
+//   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
+//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
+//                             left click there
+//   xwin close ID             sends a close request, as a window manager's close button
+//   xwin fonts                prints the display's font path
+// Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
+// 2 bad usage, 3 the -w process ended first.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Windows come and go while the tree is walked; their errors are expected.
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+bool ParseNumber(const char* text, unsigned long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 0);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+// A zombie still answers kill(pid, 0): read its state instead.
+bool ProcessEnded(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const auto paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z';
+}
+
+std::optional<std::string> Property(Display* d, Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value;
+    if (format == 8) {
+        value = std::string(reinterpret_cast<char*>(data), count);
+    } else if (format == 32 && count > 0) {
+        value = std::to_string(*reinterpret_cast<unsigned long*>(data));
+    }
+    XFree(data);
+    return value;
+}
+
+struct Query {
+    std::string name;
+    bool prefix = false;
+    long pid = 0;
+};
+
+bool Matches(Display* d, Window w, const Query& q) {
+    auto title = Property(d, w, XInternAtom(d, "_NET_WM_NAME", False));
+    if (!title) {
+        title = Property(d, w, XA_WM_NAME);
+    }
+    if (!title || (q.prefix ? title->rfind(q.name, 0) != 0 : *title != q.name)) {
+        return false;
+    }
+    if (q.pid != 0 &&
+        Property(d, w, XInternAtom(d, "_NET_WM_PID", False)) != std::to_string(q.pid)) {
+        return false;
+    }
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(d, w, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Depth first over the whole tree: a window manager, if any, reparents top-level windows.
+Window Find(Display* d, Window parent, const Query& q) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, parent, &root, &up, &children, &count) == 0) {
+        return 0;
+    }
+    const std::vector<Window> list(children, children + count);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    for (Window w : list) {
+        if (Matches(d, w, q)) {
+            return w;
+        }
+        if (Window inner = Find(d, w, q); inner != 0) {
+            return inner;
+        }
+    }
+    return 0;
+}
+
+bool Viewable(Display* d, Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(d, w, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+bool Send(Display* d, Window w, long mask, XEvent& event) {
+    return XSendEvent(d, w, True, mask, &event) != 0;
+}
+
+bool Key(Display* d, Window w, const char* name, bool press, bool release) {
+    const KeySym sym = XStringToKeysym(name);
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+    if (code == 0) {
+        std::fprintf(stderr, "xwin: no key %s\n", name);
+        return false;
+    }
+    // SDL reports keys for the window that has the focus.
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XEvent event{};
+    XKeyEvent& key = event.xkey;
+    key.display = d;
+    key.window = w;
+    key.root = DefaultRootWindow(d);
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = code;
+    bool sent = true;
+    if (press) {
+        key.type = KeyPress;
+        sent = Send(d, w, KeyPressMask, event);
+    }
+    if (release) {
+        key.type = KeyRelease;
+        sent = Send(d, w, KeyReleaseMask, event) && sent;
+    }
+    return sent;
+}
+
+bool Click(Display* d, Window w, int x, int y) {
+    // The client takes input only while its window is active.
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    // SDL takes the button's place from the last motion, not from the button event.
+    XEvent event{};
+    XMotionEvent& motion = event.xmotion;
+    motion.type = MotionNotify;
+    motion.display = d;
+    motion.window = w;
+    motion.root = DefaultRootWindow(d);
+    motion.time = CurrentTime;
+    motion.x = x;
+    motion.y = y;
+    motion.same_screen = True;
+    bool sent = Send(d, w, PointerMotionMask, event);
+    XEvent press{};
+    XButtonEvent& button = press.xbutton;
+    button.display = d;
+    button.window = w;
+    button.root = DefaultRootWindow(d);
+    button.time = CurrentTime;
+    button.x = x;
+    button.y = y;
+    button.same_screen = True;
+    button.button = Button1;
+    button.type = ButtonPress;
+    sent = Send(d, w, ButtonPressMask, press) && sent;
+    button.type = ButtonRelease;
+    button.state = Button1Mask;
+    sent = Send(d, w, ButtonReleaseMask, press) && sent;
+    return sent;
+}
+
+bool Close(Display* d, Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    return XSendEvent(d, w, False, NoEventMask, &event) != 0;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
+                         "       xwin key|press|release ID KEYSYM |"
+                         " click ID X Y | close ID | fonts\n");
+    return 2;
+}
+
+} // namespace
+
+// The display's font path, comma-separated, for another server to load the same fonts.
+int PrintFontPath() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xwin: cannot open the display\n");
+        return 1;
+    }
+    int count = 0;
+    char** paths = XGetFontPath(d, &count);
+    for (int i = 0; i < count; ++i) {
+        std::printf("%s%s", i > 0 ? "," : "", paths[i]);
+    }
+    std::printf("\n");
+    XFreeFontPath(paths);
+    XCloseDisplay(d);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "fonts") == 0) {
+        return PrintFontPath();
+    }
+    if (argc < 3) {
+        return Usage();
+    }
+    const std::string command = argv[1];
+    double seconds = 30;
+    Query query;
+    long watched = 0;
+    int i = 2;
+    for (; i < argc - 1 && argv[i][0] == '-'; ++i) {
+        const std::string option = argv[i];
+        unsigned long number = 0;
+        if (option == "-prefix") {
+            query.prefix = true;
+        } else if (i + 2 < argc && option == "-t") {
+            seconds = std::atof(argv[++i]);
+        } else if (i + 2 < argc && (option == "-p" || option == "-w") &&
+                   ParseNumber(argv[i + 1], number) && number != 0) {
+            ++i;
+            (option == "-p" ? query.pid : watched) = static_cast<long>(number);
+        } else {
+            return Usage();
+        }
+    }
+    const std::vector<std::string> args(argv + i, argv + argc);
+
+    XSetErrorHandler(IgnoreErrors);
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xwin: cannot open the display\n");
+        return 1;
+    }
+    if (watched == 0) {
+        watched = query.pid;
+    }
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+
+    int status = 1;
+    unsigned long id = 0;
+    if (command == "find" && args.size() == 1) {
+        query.name = args[0];
+        for (;;) {
+            if (Window w = Find(d, DefaultRootWindow(d), query); w != 0) {
+                std::printf("0x%lx\n", w);
+                status = 0;
+                break;
+            }
+            if (watched != 0 && ProcessEnded(watched)) {
+                status = 3;
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                std::fprintf(stderr, "xwin: no window named %s\n", query.name.c_str());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    } else if (args.empty() || !ParseNumber(args[0].c_str(), id) || id == 0) {
+        status = Usage();
+    } else if (!Viewable(d, id)) {
+        std::fprintf(stderr, "xwin: no viewable window 0x%lx\n", id);
+    } else if (command == "key" && args.size() == 2) {
+        status = Key(d, id, args[1].c_str(), true, true) ? 0 : 1;
+    } else if ((command == "press" || command == "release") && args.size() == 2) {
+        status = Key(d, id, args[1].c_str(), command == "press", command == "release") ? 0 : 1;
+    } else if (command == "click" && args.size() == 3) {
+        status = Click(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
+    } else if (command == "close" && args.size() == 1) {
+        status = Close(d, id) ? 0 : 1;
+    } else {
+        status = Usage();
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return status;
+}
