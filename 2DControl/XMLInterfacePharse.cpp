@@ -106,8 +106,12 @@ void Fault(const XmlNode& e, const std::string& message) {
     FaultAt(e.line, Tag(e) + ": " + message);
 }
 
+// Appended in place: g++ 12 at -O3 wrongly warns (-Wrestrict) on a literal plus a temporary.
 std::string Quoted(const std::string& value) {
-    return "\"" + Shown(value) + "\"";
+    std::string quoted = "\"";
+    quoted += Shown(value);
+    quoted += '"';
+    return quoted;
 }
 
 void CheckPicture(const XmlNode& e, const std::string& attribute, const std::string& value) {
