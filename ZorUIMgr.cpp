@@ -12,12 +12,11 @@
 #include "2DControl/XMLInterfacePharse.h"
 #include "data/Banner.h"
 #include "data/BulletinBoard.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "state/StateBase.h"
 #include "system/ClientConfig.h"
+#include "system/FrameClock.h"
 #include "system/InputEvent.h"
-#include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
 #include "system/ZorException.h"
@@ -47,11 +46,6 @@ const char* const kStateLayouts[CZorUIMgr::kScreens] = {
 
 bool LoaderRunning() {
     return g_pStateMgr != nullptr && g_pStateMgr->IsLoaderRunning();
-}
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
 }
 
 RECT ClientRect() {

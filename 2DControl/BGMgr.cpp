@@ -28,8 +28,6 @@ const LoginEffect kLoginEffects[CBGLogin::kEffects] = {
     {79, {42.0f, 96.0f, 0}, 25.0f, 2},
     {79, {20.0f, 102.0f, 0}, 20.0f, 2},
 };
-// Starts whatever the graphics options say.
-constexpr int kAlwaysOn = 2;
 
 const char* MatchFolder() {
     const uint16_t server = g_pRoomMgr != nullptr ? g_pRoomMgr->currentServer : 0;
@@ -86,7 +84,7 @@ CBGLogin::CBGLogin() {
     const D3DXVECTOR3 still(0, 0, 0);
     for (int i = 0; i < kEffects; ++i) {
         const LoginEffect& e = kLoginEffects[i];
-        m_effects[i].StartAtTransform(e.templateId, kAlwaysOn, e.pass);
+        m_effects[i].StartAtTransform(e.templateId, CEft3DHandle::kAlwaysOn, e.pass);
         m_effects[i].SetTransform(e.position, still, D3DXVECTOR3(e.scale, e.scale, e.scale));
     }
 }

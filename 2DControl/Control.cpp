@@ -6,23 +6,13 @@
 #include "2DControl/CtlTip.h"
 
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 
 namespace Ctl2D {
 
 IControl* CtlCapture::control = nullptr;
 bool CtlCapture::held = false;
-
-namespace {
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
-
-} // namespace
 
 IControl::~IControl() {
     // A tooltip on screen must leave the screen first, or it would stay there freed.

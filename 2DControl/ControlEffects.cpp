@@ -6,8 +6,7 @@
 #include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
@@ -16,11 +15,6 @@ namespace Ctl2D {
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
 
 // One step of one or two ramps; true when a cycle completed. A bound counts as reached
 // only when every ramp has reached its own.

@@ -6,9 +6,8 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/DressTable.h"
-#include "platform/clock/Utilix.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/Model.h"
 #include "system/MotionLibrary.h"
@@ -17,13 +16,13 @@
 #include "system/Skeleton.h"
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
+#include "system/VecHelpers.h"
 #include "system/ZorException.h"
 
 namespace Ctl2D {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kModelTurn = 0.523f;
 constexpr uint32_t kShopStateId = 13;
 
@@ -46,11 +45,6 @@ const Placement kFemale[kAvatarSlotCount] = {
     {{0, -360, 0}, 10.0f}, {{15, -60, 0}, 6.5f},  {{0, -550, 0}, 10.0f}, {{0, -550, 0}, 10.0f},
     {{0, -195, 0}, 3.0f},  {{0, -770, 0}, 15.0f}, {{0, 0, 0}, 1.0f}};
 const Placement kPet[3] = {{{0, -96, 0}, 7.7f}, {{0, -62, 0}, 13.6f}, {{-15, -370, 0}, 50.0f}};
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
 
 CSkeleton* LoadSkeleton(const char* file) {
     return g_pResourceMgr != nullptr && file != nullptr ? g_pResourceMgr->GetSkeleton(file)
@@ -253,7 +247,7 @@ void CCtlAvtShow::TurnRight() {
 }
 
 void CCtlAvtShow::StartAutoTurn(int32_t periodMs) {
-    m_autoTurnStart = static_cast<int32_t>(Now());
+    m_autoTurnStart = static_cast<int32_t>(FrameTime());
     m_autoTurnPeriod = periodMs;
 }
 
@@ -385,7 +379,7 @@ void CCtlAvtShow::PlaceRoot() {
         placed = false;
     }
     if (m_autoTurnStart != -1 && m_autoTurnPeriod > 0) {
-        const uint32_t now = Now();
+        const uint32_t now = FrameTime();
         if (now - static_cast<uint32_t>(m_autoTurnStart) >= static_cast<uint32_t>(m_autoTurnPeriod)) {
             m_autoTurnStart = static_cast<int32_t>(now);
             m_yaw += 5.0f;

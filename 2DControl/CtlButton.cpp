@@ -6,10 +6,9 @@
 
 #include "2DControl/ControlEffects.h"
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
 #include "sound/SoundMgr.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
@@ -22,11 +21,6 @@ constexpr uint32_t kPadEnterKey = 156;
 constexpr uint32_t kDefaultDelay = 200;
 constexpr uint32_t kRepeatPeriod = 100;
 constexpr int32_t kCheckBoxSounds = 144;
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
 
 uint32_t Word(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -139,12 +133,12 @@ bool CCtlButton::OnInput(const InputEvent& record) {
     const uintptr_t self = Self();
     if (m_defaultButton && record.type == INPUT_KEY_DOWN &&
         (record.a == kEnterKey || record.a == kPadEnterKey)) {
-        m_enterTime = Now();
+        m_enterTime = FrameTime();
         m_pressed = true;
         return true;
     }
     if (m_enterTime != kNoEnterTime) {
-        FireDueEnter(Now());
+        FireDueEnter(FrameTime());
         return true;
     }
     const bool hit = ButtonHitTest(PointX(record), PointY(record));
@@ -155,7 +149,7 @@ bool CCtlButton::OnInput(const InputEvent& record) {
     switch (record.type) {
     case INPUT_LBUTTON_DOWN:
         if (hit) {
-            m_lastRepeat = Now();
+            m_lastRepeat = FrameTime();
             m_inside = false;
             m_pressed = true;
             CtlCapture::held = true;
@@ -240,7 +234,7 @@ void CCtlButton::ChoosePicture() {
 }
 
 void CCtlButton::OnFrame() {
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     if (m_autoRepeat && m_pressed && CtlCapture::control == static_cast<IControl*>(this) &&
         CtlCapture::held && now - m_lastRepeat > kRepeatPeriod) {
         m_lastRepeat = now;

@@ -10,11 +10,10 @@
 #include "ZorUIMgr.h"
 #include "data/ChatExpressions.h"
 #include "data/ChatMgr.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "system/File.h"
 #include "system/FontMgr.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
@@ -34,11 +33,6 @@ constexpr int32_t kExpressionWidth = CCtlLabel::kExpressionSize;
 // Scan codes of the keys the bubble reacts to.
 constexpr uint32_t kEsc = 1, kEnter = 28, kPadEnter = 156;
 constexpr uint32_t kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
 
 std::string Numbered(const char* prefix, int index) {
     return std::string(prefix) + std::to_string(index + 1) + ".an";
@@ -350,7 +344,7 @@ void CCtlChatBubble::AddBubble(int32_t size) {
     if (size < 0 || size >= kSizes) {
         size = 0;
     }
-    m_lastChange = Now();
+    m_lastChange = FrameTime();
     if (m_count >= kChainMax) {
         DropNewest();
     }
@@ -508,14 +502,14 @@ bool CCtlChatBubble::OnInput(const InputEvent& record) {
                 break;
             }
         }
-        m_lastChange = Now();
+        m_lastChange = FrameTime();
     }
     return false;
 }
 
 void CCtlChatBubble::OnFrame() {
-    if (m_count > 0 && Now() - m_lastChange >= static_cast<uint32_t>(m_chainLifetime)) {
-        m_lastChange = Now();
+    if (m_count > 0 && FrameTime() - m_lastChange >= static_cast<uint32_t>(m_chainLifetime)) {
+        m_lastChange = FrameTime();
         DropNewest();
     }
     CCtlLabel::OnFrame();

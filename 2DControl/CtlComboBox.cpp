@@ -7,10 +7,9 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlListCtrl.h"
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
@@ -18,13 +17,7 @@ namespace Ctl2D {
 
 namespace {
 
-constexpr const char* kSource = "CtlComboBox";
-constexpr std::size_t kShownValue = 256;
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
+constexpr const char* kComboBoxSource = "CtlComboBox";
 
 // An unsigned decimal attribute; false when it is not one.
 bool ReadUnsigned(const std::string& value, uint32_t& out) {
@@ -86,7 +79,7 @@ bool CCtlComboBox::CreateSubControls(const plat::XmlNode* element, CCtlBase* own
         }
     }
     if (!met) {
-        RaiseError(kSource, 0, "Ctl2D::CCtlComboBox::CreateSubControls",
+        RaiseError(kComboBoxSource, 0, "Ctl2D::CCtlComboBox::CreateSubControls",
                    "xml error: ListBox must be specified");
     }
     return CreateListBox(nullptr, nullptr, owner);
@@ -116,8 +109,9 @@ bool CCtlComboBox::CreateListBox(const plat::XmlNode* element, const plat::XmlNo
         uint32_t v = 0;
         if (!ReadUnsigned(*height, v)) {
             delete list;
+            constexpr std::size_t kShownValue = 256;
             const std::string shown = height->substr(0, plat::GbkPrefixLength(*height, kShownValue));
-            RaiseError(kSource, 0, "Ctl2D::CCtlComboBox::CreateListBox",
+            RaiseError(kComboBoxSource, 0, "Ctl2D::CCtlComboBox::CreateListBox",
                        "xml error at height=\"%s\"", shown.c_str());
         }
         list->SetRowHeight(v); // 0 reads as 1

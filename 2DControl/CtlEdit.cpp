@@ -6,11 +6,10 @@
 
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "system/FontMgr.h"
+#include "system/FrameClock.h"
 #include "system/Gbk936.h"
-#include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "system/WindowWnd.h"
 
@@ -34,11 +33,6 @@ struct EditGlobals {
 EditGlobals& G() {
     static EditGlobals g;
     return g;
-}
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
 }
 
 plat::HWND EditWindow() {

@@ -6,7 +6,7 @@
 #include "data/ChatMgr.h"
 #include "platform/clock/Utilix.h"
 #include "system/FontMgr.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 
 namespace Ctl2D {
 
@@ -16,10 +16,6 @@ constexpr uint32_t kBlink[4] = {0xFF000000u, 0x80000000u, 0x00000000u, 0x8000000
 constexpr uint32_t kColourCycle[10] = {0xFFFF12D7u, 0xFFCC1ADEu, 0xFF9922E4u, 0xFF6629EBu,
                                        0xFF3331F1u, 0xFF0039F8u, 0xFF3331F1u, 0xFF6629EBu,
                                        0xFF9922E4u, 0xFFCC1ADEu};
-
-ILocalTime* FrameClock() {
-    return g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-}
 
 // Bytes of the character at p: two for a lead byte followed by a trail, one otherwise (a
 // final lead byte never takes the terminator with it).

@@ -4,9 +4,8 @@
 
 #include "2DControl/ControlEffects.h"
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 
 namespace Ctl2D {
 
@@ -22,11 +21,6 @@ constexpr RECT kStyleRects[11] = {
     {45, 48, 127, 64}, {42, 48, 132, 64}, {37, 48, 137, 64}, {32, 46, 141, 62},
     {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72},
 };
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
 
 // Restores the UI folder on every way out of Create.
 class ClearedUIFolder {
@@ -97,7 +91,7 @@ bool CCtlLabelButton::OnChainInput(const InputEvent& record) {
         if (hit) {
             m_floating = false;
             m_arrived = false;
-            m_lastRepeat = Now();
+            m_lastRepeat = FrameTime();
             m_lists[6].Fire2(self, 0);
             m_inside = false;
             m_pressed = true;
@@ -150,7 +144,7 @@ bool CCtlLabelButton::OnChainInput(const InputEvent& record) {
 }
 
 void CCtlLabelButton::OnFrame() {
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     if (!m_following && m_arrived && !m_floating && now - m_floatTick > kFloatDelay) {
         m_floatTick = now;
         m_floating = true;

@@ -19,8 +19,8 @@ namespace Ctl2D {
 
 namespace {
 
-constexpr const char* kSource = ".\\2DControl\\CtlListCtrl";
-constexpr const char* kDefineColumn = "Ctl2D::CCtlReportList::DefineColumn";
+constexpr const char* kListCtrlSource = ".\\2DControl\\CtlListCtrl";
+constexpr const char* kReportListDefineColumn = "Ctl2D::CCtlReportList::DefineColumn";
 
 bool ParseUnsigned(const std::string& text, uint32_t& out) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -252,7 +252,7 @@ void CCtlReportList::SetCell(int32_t row, int32_t column, const char* text, uint
 void CCtlReportList::SetItemText(int32_t row, int32_t column, const char* text, uint32_t font,
                                  uint32_t colour) {
     if (m_columns.empty()) {
-        RaiseError(kSource, 0, "Ctl2D::CCtlReportList::SetItemText", "m_pcolumn==Null");
+        RaiseError(kListCtrlSource, 0, "Ctl2D::CCtlReportList::SetItemText", "m_pcolumn==Null");
     }
     if (colour == 0 && column >= 0 && static_cast<std::size_t>(column) < m_columns.size()) {
         colour = m_columns[static_cast<std::size_t>(column)].colour;
@@ -483,13 +483,14 @@ bool CCtlReportList::SetColumnWidth(int32_t column, uint32_t width) {
 void CCtlReportList::DefineColumn(const plat::XmlNode& columns) {
     const std::string* countText = columns.Attribute("count");
     if (countText == nullptr) {
-        RaiseError(kSource, 0, kDefineColumn, "xml error at count must be specified");
+        RaiseError(kListCtrlSource, 0, kReportListDefineColumn,
+                   "xml error at count must be specified");
     }
     uint32_t count = 0;
     // Every column needs its own child node: a count beyond them is a bad value (and never
     // sizes a table from the layout alone).
     if (!ParseUnsigned(*countText, count) || count == 0 || count > columns.children.size()) {
-        RaiseError(kSource, 0, kDefineColumn, "xml error at count=\"%s\"",
+        RaiseError(kListCtrlSource, 0, kReportListDefineColumn, "xml error at count=\"%s\"",
                    countText->substr(0, 64).c_str());
     }
     if (!DefineColumns(count)) {
@@ -502,11 +503,12 @@ void CCtlReportList::DefineColumn(const plat::XmlNode& columns) {
         }
         const std::string* width = child.Attribute("width");
         if (width == nullptr) {
-            RaiseError(kSource, 0, kDefineColumn, "xml error at width must be specified");
+            RaiseError(kListCtrlSource, 0, kReportListDefineColumn,
+                       "xml error at width must be specified");
         }
         ListColumn column;
         if (!ParseUnsigned(*width, column.width)) {
-            RaiseError(kSource, 0, kDefineColumn, "xml error at width=\"%s\"",
+            RaiseError(kListCtrlSource, 0, kReportListDefineColumn, "xml error at width=\"%s\"",
                        width->substr(0, 64).c_str());
         }
         if (const std::string* colour = child.Attribute("color")) {
@@ -523,15 +525,15 @@ void CCtlReportList::DefineColumn(const plat::XmlNode& columns) {
         if (const std::string* v = child.Attribute("fontheight")) {
             uint32_t h = 0;
             if (!ParseUnsigned(*v, h) || h > 1024) {
-                RaiseError(kSource, 0, kDefineColumn, "xml error at fontheight=\"%s\"",
-                           v->substr(0, 64).c_str());
+                RaiseError(kListCtrlSource, 0, kReportListDefineColumn,
+                           "xml error at fontheight=\"%s\"", v->substr(0, 64).c_str());
             }
             m_fontHeight = static_cast<int32_t>(h);
         }
         if (const std::string* v = child.Attribute("bold")) {
             bool bold = false;
             if (!ParseBool(*v, bold)) {
-                RaiseError(kSource, 0, kDefineColumn, "xml error at bold=\"%s\"",
+                RaiseError(kListCtrlSource, 0, kReportListDefineColumn, "xml error at bold=\"%s\"",
                            v->substr(0, 64).c_str());
             }
             if (bold) {
@@ -540,8 +542,8 @@ void CCtlReportList::DefineColumn(const plat::XmlNode& columns) {
         }
         if (const std::string* v = child.Attribute("italic")) {
             if (!ParseBool(*v, m_fontItalic)) {
-                RaiseError(kSource, 0, kDefineColumn, "xml error at italic=\"%s\"",
-                           v->substr(0, 64).c_str());
+                RaiseError(kListCtrlSource, 0, kReportListDefineColumn,
+                           "xml error at italic=\"%s\"", v->substr(0, 64).c_str());
             }
         }
         column.font = Font(face.c_str(), m_fontHeight, m_fontWeight, m_fontItalic);

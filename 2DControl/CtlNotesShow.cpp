@@ -6,11 +6,10 @@
 #include "2DControl/NoteModelNode.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
-#include "platform/clock/Utilix.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/Model.h"
 #include "system/ModelInstance.h"
 #include "system/ModelNode.h"
@@ -20,22 +19,17 @@
 #include "system/SceneNode.h"
 #include "system/Skeleton.h"
 #include "system/TextureMgr.h"
+#include "system/VecHelpers.h"
 
 namespace Ctl2D {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kJudge = boardchart::kJudgeHeight;
 constexpr float kHeldReach = 230.0f;
 // The slanted board's texture runs on this much a frame; its near end's band is clear.
 constexpr float kBoardScroll = 0.002f;
 constexpr float kBoardClearBand = 2.0f;
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
 
 template <class T> void ReleaseRef(T*& resource) {
     if (resource != nullptr) {
@@ -190,7 +184,7 @@ void CCtlNotesShow::SetUpBoard() {
     LoadStyle();
     CModel* lineModel = Model(m_alternative ? "sjudgeline1.msh" : "judgeline.msh");
     const char* lineSkeleton = m_alternative ? "sjudgeline1.hrc" : "judgeline.hrc";
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     for (auto& line : m_judgeLines) {
         line = MakeNode(lineModel, lineSkeleton, m_root.get());
         line->SetTextures(&m_judgeTextures, now);
@@ -253,7 +247,7 @@ void CCtlNotesShow::ReleaseStyle() {
 }
 
 void CCtlNotesShow::BuildNotes() {
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     const float side = static_cast<float>(m_side);
     const char* noteSkeleton = m_alternative ? "snotes1.hrc" : "notes.hrc";
     for (const BoardNote& n : m_chart.notes) {
@@ -536,7 +530,7 @@ bool CCtlNotesShow::Render(CUINode* parent) {
         m_note->GetState() == CNewNote::STATE_OVER) {
         return m_visible;
     }
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     const bool slanted = m_side == -1;
     const float side = static_cast<float>(m_side);
     m_root->SetDirty();

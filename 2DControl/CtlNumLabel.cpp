@@ -7,18 +7,12 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 
 namespace Ctl2D {
 
 namespace {
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
 
 // Each position's digit, most significant first: what is left of the value divided by
 // the position's power of ten, as unsigned integers. A value longer than the positions
@@ -123,7 +117,7 @@ void CCtlNumLabel::AnimateTo(int32_t value) {
     }
     m_countValue = m_value;
     m_target = value;
-    m_countStart = Now();
+    m_countStart = FrameTime();
     m_state = 0;
     m_countStep = static_cast<int32_t>((int64_t{value} - m_value) / 20);
     for (std::size_t i = 0; i < m_digits.size(); ++i) {
@@ -155,7 +149,7 @@ void CCtlNumLabel::OnFrame() {
     if (!m_animated || m_state != 0) {
         return;
     }
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     if (now - m_countStart >= 1000) {
         SetNumber(static_cast<uint32_t>(m_target));
         m_value = m_target;

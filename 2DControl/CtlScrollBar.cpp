@@ -15,7 +15,7 @@ namespace Ctl2D {
 
 namespace {
 
-constexpr const char* kSource = ".\\2DControl\\CtlScrollBar";
+constexpr const char* kScrollBarSource = ".\\2DControl\\CtlScrollBar";
 
 void PictureSize(const std::string& name, int32_t& w, int32_t& h) {
     uint32_t pw = 0, ph = 0;
@@ -157,7 +157,7 @@ bool CCtlScrollBar::CreateArrow(const plat::XmlNode* e, bool first, bool vertica
     if (e != nullptr) {
         const std::string* v = e->Attribute("bgnormal");
         if (v == nullptr) {
-            RaiseError(kSource, 0, fn, "xml error: bgnormal must be specified");
+            RaiseError(kScrollBarSource, 0, fn, "xml error: bgnormal must be specified");
         }
         normal = *v;
     }
@@ -190,7 +190,7 @@ bool CCtlScrollBar::MakeHandle(const plat::XmlNode* e, bool vertical, bool requi
     if (e != nullptr) {
         const std::string* v = e->Attribute("background");
         if (v == nullptr && required) {
-            RaiseError(kSource, 0, fn, "xml error: background must be specified");
+            RaiseError(kScrollBarSource, 0, fn, "xml error: background must be specified");
         }
         if (v != nullptr) {
             picture = *v;

@@ -11,7 +11,7 @@ namespace Ctl2D {
 
 namespace {
 
-constexpr const char* kSource = ".\\2DControl\\CtlTable";
+constexpr const char* kTabSource = ".\\2DControl\\CtlTable";
 
 CCtlBase* Find(const std::string& name) {
     return g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr;
@@ -40,7 +40,7 @@ void CCtlTab::Initialize() {
         const std::string window = n + "Window" + std::to_string(i);
         m_pages[i] = Find(window);
         if (m_pages[i] == nullptr) {
-            RaiseError(kSource, 0, "Ctl2D::CCtlTab::Initialize", "Can't find control: Name=%s",
+            RaiseError(kTabSource, 0, "Ctl2D::CCtlTab::Initialize", "Can't find control: Name=%s",
                        window.c_str());
         }
         ShowPage(m_pages[i], false);

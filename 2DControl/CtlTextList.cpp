@@ -11,29 +11,24 @@
 #include "ZorUIMgr.h"
 #include "data/ChatMgr.h"
 #include "data/WordFilter.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
 #include "system/FontMgr.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/ZorException.h"
 
 namespace Ctl2D {
 
 namespace {
 
-constexpr const char* kSource = ".\\2DControl\\CtlTextList";
-constexpr const char* kDefineColumn = "Ctl2D::CCtlTextList::DefineColumn";
-constexpr std::size_t kShownValue = 256;
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
+constexpr const char* kTextListSource = ".\\2DControl\\CtlTextList";
+constexpr const char* kTextListDefineColumn = "Ctl2D::CCtlTextList::DefineColumn";
 
 [[noreturn]] void BadValue(const char* attribute, const std::string& value) {
+    constexpr std::size_t kShownValue = 256;
     const std::string shown = value.substr(0, plat::GbkPrefixLength(value, kShownValue));
-    RaiseError(kSource, 0, kDefineColumn, "xml error at %s=\"%s\"", attribute, shown.c_str());
+    RaiseError(kTextListSource, 0, kTextListDefineColumn, "xml error at %s=\"%s\"", attribute,
+               shown.c_str());
 }
 
 uint32_t ReadUnsigned(const plat::XmlNode& node, const char* attribute, uint32_t fallback,
@@ -41,7 +36,8 @@ uint32_t ReadUnsigned(const plat::XmlNode& node, const char* attribute, uint32_t
     const std::string* value = node.Attribute(attribute);
     if (value == nullptr) {
         if (required) {
-            RaiseError(kSource, 0, kDefineColumn, "xml error at %s must be specified", attribute);
+            RaiseError(kTextListSource, 0, kTextListDefineColumn,
+                       "xml error at %s must be specified", attribute);
         }
         return fallback;
     }

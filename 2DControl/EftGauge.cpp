@@ -1,21 +1,12 @@
 #include "2DControl/EftGauge.h"
 
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 
 namespace {
 
-// Starts whatever the graphics options say, drawn in the last effect pass with the
-// gauge's own matrices.
-constexpr int kAlwaysOn = 2;
+// Drawn in the last effect pass with the gauge's own matrices.
 constexpr int kPass = 2;
 constexpr float kHidden = -10000.0f;
-
-uint32_t Now() {
-    return g_pKernel != nullptr && g_pKernel->GetLocalTime() != nullptr
-               ? g_pKernel->GetLocalTime()->GetTime()
-               : 0;
-}
 
 } // namespace
 
@@ -51,7 +42,7 @@ void CEftGauge::Init(const int templates[kRanges], const RECT& rect, int minimum
 
     m_active = 0;
     StartRange(0);
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     m_animStart = now;
     m_animEnd = now;
     m_displayed = m_previous = m_target = minimum;
@@ -63,8 +54,8 @@ void CEftGauge::Init(const int templates[kRanges], const RECT& rect, int minimum
 void CEftGauge::StartRange(int range) {
     const D3DXVECTOR3 rotation = m_vertical ? D3DXVECTOR3(-90, 90, 0) : D3DXVECTOR3(0, 90, 0);
     m_effect.Start(m_templates[range], HiddenPosition(), rotation,
-                   D3DXVECTOR3(m_scale, m_scale, m_scale), kAlwaysOn, kPass, true, &m_view,
-                   &m_projection);
+                   D3DXVECTOR3(m_scale, m_scale, m_scale), CEft3DHandle::kAlwaysOn, kPass, true,
+                   &m_view, &m_projection);
     m_effect.SetScreenRect(m_rect);
 }
 
@@ -77,7 +68,7 @@ void CEftGauge::SetValue(int value) {
     }
     m_previous = m_displayed;
     m_target = value;
-    m_animStart = Now();
+    m_animStart = FrameTime();
     m_animEnd = m_animStart + kAnimationMs;
     for (int k = 0; k < kRanges; ++k) {
         const float lower = Lower(k);
@@ -92,7 +83,7 @@ void CEftGauge::SetValue(int value) {
 }
 
 void CEftGauge::Update() {
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     if (now < m_animEnd) {
         const float t = now < m_animStart ? 0.0f : static_cast<float>(now - m_animStart) /
                         static_cast<float>(m_animEnd - m_animStart);

@@ -44,7 +44,7 @@ namespace {
 
 using plat::XmlNode;
 
-constexpr const char* kSource = ".\\2DControl\\XMLInterfacePharse";
+constexpr const char* kLayoutSource = ".\\2DControl\\XMLInterfacePharse";
 // Layout values enter error texts cut to this many bytes (never splitting a character).
 constexpr std::size_t kShownValue = 256;
 
@@ -106,8 +106,12 @@ void Fault(const XmlNode& e, const std::string& message) {
     FaultAt(e.line, Tag(e) + ": " + message);
 }
 
+// Appended in place: g++ 12 at -O3 wrongly warns (-Wrestrict) on a literal plus a temporary.
 std::string Quoted(const std::string& value) {
-    return "\"" + Shown(value) + "\"";
+    std::string quoted = "\"";
+    quoted += Shown(value);
+    quoted += '"';
+    return quoted;
 }
 
 void CheckPicture(const XmlNode& e, const std::string& attribute, const std::string& value) {
@@ -221,13 +225,14 @@ void CheckUnique(const XmlNode& e, const std::string& name, bool effect) {
 [[noreturn]] void ConversionError(const char* function, const char* attribute,
                                   const std::string& value, bool spaced = false) {
     const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
-    RaiseError(kSource, 0, fn.c_str(), spaced ? "xml error at %s = \"%s\"" : "xml error at %s=\"%s\"",
-               attribute, Shown(value).c_str());
+    RaiseError(kLayoutSource, 0, fn.c_str(),
+               spaced ? "xml error at %s = \"%s\"" : "xml error at %s=\"%s\"", attribute,
+               Shown(value).c_str());
 }
 
 [[noreturn]] void MissingError(const char* function, const char* attribute) {
     const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
-    RaiseError(kSource, 0, fn.c_str(), "xml error: %s must be specified", attribute);
+    RaiseError(kLayoutSource, 0, fn.c_str(), "xml error: %s must be specified", attribute);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -853,7 +858,7 @@ Control* CreatePlain(CXMLInterfacePharse& reader, const XmlNode& e, CCtlBase* pa
 
 [[noreturn]] void ElementError(const char* function, const char* text) {
     const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
-    RaiseError(kSource, 0, fn.c_str(), "%s", text);
+    RaiseError(kLayoutSource, 0, fn.c_str(), "%s", text);
 }
 
 // The item rectangle of a list: the control less the scroll bar's width on the right and
@@ -1262,7 +1267,7 @@ namespace {
 
 [[noreturn]] void MustExistError(const char* function, const char* attribute) {
     const std::string fn = std::string("Ctl2D::CXMLInterfacePharse::") + function;
-    RaiseError(kSource, 0, fn.c_str(), "xml error at %s must exist", attribute);
+    RaiseError(kLayoutSource, 0, fn.c_str(), "xml error at %s must exist", attribute);
 }
 
 // "Movie": no tooltip; "moviename" is required and read after the picture.

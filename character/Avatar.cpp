@@ -10,7 +10,7 @@
 #include "platform/clock/Utilix.h"
 #include "system/AnimPlayer.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/Model.h"
 #include "system/ModelInstance.h"
 #include "system/Random.h"
@@ -64,15 +64,6 @@ const char* const kBoneGroupB[] = {"Bip01_Spine1", "Bip01_L_Clavicle", "Bip01_L_
 // Draw orders: the queue sorts, but hair goes last; a lone figure needs the hand prop last.
 constexpr int kCollectOrder[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
 constexpr int kRenderOrder[] = {0, 5, 6, 7, 8, 10, 2, 3, 1, 9, 4};
-
-ILocalTime* FrameClock() {
-    return g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-}
-
-uint32_t FrameTime() {
-    ILocalTime* clock = FrameClock();
-    return clock != nullptr ? clock->GetTime() : 0;
-}
 
 uint32_t LoadTex(const std::string& name, bool uncounted = false) {
     if (g_pTextureMgr == nullptr) {
@@ -523,6 +514,14 @@ void CAvatar::SetHeadEarOffsets(float ox, float oy, float oz, float ax, float ay
 
 Bone* CAvatar::FindBone(const char* name) const {
     return m_skeleton->FindBone(name);
+}
+
+const D3DXMATRIX* BoneMatrix(CAvatar* avatar, const char* name) {
+    if (avatar == nullptr) {
+        return nullptr;
+    }
+    const Bone* bone = avatar->FindBone(name);
+    return bone != nullptr ? &bone->world : nullptr;
 }
 
 CAnimPlayer* CAvatar::GetAnimPlayer() {

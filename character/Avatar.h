@@ -142,3 +142,6 @@ private:
     uint8_t m_blinkEnabled = 0;
     bool m_posing = false;
 };
+
+// The world matrix of the avatar's bone of that name; null without the avatar or the bone.
+const D3DXMATRIX* BoneMatrix(CAvatar* avatar, const char* name);

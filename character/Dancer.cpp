@@ -15,6 +15,7 @@
 #include "platform/text/Gbk.h"
 #include "system/AnimPlayer.h"
 #include "system/File.h"
+#include "system/FrameClock.h"
 #include "system/Kernel.h"
 #include "system/Motion.h"
 #include "system/MotionLibrary.h"
@@ -38,7 +39,6 @@ constexpr StageBounds kStageBounds[CDancer::kSceneBoundsCount] = {
 };
 
 constexpr uint32_t kEndPoseCategory[10] = {2, 17, 17, 2, 17, 3, 17, 17, 3, 17};
-constexpr float kFacing[4] = {180, 90, 0, 270};
 constexpr int kRingTemplates[4] = {0, 10, 11, 12};
 constexpr int kComboTemplate = 19;
 constexpr float kComboScales[5] = {30, 20, 30, 30, 35};
@@ -51,26 +51,8 @@ constexpr uint32_t kWalkCategory = 6;
 constexpr uint32_t kPetShowKind = 1000001;
 constexpr uint32_t kTrailPeriodMs = 30;
 
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
-uint32_t Elapsed() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetElapsed() : 0;
-}
-
 CMotionLibrary* Library() {
     return g_pMotionLibrary;
-}
-
-const D3DXMATRIX* BoneMatrix(CAvatar* avatar, const char* name) {
-    if (avatar == nullptr) {
-        return nullptr;
-    }
-    const Bone* bone = avatar->FindBone(name);
-    return bone != nullptr ? &bone->world : nullptr;
 }
 
 float RateOf(const CMotion* clip) {
@@ -111,7 +93,7 @@ CDancer::CDancer(CAvatar* petAvatar) : m_petAvatar(petAvatar) {
 
 void CDancer::Init(uint8_t male) {
     isMale = male;
-    trailStamp = Now();
+    trailStamp = FrameTime();
 }
 
 CDancer::~CDancer() {
@@ -445,7 +427,7 @@ void CDancer::PlayIdle() {
     m_avatar->PlayMotion(clip, 1, true, 0, 0);
     BlendToRest(clip);
     idleFlag = 0;
-    idleStamp = static_cast<int32_t>(Now());
+    idleStamp = static_cast<int32_t>(FrameTime());
 }
 
 void CDancer::PlayIdleNow() {
@@ -536,7 +518,7 @@ void CDancer::Walk(int32_t direction) {
     }
     walking = 1;
     stopMarked = 0;
-    lastWalkTime = Now();
+    lastWalkTime = FrameTime();
     if (m_avatar != nullptr && Library() != nullptr) {
         m_avatar->PlayMotion(Library()->GetRandomMotion(kWalkCategory, isMale != 0), 1, true, 0, 0);
     }
@@ -547,7 +529,7 @@ void CDancer::UpdateWalk() {
         return;
     }
     SetFacing(walkDirection);
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     const uint32_t dt = now - lastWalkTime;
     lastWalkTime = now;
     const float step = static_cast<float>(dt) * 0.02f * walkSpeed;
@@ -591,7 +573,7 @@ void CDancer::CheckWalkTarget(const D3DXVECTOR3& target) {
 
 void CDancer::SetFacing(int32_t direction) {
     if (direction >= 0 && direction <= 3) {
-        m_facing = kFacing[direction];
+        m_facing = kWalkFacing[direction];
     }
 }
 
@@ -788,7 +770,7 @@ void CDancer::Update() {
         return;
     }
     if (m_blendFactor > 0) {
-        m_blendFactor -= static_cast<float>(Elapsed()) * m_blendRate;
+        m_blendFactor -= static_cast<float>(FrameElapsed()) * m_blendRate;
         if (m_blendFactor < 0) {
             m_blendFactor = 0;
         }

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "system/File.h"
+#include "system/VecHelpers.h"
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 bool Contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;

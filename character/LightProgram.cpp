@@ -12,17 +12,13 @@
 #include "character/StageSceneTables.h"
 #include "platform/clock/Utilix.h"
 #include "system/BillboardSet.h"
+#include "system/FrameClock.h"
 #include "system/Kernel.h"
 #include "system/SceneNode.h"
 
 namespace {
 
 LightProgramState g_state;
-
-bool TimeUp(uint32_t* stamp, uint32_t period) {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr && clock->IsTimeUp(stamp, period, 1);
-}
 
 uint32_t NextOf(uint32_t& counter, uint32_t count) {
     const uint32_t now = count != 0 ? counter % count : 0;
@@ -116,7 +112,7 @@ void CStageScene::Update() {
 
 void CStageScene::StepFloor() {
     LightProgramState& s = g_state;
-    if (!TimeUp(&stepTime, 300)) {
+    if (!FrameTimeUp(&stepTime, 300)) {
         return;
     }
     const uint32_t p = s.floorCounter % kFloorPatternCount;
@@ -130,7 +126,7 @@ void CStageScene::StepFloor() {
 
 void CStageScene::StepLamps() {
     LightProgramState& s = g_state;
-    if (!TimeUp(&stepTime, 300)) {
+    if (!FrameTimeUp(&stepTime, 300)) {
         return;
     }
     // Each group fills up lamp by lamp, then shows all dark and all lit.
@@ -165,7 +161,7 @@ void CStageScene::StepProgram4() {
     s.seaAngleB += 0.004f;
     ScrollMaterial(3, 0, 0, -0.25f * std::sin(s.seaAngleB));
     ScrollMaterial(4, 0, 0.5f * std::sin(s.seaAngleA), 0);
-    if (TimeUp(&stepTime, 100)) {
+    if (FrameTimeUp(&stepTime, 100)) {
         const uint32_t i = s.seaFrame % 32;
         SetNodeTexture(0, Frame(0, i));
         SetNodeTexture(1, Frame(1, i));
@@ -175,7 +171,7 @@ void CStageScene::StepProgram4() {
 
 void CStageScene::StepProgram5() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 500)) {
+    if (FrameTimeUp(&stepTime, 500)) {
         SetNodeTexture(1, Frame(0, NextOf(s.xmasA, 4)));
         SetNodeTexture(0, Frame(1, NextOf(s.xmasB, 4)));
     }
@@ -183,7 +179,7 @@ void CStageScene::StepProgram5() {
 
 void CStageScene::StepProgram10() {
     LightProgramState& s = g_state;
-    if (!TimeUp(&stepTime, 30)) {
+    if (!FrameTimeUp(&stepTime, 30)) {
         return;
     }
     // Two copies of the house 2168 apart: the one that leaves at one end comes back at
@@ -209,7 +205,7 @@ void CStageScene::StepProgram11() {
     if (s.ribbonV >= 1.0f) {
         s.ribbonV = 0;
     }
-    if (TimeUp(&stepTime, 300)) {
+    if (FrameTimeUp(&stepTime, 300)) {
         SetNodeTexture(3, Frame(0, NextOf(s.didengFrame, 4)));
         SetNodeTexture(6, Frame(1, NextOf(s.jiguangFrame, 9)));
         if (s.clubTicks % 2 == 0) {
@@ -226,7 +222,7 @@ void CStageScene::StepProgram12() {
     const bool hold = s.boardV == 0.0f || (s.boardV > 0.5f && s.boardPrevV < 0.5f);
     bool step = !hold;
     if (hold) {
-        step = TimeUp(&s.boardTime, 2000);
+        step = FrameTimeUp(&s.boardTime, 2000);
     } else {
         ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
         s.boardTime = clock != nullptr ? clock->GetTime() : 0;
@@ -240,7 +236,7 @@ void CStageScene::StepProgram12() {
             s.boardV = 0;
         }
     }
-    if (TimeUp(&stepTime, 300)) {
+    if (FrameTimeUp(&stepTime, 300)) {
         SetNodeTexture(1, Frame(0, NextOf(s.crowdFrame, 9)));
         SetNodeTexture(2, Frame(1, NextOf(s.flashFrame, 4)));
     }
@@ -248,7 +244,7 @@ void CStageScene::StepProgram12() {
 
 void CStageScene::StepProgram14() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 50)) {
+    if (FrameTimeUp(&stepTime, 50)) {
         if (s.coralB >= 1.0f) {
             s.coralB = 0;
         }
@@ -263,14 +259,14 @@ void CStageScene::StepProgram14() {
         s.coralB += 0.004f;
         s.coralC += 0.016f;
     }
-    if (TimeUp(&s.seaScreenTime, 250)) {
+    if (FrameTimeUp(&s.seaScreenTime, 250)) {
         SetNodeTexture(7, Frame(0, NextOf(s.seaScreenFrame, 28)));
     }
 }
 
 void CStageScene::StepProgram15() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 50)) {
+    if (FrameTimeUp(&stepTime, 50)) {
         if (s.uvV15 >= 1.0f) {
             s.uvV15 = 0;
         }
@@ -281,7 +277,7 @@ void CStageScene::StepProgram15() {
 
 void CStageScene::StepProgram17() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 150)) {
+    if (FrameTimeUp(&stepTime, 150)) {
         SetNodeTexture(0, Frame(0, NextOf(s.tvFrame17, 30)));
     }
     ExtrasStep();
@@ -289,17 +285,17 @@ void CStageScene::StepProgram17() {
 
 void CStageScene::StepProgram18() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 500)) {
+    if (FrameTimeUp(&stepTime, 500)) {
         SetNodeTexture(3, Frame(0, NextOf(s.neonFrame, 12)));
         SetNodeTexture(5, Frame(1, NextOf(s.boatScreenFrame, 4)));
     }
-    if (TimeUp(&s.inkTime, 125)) {
+    if (FrameTimeUp(&s.inkTime, 125)) {
         SetNodeTexture(6, Frame(2, NextOf(s.inkFrame, 5)));
     }
-    if (TimeUp(&s.waterTime, 150)) {
+    if (FrameTimeUp(&s.waterTime, 150)) {
         SetNodeTexture(7, Frame(3, NextOf(s.waterFrame, 10)));
     }
-    if (TimeUp(&s.spinTime, 100)) {
+    if (FrameTimeUp(&s.spinTime, 100)) {
         if (s.spinU >= 1.0f) {
             s.spinU = 0;
         }
@@ -311,28 +307,28 @@ void CStageScene::StepProgram18() {
 
 void CStageScene::StepProgram19() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 200)) {
+    if (FrameTimeUp(&stepTime, 200)) {
         SetNodeTexture(15, Frame(0, NextOf(s.pkFrame, 3)));
     }
 }
 
 void CStageScene::StepProgram20() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 300)) {
+    if (FrameTimeUp(&stepTime, 300)) {
         if (s.tvV20 > 1.0f) {
             s.tvV20 = 0;
         }
         ScrollMaterial(0, 0, 0, s.tvV20);
         s.tvV20 += 0.03f;
     }
-    if (TimeUp(&s.vt6Time, 80)) {
+    if (FrameTimeUp(&s.vt6Time, 80)) {
         SetNodeTexture(1, Frame(0, NextOf(s.vt6Frame, 24)));
     }
 }
 
 void CStageScene::StepProgram21() {
     LightProgramState& s = g_state;
-    if (!TimeUp(&stepTime, 100)) {
+    if (!FrameTimeUp(&stepTime, 100)) {
         return;
     }
     const uint32_t p = s.saloonCounter % kSaloonSteps;
@@ -345,23 +341,23 @@ void CStageScene::StepProgram21() {
 
 void CStageScene::StepProgram22() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 1000)) {
+    if (FrameTimeUp(&stepTime, 1000)) {
         SetNodeTexture(0, Frame(0, s.tombFrame));
         SetNodeTexture(7, Frame(1, s.tombFrame));
         s.tombFrame ^= 1u;
     }
-    if (TimeUp(&s.ghostTime, 125)) {
+    if (FrameTimeUp(&s.ghostTime, 125)) {
         SetNodeTexture(1, Frame(2, s.ghostFrame));
         s.ghostFrame ^= 1u;
     }
-    if (TimeUp(&s.fireTime, 150)) {
+    if (FrameTimeUp(&s.fireTime, 150)) {
         // The will-o'-the-wisps are billboards: their texture changes with the frame.
         glowFrame = Frame(3, NextOf(s.fireFrame, 3));
         for (CBillboardSet* set : glowSets) {
             set->texture = glowFrame;
         }
     }
-    if (TimeUp(&s.ghost2Time, 125)) {
+    if (FrameTimeUp(&s.ghost2Time, 125)) {
         SetNodeTexture(3, Frame(4, s.ghost2Frame));
         s.ghost2Frame ^= 1u;
     }
@@ -369,23 +365,23 @@ void CStageScene::StepProgram22() {
 
 void CStageScene::StepProgram24() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 500)) {
+    if (FrameTimeUp(&stepTime, 500)) {
         SetNodeTexture(1, Frame(0, NextOf(s.signFrame24, 5)));
     }
 }
 
 void CStageScene::StepProgram25() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 50)) {
+    if (FrameTimeUp(&stepTime, 50)) {
         SetNodeTexture(1, Frame(0, NextOf(s.butterfly[0], 4)));
     }
     static const uint32_t kPeriods[3] = {40, 60, 30};
     for (uint32_t b = 0; b < 3; ++b) {
-        if (TimeUp(&s.butterflyTime[b], kPeriods[b])) {
+        if (FrameTimeUp(&s.butterflyTime[b], kPeriods[b])) {
             SetNodeTexture(2 + b, Frame(1 + b, NextOf(s.butterfly[1 + b], 4)));
         }
     }
-    if (TimeUp(&s.grassTime, 50)) {
+    if (FrameTimeUp(&s.grassTime, 50)) {
         if (s.grassV >= 1.0f) {
             s.grassV = 0;
         }
@@ -396,7 +392,7 @@ void CStageScene::StepProgram25() {
 
 void CStageScene::StepProgram26() {
     LightProgramState& s = g_state;
-    if (!TimeUp(&stepTime, 200)) {
+    if (!FrameTimeUp(&stepTime, 200)) {
         return;
     }
     // A building whose flag is clear shows its first frame and starts over next time.
@@ -421,14 +417,14 @@ void CStageScene::StepProgram26() {
 
 void CStageScene::StepProgram27() {
     LightProgramState& s = g_state;
-    if (TimeUp(&stepTime, 150)) {
+    if (FrameTimeUp(&stepTime, 150)) {
         const uint32_t p = s.roomLampCounter % kRoomLampSteps;
         for (uint32_t k = 0; k < kRoomLamps; ++k) {
             SetNodeAllTextures(5 + k, Frame(1, RoomLampPatterns()[p][k]));
         }
         s.roomLampCounter = (p + 1) % kRoomLampSteps;
     }
-    if (TimeUp(&s.roomTvTime, 125)) {
+    if (FrameTimeUp(&s.roomTvTime, 125)) {
         SetNodeTexture(0, Frame(0, NextOf(s.roomTvFrame, 21)));
     }
 }
@@ -450,16 +446,16 @@ void CStageScene::StepProgram29() {
     if (s.nightDown != 0 && s.nightV <= 0.1f) {
         s.nightStep = -0.0033333334f;
     }
-    if (TimeUp(&s.nightScrollTime, s.nightV != 0.0f ? 50u : 500u)) {
+    if (FrameTimeUp(&s.nightScrollTime, s.nightV != 0.0f ? 50u : 500u)) {
         ScrollMaterial(0, 0, 0, s.nightV);
         s.nightV += s.nightStep;
     }
-    if (TimeUp(&s.nightTime600, 600)) {
+    if (FrameTimeUp(&s.nightTime600, 600)) {
         SetNodeTexture(1, Frame(0, NextOf(s.tang1Frame, 4)));
         SetNodeTexture(2, Frame(1, NextOf(s.tang2Frame, 18)));
         SetNodeTexture(3, Frame(2, NextOf(s.xinFrame, 9)));
     }
-    if (TimeUp(&s.nightTime700, 700)) {
+    if (FrameTimeUp(&s.nightTime700, 700)) {
         SetNodeTexture(4, Frame(3, NextOf(s.nightLampFrame, 6)));
     }
 }

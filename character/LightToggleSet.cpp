@@ -4,26 +4,11 @@
 
 #include <utility>
 
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/Mesh.h"
 #include "system/ModelInstance.h"
 #include "system/Random.h"
 #include "system/TextureMgr.h"
-
-namespace {
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
-bool TimeUp(uint32_t* stamp, uint32_t period) {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr && clock->IsTimeUp(stamp, period, 1);
-}
-
-} // namespace
 
 void LightToggle::SetLit(int32_t newState) {
     if (newState == state) {
@@ -90,7 +75,7 @@ void CLightToggleSet::AllOff() {
 }
 
 void CLightToggleSet::StartFlash() {
-    programTime = Now();
+    programTime = FrameTime();
     phase = 0;
     for (LightToggle& e : entries) {
         e.SetLit(1);
@@ -98,7 +83,7 @@ void CLightToggleSet::StartFlash() {
 }
 
 int CLightToggleSet::StepFlash() {
-    if (!TimeUp(&programTime, kFlashMs)) {
+    if (!FrameTimeUp(&programTime, kFlashMs)) {
         return 1;
     }
     if (phase == 0) {
@@ -110,14 +95,14 @@ int CLightToggleSet::StepFlash() {
 }
 
 void CLightToggleSet::StartChase() {
-    programTime = Now();
+    programTime = FrameTime();
     litCount = 0;
     phase = 0;
     AllOff();
 }
 
 int CLightToggleSet::StepChase() {
-    if (!TimeUp(&programTime, kChaseMs)) {
+    if (!FrameTimeUp(&programTime, kChaseMs)) {
         return 1;
     }
     if (phase == 0) {

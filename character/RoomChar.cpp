@@ -23,6 +23,7 @@
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
+#include "system/FrameClock.h"
 #include "system/InputEvent.h"
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
@@ -35,11 +36,10 @@ namespace {
 
 using plat::Gbk;
 
-constexpr float kFacing[4] = {180, 90, 0, 270};
 constexpr uint32_t kPoseIdle[5] = {0, 17, 17, 0, 17};
 constexpr uint32_t kPoseWalk[5] = {6, 29, 29, 6, 29};
 constexpr uint32_t kPoseGesture[5] = {24, 25, 25, 24, 25};
-constexpr uint32_t kGestureCategory = 36;
+constexpr uint32_t kRoomGestureCategory = 36;
 constexpr uint32_t kChatCategory = 24;
 constexpr uint32_t kPetIdle = 0;
 constexpr uint32_t kPetWalk = 2;
@@ -106,20 +106,6 @@ template <size_t N> int Match(const Word (&words)[N], const char* text, bool fol
     return -1;
 }
 
-ILocalTime* FrameClock() {
-    return g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-}
-
-uint32_t Now() {
-    ILocalTime* clock = FrameClock();
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
-uint32_t Elapsed() {
-    ILocalTime* clock = FrameClock();
-    return clock != nullptr ? clock->GetElapsed() : 0;
-}
-
 uint32_t ServerNow() {
     INormalTimer* timer = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
     return timer != nullptr ? timer->GetTime() : 0;
@@ -130,14 +116,6 @@ void Send(CMsg& msg) {
     if (net != nullptr) {
         net->SendMsg(msg, 0, 0);
     }
-}
-
-const D3DXMATRIX* BoneMatrix(CAvatar* avatar, const char* name) {
-    if (avatar == nullptr) {
-        return nullptr;
-    }
-    const Bone* bone = avatar->FindBone(name);
-    return bone != nullptr ? &bone->world : nullptr;
 }
 
 bool PointOf(const D3DXMATRIX* m, float dx, float dy, D3DXVECTOR3* out) {
@@ -152,7 +130,7 @@ bool PointOf(const D3DXMATRIX* m, float dx, float dy, D3DXVECTOR3* out) {
 
 CRoomChar::CRoomChar(CPlayerInfo* record, CAvatar* avatar, const WalkGrid* grid)
     : m_avatar(avatar), m_record(record), m_grid(grid), m_voice(std::make_unique<CSoundObj>()) {
-    createdAt = Now();
+    createdAt = FrameTime();
     if (record != nullptr) {
         sex = record->sex;
         walkDirection = record->roomFlagA;
@@ -274,7 +252,7 @@ void CRoomChar::Walk(int32_t direction) {
     }
     walking = 1;
     stopMarked = 0;
-    lastWalkTime = Now();
+    lastWalkTime = FrameTime();
     if (m_avatar != nullptr && g_pMotionLibrary != nullptr) {
         m_avatar->PlayMotion(g_pMotionLibrary->GetRandomMotion(WalkCategory(), sex == 1), 1, true,
                              0, 0);
@@ -286,13 +264,13 @@ void CRoomChar::Walk(int32_t direction) {
 void CRoomChar::UpdateWalk() {
     if (walking) {
         SetFacing(walkDirection);
-        const float step = static_cast<float>(Now() - lastWalkTime) * 0.02f * walkSpeed;
+        const float step = static_cast<float>(FrameTime() - lastWalkTime) * 0.02f * walkSpeed;
         D3DXVECTOR3 candidate = position;
         StepAlongWalk(walkDirection, step, candidate);
         if (IsWalkable(candidate)) {
             position = candidate;
         }
-        lastWalkTime = Now();
+        lastWalkTime = FrameTime();
         if (stopMarked) {
             if (WalkStopPassed(walkDirection, stopPosition, position)) {
                 SnapToWalkTarget(walkDirection, stopPosition, position);
@@ -330,7 +308,7 @@ void CRoomChar::CheckWalkTarget(const D3DXVECTOR3& target) {
 
 void CRoomChar::SetFacing(int32_t direction) {
     if (direction >= 0 && direction <= 3) {
-        facing = kFacing[direction];
+        facing = kWalkFacing[direction];
     }
 }
 
@@ -349,7 +327,7 @@ void CRoomChar::UpdateIdle() {
             }
         } else {
             if (idleStamp == -1) {
-                idleStamp = static_cast<int32_t>(Now());
+                idleStamp = static_cast<int32_t>(FrameTime());
             }
             CAnimPlayer* player = m_avatar->GetAnimPlayer();
             // A looping clip that has come round to its start since the last frame (its
@@ -360,7 +338,7 @@ void CRoomChar::UpdateIdle() {
             m_idleClip = player->GetMotion();
             m_idleTime = time;
             if (wrapped) {
-                idleStamp = static_cast<int32_t>(Now());
+                idleStamp = static_cast<int32_t>(FrameTime());
                 if (std::rand() % 100 > 50) {
                     idlePending = 1;
                     PlayRandomIdle(false);
@@ -391,8 +369,8 @@ void CRoomChar::PlayGesture(uint8_t index, uint8_t male) {
     walking = 0;
     gesturePlaying = 1;
     m_avatar->PlayMotion(
-        g_pMotionLibrary->GetMotion(GestureCategory(kGestureCategory), index, male != 0), 0, true,
-        0, 0);
+        g_pMotionLibrary->GetMotion(GestureCategory(kRoomGestureCategory), index, male != 0), 0,
+        true, 0, 0);
 }
 
 int CRoomChar::ChatAction(const char* text, bool male) {
@@ -623,7 +601,7 @@ void CRoomChar::UpdatePetExpression() {
         std::snprintf(name, sizeof name, "PetExpr\\expr%d.an", 0);
         SetCurrentArc("Datas\\UI.bin");
         LoadBoardFrames(1, name);
-        m_exprStamp = Now();
+        m_exprStamp = FrameTime();
         m_exprFrame = 0;
         m_exprChoices.clear();
         m_exprStep = 2;
@@ -669,12 +647,12 @@ void CRoomChar::UpdatePetExpression() {
         SetCurrentArc("Datas\\UI.bin");
         LoadBoardFrames(0, name);
         m_exprFrame = 0;
-        m_exprStamp = Now();
+        m_exprStamp = FrameTime();
         m_exprStep = 5;
         break;
     }
     case 6:
-        m_exprStamp = Now();
+        m_exprStamp = FrameTime();
         m_exprStep = 7;
         break;
     case 7:
@@ -726,7 +704,7 @@ void CRoomChar::UpdateCoupleEffect() {
     }
     float angle = 0;
     if (!m_coupleSpin && walkDirection >= 0 && walkDirection <= 3) {
-        angle = kFacing[walkDirection];
+        angle = kWalkFacing[walkDirection];
     }
     m_couple.SetTransform(D3DXVECTOR3(m_bip01->m[3][0], 0.1f, m_bip01->m[3][2]),
                           D3DXVECTOR3(0, angle, 0), D3DXVECTOR3(20, 20, 20));
@@ -808,7 +786,7 @@ void CRoomChar::Update() {
         return;
     }
     if (blendFactor > 0) {
-        blendFactor = std::max(0.0f, blendFactor - static_cast<float>(Elapsed()) * blendRate);
+        blendFactor = std::max(0.0f, blendFactor - static_cast<float>(FrameElapsed()) * blendRate);
     }
     offset = blendEnd + (blendStart - blendEnd) * blendFactor;
     m_avatar->SetRotationYawPitchRoll(0, D3DXToRadian(facing), 0);

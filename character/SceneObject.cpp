@@ -1,8 +1,7 @@
 #include "character/SceneObject.h"
 
 #include "character/StageScene.h"
-#include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/LensFlare.h"
 #include "system/LightNode.h"
 #include "system/ModelNode.h"
@@ -12,16 +11,6 @@ namespace {
 
 constexpr int kScenePass = 1; // drawn with the scene, between its blended buckets
 constexpr int kSceneEffects = 1;
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
-
-bool TimeUp(uint32_t* stamp, uint32_t period) {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr && clock->IsTimeUp(stamp, period, 1);
-}
 
 D3DXVECTOR3 Same(float s) {
     return D3DXVECTOR3(s, s, s);
@@ -187,7 +176,7 @@ CSwingingEffectsObject::CSwingingEffectsObject() {
     for (int i = 0; i < kGroupSize; ++i) {
         StartSceneEffect(first[i], 4, Position(i), kOrigin, Same(2));
     }
-    groupTime = Now();
+    groupTime = FrameTime();
 }
 
 CSwingingEffectsObject::~CSwingingEffectsObject() {
@@ -204,7 +193,7 @@ void CSwingingEffectsObject::Create(CSceneNode* root) {
 }
 
 void CSwingingEffectsObject::Update() {
-    if (groupCount < 4 && TimeUp(&groupTime, 2000)) {
+    if (groupCount < 4 && FrameTimeUp(&groupTime, 2000)) {
         const int n = groupCount;
         for (int i = 0; i < kGroupSize; ++i) {
             CEft3DHandle& h = n == 0 ? first[i] : further[kGroupSize * (n - 1) + i];
@@ -221,7 +210,7 @@ void CSwingingEffectsObject::Update() {
         swingAngle = -10.0f;
         swingStep = -swingStep;
     }
-    if (TimeUp(&swingTime, 50)) {
+    if (FrameTimeUp(&swingTime, 50)) {
         swingAngle += swingStep;
     }
     const int started = groupCount > 0 ? kGroupSize * (groupCount - 1) : 0;
@@ -253,7 +242,7 @@ void CTimedEffectsObject::Update() {
         count = 0;
         return;
     }
-    if (!TimeUp(&time, 2000)) {
+    if (!FrameTimeUp(&time, 2000)) {
         return;
     }
     static const D3DXVECTOR3 kPlaces[3] = {{-255, 230, 780}, {-140, 190, 829}, {200, 237, 850}};

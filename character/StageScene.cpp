@@ -11,6 +11,7 @@
 #include "system/BillboardSet.h"
 #include "system/Eft3DMgr.h"
 #include "system/File.h"
+#include "system/FrameClock.h"
 #include "system/Kernel.h"
 #include "system/Mesh.h"
 #include "system/Model.h"
@@ -22,11 +23,6 @@
 #include "system/TextureMgr.h"
 
 namespace {
-
-uint32_t Now() {
-    ILocalTime* clock = g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-    return clock != nullptr ? clock->GetTime() : 0;
-}
 
 bool HasLightProgram(int32_t type) {
     switch (type) {
@@ -174,7 +170,7 @@ void CStageScene::Load(int32_t n) {
         CreateGlowBillboards();
         LoadFrameTextures();
         if (HasLightProgram(n)) {
-            stepTime = Now();
+            stepTime = FrameTime();
         }
     }
     CreateSceneObject();

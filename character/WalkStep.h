@@ -6,6 +6,9 @@
 
 #include "platform/d3dx/D3dxMath.h"
 
+// The facing (degrees) of each walking direction.
+inline constexpr float kWalkFacing[4] = {180, 90, 0, 270};
+
 // True when the target still lies ahead of `from` in the walking direction.
 inline bool WalkTargetAhead(int32_t direction, const D3DXVECTOR3& target,
                             const D3DXVECTOR3& from) {

@@ -22,6 +22,9 @@ if(ZOR_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
+# CI's Release and clang fuzz builds are unity builds (CMAKE_UNITY_BUILD): a file's own
+# helpers, in its anonymous namespace, need names unique within its target.
+
 # zor_library(name SOURCES ... [DEPS ...]) builds a static library of our own code.
 function(zor_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

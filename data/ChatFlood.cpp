@@ -4,9 +4,8 @@
 
 #include "data/ChatMgr.h"
 #include "data/UserMgr.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 
 namespace {
 
@@ -16,15 +15,10 @@ constexpr uint32_t kSpeakerRepeatMs = 5000;
 constexpr uint32_t kSpeakerAnyMs = 3000;
 constexpr std::size_t kWhisperNameEnd = 18;
 
-uint32_t FrameNow() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
-}
-
 int CheckFlood(const char* text, std::string& last, uint32_t& lastTime, uint32_t repeatMs,
                uint32_t anyMs) {
     const std::string line = text ? text : "";
-    const uint32_t now = FrameNow();
+    const uint32_t now = FrameTime();
     if (line == last) {
         if (now - lastTime < repeatMs) {
             return 2;

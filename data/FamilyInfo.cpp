@@ -12,7 +12,7 @@ CFamilyInfo* g_pFamilyInfo = nullptr;
 
 namespace {
 
-constexpr const char* kWho = "CFamilyInfo::OnNetMessage";
+constexpr const char* kFamilyInfoWho = "CFamilyInfo::OnNetMessage";
 constexpr uint8_t kListMembers = 1;
 constexpr uint8_t kListApplicants = 0;
 
@@ -51,7 +51,7 @@ bool CFamilyInfo::OnFamilyInfo(CMsg& msg) {
     r.Text(read.leaderName).Text(read.textA).Text(read.textB);
     r >> read.valueA >> read.valueB >> read.valueC >> read.valueD >> read.valueE;
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kFamilyInfoWho);
     }
     const CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
     if (!me || name != me->familyName) {
@@ -88,7 +88,7 @@ bool CFamilyInfo::OnMemberList(CMsg& msg) {
         rows.push_back(row);
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kFamilyInfoWho);
     }
     std::vector<FamilyRow>& list = members ? m_family.members : m_family.applicants;
     if (clear == 1) {

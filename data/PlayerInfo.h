@@ -35,6 +35,8 @@ struct FunctionItem {
 struct PlayerValues {
     static constexpr int kPartSlots = 11;
     static constexpr int kFunctionItems = 20;
+    // The part slots of the basic look, in the order messages carry them.
+    static constexpr int kBasicPartSlots[] = {1, 2, 3, 5};
 
     char name[33] = {};
     uint8_t sex = 0; // 1 male

@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr const char* kWho = "CRoomMgr::RequestRandomSong";
+constexpr const char* kRandomSongWho = "CRoomMgr::RequestRandomSong";
 // Draws before giving up on the level filter and sending the first draw.
 constexpr int kMaxDraws = 100;
-constexpr uint32_t kRandomSongTag = 1u << 24;
 
 enum class SongList { Normal, MoveUp, Drum };
 
@@ -63,7 +62,8 @@ uint16_t SongLevel(SongList list, uint32_t songIndex, uint8_t difficulty, uint8_
 
 void CRoomMgr::RequestRandomSong(int roomType, int option, int kind) {
     if (!g_pClientConfig || currentServer >= CClientConfig::kModeCount) {
-        ZOR_LOG(LOG_WARNING, kWho, "no song lists for server %u", unsigned{currentServer});
+        ZOR_LOG(LOG_WARNING, kRandomSongWho, "no song lists for server %u",
+                unsigned{currentServer});
         return;
     }
     RequestRandomSong(g_pClientConfig->GetModeLists(currentServer), roomType, option, kind);
@@ -92,7 +92,8 @@ void CRoomMgr::RequestRandomSong(const ServerModeLists& lists, int roomType, int
         songs = &lists.b;
     }
     if (songs->empty()) {
-        ZOR_LOG(LOG_WARNING, kWho, "no song to draw from (sub-mode %u)", unsigned{subMode});
+        ZOR_LOG(LOG_WARNING, kRandomSongWho, "no song to draw from (sub-mode %u)",
+                unsigned{subMode});
         return;
     }
 

@@ -15,15 +15,13 @@
 
 namespace {
 
-constexpr const char* kWho = "CRoomMgr::OnNetMessage";
+constexpr const char* kRoomMessageWho = "CRoomMgr::OnNetMessage";
 constexpr const char* kIgnoredValue = "a value out of range was ignored";
-constexpr uint32_t kRandomSongTag = 1;
 constexpr uint32_t kSceneTag = 2;
 constexpr uint32_t kHighestScene = 25;
 constexpr uint8_t kHighestTeam = 3;
 constexpr uint8_t kModeShowTime = 4;
 constexpr int kPlaceItemPair = 14;
-constexpr int kBasicPartSlots[] = {1, 2, 3, 5};
 
 bool IsKnownMode(uint8_t mode) {
     return mode <= 2 || (mode >= 4 && mode <= 6);
@@ -187,7 +185,7 @@ void CRoomMgr::SaveSongChoice() {
     } else if (mode == 1) {
         savedFilterMode1 = levelFilter;
     }
-    if (songId >> 24 == kRandomSongTag) {
+    if ((songId & 0xFF000000u) == kRandomSongTag) {
         songId &= 0x00FFFFFFu;
     }
 }
@@ -246,7 +244,7 @@ bool CRoomMgr::ApplyPlayer(const RoomPlayerBlock& b, CPlayerInfo& player, bool o
     player.familyId = static_cast<int16_t>(b.familyId);
     player.functionItems[kPlaceItemPair].itemId = static_cast<int32_t>(b.placeItem);
     for (int i = 0; i < 4; ++i) {
-        player.partIds[kBasicPartSlots[i]] = static_cast<int32_t>(b.parts[i]);
+        player.partIds[PlayerValues::kBasicPartSlots[i]] = static_cast<int32_t>(b.parts[i]);
     }
     for (int i = 0; i < PlayerValues::kPartSlots; ++i) {
         player.equippedItems[i] = static_cast<int32_t>(b.equipped[i]);
@@ -291,7 +289,7 @@ bool CRoomMgr::OnCreateRoom(CMsg& msg) {
     uint32_t values[3] = {};
     r >> flagA >> flagB >> values[0] >> values[1] >> values[2];
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     bool clean = ApplyHeader(h);
     CPlayerInfo* me = LocalPlayer();
@@ -313,7 +311,7 @@ bool CRoomMgr::OnCreateRoom(CMsg& msg) {
     }
     sceneByte = 1;
     if (!clean) {
-        r.Warn(kWho, kIgnoredValue);
+        r.Warn(kRoomMessageWho, kIgnoredValue);
     }
     return true;
 }
@@ -322,7 +320,7 @@ bool CRoomMgr::OnRoomName(CMsg& msg) {
     CMsgReader r(msg);
     const std::string text = r.String();
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     m_wordFilter.Filter(roomChatText, text.c_str());
     MbsCopy(roomName, sizeof roomName, roomChatText.c_str());
@@ -354,7 +352,7 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         }
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     bool clean = ApplyHeader(h);
     for (const PlaceEntry& e : entries) {
@@ -373,10 +371,10 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         places[e.index] = player;
     }
     if (skipped) {
-        r.Warn(kWho, "places with a bad index or name skipped");
+        r.Warn(kRoomMessageWho, "places with a bad index or name skipped");
     }
     if (!clean) {
-        r.Warn(kWho, kIgnoredValue);
+        r.Warn(kRoomMessageWho, kIgnoredValue);
     }
     return true;
 }
@@ -393,7 +391,7 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
         r.Fail("bad user name");
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     if (!g_pUserMgr) {
         return true;
@@ -414,7 +412,7 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
     places[place] = player;
     placeStates[place] = kPlaceTaken;
     if (!clean) {
-        r.Warn(kWho, kIgnoredValue);
+        r.Warn(kRoomMessageWho, kIgnoredValue);
     }
     return true;
 }
@@ -425,7 +423,7 @@ bool CRoomMgr::OnPlaceMessage(CMsg& msg) {
     if (id == 3006) {
         const int32_t result = r.Get<int32_t>();
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         if (result == 0) {
             std::fill(places, places + kPlayerPlaces, nullptr);
@@ -446,7 +444,7 @@ bool CRoomMgr::OnPlaceMessage(CMsg& msg) {
     const uint8_t b = id == 3007 ? r.Get<uint8_t>() : 0;
     r.Place(place, kPlaceCount);
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     switch (id) {
     case 3007:
@@ -465,7 +463,7 @@ bool CRoomMgr::OnPlaceMessage(CMsg& msg) {
         break;
     case 4005:
         if (places[place] && !ApplyTeam(*places[place], a)) {
-            r.Warn(kWho, kIgnoredValue);
+            r.Warn(kRoomMessageWho, kIgnoredValue);
         }
         break;
     default: // 4009
@@ -493,7 +491,7 @@ bool CRoomMgr::OnMove(CMsg& msg) {
     r.Place(from, kPlaceCount);
     r.Place(to, kPlaceCount);
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     masterPlace = ClampPlace(master);
     roomStateByte = stateByte;
@@ -537,7 +535,7 @@ bool CRoomMgr::OnPetChange(CMsg& msg) {
     }
     r.Place(place, kPlaceCount);
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kRoomMessageWho);
     }
     if (!player) {
         return true;
@@ -558,7 +556,7 @@ bool CRoomMgr::OnSettings(CMsg& msg) {
     case 3026: {
         const uint32_t v = r.Get<uint32_t>();
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         optionBit = static_cast<uint8_t>(v & 1);
         optionWord = v > 5 ? 0 : v >> 1;
@@ -569,7 +567,7 @@ bool CRoomMgr::OnSettings(CMsg& msg) {
         uint8_t level = 0, unused = 0, filter = 0;
         r >> song >> level >> unused >> filter;
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         songId = song;
         songLevel = level;
@@ -582,10 +580,10 @@ bool CRoomMgr::OnSettings(CMsg& msg) {
         uint8_t byte = 0;
         r >> scene >> byte;
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         if (!ApplyScene(scene)) {
-            r.Warn(kWho, kIgnoredValue);
+            r.Warn(kRoomMessageWho, kIgnoredValue);
         }
         sceneByte = byte;
         return true;
@@ -594,7 +592,7 @@ bool CRoomMgr::OnSettings(CMsg& msg) {
         uint8_t value = 0, sub = 0, unused = 0, show = 0;
         r >> value >> sub >> unused >> show;
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         subMode = sub;
         if (value == kModeShowTime) {
@@ -604,14 +602,14 @@ bool CRoomMgr::OnSettings(CMsg& msg) {
             showTime = show;
         } else {
             showTime = show;
-            r.Warn(kWho, kIgnoredValue);
+            r.Warn(kRoomMessageWho, kIgnoredValue);
         }
         return true;
     }
     case 7522: {
         const uint8_t value = r.Get<uint8_t>();
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMessageWho);
         }
         pushByte = value;
         return true;

@@ -18,7 +18,7 @@ namespace {
 constexpr uint16_t kRoomOnlyIds[] = {2005, 3001, 3003, 3004, 3006, 3007, 3009, 3010, 3014,
                                      3022, 3026, 3032, 4001, 4003, 4005, 4007, 4009, 7522};
 
-constexpr const char* kWho = "CRoomMgr::OnNetMessage";
+constexpr const char* kRoomMgrWho = "CRoomMgr::OnNetMessage";
 
 bool IsRoomOnly(uint16_t id) {
     return std::find(std::begin(kRoomOnlyIds), std::end(kRoomOnlyIds), id) !=
@@ -127,7 +127,7 @@ bool CRoomMgr::OnNetMessage(CMsg& msg) {
         uint32_t values[3] = {};
         r >> values[0] >> values[1] >> values[2];
         if (!r.Ok()) {
-            return r.Drop(kWho);
+            return r.Drop(kRoomMgrWho);
         }
         std::copy(std::begin(values), std::end(values), std::begin(roomValues3037));
         return roomMessagesOn != 0;

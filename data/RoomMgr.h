@@ -28,6 +28,11 @@ public:
     static constexpr int32_t kPlaceTaken = 1;
     static constexpr int32_t kPlaceClosed = 2;
     static constexpr int32_t kPlaceKicked = 3;
+    // Room modes and server kinds the note engine tells apart.
+    static constexpr uint8_t kModeItemBattle = 5;
+    static constexpr uint16_t kStageServer = 6;
+    // A song id drawn at random carries this tag in its top byte.
+    static constexpr uint32_t kRandomSongTag = 1u << 24;
 
     CRoomMgr();
     ~CRoomMgr();

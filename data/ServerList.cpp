@@ -8,7 +8,7 @@ CServerList* g_pServerList = nullptr;
 
 namespace {
 
-constexpr const char* kWho = "CServerList::OnChannelListAck";
+constexpr const char* kServerListWho = "CServerList::OnChannelListAck";
 constexpr std::size_t kChannelMinBytes = 2 + 2 + 1 + 4 * 4;
 
 } // namespace
@@ -49,10 +49,10 @@ bool CServerList::OnChannelListAck(CMsg& msg) {
         delivered.push_back(c);
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kServerListWho);
     }
     if (tooHigh) {
-        r.Warn(kWho, "channels above 255 ignored");
+        r.Warn(kServerListWho, "channels above 255 ignored");
     }
     if (flag == 0 && g_pZorUIMgr) {
         g_pZorUIMgr->CloseMessageBox();

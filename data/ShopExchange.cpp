@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kWho = "CShopData";
+constexpr const char* kShopExchangeWho = "CShopData";
 // Smallest entry of 5015 (key, present) and whole set of 5011 (id, six rows of id, count).
 constexpr std::size_t kMinItemEntry = 5;
 constexpr std::size_t kSetEntryBytes = 4 + ShopSetRecord::kRows * 6;
@@ -54,7 +54,7 @@ bool CShopData::OnItemInfoVersionAck(CMsg& msg) {
     const uint32_t changed = r.Get<uint32_t>();
     r.Get<uint32_t>();
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kShopExchangeWho);
     }
     LoadProductInfo();
     if (ready) {
@@ -78,7 +78,7 @@ bool CShopData::OnItemInfoAck(CMsg& msg) {
     const uint32_t count = r.Get<uint32_t>();
     const uint8_t more = r.Get<uint8_t>();
     if (!r.Ok() || !r.Count(count, kMinItemEntry)) {
-        return r.Drop(kWho);
+        return r.Drop(kShopExchangeWho);
     }
     std::vector<ItemPageEntry> page(count);
     for (ItemPageEntry& e : page) {
@@ -105,7 +105,7 @@ bool CShopData::OnItemInfoAck(CMsg& msg) {
         e.record = std::move(rec);
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kShopExchangeWho);
     }
 
     for (ItemPageEntry& e : page) {
@@ -127,7 +127,7 @@ bool CShopData::OnItemInfoAck(CMsg& msg) {
         return true;
     }
     if (more != 0) {
-        r.Warn(kWho, "more pages announced after an empty page; taken as the last");
+        r.Warn(kShopExchangeWho, "more pages announced after an empty page; taken as the last");
     }
     SaveItemInfoCache();
     Send(5010, 0);
@@ -140,7 +140,7 @@ bool CShopData::OnSetInfoAck(CMsg& msg) {
     const uint32_t count = r.Get<uint32_t>();
     const uint8_t more = r.Get<uint8_t>();
     if (!r.Ok() || !r.Count(count, kSetEntryBytes)) {
-        return r.Drop(kWho);
+        return r.Drop(kShopExchangeWho);
     }
     std::vector<ShopSetRecord> sets(count);
     for (ShopSetRecord& s : sets) {
@@ -151,7 +151,7 @@ bool CShopData::OnSetInfoAck(CMsg& msg) {
         }
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kShopExchangeWho);
     }
 
     m_setInfoPage = page;

@@ -16,7 +16,7 @@ CUserMgr* g_pUserMgr = nullptr;
 
 namespace {
 
-constexpr const char* kWho = "CUserMgr::OnNetMessage";
+constexpr const char* kUserMgrWho = "CUserMgr::OnNetMessage";
 
 constexpr int32_t kSmallSpeaker = 100000;
 constexpr int32_t kBigSpeaker = 100140;
@@ -37,7 +37,6 @@ struct BasicItem {
 };
 constexpr BasicItem kBasicItems[] = {
     {1, 2016, 2013}, {2, 2017, 2014}, {3, 2018, kEmptyItem}, {5, 2019, 2015}};
-constexpr int kBasicPartSlots[] = {1, 2, 3, 5};
 
 // Smallest wire size of one pet of 2001 (empty texts).
 constexpr std::size_t kOwnPetMinBytes = 4 + 1 + 4 + 4 + 1 + 1 + 1 + 4 + 2 + 2 + 2 + 6 + 1;
@@ -69,7 +68,7 @@ void ReadOwnInfoBody(CMsgReader& r, CPlayerInfo& t) {
         t.functionItems[kPetPair].itemId = 0;
     }
     r >> t.appearanceByte;
-    for (int slot : kBasicPartSlots) {
+    for (int slot : PlayerValues::kBasicPartSlots) {
         r >> t.partIds[slot];
     }
     for (int16_t& slot : t.equippedBagSlots) {
@@ -380,7 +379,7 @@ bool CUserMgr::OnOwnInfo(CMsg& msg) {
     }
     ReadOwnInfoBody(r, scratch);
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kUserMgrWho);
     }
 
     CPlayerInfo* target = existing;
@@ -429,10 +428,10 @@ bool CUserMgr::OnUserList(CMsg& msg) {
         }
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kUserMgrWho);
     }
     if (badName) {
-        r.Warn(kWho, "entries with a bad name skipped");
+        r.Warn(kUserMgrWho, "entries with a bad name skipped");
     }
     for (const Entry& e : entries) {
         if (CPlayerInfo* known = FindUser(e.name)) {
@@ -493,10 +492,10 @@ bool CUserMgr::OnNameList(CMsg& msg) {
         }
     }
     if (!r.Ok()) {
-        return r.Drop(kWho);
+        return r.Drop(kUserMgrWho);
     }
     if (badName) {
-        r.Warn(kWho, "entries with a bad name skipped");
+        r.Warn(kUserMgrWho, "entries with a bad name skipped");
     }
     for (const std::string& name : names) {
         MarkListed(name.c_str(), friendList);
@@ -511,7 +510,7 @@ static bool ReadNameReply(CMsg& msg, char (&name)[CMsgReader::kKeyNameMax + 1], 
     const bool named = r.KeyName(name);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        *kept = r.Drop(kWho);
+        *kept = r.Drop(kUserMgrWho);
         return false;
     }
     if (result != 0) {
@@ -519,7 +518,7 @@ static bool ReadNameReply(CMsg& msg, char (&name)[CMsgReader::kKeyNameMax + 1], 
     }
     if (!named) {
         r.Fail("bad user name");
-        *kept = r.Drop(kWho);
+        *kept = r.Drop(kUserMgrWho);
         return false;
     }
     return true;

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr const char* kLoaderName = "Ctl2D::CCtlNotesShow::LoadNote";
+constexpr const char* kBoardLoaderName = "Ctl2D::CCtlNotesShow::LoadNote";
 
-[[noreturn]] void RaiseCorrupt(const char* utf8Text) {
-    ZOR_RAISE(kLoaderName, "%s", plat::Gbk(utf8Text));
+[[noreturn]] void RaiseBoardCorrupt(const char* utf8Text) {
+    ZOR_RAISE(kBoardLoaderName, "%s", plat::Gbk(utf8Text));
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -59,11 +59,11 @@ bool LoadFromMemory(const uint8_t* file, std::size_t size, const NoteHeader& hea
     *out = BoardChart{};
     if (header.GetSize() != uint64_t{size} + NoteHeader::kSize ||
         header.GetMagic() != NoteHeader::kMagic || header.GetVersion() != NoteHeader::kVersion) {
-        RaiseCorrupt("Note文件破损[0]!");
+        RaiseBoardCorrupt("Note文件破损[0]!");
     }
     std::vector<uint8_t> payload(file, file + size);
     if (Crc32(payload.data(), static_cast<uint32_t>(payload.size())) != header.GetPayloadCrc()) {
-        RaiseCorrupt("Note文件破损[2]!");
+        RaiseBoardCorrupt("Note文件破损[2]!");
     }
     UnscrambleBytes(header.GetPayloadSeed(), payload.data(), payload.data() + payload.size());
     if (payload.size() < sizeof(ChartInfo)) {
@@ -73,7 +73,7 @@ bool LoadFromMemory(const uint8_t* file, std::size_t size, const NoteHeader& hea
     std::memcpy(&info, payload.data(), sizeof(ChartInfo));
     if (std::tolower(static_cast<unsigned char>(info.tag[0])) != 'g' ||
         std::tolower(static_cast<unsigned char>(info.tag[1])) != 'n' || info.tag[2] != '\0') {
-        RaiseCorrupt("音乐文件读取错误!");
+        RaiseBoardCorrupt("音乐文件读取错误!");
     }
     const uint32_t d = difficulty < chart::kDifficultyCount ? difficulty : 0;
     const uint32_t lastMeasure = info.lastMeasure[d];

@@ -7,26 +7,18 @@
 
 namespace {
 
-constexpr int kMeasureLane = 6;
-constexpr int kListPerfect = 5;
-constexpr int kListCool = 6;
-constexpr int kListBad = 7;
-constexpr int kListMiss = 8;
-constexpr int kListMoveUpCool = 21;
-constexpr int kSoundMoveUpMiss = 132;
 constexpr int kSoundMoveUpGood = 133;
 constexpr int kSoundMoveUpPerfect = 134;
 constexpr int kSoundMoveUpPerfect2 = 135;
 constexpr int kSoundMoveUpPerfect4 = 136;
 constexpr int kLaneMarkPeriod = 30;
-constexpr int kSparkPeriod = 30;
 
 } // namespace
 
 void CNewNote::LockMiss() {
     if (m_difficulty != 0 && !m_inputLock) {
         Break();
-        Popup(kListMiss);
+        Popup(CNoteEffect::kListMiss);
         m_inputLock = 1;
         m_perfectStreak = 0;
         if (!m_stopped) {
@@ -91,7 +83,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
         } else if (ad > second) {
             Hit();
             ++m_perfectStreak;
-            Popup(kListPerfect);
+            Popup(CNoteEffect::kListPerfect);
             ReportJudge(reportLane, GRADE_PERFECT, 0);
             if (!longPart && m_effects) {
                 m_effects->StartLaneMark(m_receptorAnchor[lane < 6 ? lane : 5].x,
@@ -104,7 +96,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
             PlayPetSound();
             Hit();
             ++m_perfectStreak;
-            Popup(kListPerfect);
+            Popup(CNoteEffect::kListPerfect);
             ReportJudge(reportLane, GRADE_PERFECT, 0);
             if (!longPart) {
                 LaneSpark(lane);
@@ -113,7 +105,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
         } else {
             Break();
             ReportJudge(reportLane, GRADE_MISS, 0);
-            Popup(kListMiss);
+            Popup(CNoteEffect::kListMiss);
             if (m_effects) {
                 m_effects->StartLaneMark(m_receptorAnchor[lane < 6 ? lane : 5].x,
                                          m_receptorAnchor[lane < 6 ? lane : 5].y, kLaneMarkPeriod,
@@ -132,7 +124,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
                 }
             }
             ReportJudge(kMeasureLane, GRADE_MISS, 0);
-            Popup(kListMiss);
+            Popup(CNoteEffect::kListMiss);
         };
         if (ad > m_moveUpWindows[1]) {
             if (d < 0) {
@@ -144,7 +136,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
             Hit();
             ++m_perfectStreak;
             MoveUpSparks();
-            Popup(kListPerfect);
+            Popup(CNoteEffect::kListPerfect);
             PlayEffect(m_perfectStreak >= 4   ? kSoundMoveUpPerfect4
                        : m_perfectStreak >= 2 ? kSoundMoveUpPerfect2
                                               : kSoundMoveUpPerfect);
@@ -152,20 +144,20 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
         } else if (ad <= m_moveUpWindows[4]) {
             Break();
             MoveUpSparks();
-            Popup(kListMoveUpCool);
+            Popup(CNoteEffect::kListMoveUpCool);
             m_perfectStreak = 0;
             PlayEffect(kSoundMoveUpGood);
             ReportJudge(kMeasureLane, GRADE_PERFECT, 0);
         } else if (ad <= m_moveUpWindows[3]) {
             Break();
             MoveUpSparks();
-            Popup(kListCool);
+            Popup(CNoteEffect::kListCool);
             m_perfectStreak = 0;
             PlayEffect(kSoundMoveUpGood);
             ReportJudge(kMeasureLane, GRADE_COOL, 0);
         } else if (ad <= m_moveUpWindows[2]) {
             Break();
-            Popup(kListBad);
+            Popup(CNoteEffect::kListBad);
             m_perfectStreak = 0;
             PlayEffect(kSoundMoveUpGood);
             ReportJudge(kMeasureLane, GRADE_BAD, 0);
@@ -199,7 +191,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
         const auto miss = [&] {
             Miss();
             ReportJudge(reportLane, GRADE_MISS, 0);
-            Popup(kListMiss);
+            Popup(CNoteEffect::kListMiss);
         };
         if (ad <= inner) {
             perfect();
@@ -207,7 +199,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
             Hit();
             PlayDrumSound(lane, false);
             LaneSpark(lane);
-            Popup(kListCool);
+            Popup(CNoteEffect::kListCool);
             ReportJudge(reportLane, GRADE_COOL, mark);
         } else if (ad <= second) {
             if (PetCheck()) {
@@ -215,7 +207,7 @@ void CNewNote::JudgeKeyDown(int lane, bool withSound) {
                 perfect();
             } else {
                 Break();
-                Popup(kListBad);
+                Popup(CNoteEffect::kListBad);
                 ReportJudge(reportLane, GRADE_BAD, 0);
             }
         } else if (ad <= outer) {

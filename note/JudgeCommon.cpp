@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kListGradeBase = 5; // 5 perfect, 6 cool, 7 bad, 8 miss
-constexpr int kSparkPeriod = 30;
 constexpr int32_t kPetDog = 1000003;
 constexpr int32_t kPetYoximale = 1000009;
 constexpr int kPetDogSound = 128;

@@ -3,16 +3,6 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 
-namespace {
-
-constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
-constexpr int kMeasureLane = 6;
-constexpr int kListPerfect = 5;
-constexpr int kListMiss = 8;
-constexpr int kSoundMoveUpMiss = 132;
-
-} // namespace
-
 void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
     int32_t behind = tick - m_judgeWindows[WINDOW_OUTER] - 1;
     // Looking back across a short measure the clock jumped: its missing ticks never played.
@@ -51,7 +41,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
         ReportJudge(noteLane, GRADE_PERFECT, 0);
         ++m_perfectStreak;
         if (kind != chart::kKindLongStart && kind != chart::kKindLongEnd) {
-            Popup(kListPerfect);
+            Popup(CNoteEffect::kListPerfect);
         }
         flags[chart::kFlagMaskedUsed] = 1;
         return;
@@ -62,7 +52,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
             held->state = HeldNote::BROKEN;
         }
         Break();
-        Popup(kListMiss);
+        Popup(CNoteEffect::kListMiss);
         ReportJudge(noteLane, GRADE_MISS, 0);
         return;
     }
@@ -78,7 +68,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
                 (held.state == HeldNote::HOLDING || held.state == HeldNote::BROKEN)) {
                 ReportJudge(noteLane, GRADE_MISS, 0);
                 Break();
-                Popup(kListMiss);
+                Popup(CNoteEffect::kListMiss);
                 held.state = HeldNote::MISSED_END;
                 if (m_effects) {
                     m_effects->EndHeld(static_cast<int8_t>(noteLane));
@@ -103,7 +93,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
         ReportJudge(kMeasureLane, GRADE_MISS, 0);
         Break();
         if (m_difficulty != 0 && !locked) {
-            Popup(kListMiss);
+            Popup(CNoteEffect::kListMiss);
         }
         SetLaneCopyGrade(measure, track, s, kMeasureLane);
         m_inputLock = 0;
@@ -119,7 +109,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
         PlayPetSound();
         Hit();
         ++m_perfectStreak;
-        Popup(kListPerfect);
+        Popup(CNoteEffect::kListPerfect);
         ReportJudge(noteLane, GRADE_PERFECT, 0);
         LaneSpark(lane);
         if (flags) {
@@ -128,7 +118,7 @@ void CNewNote::CheckMissed(int32_t tick, uint32_t track) {
     } else {
         ReportJudge(noteLane, GRADE_MISS, 0);
         Miss();
-        Popup(kListMiss);
+        Popup(CNoteEffect::kListMiss);
         m_laneWord[lane] = note.word;
     }
     SetLaneCopyGrade(measure, track, s, noteLane);

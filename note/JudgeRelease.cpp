@@ -3,14 +3,6 @@
 
 #include "note/NewNote.h"
 
-namespace {
-
-constexpr int kListCool = 6;
-constexpr int kListBad = 7;
-constexpr int kListMiss = 8;
-
-} // namespace
-
 void CNewNote::JudgeKeyUp(int lane) {
     if (lane < 0 || lane >= kLaneCount) {
         return;
@@ -48,7 +40,7 @@ void CNewNote::JudgeKeyUp(int lane) {
             held.state = HeldNote::RELEASED;
             Hit();
             LaneSpark(lane);
-            Popup(kListCool);
+            Popup(CNoteEffect::kListCool);
             ReportJudge(lane, GRADE_COOL, 0);
             gradedWell = true;
         } else if (d <= m_judgeWindows[WINDOW_SECOND]) {
@@ -58,7 +50,7 @@ void CNewNote::JudgeKeyUp(int lane) {
                 held.state = HeldNote::MISSED_END;
                 Break();
                 LaneSpark(lane);
-                Popup(kListBad);
+                Popup(CNoteEffect::kListBad);
                 ReportJudge(lane, GRADE_BAD, 0);
                 failed = true;
             }
@@ -67,7 +59,7 @@ void CNewNote::JudgeKeyUp(int lane) {
         } else {
             held.state = HeldNote::RELEASED_LATE;
             Break();
-            Popup(kListMiss);
+            Popup(CNoteEffect::kListMiss);
             ReportJudge(lane, GRADE_MISS, 0);
             failed = true;
         }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kModeItemBattle = 5;
-constexpr uint16_t kStageServer = 6;
-
 const char* const kScoreVoiceFiles[5] = {
     "SE\\VOICE_0004.wav", "SE\\VOICE_0005.wav", "SE\\VOICE_0006.wav",
     "SE\\VOICE_0007.wav", "SE\\VOICE_0008.wav",
@@ -97,8 +94,9 @@ void CNewNote::Reset() {
     // Lane x by layout: the centred pad is not used where the board must stay left.
     const CRoomMgr* room = g_pRoomMgr;
     const bool padCentred = g_pClientConfig && g_pClientConfig->GetNotesPadPos() == 1;
-    m_centredPad = padCentred && !(room && (room->showTime == 1 || room->mode == kModeItemBattle ||
-                                            room->currentServer == kStageServer));
+    m_centredPad =
+        padCentred && !(room && (room->showTime == 1 || room->mode == CRoomMgr::kModeItemBattle ||
+                                 room->currentServer == CRoomMgr::kStageServer));
     for (int lane = 0; lane < kLaneCount; ++lane) {
         int32_t x = -1 + 69 * lane;
         if (m_subMode == kSubModeMoveUp) {

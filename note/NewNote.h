@@ -311,6 +311,13 @@ public:
     int32_t m_moveUpPhase = 0;
 
 private:
+    // The MoveUp measure lane and its miss sound; the lane sparks' frame period (ms); the
+    // measure's ticks, signed.
+    static constexpr int kMeasureLane = 6;
+    static constexpr int kSoundMoveUpMiss = 132;
+    static constexpr int kSparkPeriod = 30;
+    static constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
+
     // Clock.
     float TickClock();
     // The timer time (seconds) at which the clock passed the tick being walked; the

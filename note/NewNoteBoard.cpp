@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kModeItemBattle = 5;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kOverlayColour = 0xB2FFFFFFu;
 constexpr int32_t kFlashMs = 200;
@@ -25,7 +24,7 @@ constexpr uint32_t kItemBlinkMs = 15000;
 constexpr uint32_t kItemLifeMs = 20000;
 
 bool ItemBattle() {
-    return g_pRoomMgr && g_pRoomMgr->mode == kModeItemBattle;
+    return g_pRoomMgr && g_pRoomMgr->mode == CRoomMgr::kModeItemBattle;
 }
 
 // Alpha of a blinking picture: a triangle wave of 1020 ms.

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
 constexpr int kReadySound = 38;
 constexpr int kReadySoundShowTime = 76;
 // A frame shorter than this has not really begun: the clock reports the one before.

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kTicks = static_cast<int32_t>(chart::kTicksPerMeasure);
 constexpr int32_t kScreenBottom = 600;
 constexpr int32_t kRollHits = 50;
 

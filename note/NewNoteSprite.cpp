@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kModeItemBattle = 5;
 constexpr int32_t kNoStartCap = -10000;
 constexpr int32_t kScreenHeight = 600;
 constexpr uint32_t kDisturbanceMs = 20000;
@@ -167,7 +166,8 @@ void CNewNote::DrawNotePicture(float x, float y, uint32_t picture, const RECT* s
 void CNewNote::DrawTransformedPiece(float x, float y, uint32_t picture, const RECT& source,
                                     bool body, bool startCap, bool endCap, int32_t startCapY,
                                     uint32_t top, uint32_t bottom, uint32_t bodyHeight) {
-    const bool battle = g_pRoomMgr && g_pRoomMgr->mode == kModeItemBattle && m_itemEffectStart;
+    const bool battle =
+        g_pRoomMgr && g_pRoomMgr->mode == CRoomMgr::kModeItemBattle && m_itemEffectStart;
     const uint8_t effect = battle ? m_itemEffect : 0;
     const uint32_t t = CNoteEffect::Now() - m_itemEffectStart;
     CUIDrawList* list = CUIDrawList::Instance();

@@ -5,19 +5,8 @@
 #include "note/SubMode.h"
 #include "platform/clock/Utilix.h"
 #include "system/ClientConfig.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/TextureMgr.h"
-
-namespace {
-
-constexpr int kModeItemBattle = 5;
-constexpr int kStageServer = 6;
-
-ILocalTime* FrameClock() {
-    return g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-}
-
-} // namespace
 
 uint32_t CNoteEffect::Now() {
     ILocalTime* clock = FrameClock();
@@ -35,8 +24,8 @@ CNoteEffect::CNoteEffect() : m_node(std::make_unique<Ctl2D::CUIPiece>()) {
         m_subMode = room->subMode;
         m_showTimeRoom = room->showTime;
         const bool padCentred = g_pClientConfig && g_pClientConfig->GetNotesPadPos() == 1;
-        m_centred = padCentred && room->showTime == 0 && room->mode != kModeItemBattle &&
-                    room->currentServer != kStageServer;
+        m_centred = padCentred && room->showTime == 0 && room->mode != CRoomMgr::kModeItemBattle &&
+                    room->currentServer != CRoomMgr::kStageServer;
     }
     if (m_subMode == kSubModeDown) {
         m_centred = 1;

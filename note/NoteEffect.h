@@ -54,6 +54,10 @@ public:
     static constexpr int kListHit = 2;
     static constexpr int kListLaneMark = 3;
     static constexpr int kListFog = 4;
+    static constexpr int kListPerfect = 5; // the grade popups, 5-8
+    static constexpr int kListCool = 6;
+    static constexpr int kListBad = 7;
+    static constexpr int kListMiss = 8;
     static constexpr int kListBurst = 9;
     static constexpr int kListComboLabel = 10;
     static constexpr int kListHeldEnd = 12;
@@ -62,6 +66,7 @@ public:
     static constexpr int kListBanner = 15;
     static constexpr int kListRoundBanner = 16;
     static constexpr int kListStageEvent = 17;
+    static constexpr int kListMoveUpCool = 21;
     static constexpr int kListSavedHit = 22; // drum big hit, or the ShowTime room's own hit
     static constexpr int kListShowTimeHit = 23;
     static constexpr int kListDrumHit = 24;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kStageServer = 6;
 constexpr int kRoundBannerLine = 16;
 
 } // namespace
@@ -17,7 +16,7 @@ bool CNoteEffect::LoadEffectList(const char* dgeName) {
     if (!ReadNoteListFile(dgeName, &lines)) {
         return false;
     }
-    const bool stageServer = g_pRoomMgr && g_pRoomMgr->currentServer == kStageServer;
+    const bool stageServer = g_pRoomMgr && g_pRoomMgr->currentServer == CRoomMgr::kStageServer;
     // Lists 22-24 are derived, so a longer file only feeds 0-21.
     for (int i = 0; i < static_cast<int>(lines.size()) && i < kFileListCount; ++i) {
         const char* name = lines[i].c_str();

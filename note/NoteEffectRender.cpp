@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint32_t kSlotColour = 0xCCFFFFFFu;
 constexpr uint8_t kShake = 3;
 constexpr uint8_t kPulse = 12;
@@ -99,7 +99,8 @@ void CNoteEffect::Render(uint8_t itemEffect, uint32_t itemStart) {
     for (int k = 0; k < 5; ++k) {
         const NoteEffectSlot& s = m_slots[kFogSlot + k];
         if (s.active) {
-            DrawCentred(At(m_lists[kListFog], k), s.x, s.y, kWhite, m_fogScale[k], s.x, s.y, 0, 0);
+            DrawCentred(At(m_lists[kListFog], k), s.x, s.y, kOpaqueWhite, m_fogScale[k], s.x, s.y,
+                        0, 0);
         }
     }
     const bool flat = m_subMode == kSubModeMoveUp || m_subMode == kSubModeDrum;
@@ -173,7 +174,8 @@ void CNoteEffect::Render(uint8_t itemEffect, uint32_t itemStart) {
         const NoteEffectSlot& s = m_slots[kStageEventSlot + kind];
         if (s.active) {
             m_node->DrawPicture(m_centred ? 368.0f : 128.0f, 268.0f,
-                                At(m_lists[kListStageEvent + kind], s.frame), nullptr, kWhite);
+                                At(m_lists[kListStageEvent + kind], s.frame), nullptr,
+                                kOpaqueWhite);
         }
     }
 }
@@ -204,7 +206,7 @@ void CNoteEffect::DrawBanner() {
         }
     }
     m_node->DrawPicture(static_cast<float>(x - w), static_cast<float>(300 - h / 2), picture,
-                        nullptr, kWhite);
+                        nullptr, kOpaqueWhite);
 }
 
 void CNoteEffect::DrawCombo(uint8_t itemEffect, uint32_t itemStart) {

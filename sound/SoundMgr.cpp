@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/clock/Utilix.h"
 #include "sound/SoundTable.h"
 #include "sound/SysMusic.h"
+#include "system/FrameClock.h"
 #include "system/HiResTimer.h"
-#include "system/Kernel.h"
 #include "system/Random.h"
 
 CSoundMgr* g_pSoundMgr = nullptr;
@@ -19,13 +18,6 @@ constexpr int kPetKindBase = 1000000;
 constexpr int kPetVoices[] = {121, 123, 125, 128, 122, 129, 126, 127, 124, 130};
 constexpr int kRandomMenuTracks = 5;
 constexpr int kFirstRandomTrack = kFirstMenuTrack + 2;
-
-uint32_t Now() {
-    if (g_pKernel == nullptr || g_pKernel->GetLocalTime() == nullptr) {
-        return 0;
-    }
-    return g_pKernel->GetLocalTime()->GetTime();
-}
 
 uint32_t NextRandom() {
     return static_cast<uint32_t>(GameRandom()());
@@ -67,9 +59,9 @@ void PlayEntry(int index, CSoundHandle* handle, int loop, bool paused, bool stre
 
 CSoundMgr::CSoundMgr() {
     g_pSoundMgr = this;
-    lastVoiceTime = Now();
+    lastVoiceTime = FrameTime();
     waitSeconds = (NextRandom() >> 17) % 20;
-    bgmStartTime = Now();
+    bgmStartTime = FrameTime();
 }
 
 CSoundMgr::~CSoundMgr() {
@@ -161,7 +153,7 @@ int CSoundMgr::UpdateBgmRotation(int id) {
     if (bgmRotationOff != 0) {
         return 0;
     }
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     if ((now - bgmStartTime) / 1000 <= waitSeconds && bgmForceNext == 0) {
         return 1;
     }
@@ -274,7 +266,7 @@ int CSoundMgr::PlayCrowdVoice(int index) {
     if (voiceHandle == nullptr) {
         return 1;
     }
-    const uint32_t now = Now();
+    const uint32_t now = FrameTime();
     const bool held = !voiceHandle->IsPlaying() && voiceHandle->paused != 0;
     if ((now - lastVoiceTime) / 1000 > waitSeconds && !held) {
         PlayEntry(index, voiceHandle, 0, false, true);

@@ -4,17 +4,13 @@
 
 #include "platform/clock/Utilix.h"
 #include "system/BillboardSet.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/RenderQueue.h"
 #include "system/UIPicMgr.h"
 
 namespace {
 
 const D3DXVECTOR3 kNoPosition(0, 0, 0);
-
-ILocalTime* Clock() {
-    return g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-}
 
 } // namespace
 
@@ -68,7 +64,7 @@ void CBillboardAnim::AttachFrames(const std::vector<uint32_t>& frames, const D3D
 }
 
 void CBillboardAnim::Update(uint32_t period, bool noPause, bool waitForContinue) {
-    ILocalTime* clock = Clock();
+    ILocalTime* clock = FrameClock();
     if (m_set == nullptr || !m_visible || clock == nullptr) {
         return;
     }

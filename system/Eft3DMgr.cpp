@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/clock/Utilix.h"
 #include "platform/window/MessageBox.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
@@ -16,21 +15,13 @@
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/TextureMgr.h"
+#include "system/VecHelpers.h"
 
 CEft3DMgr* g_pEft3DMgr = nullptr;
 
 namespace {
 
 EftDefaultTransform g_defaultTransform;
-
-constexpr float kDegToRad = 0.017453292f;
-
-uint32_t FrameTime() {
-    if (g_pKernel == nullptr || g_pKernel->GetLocalTime() == nullptr) {
-        return 0;
-    }
-    return g_pKernel->GetLocalTime()->GetTime();
-}
 
 bool ReadWhole(const char* name, std::vector<uint8_t>* out) {
     CArcEntryFile file;

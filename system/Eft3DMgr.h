@@ -127,6 +127,9 @@ extern CEft3DMgr* g_pEft3DMgr;
 
 class CEft3DHandle {
 public:
+    // The option class of effects that start whatever the graphics options say.
+    static constexpr int kAlwaysOn = 2;
+
     CEft3DHandle();
 
     void Start(int templateId, const D3DXVECTOR3& position, const D3DXVECTOR3& rotation,

@@ -11,10 +11,9 @@
 #include "system/ModelNode.h"
 #include "system/Random.h"
 #include "system/RenderSysD3D.h"
+#include "system/VecHelpers.h"
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 uint32_t Draw() {
     return static_cast<uint32_t>(GameRandom()());

@@ -18,12 +18,6 @@ constexpr uint16_t kHead = 0;
 constexpr uint16_t kTail = 1;
 constexpr uint16_t kFirstEntry = 2;
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-
 struct FlatVertex {
     float x, y, z;
     uint32_t colour;
@@ -642,11 +636,11 @@ void CFontD3DWin::DrawBatch(int32_t space, uint32_t colour, uint32_t outlineColo
         for (uint32_t k = 0; k < count; ++k) {
             const GlyphRecord& r = s_records[k];
             if (screen) {
-                auto* v = static_cast<ScreenVertex*>(data) + k * 4;
-                v[0] = ScreenVertex{r.x0 + dx, r.y0 + dy, 0.0f, 1.0f, c, r.u0, r.v0};
-                v[1] = ScreenVertex{r.x1 + dx, r.y0 + dy, 0.0f, 1.0f, c, r.u1, r.v0};
-                v[2] = ScreenVertex{r.x0 + dx, r.y1 + dy, 0.0f, 1.0f, c, r.u0, r.v1};
-                v[3] = ScreenVertex{r.x1 + dx, r.y1 + dy, 0.0f, 1.0f, c, r.u1, r.v1};
+                auto* v = static_cast<ScreenColorTexVertex*>(data) + k * 4;
+                v[0] = ScreenColorTexVertex{r.x0 + dx, r.y0 + dy, 0.0f, 1.0f, c, r.u0, r.v0};
+                v[1] = ScreenColorTexVertex{r.x1 + dx, r.y0 + dy, 0.0f, 1.0f, c, r.u1, r.v0};
+                v[2] = ScreenColorTexVertex{r.x0 + dx, r.y1 + dy, 0.0f, 1.0f, c, r.u0, r.v1};
+                v[3] = ScreenColorTexVertex{r.x1 + dx, r.y1 + dy, 0.0f, 1.0f, c, r.u1, r.v1};
             } else if (world) {
                 auto* v = static_cast<FlatVertex*>(data) + k * 4;
                 v[0] = FlatVertex{r.x0 + dx, r.y1 - dy, 0.0f, c, r.u0, r.v0};

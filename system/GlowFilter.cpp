@@ -46,18 +46,12 @@ void DrawQuad(CHwVtxBufferD3D* buffer, float w, float h, uint32_t colour, float 
     d->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
 }
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-
 // The composite: a screen quad from the engine's screen-vertex ring.
 void DrawScreenQuad(float w, float h, uint32_t colour) {
-    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0, 1, colour, 0, 0},
-                               {w - 0.5f, -0.5f, 0, 1, colour, 1, 0},
-                               {-0.5f, h - 0.5f, 0, 1, colour, 0, 1},
-                               {w - 0.5f, h - 0.5f, 0, 1, colour, 1, 1}};
+    const ScreenColorTexVertex v[4] = {{-0.5f, -0.5f, 0, 1, colour, 0, 0},
+                                       {w - 0.5f, -0.5f, 0, 1, colour, 1, 0},
+                                       {-0.5f, h - 0.5f, 0, 1, colour, 0, 1},
+                                       {w - 0.5f, h - 0.5f, 0, 1, colour, 1, 1}};
     IDirect3DDevice9* d = g_pRenderSysD3D->GetDevice();
     d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     CHwVtxBufferD3D* ring = g_pHwBufferMgr != nullptr
@@ -66,7 +60,7 @@ void DrawScreenQuad(float w, float h, uint32_t colour) {
     uint32_t first = 0;
     void* to = ring != nullptr ? ring->LockAppend(&first, 4) : nullptr;
     if (to == nullptr) {
-        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex));
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenColorTexVertex));
         return;
     }
     std::memcpy(to, v, sizeof(v));

@@ -67,6 +67,13 @@ constexpr uint32_t VertexFormatXyzColor = 0;       // position, colour (16 bytes
 constexpr uint32_t VertexFormatXyzColorTex = 1;    // position, colour, u, v (24 bytes)
 constexpr uint32_t VertexFormatScreenColorTex = 2; // x, y, z, rhw, colour, u, v (28 bytes)
 
+// A vertex of VertexFormatScreenColorTex.
+struct ScreenColorTexVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+
 class CHwBuffer {
 public:
     CHwBuffer(uint32_t size, uint32_t flags, bool managed, bool software);

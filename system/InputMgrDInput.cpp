@@ -4,10 +4,9 @@
 #include <system_error>
 
 #include "ZorUIMgr.h"
-#include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
+#include "system/FrameClock.h"
 #include "system/InputMapper.h"
-#include "system/Kernel.h"
 #include "system/LogMgr.h"
 #include "system/WindowWnd.h"
 #include "system/ZorException.h"
@@ -53,11 +52,6 @@ uint32_t MatCode(uint32_t offset) {
 
 plat::HWND GameWindow() {
     return g_pWindowWnd ? g_pWindowWnd->GetHandle() : nullptr;
-}
-
-uint32_t FrameTime() {
-    ILocalTime* clock = g_pKernel ? g_pKernel->GetLocalTime() : nullptr;
-    return clock ? clock->GetTime() : 0;
 }
 
 uint32_t PackPos(int32_t x, int32_t y) {

@@ -6,9 +6,9 @@
 #include "platform/gfx/D3d9.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
+#include "system/FrameClock.h"
 #include "system/HwBuffer.h"
 #include "system/HwBufferMgrD3D.h"
-#include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
 
@@ -37,10 +37,6 @@ static_assert(sizeof(FlareVertex) == 28);
 constexpr uint32_t kFlareFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1; // 0x144
 constexpr float kCellHeight = 0.125f;
 
-ILocalTime* Clock() {
-    return g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-}
-
 // A screen coordinate truncated towards zero; a value no int holds (or NaN) fails every
 // on-screen test.
 int64_t Truncate(float value) {
@@ -56,7 +52,7 @@ CLensFlare::CLensFlare() {
     if (g_pTextureMgr != nullptr) {
         g_pTextureMgr->LoadTexture(&m_texture, kTextureName, 1, true, false);
     }
-    ILocalTime* clock = Clock();
+    ILocalTime* clock = FrameClock();
     m_startTime = clock != nullptr ? clock->GetTime() : 0;
 }
 
@@ -67,7 +63,7 @@ CLensFlare::~CLensFlare() {
 }
 
 bool CLensFlare::IsVisible() {
-    ILocalTime* clock = Clock();
+    ILocalTime* clock = FrameClock();
     const uint32_t now = clock != nullptr ? clock->GetTime() : m_startTime;
     if (now - m_startTime > visibleTime) {
         return false;

@@ -3,14 +3,10 @@
 #include <utility>
 
 #include "platform/clock/Utilix.h"
-#include "system/Kernel.h"
+#include "system/FrameClock.h"
 #include "system/Mesh.h"
 
 namespace {
-
-ILocalTime* FrameClock() {
-    return g_pKernel != nullptr ? g_pKernel->GetLocalTime() : nullptr;
-}
 
 float Wrap16(float v) {
     if (v > 16.0f) {

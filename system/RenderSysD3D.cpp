@@ -25,11 +25,6 @@ bool g_directStretch = false;
 
 constexpr const char* kRadeonWorkaround = "Radeon X1950 Pro";
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
 constexpr uint32_t kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 template <class T> void ReleaseCom(T*& object) {
@@ -486,12 +481,12 @@ void CRenderSysD3D::PresentPicture(uint32_t handle, float x0, float y0, float x1
     SetTexture(0, handle);
     CHwVtxBufferD3D* buffer = m_bufferMgr->GetDynamicVertexBuffer(VertexFormatScreenColorTex);
     uint32_t first = 0;
-    auto* v = static_cast<ScreenVertex*>(buffer->LockAppend(&first, 4));
+    auto* v = static_cast<ScreenColorTexVertex*>(buffer->LockAppend(&first, 4));
     if (v != nullptr) {
-        v[0] = ScreenVertex{x0, y0, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
-        v[1] = ScreenVertex{x1, y0, 0.0f, 1.0f, 0xFFFFFFFFu, u1, 0.0f};
-        v[2] = ScreenVertex{x0, y1, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, v1};
-        v[3] = ScreenVertex{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1};
+        v[0] = ScreenColorTexVertex{x0, y0, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
+        v[1] = ScreenColorTexVertex{x1, y0, 0.0f, 1.0f, 0xFFFFFFFFu, u1, 0.0f};
+        v[2] = ScreenColorTexVertex{x0, y1, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, v1};
+        v[3] = ScreenColorTexVertex{x1, y1, 0.0f, 1.0f, 0xFFFFFFFFu, u1, v1};
         buffer->Unlock();
         SetVertexBuffer(0, buffer);
         m_device->SetFVF(kScreenFvf);
@@ -567,14 +562,14 @@ bool CRenderSysD3D::WriteScreenToFile(const char* name) {
 void CRenderSysD3D::DrawScreenQuad(uint32_t width, uint32_t height) {
     const float w = static_cast<float>(width) - 0.5f;
     const float h = static_cast<float>(height) - 0.5f;
-    const ScreenVertex quad[4] = {
+    const ScreenColorTexVertex quad[4] = {
         {-0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
         {w, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
         {-0.5f, h, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
         {w, h, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
     };
     m_device->SetFVF(kScreenFvf);
-    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenColorTexVertex));
 }
 
 void CRenderSysD3D::CopyFrmBufToTexture(uint32_t handle) {

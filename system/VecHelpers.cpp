@@ -9,7 +9,7 @@ namespace {
 
 // Every product is stored in a float before it is summed, so each is rounded to single
 // precision whatever the compiler's contraction settings.
-D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+D3DXVECTOR3 RoundedCross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     const float yz = a.y * b.z, zy = a.z * b.y;
     const float zx = a.z * b.x, xz = a.x * b.z;
     const float xy = a.x * b.y, yx = a.y * b.x;
@@ -21,8 +21,8 @@ D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 D3DXVECTOR3* Vec3RotateByQuat(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXQUATERNION* q) {
     // v' = v + 2w (u x v) + 2 (u x (u x v)), u = (q.x, q.y, q.z)
     const D3DXVECTOR3 u(q->x, q->y, q->z);
-    const D3DXVECTOR3 t = Cross(u, *v);
-    const D3DXVECTOR3 ut = Cross(u, t);
+    const D3DXVECTOR3 t = RoundedCross(u, *v);
+    const D3DXVECTOR3 ut = RoundedCross(u, t);
     const float w2 = 2.0f * q->w;
     const float wtx = w2 * t.x, wty = w2 * t.y, wtz = w2 * t.z;
     const float utx = 2.0f * ut.x, uty = 2.0f * ut.y, utz = 2.0f * ut.z;

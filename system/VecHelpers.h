@@ -3,6 +3,9 @@
 
 #include "platform/d3dx/D3dxTypes.h"
 
+// Degrees to radians, as the engine's effect and scene data are converted.
+inline constexpr float kDegToRad = 0.017453292f;
+
 // out = (a.x b.x, a.y b.y, a.z b.z). out may alias a or b.
 D3DXVECTOR3* Vec3Modulate(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 

@@ -9,18 +9,18 @@ namespace plat::audio::detail {
 
 namespace {
 
-size_t ReadCallback(void* out, size_t size, size_t count, void* source) {
+size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
     if (size == 0) {
         return 0;
     }
     return static_cast<ByteSource*>(source)->Read(out, size * count) / size;
 }
 
-int SeekCallback(void* source, ogg_int64_t offset, int whence) {
+int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
     return static_cast<ByteSource*>(source)->Seek(offset, whence) ? 0 : -1;
 }
 
-long TellCallback(void* source) {
+long VorbisTell(void* source) {
     return static_cast<long>(static_cast<ByteSource*>(source)->Tell());
 }
 
@@ -36,7 +36,7 @@ public:
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
 
     Result Start() {
-        const ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
+        const ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
         if (ov_open_callbacks(m_source.get(), &m_file, nullptr, 0, callbacks) != 0) {
             return Result::Format;
         }

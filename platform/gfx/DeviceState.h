@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gfx/D3d9Defs.h"
@@ -72,5 +73,10 @@ struct DeviceState {
 };
 
 D3DMATRIX IdentityMatrix();
+
+// Bit for bit, as the device compares a matrix set again with the one it holds.
+inline bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
 
 } // namespace gfx

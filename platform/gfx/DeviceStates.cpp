@@ -1,6 +1,4 @@
 // State setters and getters. While a state block records, setters only record.
-#include <cstring>
-
 #include "platform/gfx/Device.h"
 #include "platform/gfx/StateBlock.h"
 
@@ -49,10 +47,6 @@ uint32_t DirtyOfRenderState(uint32_t state) {
     default:
         return 0;
     }
-}
-
-bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 } // namespace

@@ -562,10 +562,6 @@ namespace {
 // Vertices one batch holds before it is drawn.
 constexpr uint32_t kBatchVertices = 16384;
 
-bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
 // Moving a position by the matrix on the CPU keeps it a position (w stays 1).
 bool Affine(const D3DMATRIX& m) {
     return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;

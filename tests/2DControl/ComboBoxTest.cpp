@@ -17,17 +17,12 @@ namespace {
 
 using Ctl2D::CCtlComboBox;
 using Ctl2D::CtlCapture;
+using test::Element;
 
 struct Picks {
     std::vector<int32_t> rows;
     void Changed(Ctl2D::IControl*, int32_t row, int32_t) { rows.push_back(row); }
 };
-
-plat::XmlNode Element(const char* xml) {
-    plat::XmlNode node;
-    EXPECT_TRUE(plat::ParseXml(xml, node)) << xml;
-    return node;
-}
 
 constexpr const char* kCombo = "<ComboBox><ListBox w=\"120\" h=\"80\" height=\"20\"/></ComboBox>";
 

@@ -2,11 +2,14 @@
 // and an initialised UI manager.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
+#include "platform/xml/Xml.h"
 #include "system/InputEvent.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
@@ -47,6 +50,13 @@ public:
 
 inline InputEvent Mouse(uint32_t type, int x, int y) {
     return {type, 0, static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16};
+}
+
+// A layout element from its text; text that does not parse fails the test.
+inline plat::XmlNode Element(const char* xml) {
+    plat::XmlNode node;
+    EXPECT_TRUE(plat::ParseXml(xml, node)) << xml;
+    return node;
 }
 
 } // namespace test

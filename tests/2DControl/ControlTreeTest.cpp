@@ -18,9 +18,9 @@ using test::Mouse;
 std::vector<std::string>* g_seen = nullptr;
 
 // A window that records the records it is offered and answers as told.
-class Probe : public CCtlStatic {
+class TreeProbe : public CCtlStatic {
 public:
-    explicit Probe(std::string name, bool handles = false) : m_handles(handles) {
+    explicit TreeProbe(std::string name, bool handles = false) : m_handles(handles) {
         SetName(name.c_str());
     }
     bool OnInput(const InputEvent& record) override {
@@ -35,8 +35,8 @@ private:
     bool m_handles;
 };
 
-Probe* Place(CCtlBase* parent, const char* name, RECT rect, bool handles = false) {
-    auto* p = new Probe(name, handles);
+TreeProbe* Place(CCtlBase* parent, const char* name, RECT rect, bool handles = false) {
+    auto* p = new TreeProbe(name, handles);
     EXPECT_TRUE(p->Create(nullptr, &rect, parent, -1));
     return p;
 }
@@ -47,7 +47,7 @@ protected:
         CtlCapture::control = nullptr;
         CtlCapture::held = false;
         g_seen = &seen;
-        root = new Probe("root");
+        root = new TreeProbe("root");
         a = Place(root, "a", {10, 10, 110, 60});
         b = Place(root, "b", {200, 10, 300, 60}, true);
         a1 = Place(a, "a1", {5, 5, 25, 25});
@@ -59,8 +59,8 @@ protected:
 
     test::ControlWorld world;
     std::vector<std::string> seen;
-    Probe* root = nullptr;
-    Probe *a = nullptr, *b = nullptr, *a1 = nullptr;
+    TreeProbe* root = nullptr;
+    TreeProbe *a = nullptr, *b = nullptr, *a1 = nullptr;
 };
 
 TEST_F(ControlTree, EveryShownEnabledControlSeesEveryRecordNewestFirst) {

@@ -21,8 +21,8 @@ using namespace Ctl2D;
 namespace {
 
 // The window goes first: the UI manager's shared edit attaches to it.
-struct EditWindow {
-    EditWindow() {
+struct RecordingEditWindow {
+    RecordingEditWindow() {
         plat::UseNullWindowBackend();
         hwnd = plat::CreateGameWindow(plat::WindowDesc{}, [this](plat::HWND, uint32_t msg, uint64_t w,
                                                                  int64_t) {
@@ -31,7 +31,7 @@ struct EditWindow {
         });
         SetEditWindow(hwnd);
     }
-    ~EditWindow() {
+    ~RecordingEditWindow() {
         SetEditWindow(nullptr);
         plat::DestroyWindow(hwnd);
     }
@@ -45,7 +45,7 @@ struct EditWindow {
 
 class Edit : public ::testing::Test {
 protected:
-    EditWindow window;
+    RecordingEditWindow window;
     test::ControlWorld world;
     std::vector<std::unique_ptr<CCtlEdit>> edits;
 

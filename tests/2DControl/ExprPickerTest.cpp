@@ -24,7 +24,7 @@ using Ctl2D::CCtlStatic;
 using Ctl2D::CtlCapture;
 using test::Mouse;
 
-struct Picks {
+struct NumberPicks {
     std::vector<int> numbers;
     void On(int number) { numbers.push_back(number); }
 };
@@ -66,7 +66,7 @@ protected:
             world.ui.RegisterControl(label, l);
             (std::string(label) == "TotalPage" ? total : current) = l;
         }
-        picker.m_results.Append(MakeMemberDelegate(&picks, &Picks::On));
+        picker.m_results.Append(MakeMemberDelegate(&picks, &NumberPicks::On));
         picker.Init(menu);
     }
     void TearDown() override { world.ui.ClearRegistry(); }
@@ -106,7 +106,7 @@ protected:
     CCtlLabel* current = nullptr;
     CCtlLabel* total = nullptr;
     CExprPicker picker;
-    Picks picks;
+    NumberPicks picks;
 };
 
 TEST_F(ExprPickers, StartsHiddenOnPageOneOfTwoWithTheFirstPagesTips) {

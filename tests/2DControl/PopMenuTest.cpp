@@ -24,7 +24,7 @@ public:
     int32_t x = 0, y = 0;
 };
 
-struct Clicks {
+struct MenuClicks {
     int n = 0;
     void On(uintptr_t, uintptr_t, uintptr_t) { ++n; }
 };
@@ -40,7 +40,7 @@ protected:
         RECT b{0, 0, 800, 600};
         ASSERT_TRUE(
             below->Create("n.an", nullptr, nullptr, nullptr, nullptr, &b, nullptr, &root, -1));
-        below->List(6).Append(MakeMemberDelegate(&pressesBelow, &Clicks::On));
+        below->List(6).Append(MakeMemberDelegate(&pressesBelow, &MenuClicks::On));
         menu = new CCtlPopMenu;
         RECT m{0, 0, 120, 80};
         ASSERT_TRUE(menu->Create(nullptr, &m, &root, -1));
@@ -48,7 +48,7 @@ protected:
         RECT i{0, 0, 120, 20};
         ASSERT_TRUE(
             item->Create("n.an", nullptr, nullptr, nullptr, nullptr, &i, nullptr, menu, -1));
-        item->List(2).Append(MakeMemberDelegate(&itemClicks, &Clicks::On));
+        item->List(2).Append(MakeMemberDelegate(&itemClicks, &MenuClicks::On));
     }
     void Click(int x, int y) {
         root.ProcessInput(Mouse(INPUT_LBUTTON_DOWN, x, y));
@@ -68,7 +68,7 @@ protected:
     CCtlButton* below = nullptr;
     CCtlPopMenu* menu = nullptr;
     CCtlButton* item = nullptr;
-    Clicks pressesBelow, itemClicks;
+    MenuClicks pressesBelow, itemClicks;
 };
 
 TEST_F(PopMenus, OpensAtThePointerOrLeftOfAndAboveItNearTheEdges) {

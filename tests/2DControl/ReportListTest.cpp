@@ -16,7 +16,7 @@ using test::Mouse;
 
 namespace {
 
-struct Events {
+struct RowEvents {
     std::vector<std::string> seen;
     void Pressed(uintptr_t, uintptr_t row) { seen.push_back("press " + std::to_string(row)); }
     void Right(uintptr_t, uintptr_t row) { seen.push_back("right " + std::to_string(row)); }
@@ -44,10 +44,10 @@ protected:
         for (int i = 0; i < rows; ++i) {
             list->AddItemStyled(("row" + std::to_string(i)).c_str());
         }
-        list->m_pressed.Append(MakeMemberDelegate(&events, &Events::Pressed));
-        list->m_rightPressed.Append(MakeMemberDelegate(&events, &Events::Right));
-        list->m_doubleClicked.Append(MakeMemberDelegate(&events, &Events::Double));
-        list->m_scrolled.Append(MakeMemberDelegate(&events, &Events::Scrolled));
+        list->m_pressed.Append(MakeMemberDelegate(&events, &RowEvents::Pressed));
+        list->m_rightPressed.Append(MakeMemberDelegate(&events, &RowEvents::Right));
+        list->m_doubleClicked.Append(MakeMemberDelegate(&events, &RowEvents::Double));
+        list->m_scrolled.Append(MakeMemberDelegate(&events, &RowEvents::Scrolled));
         return list;
     }
     const char* kTwoColumns = R"(<ReportList><Columns count="2">
@@ -55,7 +55,7 @@ protected:
 
     test::ControlWorld world;
     CCtlStatic root;
-    Events events;
+    RowEvents events;
 };
 
 TEST_F(ReportLists, RowsAndCellsKeepWhatTheyAreGiven) {

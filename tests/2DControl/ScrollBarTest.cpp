@@ -13,6 +13,7 @@
 #include "tests/2DControl/ControlFixture.h"
 
 using namespace Ctl2D;
+using test::Element;
 using test::Mouse;
 
 namespace {
@@ -21,12 +22,6 @@ struct Changes {
     std::vector<int32_t> seen;
     void On(uintptr_t, uintptr_t pos) { seen.push_back(static_cast<int32_t>(static_cast<intptr_t>(pos))); }
 };
-
-plat::XmlNode Element(const char* xml) {
-    plat::XmlNode node;
-    EXPECT_TRUE(plat::ParseXml(xml, node));
-    return node;
-}
 
 class ScrollBars : public ::testing::Test {
 protected:

@@ -30,7 +30,7 @@ namespace {
 using Ctl2D::CCtlTextList;
 using plat::Gbk;
 
-struct Events {
+struct LineEvents {
     std::vector<std::string> log;
     void Pressed(Ctl2D::IControl*, int32_t row) { log.push_back("pressed" + std::to_string(row)); }
     void Right(Ctl2D::IControl*, int32_t row) { log.push_back("right" + std::to_string(row)); }
@@ -213,8 +213,8 @@ TEST_F(TextLists, ExpressionsBelongToTheirLineAndAreDrawnInIt) {
 
 TEST_F(TextLists, FollowsTheNewestLineOnTheNextFrameEvenAfterScrollingUp) {
     auto list = Make(200, 40);
-    Events events;
-    list->m_scrolled.Append(MakeMemberDelegate(&events, &Events::Scrolled));
+    LineEvents events;
+    list->m_scrolled.Append(MakeMemberDelegate(&events, &LineEvents::Scrolled));
     for (int i = 0; i < 5; ++i) {
         list->AddLine("line", list->m_font);
     }
@@ -257,9 +257,9 @@ TEST_F(TextLists, PressesSelectAndFireTheirOwnEventOnly) {
     EXPECT_EQ(list->RowAtY(39), 1) << "the expression row is 24 px";
     EXPECT_EQ(list->RowAtY(40), 2);
     EXPECT_EQ(list->RowAtY(90), 3);
-    Events events;
-    list->m_pressed.Append(MakeMemberDelegate(&events, &Events::Pressed));
-    list->m_rightPressed.Append(MakeMemberDelegate(&events, &Events::Right));
+    LineEvents events;
+    list->m_pressed.Append(MakeMemberDelegate(&events, &LineEvents::Pressed));
+    list->m_rightPressed.Append(MakeMemberDelegate(&events, &LineEvents::Right));
     EXPECT_TRUE(list->OnInput(test::Mouse(INPUT_LBUTTON_DOWN, 5, 20)));
     EXPECT_EQ(list->GetSelectedRow(), 1);
     EXPECT_TRUE(list->OnInput(test::Mouse(INPUT_RBUTTON_DOWN, 5, 45)));

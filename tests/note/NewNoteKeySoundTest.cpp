@@ -11,7 +11,7 @@ using notetest::Stage;
 
 constexpr uint32_t kEvent = 1u << 26;
 
-uint32_t Params(uint32_t first, uint32_t second) {
+uint32_t KeySoundParams(uint32_t first, uint32_t second) {
     return first << 20 | second << 16;
 }
 
@@ -27,9 +27,9 @@ TEST(NewNoteKeySound, WordsBecomeKeySoundCalls) {
         {0, 0, {}, 0},
         {kEvent, 1, {}, 0},
         {5, 1, {{true, 4, 16, 8, lane}}, 0},
-        {5 | Params(10, 5), 1, {{true, 4, 10, 5, lane}}, 0},
+        {5 | KeySoundParams(10, 5), 1, {{true, 4, 10, 5, lane}}, 0},
         {notetest::LongEnd(5), 1, {{false, 4, 0, 0, lane}}, 0},
-        {5 | kEvent | Params(10, 5), 1, {{true, 1004, 16, 8, lane}}, 0},
+        {5 | kEvent | KeySoundParams(10, 5), 1, {{true, 1004, 16, 8, lane}}, 0},
         {notetest::LongEnd(5) | kEvent, 1, {{false, 1004, 0, 0, lane}}, 0},
         {998, 1, {{true, 997, 16, 8, lane}}, 1},
         {998 | kEvent, 1, {{true, 1997, 16, 8, lane}}, 1},

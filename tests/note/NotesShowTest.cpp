@@ -29,7 +29,7 @@ using notetest::LongStart;
 using notetest::Stage;
 using notetest::Tap;
 
-const uint64_t kTick = Stage::TickCounts(120.0f);
+const uint64_t kShowTick = Stage::TickCounts(120.0f);
 
 // The board's models beside the 2-D board's pictures, and a board of the playing state's
 // size over an engine.
@@ -69,7 +69,7 @@ struct Board3d {
         return note;
     }
     void Frame() {
-        b.stage.Frame(kTick);
+        b.stage.Frame(kShowTick);
         board->OnFrame();
         board->Render(nullptr);
     }
@@ -107,7 +107,7 @@ TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
     Board3d t;
     t.Load({{2, 2, {Tap(), 0, 0, 0}}, {2, 3, {0, 0, Tap(), 0}}, {3, 4, {Tap(), 0}},
             {4, 5, {Tap(), 0}}});
-    ASSERT_TRUE(t.b.stage.RunTo(384, kTick));
+    ASSERT_TRUE(t.b.stage.RunTo(384, kShowTick));
     t.board->Render(nullptr);
     struct Case {
         uint8_t lane;
@@ -175,7 +175,7 @@ TEST(NotesShow, TheRootStandsByTheBoardPadOptionAndTheRoom) {
 TEST(NotesShow, AJudgedNoteIsGoneNextFrameAndStaysGone) {
     Board3d t;
     CNewNote& note = t.Load({{2, 2, {Tap(), 0, 0, 0}}, {2, 3, {0, 0, Tap(), 0}}});
-    ASSERT_TRUE(t.b.stage.RunTo(384, kTick));
+    ASSERT_TRUE(t.b.stage.RunTo(384, kShowTick));
     t.Frame();
     ASSERT_NE(t.NoteAt(0, 2, 0), nullptr);
     t.b.stage.Press(0);
@@ -200,12 +200,12 @@ TEST(NotesShow, AHeldStartIsPinnedAndItsBodyCutThroughTheBoardsHeldEntries) {
     ASSERT_EQ(note.HeldList().size(), 1u);
     EXPECT_EQ(note.HeldList()[0].startTick, 384u);
     EXPECT_EQ(note.HeldList()[0].endTick, 576u);
-    ASSERT_TRUE(t.b.stage.RunTo(383, kTick));
+    ASSERT_TRUE(t.b.stage.RunTo(383, kShowTick));
     t.b.stage.Press(0);
     t.Frame();
     t.Frame();
     ASSERT_EQ(note.HeldList()[0].state, HeldNote::HOLDING);
-    ASSERT_TRUE(t.b.stage.RunPast(480, kTick));
+    ASSERT_TRUE(t.b.stage.RunPast(480, kShowTick));
     t.Frame();
     const CNoteModelNode* start = t.NoteAt(0, 2, 0);
     const CNoteModelNode* end = t.NoteAt(0, 3, 0);
@@ -219,7 +219,7 @@ TEST(NotesShow, AHeldStartIsPinnedAndItsBodyCutThroughTheBoardsHeldEntries) {
     EXPECT_NEAR(end->CutLength(), left / 1.1f, 1e-2f);
     EXPECT_TRUE(t.Queued(end));
     t.b.stage.Release(0);
-    ASSERT_TRUE(t.b.stage.RunPast(600, kTick));
+    ASSERT_TRUE(t.b.stage.RunPast(600, kShowTick));
     t.Frame();
     EXPECT_NE(note.HeldList()[0].state, HeldNote::HOLDING);
 }
@@ -233,7 +233,7 @@ TEST(NotesShow, TheAlternativeStyleGivesEachNoteTwoModels) {
     EXPECT_EQ(t.board->SecondNotes().size(), 3u);
     // The engine's table gets nothing from the alternative board.
     EXPECT_TRUE(note.HeldList().empty());
-    ASSERT_TRUE(t.b.stage.RunTo(384, kTick));
+    ASSERT_TRUE(t.b.stage.RunTo(384, kShowTick));
     t.Frame();
     int seconds = 0;
     for (const CNoteModelNode* q : t.board->Queued()) {
@@ -312,7 +312,7 @@ TEST(NotesShow, TheSlantedBoardFadesNotesTowardItsFarEndAndScrollsItsTexture) {
         SCOPED_TRACE(side);
         Board3d t(false, false, side);
         t.Load(chart);
-        ASSERT_TRUE(t.b.stage.RunTo(384, kTick));
+        ASSERT_TRUE(t.b.stage.RunTo(384, kShowTick));
         const auto first = t.RenderDraws();
         const auto draws = t.RenderDraws();
         ASSERT_EQ(draws.size(), t.board->Queued().size());
@@ -365,7 +365,7 @@ TEST(NotesShow, ALongNoteBodyRunsFromItsEndUpToItsStart) {
         SCOPED_TRACE(side);
         Board3d t(false, false, side);
         t.Load({{2, 2, {LongStart(), 0}}, {3, 2, {LongEnd(), 0}}});
-        ASSERT_TRUE(t.b.stage.RunTo(300, kTick));
+        ASSERT_TRUE(t.b.stage.RunTo(300, kShowTick));
         const auto draws = t.RenderDraws();
         const CNoteModelNode* start = t.NoteAt(0, 2, 0);
         const CNoteModelNode* end = t.NoteAt(0, 3, 0);
@@ -437,7 +437,7 @@ void ExpectBoardImage(int32_t side, const char* golden) {
     ASSERT_EQ(gfx::RecordOf(t.b.device), nullptr) << "expected the OpenGL device";
     t.Load({{2, 2, {Tap(), 0, Tap(), 0}}, {2, 3, {0, Tap(), 0, Tap()}}, {2, 4, {LongStart(), 0}},
             {3, 4, {LongEnd(), 0}}, {3, 5, {Tap(), Tap(), Tap(), Tap()}}});
-    ASSERT_TRUE(t.b.stage.RunTo(360, kTick));
+    ASSERT_TRUE(t.b.stage.RunTo(360, kShowTick));
     t.b.NewFrame();
     t.b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
     t.board->Render(nullptr);

@@ -312,8 +312,6 @@ TEST_F(StateMgrTest, StopUnregistersTheReceiverAndLeavesTheState) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"leave 1", "delete 1"}));
 }
 
-} // namespace
-
 TEST_F(StateMgrTest, AMessageAModelDropsNeverReachesTheState) {
     RunUntilRunning();
     g_trace.clear();
@@ -322,3 +320,5 @@ TEST_F(StateMgrTest, AMessageAModelDropsNeverReachesTheState) {
     m_net->Poll();
     EXPECT_EQ(g_trace, (std::vector<std::string>{"msg 1 2001 6"}));
 }
+
+} // namespace

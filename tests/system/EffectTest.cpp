@@ -779,8 +779,6 @@ const EftEmitter* Child(const CEft3DMgr* mgr) {
     return p != nullptr ? mgr->NextParticle(p) : nullptr;
 }
 
-} // namespace
-
 TEST_F(Effects, HomingTurnsOrPullsTowardsTheParent) {
     constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888,
                        kPosition = 0x05C;
@@ -936,3 +934,5 @@ TEST_F(Effects, BlendModesSetTheirStates) {
         EXPECT_EQ(d.lighting, c.lighting);
     }
 }
+
+} // namespace

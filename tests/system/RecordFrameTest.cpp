@@ -26,7 +26,7 @@ public:
     bool IsKeyPressed(uint32_t code) override { return code == CGameMgr::kKeyPrintScreen; }
 };
 
-std::vector<std::string> Screenshots() {
+std::vector<std::string> SavedScreenshots() {
     std::vector<std::string> names;
     if (DIR* dir = opendir("screensave")) {
         while (const dirent* entry = readdir(dir)) {
@@ -91,7 +91,7 @@ TEST_F(ClientFrames, RecordModeStepsFiftyMsAndALostFrameSavesNoScreenshot) {
     FrameWithPrintScreen();
     EXPECT_TRUE(g_pRenderSysD3D->IsDeviceLost());
     EXPECT_EQ(gfx::RecordOf(device)->frame.scenes, scenes) << "nothing drawn";
-    EXPECT_TRUE(Screenshots().empty());
+    EXPECT_TRUE(SavedScreenshots().empty());
     EXPECT_FALSE(m_dir.Exists("screensave")) << "the key was not even looked at";
     EXPECT_EQ(m_clock->GetTime() - last, CGameMgr::kRecordFrameMs) << "the update half ran";
     last = m_clock->GetTime();
@@ -100,7 +100,7 @@ TEST_F(ClientFrames, RecordModeStepsFiftyMsAndALostFrameSavesNoScreenshot) {
     FrameWithPrintScreen();
     EXPECT_FALSE(g_pRenderSysD3D->IsDeviceLost());
     EXPECT_EQ(gfx::RecordOf(device)->resets, 1u);
-    EXPECT_EQ(Screenshots().size(), 1u);
+    EXPECT_EQ(SavedScreenshots().size(), 1u);
     EXPECT_EQ(m_clock->GetTime() - last, CGameMgr::kRecordFrameMs);
 }
 

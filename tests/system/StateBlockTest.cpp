@@ -9,7 +9,7 @@
 
 namespace {
 
-class Drawable : public CRenderable {
+class StateDrawable : public CRenderable {
 public:
     void Render() override { ApplyRenderStates(); }
 };
@@ -62,7 +62,7 @@ TEST_F(StateBlocks, AFreshDrawableDrawsOpaqueDepthTestedLitAndCulled) {
     render->SetLighting(false);
     render->SetAlphaTest(CMP_GREATER, 9);
     render->SetCullMode(CULL_NONE);
-    Drawable d;
+    StateDrawable d;
     d.Render();
     EXPECT_EQ(State(D3DRS_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(State(D3DRS_DEPTHBIAS), 0u);

@@ -13,7 +13,7 @@ void AppendWord(std::string& out, uint32_t value) {
     }
 }
 
-std::string Lower(std::string text) {
+std::string Lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -61,12 +61,12 @@ std::vector<PackedFile> PackMasks(const FolderSource& folder) {
         if (anim.kind != "button") {
             continue;
         }
-        std::string base = Lower(anim.name);
+        std::string base = Lowercase(anim.name);
         if (base.size() > 3 && base.compare(base.size() - 3, 3, ".an") == 0) {
             base.resize(base.size() - 3);
         }
-        files.push_back(
-            {Lower(folder.folder) + "\\" + base + ".msk", EllipseMask(anim.width, anim.height)});
+        files.push_back({Lowercase(folder.folder) + "\\" + base + ".msk",
+                         EllipseMask(anim.width, anim.height)});
     }
     return files;
 }

@@ -2,14 +2,13 @@
 
 #include <sstream>
 
+#include "system/PasFile.h"
 #include "tools/scenekit/SceneFile.h"
 #include "tools/scenekit/Verbs.h"
 
 namespace scenekit {
 
 namespace {
-
-constexpr std::size_t kNameSize = 260;
 
 bool ParseStep(const std::vector<std::string>& w, PasStepSource& step) {
     if (w.size() < 5 || w.size() > 13) {
@@ -67,14 +66,14 @@ std::vector<uint8_t> BuildPasFile(const PasSource& source) {
     if (source.version >= 1) {
         tools::PutU32(out, source.header);
     }
-    PutName(out, source.name, kNameSize);
+    PutName(out, source.name, pas::kNameSize);
     tools::PutU32(out, static_cast<uint32_t>(source.groups.size()));
     for (const PasGroupSource& group : source.groups) {
         tools::PutU32(out, group.first);
         tools::PutU32(out, group.second);
         tools::PutU32(out, static_cast<uint32_t>(group.steps.size()));
         for (const PasStepSource& step : group.steps) {
-            PutName(out, step.name, kNameSize);
+            PutName(out, step.name, pas::kNameSize);
             tools::PutU32(out, step.a);
             tools::PutU32(out, step.b);
             PutF32(out, step.length);

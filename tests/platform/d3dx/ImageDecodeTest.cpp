@@ -15,21 +15,21 @@ using d3dxtest::Encode;
 
 constexpr int kW = 5, kH = 3;
 
-struct GoodCase {
+struct GoodImage {
     const char* name;
     D3DXIMAGE_FILEFORMAT kind;
     int comp;
     int tolerance; // JPEG is lossy
 };
 
-void PrintTo(const GoodCase& c, std::ostream* os) {
+void PrintTo(const GoodImage& c, std::ostream* os) {
     *os << c.name;
 }
 
-class D3dxDecodeGood : public testing::TestWithParam<GoodCase> {};
+class D3dxDecodeGood : public testing::TestWithParam<GoodImage> {};
 
 TEST_P(D3dxDecodeGood, PixelsComeOutTopRowFirstAsA8R8G8B8Bytes) {
-    const GoodCase& c = GetParam();
+    const GoodImage& c = GetParam();
     const std::vector<uint8_t> file = Encode(c.kind, kW, kH, c.comp);
     ASSERT_FALSE(file.empty());
     const D3DXImageFormat expectedFormat =
@@ -69,10 +69,10 @@ TEST_P(D3dxDecodeGood, PixelsComeOutTopRowFirstAsA8R8G8B8Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, D3dxDecodeGood,
-    testing::Values(GoodCase{"PngRgb", D3DXIFF_PNG, 3, 0}, GoodCase{"PngRgba", D3DXIFF_PNG, 4, 0},
-                    GoodCase{"BmpRgb", D3DXIFF_BMP, 3, 0}, GoodCase{"BmpRgba", D3DXIFF_BMP, 4, 0},
-                    GoodCase{"TgaRgb", D3DXIFF_TGA, 3, 0}, GoodCase{"TgaRgba", D3DXIFF_TGA, 4, 0},
-                    GoodCase{"Jpeg", D3DXIFF_JPG, 3, 12}),
+    testing::Values(GoodImage{"PngRgb", D3DXIFF_PNG, 3, 0}, GoodImage{"PngRgba", D3DXIFF_PNG, 4, 0},
+                    GoodImage{"BmpRgb", D3DXIFF_BMP, 3, 0}, GoodImage{"BmpRgba", D3DXIFF_BMP, 4, 0},
+                    GoodImage{"TgaRgb", D3DXIFF_TGA, 3, 0}, GoodImage{"TgaRgba", D3DXIFF_TGA, 4, 0},
+                    GoodImage{"Jpeg", D3DXIFF_JPG, 3, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 uint32_t Crc32(const uint8_t* p, std::size_t n) {

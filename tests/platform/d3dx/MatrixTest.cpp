@@ -12,8 +12,6 @@ using d3dxtest::HalfSqrt2;
 using d3dxtest::MatrixNear;
 using d3dxtest::VecNear;
 
-const float kPi = D3DX_PI;
-
 D3DXMATRIX Rows(float a11, float a12, float a13, float a21, float a22, float a23, float a31,
                 float a32, float a33, float a41 = 0, float a42 = 0, float a43 = 0) {
     return D3DXMATRIX(a11, a12, a13, 0, a21, a22, a23, 0, a31, a32, a33, 0, a41, a42, a43, 1);
@@ -36,41 +34,41 @@ TEST(D3dxMatrix, BuildersGiveHandComputedMatrices) {
         {"translation in the fourth row",
          [](D3DXMATRIX* m) { D3DXMatrixTranslation(m, 5, -6, 7); },
          Rows(1, 0, 0, 0, 1, 0, 0, 0, 1, 5, -6, 7)},
-        {"x 90: y to z", [&](D3DXMATRIX* m) { D3DXMatrixRotationX(m, kPi / 2); },
+        {"x 90: y to z", [&](D3DXMATRIX* m) { D3DXMatrixRotationX(m, D3DX_PI / 2); },
          Rows(1, 0, 0, 0, 0, 1, 0, -1, 0)},
-        {"y 90: z to x", [&](D3DXMATRIX* m) { D3DXMatrixRotationY(m, kPi / 2); },
+        {"y 90: z to x", [&](D3DXMATRIX* m) { D3DXMatrixRotationY(m, D3DX_PI / 2); },
          Rows(0, 0, -1, 0, 1, 0, 1, 0, 0)},
-        {"z 90: x to y", [&](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, kPi / 2); },
+        {"z 90: x to y", [&](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, D3DX_PI / 2); },
          Rows(0, 1, 0, -1, 0, 0, 0, 0, 1)},
-        {"z 30", [&](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, kPi / 6); },
+        {"z 30", [&](D3DXMATRIX* m) { D3DXMatrixRotationZ(m, D3DX_PI / 6); },
          Rows(c30, 0.5f, 0, -0.5f, c30, 0, 0, 0, 1)},
         {"axis of any length",
          [&](D3DXMATRIX* m) {
              const D3DXVECTOR3 axis(0, 0, 5);
-             D3DXMatrixRotationAxis(m, &axis, kPi / 2);
+             D3DXMatrixRotationAxis(m, &axis, D3DX_PI / 2);
          },
          Rows(0, 1, 0, -1, 0, 0, 0, 0, 1)},
         {"axis (1,1,1) 120: x to y to z",
          [&](D3DXMATRIX* m) {
              const D3DXVECTOR3 axis(1, 1, 1);
-             D3DXMatrixRotationAxis(m, &axis, 2 * kPi / 3);
+             D3DXMatrixRotationAxis(m, &axis, 2 * D3DX_PI / 3);
          },
          Rows(0, 1, 0, 0, 0, 1, 1, 0, 0)},
-        {"yaw alone is y", [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, kPi / 2, 0, 0); },
+        {"yaw alone is y", [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, D3DX_PI / 2, 0, 0); },
          Rows(0, 0, -1, 0, 1, 0, 1, 0, 0)},
         {"pitch alone is x",
-         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, kPi / 2, 0); },
+         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, D3DX_PI / 2, 0); },
          Rows(1, 0, 0, 0, 0, 1, 0, -1, 0)},
         {"roll alone is z",
-         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, 0, kPi / 2); },
+         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, 0, D3DX_PI / 2); },
          Rows(0, 1, 0, -1, 0, 0, 0, 0, 1)},
         // Pitch before yaw: up (0,1,0) turns to +z, then to +x.
         {"pitch then yaw",
-         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, kPi / 2, kPi / 2, 0); },
+         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, D3DX_PI / 2, D3DX_PI / 2, 0); },
          Rows(0, 0, -1, 1, 0, 0, 0, -1, 0)},
         // Roll before pitch: x turns to y, then to z.
         {"roll then pitch",
-         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, kPi / 2, kPi / 2); },
+         [&](D3DXMATRIX* m) { D3DXMatrixRotationYawPitchRoll(m, 0, D3DX_PI / 2, D3DX_PI / 2); },
          Rows(0, 0, 1, -1, 0, 0, 0, -1, 0)},
         {"quaternion z 90",
          [&](D3DXMATRIX* m) {
@@ -96,7 +94,7 @@ TEST(D3dxMatrix, BuildersGiveHandComputedMatrices) {
 TEST(D3dxMatrix, RotationsTurnClockwiseLookingDownTheAxis) {
     // Left-handed: looking from +z toward the origin, +x turns to +y.
     D3DXMATRIX rz;
-    D3DXMatrixRotationZ(&rz, kPi / 2);
+    D3DXMatrixRotationZ(&rz, D3DX_PI / 2);
     const D3DXVECTOR3 x(1, 0, 0);
     D3DXVECTOR3 out;
     EXPECT_TRUE(VecNear(*D3DXVec3TransformCoord(&out, &x, &rz), D3DXVECTOR3(0, 1, 0)));
@@ -172,7 +170,7 @@ struct ProjectionCase {
 TEST(D3dxMatrix, ProjectionsMapNearToDepthZeroAndFarToOne) {
     const ProjectionCase cases[] = {
         {"perspective fov 90, aspect 2",
-         [&](D3DXMATRIX* m) { D3DXMatrixPerspectiveFovLH(m, kPi / 2, 2, 1, 101); },
+         [&](D3DXMATRIX* m) { D3DXMatrixPerspectiveFovLH(m, D3DX_PI / 2, 2, 1, 101); },
          D3DXMATRIX(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.01f, 1, 0, 0, -1.01f, 0),
          {2, 1, 1},
          {1, 1, 0},

@@ -11,8 +11,6 @@ using d3dxtest::HalfSqrt2;
 using d3dxtest::MatrixNear;
 using d3dxtest::QuatNear;
 
-const float kPi = D3DX_PI;
-
 // q and -q are the same rotation.
 testing::AssertionResult SameRotation(const D3DXQUATERNION& a, const D3DXQUATERNION& b) {
     if (QuatNear(a, b) || QuatNear(a, -b)) {
@@ -29,9 +27,9 @@ TEST(D3dxQuaternion, RotationAxisUsesHalfAngles) {
         float angle;
         D3DXQUATERNION expected;
     } const cases[] = {
-        {"z 90, axis not unit", {0, 0, 2}, kPi / 2, {0, 0, h, h}},
-        {"x 180", {1, 0, 0}, kPi, {1, 0, 0, 0}},
-        {"(1,1,1) 120", {1, 1, 1}, 2 * kPi / 3, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"z 90, axis not unit", {0, 0, 2}, D3DX_PI / 2, {0, 0, h, h}},
+        {"x 180", {1, 0, 0}, D3DX_PI, {1, 0, 0, 0}},
+        {"(1,1,1) 120", {1, 1, 1}, 2 * D3DX_PI / 3, {0.5f, 0.5f, 0.5f, 0.5f}},
         {"no angle", {0, 1, 0}, 0, {0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -54,8 +52,8 @@ TEST(D3dxQuaternion, MultiplyAppliesTheFirstRotationFirst) {
 
     // The same order as the matrix product.
     D3DXMATRIX rz, rx, fromQ;
-    D3DXMatrixRotationZ(&rz, kPi / 2);
-    D3DXMatrixRotationX(&rx, kPi / 2);
+    D3DXMatrixRotationZ(&rz, D3DX_PI / 2);
+    D3DXMatrixRotationX(&rx, D3DX_PI / 2);
     D3DXMatrixRotationQuaternion(&fromQ, &q);
     EXPECT_TRUE(MatrixNear(fromQ, rz * rx));
 
@@ -84,15 +82,17 @@ TEST(D3dxQuaternion, MultiplyAppliesTheFirstRotationFirst) {
 TEST(D3dxQuaternion, YawPitchRollMatchesTheMatrixBuilder) {
     const float h = HalfSqrt2();
     D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, kPi / 2, 0, 0);
+    D3DXQuaternionRotationYawPitchRoll(&q, D3DX_PI / 2, 0, 0);
     EXPECT_TRUE(QuatNear(q, D3DXQUATERNION(0, h, 0, h)));
-    D3DXQuaternionRotationYawPitchRoll(&q, 0, kPi / 2, 0);
+    D3DXQuaternionRotationYawPitchRoll(&q, 0, D3DX_PI / 2, 0);
     EXPECT_TRUE(QuatNear(q, D3DXQUATERNION(h, 0, 0, h)));
-    D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, kPi / 2);
+    D3DXQuaternionRotationYawPitchRoll(&q, 0, 0, D3DX_PI / 2);
     EXPECT_TRUE(QuatNear(q, D3DXQUATERNION(0, 0, h, h)));
 
-    const float angles[][3] = {
-        {kPi / 2, kPi / 2, 0}, {0, kPi / 2, kPi / 2}, {0.3f, -1.1f, 2.5f}, {-2.0f, 0.7f, -0.4f}};
+    const float angles[][3] = {{D3DX_PI / 2, D3DX_PI / 2, 0},
+                               {0, D3DX_PI / 2, D3DX_PI / 2},
+                               {0.3f, -1.1f, 2.5f},
+                               {-2.0f, 0.7f, -0.4f}};
     for (const auto& a : angles) {
         SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2]);
         D3DXQuaternionRotationYawPitchRoll(&q, a[0], a[1], a[2]);
@@ -131,7 +131,7 @@ TEST(D3dxQuaternion, RotationMatrixRecoversTheQuaternion) {
 TEST(D3dxQuaternion, SlerpFollowsTheShorterArc) {
     const float h = HalfSqrt2();
     const D3DXQUATERNION identity(0, 0, 0, 1), z90(0, 0, h, h), x180(1, 0, 0, 0);
-    const float s225 = std::sin(kPi / 8), c225 = std::cos(kPi / 8);
+    const float s225 = std::sin(D3DX_PI / 8), c225 = std::cos(D3DX_PI / 8);
     struct Case {
         const char* name;
         D3DXQUATERNION a, b;
@@ -145,7 +145,7 @@ TEST(D3dxQuaternion, SlerpFollowsTheShorterArc) {
          identity,
          z90,
          0.25f,
-         {0, 0, std::sin(kPi / 16), std::cos(kPi / 16)}},
+         {0, 0, std::sin(D3DX_PI / 16), std::cos(D3DX_PI / 16)}},
         // -z90 is the same turn: the result stays on the short side, not through 270.
         {"negated end", identity, -z90, 0.5f, {0, 0, s225, c225}},
         {"half a half turn", identity, x180, 0.5f, {h, 0, 0, h}},
@@ -189,7 +189,7 @@ TEST(D3dxQuaternion, ToAxisAngleGivesTheFullAngle) {
     D3DXVECTOR3 axis;
     float angle = 0;
     D3DXQuaternionToAxisAngle(&z90, &axis, &angle);
-    EXPECT_NEAR(angle, kPi / 2, 1e-5f);
+    EXPECT_NEAR(angle, D3DX_PI / 2, 1e-5f);
     EXPECT_TRUE(d3dxtest::VecNear(axis, D3DXVECTOR3(0, 0, h)));
 }
 
