@@ -145,16 +145,19 @@ bool StbDecode(const uint8_t* f, std::size_t size, D3DXIMAGE_FILEFORMAT kind, D3
     image.format = info.Format;
     image.fileFormat = kind;
     image.pitch = info.Width * 4;
-    image.data.resize(std::size_t{image.pitch} * info.Height);
+    // One bulk copy, then RGBA bytes to the B, G, R, A of A8R8G8B8 in place: in unoptimised
+    // builds a byte-wise loop over both buffers was the larger cost.
+    image.data.assign(pixels.get(), pixels.get() + std::size_t{image.pitch} * info.Height);
     const bool opaque = info.Format == D3DXImageFormat::X8R8G8B8;
-    const stbi_uc* src = pixels.get();
-    uint8_t* dst = image.data.data();
-    for (std::size_t i = 0; i < image.data.size(); i += 4) {
-        // RGBA bytes to the B, G, R, A of A8R8G8B8.
-        dst[i] = src[i + 2];
-        dst[i + 1] = src[i + 1];
-        dst[i + 2] = src[i];
-        dst[i + 3] = opaque ? 0xFF : src[i + 3];
+    uint8_t* p = image.data.data();
+    const std::size_t bytes = image.data.size();
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        const uint8_t red = p[i];
+        p[i] = p[i + 2];
+        p[i + 2] = red;
+        if (opaque) {
+            p[i + 3] = 0xFF;
+        }
     }
     *out = std::move(image);
     return true;

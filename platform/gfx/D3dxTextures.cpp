@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/gfx/PixelFormat.h"
 
@@ -27,18 +26,28 @@ void Shrink(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t srcPitch, uin
     }
 }
 
-HRESULT CopyLevel(IDirect3DTexture9* texture, uint32_t level, const uint8_t* rows, uint32_t pitch,
-                  uint32_t rowBytes, uint32_t rowCount) {
-    D3DLOCKED_RECT locked;
-    HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+// Level 0: the image's rows at the top-left, zeros out to the level's edges, written in
+// place (a surface-sized copy first costs a fresh buffer per texture).
+HRESULT FillTopLevel(IDirect3DTexture9* texture, const D3DXImage& image, D3DFORMAT format,
+                     uint32_t levelWidth, uint32_t levelHeight, D3DLOCKED_RECT* locked) {
+    HRESULT hr = texture->LockRect(0, locked, nullptr, 0);
     if (FAILED(hr)) {
         return hr;
     }
-    for (uint32_t y = 0; y < rowCount; ++y) {
-        std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    rows + static_cast<size_t>(y) * pitch, rowBytes);
+    const uint32_t rowBytes = gfx::RowPitch(format, image.width);
+    const uint32_t rows = gfx::RowCount(format, image.height);
+    const uint32_t levelRowBytes = gfx::RowPitch(format, levelWidth);
+    const uint32_t levelRows = gfx::RowCount(format, levelHeight);
+    for (uint32_t y = 0; y < levelRows; ++y) {
+        uint8_t* dst =
+            static_cast<uint8_t*>(locked->pBits) + static_cast<size_t>(y) * locked->Pitch;
+        const uint32_t copied = y < rows ? rowBytes : 0;
+        if (copied != 0) {
+            std::memcpy(dst, image.data.data() + static_cast<size_t>(y) * image.pitch, copied);
+        }
+        std::memset(dst + copied, 0, levelRowBytes - copied);
     }
-    return texture->UnlockRect(level);
+    return D3D_OK;
 }
 
 } // namespace
@@ -78,34 +87,44 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     } else if (format != D3DFMT_UNKNOWN && format != static_cast<D3DFORMAT>(image.format)) {
         return D3DERR_INVALIDCALL;
     }
-    D3DXImage surface;
-    if (!D3DXPlaceImageOnPow2Surface(image, &surface)) {
+    const auto surfaceFormat = static_cast<D3DFORMAT>(image.format);
+    const uint32_t rowBytes = gfx::RowPitch(surfaceFormat, image.width);
+    if (image.width == 0 || image.height == 0 || image.width > D3DX_MAX_IMAGE_SIDE ||
+        image.height > D3DX_MAX_IMAGE_SIDE || rowBytes == 0 || image.pitch < rowBytes ||
+        image.data.size() / image.pitch < gfx::RowCount(surfaceFormat, image.height)) {
         return D3DXERR_INVALIDDATA;
     }
-    const auto surfaceFormat = static_cast<D3DFORMAT>(surface.format);
+    const uint32_t surfaceWidth = D3DXNextPowerOfTwo(image.width);
+    const uint32_t surfaceHeight = D3DXNextPowerOfTwo(image.height);
     const bool shrinkable =
-        surface.format == D3DXImageFormat::A8R8G8B8 || surface.format == D3DXImageFormat::X8R8G8B8;
+        image.format == D3DXImageFormat::A8R8G8B8 || image.format == D3DXImageFormat::X8R8G8B8;
     const uint32_t levels = shrinkable ? (mipLevels == D3DX_DEFAULT ? 0 : mipLevels) : 1;
     IDirect3DTexture9* t = nullptr;
-    HRESULT hr = device->CreateTexture(surface.width, surface.height, levels, usage, surfaceFormat,
-                                       pool, &t);
+    HRESULT hr =
+        device->CreateTexture(surfaceWidth, surfaceHeight, levels, usage, surfaceFormat, pool, &t);
     if (FAILED(hr)) {
         return hr;
     }
-    const uint32_t rowBytes = gfx::RowPitch(surfaceFormat, surface.width);
-    hr = CopyLevel(t, 0, surface.data.data(), surface.pitch, rowBytes,
-                   gfx::RowCount(surfaceFormat, surface.height));
-    std::vector<uint8_t> previous = std::move(surface.data);
-    uint32_t pw = surface.width, ph = surface.height, pitch = surface.pitch;
-    for (uint32_t level = 1; SUCCEEDED(hr) && level < t->GetLevelCount(); ++level) {
+    // Each level is shrunk from the one above while both are locked.
+    D3DLOCKED_RECT above;
+    hr = FillTopLevel(t, image, surfaceFormat, surfaceWidth, surfaceHeight, &above);
+    uint32_t level = 0, pw = surfaceWidth, ph = surfaceHeight;
+    for (; SUCCEEDED(hr) && level + 1 < t->GetLevelCount(); ++level) {
         const uint32_t w = std::max(1u, pw / 2), h = std::max(1u, ph / 2);
-        std::vector<uint8_t> next(static_cast<size_t>(w) * h * 4);
-        Shrink(previous.data(), pw, ph, pitch, next.data(), w, h, w * 4);
-        hr = CopyLevel(t, level, next.data(), w * 4, w * 4, h);
-        previous = std::move(next);
+        D3DLOCKED_RECT below;
+        hr = t->LockRect(level + 1, &below, nullptr, 0);
+        if (FAILED(hr)) {
+            break;
+        }
+        Shrink(static_cast<const uint8_t*>(above.pBits), pw, ph, static_cast<uint32_t>(above.Pitch),
+               static_cast<uint8_t*>(below.pBits), w, h, static_cast<uint32_t>(below.Pitch));
+        hr = t->UnlockRect(level);
+        above = below;
         pw = w;
         ph = h;
-        pitch = w * 4;
+    }
+    if (SUCCEEDED(hr)) {
+        hr = t->UnlockRect(level);
     }
     if (FAILED(hr)) {
         t->Release();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,40 @@ bool SolidAround(const Picture& p, uint32_t x, uint32_t y) {
     return true;
 }
 
+// Per pixel: every neighbour within kEdgeRadius (inside the picture) has the very same
+// colour. Such pixels are solid without comparing channels; they are most of a frame, and
+// checking them one by one dominated the comparison.
+std::vector<uint8_t> UniformAround(const Picture& p) {
+    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+    const uint32_t* px = p.pixels.data();
+    std::vector<uint8_t> row(p.pixels.size());
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* line = px + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            bool same = true;
+            for (int nx = std::max(0, x - kEdgeRadius);
+                 same && nx <= std::min(w - 1, x + kEdgeRadius); ++nx) {
+                same = line[nx] == line[x];
+            }
+            row[static_cast<size_t>(y) * w + x] = same;
+        }
+    }
+    std::vector<uint8_t> out(p.pixels.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t centre = px[static_cast<size_t>(y) * w + x];
+            bool same = true;
+            for (int ny = std::max(0, y - kEdgeRadius);
+                 same && ny <= std::min(h - 1, y + kEdgeRadius); ++ny) {
+                const size_t i = static_cast<size_t>(ny) * w + x;
+                same = row[i] && px[i] == centre;
+            }
+            out[static_cast<size_t>(y) * w + x] = same;
+        }
+    }
+    return out;
+}
+
 std::string GoldenPath(const std::string& name) {
     return std::string(ZOR_SOURCE_DIR) + "/tests/golden/" + name + ".png";
 }
@@ -93,12 +128,14 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
                     argb.data.data() + static_cast<size_t>(y) * argb.pitch, argb.width * 4);
     }
     const bool exact = mode == GoldenMode::Exact;
+    const std::vector<uint8_t> uniform = exact ? std::vector<uint8_t>() : UniformAround(expected);
     size_t compared = 0;
     size_t bad = 0;
     std::string first;
     for (uint32_t y = 0; y < expected.height; ++y) {
         for (uint32_t x = 0; x < expected.width; ++x) {
-            if (!exact && !SolidAround(expected, x, y)) {
+            if (!exact && !uniform[static_cast<size_t>(y) * expected.width + x] &&
+                !SolidAround(expected, x, y)) {
                 continue;
             }
             ++compared;

@@ -1,9 +1,10 @@
 #include "tools/makeui/UIPack.h"
 
-#include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,9 +188,25 @@ void WriteWord(std::string& out, uint32_t v) {
     }
 }
 
-void PngChunk(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<std::size_t>(size));
+void WriteBe32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    }
+}
+
+// Length, type, data, and the CRC of type and data.
+void AppendPngChunk(std::string& png, const char* type, const uint8_t* data, std::size_t size) {
+    uint8_t word[4];
+    WriteBe32(word, static_cast<uint32_t>(size));
+    png.append(reinterpret_cast<const char*>(word), 4);
+    png.append(type, 4);
+    png.append(reinterpret_cast<const char*>(data), size);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (size != 0) { // a null buffer would restart the CRC
+        crc = crc32(crc, data, static_cast<uInt>(size));
+    }
+    WriteBe32(word, static_cast<uint32_t>(crc));
+    png.append(reinterpret_cast<const char*>(word), 4);
 }
 
 std::string PictureBase(const std::string& animName) {
@@ -271,19 +288,60 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
     return canvas.Take();
 }
 
+// Filter 0 on every row and zlib's fastest level: the pictures are flat fills and stripes,
+// which compress well without filters, and the tests draw hundreds of them per process.
 std::string EncodePng(const Picture& picture) {
-    std::vector<uint8_t> rgba;
-    rgba.reserve(picture.argb.size() * 4);
-    for (uint32_t p : picture.argb) {
-        rgba.push_back(static_cast<uint8_t>(p >> 16));
-        rgba.push_back(static_cast<uint8_t>(p >> 8));
-        rgba.push_back(static_cast<uint8_t>(p));
-        rgba.push_back(static_cast<uint8_t>(p >> 24));
+    // One deflate state and scratch buffer per thread, reset between pictures: setting up
+    // fresh ones cost more than the compression itself.
+    struct Scratch {
+        Scratch() { ready = deflateInit(&stream, 1) == Z_OK; }
+        ~Scratch() {
+            if (ready) {
+                deflateEnd(&stream);
+            }
+        }
+        z_stream stream{};
+        bool ready = false;
+        std::vector<uint8_t> raw, packed;
+    };
+    thread_local Scratch scratch;
+    if (!scratch.ready || deflateReset(&scratch.stream) != Z_OK) {
+        return {};
     }
-    std::string png;
-    stbi_write_png_to_func(&PngChunk, &png, static_cast<int>(picture.width),
-                           static_cast<int>(picture.height), 4, rgba.data(),
-                           static_cast<int>(picture.width * 4));
+    const std::size_t rowBytes = std::size_t{picture.width} * 4 + 1;
+    scratch.raw.resize(rowBytes * picture.height);
+    const uint32_t* src = picture.argb.data();
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        uint8_t* row = scratch.raw.data() + rowBytes * y;
+        *row++ = 0;
+        for (uint32_t x = 0; x < picture.width; ++x, row += 4) {
+            const uint32_t p = *src++;
+            row[0] = static_cast<uint8_t>(p >> 16);
+            row[1] = static_cast<uint8_t>(p >> 8);
+            row[2] = static_cast<uint8_t>(p);
+            row[3] = static_cast<uint8_t>(p >> 24);
+        }
+    }
+    z_stream& z = scratch.stream;
+    scratch.packed.resize(deflateBound(&z, static_cast<uLong>(scratch.raw.size())));
+    z.next_in = scratch.raw.data();
+    z.avail_in = static_cast<uInt>(scratch.raw.size());
+    z.next_out = scratch.packed.data();
+    z.avail_out = static_cast<uInt>(scratch.packed.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+        return {};
+    }
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    png.reserve(8 + 25 + 12 + z.total_out + 12);
+    uint8_t header[13];
+    WriteBe32(header, picture.width);
+    WriteBe32(header + 4, picture.height);
+    // 8-bit RGBA, deflate, the standard filter set, not interlaced.
+    const uint8_t format[5] = {8, 6, 0, 0, 0};
+    std::memcpy(header + 8, format, 5);
+    AppendPngChunk(png, "IHDR", header, sizeof(header));
+    AppendPngChunk(png, "IDAT", scratch.packed.data(), z.total_out);
+    AppendPngChunk(png, "IEND", nullptr, 0);
     return png;
 }
 
