@@ -37,7 +37,7 @@ bool Load(CNoteChart& chart, const ChartSource& source, const ChartLoadParams& p
                                                   &image.header, params);
 }
 
-ChartLoadParams Params(uint8_t subMode, uint8_t roomMode = 0, uint32_t difficulty = 0) {
+ChartLoadParams PrepParams(uint8_t subMode, uint8_t roomMode = 0, uint32_t difficulty = 0) {
     ChartLoadParams p;
     p.subMode = subMode;
     p.roomMode = roomMode;
@@ -65,7 +65,7 @@ TEST(ChartPrep, DrumWordsBecomeDrumValues) {
     ASSERT_TRUE(
         Load(chart,
              Source(0, {{0, 2, words}, {0, 3, {Word(4)}}, {0, 6, {Word(4)}}, {0, 9, {Word(1000)}}}),
-             Params(4)));
+             PrepParams(4)));
     const NoteRecord* drum = chart.Record(0, 2);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -80,7 +80,7 @@ TEST(ChartPrep, DrumWordsBecomeDrumValues) {
 
     // The tutorial has no drum handling.
     CNoteChart tutorial;
-    ASSERT_TRUE(Load(tutorial, Source(0, {{0, 3, {Word(4)}}}), Params(4), true));
+    ASSERT_TRUE(Load(tutorial, Source(0, {{0, 3, {Word(4)}}}), PrepParams(4), true));
     EXPECT_EQ(tutorial.WordAtTick(0, 3), Word(4));
 }
 
@@ -97,7 +97,7 @@ TEST(ChartPrep, MoveUpKeepsMeasuresWithAThreeQuarterNoteOnTheLastLane) {
     for (bool tutorial : {false, true}) {
         SCOPED_TRACE(tutorial);
         CNoteChart chart;
-        ASSERT_TRUE(Load(chart, source, Params(3), tutorial));
+        ASSERT_TRUE(Load(chart, source, PrepParams(3), tutorial));
         EXPECT_EQ(chart.GetHighestLaneTrack(), 8);
         const NoteRecord* lane = chart.Record(0, 2);
         ASSERT_NE(lane, nullptr);
@@ -122,7 +122,7 @@ TEST(ChartPrep, ItemBattleMarksOneNotePerWindow) {
         records.push_back({m, static_cast<uint16_t>(2 + m % 4), {0, Word(3), Word(4), 0}});
     }
     records.push_back({4, 9, {Word(1000)}}); // key sounds are never marked
-    ChartLoadParams params = Params(0, 5);
+    ChartLoadParams params = PrepParams(0, 5);
     params.markWindowCount = 3; // the third window lies past the chart
     CNoteChart chart;
     ASSERT_TRUE(Load(chart, Source(9, records), params));
@@ -158,7 +158,7 @@ TEST(ChartPrep, ItemBattleMarksOneNotePerWindow) {
 }
 
 TEST(ChartPrep, PetRoomMarksDrawOverTheWholeChart) {
-    ChartLoadParams params = Params(0, 6);
+    ChartLoadParams params = PrepParams(0, 6);
     params.petMarkCount = 3;
     CNoteChart chart;
     ASSERT_TRUE(Load(chart, Source(3, {{1, 3, {Word(2), Word(3)}}, {3, 4, {Word(5)}}}), params));
@@ -194,7 +194,7 @@ TEST(ChartPrep, NotesBeyondTheFlagTableGetNoFlags) {
             records.push_back({m, t, std::vector<uint32_t>(48, Word(2))}); // 3840 notes
         }
     }
-    ChartLoadParams params = Params(0, 6);
+    ChartLoadParams params = PrepParams(0, 6);
     params.petMarkCount = 200;
     CNoteChart chart;
     ASSERT_TRUE(Load(chart, Source(19, records), params));
@@ -230,7 +230,7 @@ TEST(ChartPrep, MirrorCandidatesFollowTheChordRule) {
             records.push_back({0, t, {Word(2)}});
         }
         CNoteChart chart;
-        ASSERT_TRUE(Load(chart, Source(1, records), Params(2)));
+        ASSERT_TRUE(Load(chart, Source(1, records), PrepParams(2)));
         EXPECT_EQ(chart.GetPickCount(), 20u);
         std::set<uint32_t> picked;
         for (const MirrorCandidate& p : chart.MirrorPicks()) {
@@ -272,7 +272,7 @@ TEST(ChartPrep, MirrorTickMapCarriesLongNotesAndPicksWithoutReplacement) {
                              {0, 3, {0, Word(2), 0, 0}},
                              {1, 4, taps}},
                             2),
-                     Params(2, 0, 2)));
+                     PrepParams(2, 0, 2)));
     const TickMapEntry* start = chart.FindTick(0);
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->v[3], 800);
@@ -309,8 +309,8 @@ TEST(ChartPrep, MirrorPicksRepeatWithTheGenerator) {
     }
     CNoteChart a;
     CNoteChart b;
-    ASSERT_TRUE(Load(a, Source(7, records), Params(2)));
-    ASSERT_TRUE(Load(b, Source(7, records), Params(2)));
+    ASSERT_TRUE(Load(a, Source(7, records), PrepParams(2)));
+    ASSERT_TRUE(Load(b, Source(7, records), PrepParams(2)));
     ASSERT_EQ(a.MirrorPicks().size(), 20u);
     for (std::size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(a.MirrorPicks()[i].serial, b.MirrorPicks()[i].serial);

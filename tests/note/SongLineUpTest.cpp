@@ -27,7 +27,7 @@ constexpr double kFirstClick = 0.3;      // song seconds; one click a beat after
 constexpr double kBeat = 0.5;
 constexpr uint32_t kMarker = chartmaker::Word(chart::kValueMarker) | 1u << 26;
 
-class SongStarter {
+class LineUpStarter {
 public:
     void OnReady(int, CNewNote*) { g_pSoundMgr->ResumeSong(); }
 };
@@ -91,10 +91,10 @@ TEST(SongLineUp, AClickAtTickTIsHeardWhenTheNoteClockReachesT) {
         soundMgr.PlaySong("song.ogg");
 
         notetest::PassOnLog sounds;
-        SongStarter starter;
+        LineUpStarter starter;
         CNewNote& note = stage.Begin(song);
         note.SetSoundSink(&sounds);
-        note.m_onReady.Append(MakeMemberDelegate(&starter, &SongStarter::OnReady));
+        note.m_onReady.Append(MakeMemberDelegate(&starter, &LineUpStarter::OnReady));
 
         // Frames at 60 Hz and periods of the mixer interleave on one clock; the frames
         // start at an odd phase against the periods.

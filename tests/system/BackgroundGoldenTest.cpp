@@ -31,7 +31,7 @@
 
 namespace {
 
-class FixedMilliClock : public plat::IClockSource {
+class StoppedMilliClock : public plat::IClockSource {
 public:
     uint64_t Counter() override { return 0; }
     uint64_t Frequency() override { return 0; }
@@ -121,7 +121,7 @@ protected:
     }
 
     test::ScopedTempDir dir;
-    FixedMilliClock milli;
+    StoppedMilliClock milli;
     test::FakeLocalTime* clock = nullptr;
     std::unique_ptr<CKernel> kernel;
     std::unique_ptr<CWindowWnd> window;

@@ -25,7 +25,7 @@ namespace {
 
 using scenekit::CameraPath;
 
-std::string Bytes(const std::vector<uint8_t>& v) {
+std::string StringOf(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
 
@@ -47,7 +47,7 @@ std::string CameraFile(const CameraPath& path) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(scenekit::BuildCameraFile(path, bytes, error)) << error;
-    return Bytes(bytes);
+    return StringOf(bytes);
 }
 
 struct EndCounter {
@@ -242,7 +242,7 @@ TEST_F(CameraTest, TheMainListWrapsAndListenersGetTheIndexLeft) {
     // Row 0's list claims four entries but holds three: the three present load.
     std::vector<uint8_t> list = scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1", "p.cv:0:1"});
     list[0] = 4;
-    Pack({{"p.cv", path}, {"6.cdt", Bytes(list)}});
+    Pack({{"p.cv", path}, {"6.cdt", StringOf(list)}});
     m_mgr->LoadSceneCameras(0);
     ASSERT_EQ(m_mgr->GetMainCount(), 3u);
     EndCounter counter;
@@ -274,9 +274,9 @@ TEST_F(CameraTest, TheMainListWrapsAndListenersGetTheIndexLeft) {
 TEST_F(CameraTest, ItemListsFollowTheOpeningAndRowsPastTheTablesLoadLittle) {
     const std::string path = CameraFile(NumberedPath(3, 100, 2));
     Pack({{"p.cv", path},
-          {"ItemOP.cdt", Bytes(scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1"}))},
-          {"3.cdt", Bytes(scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1", "p.cv:0:1"}))},
-          {"zhu_6.cdt", Bytes(scenekit::BuildCameraList({"p.cv:0:1"}))}});
+          {"ItemOP.cdt", StringOf(scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1"}))},
+          {"3.cdt", StringOf(scenekit::BuildCameraList({"p.cv:0:1", "p.cv:0:1", "p.cv:0:1"}))},
+          {"zhu_6.cdt", StringOf(scenekit::BuildCameraList({"p.cv:0:1"}))}});
     m_mgr->LoadItemCameras(1); // the opening's two, then the list's last two
     EXPECT_EQ(m_mgr->GetMainCount(), 4u);
     EXPECT_EQ(m_mgr->GetMainCameras().size(), 4u);

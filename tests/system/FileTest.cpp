@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
+void WriteDiskFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -94,7 +94,7 @@ TEST_F(DiskFileTest, WriteModesCreateTruncateAndAppend) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        WriteFile("f.bin", "abcdefg");
+        WriteDiskFile("f.bin", "abcdefg");
         {
             CDiskFile file;
             ASSERT_TRUE(file.OpenWrite("f.bin", c.mode));
@@ -156,7 +156,7 @@ TEST_F(DiskFileTest, CreatesInTheGivenCaseInsideFoldersOfAnyCase) {
 }
 
 TEST_F(DiskFileTest, WinFileReadsWholeValuesOnly) {
-    WriteFile("music/Songlist.dat", "\x34\x12\x56");
+    WriteDiskFile("music/Songlist.dat", "\x34\x12\x56");
     CWinFile file;
     ASSERT_TRUE(file.OpenRead("Music\\songlist.dat"));
     EXPECT_STREQ(file.GetName(), "Music\\songlist.dat");

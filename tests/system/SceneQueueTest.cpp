@@ -76,7 +76,7 @@ protected:
     CRenderQueue* queue = nullptr;
 };
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z) {
+void ExpectVecNear(const D3DXVECTOR3& v, float x, float y, float z) {
     EXPECT_NEAR(v.x, x, 1e-4f);
     EXPECT_NEAR(v.y, y, 1e-4f);
     EXPECT_NEAR(v.z, z, 1e-4f);
@@ -89,22 +89,22 @@ TEST_F(SceneQueue, ChildrenFollowTheirParentScaledAndTurnedInTheSameFrame) {
     parent->AddChild(child);
     child->SetPositionXYZ(1, 0, 0);
     queue->UpdateTransforms();
-    ExpectNear(child->GetWorldPosition(), 1, 0, 0);
+    ExpectVecNear(child->GetWorldPosition(), 1, 0, 0);
 
     // A quarter turn about y takes +x to -z; the scale of 2 doubles the offset.
     parent->SetPositionXYZ(10, 0, 0);
     parent->SetScaleXYZ(2, 2, 2);
     parent->SetRotationYawPitchRoll(0, D3DX_PI / 2, 0);
     queue->UpdateTransforms();
-    ExpectNear(child->GetWorldPosition(), 10, 0, -2);
-    ExpectNear(child->GetWorldScale(), 2, 2, 2);
+    ExpectVecNear(child->GetWorldPosition(), 10, 0, -2);
+    ExpectVecNear(child->GetWorldScale(), 2, 2, 2);
 
     D3DXMATRIX world;
     child->GetWorldMatrix(&world);
     D3DXVECTOR3 at;
     const D3DXVECTOR3 unitX(1, 0, 0);
     D3DXVec3TransformCoord(&at, &unitX, &world);
-    ExpectNear(at, 10, 0, -4);
+    ExpectVecNear(at, 10, 0, -4);
 }
 
 TEST_F(SceneQueue, AFrozenNodeKeepsItsPlaceWhileItsChildrenAreStillComputedFromIt) {
@@ -122,8 +122,8 @@ TEST_F(SceneQueue, AFrozenNodeKeepsItsPlaceWhileItsChildrenAreStillComputedFromI
     parent->SetPositionXYZ(5, 0, 0);
     below->SetPositionXYZ(0, 0, 3);
     queue->UpdateTransforms();
-    ExpectNear(frozen->GetWorldPosition(), 0, 1, 0);
-    ExpectNear(below->GetWorldPosition(), 0, 1, 3);
+    ExpectVecNear(frozen->GetWorldPosition(), 0, 1, 0);
+    ExpectVecNear(below->GetWorldPosition(), 0, 1, 3);
 }
 
 TEST_F(SceneQueue, TheNewestChildIsCollectedFirstAndAnAbsoluteNodeIgnoresItsParent) {
@@ -137,7 +137,7 @@ TEST_F(SceneQueue, TheNewestChildIsCollectedFirstAndAnAbsoluteNodeIgnoresItsPare
     absolute->SetAbsolute(true);
     absolute->SetPositionXYZ(0, 2, 0);
     queue->UpdateTransforms();
-    ExpectNear(absolute->GetWorldPosition(), 0, 2, 0);
+    ExpectVecNear(absolute->GetWorldPosition(), 0, 2, 0);
 
     ASSERT_TRUE(render->BeginScene());
     queue->Render();

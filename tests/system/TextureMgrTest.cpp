@@ -18,7 +18,7 @@
 
 namespace {
 
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+void WriteTextureFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -29,7 +29,7 @@ void WritePng(const std::string& name, uint32_t w, uint32_t h, uint32_t argb = 0
     std::vector<uint8_t> png;
     ASSERT_TRUE(D3DXSaveImageToMemory(D3DXIFF_PNG, reinterpret_cast<const uint8_t*>(pixels.data()),
                                       w * 4, w, h, D3DXImageFormat::A8R8G8B8, &png));
-    WriteFile(name, png);
+    WriteTextureFile(name, png);
 }
 
 // A DXT1 DDS of w x h (multiples of 4) with the two size words at bytes 32 and 36.
@@ -48,7 +48,7 @@ void WriteDds(const std::string& name, uint32_t w, uint32_t h, uint32_t word32, 
     put(80, 0x4); // four-character code
     std::memcpy(dds.data() + 84, "DXT1", 4);
     put(108, 0x1000);
-    WriteFile(name, dds);
+    WriteTextureFile(name, dds);
 }
 
 class Textures : public ::testing::Test {
@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Textures, FilesThatCannotBeReadOrDecodedGiveNoHandle) {
-    WriteFile("bad.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
-    WriteFile("empty.png", {});
+    WriteTextureFile("bad.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+    WriteTextureFile("empty.png", {});
     EXPECT_EQ(g_pTextureMgr->LoadTexture(nullptr, "missing.png"), 0u);
     EXPECT_EQ(g_pTextureMgr->LoadTexture(nullptr, "bad.png"), 0u);
     EXPECT_EQ(g_pTextureMgr->LoadTexture(nullptr, "empty.png"), 0u);
@@ -177,7 +177,7 @@ TEST_F(Textures, AFrameListLoadsEachLineFromItsFolder) {
     WritePng("fx/f1.png", 8, 8);
     WritePng("fx/f3.png", 8, 8);
     const std::string list = "f1.png\r\nmissing.png\r\n\r\nf3.png";
-    WriteFile("fx/spark.an", std::vector<uint8_t>(list.begin(), list.end()));
+    WriteTextureFile("fx/spark.an", std::vector<uint8_t>(list.begin(), list.end()));
     std::vector<uint32_t> frames{42};
     uint32_t last = 0;
     EXPECT_EQ(g_pTextureMgr->LoadTextureAnim(&last, "fx/spark.an", &frames), last);

@@ -16,7 +16,7 @@
 
 namespace {
 
-ArcKeys Keys() {
+ArcKeys ClientArcKeys() {
     ArcKeys keys;
     std::string error;
     EXPECT_TRUE(ReadArcKeys(keys, error)) << error;
@@ -73,7 +73,7 @@ TEST_F(UIPictures, TheSampleArchiveLoadsTheCommonFoldersAndEveryExpression) {
 }
 
 TEST_F(UIPictures, AMissingCommonFolderStopsStartUp) {
-    CArcWriter writer(Keys());
+    CArcWriter writer(ClientArcKeys());
     test::AddUIFolders(writer, test::SampleUIFolders(false)); // no expressions
     Open(writer);
     try {
@@ -87,7 +87,7 @@ TEST_F(UIPictures, AMissingCommonFolderStopsStartUp) {
 }
 
 TEST_F(UIPictures, LookUpsIgnoreLetterCaseAndLoadsShareTextures) {
-    CArcWriter writer(Keys());
+    CArcWriter writer(ClientArcKeys());
     test::AddUIFolders(writer, {TestFolder()});
     Open(writer);
     pictures.LoadPics("Test\\");
@@ -118,7 +118,7 @@ TEST_F(UIPictures, LookUpsIgnoreLetterCaseAndLoadsShareTextures) {
 }
 
 TEST_F(UIPictures, EmptyIndexFilesAndEmptyAnimationsAreValid) {
-    CArcWriter writer(Keys());
+    CArcWriter writer(ClientArcKeys());
     std::string pid, ani, ann;
     makeui::AppendAnimRecord(ani, "empty\\none.an", 0, 0);
     writer.AddData("UI\\Empty\\pid.dat", pid);

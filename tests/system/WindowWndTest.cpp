@@ -24,7 +24,7 @@
 
 namespace {
 
-bool HaveDisplay() {
+bool DisplaySet() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && display[0] != '\0';
 }
@@ -47,7 +47,7 @@ const FullScreenCase kFullScreenCases[] = {
 };
 
 TEST(WindowWnd, SetFullScreenSwitchesOnlyOnAChangeAndAlwaysRewritesConfigDat) {
-    if (!HaveDisplay()) {
+    if (!DisplaySet()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
@@ -101,7 +101,7 @@ IState* MakeHeldLoaderState(uint32_t) {
 class WindowCloseTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (!HaveDisplay()) {
+        if (!DisplaySet()) {
             GTEST_SKIP() << "no X display";
         }
         plat::UseSdlWindowBackend();
