@@ -129,19 +129,11 @@ void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk
 
 bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
                   LayoutCheckResult& result, std::string& error) {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(layoutDir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_regular_file() && it->path().extension() == ".xml") {
-            files.push_back(it->path());
-        }
-    }
-    if (ec) {
-        error = "cannot read " + layoutDir + ": " + ec.message();
+    std::vector<std::string> names;
+    if (!ListLayouts(layoutDir, names, error)) {
         return false;
     }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files(names.begin(), names.end());
     try {
         HeadlessUi headless(archive);
         for (const fs::path& file : files) {

@@ -427,7 +427,7 @@ bool LayoutToGbk(const std::string& utf8, std::string& gbk, std::string& error) 
     return true;
 }
 
-bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error) {
+bool ListLayouts(const std::string& layoutDir, std::vector<std::string>& out, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files;
@@ -442,6 +442,17 @@ bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std
         return false;
     }
     std::sort(files.begin(), files.end());
+    out.assign(files.begin(), files.end());
+    return true;
+}
+
+bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    if (!ListLayouts(layoutDir, names, error)) {
+        return false;
+    }
+    const std::vector<fs::path> files(names.begin(), names.end());
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;

@@ -64,6 +64,8 @@ void AppendIndex(std::string& ann, uint32_t index);
 // reason in error, for a source that is not well-formed or has a character without a GBK
 // form.
 bool LayoutToGbk(const std::string& utf8, std::string& gbk, std::string& error);
+// Every .xml below the folder, sorted; false with the reason when it cannot be read.
+bool ListLayouts(const std::string& layoutDir, std::vector<std::string>& out, std::string& error);
 bool PackLayouts(const std::string& layoutDir, std::vector<PackedFile>& out, std::string& error);
 bool WriteLayouts(const std::string& layoutDir, const std::string& uiDir, std::string& error);
 
