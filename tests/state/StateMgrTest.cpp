@@ -20,6 +20,7 @@
 #include "system/ZorException.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -101,15 +102,15 @@ protected:
         plat::SetClockSource(nullptr);
     }
 
-    // Frames until the current state runs (its loader has ended).
+    // Frames until the current state runs (its loader has ended). The loader thread is
+    // waited for in real time: on a loaded machine it may not run for a while.
     void RunUntilRunning() {
-        for (int i = 0; i < 10000; ++i) {
+        test::WaitFor([&] {
             m_mgr->Update();
             IState* state = m_mgr->GetCurrentState();
-            if (state && state->GetPhase() == STATE_RUNNING && m_mgr->GetRequestedStateId() == 0) {
-                break;
-            }
-        }
+            return state && state->GetPhase() == STATE_RUNNING &&
+                   m_mgr->GetRequestedStateId() == 0;
+        });
         ASSERT_TRUE(m_mgr->GetCurrentState());
         ASSERT_EQ(m_mgr->GetCurrentState()->GetPhase(), STATE_RUNNING);
     }
@@ -241,14 +242,15 @@ TEST_F(StateMgrTest, IdThatCreatesNoStateLeavesTheClientWithout) {
 TEST_F(StateMgrTest, LoaderErrorIsRaisedOnTheMainThreadCutTo127Characters) {
     g_loaderError = std::string(200, 'x');
     bool raised = false;
-    for (int i = 0; i < 10000 && !raised; ++i) {
+    test::WaitFor([&] {
         try {
             m_mgr->Update();
         } catch (const CZorException& e) {
             raised = true;
             EXPECT_EQ(std::string(e.what()), std::string(127, 'x'));
         }
-    }
+        return raised;
+    });
     EXPECT_TRUE(raised);
 }
 
