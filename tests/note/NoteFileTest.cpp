@@ -166,7 +166,11 @@ TEST(NoteFile, EveryKindLoadsFromItsFileName) {
     NoteHeader header = tutorial.header;
     EXPECT_FALSE(chart.LoadPlaying("music\\vktm0404.vkm", &header, Params()));
     EXPECT_FALSE(chart.LoadTutorial("music\\vktm0404.vkm", Params()));
-    const std::string longPath = "music\\" + std::string(250, 'a') + ".vkm";
+    // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a literal plus a
+    // temporary.
+    std::string longPath = "music\\";
+    longPath.append(250, 'a');
+    longPath += ".vkm";
     EXPECT_FALSE(chart.LoadPlaying(longPath.c_str(), &header, Params()));
     EXPECT_FALSE(chart.IsLoaded());
 }

@@ -45,7 +45,11 @@ class LoopbackWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+        // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus
+        // a literal.
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now.load(); });
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
