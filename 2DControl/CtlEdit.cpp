@@ -418,6 +418,11 @@ void CEditBuffer::SetTextCaretEnd(const char* text) {
         m_ime.m_anchor = 0;
         m_ime.m_caret = len;
     } else {
+        // The engine holds the text too: focusing the edit later reads it back from there
+        // (set without it, a remembered account vanished when the edit got the focus).
+        Reload(m_text);
+        m_ime.m_anchor = len;
+        m_ime.m_caret = len;
         m_selStart = 0;
         m_selEnd = len;
     }

@@ -221,6 +221,10 @@ void CStateLogin::TryLogin() {
     if (g_pClientConfig) {
         g_pClientConfig->SetAccountName(m_account.c_str());
     }
+    // A new attempt replaces a connection left open by a version mismatch: its request
+    // is not this attempt's, or the next frame would take the new connection for a drop.
+    m_requestSent = false;
+    m_connectStart = 0;
     INetHandler* net = LoginNet();
     bool connecting = false;
     if (net) {
