@@ -118,9 +118,13 @@ void CLoopbackWorld::AttachEntry(CLoopbackServer& server) {
         }
         const Account none;
         const Account& a = found >= 0 ? e.accounts[static_cast<std::size_t>(found)] : none;
+        // Online elsewhere: another open connection logged in as the same account.
         bool elsewhere = false;
+        const std::vector<ConnId> open = m_server->Clients();
         for (const auto& [other, session] : m_sessions) {
-            elsewhere = elsewhere || (other != conn && session.account == found && found >= 0);
+            elsewhere = elsewhere ||
+                        (other != conn && found >= 0 && session.account == found &&
+                         std::find(open.begin(), open.end(), other) != open.end());
         }
         int32_t result = 0;
         if (login.protocol != e.protocol) {
