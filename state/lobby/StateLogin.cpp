@@ -393,6 +393,9 @@ void CStateLogin::OnLoginAck(CMsg& msg) {
             net->SendMsg(next, 0, 0);
         }
         SaveAccount();
+        if (m_passwordEdit) {
+            m_passwordEdit->SetText(""); // accepted: the edit keeps it no longer
+        }
     } else {
         ShowBox(1, "服务器与客户端版本不匹配!");
     }

@@ -11,7 +11,7 @@ own_display
 cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
 
-start "$BIN/loopback-server" --port 0 >server.out
+start "$BIN/loopback-server" --port 0 --key-file "$BIN/../loopback.key" >server.out
 SERVER=$!
 wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
 PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "data/RoomMgr.h"
+#include "system/LogMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/lobby/StateLogin.h"
 #include "tests/state/EntryClient.h"
@@ -264,6 +265,37 @@ TEST_F(LoginState, EscOpensTheQuitBoxAndClosesItAndTypingKeepsItsEdit) {
     Frames(20);
     g_pStateMgr->GetCurrentState()->OnEscape();
     ASSERT_TRUE(FrameUntil([this] { return !Login()->HasQuitDialog(); }, 100));
+}
+
+TEST_F(LoginState, NoLogOutputOrFileHoldsThePassword) {
+    setenv("ZOR_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ZOR_LOG(LOG_ERROR, "LoginState", "%s", "an error, so the log is written");
+    ASSERT_TRUE(RunningState(1));
+    server.SetReply(1000, [](ConnId, CMsg&) { return std::vector<CMsg>{LoginReply(-2)}; });
+    Type("dancer1", "pw-7q3x9");
+    Click("OK");
+    const bool refused = BoxSays("帐号密码错误 请重新输入!");
+    server.SetReply(1000, [](ConnId, CMsg&) { return std::vector<CMsg>{LoginReply(0)}; });
+    g_pZorUIMgr->CloseMessageBox();
+    Type("dancer1", "pw-7q3x9");
+    Click("OK");
+    const bool faded = FrameUntil([] { return g_pZorUIMgr->IsFading(); });
+    std::string output = testing::internal::GetCapturedStderr();
+    output += testing::internal::GetCapturedStdout();
+    unsetenv("ZOR_TRACE");
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(faded);
+    EXPECT_NE(output.find("state 0 -> 1"), std::string::npos) << output;
+    EXPECT_EQ(output.find("pw-7q3x9"), std::string::npos);
+    EXPECT_EQ(Find<Ctl2D::CCtlEdit>("Password")->GetText(), "") << "emptied once accepted";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(ReadFileBytes(entry.path().c_str()).find("pw-7q3x9"), std::string::npos)
+                << entry.path();
+        }
+    }
 }
 
 } // namespace
