@@ -281,7 +281,11 @@ void CStateLobbySel::Load2DInterface() {
     }
     g_pZorUIMgr->OpenStateScreenById(2);
     FindControls();
+    if (!m_browserAttached) {
+        delete m_browser; // a screen built again: the control it did not take yet
+    }
     m_browser = new Ctl2D::CCtlWebBrowse;
+    m_browserAttached = false;
     for (Ctl2D::CCtl3StateButton* server : m_servers) {
         server->SetVisible(true);
     }
