@@ -6,7 +6,6 @@
 #include "state/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
-#include "state/StateLobby.h"
 #include "state/StateLobbySel.h"
 #include "state/StateLogin.h"
 #include "state/StateMatchLobby.h"
@@ -20,6 +19,7 @@
 #include "state/StateShop.h"
 #include "state/StateTeaching.h"
 #include "state/StateWeb.h"
+#include "state/lobby/StateLobby.h"
 
 IState* CreateGameState(uint32_t id) {
     switch (id) {
