@@ -30,10 +30,9 @@ bool ReadNames(CMsg& msg, int32_t* result, std::vector<std::string>& names) {
     if (r.Base().Count(count, 1)) {
         for (uint32_t i = 0; i < count && r.Base().Ok(); ++i) {
             char name[CMsgReader::kKeyNameMax + 1];
+            // The user model has already warned of a name it cannot key.
             if (r.Base().KeyName(name)) {
                 names.emplace_back(name);
-            } else {
-                r.Skipped("unusable name left out");
             }
         }
     }

@@ -757,7 +757,11 @@ void CStateLobby::OnServerConfigAck(CMsg& msg) {
     }
     CMsgReader r(msg);
     const uint32_t kind = r.Get<uint32_t>();
-    if (!r.Ok() || kind == 0) {
+    if (!r.Ok()) {
+        r.Drop("CStateLobby::OnServerConfigAck");
+        return;
+    }
+    if (kind == 0) {
         return;
     }
     const bool open = config->serverConfigTotal != 0;

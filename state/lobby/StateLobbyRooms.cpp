@@ -249,7 +249,11 @@ void CStateLobby::OnRoomCountAck(CMsg& msg) {
 void CStateLobby::OnCreateRoomAck(CMsg& msg) {
     CLobbyReader r(msg, kRoomsWho);
     const int32_t result = r.Get<int32_t>();
-    if (r.Base().Ok() && result == 0) {
+    if (!r.Base().Ok()) {
+        r.Finish();
+        return;
+    }
+    if (result == 0) {
         StartDeparture(6, plat::Gbk("进入房间中……"));
     }
 }
@@ -258,6 +262,7 @@ void CStateLobby::OnIntoRoomAck(CMsg& msg) {
     CLobbyReader r(msg, kRoomsWho);
     const int32_t result = r.Get<int32_t>();
     if (!r.Base().Ok()) {
+        r.Finish();
         return;
     }
     if (result == 0) {
@@ -265,6 +270,9 @@ void CStateLobby::OnIntoRoomAck(CMsg& msg) {
         return;
     }
     const int32_t code = r.Get<int32_t>();
+    if (!r.Finish()) {
+        return;
+    }
     if (m_searchJoin) {
         m_refusedInSearch.push_back(m_selectedRoom);
         SearchRoom();
