@@ -49,6 +49,9 @@ LobbyWorld::~LobbyWorld() {
 }
 
 void LobbyWorld::Frame() {
+    if (poll) {
+        poll->Poll();
+    }
     game.Frame();
 }
 

@@ -44,7 +44,11 @@ public:
     std::vector<uint16_t> SentIds() const;
     const CMsg* LastSent(uint16_t id) const;
     int CountSent(uint16_t id) const;
-    void ClearSent() { net->sent.clear(); }
+    void ClearSent() {
+        if (net) {
+            net->sent.clear();
+        }
+    }
     // The own record as a first 2001 makes it, and a local item list.
     CPlayerInfo& Own(const char* name = "Alice");
 
@@ -54,6 +58,8 @@ public:
     CGameMgr game;
     FakeNetHandler* net = nullptr;
     FakeLocalTime* clock = nullptr;
+    // Set when a test runs over a real connection: polled before each frame.
+    INetHandler* poll = nullptr;
 };
 
 // One world for the whole program.

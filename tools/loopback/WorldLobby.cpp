@@ -1,5 +1,10 @@
 #include "tools/loopback/WorldLobby.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "tools/loopback/LoopbackWorld.h"
+
 namespace world {
 
 namespace {
@@ -141,3 +146,154 @@ CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner
 }
 
 } // namespace world
+
+// ---- The world's answers ----
+
+using namespace world;
+
+namespace {
+
+// The serverconfig.dat transfer in three parts.
+std::vector<CMsg> ServerConfigParts(const std::string& bytes) {
+    const std::size_t third = bytes.size() / 3;
+    return {ServerConfigPart(2, true, static_cast<uint32_t>(bytes.size()), bytes.substr(0, third)),
+            ServerConfigPart(2, false, 0, bytes.substr(third, third)),
+            ServerConfigPart(1, false, 0, bytes.substr(2 * third))};
+}
+
+std::string ReadWorldFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+              : std::string();
+}
+
+} // namespace
+
+LobbyRoom CLoopbackWorld::LobbyEntry(const LiveRoom& room) const {
+    const RoomHeader& h = room.Header();
+    LobbyRoom e;
+    e.number = h.number;
+    e.status = h.status;
+    e.name = h.name;
+    e.badge = h.badge;
+    e.priority = h.priority;
+    e.password = h.password.empty() ? 0 : 1;
+    e.device = h.device;
+    e.mode = h.mode;
+    e.subMode = h.subMode;
+    e.songLevel = h.songLevel;
+    e.capacity = h.capacity;
+    e.players = 0;
+    e.males = 0;
+    for (uint8_t p = 0; p < 6; ++p) {
+        if (room.At(p).state == 1) {
+            ++e.players;
+            e.males = static_cast<uint8_t>(e.males + (room.At(p).player.sex == 1 ? 1 : 0));
+        }
+    }
+    return e;
+}
+
+int32_t CLoopbackWorld::JoinRefusal(const LiveRoom& room, const std::string& password) const {
+    const RoomHeader& h = room.Header();
+    if (h.status == 2) {
+        return -4;
+    }
+    if (!h.password.empty() && password != h.password) {
+        return -3;
+    }
+    if (room.FreePlace() >= 16 || LobbyEntry(room).players >= h.capacity) {
+        return -2;
+    }
+    return 0;
+}
+
+void CLoopbackWorld::ToChannel(const CMsg& msg, ConnId except) {
+    for (const auto& [conn, s] : m_sessions) {
+        if (conn != except) {
+            m_server->Push(conn, msg);
+        }
+    }
+}
+
+void CLoopbackWorld::TickLobby(ConnId conn, Session& s, uint64_t now) {
+    if (s.noticesStarted && !s.prizePushed && m_world.onlinePrize >= 0 &&
+        now - s.channelAt >= m_world.onlinePrizeAfter) {
+        s.prizePushed = true;
+        m_server->Push(conn, Prize(2076, m_world.onlinePrize));
+    }
+}
+
+void CLoopbackWorld::AttachLobby() {
+    using Replies = std::vector<CMsg>;
+    CLoopbackServer& server = *m_server;
+    server.SetReply(2071, [this](ConnId, CMsg& request) {
+        uint32_t version = 0;
+        request >> version;
+        if (m_world.serverConfigFile.empty() || version == m_world.serverConfigVersion) {
+            return Replies{};
+        }
+        const std::string bytes = ReadWorldFile(m_world.serverConfigFile);
+        return bytes.empty() ? Replies{} : ServerConfigParts(bytes);
+    });
+    server.SetReply(2073, [this](ConnId, CMsg&) {
+        return m_world.levelPrize >= 0 ? Replies{Prize(2074, m_world.levelPrize)} : Replies{};
+    });
+    server.SetReply(2037, [this](ConnId, CMsg& request) {
+        std::string name;
+        request >> name;
+        for (const User& u : m_world.users) {
+            if (u.name == name) {
+                return Replies{PlayerInfo(u.name, u.sex, "", static_cast<uint32_t>(u.level))};
+            }
+        }
+        return Replies{PlayerInfo(name, 0, "", 0, 1)};
+    });
+    server.SetReply(2002, [this](ConnId, CMsg&) {
+        // Two parts: the first half, then the rest with the last-part mark.
+        std::vector<LobbyRoom> rooms;
+        for (const LiveRoom& r : m_rooms) {
+            rooms.push_back(LobbyEntry(r));
+        }
+        const auto half = static_cast<long>(rooms.size() / 2);
+        return Replies{LobbyRooms({rooms.begin(), rooms.begin() + half}, false),
+                       LobbyRooms({rooms.begin() + half, rooms.end()}, true)};
+    });
+    server.SetReply(2012, [this](ConnId, CMsg& request) {
+        std::string text;
+        request >> text;
+        ToChannel(ChannelChat(m_world.player.name, text));
+        return Replies{};
+    });
+    server.SetReply(2017, [this](ConnId conn, CMsg& request) {
+        std::string target, text;
+        uint8_t kind = 0;
+        request >> target >> text >> kind;
+        const std::string& me = m_world.player.name;
+        if (target == me) {
+            // Every client is the world's player: the others get it, the sender its echo.
+            ToChannel(WhisperPush(me, text), conn);
+            return Replies{WhisperReply(0, me, text, kind)};
+        }
+        if (!m_world.chatUser.empty() && target == m_world.chatUser) {
+            return Replies{WhisperReply(0, target, text, kind),
+                           WhisperPush(m_world.chatUser, m_world.chatAnswer)};
+        }
+        return Replies{WhisperReply(1, target, text, kind)};
+    });
+    for (uint16_t id : {uint16_t{2045}, uint16_t{2052}}) {
+        server.SetReply(id, [this, id](ConnId, CMsg& request) {
+            uint32_t colour = 0;
+            std::string text;
+            request >> colour >> text;
+            ToChannel(SpeakerLine(id == 2052, 0, m_world.player.name, colour, text));
+            return Replies{};
+        });
+    }
+    server.SetReply(7529, [this](ConnId, CMsg& request) {
+        std::string family, text;
+        request >> family >> text;
+        ToChannel(FamilyChat(family, m_world.player.name, text));
+        return Replies{};
+    });
+}
