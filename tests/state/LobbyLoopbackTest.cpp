@@ -62,11 +62,12 @@ protected:
         s_served->Attach(*s_server);
         ASSERT_TRUE(s_server->Start(0)) << s_server->LastError();
         // The fake network gives way to a real connection.
+        const uint32_t now = s_world->clock->time;
         delete g_pKernel;
         s_world->net = nullptr;
         INetHandler* net = CreateNetvio();
         s_world->clock = new test::FakeLocalTime;
-        s_world->clock->time = 10000;
+        s_world->clock->time = now;
         new CKernel(new test::FakeNormalTimer, s_world->clock, net);
         net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
         s_world->poll = net;

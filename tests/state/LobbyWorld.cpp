@@ -32,11 +32,14 @@ LobbyWorld::LobbyWorld() {
     root.Startup2();
     // The real network and clocks give way to fakes: the frame clock starts above 5 s,
     // since the flood checks count from time 0.
+    // The fake clock goes on from the real one (the effect system must not see time run
+    // backwards).
+    const uint32_t now = g_pKernel->GetLocalTime()->GetTime();
     delete g_pKernel;
     net = new FakeNetHandler;
     net->connected = true;
     clock = new FakeLocalTime;
-    clock->time = 10000;
+    clock->time = now > 10000 ? now : 10000;
     new CKernel(new FakeNormalTimer, clock, net);
     g_lobbyWorld = this;
 }
