@@ -214,6 +214,10 @@ private:
     Ctl2D::CCtl3StateButton* m_showWait = nullptr;
     Ctl2D::CCtl3StateButton* m_showAll = nullptr;
     Ctl2D::CCtl3StateButton* m_rowButtons[kRows] = {};
+    // The row controls found at load, by the index of their name format.
+    static constexpr int kRowControlCount = 22;
+    Ctl2D::CCtlBase* m_rowControls[kRows][kRowControlCount] = {};
+    Ctl2D::CCtlBase* m_rowPlayers[kRows][6] = {};
     uint32_t m_playerIcons[3] = {}; // female, male, empty
     uint32_t m_levelPictures[4] = {}; // empty row, levels 0, 1, 2
 };

@@ -2,7 +2,10 @@
 // rows, and the joins.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <numeric>
+#include <string>
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
@@ -77,33 +80,38 @@ bool ReadRoomEntry(CLobbyReader& r, RoomEntry& e, bool shortForm) {
 } // namespace
 
 CCtlBase* CStateLobby::RowControl(const char* format, int row, int slot) const {
-    if (!g_pZorUIMgr) {
+    if (row < 0 || row >= kRows) {
         return nullptr;
     }
-    char name[64];
     if (slot >= 0) {
-        std::snprintf(name, sizeof name, format, row, slot);
-    } else {
-        std::snprintf(name, sizeof name, format, row);
+        return slot < 6 ? m_rowPlayers[row][slot] : nullptr;
     }
-    return g_pZorUIMgr->FindControl(name);
+    for (int i = 0; i < kRowControlCount; ++i) {
+        if (std::strcmp(kRowControls[i], format) == 0) {
+            return m_rowControls[row][i];
+        }
+    }
+    return nullptr;
 }
 
 void CStateLobby::BindRows() {
+    static_assert(std::size(kRowControls) == kRowControlCount);
+    auto require = [](const std::string& name) {
+        CCtlBase* c = g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
+        if (!c) {
+            ZOR_RAISE("CStateLobby::Load2DInterface", "Can't find control: Name=%s", name.c_str());
+        }
+        return c;
+    };
     for (int row = 0; row < kRows; ++row) {
-        for (const char* format : kRowControls) {
-            if (!RowControl(format, row)) {
-                char name[64];
-                std::snprintf(name, sizeof name, format, row);
-                ZOR_RAISE("CStateLobby::Load2DInterface", "Can't find control: Name=%s", name);
-            }
+        for (int i = 0; i < kRowControlCount; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, kRowControls[i], row);
+            m_rowControls[row][i] = require(name);
         }
         for (int slot = 0; slot < 6; ++slot) {
-            if (!RowControl("roomplayer%d_%d", row, slot)) {
-                char name[64];
-                std::snprintf(name, sizeof name, "roomplayer%d_%d", row, slot);
-                ZOR_RAISE("CStateLobby::Load2DInterface", "Can't find control: Name=%s", name);
-            }
+            m_rowPlayers[row][slot] =
+                require("roomplayer" + std::to_string(row) + "_" + std::to_string(slot));
         }
         for (const char* format : kHiddenAtLoad) {
             Show(RowControl(format, row), false);

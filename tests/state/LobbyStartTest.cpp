@@ -2,6 +2,8 @@
 // serverconfig.dat transfer.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,7 +13,13 @@
 #include "platform/text/Gbk.h"
 #include "state/ItemDlg.h"
 #include "state/OptionDlg.h"
+#include "system/ArcFormat.h"
 #include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/ZorException.h"
+#include "tests/support/Fixtures.h"
+#include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/UIPack.h"
 #include "tests/state/LobbyWorld.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
@@ -198,6 +206,51 @@ TEST_F(LobbyStart, ATransferLeftOpenBeforeTheLobbyIsDropped) {
     ASSERT_NE(lobby, nullptr);
     EXPECT_EQ(g_pClientConfig->serverConfigTotal, 0u);
     EXPECT_TRUE(g_pClientConfig->serverConfigBuffer.empty());
+}
+
+// A layout without one of the row controls: the loader's error comes out on the main
+// thread with the control's name.
+TEST_F(LobbyStart, AMissingRowControlIsTheLoadersError) {
+    World().LeaveLobby();
+    ArcKeys keys;
+    std::string error;
+    ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
+    CArcWriter writer(keys);
+    test::AddUIFolders(writer, test::SampleUIFolders(true));
+    std::vector<makeui::PackedFile> files;
+    ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", files,
+                                    error))
+        << error;
+    bool edited = false;
+    for (makeui::PackedFile& file : files) {
+        const std::size_t at = file.data.find("name=\"roomname3\"");
+        std::string lower = file.path;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (lower.find("zorlobby") != std::string::npos && at != std::string::npos) {
+            file.data.replace(at, std::strlen("name=\"roomname3\""), "name=\"roomnameX\"");
+            edited = true;
+        }
+        writer.AddData("UI\\" + file.path, std::move(file.data));
+    }
+    ASSERT_TRUE(edited);
+    CArcFile::EndArc();
+    ASSERT_TRUE(writer.Write("Datas", error)) << error;
+    CArcFile::StartArc("Datas");
+
+    g_pStateMgr->ChangeState(3);
+    std::string raised;
+    World().FrameUntil([&raised] {
+        try {
+            World().Frame();
+        } catch (const CZorException& e) {
+            raised = e.what();
+        }
+        return !raised.empty();
+    });
+    EXPECT_EQ(raised, "Can't find control: Name=roomname3");
+    World().LeaveLobby();
 }
 
 } // namespace
