@@ -127,6 +127,10 @@ struct PlayerValues {
     int32_t onlineMinutes = 0;
     int32_t reservedTail[7] = {};
     int32_t item100876Count = 0;
+    // Counted from the item list by the lobby states.
+    int32_t item100889Count = 0;
+    int32_t item100895Count = 0;
+    int32_t item100896Count = 0;
 };
 
 class CPlayerInfo : public PlayerValues {

@@ -44,6 +44,8 @@ public:
     uint32_t wordA = 0;
     uint32_t wordB = 0;
     uint32_t createdAt = 0; // ms of the clock at construction
+    // Items of the last item list in bag slots 200 to 399 (written by the lobby states).
+    int32_t bagSlotItemCount = 0;
 
 private:
     bool OnOwnInfo(CMsg& msg);     // 2001

@@ -47,6 +47,10 @@ public:
     // 8 = bottom, anything else centred.
     void DrawLoadingImage(uint32_t index, int hAlign, int vAlign);
 
+    // Enter gives the chat edit the focus only while this is set; an Enter in an empty
+    // edit clears it, so the edit is left, and the next Enter comes back.
+    int32_t m_chatFocusArmed = 0;
+
 protected:
     std::vector<uint32_t> m_loadingPictures; // texture handles, released by each state
 

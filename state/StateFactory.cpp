@@ -7,6 +7,8 @@
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/StateLobby.h"
+#include "state/StateLobbySel.h"
+#include "state/StateLogin.h"
 #include "state/StateMatchLobby.h"
 #include "state/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
@@ -20,6 +22,7 @@
 #include "state/StateWeb.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
+#include "state/lobby/StateLobby.h"
 
 IState* CreateGameState(uint32_t id) {
     switch (id) {

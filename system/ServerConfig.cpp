@@ -1,8 +1,11 @@
 // serverconfig.dat: the server's song lists, a 4-byte header and a DES-enciphered body.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "note/SongMgr.h"
+#include "platform/fs/Path.h"
 #include "system/ClientConfig.h"
 #include "system/Des.h"
 #include "system/LogMgr.h"
@@ -121,11 +124,20 @@ void CClientConfig::ClearServerLists() {
 }
 
 void CClientConfig::SaveServerConfig() {
-    if (std::FILE* file = OpenFile(kServerConfigFileName, "wb")) {
+    // A new copy beside the old one, then renamed over it: a failed write never leaves a
+    // damaged file behind.
+    const std::string fresh = std::string(kServerConfigFileName) + ".new";
+    if (std::FILE* file = OpenFile(fresh.c_str(), "wb")) {
+        bool written = true;
         if (!serverConfigBuffer.empty()) {
-            std::fwrite(serverConfigBuffer.data(), 1, serverConfigBuffer.size(), file);
+            written = std::fwrite(serverConfigBuffer.data(), 1, serverConfigBuffer.size(), file) ==
+                      serverConfigBuffer.size();
         }
-        std::fclose(file);
+        written = std::fclose(file) == 0 && written;
+        const std::string from = plat::ResolvePath(fresh.c_str());
+        if (!written || std::rename(from.c_str(), plat::ResolvePath(kServerConfigFileName).c_str()) != 0) {
+            std::remove(from.c_str());
+        }
     }
     serverConfigBuffer.clear();
     serverConfigBuffer.shrink_to_fit();

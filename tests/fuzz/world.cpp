@@ -4,9 +4,9 @@
 // goes to the server list as the server selection does. After every message each room
 // place must point at a record of the user list. The notice line and the banner get their
 // texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
-// Every message also reaches a running login state or, when the input's first byte is
-// odd, a running server selection, built once per process from the sample pack (the
-// build's sample folder beside the program's) on the null window backend.
+// When the sample pack is there (build/sample beside build/bin), the models are those of a
+// whole client made once per process on the null window backend, running the lobby: every
+// message reaches the lobby through the game-state manager too.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +19,6 @@
 #include <span>
 #include <string>
 
-#include "2DControl/CtlAvtShow.h"
-#include "ZorUIMgr.h"
 #include "data/Banner.h"
 #include "data/BulletinBoard.h"
 #include "data/FamilyInfo.h"
@@ -33,33 +31,15 @@
 #include "data/UserMgr.h"
 #include "platform/net/NetFrame.h"
 #include "platform/window/Window.h"
-#include "state/lobby/StateLobbySel.h"
-#include "state/lobby/StateLogin.h"
+#include "state/StateBase.h"
 #include "system/ClientConfig.h"
-#include "system/File.h"
+#include "system/GameMgr.h"
 #include "system/Kernel.h"
-#include "system/ResourceMgr.h"
 #include "system/StateMgr.h"
-#include "system/UIPicMgr.h"
+#include "system/SysRoot.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
-
-struct Models {
-    test::FakeNetHandler* net = new test::FakeNetHandler;
-    CKernel kernel{new test::FakeNormalTimer, new test::FakeLocalTime, net};
-    CItemBag bag;
-    CUserMgr users;
-    CRoomMgr room;
-    CFamilyInfo family;
-    CNoticeQueue notices;
-    CMailBox mail;
-    CServerList servers;
-    CBulletinBoard board;
-    CBanner banner;
-    CShopData shop;
-    CStateMgr states;
-};
 
 // The shop rewrites its caches after a download: into a folder of the fuzzer's own.
 // The folder goes when the fuzzer exits.
@@ -78,72 +58,143 @@ struct ScratchFolder {
     }
 };
 
+// The models of their own, made for each input.
+struct OwnModels {
+    test::FakeNetHandler* net = new test::FakeNetHandler;
+    CKernel kernel{new test::FakeNormalTimer, new test::FakeLocalTime, net};
+    CItemBag bag;
+    CUserMgr users;
+    CRoomMgr room;
+    CFamilyInfo family;
+    CNoticeQueue notices;
+    CMailBox mail;
+    CServerList servers;
+    CBulletinBoard board;
+    CBanner banner;
+    CStateMgr states;
+};
+
+// A whole client running the lobby, once per process; null without the sample pack.
+struct LobbyHost {
+    CSysRoot root;
+    CGameMgr game;
+    std::unique_ptr<CClientConfig> config;
+    test::FakeNetHandler* net = nullptr;
+
+    static LobbyHost* Get() {
+        static LobbyHost* host = Make();
+        return host;
+    }
+
+private:
+    static LobbyHost* Make() {
+        const std::filesystem::path sample =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "sample";
+        std::error_code ignored;
+        if (!std::filesystem::exists(sample / "Datas.sai", ignored)) {
+            return nullptr;
+        }
+        // The client writes files where it runs (serverconfig.dat): a folder of its own
+        // that links to the pack's files.
+        static const ScratchFolder folder;
+        for (const auto& entry : std::filesystem::directory_iterator(sample, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "serverconfig.dat" && name != "config.dat") {
+                std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
+                                                folder.path + name, ignored);
+            }
+        }
+        if (chdir(folder.path.c_str()) != 0) {
+            return nullptr;
+        }
+        plat::UseNullWindowBackend();
+        static LobbyHost* host = new LobbyHost;
+        host->config = std::make_unique<CClientConfig>();
+        host->root.CreateSingletons();
+        host->root.Startup1();
+        host->root.Startup2();
+        // The fake clock goes on from the real one: the effect system steps every 10 ms
+        // from its last step and must not see time run backwards.
+        const uint32_t now = g_pKernel->GetLocalTime()->GetTime();
+        delete g_pKernel;
+        host->net = new test::FakeNetHandler;
+        host->net->connected = true;
+        auto* clock = new test::FakeLocalTime;
+        clock->time = now > 10000 ? now : 10000;
+        new CKernel(new test::FakeNormalTimer, clock, host->net);
+        g_pStateMgr->ChangeState(3);
+        for (int i = 0; i < 5000; ++i) {
+            host->game.Frame();
+            IState* state = g_pStateMgr->GetCurrentState();
+            if (g_pStateMgr->GetCurrentStateId() == 3 && state &&
+                state->GetPhase() == STATE_RUNNING) {
+                break;
+            }
+            usleep(1000);
+        }
+        // Shut down at exit before the statics the client made (registered last, run first)
+        // and before the sound library's own clean-up.
+        std::atexit([] {
+            host->root.ShutdownSystems();
+            host->root.DestroySingletons();
+        });
+        return host;
+    }
+};
+
+// The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
+struct Models {
+    Models() {
+        if (LobbyHost* host = LobbyHost::Get()) {
+            net = host->net;
+            users = g_pUserMgr;
+            room = g_pRoomMgr;
+            servers = g_pServerList;
+            states = g_pStateMgr;
+            users->Clear();
+            room->ResetRoom();
+            g_pMailBox->Clear();
+            g_pNoticeQueue->Clear();
+            g_pFamilyInfo->Clear();
+            g_pItemBag->Items().clear();
+            return;
+        }
+        own = std::make_unique<OwnModels>();
+        net = own->net;
+        users = &own->users;
+        room = &own->room;
+        servers = &own->servers;
+        states = &own->states;
+    }
+    // One frame of the client after each input (the lobby steps its dialogs).
+    void Step() {
+        if (LobbyHost* host = own ? nullptr : LobbyHost::Get()) {
+            host->game.Frame();
+        }
+    }
+    std::unique_ptr<OwnModels> own;
+    test::FakeNetHandler* net = nullptr;
+    CUserMgr* users = nullptr;
+    CRoomMgr* room = nullptr;
+    CServerList* servers = nullptr;
+    CStateMgr* states = nullptr;
+    CShopData shop;
+};
+
 const std::string& ShopFolder() {
     static const ScratchFolder folder;
     return folder.path;
 }
 
-// The two entry states. One state screen holds one layout: the state an input chooses
-// builds its screen again when the other one was built last.
-struct EntryStates {
-    std::unique_ptr<CClientConfig> config;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CZorUIMgr> ui;
-    std::unique_ptr<CResourceMgr> resources;
-    CStateLogin login;
-    CStateLobbySel selection;
-    IState* built = nullptr;
-    bool ready = false;
-
-    IState* Choose(bool selectionWanted) {
-        IState* wanted = selectionWanted ? static_cast<IState*>(&selection) : &login;
-        if (built != wanted) {
-            wanted->Load2DInterface();
-            wanted->Initialize();
-            built = wanted;
-        }
-        return wanted;
-    }
-};
-
-// Null when the sample pack is not there (the models are fuzzed alone then).
-EntryStates* Entry() {
-    static EntryStates* entry = [] {
-        std::error_code error;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        const std::filesystem::path sample = exe.parent_path().parent_path() / "sample";
-        if (error || !std::filesystem::exists(sample / "Datas.sai")) {
-            std::fprintf(stderr, "fuzz-world: no sample pack beside the program: "
-                                 "the entry states are left out\n");
-            return static_cast<EntryStates*>(nullptr);
-        }
-        // What the states write (config.dat, login.dat) lands in the scratch folder.
-        if (chdir(ShopFolder().c_str()) != 0) {
-            return static_cast<EntryStates*>(nullptr);
-        }
-        plat::UseNullWindowBackend();
-        CArcFile::StartArc((sample / "Datas").c_str());
-        auto* e = new EntryStates; // for the whole process
-        e->config = std::make_unique<CClientConfig>();
-        e->config->characterCreated = 1;
-        e->pictures = std::make_unique<CUIPicMgr>();
-        e->ui = std::make_unique<CZorUIMgr>();
-        e->ui->Initialize();
-        e->resources = std::make_unique<CResourceMgr>();
-        e->ready = true;
-        return e;
-    }();
-    return entry;
-}
-
 void CheckPlaces(Models& m) {
-    for (CPlayerInfo* place : m.room.places) {
+    for (CPlayerInfo* place : m.room->places) {
         if (!place) {
             continue;
         }
         bool live = false;
         CUserMgr::Iterator it;
-        for (CPlayerInfo* p = m.users.GetFirstUser(&it); p && !live; p = m.users.GetNextUser(&it)) {
+        for (CPlayerInfo* p = m.users->GetFirstUser(&it); p && !live;
+             p = m.users->GetNextUser(&it)) {
             live = p == place;
         }
         if (!live) {
@@ -153,7 +204,7 @@ void CheckPlaces(Models& m) {
     }
 }
 
-void Deliver(Models& m, std::span<const uint8_t> payload, IState* state) {
+void Deliver(Models& m, std::span<const uint8_t> payload) {
     plat::net::CSessionCipher cipher;
     CMsg msg;
     bool sealed = false;
@@ -161,16 +212,12 @@ void Deliver(Models& m, std::span<const uint8_t> payload, IState* state) {
     if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
         return;
     }
-    m.states.OnNetMessage(msg);
+    m.states->OnNetMessage(msg);
     if (msg.GetID() == 1003) {
         msg.Clear();
-        m.servers.OnChannelListAck(msg);
+        m.servers->OnChannelListAck(msg);
     }
     m.shop.OnNetMessage(msg);
-    if (state) {
-        msg.Clear();
-        state->OnNetMessage(msg);
-    }
     m.net->sent.clear();
     CheckPlaces(m);
 }
@@ -186,8 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
     models->shop.SetCacheFolder(ShopFolder());
-    EntryStates* entry = size > 0 ? Entry() : nullptr;
-    IState* state = entry ? entry->Choose((data[0] & 1) != 0) : nullptr;
 
     std::size_t offset = 0;
     bool done = false;
@@ -208,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::span<const uint8_t> payload;
             const auto frame = link.NextFrame(payload, error);
             if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, payload, state);
+                Deliver(*models, payload);
                 continue;
             }
             if (frame == plat::net::CNetLink::FrameStatus::Bad) {
@@ -220,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             done = true;
         }
     }
+    models->Step();
     ::close(fds[0]);
     return 0;
 }

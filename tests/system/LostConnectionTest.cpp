@@ -96,7 +96,10 @@ TEST_F(HeadlessClient, ConnectionDropInTheLobbyShowsOneBoxThatReturnsToLogin) {
     g_pStateMgr->ChangeState(3);
     ASSERT_TRUE(RunningState(3));
     Frames(5);
-    EXPECT_FALSE(BoxOpen());
+    // The lobby's wait box stays until its item list, which this server never sends.
+    CNoticeBoxDlg* waitBox = g_pZorUIMgr->GetMessageBox();
+    ASSERT_NE(waitBox, nullptr);
+    EXPECT_EQ(waitBox->GetType(), 0);
 
     ASSERT_TRUE(FrameUntil([this] { return !m_server.Clients().empty(); }));
     m_server.Disconnect(m_server.Clients().front());
@@ -104,7 +107,7 @@ TEST_F(HeadlessClient, ConnectionDropInTheLobbyShowsOneBoxThatReturnsToLogin) {
     Frames(10);
     CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->GetType(), 1);
+    EXPECT_EQ(box->GetType(), 1) << "the lost-connection box replaces the wait box";
     // Built from the archive's layout: its label shows the text.
     const std::string text = "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!";
     auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));

@@ -346,9 +346,7 @@ std::vector<CMsg> CLoopbackWorld::EnterRoom(ConnId conn, int room) {
     LiveRoom& live = m_rooms[static_cast<std::size_t>(room)];
     const uint8_t place = live.FreePlace();
     if (place >= 16) {
-        CMsg refused;
-        refused.ID(3003) << int32_t{1};
-        return {refused};
+        return {JoinRefused(-2)};
     }
     CMsg others;
     CMsg reply = live.Enter(place, OwnRoomPlayer(m_world), others);
@@ -386,6 +384,7 @@ void CLoopbackWorld::Tick() {
                 m_server->Push(conn, BroadcastMsg(m_world.broadcasts[s.nextBroadcast++]));
             }
         }
+        TickLobby(conn, s, now);
         if (s.room < 0) {
             continue;
         }
@@ -489,22 +488,25 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         s.place = 0;
         s.enteredAt = m_clock();
         const uint32_t values[3] = {0, 0, 0};
+        ToChannel(LobbyRoomUpdate(LobbyEntry(m_rooms.back())), conn);
         return Replies{CreateRoomReply(room.header, 0, 0, 1, 1, values)};
     });
     server.SetReply(3002, [this](ConnId conn, CMsg& request) {
         uint32_t number = 0;
-        request >> number;
-        if (Get(conn).room >= 0) {
-            LeaveRoom(conn);
-        }
+        std::string password;
+        request >> number >> password;
         for (std::size_t i = 0; i < m_rooms.size(); ++i) {
             if (m_rooms[i].Header().number == number) {
+                if (const int32_t code = JoinRefusal(m_rooms[i], password)) {
+                    return Replies{JoinRefused(code)};
+                }
+                if (Get(conn).room >= 0) {
+                    LeaveRoom(conn);
+                }
                 return EnterRoom(conn, static_cast<int>(i));
             }
         }
-        CMsg refused;
-        refused.ID(3003) << int32_t{1};
-        return Replies{refused};
+        return Replies{JoinRefused(-1)};
     });
     server.SetReply(3005, [this](ConnId conn, CMsg&) { return LeaveRoom(conn); });
     // The room's requests: answered to the whole room.
@@ -565,5 +567,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         return Replies{};
     });
     AttachEntry(server);
+    AttachLobby();
     server.SetTicker([this] { Tick(); });
 }

@@ -12,6 +12,7 @@
 
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/World.h"
+#include "tools/loopback/WorldLobby.h"
 
 namespace world {
 
@@ -35,6 +36,7 @@ public:
     bool Move(uint8_t from, CMsg& out, uint8_t& to);
     CMsg Leave(uint8_t place);
     RoomHeader& MutableHeader() { return m_header; }
+    const PlaceEntry& At(uint8_t place) const { return m_places[place]; }
 
 private:
     std::vector<PlaceEntry> Places() const;
@@ -81,6 +83,7 @@ private:
         std::vector<std::string> blacklist;
         int account = -1; // logged in as m_world.entry.accounts[account]
         uint8_t device = 1;
+        bool prizePushed = false;
     };
 
     void Tick();
@@ -92,6 +95,14 @@ private:
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);
     std::vector<CMsg> EnterRoom(ConnId conn, int room);
     std::vector<CMsg> LeaveRoom(ConnId conn);
+    // The lobby's replies and pushes (WorldLobby.cpp).
+    void AttachLobby();
+    void TickLobby(ConnId conn, Session& s, uint64_t now);
+    // The lobby's entry for a live room; a join refusal (0: none) for a password.
+    world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
+    int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
+    // Sends msg to every client but one.
+    void ToChannel(const CMsg& msg, ConnId except = 0);
 
     world::World m_world;
     Clock m_clock;

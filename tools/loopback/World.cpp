@@ -320,6 +320,12 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("master", h.master);
             l.Num("filter", h.filter);
             l.Num("scenebyte", h.sceneByte);
+            l.Num("status", h.status);
+            l.Num("badge", h.badge);
+            l.Num("priority", h.priority);
+            l.Num("device", h.device);
+            l.Num("capacity", h.capacity);
+            l.Text("password", h.password);
             rooms.push_back(r);
         } else if (kind == "seat" || kind == "event") {
             if (rooms.empty()) {
@@ -371,6 +377,16 @@ bool World::Parse(const std::string& text, std::string& error) {
                 entry.serverNames.resize(std::size_t{index} + 1);
             }
             entry.serverNames[index] = name;
+        } else if (kind == "serverconfig") {
+            l.Num("version", serverConfigVersion);
+            l.Text("file", serverConfigFile);
+        } else if (kind == "prize") {
+            l.Num("level", levelPrize);
+            l.Num("minutes", onlinePrize);
+            l.Num("after", onlinePrizeAfter);
+        } else if (kind == "chatuser") {
+            l.Text("name", chatUser);
+            l.Text("answer", chatAnswer);
         } else if (kind == "notice") {
             Notice n;
             l.Text("name", n.name);

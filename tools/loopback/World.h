@@ -24,6 +24,9 @@
 //   listpart size=N            channels per 1003 part (0: all in one)
 //   server index=N name=T      a server name of 1019; channel lines take refuse=CODE,
 //                              the channel's answer to 1004
+//   serverconfig version=N file=PATH   the serverconfig.dat offered to the lobby
+//   prize level=N minutes=M after=MS   the prizes of 2074 and of the timed 2076
+//   chatuser name=N answer=TEXT        the channel user who answers whispers
 //   shop, sale, saleset, bulletin, banner: the shop catalogue and the broadcasts
 //                              (WorldShop.h)
 #pragma once
@@ -226,6 +229,10 @@ struct RoomHeader {
     uint8_t mode = 0, subMode = 0, songLevel = 0, kind = 0, headerByte = 0, master = 0;
     uint8_t filter = 255;
     uint8_t sceneByte = 0;
+    // What the lobby's list shows of the room (2003): status 1 waiting, 2 playing.
+    uint8_t status = 1, badge = 0, device = 0, capacity = 6;
+    uint32_t priority = 0;
+    std::string password; // empty: an open room
 };
 
 struct Room {
@@ -253,6 +260,15 @@ struct World {
     Shop shop;
     std::vector<Broadcast> broadcasts;
     Entry entry;
+    // The lobby: the serverconfig.dat offered (a file zorcfg wrote, read when asked for),
+    // the prizes, and the channel user who answers whispers.
+    std::string serverConfigFile;
+    uint32_t serverConfigVersion = 0;
+    int32_t levelPrize = -1;
+    int32_t onlinePrize = -1;
+    uint32_t onlinePrizeAfter = 0;
+    std::string chatUser;
+    std::string chatAnswer;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

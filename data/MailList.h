@@ -1,0 +1,13 @@
+// The mail list message 6001: u32 count; u8; count times {u32 mail id; string sender;
+// string title; string text; u8 read flag; u32 time}. A count the body cannot hold drops
+// the whole message.
+#pragma once
+
+#include <vector>
+
+#include "data/MailBox.h"
+
+class CMsg;
+
+// The mails of the message; false (one warning logged as who) when it was dropped.
+bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who);

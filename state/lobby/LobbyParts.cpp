@@ -1,0 +1,109 @@
+#include "state/lobby/LobbyParts.h"
+
+#include "2DControl/BGMgr.h"
+#include "2DControl/ControlEffects.h"
+#include "ZorUIMgr.h"
+#include "data/MailBox.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "system/Kernel.h"
+#include "system/StateMgr.h"
+
+namespace {
+
+constexpr const char* kOpenTransforms[4] = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
+constexpr const char* kCloseTransforms[4] = {"tranwin12", "tranwin22", "tranwin32", "tranwin42"};
+constexpr int kLobbySound = 3;
+
+void RestartTransform(Ctl2D::IEffect* effect) {
+    if (auto* t = dynamic_cast<Ctl2D::CEftTransform*>(effect)) {
+        t->Restart();
+    } else if (auto* b = dynamic_cast<Ctl2D::CEftBase*>(effect)) {
+        b->Rewind();
+        b->SetStopped(false);
+    }
+}
+
+} // namespace
+
+void SendLobbyMsg(CMsg& msg, int flag) {
+    if (g_pKernel && g_pKernel->GetNetHandler()) {
+        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
+    }
+}
+
+void CLobbyDeparture::Bind() {
+    if (!g_pZorUIMgr) {
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_open[i] = g_pZorUIMgr->FindEffect(kOpenTransforms[i]);
+        m_close[i] = g_pZorUIMgr->FindEffect(kCloseTransforms[i]);
+    }
+    if (auto* end = dynamic_cast<Ctl2D::CEftBase*>(m_close[0])) {
+        end->FinishList().Append(MakeMemberDelegate(this, &CLobbyDeparture::OnCloseEffectEnd));
+    }
+}
+
+void CLobbyDeparture::Open() {
+    for (Ctl2D::IEffect* e : m_open) {
+        RestartTransform(e);
+    }
+}
+
+void CLobbyDeparture::Start(int32_t nextState, const char* waitText) {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->MessageBox(0, true);
+        g_pZorUIMgr->SetMessageText(waitText);
+    }
+    for (Ctl2D::IEffect* e : m_close) {
+        RestartTransform(e);
+    }
+    if (g_pSoundMgr) {
+        g_pSoundMgr->PlayEffect(kLobbySound, true, 0);
+    }
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->FadeOut(1000);
+    }
+    m_nextState = nextState;
+    m_backgroundChange = true;
+    // Without the transform nothing would ever end the departure.
+    if (!dynamic_cast<Ctl2D::CEftBase*>(m_close[0])) {
+        m_leaveReady = true;
+    }
+}
+
+bool CLobbyDeparture::Due() const {
+    if (!m_leaveReady) {
+        return false;
+    }
+    return !g_pZorUIMgr || g_pZorUIMgr->IsFadeDone() || !g_pZorUIMgr->IsFading();
+}
+
+void CLobbyDeparture::Complete() {
+    if (m_nextState == 2) {
+        CMsg msg;
+        msg.ID(1009);
+        SendLobbyMsg(msg);
+    }
+    if (m_backgroundChange && g_pBGMgr) {
+        g_pBGMgr->SetType(m_nextState);
+    }
+    if (g_pStateMgr) {
+        g_pStateMgr->ChangeState(static_cast<uint32_t>(m_nextState));
+    }
+    m_leaveReady = false; // once
+}
+
+void CLobbyMailPoll::Step(uint32_t now) {
+    if (now - m_time <= kPeriodMs) {
+        return;
+    }
+    CMsg msg;
+    msg.ID(6000) << uint8_t{0};
+    SendLobbyMsg(msg);
+    m_time = now;
+    if (g_pMailBox) {
+        g_pMailBox->Clear();
+    }
+}

@@ -1,0 +1,65 @@
+// Parts every lobby state owns: the departure (wait box, closing transforms, fade, then the
+// switch), the mail poll, and the per-frame step of an owned dialog.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Ctl2D {
+class IEffect;
+}
+
+class CLobbyDeparture {
+public:
+    // The opening and closing transforms of the screen; the end of the first closing one
+    // makes the departure ready.
+    void Bind();
+    // Restarts the four opening transforms.
+    void Open();
+    // The wait box with the text, the closing transforms, a 1000 ms fade; the last call
+    // wins the next state.
+    void Start(int32_t nextState, const char* waitText);
+    // Ready and the fade over (or not running).
+    bool Due() const;
+    // Sends 1009 for state 2, switches the background, asks for the state.
+    void Complete();
+    void OnCloseEffectEnd(uintptr_t, uintptr_t, uintptr_t) { m_leaveReady = true; }
+
+    int32_t NextState() const { return m_nextState; }
+    bool Started() const { return m_backgroundChange; }
+    bool LeaveReady() const { return m_leaveReady; }
+
+private:
+    Ctl2D::IEffect* m_open[4] = {};
+    Ctl2D::IEffect* m_close[4] = {};
+    bool m_backgroundChange = false;
+    bool m_leaveReady = false;
+    int32_t m_nextState = -1;
+};
+
+// Asks for the mail list again after five minutes without a mail dialog.
+class CLobbyMailPoll {
+public:
+    static constexpr uint32_t kPeriodMs = 300000;
+    void Reset(uint32_t now) { m_time = now; }
+    // Sends 6000 and empties the mailbox when due.
+    void Step(uint32_t now);
+    uint32_t Time() const { return m_time; }
+
+private:
+    uint32_t m_time = 0;
+};
+
+// One frame of an owned dialog: Show, and true when it reports itself closed (the caller
+// does its extras, then resets the pointer).
+template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
+    if (!dialog) {
+        return false;
+    }
+    dialog->Show();
+    return dialog->IsClosed();
+}
+
+// Sends a message with flag 1 (the lobby's requests).
+class CMsg;
+void SendLobbyMsg(CMsg& msg, int flag = 1);

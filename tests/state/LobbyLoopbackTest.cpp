@@ -1,0 +1,233 @@
+// The lobby against the sample world over real connections: the start-up exchange, joins,
+// chat between two clients and with the world's scripted user, a hostile phase, and the
+// roads into a room.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlTextList.h"
+#include "platform/text/Gbk.h"
+#include "state/dialog/RoomDialogs.h"
+#include "data/RoomMgr.h"
+#include "system/Kernel.h"
+#include "tests/state/LobbyWorld.h"
+#include "tests/support/FakeServices.h"
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldLobby.h"
+
+namespace {
+
+using test::World;
+
+// Every connection of these tests is opened here.
+bool OpenConnection(INetHandler* net, int port) {
+    if (!net->Connect("127.0.0.1", port)) {
+        return false;
+    }
+    for (int i = 0; i < 5000 && !net->IsConnected(); ++i) {
+        net->Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return net->IsConnected();
+}
+
+// A second client that keeps what it receives.
+struct RawClient {
+    RawClient() : net(CreateNetvio()) {
+        net->m_receivers.Append(MakeMemberDelegate(this, &RawClient::OnMessage));
+    }
+    ~RawClient() { delete net; }
+    void OnMessage(uintptr_t msg) { received.push_back(*reinterpret_cast<CMsg*>(msg)); }
+    void Send(CMsg msg) { net->SendMsg(msg, 1, 0); }
+    INetHandler* net;
+    std::vector<CMsg> received;
+};
+
+class LobbyLoopback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_world = new test::LobbyWorld;
+        std::string error;
+        world::World w;
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
+        s_served = new CLoopbackWorld(w);
+        s_server = new CLoopbackServer;
+        s_served->Attach(*s_server);
+        ASSERT_TRUE(s_server->Start(0)) << s_server->LastError();
+        // The fake network gives way to a real connection.
+        const uint32_t now = s_world->clock->time;
+        delete g_pKernel;
+        s_world->net = nullptr;
+        INetHandler* net = CreateNetvio();
+        s_world->clock = new test::FakeLocalTime;
+        s_world->clock->time = now;
+        new CKernel(new test::FakeNormalTimer, s_world->clock, net);
+        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+        s_world->poll = net;
+        ASSERT_TRUE(OpenConnection(net, s_server->Port()));
+    }
+    static void TearDownTestSuite() {
+        s_world->LeaveLobby();
+        s_server->Stop();
+        delete s_world;
+        delete s_server;
+        delete s_served;
+        s_world = nullptr;
+    }
+    static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
+    static std::string BoxText() {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
+        return g_pZorUIMgr->GetMessageBox() && label ? label->GetText() : std::string();
+    }
+    static bool AllListHas(CStateLobby* lobby, const std::string& text) {
+        Ctl2D::CCtlTextList* list = lobby->Chat().AllList();
+        for (int32_t i = 0; list && i < list->GetItemCount(); ++i) {
+            if (list->GetRow(i)->text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static int RowOf(CStateLobby* lobby, int32_t room) {
+        for (int row = 0; row < 6; ++row) {
+            if (lobby->FirstShown() + row < static_cast<int>(lobby->WaitingRooms().size()) &&
+                lobby->WaitingRooms()[static_cast<std::size_t>(lobby->FirstShown() + row)]
+                        ->number == room) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    static void Join(CStateLobby* lobby, int32_t room) {
+        lobby->FillRoomPage(0);
+        int row = RowOf(lobby, room);
+        if (row < 0) {
+            lobby->FillRoomPage(6);
+            row = RowOf(lobby, room);
+        }
+        ASSERT_GE(row, 0) << room;
+        auto* button = g_pZorUIMgr->FindControl("roomchk" + std::to_string(row));
+        const auto address = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(button));
+        lobby->OnRoomRowClick(1, address, 0);
+        lobby->OnRoomRowDoubleClick(address, 0);
+    }
+
+    static test::LobbyWorld* s_world;
+    static CLoopbackWorld* s_served;
+    static CLoopbackServer* s_server;
+};
+test::LobbyWorld* LobbyLoopback::s_world = nullptr;
+CLoopbackWorld* LobbyLoopback::s_served = nullptr;
+CLoopbackServer* LobbyLoopback::s_server = nullptr;
+
+TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
+    CStateLobby* lobby = World().EnterLobby();
+    ASSERT_NE(lobby, nullptr);
+    // The start-up exchange: the list in two parts, the own record and bag, the level prize.
+    ASSERT_TRUE(Until([&] { return lobby->RoomListComplete() && g_pUserMgr->GetLocalPlayer() &&
+                                   BoxText().find("27") != std::string::npos; }));
+    EXPECT_GE(lobby->WaitingRooms().size(), 7u);
+    EXPECT_EQ(lobby->LevelPrize(), -1) << "announced";
+    g_pZorUIMgr->CloseMessageBox();
+
+    // A refused join shows its text; the password join comes later.
+    Join(lobby, 11);
+    ASSERT_TRUE(Until([&] { return !lobby->Joining(); }));
+    World().Frame();
+    EXPECT_EQ(BoxText(), plat::Gbk("该房间已满"));
+    g_pZorUIMgr->CloseMessageBox();
+
+    // A line between two clients, both ways.
+    RawClient other;
+    ASSERT_TRUE(OpenConnection(other.net, s_server->Port()));
+    CMsg hello;
+    hello.ID(2000);
+    other.Send(hello);
+    const std::string me = g_pUserMgr->GetLocalPlayer()->name;
+    ASSERT_TRUE(Until([&] {
+        other.net->Poll();
+        return !other.received.empty();
+    }));
+    World().clock->time += 10000;
+    Ctl2D::CCtlEdit* edit = lobby->Chat().Edit();
+    edit->SetText("hello there");
+    lobby->Chat().OnChatEditEnter(0, 0);
+    ASSERT_TRUE(Until([&] {
+        other.net->Poll();
+        for (CMsg m : other.received) {
+            std::string sender, text;
+            m.Clear();
+            m >> sender >> text;
+            if (m.GetID() == 2013 && text == "hello there") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    CMsg back;
+    back.ID(2012) << "hi back";
+    other.Send(back);
+    ASSERT_TRUE(Until([&] { return AllListHas(lobby, me + ":hi back"); }));
+
+    // A whisper to the world's scripted user, and its answer.
+    World().clock->time += 10000;
+    edit->SetText("[Kai] hi Kai");
+    lobby->Chat().OnChatEditEnter(0, 0);
+    ASSERT_TRUE(Until([&] { return lobby->Chat().Talkback() == "[Kai] "; }));
+    EXPECT_TRUE(AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") +
+                                      "hi Kai"));
+    EXPECT_TRUE(AllListHas(lobby, std::string("Kai") + plat::Gbk("对你说:") +
+                                      "See you in room 101!"));
+
+    // A hostile phase: broken messages change nothing and the connection stays.
+    const auto lobbyConn = s_server->Clients().front();
+    const size_t rooms = lobby->WaitingRooms().size();
+    const int32_t lines = lobby->Chat().AllList()->GetItemCount();
+    using world::Break;
+    s_server->Push(lobbyConn, world::LobbyRooms({}, true, {Break::Count, 1000}));
+    s_server->Push(lobbyConn, world::ChannelChat("Kai", "cut", {Break::Cut, 5}));
+    s_server->Push(lobbyConn, world::LobbyRoomCount(3, 9, 1, 6));
+    s_server->Push(lobbyConn, world::ServerConfigPart(1, true, 4000000, "x"));
+    s_server->Push(lobbyConn, world::Prize(2074, 1, {Break::Cut, 2}));
+    s_server->Push(lobbyConn, world::ChannelChat("Kai", "after"));
+    ASSERT_TRUE(Until([&] { return AllListHas(lobby, "Kai:after"); }));
+    EXPECT_EQ(lobby->WaitingRooms().size(), rooms);
+    EXPECT_EQ(lobby->Chat().AllList()->GetItemCount(), lines + 1);
+    EXPECT_TRUE(g_pKernel->GetNetHandler()->IsConnected());
+
+    // The password join: the dialog, the world's password, then the room after the fade.
+    World().clock->step = 100;
+    Join(lobby, 8);
+    ASSERT_TRUE(Until([&] { return lobby->OpenDialog(1) != nullptr; }));
+    World().Frame();
+    auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Dialog-Password"));
+    ASSERT_NE(password, nullptr);
+    password->SetText("1234");
+    dynamic_cast<CPasswordDlg*>(lobby->OpenDialog(1))->OnOk(1, 0, 0);
+    EXPECT_TRUE(Until([] { return g_pStateMgr->GetCurrentStateId() == 6; }));
+    World().clock->step = 16;
+}
+
+TEST_F(LobbyLoopback, CreatingARoomReachesTheRoomStateAfterTheFade) {
+    CStateLobby* lobby = World().EnterLobby();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(Until([&] { return lobby->RoomListComplete(); }));
+    World().clock->step = 100;
+    lobby->OnCreateRoomClick(1, 0, 0);
+    ASSERT_TRUE(Until([&] { return lobby->OpenDialog(0) != nullptr; }));
+    World().Frame();
+    dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("roomname"))->SetText("room one");
+    dynamic_cast<CRoomCreateDlg*>(lobby->OpenDialog(0))->OnOk(1, 0, 0);
+    EXPECT_TRUE(Until([] { return g_pStateMgr->GetCurrentStateId() == 6; }));
+    EXPECT_EQ(g_pRoomMgr->roomName, std::string("room one"));
+    World().clock->step = 16;
+}
+
+} // namespace
