@@ -260,6 +260,23 @@ uint32_t Canvas::PixelAt(int x, int y) {
     return Pixels()[static_cast<std::size_t>(y) * stride + x];
 }
 
+int TextWidth(const std::string& gbk, const TextStyle& style) {
+    if (gbk.empty()) {
+        return 0;
+    }
+    // Measured on a one-pixel surface: the layout does not depend on the target's size.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = MakeLayout(cr, gbk, style);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return width;
+}
+
 std::string ResolvedFontFile(const std::string& familyGbk) {
     TextStyle style;
     style.familyGbk = familyGbk;

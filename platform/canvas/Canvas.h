@@ -105,6 +105,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The width in pixels of one line of text as DrawTextAt draws it.
+int TextWidth(const std::string& gbk, const TextStyle& style);
+
 // The font file the text of a family is drawn from (the first face of the list).
 std::string ResolvedFontFile(const std::string& familyGbk);
 
