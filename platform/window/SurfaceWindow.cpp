@@ -217,6 +217,12 @@ bool IsWindowDragging(HWND hwnd) {
     return w != nullptr && w->dragging;
 }
 
+void CaptureMouse(HWND hwnd, bool on) {
+    if (WindowObj* w = win::Find(hwnd); w != nullptr && w->sdl != nullptr) {
+        win::SdlCapture(*w, on);
+    }
+}
+
 uint64_t NativeWindowId(HWND hwnd) {
     const WindowObj* w = win::Find(hwnd);
     return w != nullptr && w->sdl != nullptr ? win::SdlNativeId(*w) : 0;

@@ -154,6 +154,9 @@ void PresentWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int
 // need one to be there.
 void BeginWindowDrag(HWND hwnd);
 bool IsWindowDragging(HWND hwnd);
+// While on, presses and moves anywhere reach the window (a menu closing on a press
+// outside it); positions outside it are negative or beyond its size.
+void CaptureMouse(HWND hwnd, bool on);
 // The X window behind it (0 for the null backend), for the desktop service.
 uint64_t NativeWindowId(HWND hwnd);
 // The pointer in screen pixels.

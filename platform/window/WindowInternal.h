@@ -75,6 +75,7 @@ bool SdlWindowRect(const WindowObj& w, WinRect& out);
 bool SdlScreenCursor(int& x, int& y);
 uint64_t SdlNativeId(const WindowObj& w);
 void SdlWait(int timeoutMs);
+void SdlCapture(WindowObj& w, bool on);
 // Timers due now become WM_TIMER messages.
 void QueueDueTimers();
 // A window that goes takes its timers along.

@@ -499,6 +499,13 @@ uint64_t SdlNativeId(const WindowObj& w) {
     return static_cast<uint64_t>(info.info.x11.window);
 }
 
+void SdlCapture(WindowObj& w, bool on) {
+    if (on) {
+        SDL_RaiseWindow(w.sdl); // the capture goes to the window with the focus
+    }
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlWait(int timeoutMs) {
     if (Sdl().videoUp) {
         SDL_WaitEventTimeout(nullptr, timeoutMs);
