@@ -70,6 +70,15 @@ int64_t DispatchMessage(const MSG& msg) {
     if (w == nullptr) {
         return 0;
     }
+    // Moves and the release taken from the server before the press began the drag: they
+    // were made while the window was still where the drag started.
+    if (w->dragging && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
+        win::DragStep(*w, w->dragWindowX + win::LowWord(msg.lParam), w->dragWindowY + win::HighWord(msg.lParam));
+        if (msg.message == WM_LBUTTONUP) {
+            w->dragging = false;
+        }
+        return 0;
+    }
     // A copy: the procedure may replace itself or destroy its window while it runs.
     const WNDPROC proc = w->proc;
     const int64_t result = CallWindowProc(proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
@@ -91,6 +100,9 @@ void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l) {
                 win::DragStep(*obj, obj->dragWindowX + obj->cursorX, obj->dragWindowY + obj->cursorY);
                 return;
             }
+        } else if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+            obj->pressX = win::LowWord(l);
+            obj->pressY = win::HighWord(l);
         } else if (msg == WM_LBUTTONUP && obj->dragging) {
             obj->dragging = false;
             return;

@@ -195,16 +195,17 @@ void BeginWindowDrag(HWND hwnd) {
     if (w == nullptr || !w->surface) {
         return;
     }
-    int px = w->x + w->cursorX;
-    int py = w->y + w->cursorY;
+    // From the press the window saw, not the pointer now: the pointer may have moved on
+    // before the press was handled.
     if (w->sdl != nullptr) {
-        win::SdlScreenCursor(px, py);
         WinRect r;
         if (win::SdlWindowRect(*w, r)) {
             w->x = r.left;
             w->y = r.top;
         }
     }
+    const int px = w->x + w->pressX;
+    const int py = w->y + w->pressY;
     w->dragging = true;
     w->dragPointerX = px;
     w->dragPointerY = py;

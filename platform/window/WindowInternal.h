@@ -31,6 +31,8 @@ struct WindowObj {
     bool visible = true;
     int x = 0;
     int y = 0;
+    int pressX = 0; // the last press, in client coordinates
+    int pressY = 0;
     bool dragging = false;
     int dragPointerX = 0; // where the pointer and the window were when the drag began
     int dragPointerY = 0;

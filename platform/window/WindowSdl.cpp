@@ -59,6 +59,9 @@ bool StartVideo() {
     // A click that also gives the window the focus is a click, as on the desktop the
     // programs came from.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Surface windows present through X itself: an accelerated framebuffer would have SDL
+    // recreate the window for OpenGL, losing its place, its kind and its X id.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Long compositions arrive whole instead of cut at SDL's event size.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     // An X server whose last client has just left resets itself and drops connections
@@ -237,6 +240,11 @@ void TranslateKeyUp(WindowObj* w, const SDL_KeyboardEvent& key) {
 // release.
 void TranslateSurfaceButton(WindowObj* w, const SDL_MouseButtonEvent& b, bool down) {
     const int64_t at = PackPoint(b.x, b.y);
+    if (down) {
+        // Where a drag begun by this press starts from.
+        w->pressX = b.x;
+        w->pressY = b.y;
+    }
     if (b.button == SDL_BUTTON_LEFT) {
         if (!down && w->dragging) {
             w->dragging = false;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "companion/DancerCore.h"
 #include "companion/LoginDialog.h"
 #include "platform/text/Gbk.h"
 #include "tests/companion/CompanionFixture.h"
+#include "platform/window/WindowSdl.h"
+#include "tests/support/PrivateDisplay.h"
 
 namespace {
 
@@ -173,6 +177,47 @@ TEST_F(LoginTest, GoldenTicked) {
     plat::canvas::Canvas canvas(CLoginDialog::kWidth, CLoginDialog::kHeight);
     dlg.Render(canvas);
     test::ExpectGolden("companion-login-ticked", comptest::PictureOf(canvas), test::GoldenMode::Exact);
+}
+
+} // namespace
+
+namespace {
+
+// On a real display: the dialog is a window of its own, text typed on the keyboard
+// reaches the focused edit, and the background drags the window.
+TEST_F(LoginTest, TypingAndDraggingOnAPrivateDisplay) {
+    test::PrivateDisplay display;
+    if (!display.Ok()) {
+        GTEST_SKIP() << "Xvfb could not start";
+    }
+    plat::UseSdlWindowBackend();
+    {
+        CLoginDialog dlg;
+        ASSERT_TRUE(dlg.Create());
+        dlg.MoveWindow(100, 100);
+        dlg.ShowWindow(true);
+        const uint64_t id = plat::NativeWindowId(dlg.GetSafeHwnd());
+        ASSERT_EQ(display.Run("xdotool mousemove 200 155 type bob"), 0);
+        const auto pumpUntil = [](const std::function<bool()>& done) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                plat::WaitMessage(20);
+                comptest::Pump();
+            }
+            return done();
+        };
+        EXPECT_TRUE(pumpUntil([&] { return dlg.UserEdit().GetWindowText() == "bob"; }))
+            << dlg.UserEdit().GetWindowText();
+        // From a point of the background well away from the controls.
+        ASSERT_EQ(display.Run("xdotool mousemove 110 110 mousedown 1 mousemove 150 130 mouseup 1"), 0);
+        plat::WinRect r;
+        EXPECT_TRUE(pumpUntil([&] { return plat::GetWindowRect(dlg.GetSafeHwnd(), r) && r.left == 140; }))
+            << r.left << "," << r.top;
+        EXPECT_EQ(r.top, 120);
+        // Drawn in place: the window is still the one it was made as.
+        EXPECT_EQ(plat::NativeWindowId(dlg.GetSafeHwnd()), id);
+    }
+    plat::UseNullWindowBackend();
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(NullSurfaceTest, DragSendsMovingBeforeEachStepAndEndsOnRelease) {
     desc.width = 40;
     desc.height = 30;
     HWND h = Create(log, desc);
-    PostMessage(h, WM_MOUSEMOVE, 0, At(10, 10));
+    PostMessage(h, WM_LBUTTONDOWN, 0, At(10, 10));
     PumpAll();
     BeginWindowDrag(h);
     EXPECT_TRUE(IsWindowDragging(h));
