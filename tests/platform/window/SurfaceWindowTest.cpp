@@ -243,6 +243,23 @@ TEST_F(XSurfaceTest, TopMostAsksForAboveAndPopupIsUnmanaged) {
     EXPECT_EQ(attrs.map_state, IsUnmapped);
 }
 
+// The 3-D device's window: OpenGL, never shown.
+TEST_F(XSurfaceTest, HiddenOpenGlWindowStaysUnmapped) {
+    WindowDesc desc;
+    desc.width = 64;
+    desc.height = 64;
+    desc.hidden = true;
+    Log log;
+    HWND device = CreateGameWindow(desc, log.Proc());
+    ASSERT_NE(device, nullptr) << LastWindowError();
+    m_windows.push_back(device);
+    EXPECT_NE(SDL_GetWindowFlags(SdlWindowOf(device)) & SDL_WINDOW_OPENGL, 0u);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(m_x, NativeWindowId(device), &attrs));
+    EXPECT_EQ(attrs.map_state, IsUnmapped);
+    EXPECT_FALSE(IsWindowVisible(device));
+}
+
 TEST_F(XSurfaceTest, ButtonsKeysAndLeaving) {
     Log log;
     SurfaceWindowDesc desc;
