@@ -168,9 +168,8 @@ void CSkinDialog::MoveWindow(int x, int y) {
 
 void CSkinDialog::CenterWindow(const CSkinDialog* owner) {
     plat::WinRect area{0, 0, 0, 0};
-    if (owner != nullptr && owner->m_hwnd != nullptr && plat::GetWindowRect(owner->m_hwnd, area)) {
-        // centred on the owner
-    } else {
+    const bool onOwner = owner != nullptr && owner->m_hwnd != nullptr && plat::GetWindowRect(owner->m_hwnd, area);
+    if (!onOwner) {
         int w = 0;
         int h = 0;
         ScreenSize(w, h);
