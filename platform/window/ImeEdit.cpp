@@ -185,8 +185,12 @@ void CImeEdit::OnChar(uint8_t c) {
         }
         DeleteSelection();
     } else if (c >= 32) {
-        const char byte = static_cast<char>(c);
-        Insert(std::string_view(&byte, 1));
+        // One character put in place, not through Insert: g++ 12 at -O3 warns falsely
+        // (-Wrestrict) about a one-byte view inserted into the string.
+        DeleteSelection();
+        m_text.insert(m_text.begin() + m_caret, static_cast<char>(c));
+        m_anchor = ++m_caret;
+        ScrollForward(m_caret);
     }
     FireChange();
 }
