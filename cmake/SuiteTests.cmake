@@ -1,0 +1,17 @@
+# One CTest entry per GoogleTest suite: a test process's start-up (sanitizer runtime, display,
+# fonts, fixtures made once) costs far more than most tests, so each suite runs its tests in
+# one process. The list is read from the program after each build, as gtest_discover_tests
+# does, and named <program>.<suite> (suites of one name live in several programs).
+function(zor_suite_tests target prefix)
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND}
+            -D "PROGRAM=$<TARGET_FILE:${target}>"
+            -D "PREFIX=${prefix}"
+            -D "WORKING_DIRECTORY=${CMAKE_BINARY_DIR}"
+            -D "OUTPUT=${list_file}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/SuiteTestsScan.cmake"
+        BYPRODUCTS "${list_file}"
+        VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${list_file}")
+endfunction()
