@@ -71,7 +71,7 @@ protected:
         fonts->SetFactory(new CFontD3DWinFactory);
         fonts->Init();
 
-        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/edit/bubble2.txt",
+        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/bubble2.txt",
                          std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
