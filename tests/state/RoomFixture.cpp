@@ -30,6 +30,7 @@ RoomWorld::RoomWorld() {
     queue->ReserveBuckets();
     cameras = std::make_unique<CCameraMgr>();
     pictures = std::make_unique<CUIPicMgr>();
+    sound = std::make_unique<CSoundMgr>();
     ui = std::make_unique<CZorUIMgr>();
     ui->Initialize();
     config = std::make_unique<CClientConfig>();
@@ -58,6 +59,7 @@ RoomWorld::~RoomWorld() {
     config.reset();
     ui->Shutdown();
     ui.reset();
+    sound.reset();
     pictures.reset();
     cameras.reset();
     queue.reset();
@@ -151,6 +153,8 @@ void RoomWorld::Frame(uint32_t ms) {
     clock->elapsed = ms;
     milli.ms += ms;
     state->MainStep();
+    ui->Update();
+    ui->RenderFade(); // the fade steps as it is drawn
 }
 
 void RoomWorld::Click(const char* name) {

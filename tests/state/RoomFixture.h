@@ -28,6 +28,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/UIPicMgr.h"
+#include "sound/SoundMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -114,6 +115,7 @@ protected:
     std::unique_ptr<CRenderQueue> queue;
     std::unique_ptr<CCameraMgr> cameras;
     std::unique_ptr<CUIPicMgr> pictures;
+    std::unique_ptr<CSoundMgr> sound;
     std::unique_ptr<CZorUIMgr> ui;
     std::unique_ptr<CClientConfig> config;
     std::unique_ptr<CRoomMgr> room;
