@@ -1,4 +1,5 @@
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,11 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
         }
         out = BackToLobby();
         return true;
+    case Event::Walk:
+    case Event::Chat:
+    case Event::Gesture:
+    case Event::Looks:
+        return ApplyScriptedAct(e, p, out);
     }
     return false;
 }
@@ -565,5 +571,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         }
         return Replies{};
     });
+    AttachRoom(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -34,6 +34,7 @@ public:
     bool Move(uint8_t from, CMsg& out, uint8_t& to);
     CMsg Leave(uint8_t place);
     RoomHeader& MutableHeader() { return m_header; }
+    PlaceEntry& At(uint8_t place) { return m_places[place < 16 ? place : 0]; }
 
 private:
     std::vector<PlaceEntry> Places() const;
@@ -81,6 +82,8 @@ private:
     };
 
     void Tick();
+    // The room's own requests: walks, chat, gestures, places, the start (WorldRoom.cpp).
+    void AttachRoom(CLoopbackServer& server);
     Session& Get(ConnId conn);
     // Sends msg to every client in the room.
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);

@@ -16,6 +16,7 @@
 
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string worldPath;
     std::string framesDir;
+    std::string headersDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -74,9 +76,11 @@ int main(int argc, char** argv) {
             worldPath = argv[++i];
         } else if (std::strcmp(argv[i], "--write-frames") == 0 && i + 1 < argc) {
             framesDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--headers") == 0 && i + 1 < argc) {
+            headersDir = argv[++i];
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
-                                 "[--write-frames DIR]\n");
+                                 "[--write-frames DIR] [--headers DIR]\n");
             return 2;
         }
     }
@@ -85,6 +89,13 @@ int main(int argc, char** argv) {
     if (!worldPath.empty()) {
         std::string error;
         if (!w.Load(worldPath, error)) {
+            std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!headersDir.empty()) {
+        std::string error;
+        if (!world::LoadChartHeaders(headersDir, w, error)) {
             std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
             return 1;
         }
