@@ -50,6 +50,7 @@ public:
     CRoomChar& operator=(const CRoomChar&) = delete;
 
     CAvatar* GetAvatar() const { return m_avatar; }
+    CPlayerInfo* GetRecord() const { return m_record; }
     CAvatar* GetPetAvatar() const { return m_petAvatar; }
     void DeletePetAvatar();
     void CreatePet();

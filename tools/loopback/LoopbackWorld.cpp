@@ -257,6 +257,7 @@ std::vector<CMsg> SampleMessages(const World& w) {
         out.push_back(CreateRoomReply(room.header, 0, 0, 1, 1, values));
         out.push_back(BackToLobby());
     }
+    AppendSampleRoom(w, out);
     out.push_back(Bulletin("hello"));
     for (const Broadcast& b : w.broadcasts) {
         out.push_back(BroadcastMsg(b));

@@ -140,6 +140,30 @@ CMsg BattleAnswer(int32_t result, const std::vector<std::vector<uint8_t>>& heade
     return w.Done();
 }
 
+void AppendSampleRoom(const World& w, std::vector<CMsg>& out) {
+    const Room* room = w.FindRoom(100);
+    if (room == nullptr) {
+        return;
+    }
+    LiveRoom live(*room);
+    const uint8_t place = live.FreePlace();
+    if (place >= 16) {
+        return;
+    }
+    CMsg others;
+    out.push_back(live.Enter(place, OwnRoomPlayer(w), others));
+    for (const Event& e : room->events) {
+        CMsg msg;
+        if (e.kind != Event::Refresh && live.Apply(e, msg)) {
+            out.push_back(msg);
+        }
+    }
+    out.push_back(Tip(plat::Utf8ToGbk("提示")));
+    const std::vector<uint8_t> header =
+        w.chartHeaders.empty() ? std::vector<uint8_t>{} : w.chartHeaders.front();
+    out.push_back(StartAnswer(4011, 0, header, header, true));
+}
+
 bool LoadChartHeaders(const std::string& dir, World& w, std::string& error) {
     const char* const suffixes[3] = {".vgn.hdr", "m.newGn.hdr", "d.newGn.hdr"};
     w.chartHeaders.assign(3, {});

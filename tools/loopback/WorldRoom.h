@@ -40,6 +40,10 @@ CMsg BattleAnswer(int32_t result, const std::vector<std::vector<uint8_t>>& heade
 // normal chart's (*.vgn.hdr), the MoveUp one's (*m.newGn.hdr), the drum one's (*d.newGn.hdr).
 bool LoadChartHeaders(const std::string& dir, World& w, std::string& error);
 
+// The sample room's visit (room 100, when the world has it): the entry, its whole script
+// and a start answer, appended to out.
+void AppendSampleRoom(const World& w, std::vector<CMsg>& out);
+
 // A walk, chat line, gesture or new look of the player at p (a place entry of a live room);
 // false when the place is empty.
 bool ApplyScriptedAct(const Event& e, PlaceEntry& p, CMsg& out);
