@@ -518,7 +518,7 @@ void CStateRoom::OnMoveUpHelpClick() {
 }
 
 void CStateRoom::OnHelpShownEffectFinished() {
-    if (g_pClientConfig != nullptr && g_pClientConfig->GetOptions().accountBytes[2] != 0) {
+    if (g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp != 0) {
         OnMoveUpHelpClick();
     }
 }

@@ -39,8 +39,8 @@ using namespace roomui;
 namespace {
 
 constexpr const char* kPlacesWho = "CStateRoom places";
-constexpr uint32_t kTeamColours[4] = {0xffffffff, 0xffffa500, 0xff4fe400, 0xff53c8ff};
-constexpr uint32_t kNoticeColour = 0xff72c2ff;
+constexpr uint32_t kTagTeamColours[4] = {0xffffffff, 0xffffa500, 0xff4fe400, 0xff53c8ff};
+constexpr uint32_t kPlaceNoticeColour = 0xff72c2ff;
 
 struct Seat {
     float x, y, z;
@@ -97,7 +97,7 @@ void StyleNameLabel(Ctl2D::CCtlLabel* label, int place, uint8_t team) {
     }
     if (place < CStateRoom::kPlayerPlaces) {
         label->m_fontHeight = 14;
-        label->m_textColour = kTeamColours[team < 4 ? team : 0];
+        label->m_textColour = kTagTeamColours[team < 4 ? team : 0];
         label->m_outlineStyle = 3;
         label->SetBold();
     } else {
@@ -335,7 +335,7 @@ void CStateRoom::OnPlayerEntered(CMsg& msg) {
     }
     std::string line = ch->name;
     line += plat::Gbk(p < kPlayerPlaces ? " 进入房间游戏" : " 进入房间旁观");
-    ChatLine("AllChatList", line.c_str(), kNoticeColour, nullptr);
+    ChatLine("AllChatList", line.c_str(), kPlaceNoticeColour, nullptr);
 }
 
 void CStateRoom::OnPlayerLeft(CMsg& msg) {
@@ -354,7 +354,7 @@ void CStateRoom::OnPlayerLeft(CMsg& msg) {
     if (roomChars[p] != nullptr) {
         std::string line = roomChars[p]->name;
         line += plat::Gbk(" 离开房间");
-        ChatLine("AllChatList", line.c_str(), kNoticeColour, nullptr);
+        ChatLine("AllChatList", line.c_str(), kPlaceNoticeColour, nullptr);
         DeleteCharacter(p);
     }
     if (p < kPlayerPlaces && placeBubbles[p] != nullptr) {

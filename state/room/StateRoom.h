@@ -23,7 +23,7 @@ class CMsg;
 class CPlayerInfo;
 class CRoomChar;
 class CStageScene;
-struct IDirect3DSurface9;
+class IDirect3DSurface9;
 namespace Ctl2D {
 class CCtlBase;
 class CCtlChatBubble;

@@ -283,3 +283,53 @@ TEST_F(RoomCommands, ItemBagSetsTheHornTipAndAsksAboutNewMail) {
 
 } // namespace
 } // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+TEST_F(RoomCommands, ARandomSceneComesOnlyFromAListThatHasOne) {
+    Seat(0, {"own"});
+    room->sceneByte = 1;
+    room->sceneId = 7;
+    room->currentServer = 9; // no lists beyond the six server kinds
+    Enter(true);
+    EXPECT_EQ(LastSent(4002), nullptr) << "an empty list keeps the scene";
+    room->currentServer = 0;
+    const_cast<ServerModeLists&>(config->GetModeLists(0)).c = {3, 4};
+    CMsg refresh;
+    refresh.ID(3014);
+    state->OnRoomRefreshAck(refresh);
+    ASSERT_NE(LastSent(4002), nullptr);
+    CMsg sent = *LastSent(4002);
+    uint32_t scene = 0;
+    uint8_t flag = 0;
+    sent >> scene >> flag;
+    EXPECT_TRUE(scene == 3 || scene == 4) << scene;
+    EXPECT_EQ(flag, 1);
+}
+
+} // namespace
+} // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+TEST_F(RoomCommands, APetShownAgainOnAPlaceStaysAlive) {
+    Seat(0, {"own"});
+    CPlayerInfo* rec = Seat(1, {"b", 1, 0, 0, 0, 255, true});
+    Enter();
+    Msg m(3032);
+    m << uint8_t{1} << int32_t{7} << "Dot" << uint32_t{1} << uint32_t{7} << "-" << uint8_t{1}
+      << uint8_t{2} << uint32_t{0} << uint16_t{0} << uint16_t{0} << uint16_t{0} << uint32_t{0}
+      << uint32_t{0} << uint32_t{0};
+    Deliver(m);
+    ASSERT_NE(rec->shownPet, nullptr);
+    EXPECT_EQ(rec->shownPet->petLevel, 2) << "the new pet, alive";
+    Msg gone(3032);
+    gone << uint8_t{1} << int32_t{-1};
+    Deliver(gone);
+    EXPECT_EQ(rec->shownPet, nullptr);
+}
+
+} // namespace
+} // namespace roomtest
