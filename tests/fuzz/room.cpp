@@ -90,7 +90,8 @@ struct Room {
 };
 
 Room& TheRoom() {
-    static Room* room = new Room; // kept for the whole run
+    // Kept for the whole run and taken down at exit, before the pools it draws from.
+    static const std::unique_ptr<Room> room = std::make_unique<Room>();
     return *room;
 }
 
