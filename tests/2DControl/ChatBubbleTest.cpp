@@ -163,6 +163,26 @@ TEST_F(ChatBubbles, TheChainGrowsToTenThenTheNewestIsReplaced) {
     }
 }
 
+TEST_F(ChatBubbles, AChainLimitKeepsTheChainShortAndTheColourReachesTheEdit) {
+    bubble->SetChainLimit(4);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(bubble->ShowMessage(std::to_string(i).c_str()));
+    }
+    EXPECT_EQ(bubble->ChainCount(), 4);
+    EXPECT_EQ(bubble->Newest(), bubble->Chain(3));
+    bubble->SetChainLimit(2);
+    ASSERT_TRUE(bubble->ShowMessage("later"));
+    EXPECT_EQ(bubble->ChainCount(), 2) << "a lower limit takes effect at the next bubble";
+    for (int n : {0, 99}) {
+        bubble->SetChainLimit(n);
+        EXPECT_GE(bubble->GetChainLimit(), 1);
+        EXPECT_LE(bubble->GetChainLimit(), CCtlChatBubble::kChainMax);
+    }
+    bubble->SetTextColour(0xff3958a7);
+    ASSERT_TRUE(bubble->ShowMessage("blue"));
+    EXPECT_EQ(bubble->Newest()->GetInnerLabel()->m_textColour, 0xff3958a7u);
+}
+
 TEST_F(ChatBubbles, TheSizeGrowsWithTheTextUpToTheLargest) {
     const int32_t tiny = bubble->ChooseSize("hi");
     const int32_t longer = bubble->ChooseSize(std::string(20, 'a').c_str());
