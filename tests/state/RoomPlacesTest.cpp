@@ -8,6 +8,7 @@
 #include "2DControl/CtlTextList.h"
 #include "character/Avatar.h"
 #include "character/RoomChar.h"
+#include "character/StageScene.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomFixture.h"
 
@@ -283,6 +284,22 @@ TEST_F(RoomPlaces, PreviewsAreFetchedAgainAfterALostDevice) {
     Frame();
     EXPECT_EQ(state->previewsDirty, 0);
     EXPECT_NE(state->previewSurfaces[0], nullptr);
+}
+
+} // namespace
+} // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+TEST_F(RoomPlaces, TheRoomSceneComesFromTheSampleWithItsFloorAndObjects) {
+    Seat(0, {"own"});
+    Enter();
+    ASSERT_NE(state->roomScene, nullptr);
+    EXPECT_EQ(state->roomScene->sceneType, CStageScene::kRoom);
+    EXPECT_NE(state->roomScene->sceneMesh, nullptr);
+    EXPECT_GT(state->roomScene->walkMask.GetBitCount(), 0u);
+    EXPECT_EQ(state->roomScene->GetObjectCount(), 14u);
 }
 
 } // namespace
