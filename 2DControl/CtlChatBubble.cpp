@@ -340,12 +340,19 @@ bool CCtlChatBubble::ShowMessage(const char* text) {
     return true;
 }
 
+void CCtlChatBubble::SetTextColour(uint32_t colour) {
+    m_chainColour = colour;
+    if (m_edit != nullptr) {
+        m_edit->SetTextColor(colour);
+    }
+}
+
 void CCtlChatBubble::AddBubble(int32_t size) {
     if (size < 0 || size >= kSizes) {
         size = 0;
     }
     m_lastChange = FrameTime();
-    if (m_count >= kChainMax) {
+    while (m_count > 0 && m_count >= m_chainLimit) {
         DropNewest();
     }
     const std::string normal = m_folder + Numbered("N", size);

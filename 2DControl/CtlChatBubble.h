@@ -23,6 +23,11 @@ public:
 
     void SetFolder(const char* folder) { m_folder = folder ? folder : ""; }
     void SetChainInput(bool on) { m_chainInput = on; }
+    // At most n bubbles in the chain (1 to kChainMax); a new one beyond drops the newest.
+    void SetChainLimit(int32_t n) { m_chainLimit = n < 1 ? 1 : n > kChainMax ? kChainMax : n; }
+    int32_t GetChainLimit() const { return m_chainLimit; }
+    // The text colour of the bubbles and of the edit part.
+    void SetTextColour(uint32_t colour);
     // The bubble goes to the rectangle; its chain, input edit and pictures sit at its own
     // origin, so moving the bubble moves them all.
     bool Create(const RECT* rect, CCtlBase* parent, bool inputEnabled);
@@ -79,6 +84,7 @@ private:
     int32_t m_size = 0;
     std::string m_folder;
     bool m_chainInput = false;
+    int32_t m_chainLimit = kChainMax;
     bool m_inputEnabled = false;
     uint32_t m_lastChange = 0;
     CDelegateList m_sendList;

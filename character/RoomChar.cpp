@@ -712,6 +712,12 @@ void CRoomChar::UpdateCoupleEffect() {
 
 // ---- screen anchor and mouse
 
+void CRoomChar::SetRoomPosition(float x, float y, float z) {
+    position = D3DXVECTOR3(x, y, z);
+    tagAnchor = D3DXVECTOR3(x, y, z - 20.0f);
+    positionChanged = 1;
+}
+
 void CRoomChar::GetNameTagPos(float* x, float* y) {
     D3DXVECTOR3 head;
     if (PointOf(BoneMatrix(m_avatar, "Bip01_Head"), 0, 15, &head)) {

@@ -50,6 +50,7 @@ public:
     CRoomChar& operator=(const CRoomChar&) = delete;
 
     CAvatar* GetAvatar() const { return m_avatar; }
+    CPlayerInfo* GetRecord() const { return m_record; }
     CAvatar* GetPetAvatar() const { return m_petAvatar; }
     void DeletePetAvatar();
     void CreatePet();
@@ -79,6 +80,9 @@ public:
     // Handles this frame's events (the input manager's, by HandleMouse).
     void HandleEvents(const std::vector<InputEvent>& events);
     void GetNameTagPos(float* x, float* y);
+    // Puts the character at (x, y, z), the anchor of its name tag and bubble 20 units
+    // nearer (z - 20), and marks the position changed.
+    void SetRoomPosition(float x, float y, float z);
 
     // Binding another control (or null) leaves the old one's send list. The binding is
     // weak both ways: a bubble destroyed first is simply gone, and a character destroyed
@@ -155,6 +159,8 @@ public:
     uint32_t actionWordStamp = 0; // never renewed
     float screenDepth = 0;
     float anchorX = 0, anchorY = 0;
+    D3DXVECTOR3 tagAnchor{0, 0, 0};
+    uint32_t positionChanged = 0;
 
 private:
     void PlayRandomIdle(bool loop);

@@ -43,10 +43,13 @@ CChatHistory* CChatHistory::For(const char* listName) {
     return nullptr;
 }
 
-void CChatHistory::Save(const Ctl2D::CCtlTextList& list) {
+void CChatHistory::Save(const Ctl2D::CCtlTextList& list, bool sendersOnly) {
     m_entries.clear();
     for (int32_t i = 0; i < list.GetItemCount(); ++i) {
         const Ctl2D::CCtlTextList::Row* row = list.GetRow(i);
+        if (sendersOnly && row->sender.empty()) {
+            continue;
+        }
         m_entries.push_back({row->text, row->colour, row->sender, row->flag != 0});
     }
 }

@@ -34,7 +34,8 @@ public:
     static CChatHistory* For(const char* listName);
 
     // Keeps the rows of the list (a state leaving).
-    void Save(const Ctl2D::CCtlTextList& list);
+    // sendersOnly: rows without a sender (notices) are left out.
+    void Save(const Ctl2D::CCtlTextList& list, bool sendersOnly = false);
     // Adds the kept rows to the list and forgets them (a state building its chat list).
     void Restore(Ctl2D::CCtlTextList* list);
     void Clear() { m_entries.clear(); }

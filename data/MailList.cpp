@@ -30,3 +30,17 @@ bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who) {
     out = std::move(mails);
     return true;
 }
+
+bool ReadMailList(CMsg& msg, CMailBox& box, bool* unread) {
+    std::vector<MailRecord> mails;
+    if (!ReadMailList(msg, mails, "ReadMailList")) {
+        return false;
+    }
+    for (const MailRecord& m : mails) {
+        box.AddMail(m);
+        if (unread != nullptr && m.mailRead == 0) {
+            *unread = true;
+        }
+    }
+    return true;
+}

@@ -11,3 +11,9 @@ class CMsg;
 
 // The mails of the message; false (one warning logged as who) when it was dropped.
 bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who);
+
+class CMailBox;
+
+// The same, each mail going into the mail box with a new id (CMailBox::AddMail); unread is
+// set when a mail of the message is unread.
+bool ReadMailList(CMsg& msg, CMailBox& box, bool* unread);

@@ -120,6 +120,9 @@ void CPlayerInfo::SetRoomPet(std::unique_ptr<CPetEntry> entry) {
 }
 
 void CPlayerInfo::ShowOwnPet(CPetEntry* entry) {
-    m_roomPet.reset();
+    // Showing the room pet again keeps it: releasing it first would show freed memory.
+    if (entry == nullptr || entry != m_roomPet.get()) {
+        m_roomPet.reset();
+    }
     shownPet = entry;
 }

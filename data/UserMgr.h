@@ -41,6 +41,8 @@ public:
     // The user messages; false when the message was dropped (the state must not see it).
     bool OnNetMessage(CMsg& msg);
 
+    uint32_t lastPetReport = 0; // timeGetTime of the room's last pet heartbeat (11018)
+    int32_t friendCount = 0;    // bounds the room's friend lines (set by the match lobby)
     uint32_t wordA = 0;
     uint32_t wordB = 0;
     uint32_t createdAt = 0; // ms of the clock at construction

@@ -12,7 +12,7 @@
 #include "state/StateMyHouse.h"
 #include "state/StateNote.h"
 #include "state/StateReplay.h"
-#include "state/StateRoom.h"
+#include "state/room/StateRoom.h"
 #include "state/StateSceneView.h"
 #include "state/StateShop.h"
 #include "state/StateTeaching.h"

@@ -133,7 +133,11 @@ public:
     const std::vector<uint32_t>& GetHeaderList2() const { return m_headerList2; }
     const std::vector<uint32_t>& GetGroup0List() const { return m_group0List; }
     // Zero-based mode index k: group k + 1 of the file.
-    const ServerModeLists& GetModeLists(int k) const { return m_modes[k]; }
+    // Outside the six server kinds: empty lists.
+    const ServerModeLists& GetModeLists(int k) const {
+        static const ServerModeLists kNone;
+        return k >= 0 && k < kModeCount ? m_modes[k] : kNone;
+    }
 
     // The serverconfig.dat download, filled chunk by chunk by the lobby.
     uint32_t serverConfigReceived = 0;

@@ -71,7 +71,7 @@ protected:
         fonts->SetFactory(new CFontD3DWinFactory);
         fonts->Init();
 
-        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/edit/bubble2.txt",
+        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/bubble2.txt",
                          std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -161,6 +161,26 @@ TEST_F(ChatBubbles, TheChainGrowsToTenThenTheNewestIsReplaced) {
             EXPECT_EQ(bubble->Chain(8), ninth) << "only the newest is replaced";
         }
     }
+}
+
+TEST_F(ChatBubbles, AChainLimitKeepsTheChainShortAndTheColourReachesTheEdit) {
+    bubble->SetChainLimit(4);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(bubble->ShowMessage(std::to_string(i).c_str()));
+    }
+    EXPECT_EQ(bubble->ChainCount(), 4);
+    EXPECT_EQ(bubble->Newest(), bubble->Chain(3));
+    bubble->SetChainLimit(2);
+    ASSERT_TRUE(bubble->ShowMessage("later"));
+    EXPECT_EQ(bubble->ChainCount(), 2) << "a lower limit takes effect at the next bubble";
+    for (int n : {0, 99}) {
+        bubble->SetChainLimit(n);
+        EXPECT_GE(bubble->GetChainLimit(), 1);
+        EXPECT_LE(bubble->GetChainLimit(), CCtlChatBubble::kChainMax);
+    }
+    bubble->SetTextColour(0xff3958a7);
+    ASSERT_TRUE(bubble->ShowMessage("blue"));
+    EXPECT_EQ(bubble->Newest()->GetInnerLabel()->m_textColour, 0xff3958a7u);
 }
 
 TEST_F(ChatBubbles, TheSizeGrowsWithTheTextUpToTheLargest) {

@@ -46,7 +46,7 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     test::ScopedTempDir dir;
     // The chat bubble pictures and masks are a picture folder of their own.
     auto addBubbles = [](CArcWriter& writer, std::string& error) {
-        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/edit/bubble2.txt",
+        std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/bubble2.txt",
                          std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();

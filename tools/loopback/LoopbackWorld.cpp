@@ -1,4 +1,5 @@
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,11 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
         }
         out = BackToLobby();
         return true;
+    case Event::Walk:
+    case Event::Chat:
+    case Event::Gesture:
+    case Event::Looks:
+        return ApplyScriptedAct(e, p, out);
     }
     return false;
 }
@@ -251,6 +257,7 @@ std::vector<CMsg> SampleMessages(const World& w) {
         out.push_back(CreateRoomReply(room.header, 0, 0, 1, 1, values));
         out.push_back(BackToLobby());
     }
+    AppendSampleRoom(w, out);
     out.push_back(Bulletin("hello"));
     for (const Broadcast& b : w.broadcasts) {
         out.push_back(BroadcastMsg(b));
@@ -568,5 +575,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     });
     AttachEntry(server);
     AttachLobby();
+    AttachRoom(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -36,7 +36,8 @@ public:
     bool Move(uint8_t from, CMsg& out, uint8_t& to);
     CMsg Leave(uint8_t place);
     RoomHeader& MutableHeader() { return m_header; }
-    const PlaceEntry& At(uint8_t place) const { return m_places[place]; }
+    const PlaceEntry& At(uint8_t place) const { return m_places[place < 16 ? place : 0]; }
+    PlaceEntry& At(uint8_t place) { return m_places[place < 16 ? place : 0]; }
 
 private:
     std::vector<PlaceEntry> Places() const;
@@ -87,6 +88,8 @@ private:
     };
 
     void Tick();
+    // The room's own requests: walks, chat, gestures, places, the start (WorldRoom.cpp).
+    void AttachRoom(CLoopbackServer& server);
     Session& Get(ConnId conn);
     // The login and the road into a channel (WorldEntry.cpp).
     void AttachEntry(CLoopbackServer& server);

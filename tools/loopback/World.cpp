@@ -128,6 +128,7 @@ void RoomPlayerFields(Line& l, RoomPlayer& p) {
     l.Text("family", p.familyName);
     l.Num("familyid", p.familyId);
     l.Num("fn14", p.function14);
+    l.Num("antikick", p.antiKick);
     const char* parts[] = {"hair", "coat", "trousers", "shoes"};
     for (int i = 0; i < 4; ++i) {
         l.Num(parts[i], p.parts[i]);
@@ -210,7 +211,8 @@ bool EventKind(const std::string& word, Event::Kind& out) {
         {"join", Event::Join},   {"leave", Event::Leave},     {"ready", Event::Ready},
         {"team", Event::Team},   {"move", Event::Move},       {"pet", Event::Pet},
         {"state", Event::State}, {"refresh", Event::Refresh}, {"values", Event::Values},
-        {"byte", Event::Byte},   {"lobby", Event::Lobby}};
+        {"byte", Event::Byte},   {"lobby", Event::Lobby},     {"walk", Event::Walk},
+        {"chat", Event::Chat},   {"gesture", Event::Gesture}, {"looks", Event::Looks}};
     for (const auto& [name, kind] : kKinds) {
         if (word == name) {
             out = kind;
@@ -346,6 +348,9 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Num("place", e.place);
                 l.Num("to", e.to);
                 l.Num("value", e.value);
+                l.Num("x", e.x);
+                l.Num("z", e.z);
+                l.Text("text", e.text);
                 RoomPlayerFields(l, e.player);
                 if (!EventKind(what, e.kind)) {
                     fault = "unknown event kind '" + what + "'";

@@ -14,7 +14,7 @@
 //   room key=value...          a room; seat key=value... a player already in it
 //   event key=value...         a scripted event of the last room, after= ms after entry:
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
-//                              values|byte|lobby
+//                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h)
 //   notice name=N after=MS     a friend notice pushed after entering the channel
 //   account key=value...       a login: name, password, player (the character's name),
 //                              sex, flag (account flag), prompt (options prompt), created
@@ -186,6 +186,7 @@ struct RoomPlayer {
     uint32_t equipped[11];
     int32_t carriedPet = -1;
     Pet pet; // when carriedPet is not -1
+    uint8_t antiKick = 0; // a kick of this player is refused (3009 with 255)
 
     RoomPlayer();
 };
@@ -209,7 +210,11 @@ struct Event {
         Refresh,
         Values,
         Byte,
-        Lobby
+        Lobby,
+        Walk,    // 4034: value direction, to action, x and z
+        Chat,    // 3012: the place's player says text
+        Gesture, // 3036: value the gesture
+        Looks    // 3024: the player's skin, body, fn14 (sticker) and eqN
     };
     Kind kind = Join;
     uint32_t after = 0; // ms after the own player entered
@@ -217,6 +222,8 @@ struct Event {
     uint8_t to = 0;    // move
     uint8_t value = 0; // ready, team
     RoomPlayer player; // join; pet (its pet)
+    int32_t x = 0, z = 0; // walk
+    std::string text;     // chat
 };
 
 struct RoomHeader {
@@ -269,6 +276,8 @@ struct World {
     uint32_t onlinePrizeAfter = 0;
     std::string chatUser;
     std::string chatAnswer;
+    // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
+    std::vector<std::vector<uint8_t>> chartHeaders;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

@@ -3,7 +3,8 @@
 // first line on stdout is "port N" (the port really used), the second "key HEX", the
 // server's public key for clients that check it. --key-file serves with the key pair of
 // F (else a new pair each start); --trace then prints one line per message each way and
-// per connection (CLoopbackServer::SetTrace), never a body.
+// per connection (CLoopbackServer::SetTrace), never a body. --headers DIR: the start
+// answers carry the chart headers of DIR (the sample build's).
 //
 // loopback-server --make-key F: writes a new key pair to F (mode 0600) unless F exists,
 // prints "key HEX" (its public half) and ends.
@@ -26,6 +27,7 @@
 #include "platform/net/NetCrypto.h"
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 
 namespace {
 
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     std::string framesDir;
     std::string keyFile;
     bool trace = false;
+    std::string headersDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -145,10 +148,12 @@ int main(int argc, char** argv) {
             keyFile = argv[++i];
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             trace = true;
+        } else if (std::strcmp(argv[i], "--headers") == 0 && i + 1 < argc) {
+            headersDir = argv[++i];
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
-                                 "[--key-file F] [--trace] [--write-frames DIR] | "
-                                 "--make-key F\n");
+                                 "[--key-file F] [--trace] [--write-frames DIR] "
+                                 "[--headers DIR] | --make-key F\n");
             return 2;
         }
     }
@@ -157,6 +162,13 @@ int main(int argc, char** argv) {
     if (!worldPath.empty()) {
         std::string error;
         if (!w.Load(worldPath, error)) {
+            std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!headersDir.empty()) {
+        std::string error;
+        if (!world::LoadChartHeaders(headersDir, w, error)) {
             std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
             return 1;
         }

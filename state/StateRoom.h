@@ -1,6 +1,0 @@
-// The game room.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateRoom : public CTemporaryState {};

@@ -1,0 +1,19 @@
+// The level-up help dialog.
+// Temporary least form: a dialog that opens nothing and closes on Esc, until the real
+// dialog is built.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "2DControl/DialogBase.h"
+
+class CMsg;
+
+class CMoveUpHelpDlg : public CDialogBase {
+public:
+    CMoveUpHelpDlg() = default;
+    void OnEscape() override { Close(); }
+    // Its own replies (none yet).
+    void OnNetMessage(CMsg&) {}
+};

@@ -1,0 +1,282 @@
+// The room of a normal server (state 6): six player places and ten spectator places with
+// their characters on the room scene, avatar previews, the room's settings and commands,
+// chat, walking, and the start of a song, which hands over to the playing state (10).
+// The room model (CRoomMgr) reads every room message first; this state re-reads only what
+// it shows, through CMsgReader, and a message that does not read clean changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "2DControl/DialogBase.h"
+#include "data/WordFilter.h"
+#include "platform/d3dx/D3dxMath.h"
+#include "state/StateBase.h"
+
+class CCamera;
+class CDialogBase;
+class CExprPicker;
+class CMsg;
+class CPlayerInfo;
+class CRoomChar;
+class CStageScene;
+class IDirect3DSurface9;
+namespace Ctl2D {
+class CCtlBase;
+class CCtlChatBubble;
+class CCtlLabel;
+class CCtlStatic;
+} // namespace Ctl2D
+
+// An open dialog of the room and the handler that is offered every network message.
+struct RoomDialogSlot {
+    std::unique_ptr<CDialogBase> dialog;
+    std::function<void(CMsg&)> onMessage; // empty: the dialog takes no messages
+
+    explicit operator bool() const { return dialog != nullptr; }
+    CDialogBase* get() const { return dialog.get(); }
+    void reset() {
+        dialog.reset();
+        onMessage = nullptr;
+    }
+};
+
+class CStateRoom : public IState {
+public:
+    static constexpr int kPlaces = 16;
+    static constexpr int kPlayerPlaces = 6;
+    static constexpr uint8_t kNoPlace = 255;
+
+    // The dialog slots, in the order Esc offers itself to them.
+    enum Slot {
+        kMusicSel,
+        kRoomName,
+        kPlayerInfo,
+        kMail,
+        kPetInfo,
+        kExplorationResult,
+        kOptions,
+        kItem,
+        kInvite,
+        kMoveUpHelp,
+        kCabinet,
+        kSlotCount
+    };
+
+    CStateRoom();
+    ~CStateRoom() override;
+
+    void PreLoad() override;
+    void Initialize() override;
+    void Leave() override;
+    void MainStep() override;
+    void OnEscape() override;
+    void OnNetMessage(CMsg& msg) override;
+    void Render() override {}
+
+    // Places, players and avatars.
+    void BuildRoomCharacters();
+    void RefreshControls();
+    void RefreshStickers();
+    void RefreshPlaceNames();
+    void UpdateCharacters();
+    void RefreshPlaceMarks();
+    void DrawPreviews();
+    void OnPlayerEntered(CMsg& msg);
+    void OnPlayerLeft(CMsg& msg);
+    void OnPlaceStateAck(CMsg& msg);
+    void OnPlaceMoved(CMsg& msg);
+    void OnPlayerLooksChanged(CMsg& msg);
+    void OnRoomRefreshAck(CMsg& msg);
+    // Puts a spectator on the seat of its place; outfitTest: outfits 1, 2 and 4 take the
+    // outfit seats and turns.
+    void SeatSpectator(int place, bool outfitTest);
+
+    // Start.
+    void OnStartButtonClick();
+    void OnStartGameAck(CMsg& msg);
+    void OnStartBattleAck(CMsg& msg);
+    void OnStartCoupleGameAck(CMsg& msg);
+    void ShowStartRefusal(int32_t result);
+
+    // Settings and commands.
+    void SetScene(uint32_t scene, uint8_t random);
+    void SetTeam(uint32_t team);
+    void OnTeamButton(uintptr_t code, uintptr_t sender, uintptr_t value);
+    void OnTeamAck(CMsg& msg);
+    void OnReadyClick();
+    void OnSpeedArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value);
+    void OnEffectArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value);
+    void ShowHitEffect(int32_t index);
+    void ShowDrumSound(int32_t index);
+    void ShowRoomMode(uint8_t mode, uint8_t subMode, uint8_t showTime);
+    void OnRoomModeAck(CMsg& msg);
+    void RefreshSongPanel();
+    void OnAvatarPanelPlace(uintptr_t sender, uintptr_t value);
+    void OnAvatarPanelInfo(uintptr_t sender, uintptr_t value);
+    void OnCharDoubleClick(uintptr_t a, uintptr_t b, uintptr_t c);
+    void OnCharRightClick(uintptr_t a, uintptr_t b, uintptr_t c);
+    void ProcessCharClicks();
+    void ShowPlaceClosed(int place, bool closed);
+    void OnLookPlayClick();
+    void OnLeaveRoomClick();
+    void OnLeaveRoomAck(CMsg& msg);
+    void OnKickedToLobby();
+    void OnLeaveEffectFinished();
+    void OnPanelsHideClick();
+    void OnPanelsShowClick();
+    void OnMoveUpHelpClick();
+    void OnHelpShownEffectFinished();
+    void OnHelpHiddenEffectFinished();
+    void OnViewButton(uintptr_t code, uintptr_t sender, uintptr_t value);
+    void OnHelpButtonClick();
+    void OnSettingClick();
+    void OnToolsClick();
+    void OnRoomPetClick();
+    void OnNotesButtonClick();
+    void OnClosetButtonClick();
+    void OnPlaceGesture(CMsg& msg);
+    void OnGestureAck(CMsg& msg);
+    void OnPlacePetAck(CMsg& msg);
+    void ShowPlacePet(int place, bool show);
+    void OnPetMood(CMsg& msg);
+    void OnPetStateAck(CMsg& msg);
+    void OnPetItemListAck(CMsg& msg);
+    void PlayIdleMotions();
+    void OnPetExploreResult(CMsg& msg);
+    void OnItemBagAck();
+    void OnMailListAck(CMsg& msg);
+    void OnNewMailAnswer(uintptr_t answer);
+    void OnTipAck(CMsg& msg);
+    void OnRoomNameAck();
+
+    // Chat.
+    void OnChatEditEnter();
+    void SendChat(const std::string& line);
+    void OnChatLineClick(uintptr_t a, uintptr_t b, uintptr_t c);
+    void OnChatSendButton();
+    void OnChatModeMenu(uintptr_t code, uintptr_t sender, uintptr_t value);
+    void OnExpressionButton();
+    void OnExpressionPicked(uintptr_t index);
+    void OnChatAck(CMsg& msg);
+    void OnWhisperAck(CMsg& msg);
+    void OnFriendListAck(CMsg& msg);
+    void OnHornAck(CMsg& msg, bool big);
+    void OnRoomChatAck(CMsg& msg);
+    void OnFamilyChatAck(CMsg& msg);
+    void RecallSentLine(bool up);
+
+    // Walking.
+    void OnShortcutKeyDown(uintptr_t key, uintptr_t b, uintptr_t c);
+    void OnShortcutKeyUp(uintptr_t key, uintptr_t b, uintptr_t c);
+    void StartWalk(int32_t direction);
+    void StopWalk();
+    void UpdateOwnWalk();
+    void OnPlaceWalkAck(CMsg& msg);
+    void ApplyPlaceWalk(int place);
+    void MoveSpectatorCamera();
+    void UpdateSpectatorCamera();
+    static void ClampSpectatorPosition(D3DXVECTOR3& position);
+    void SortPlaceLayers();
+
+    // Dialogs: the slot, whether any of a set is open, the per-frame step.
+    RoomDialogSlot& Dialog(Slot slot) { return m_dialogs[slot]; }
+    bool AnyDialogOpen(std::initializer_list<Slot> slots) const;
+    void StepDialogs();
+    void DeleteDialogs(bool keepMoveUpHelp);
+
+    // The sent-line history and the friend names, shared by every room state of the run.
+    struct SentLines {
+        std::vector<std::string> lines;
+        int32_t index = 0;
+        bool fresh = false;
+    };
+    static SentLines& History();
+    static std::vector<std::string>& FriendNames();
+
+    // Fields (the room state owns the characters, dialogs, camera and scene).
+    int32_t uiSlideState = 0;
+    CRoomChar* roomChars[kPlaces] = {};
+    CRoomChar* ownRoomChar = nullptr;
+    Ctl2D::CCtlChatBubble* placeBubbles[kPlayerPlaces] = {};
+    Ctl2D::CCtlChatBubble* maleBubbles[kPlayerPlaces] = {};
+    Ctl2D::CCtlChatBubble* femaleBubbles[kPlayerPlaces] = {};
+    Ctl2D::CCtlStatic* nameTagWindows[kPlaces] = {};
+    Ctl2D::CCtlLabel* nameLabels[kPlaces] = {};
+    Ctl2D::CCtlLabel* levelLabels[kPlaces] = {};
+    Ctl2D::CCtlLabel* emblemPictures[kPlaces] = {};
+    Ctl2D::CCtlLabel* arrowPictures[kPlaces] = {};
+    int layerOrder[kPlaces] = {};
+    std::vector<uint32_t> difficultyFrames;
+    std::vector<uint32_t> teamFrames;
+    std::vector<uint32_t> readyFrames;
+    std::vector<uint32_t> masterFrames;
+    std::vector<uint32_t> emblemFrames;
+    uint8_t previewsDirty = 0;
+    uint8_t leavePending = 0;
+    std::unique_ptr<CCamera> roomCamera;
+    int32_t nextStateId = -1;
+    uint8_t openingStarted = 0;
+    uint8_t switchBackground = 0;
+    uint8_t unreadMail = 0;
+    uint8_t newMail = 0;
+    uint8_t bagRequestPending = 0;
+    uint32_t mailCheckTime = 0;
+    uint8_t ownerPlaceSeen = 0;
+    uint8_t ownHasPet = 0;
+    uint8_t popMenuReplaced = 0;
+    // Pet exploration result: count (-1 none) and five ids; waiting for the dialogs.
+    int32_t explorationCount = -1;
+    uint32_t explorationItems[5] = {};
+    uint8_t explorationWaiting = 0;
+    std::vector<uint8_t> clickedForInfo;
+    std::vector<uint8_t> clickedForKick;
+    std::vector<struct BagItemRecord> petItems;
+    uint32_t greetingTime = 0;
+    CWordFilter wordFilter;
+    std::unique_ptr<CExprPicker> exprPicker;
+    std::unique_ptr<CStageScene> roomScene;
+    IDirect3DSurface9* savedBackBuffer = nullptr;
+    uint32_t previewTextures[kPlayerPlaces] = {};
+    IDirect3DSurface9* previewSurfaces[kPlayerPlaces] = {};
+    std::vector<Ctl2D::CCtlBase*> createdControls; // under the UI layers, deleted with us
+
+    // Chat.
+    uint8_t chatKind = 0;
+    uint8_t friendChat = 0;
+    uint32_t chatMode = 0;
+    std::string replyTarget;
+    uint32_t bubbleTyping = 0;
+    uint32_t bubbleArmed = 0;
+
+    // Walking.
+    int32_t heldDirection = -1;
+    uint8_t directionChanged = 0;
+    uint32_t spectatorMoving = 0;
+    uint32_t spectatorDirection = 0;
+    uint32_t spectatorClock = 0;
+    D3DXVECTOR3 spectatorPosition{0, 0, 0};
+    D3DXVECTOR3 previousSpectatorPosition{0, 0, 0};
+
+private:
+    void BindControls();
+    void BuildNameTags();
+    void CreateBubbles();
+    void CreatePreviewTargets();
+    void ReleasePreviewSurfaces();
+    void LabelPlace(int place);
+    void DeleteCharacter(int place);
+    void ClearPlaceBubbles(int place);
+    void PickRandomScene();
+    void SendLeaveAndFade(bool fromLeaveAnswer);
+    void OpenDialog(Slot slot, CDialogBase* dialog, std::function<void(CMsg&)> onMessage = {});
+    void RefreshAfterDialog();
+    void RebuildPopMenu(bool bindMenuEntries);
+    void SetHornTip(int32_t horn, int32_t count);
+    int PlaceOfChar(uintptr_t sender) const;
+
+    RoomDialogSlot m_dialogs[kSlotCount];
+};

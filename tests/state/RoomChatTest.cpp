@@ -1,0 +1,249 @@
+// Room chat: what a typed line sends, the guards, received lines, the menu, the history.
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlTextList.h"
+#include "character/RoomChar.h"
+#include "platform/text/Gbk.h"
+#include "tests/state/RoomFixture.h"
+
+namespace roomtest {
+namespace {
+
+class RoomChat : public RoomWorld {
+protected:
+    void SetUp() override {
+        me = SetLocal("own");
+        Seat(0, {"own"});
+        Seat(1, {"bob"});
+        Enter();
+        CStateRoom::History() = {};
+    }
+    Ctl2D::CCtlEdit* Edit() {
+        return dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"));
+    }
+    void Type(const char* utf8) { Edit()->SetText(G(utf8).c_str()); }
+    std::string Typed() { return plat::GbkToUtf8(Edit()->GetText()); }
+    std::vector<std::string> Lines(const char* list) {
+        auto* l = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(list));
+        std::vector<std::string> out;
+        for (int i = 0; l != nullptr && i < l->GetItemCount(); ++i) {
+            out.push_back(plat::GbkToUtf8(l->GetRow(i)->text));
+        }
+        return out;
+    }
+    // The fields of the last sent message of id, as strings and numbers in order.
+    CMsg Sent(uint16_t id) {
+        const CMsg* m = LastSent(id);
+        EXPECT_NE(m, nullptr) << id;
+        CMsg copy = m != nullptr ? *m : CMsg{};
+        copy.Clear();
+        return copy;
+    }
+    // Moves the chat guard's clock past its windows.
+    void Later(uint32_t ms = 4000) {
+        clock->time += ms;
+        milli.ms += ms;
+    }
+    CPlayerInfo* me = nullptr;
+};
+
+TEST_F(RoomChat, RoomLinesWhispersAndTheGuard) {
+    Type("hello");
+    state->OnChatEditEnter();
+    std::string text;
+    CMsg line = Sent(3011);
+    line >> text;
+    EXPECT_EQ(text, "hello");
+    EXPECT_EQ(Typed(), "");
+    Type("hello");
+    state->OnChatEditEnter();
+    EXPECT_EQ(SentIds().size(), 1u) << "within a second: silently kept";
+    EXPECT_EQ(Typed(), "hello");
+    Later(1500);
+    state->OnChatEditEnter();
+    EXPECT_EQ(Lines("AllChatList").back(), "请休息片刻，禁止刷屏！");
+    Later();
+    Type("[bob] hi");
+    state->OnChatEditEnter();
+    std::string target, said;
+    uint8_t kind = 9;
+    CMsg whisper = Sent(2017);
+    whisper >> target >> said >> kind;
+    EXPECT_EQ(target, "bob");
+    EXPECT_EQ(said, "hi");
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(Typed(), "[bob] ");
+    Later();
+    ClearSent();
+    Type("[own] me");
+    state->OnChatEditEnter();
+    EXPECT_TRUE(SentIds().empty()) << "a whisper to oneself";
+    EXPECT_EQ(Typed(), "");
+}
+
+TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
+    Click("chatmode_family");
+    Type("hey");
+    state->OnChatEditEnter();
+    EXPECT_TRUE(SentIds().empty());
+    EXPECT_EQ(Lines("FamilyChatList").back(), "你没有家族");
+    Later();
+    me->familyPost = 1;
+    std::snprintf(me->familyName, sizeof me->familyName, "%s", "clan");
+    Type("hey");
+    state->OnChatEditEnter();
+    std::string family, text;
+    CMsg f = Sent(7529);
+    f >> family >> text;
+    EXPECT_EQ(family, "clan");
+    EXPECT_EQ(Typed(), "/家族 ");
+    Later();
+    Click("chatmode_friend");
+    CStateRoom::FriendNames() = {"bob", "gone", "late"};
+    users->FindUser("bob")->onlineFlag = 1;
+    users->friendCount = 2;
+    ClearSent();
+    Type("yo");
+    state->OnChatEditEnter();
+    std::vector<std::string> targets;
+    for (const CMsg& m : net->sent) {
+        CMsg c = m;
+        c.Clear();
+        std::string t;
+        c >> t;
+        targets.push_back(t);
+    }
+    EXPECT_EQ(targets, (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
+    Later();
+    ClearSent();
+    Type("[bob] psst");
+    state->OnChatEditEnter();
+    EXPECT_EQ(SentIds(), std::vector<uint16_t>{2017}) << "a whisper stays a whisper";
+    Msg echo(2018);
+    echo << int32_t{0} << "own" << "yo" << uint8_t{1};
+    Deliver(echo);
+    EXPECT_EQ(Lines("FriendChatList").back(), "你说:yo");
+    Msg absent(2018);
+    absent << int32_t{1} << "zed" << "x" << uint8_t{0};
+    Deliver(absent);
+    EXPECT_EQ(Lines("AllChatList").back(), "zed不在当前频道");
+}
+
+TEST_F(RoomChat, GestureWordsNeedTheItemAndACoolDown) {
+    me->petWordCounts[1] = 1;
+    timer->now = 200000;
+    state->roomChars[0]->actionWordStamp = timer->now - 9000;
+    Type("抱抱");
+    state->OnChatEditEnter();
+    ASSERT_NE(LastSent(3034), nullptr);
+    EXPECT_EQ(LastSent(3034)->Body(), std::vector<uint8_t>{1});
+    EXPECT_EQ(me->petWordCounts[1], 0);
+    Later();
+    ClearSent();
+    state->roomChars[0]->actionWordStamp = timer->now - 1000;
+    Type("跪");
+    state->OnChatEditEnter();
+    EXPECT_EQ(Lines("AllChatList").back(), "不能连续动作，请休息片刻");
+    EXPECT_EQ(LastSent(3034), nullptr);
+    Later();
+    ClearSent();
+    state->roomChars[0]->actionWordStamp = 0;
+    Type("抱");
+    state->OnChatEditEnter();
+    EXPECT_EQ(LastSent(3034), nullptr) << "no item left";
+}
+
+TEST_F(RoomChat, ReceivedLinesBubblesWhispersAndBlacklist) {
+    Type("half typed");
+    Msg whisper(2019);
+    whisper << "bob" << "psst";
+    Deliver(whisper);
+    EXPECT_EQ(Typed(), "") << "a received whisper empties the edit";
+    EXPECT_EQ(Lines("AllChatList").back(), "bob对你说:psst");
+    EXPECT_EQ(state->replyTarget, "[bob] ");
+    Msg line(3012);
+    line << "bob" << "hi all";
+    Deliver(line);
+    EXPECT_EQ(Lines("AllChatList").back(), "bob:hi all");
+    users->FindUser("bob")->isBlacklisted = 1;
+    Msg muted(3012);
+    muted << "bob" << "again";
+    Deliver(muted);
+    EXPECT_EQ(Lines("AllChatList").back(), "bob:hi all");
+    Msg horn(2053);
+    horn << int32_t{0} << "zed" << uint32_t{100891} << "big news";
+    Deliver(horn);
+    auto* all = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
+    const auto* row = all->GetRow(all->GetItemCount() - 1);
+    EXPECT_EQ(plat::GbkToUtf8(row->text), "[大喇叭]zed:big news");
+    EXPECT_EQ(row->colour, 0xffffffffu);
+    EXPECT_NE(row->flag, 0) << "highlighted";
+}
+
+TEST_F(RoomChat, ClickingALineWithASenderStartsAWhisper) {
+    Msg line(3012);
+    line << "bob" << "hi";
+    Deliver(line);
+    auto* all = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
+    state->OnChatLineClick(0, static_cast<uintptr_t>(all->GetItemCount() - 1), 0);
+    EXPECT_EQ(Typed(), "[bob] ");
+}
+
+TEST_F(RoomChat, HornNeedsAnEquippedHorn) {
+    Type("news");
+    Click("ChatSendButton");
+    EXPECT_EQ(BoxText(), "您没有装备喇叭道具\r\n\r\n\r\n请到商城道具店购买，并在道具包中装备喇叭");
+    g_pZorUIMgr->CloseMessageBox();
+    me->functionItems[3].itemId = 100000;
+    me->smallSpeakerCount = 2;
+    Click("ChatSendButton");
+    CMsg sent = Sent(2045);
+    uint32_t style = 0;
+    std::string text;
+    sent >> style >> text;
+    EXPECT_EQ(style, 100069u);
+    EXPECT_EQ(text, "news");
+}
+
+TEST_F(RoomChat, HistoryKeepsTwentyAndStepsBothWays) {
+    for (int i = 0; i < 21; ++i) {
+        Later();
+        Type(("line" + std::to_string(i)).c_str());
+        state->OnChatEditEnter();
+    }
+    ASSERT_EQ(CStateRoom::History().lines.size(), 20u);
+    EXPECT_EQ(CStateRoom::History().lines.front(), "line1");
+    state->RecallSentLine(true);
+    EXPECT_EQ(Typed(), "line20");
+    state->RecallSentLine(true);
+    EXPECT_EQ(Typed(), "line19");
+    state->RecallSentLine(false);
+    EXPECT_EQ(Typed(), "line20");
+    state->RecallSentLine(false);
+    EXPECT_EQ(Typed(), "line20") << "past the last: the last again";
+}
+
+TEST_F(RoomChat, ChatModeMenuShowsOneListAtATime) {
+    Click("chatmode");
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("chatmodemenu")->IsShown());
+    Click("chatmode_friend");
+    EXPECT_EQ(state->chatMode, 1u);
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("FriendChatList")->IsShown());
+    EXPECT_FALSE(g_pZorUIMgr->FindControl("AllChatList")->IsShown());
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("friendchatmode")->IsShown());
+    state->replyTarget = "[bob] ";
+    Click("chatmode_talkback");
+    EXPECT_EQ(Typed(), "[bob] ");
+}
+
+TEST_F(RoomChat, ExpressionsAppendThroughABoundedBuffer) {
+    state->OnExpressionPicked(0);
+    ASSERT_NE(LastSent(3011), nullptr) << "an empty edit sends the expression alone";
+    const std::string longText(300, 'x');
+    Edit()->SetLimitText(1000);
+    Edit()->SetText(longText.c_str());
+    state->OnExpressionPicked(1);
+    EXPECT_LE(Edit()->GetText().size(), 259u);
+}
+
+} // namespace
+} // namespace roomtest

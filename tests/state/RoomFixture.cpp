@@ -1,0 +1,166 @@
+#include "tests/state/RoomFixture.h"
+
+#include <filesystem>
+
+#include "2DControl/CtlButton.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "platform/text/Gbk.h"
+#include "system/File.h"
+#include "system/StateMgr.h"
+
+namespace roomtest {
+
+std::string G(const char* utf8) {
+    return plat::Gbk(utf8);
+}
+
+RoomWorld::RoomWorld() {
+    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
+    plat::SetClockSource(&milli);
+    clock = new test::FakeLocalTime;
+    clock->time = 10000;
+    timer = new ServerClock;
+    net = new test::FakeNetHandler;
+    net->connected = true;
+    kernel = std::make_unique<CKernel>(timer, clock, net);
+    render = std::make_unique<CRenderSysD3D>();
+    render->Initialize();
+    cache = std::make_unique<CResourceMgr>();
+    queue = std::make_unique<CRenderQueue>();
+    queue->ReserveBuckets();
+    cameras = std::make_unique<CCameraMgr>();
+    pictures = std::make_unique<CUIPicMgr>();
+    sound = std::make_unique<CSoundMgr>();
+    ui = std::make_unique<CZorUIMgr>();
+    ui->Initialize();
+    config = std::make_unique<CClientConfig>();
+    room = std::make_unique<CRoomMgr>();
+    users = std::make_unique<CUserMgr>();
+    chat = std::make_unique<CChatMgr>();
+    mail = std::make_unique<CMailBox>();
+    bag = std::make_unique<CItemBag>();
+    room->roomNumber = 7;
+    room->masterPlace = 0;
+    room->ownPlace = 0;
+    room->serverName = "S";
+    room->channelName = "C";
+}
+
+RoomWorld::~RoomWorld() {
+    if (state) {
+        state->Leave();
+    }
+    state.reset();
+    bag.reset();
+    mail.reset();
+    chat.reset();
+    room.reset();
+    users.reset();
+    config.reset();
+    ui->Shutdown();
+    ui.reset();
+    sound.reset();
+    pictures.reset();
+    cameras.reset();
+    queue.reset();
+    cache.reset();
+    render->Shutdown();
+    render.reset();
+    kernel.reset();
+    plat::SetClockSource(nullptr);
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+CPlayerInfo* RoomWorld::SetLocal(const char* name, uint8_t sex) {
+    CPlayerInfo rec;
+    std::snprintf(rec.name, sizeof rec.name, "%s", name);
+    rec.sex = sex;
+    return users->AddUser(&rec, true, true);
+}
+
+CPlayerInfo* RoomWorld::Seat(int place, const PlayerSpec& s) {
+    CPlayerInfo* rec = users->FindUser(s.name);
+    if (rec == nullptr) {
+        CPlayerInfo fresh;
+        std::snprintf(fresh.name, sizeof fresh.name, "%s", s.name);
+        rec = users->AddUser(&fresh, false, false);
+    }
+    rec->sex = s.sex;
+    rec->team = s.team;
+    rec->ready = s.ready;
+    rec->isListed = s.device;
+    rec->pose = s.pose;
+    rec->roomNumber = room->roomNumber;
+    if (s.pet) {
+        CPetEntry pet;
+        pet.carried = 1;
+        rec->carriedPetId = 5;
+        rec->SetRoomPet(std::make_unique<CPetEntry>(pet));
+    }
+    room->places[place] = rec;
+    room->placeStates[place] = CRoomMgr::kPlaceTaken;
+    return rec;
+}
+
+CStateRoom& RoomWorld::Enter(bool keepSent) {
+    state = std::make_unique<CStateRoom>();
+    state->PreLoad();
+    state->Initialize();
+    if (!keepSent) {
+        ClearSent();
+    }
+    return *state;
+}
+
+void RoomWorld::Deliver(CMsg msg) {
+    msg.Clear();
+    if (CStateMgr::RouteToModels(msg)) {
+        msg.Clear();
+        state->OnNetMessage(msg);
+    }
+}
+
+std::vector<uint16_t> RoomWorld::SentIds() const {
+    std::vector<uint16_t> ids;
+    for (const CMsg& m : net->sent) {
+        ids.push_back(m.GetID());
+    }
+    return ids;
+}
+
+const CMsg* RoomWorld::LastSent(uint16_t id) const {
+    for (auto it = net->sent.rbegin(); it != net->sent.rend(); ++it) {
+        if (it->GetID() == id) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+void RoomWorld::ClearSent() {
+    net->sent.clear();
+    net->flags.clear();
+}
+
+std::string RoomWorld::BoxText() const {
+    const CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
+    return box != nullptr ? plat::GbkToUtf8(box->GetText()) : std::string();
+}
+
+void RoomWorld::Frame(uint32_t ms) {
+    clock->time += ms;
+    clock->elapsed = ms;
+    milli.ms += ms;
+    state->MainStep();
+    ui->Update();
+    ui->RenderFade(); // the fade steps as it is drawn
+}
+
+void RoomWorld::Click(const char* name) {
+    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
+    ASSERT_NE(c, nullptr) << name;
+    c->List(2).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
+}
+
+} // namespace roomtest

@@ -1,0 +1,149 @@
+// The whole client, headless, in the loopback world's sample room: the five scripted
+// players arrive, and Start leads to the playing state with the setup in the room model.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "2DControl/CtlChatBubble.h"
+#include "ZorUIMgr.h"
+#include "character/RoomChar.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/net/Netvio.h"
+#include "platform/window/Window.h"
+#include "state/room/StateRoom.h"
+#include "system/GameMgr.h"
+#include "system/Kernel.h"
+#include "system/StateMgr.h"
+#include "system/SysRoot.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tools/loopback/LoopbackServer.h"
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
+
+namespace roomtest {
+namespace {
+
+constexpr uint32_t kSampleRoom = 100;
+
+class RoomInTheWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::UseNullWindowBackend();
+        const std::string sample = std::string(ZOR_BINARY_DIR) + "/sample/";
+        for (const char* f : {"Datas.sai", "Datas.sac"}) {
+            std::filesystem::copy_file(sample + f, f);
+        }
+        test::WriteWindowedConfig();
+        world::World w;
+        std::string error;
+        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+        ASSERT_TRUE(world::LoadChartHeaders(sample + "headers", w, error)) << error;
+        header = w.chartHeaders.at(0);
+        served = std::make_unique<CLoopbackWorld>(w, [this] { return now.load(); });
+        served->Attach(server);
+        ASSERT_TRUE(server.Start(0));
+        root.CreateSingletons();
+        root.Startup1();
+        root.Startup2();
+        net = g_pKernel->GetNetHandler();
+    }
+    void TearDown() override {
+        root.ShutdownSystems();
+        root.DestroySingletons();
+        server.Stop();
+    }
+
+    void Frame() {
+        net->Poll();
+        game.Frame();
+    }
+    bool FrameUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // Opens the connection the test's requests go over (the one place a login would go).
+    void Connect() {
+        ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(FrameUntil([this] { return net->IsConnected(); }));
+    }
+    void Send(CMsg msg) { net->SendMsg(msg, 1, 0); }
+    CStateRoom* Room() {
+        return g_pStateMgr->GetCurrentStateId() == 6
+                   ? dynamic_cast<CStateRoom*>(g_pStateMgr->GetCurrentState())
+                   : nullptr;
+    }
+
+    test::ScopedTempDir dir;
+    std::atomic<uint64_t> now{0};
+    CLoopbackServer server;
+    std::unique_ptr<CLoopbackWorld> served;
+    CSysRoot root;
+    CGameMgr game;
+    INetHandler* net = nullptr;
+    std::vector<uint8_t> header;
+};
+
+TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
+    Connect();
+    CMsg own;
+    own.ID(2000);
+    Send(own);
+    ASSERT_TRUE(FrameUntil([] { return g_pUserMgr->GetLocalPlayer() != nullptr; }));
+    CMsg enter;
+    enter.ID(3002) << kSampleRoom;
+    Send(enter);
+    ASSERT_TRUE(FrameUntil([] { return g_pRoomMgr->roomNumber == int32_t{kSampleRoom}; }));
+    EXPECT_EQ(g_pRoomMgr->ownPlace, 0);
+    EXPECT_EQ(g_pRoomMgr->masterPlace, 0);
+    g_pStateMgr->ChangeState(6);
+    ASSERT_TRUE(FrameUntil([this] { return Room() != nullptr && Room()->GetPhase() == STATE_RUNNING; }));
+
+    now = 3100; // the whole script
+    server.Wake();
+    CRoomMgr& room = *g_pRoomMgr;
+    ASSERT_TRUE(FrameUntil([&] {
+        for (int p = 1; p <= 5; ++p) {
+            if (room.places[p] == nullptr || room.places[p]->ready == 0) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    CStateRoom& state = *Room();
+    for (int p = 1; p <= 5; ++p) {
+        ASSERT_NE(state.roomChars[p], nullptr) << p;
+        EXPECT_TRUE(state.nameTagWindows[p]->IsShown()) << p;
+    }
+    EXPECT_EQ(room.places[1]->team, 1);
+    EXPECT_EQ(room.places[3]->team, 2);
+    EXPECT_EQ(room.places[1]->skinTone, 2) << "the new look";
+    EXPECT_EQ(room.places[1]->roomFlagB, 1) << "the last walk stopped";
+    EXPECT_NEAR(state.roomChars[4]->position.x, 30, 1);
+    EXPECT_EQ(state.placeBubbles[2]->ChainCount(), 1) << "the chat line in the bubble";
+    EXPECT_NE(room.places[4]->shownPet, nullptr);
+    Frame();
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("charready1")->IsShown());
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("master0")->IsShown());
+
+    state.OnStartButtonClick();
+    ASSERT_TRUE(FrameUntil([&] { return state.nextStateId == 10; }));
+    ASSERT_NE(room.noteHeaders[0], nullptr);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(),
+                           reinterpret_cast<const uint8_t*>(room.noteHeaders[0])));
+    EXPECT_EQ(room.teamLayout, 1);
+    EXPECT_EQ(room.gameStartByte, 1);
+    ASSERT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 10; }));
+}
+
+} // namespace
+} // namespace roomtest
