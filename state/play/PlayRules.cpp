@@ -201,7 +201,7 @@ bool TeamSlotPoint(int32_t layout, uint32_t slot, uint32_t point, float* x, floa
 
 namespace {
 
-bool Valid(const BoardInput& in, uint8_t d) {
+bool BoardValid(const BoardInput& in, uint8_t d) {
     return d < in.players && d < 6;
 }
 
@@ -222,8 +222,8 @@ std::vector<uint8_t> TeamMembers(const BoardInput& in, uint8_t leader, const uin
 }
 
 void RowsOfTwoTeams(const BoardInput& in, BoardRows& out, uint8_t rowB, bool rankMembers) {
-    const uint8_t a = Valid(in, in.spots[0]) ? in.spots[0] : kNoIndex;
-    const uint8_t b = Valid(in, in.spots[1]) ? in.spots[1] : kNoIndex;
+    const uint8_t a = BoardValid(in, in.spots[0]) ? in.spots[0] : kNoIndex;
+    const uint8_t b = BoardValid(in, in.spots[1]) ? in.spots[1] : kNoIndex;
     uint8_t first = kNoIndex;
     uint8_t second = kNoIndex;
     if (a == kNoIndex) {
@@ -305,7 +305,7 @@ BoardRows ComputeBoard(const BoardInput& in) {
         break;
     case 3: {
         const uint8_t* s = in.spots;
-        if (!Valid(in, s[0]) || !Valid(in, s[1]) || !Valid(in, s[2])) {
+        if (!BoardValid(in, s[0]) || !BoardValid(in, s[1]) || !BoardValid(in, s[2])) {
             BoardInput fallback = in;
             fallback.teamRoom = 1;
             out = ComputeBoard(fallback);
