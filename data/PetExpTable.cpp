@@ -11,7 +11,7 @@ int32_t PetExpPercent(uint32_t experience, int32_t level) {
     if (level < 1 || level >= kPetLevelCount) {
         return 0;
     }
-    const float percent = static_cast<float>(experience) /
-                          static_cast<float>(PetExpTable[level]) * 100.0f;
+    const float percent =
+        static_cast<float>(experience) / static_cast<float>(PetExpTable[level]) * 100.0f;
     return static_cast<int32_t>(percent);
 }

@@ -69,8 +69,8 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
             label->m_outlineColour = 0xFF000000u;
         }
     }
-    for (Ctl2D::CCtlBase* c : {songName, songLevel, songBpm, win2, myHp, hpEffect, myFullHp,
-                               myHpBack}) {
+    for (Ctl2D::CCtlBase* c :
+         {songName, songLevel, songBpm, win2, myHp, hpEffect, myFullHp, myHpBack}) {
         ControlsHide(c);
     }
     if (gameMode == 1) {

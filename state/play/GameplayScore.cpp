@@ -373,8 +373,8 @@ void CStateGameplay::StepOwn(float rate) {
 }
 
 void CStateGameplay::SendStepResult() {
-    const float rate = play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad,
-                                      stepCounts.miss);
+    const float rate =
+        play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
     const uint32_t g = GroupCount();
     const uint32_t s = stepIndex;
     if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
@@ -396,7 +396,8 @@ void CStateGameplay::SendStepResult() {
             ++petLoops;
         }
         if (ScoreConnected()) {
-            CMsg msg = play::StepReport(step, value, stepCounts, ownDancer->maxCombo, ownDancer->hp);
+            CMsg msg =
+                play::StepReport(step, value, stepCounts, ownDancer->maxCombo, ownDancer->hp);
             Send(msg, 0);
         }
     }
@@ -409,8 +410,8 @@ void CStateGameplay::SendStepResult() {
 }
 
 void CStateGameplay::SendShowTimeStepResult() {
-    const float rate = play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad,
-                                      stepCounts.miss);
+    const float rate =
+        play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
     const uint32_t g = GroupCount();
     const uint32_t s = stepIndex;
     if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
@@ -444,8 +445,8 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
     const uint32_t tickMeasure =
         note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : measure;
     if (ScoreConnected()) {
-        const bool hit = play::MeasureHit(stepCounts.perfect, stepCounts.cool, stepCounts.bad,
-                                          stepCounts.miss);
+        const bool hit =
+            play::MeasureHit(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
         CMsg msg = play::MeasureReport(tickMeasure, hit, stepCounts, d->combo,
                                        static_cast<uint32_t>(d->gauge), grade);
         Send(msg, 0);
@@ -476,8 +477,8 @@ void CStateGameplay::CheckDeathsByMode() {
 void CStateGameplay::CheckDeaths() {
     const auto sendDeath = [this] {
         if (ScoreConnected() && ownDancer != nullptr) {
-            CMsg msg = play::DeathReport(GroupCount(), stepCounts, ownDancer->maxCombo,
-                                         playSubMode == 3);
+            CMsg msg =
+                play::DeathReport(GroupCount(), stepCounts, ownDancer->maxCombo, playSubMode == 3);
             Send(msg, 0);
         }
         stepCounts.Clear();
@@ -553,7 +554,8 @@ bool CStateGameplay::CheckLevelMission() {
     in.songLevel = songLevelValue;
     in.speed = g_pRoomMgr != nullptr ? g_pRoomMgr->roomKind : 0;
     const bool judged = ownDancer->perfectCount + ownDancer->coolCount + ownDancer->badCount +
-                            ownDancer->missCount != 0;
+                            ownDancer->missCount !=
+                        0;
     in.rate = judged ? ownDancer->GetPerfectCoolRate() : 0.0f;
     in.perfectRate = judged ? ownDancer->GetPerfectRate() : 0.0f;
     in.maxCombo = ownDancer->maxCombo;
@@ -589,7 +591,8 @@ void CStateGameplay::ShowResults() {
     } else if (gameOverShow == 3) {
         resultsShown = 1;
         missionDone = CheckLevelMission() ? 1 : 0;
-        resultsDialog = new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+        resultsDialog =
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
         resultsDialog->SetSpectator(spectator != 0);
         if (spectator != 0 && g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayBgm(-1, 1);
@@ -622,7 +625,8 @@ void CStateGameplay::RunResultSteps() {
         int32_t winner = spotSeat[0];
         const uint32_t playTime = GetPlayTime();
         bool ownSounded = false;
-        const uint8_t winnerIndex = winner >= 0 ? GetDisplayIndex(static_cast<uint8_t>(winner)) : kNone;
+        const uint8_t winnerIndex =
+            winner >= 0 ? GetDisplayIndex(static_cast<uint8_t>(winner)) : kNone;
         for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
             CDancer* d = dancers[i];
             if (d == nullptr || d->GetActor() == nullptr) {
@@ -673,7 +677,8 @@ void CStateGameplay::RunResultSteps() {
         }
         resultStep = 0;
         missionDone = CheckLevelMission() ? 1 : 0;
-        resultsDialog = new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+        resultsDialog =
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
         resultsDialog->SetSpectator(spectator != 0);
         if (m_ui->win2 != nullptr) {
             m_ui->win2->SetVisible(false);
@@ -697,9 +702,8 @@ void CStateGameplay::RefreshScoreboard() {
         in.teams[i] = dancers[i] != nullptr ? dancers[i]->ringLevel : 0;
     }
     for (int k = 0; k < 3; ++k) {
-        in.spots[k] = spotList[k] >= 0 && spotList[k] < kPlayers
-                          ? seatToDancer[spotList[k]]
-                          : play::kNoIndex;
+        in.spots[k] =
+            spotList[k] >= 0 && spotList[k] < kPlayers ? seatToDancer[spotList[k]] : play::kNoIndex;
     }
     in.teamRoom = teamRoom;
     board = play::ComputeBoard(in);
@@ -726,8 +730,8 @@ void CStateGameplay::RefreshScoreboard() {
         const uint8_t row = board.rows[d];
         const uint32_t colour = p == room->ownPlace ? kOwnNameColour : kOtherNameColour;
         const CPlayerInfo* player = room->places[p];
-        const char* name = gameMode == 6 && player->shownPet != nullptr ? player->shownPet->petName
-                                                                        : player->name;
+        const char* name =
+            gameMode == 6 && player->shownPet != nullptr ? player->shownPet->petName : player->name;
         ScoreSetText(m_ui->nick[row], name, colour);
         char text[16];
         std::snprintf(text, sizeof text, "%d", dancers[d]->score);

@@ -201,7 +201,7 @@ void CStateGameplay::LoadPlayResources() {
             replay->AddPlayer(*room->places[p], p);
             const uint8_t d = seatToDancer[p];
             const D3DXVECTOR3 at = d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition
-                                                                        : D3DXVECTOR3{0, 0, 0};
+                                                                         : D3DXVECTOR3{0, 0, 0};
             replay->SetPlaceInfo(p, at.x, at.y, at.z);
         }
     }
@@ -356,8 +356,8 @@ void CStateGameplay::ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code)
     m_expressionFrame[displayIndex] = 0;
 }
 
-void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex,
-                                          uint8_t category, uint8_t index) {
+void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
+                                          uint8_t index) {
     if (replay == nullptr) {
         return;
     }
@@ -434,8 +434,9 @@ void CStateGameplay::UpdateLeaderSpot() {
             movePos[0][0][0] = x;
             movePos[0][0][1] = 0;
             movePos[0][0][2] = z;
-            const D3DXVECTOR3 from =
-                d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition : D3DXVECTOR3{0, 0, 0};
+            const D3DXVECTOR3 from = d < kPlayers && dancers[d] != nullptr
+                                         ? dancers[d]->stagePosition
+                                         : D3DXVECTOR3{0, 0, 0};
             movePos[0][1][0] = from.x;
             movePos[0][1][1] = from.y;
             movePos[0][1][2] = from.z;
@@ -522,7 +523,8 @@ void CStateGameplay::SortPanelLayers() {
 
 void CStateGameplay::FinishDeadDancers() {
     for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
-        if (dancers[i] != nullptr && (dancers[i]->finishState == 1 || dancers[i]->finishState == 2)) {
+        if (dancers[i] != nullptr &&
+            (dancers[i]->finishState == 1 || dancers[i]->finishState == 2)) {
             dancers[i]->finishState = 3;
         }
     }
@@ -611,8 +613,9 @@ void CStateGameplay::PlayReplayStep() {
                                                 r.length);
                 placeDancers[place]->NextStep();
                 placeDancers[place]->queuedSteps = 0;
-                replayStepMs = static_cast<float>(danceSet->GetGroupValue(static_cast<uint32_t>(r.step))) *
-                               static_cast<float>(measureMs);
+                replayStepMs =
+                    static_cast<float>(danceSet->GetGroupValue(static_cast<uint32_t>(r.step))) *
+                    static_cast<float>(measureMs);
                 replayStepState = std::max(replayStepState, 1);
             }
         };

@@ -110,9 +110,9 @@ uint16_t ComboMilestone(uint32_t lastCombo) {
 
 const char* MilestoneAnimation(uint16_t code) {
     static const char* const kNames[9] = {
-        "PlayingExp\\Miss10.an",    "PlayingExp\\Miss20.an",    "PlayingExp\\Miss50.an",
-        "PlayingExp\\Miss100.an",   "PlayingExp\\Combo50.an",   "PlayingExp\\Combo150.an",
-        "PlayingExp\\Combo350.an",  "PlayingExp\\Combo550.an",  "PlayingExp\\Combo800.an"};
+        "PlayingExp\\Miss10.an",   "PlayingExp\\Miss20.an",   "PlayingExp\\Miss50.an",
+        "PlayingExp\\Miss100.an",  "PlayingExp\\Combo50.an",  "PlayingExp\\Combo150.an",
+        "PlayingExp\\Combo350.an", "PlayingExp\\Combo550.an", "PlayingExp\\Combo800.an"};
     return code < 9 ? kNames[code] : nullptr;
 }
 

@@ -58,18 +58,18 @@ uint32_t TeamSlotCount(int32_t layout);
 
 // Scoreboard rows of the dancers by display index.
 struct BoardInput {
-    uint32_t players = 0;              // dancers 0 to players - 1
-    uint32_t scores[6] = {};           // by display index
-    uint8_t teams[6] = {};             // the dancer's ring level
+    uint32_t players = 0;                              // dancers 0 to players - 1
+    uint32_t scores[6] = {};                           // by display index
+    uint8_t teams[6] = {};                             // the dancer's ring level
     uint8_t spots[3] = {kNoIndex, kNoIndex, kNoIndex}; // display index of each front spot
-    uint8_t teamRoom = 0;              // 0 none, 1-3 team layouts
+    uint8_t teamRoom = 0;                              // 0 none, 1-3 team layouts
 };
 struct BoardRows {
     int32_t scoreRank[6];
     int32_t shownRank[6];
-    uint8_t rows[6];        // kNoIndex: no row
-    int32_t standing[3];    // per spot entry, -1 none
-    uint8_t teamRoom;       // 3 falls back to 1 when a spot is empty
+    uint8_t rows[6];     // kNoIndex: no row
+    int32_t standing[3]; // per spot entry, -1 none
+    uint8_t teamRoom;    // 3 falls back to 1 when a spot is empty
 };
 BoardRows ComputeBoard(const BoardInput& in);
 

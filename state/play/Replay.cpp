@@ -222,7 +222,8 @@ void CReplay::UpdateDueEvents() {
     const uint8_t mode = m_header[kModeAt];
     const bool offsetRule = m_loaded == 0 || mode == 0 || mode == 4 || mode == 6;
     const uint32_t offset = static_cast<uint32_t>(GetStartOffset());
-    const uint32_t count = std::min<uint32_t>(GetEventCount(), static_cast<uint32_t>(m_events.size()));
+    const uint32_t count =
+        std::min<uint32_t>(GetEventCount(), static_cast<uint32_t>(m_events.size()));
     for (uint32_t i = 0; i < count; ++i) {
         ReplayEvent& e = m_events[i];
         if (e.state != ReplayEvent::PENDING) {
@@ -452,7 +453,7 @@ std::vector<uint8_t> CReplay::Serialize() {
 
 int CReplay::SaveToFile() {
     const std::string folder = plat::ResolvePathForCreate("record");
-    struct stat st{};
+    struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         mkdir(folder.c_str(), 0755);
     }

@@ -90,8 +90,8 @@ public:
     void AddEvent(int32_t time, int place, int32_t kind, float a, float b, float c, int32_t d);
     void AddWalkEvent(int32_t time, int place, int32_t kind, uint8_t e, float a, float b, float c);
     void AddPlaceEvent(int32_t time, int place, int32_t kind, uint8_t f, uint8_t g);
-    void AddEventEx(int32_t time, int place, int32_t kind, uint8_t e, uint8_t f, int32_t d,
-                    float a, float b, float c);
+    void AddEventEx(int32_t time, int place, int32_t kind, uint8_t e, uint8_t f, int32_t d, float a,
+                    float b, float c);
     void AddRoutineEvent(int32_t time, int place, int32_t kind, int32_t d, int32_t seekMs,
                          float length);
 

@@ -51,8 +51,8 @@ CMsg ShowTimeStepReport(uint32_t step, float value, const StepCounts& c, uint32_
     return msg;
 }
 
-CMsg MeasureReport(uint32_t measure, bool hit, const StepCounts& c, uint32_t combo,
-                   uint32_t gauge, uint8_t grade) {
+CMsg MeasureReport(uint32_t measure, bool hit, const StepCounts& c, uint32_t combo, uint32_t gauge,
+                   uint8_t grade) {
     CMsg msg;
     msg.ID(kMsgScoreReport) << measure << static_cast<uint32_t>(hit ? 1 : 0);
     WriteCounts(msg, c);

@@ -28,8 +28,8 @@ bool ReadF32(CMsg& msg, float* v);
 CMsg StepReport(uint32_t step, float value, const StepCounts& c, uint32_t maxCombo, int32_t hp);
 CMsg ShowTimeStepReport(uint32_t step, float value, const StepCounts& c, uint32_t maxCombo,
                         uint32_t gauge, const std::vector<uint8_t>& gradeLog);
-CMsg MeasureReport(uint32_t measure, bool hit, const StepCounts& c, uint32_t combo,
-                   uint32_t gauge, uint8_t grade);
+CMsg MeasureReport(uint32_t measure, bool hit, const StepCounts& c, uint32_t combo, uint32_t gauge,
+                   uint8_t grade);
 CMsg DeathReport(uint32_t groupCount, const StepCounts& c, uint32_t maxCombo, bool moveUp);
 
 } // namespace play

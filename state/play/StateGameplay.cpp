@@ -19,6 +19,7 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "note/SongMgr.h"
+#include "platform/clock/Clock.h"
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
@@ -198,10 +199,8 @@ int CStateGameplay::WaitLoading() {
         return 0;
     }
     if (!m_motionLoaderDone) {
-        if (g_pKernel != nullptr) {
-            // The loader runs on; the frame only draws the loading picture.
-            return 1;
-        }
+        // Leave the processor to the loader.
+        plat::Sleep(100);
         return 1;
     }
     m_motionLoader.join();
@@ -290,8 +289,7 @@ void CStateGameplay::MainStep() {
     default:
         // No frame step for this mode yet (temporary): leave as a room without players does.
         if (playPhase == 0) {
-            ZOR_LOG(LOG_WARNING, "CStateGameplay::MainStep", "No play for game mode %u",
-                    gameMode);
+            ZOR_LOG(LOG_WARNING, "CStateGameplay::MainStep", "No play for game mode %u", gameMode);
             if (WaitLoading() != 0) {
                 return;
             }
@@ -328,8 +326,8 @@ void CStateGameplay::UpdateNormal() {
     if (resultsDialog != nullptr) {
         resultsDialog->Show();
         if (resultsDialog->IsClosed()) {
-            const bool fadeOver = g_pZorUIMgr == nullptr ||
-                                  (g_pZorUIMgr->IsFading() && g_pZorUIMgr->IsFadeDone());
+            const bool fadeOver =
+                g_pZorUIMgr == nullptr || (g_pZorUIMgr->IsFading() && g_pZorUIMgr->IsFadeDone());
             if (!fadeOver) {
                 return;
             }

@@ -1,7 +1,7 @@
 #include "state/play/StatisticDlg.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "2DControl/Control.h"
@@ -134,9 +134,9 @@ void CStatisticDlg::Initialize() {
         const bool match = room != nullptr && room->currentServer == 5;
         const char* layout = "Statis\\ZorStatistic.xml";
         if (match) {
-            layout = m_layoutKind == 5                       ? "MatchStatis\\ZorItemStatistic.xml"
-                     : room->showTime != 0                   ? "MatchStatis\\ZorShowTimeStatistic.xml"
-                                                             : "MatchStatis\\ZorStatistic.xml";
+            layout = m_layoutKind == 5     ? "MatchStatis\\ZorItemStatistic.xml"
+                     : room->showTime != 0 ? "MatchStatis\\ZorShowTimeStatistic.xml"
+                                           : "MatchStatis\\ZorStatistic.xml";
         } else if (room != nullptr && room->showTime != 0) {
             layout = "Statis\\ZorShowTimeStatistic.xml";
         } else if (m_layoutKind == 5) {
@@ -208,11 +208,10 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         m_noneRanked = false;
     }
     // The hit rate goes back into the row whether the row is shown or not.
-    const float judged = static_cast<float>(row.counts[0] + row.counts[1] + row.counts[2] +
-                                            row.counts[3]);
-    row.hitRate = judged == 0.0f ? 0.0f
-                                 : static_cast<float>(row.counts[0] + row.counts[1]) / judged *
-                                       100.0f;
+    const float judged =
+        static_cast<float>(row.counts[0] + row.counts[1] + row.counts[2] + row.counts[3]);
+    row.hitRate =
+        judged == 0.0f ? 0.0f : static_cast<float>(row.counts[0] + row.counts[1]) / judged * 100.0f;
     const int n = index + 1;
     const bool shown = index >= 0 && index < kRows;
     if (room != nullptr && row.place == room->ownPlace) {
@@ -221,8 +220,8 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
             players += room->places[p] != nullptr ? 1 : 0;
         }
         const bool byTeams = m_layoutKind == 1 || room->teamLayout != 0;
-        m_won = play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()),
-                             byTeams);
+        m_won =
+            play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()), byTeams);
         m_expGained = row.experience;
         m_expBonus = row.shownValue;
         m_levelFlag = row.levelGained != 0 ? 1 : 0;
@@ -276,8 +275,8 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         const uint32_t hours = row.onlineMinutes / 60;
         if (hours >= 3 && hours < 5 && g_threeHourNoticePending) {
             g_pZorUIMgr->MessageBox(1, true);
-            g_pZorUIMgr->SetMessageText(plat::Gbk(
-                "您的游戏已经时间超过3小时，为了您的健康请注意休息拉！"));
+            g_pZorUIMgr->SetMessageText(
+                plat::Gbk("您的游戏已经时间超过3小时，为了您的健康请注意休息拉！"));
             g_threeHourNoticePending = false;
         } else if (hours >= 5) {
             g_pZorUIMgr->MessageBox(1, true);
@@ -320,7 +319,8 @@ void CStatisticDlg::Update() {
                 if (m_expGained == 0) {
                     m_phase = 4;
                 } else {
-                    const int32_t gained = static_cast<int32_t>(std::min<uint32_t>(m_expGained, 99999));
+                    const int32_t gained =
+                        static_cast<int32_t>(std::min<uint32_t>(m_expGained, 99999));
                     DlgSetNumber(Find("exp"), gained);
                     DlgSetNumber(Find("expadd"), static_cast<int32_t>(m_expBonus));
                     DlgSetNumber(Find("expall"), gained + static_cast<int32_t>(m_expBonus));

@@ -29,9 +29,9 @@ TEST(PlayRules, GaugeThresholdsTruncateSinglePrecisionProducts) {
         GaugeThresholds want;
     } cases[] = {
         {0, 0, 100, 0, {60, 92, 160}},
-        {1000002, 0, 100, 0, {57, 87, 152}},      // 60 x 0.95 gives 57
-        {1000008, 40, 800, 0, {251, 386, 672}},   // 300 x 0.84 gives 251
-        {1000002, 55, 800, 0, {300, 460, 800}},   // level 55: no factor
+        {1000002, 0, 100, 0, {57, 87, 152}},    // 60 x 0.95 gives 57
+        {1000008, 40, 800, 0, {251, 386, 672}}, // 300 x 0.84 gives 251
+        {1000002, 55, 800, 0, {300, 460, 800}}, // level 55: no factor
         {0, 0, 1200, 0, {420, 644, 1120}},
         {0, 0, 99999, 0, {420, 644, 1120}},
         {0, 0, -5, 0, {60, 92, 160}},
@@ -65,9 +65,10 @@ TEST(PlayRules, StepValuesAndMeasureHits) {
         float value; // of a 4-second group
         bool measureHit;
     } cases[] = {
-        {10, 0, 0, 0, 4.0f, true}, {0, 0, 0, 0, 4.0f, true},      {9, 0, 0, 1, 4.0f * 0.9f, true},
-        {8, 0, 0, 2, 0.0f, false},  {4, 0, 1, 0, 0.0f, false},     {5, 0, 0, 0, 4.0f, true},
-        {3, 1, 1, 0, 0.0f, false}, {18, 0, 1, 1, 4.0f * 0.9f, true},
+        {10, 0, 0, 0, 4.0f, true},       {0, 0, 0, 0, 4.0f, true},
+        {9, 0, 0, 1, 4.0f * 0.9f, true}, {8, 0, 0, 2, 0.0f, false},
+        {4, 0, 1, 0, 0.0f, false},       {5, 0, 0, 0, 4.0f, true},
+        {3, 1, 1, 0, 0.0f, false},       {18, 0, 1, 1, 4.0f * 0.9f, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StepValue(StepRate(c.p, c.c, c.b, c.m), 4.0f), c.value) << c.p << "/" << c.m;
@@ -79,9 +80,9 @@ TEST(PlayRules, ComboCodesAndMilestones) {
     const struct {
         uint32_t lastCombo;
         uint16_t code, milestone;
-    } cases[] = {{99, 0, kNoCode},     {199, 1, kNoCode},      {599, 4, kNoCode},
-                 {999, 4, kNoCode},    {49, kNoCode, 4},       {50, kNoCode, kNoCode},
-                 {149, kNoCode, 5},    {799, 4, 8},      {100, kNoCode, kNoCode},
+    } cases[] = {{99, 0, kNoCode},     {199, 1, kNoCode}, {599, 4, kNoCode},
+                 {999, 4, kNoCode},    {49, kNoCode, 4},  {50, kNoCode, kNoCode},
+                 {149, kNoCode, 5},    {799, 4, 8},       {100, kNoCode, kNoCode},
                  {0, kNoCode, kNoCode}};
     for (const auto& c : cases) {
         EXPECT_EQ(ComboCode(c.lastCombo), c.code) << c.lastCombo;
@@ -94,8 +95,8 @@ TEST(PlayRules, ComboCodesAndMilestones) {
 TEST(PlayRules, CameraListsByScene) {
     const struct {
         uint32_t scene, players, list;
-    } cases[] = {{3, 1, 10}, {3, 4, 11}, {10, 6, 25}, {12, 2, 26}, {13, 5, 27}, {11, 2, 1},
-                 {14, 3, 28}, {25, 6, 51}, {0, 1, 6}, {0, 3, 1}, {26, 7, 0}};
+    } cases[] = {{3, 1, 10},  {3, 4, 11},  {10, 6, 25}, {12, 2, 26}, {13, 5, 27}, {11, 2, 1},
+                 {14, 3, 28}, {25, 6, 51}, {0, 1, 6},   {0, 3, 1},   {26, 7, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(CameraListOf(c.scene, c.players), c.list) << c.scene << "/" << c.players;
     }

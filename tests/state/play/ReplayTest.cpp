@@ -14,7 +14,8 @@
 namespace {
 
 struct ReplayClock {
-    ReplayClock() : time(new test::FakeLocalTime), kernel(new test::FakeNormalTimer, time, nullptr) {}
+    ReplayClock()
+        : time(new test::FakeLocalTime), kernel(new test::FakeNormalTimer, time, nullptr) {}
     test::FakeLocalTime* time;
     CKernel kernel;
 };
@@ -32,13 +33,13 @@ TEST(Replay, RecordersFilterPlacesStatesAndEndTheRecording) {
     ReplayClock clock;
     CReplay r;
     r.Reset();
-    r.AddEvent(10, 0, 2, 1, 2, 3, 0); // before recording: refused
+    r.AddEvent(10, 0, 2, 1, 2, 3, 0);  // before recording: refused
     r.AddPlaceEvent(10, 0, 5, 3, 255); // taken in any state
     r.StartRecording();
     r.SetHeader(Block());
     EXPECT_EQ(std::memcmp(r.Header() + 4, "VKTR", 5), 0);
     r.AddEvent(20, -1, 6, 0, 0, 0, 2);
-    r.AddEvent(20, 6, 6, 0, 0, 0, 2);   // 6-223 refused
+    r.AddEvent(20, 6, 6, 0, 0, 0, 2); // 6-223 refused
     r.AddEvent(20, 223, 6, 0, 0, 0, 2);
     r.AddEvent(20, 240, 2, 0, 0, 0, 0);
     r.AddPlaceEvent(20, 240, 5, 1, 1); // players only
@@ -135,12 +136,12 @@ TEST(Replay, FileLayoutAndName) {
         std::memcpy(&v, &bytes[pos], 4);
         return v;
     };
-    EXPECT_EQ(u32(12 + 200), 0u);  // place order
+    EXPECT_EQ(u32(12 + 200), 0u); // place order
     EXPECT_EQ(u32(12 + 204), 3u);
-    EXPECT_EQ(u32(at), 1u);        // one round
-    EXPECT_EQ(u32(at + 4), 0u);    // place 0, no records
+    EXPECT_EQ(u32(at), 1u);     // one round
+    EXPECT_EQ(u32(at + 4), 0u); // place 0, no records
     EXPECT_EQ(u32(at + 8), 0u);
-    EXPECT_EQ(u32(at + 12), 3u);   // place 3, one record
+    EXPECT_EQ(u32(at + 12), 3u); // place 3, one record
     EXPECT_EQ(u32(at + 16), 1u);
     EXPECT_EQ(bytes[at + 20], 3);
     at += 20 + 56;
