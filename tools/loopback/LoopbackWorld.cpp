@@ -565,5 +565,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         }
         return Replies{};
     });
+    AttachPlay();
     server.SetTicker([this] { Tick(); });
 }

@@ -34,6 +34,7 @@ public:
     bool Move(uint8_t from, CMsg& out, uint8_t& to);
     CMsg Leave(uint8_t place);
     RoomHeader& MutableHeader() { return m_header; }
+    const PlaceEntry& Entry(uint8_t place) const { return m_places[place < 16 ? place : 0]; }
 
 private:
     std::vector<PlaceEntry> Places() const;
@@ -86,6 +87,9 @@ private:
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);
     std::vector<CMsg> EnterRoom(ConnId conn, int room);
     std::vector<CMsg> LeaveRoom(ConnId conn);
+    // The replies of a song played in a room (WorldPlay.cpp).
+    void AttachPlay();
+    struct PlayScores;
 
     world::World m_world;
     Clock m_clock;
@@ -94,4 +98,5 @@ private:
     std::vector<world::LiveRoom> m_rooms;
     std::vector<int> m_scripts; // index into m_world.rooms per live room, -1 none
     std::map<ConnId, Session> m_sessions;
+    std::map<int, std::shared_ptr<PlayScores>> m_plays; // by live room
 };
