@@ -622,20 +622,42 @@ void CStateGameplay::RunResultSteps() {
             return;
         }
         resultStep = 5;
+        const auto dancerAt = [this](int32_t place) -> CDancer* {
+            const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
+            return d < kPlayers ? dancers[d] : nullptr;
+        };
         int32_t winner = spotSeat[0];
+        if (teamRoom != 0) {
+            // The best front spot by score; no dancer counts 0, the earlier spot wins ties.
+            uint32_t best = 0;
+            for (int k = 0; k < 3; ++k) {
+                const CDancer* d = dancerAt(spotSeat[k]);
+                const uint32_t score = d != nullptr ? static_cast<uint32_t>(d->score) : 0;
+                if (k == 0 || score > best) {
+                    best = score;
+                    winner = spotSeat[k];
+                }
+            }
+        }
         const uint32_t playTime = GetPlayTime();
         bool ownSounded = false;
         const uint8_t winnerIndex =
             winner >= 0 ? GetDisplayIndex(static_cast<uint8_t>(winner)) : kNone;
+        const CDancer* winnerDancer = winnerIndex < kPlayers ? dancers[winnerIndex] : nullptr;
         for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
             CDancer* d = dancers[i];
             if (d == nullptr || d->GetActor() == nullptr) {
                 continue;
             }
-            const bool won = i == winnerIndex;
+            const bool mate = teamRoom != 0 && winnerDancer != nullptr && i != winnerIndex &&
+                              d->ringLevel == winnerDancer->ringLevel;
+            const bool won = i == winnerIndex || mate;
             const uint8_t category = won ? (gameMode == 5 ? 35 : 5) : 4;
             d->PlayMotionOf(category, 255, 0);
             AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), category, 255);
+            if (mate) {
+                AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), 5, 255);
+            }
             d->resting = 0;
             if (d == ownDancer) {
                 ScorePlayEffect(won ? 13 : 14);

@@ -4,6 +4,8 @@
 // goes to the server list as the server selection does. After every message each room
 // place must point at a record of the user list. The notice line and the banner get their
 // texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
+// What reaches a state also reaches a playing state in the middle of a song (three dancers,
+// the local one at place 0, a dance set of six groups, the replay recording).
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +28,10 @@
 #include "data/ServerList.h"
 #include "data/ShopData.h"
 #include "data/UserMgr.h"
+#include "character/Dancer.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "system/PasFile.h"
 #include "platform/net/NetFrame.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
@@ -71,6 +77,60 @@ const std::string& ShopFolder() {
     return folder.path;
 }
 
+// A dance set of six groups of one step each, as its file holds it (version 0).
+const std::vector<uint8_t>& DanceSetBytes() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b = {'P', 'A', 'S', '0', '0', '0', '0', '0'};
+        b.resize(b.size() + 260, 0);
+        const auto u32 = [&b](uint32_t v) {
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            }
+        };
+        u32(6);
+        for (uint32_t g = 0; g < 6; ++g) {
+            u32(g);
+            u32(4);
+            u32(1);
+            b.resize(b.size() + 260, 0);
+            u32(0);
+            u32(15);
+            u32(0x3F800000); // 1.0
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// A playing state in phase 5 of a song of three players.
+std::unique_ptr<CStateGameplay> PlayingState(Models& m) {
+    static CPlayerInfo players[3];
+    for (int p = 0; p < 3; ++p) {
+        std::snprintf(players[p].name, sizeof players[p].name, "P%d", p);
+        m.room.places[p] = m.users.AddUser(&players[p], p == 0, true);
+    }
+    m.room.ownPlace = 0;
+    auto play = std::make_unique<CStateGameplay>();
+    play->playPhase = 5;
+    play->playerCount = 3;
+    play->playersAtStart = 3;
+    for (uint8_t i = 0; i < 3; ++i) {
+        play->dancers[i] = new CDancer(1, nullptr);
+        play->dancers[i]->hp = 1000;
+        play->dancers[i]->maxHp = 1000;
+        play->seatToDancer[i] = i;
+    }
+    play->ownDancer = play->dancers[0];
+    play->ownDisplayIndex = 0;
+    play->stepIndex = 2;
+    play->replay = new CReplay;
+    play->replay->Reset();
+    play->replay->StartRecording();
+    play->danceSet = std::make_unique<CPasFile>();
+    play->danceSet->LoadFromMemory(DanceSetBytes().data(), DanceSetBytes().size());
+    return play;
+}
+
 void CheckPlaces(Models& m) {
     for (CPlayerInfo* place : m.room.places) {
         if (!place) {
@@ -88,7 +148,7 @@ void CheckPlaces(Models& m) {
     }
 }
 
-void Deliver(Models& m, std::span<const uint8_t> payload) {
+void Deliver(Models& m, CStateGameplay& play, std::span<const uint8_t> payload) {
     plat::net::CSessionCipher cipher;
     CMsg msg;
     bool sealed = false;
@@ -96,7 +156,10 @@ void Deliver(Models& m, std::span<const uint8_t> payload) {
     if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
         return;
     }
-    m.states.OnNetMessage(msg);
+    if (CStateMgr::RouteToModels(msg)) {
+        play.OnNetMessage(msg);
+        msg.Clear();
+    }
     if (msg.GetID() == 1003) {
         msg.Clear();
         m.servers.OnChannelListAck(msg);
@@ -117,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
     models->shop.SetCacheFolder(ShopFolder());
+    std::unique_ptr<CStateGameplay> play = PlayingState(*models);
 
     std::size_t offset = 0;
     bool done = false;
@@ -137,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::span<const uint8_t> payload;
             const auto frame = link.NextFrame(payload, error);
             if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, payload);
+                Deliver(*models, *play, payload);
                 continue;
             }
             if (frame == plat::net::CNetLink::FrameStatus::Bad) {
@@ -150,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     ::close(fds[0]);
+    play->Leave();
     return 0;
 }

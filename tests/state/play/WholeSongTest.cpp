@@ -204,3 +204,24 @@ TEST(WholeSong, HostileMessagesInPlayChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WholeSong, ASpectatorWatchesReportsNothingAndStillGetsTheResults) {
+    test::PlayHarness h(3, 6);
+    ASSERT_TRUE(
+        h.RunUntil([&] { return h.Play() != nullptr && h.Play()->resultsDialog != nullptr; }));
+    CStateGameplay* play = h.Play();
+    EXPECT_EQ(play->spectator, 1);
+    EXPECT_EQ(play->ownDancer, nullptr);
+    EXPECT_EQ(play->ownDisplayIndex, 6);
+    EXPECT_TRUE(h.Sent(4014).empty());
+    // The replay records every player although the spectator reports nothing.
+    EXPECT_EQ(play->replay->GetPlayerCount(), 3u);
+    // The results come, but a spectator's replay clock does not start.
+    ASSERT_TRUE(h.RunUntil([&] { return !h.Sent(4016).empty(); }, 100));
+    h.RunUntil([] { return false; }, 20);
+    EXPECT_NE(play->replay->GetState(), CReplay::CLOCK);
+}
+
+} // namespace
