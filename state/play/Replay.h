@@ -125,7 +125,6 @@ private:
     std::vector<ReplayPlayerRecord> m_records[kPlaces * kRounds];
     std::vector<ReplayEvent> m_events;
     std::array<uint8_t, kReplayHeaderSize> m_header{};
-    uint8_t m_loadedVersion[13] = {};
     uint32_t m_state = IDLE;
     uint32_t m_clockBase = 0;
     std::unique_ptr<CPlayerInfo> m_players[kPlaces];
