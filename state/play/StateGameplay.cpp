@@ -615,6 +615,14 @@ void CStateGameplay::Leave() {
     msg.ID(3013);
     Send(msg, 1);
     if (g_pZorUIMgr != nullptr) {
+        // The name-tag anchors hang under the layers: each goes with the tags on it.
+        for (Ctl2D::CCtlBase* anchor : m_ui->anchors) {
+            if (anchor != nullptr) {
+                anchor->Detach();
+                anchor->SetNextSibling(nullptr);
+                delete anchor;
+            }
+        }
         g_pZorUIMgr->ClearScreen2();
     }
     m_ui->Forget();
