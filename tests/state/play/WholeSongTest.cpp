@@ -225,3 +225,28 @@ TEST(WholeSong, ASpectatorWatchesReportsNothingAndStillGetsTheResults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WholeSong, ResultsForPlacesPastThePlayersAreSkipped) {
+    test::PlayHarness h(1);
+    for (int i = 0; i < test::PlayHarness::kNotes; ++i) {
+        h.skipped.insert(i);
+    }
+    ASSERT_TRUE(
+        h.RunUntil([&] { return h.Play() != nullptr && h.Play()->resultsDialog != nullptr; }));
+    CStateGameplay* play = h.Play();
+    play->resultsDialog->Show(); // opens: 4016 goes out
+    std::vector<ResultRow> rows(3);
+    rows[0].place = 9;
+    rows[1].place = 200;
+    rows[2].place = 0;
+    rows[2].rank = 1;
+    rows[2].resultScore = 70;
+    CMsg results = ResultsMsg(rows, ResultsLayout{});
+    play->OnNetMessage(results);
+    EXPECT_EQ(play->replay->GetState(), CReplay::CLOCK);
+    EXPECT_EQ(h.room.gameStarted, 0);
+}
+
+} // namespace
