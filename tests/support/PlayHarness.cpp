@@ -269,9 +269,18 @@ void PlayHarness::Frame() {
 }
 
 bool PlayHarness::RunUntil(const std::function<bool()>& done, int limit) {
+    // Frames spent waiting for the loaders do not count: they end in real time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (int i = 0; i < limit; ++i) {
         if (done()) {
             return true;
+        }
+        const CStateGameplay* play = Play();
+        if ((play == nullptr || play->playPhase == 0) && CurrentState() != 6) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            --i;
         }
         Frame();
     }

@@ -3,6 +3,7 @@
 // song with presses through the input mapper, the results and the way back to the room.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -78,7 +79,7 @@ protected:
         states->Start();
         net->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
-        ASSERT_TRUE(RunUntil([&] { return net->IsConnected(); }, 2000));
+        ASSERT_TRUE(RunUntil([&] { return net->IsConnected(); }));
     }
     void TearDown() override {
         states.reset();
@@ -135,14 +136,17 @@ protected:
         mapper.ClearEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    bool RunUntil(const std::function<bool()>& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) {
-                return true;
+    // Frames until done() or a deadline of real time: the server and the loaders run on
+    // threads of their own, however loaded the machine.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
             }
             Frame();
         }
-        return done();
+        return true;
     }
     void Send(CMsg msg) { ASSERT_TRUE(net->SendMsg(msg, 1, 0)); }
 
@@ -167,37 +171,38 @@ protected:
 
 TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
     Send(CMsg().ID(2000));
-    ASSERT_TRUE(RunUntil([&] { return users.GetLocalPlayer() != nullptr; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return users.GetLocalPlayer() != nullptr; }));
     states->ChangeState(6);
     CMsg create;
     create.ID(2004) << "Practice";
     Send(create);
-    ASSERT_TRUE(
-        RunUntil([&] { return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6; }));
     ASSERT_EQ(room.GetPlayerCount(), 1);
 
     Send(CMsg().ID(4010));
-    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }, 4000));
+    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+        << "state " << states->GetCurrentStateId() << " phase "
+        << (Play() != nullptr ? Play()->playPhase : 99) << " 4011 " << seen.ids[4011] << " 4028 "
+        << seen.ids[4028] << " loading " << (Play() != nullptr ? Play()->IsLoading() : false);
     EXPECT_EQ(seen.ids[4011], 1);
     EXPECT_EQ(seen.ids[4028], 1);
-    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }));
     ASSERT_NE(Play()->ownDancer, nullptr);
 
-    ASSERT_TRUE(RunUntil([&] { return seen.ids[4015] >= 1; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[4015] >= 1; }));
     EXPECT_GT(Play()->ownDancer->score, 0);
-    ASSERT_TRUE(
-        RunUntil([&] { return Play()->resultStep != 0 || Play()->resultsShown != 0; }, 4000));
+    ASSERT_TRUE(RunUntil([&] { return Play()->resultStep != 0 || Play()->resultsShown != 0; }));
     EXPECT_GT(Play()->ownDancer->perfectCount + Play()->ownDancer->coolCount, 30u);
     EXPECT_EQ(Play()->ownDancer->missCount, 0u);
-    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 6; }, 4000));
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 6; }));
     EXPECT_EQ(seen.ids[4018], 1);
     EXPECT_EQ(Play()->ownDancer, nullptr); // the replay view replaced the dancers
     EXPECT_EQ(Play()->replay->GetState(), CReplay::CLOCK);
     EXPECT_EQ(Play()->ownDisplayIndex, 0);
 
     Play()->resultsDialog->OnOkClick();
-    ASSERT_TRUE(RunUntil([&] { return states->GetCurrentStateId() == 6; }, 100));
-    EXPECT_TRUE(RunUntil([&] { return seen.ids[3014] >= 1; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return states->GetCurrentStateId() == 6; }));
+    EXPECT_TRUE(RunUntil([&] { return seen.ids[3014] >= 1; }));
 }
 
 } // namespace
