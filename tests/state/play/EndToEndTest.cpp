@@ -55,7 +55,11 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(ZOR_BINARY_DIR) + "/sample");
+        // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus
+        // a literal.
+        std::string sample = ZOR_BINARY_DIR;
+        sample += "/sample";
+        std::filesystem::current_path(sample);
         plat::SetClockSource(&clock);
         timer = std::make_unique<CHiResTimer>();
         localTime = new test::FakeLocalTime;

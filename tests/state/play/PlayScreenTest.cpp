@@ -14,7 +14,11 @@
 namespace {
 
 TEST(PlayScreen, BuildsForPlayersAndSpectatorsAndLeavesTheLayersEmpty) {
-    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
+    // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus a
+    // literal.
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
     {
         CUIPicMgr pictures;
         CZorUIMgr ui;
