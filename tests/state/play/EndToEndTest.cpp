@@ -180,7 +180,11 @@ TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
     CMsg create;
     create.ID(2004) << "Practice";
     Send(create);
-    ASSERT_TRUE(RunUntil([&] { return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6; }));
+    // The room answers once it runs (a loading state gets no messages).
+    ASSERT_TRUE(RunUntil([&] {
+        return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6 &&
+               states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+    }));
     ASSERT_EQ(room.GetPlayerCount(), 1);
 
     Send(CMsg().ID(4010));
