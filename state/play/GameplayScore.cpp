@@ -893,6 +893,10 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
             g_pCameraMgr->LoadSceneCameras(9);
         }
         g_pCameraMgr->StartMainList();
+        if (g_pClientConfig != nullptr && g_pClientConfig->IsFixedView()) {
+            m_cameraIndex = 0;
+            g_pCameraMgr->ChangeCamera(m_fixedCameras[0].get());
+        }
     }
 }
 

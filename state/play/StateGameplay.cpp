@@ -26,6 +26,7 @@
 #include "state/play/GameplayControls.h"
 #include "state/play/Replay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -36,6 +37,8 @@
 #include "system/PasFile.h"
 #include "system/Random.h"
 #include "system/RenderQueue.h"
+#include "system/RenderSysD3D.h"
+#include "system/RibbonTrail.h"
 #include "system/StateMgr.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
@@ -81,6 +84,16 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     }
     delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
     board = play::ComputeBoard(play::BoardInput{});
+
+    // The six fixed cameras (eye, target) of the camera key and the fixed-view option.
+    static constexpr float kFixedCameras[6][6] = {
+        {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
+        {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
+    for (int i = 0; i < 6; ++i) {
+        const float* c = kFixedCameras[i];
+        m_fixedCameras[i] =
+            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
+    }
 
     // The loading picture: one of Loading_2 to Loading_8.
     SetCurrentArc("Datas\\Loading.bin");
@@ -230,6 +243,28 @@ void CStateGameplay::Render() {
     if (playPhase == 0) {
         return;
     }
+    // Hand trails of the dancers that dance (none in pet rooms).
+    const bool petRoom = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
+    const bool view = replay != nullptr && replay->GetState() == CReplay::CLOCK;
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    for (uint32_t i = 0; i < kPlayers && !petRoom; ++i) {
+        CDancer* d = nullptr;
+        if (view) {
+            const int32_t place =
+                i < replay->GetPlayerCount() ? replay->GetPlaceOrder(static_cast<int>(i)) : -1;
+            d = place >= 0 && place < kPlayers ? placeDancers[place] : nullptr;
+        } else if (i < playerCount) {
+            d = dancers[i];
+        }
+        if (d == nullptr || d->resting != 0) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (CRibbonTrail* trail = d->GetTrail(side)) {
+                trail->Render(device);
+            }
+        }
+    }
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->RenderScreen2();
     }
@@ -278,6 +313,26 @@ void CStateGameplay::MainStep() {
         }
     }
     SortPanelLayers();
+    if (playPhase >= 3 && g_pSoundMgr != nullptr && g_pRoomMgr != nullptr) {
+        // The crowd of some stages; the sound manager spaces the voices itself.
+        switch (g_pRoomMgr->sceneId) {
+        case 4:
+            g_pSoundMgr->PlayCrowdVoice(30);
+            break;
+        case 14:
+            g_pSoundMgr->PlayCrowdVoice(31);
+            break;
+        case 15:
+            g_pSoundMgr->PlayCrowdVoice(33);
+            break;
+        case 12:
+        case 13:
+            g_pSoundMgr->PlayCrowdVoice(52);
+            break;
+        default:
+            break;
+        }
+    }
     if (playPhase >= 4 && resultsDialog == nullptr && g_pKernel != nullptr) {
         g_pKernel->SendNormalTime();
     }
@@ -556,6 +611,9 @@ void CStateGameplay::Leave() {
     if (g_pCameraMgr != nullptr) {
         g_pCameraMgr->UseDefaultCamera();
         g_pCameraMgr->ClearCameraLists();
+    }
+    for (auto& camera : m_fixedCameras) {
+        camera.reset();
     }
     if (g_pRenderQueue != nullptr) {
         g_pRenderQueue->DeleteAllNodes();

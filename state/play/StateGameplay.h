@@ -27,6 +27,7 @@
 #include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
 
+class CCamera;
 class CDancer;
 class CNoteController;
 class CPasFile;
@@ -226,6 +227,8 @@ private:
     void ChangeTo(uint32_t state);
 
     std::unique_ptr<Controls> m_ui;
+    std::unique_ptr<CCamera> m_fixedCameras[6];
+    int32_t m_cameraIndex = -1;
     CSoundObj m_warningVoice;
     std::thread m_motionLoader;
     bool m_motionLoaderStarted = false;
