@@ -659,3 +659,7 @@ void CAvatar::Render() {
         }
     }
 }
+
+uint32_t CAvatar::GetMotionFlags() const {
+    return m_skeleton != nullptr ? m_skeleton->GetAnimPlayer()->GetFlags() : 0;
+}

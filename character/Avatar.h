@@ -61,6 +61,8 @@ public:
     bool IsMotionPlaying();
     CAnimPlayer* GetAnimPlayer();
     CSkeleton* GetSkeleton() const { return m_skeleton; }
+    // The clip player's flag word (bit 0 while a clip plays); 0 without a skeleton.
+    uint32_t GetMotionFlags() const;
     Bone* FindBone(const char* name) const;
     D3DXMATRIX& WorldMatrix() { return m_world; }
 

@@ -188,6 +188,50 @@ void CDancer::UpdateMaxCombo() {
     }
 }
 
+uint16_t CDancer::AddMisses(uint32_t n) {
+    const uint32_t before = missCount;
+    missCount += n;
+    if (hp <= kDeadHp) {
+        return kNoMilestone;
+    }
+    static constexpr uint32_t kMarks[] = {10, 20, 50, 100};
+    for (uint16_t code = 0; code < 4; ++code) {
+        if (before < kMarks[code] && missCount >= kMarks[code]) {
+            return code;
+        }
+    }
+    return kNoMilestone;
+}
+
+float CDancer::GetPerfectCoolRate() const {
+    const float judged = static_cast<float>(perfectCount) + static_cast<float>(coolCount) +
+                         static_cast<float>(badCount) + static_cast<float>(missCount);
+    return (static_cast<float>(perfectCount) + static_cast<float>(coolCount)) * 100.0f / judged;
+}
+
+float CDancer::GetPerfectRate() const {
+    const float judged = static_cast<float>(perfectCount) + static_cast<float>(coolCount) +
+                         static_cast<float>(badCount) + static_cast<float>(missCount);
+    return static_cast<float>(perfectCount) * 100.0f / judged;
+}
+
+void CDancer::MarkWarningTime() {
+    lastWarningTime = FrameTime();
+}
+
+int32_t CDancer::GetLevelValue(int level) const {
+    switch (level) {
+    case 0:
+        return gaugeLevel1;
+    case 1:
+        return gaugeLevel2;
+    case 2:
+        return gaugeMax;
+    default:
+        return 0;
+    }
+}
+
 // ---- routines
 
 void CDancer::ReleaseRoutines() {

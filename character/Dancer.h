@@ -28,6 +28,8 @@ public:
     static constexpr int kSceneBoundsCount = 27;
     static constexpr float kDefaultBlendRate = 0.002f;
     static constexpr int kPetRoomMode = 6;
+    static constexpr uint16_t kNoMilestone = 0xFFFF;
+    static constexpr int32_t kDeadHp = -150;
 
     CDancer(uint8_t male, CAvatar* avatar);
     CDancer(uint8_t male, CAvatar* avatar, CAvatar* companion);
@@ -43,6 +45,16 @@ public:
     uint8_t GetGaugeLevel() const;
     void AddEnergy(int32_t n);
     void UpdateMaxCombo();
+    // Adds n misses; the milestone code 0-3 when the total has just reached 10, 20, 50 or
+    // 100, else kNoMilestone (always for a dead dancer, whose misses still count).
+    uint16_t AddMisses(uint32_t n);
+    // Perfect and cool (or perfect alone) per hundred judged notes; ask after a judgement.
+    float GetPerfectCoolRate() const;
+    float GetPerfectRate() const;
+    // The frame clock becomes the time of the last low-life warning.
+    void MarkWarningTime();
+    // The gauge threshold of level 0-2; 0 for another level.
+    int32_t GetLevelValue(int level) const;
 
     // Routines: three sets from "Datas\Dance.bin" drawn with rand().
     void LoadRoutines();
@@ -163,6 +175,8 @@ public:
     uint8_t countingFlag = 0;
     int32_t measureGradeFlag = 1;
     uint8_t poseIndex = 255; // 255: none; above 9 reads as none
+    uint32_t dancesThisStep = 0; // MoveUp: another player's last step was good enough
+    int32_t syncMark = 0;        // 0 behind, 1 ahead and queued, 2 in step
     char name[17] = {};
     Ctl2D::CCtlBase* nameTag = nullptr;
     uint8_t idleFlag = 0;

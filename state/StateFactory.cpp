@@ -3,7 +3,7 @@
 #include "state/StateAvatarView.h"
 #include "state/StateCommunity.h"
 #include "state/StateDebugMenu.h"
-#include "state/StateGameplay.h"
+#include "state/play/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/StateMatchLobby.h"

@@ -324,6 +324,7 @@ void CCameraMgr::NextMainCamera(CCamera* ignored) {
 }
 
 void CCameraMgr::StartAlternateList() {
+    m_altActive = 1;
     if (m_altIndex < m_alt.size()) {
         StartAt(m_alt, m_altIndex);
     }
@@ -356,6 +357,15 @@ void CCameraMgr::ResetAlternateList() {
     m_altIndex = 0;
     if (m_mainActive) {
         StepBackMain();
+    }
+}
+
+void CCameraMgr::EndAlternateList() {
+    m_altIndex = 0;
+    const bool wasActive = m_altActive != 0;
+    m_altActive = 0;
+    if (wasActive && m_mainIndex < m_main.size()) {
+        StartAt(m_main, m_mainIndex);
     }
 }
 

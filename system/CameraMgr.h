@@ -70,6 +70,8 @@ public:
     void NextAlternateCamera(CCamera* ignored);
     void SetAutoSwitch(bool on);
     void ResetAlternateList();
+    // Back to the main list's camera when the alternate list was in use.
+    void EndAlternateList();
     void ClearCameraLists();
     // Rows past the table load nothing (logged).
     void LoadSceneCameras(uint32_t index);
@@ -83,6 +85,7 @@ public:
     uint32_t GetMainIndex() const { return m_mainIndex; }
     uint32_t GetMainCount() const { return m_mainCount; }
     bool IsMainListActive() const { return m_mainActive != 0; }
+    bool IsAlternateListActive() const { return m_altActive != 0; }
     const std::vector<CCamera*>& GetMainCameras() const { return m_main; }
     uint32_t GetAlternateIndex() const { return m_altIndex; }
     uint32_t GetAlternateCount() const { return m_altCount; }
@@ -127,6 +130,7 @@ private:
     std::vector<CCamera*> m_alt;
     uint32_t m_altCount = 0;
     uint32_t m_altIndex = 0;
+    uint8_t m_altActive = 0;
     uint8_t m_pendingOffset = 1;
 };
 

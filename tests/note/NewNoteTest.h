@@ -19,27 +19,15 @@
 #include "system/HiResTimer.h"
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
+#include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 #include "tools/chartmaker/ChartWriter.h"
 
 namespace notetest {
 
-// Counts that divide evenly into ticks at 90, 120 and 150 beats per minute.
-constexpr uint64_t kCountsPerSecond = 1440000;
-
-class ExactClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return counter; }
-    uint64_t Frequency() override { return kCountsPerSecond; }
-    uint32_t TickCount() override {
-        return static_cast<uint32_t>(counter * 1000 / kCountsPerSecond);
-    }
-    uint32_t MilliTime() override { return TickCount(); }
-    void Sleep(uint32_t ms) override { counter += uint64_t{ms} * kCountsPerSecond / 1000; }
-
-    uint64_t counter = 5 * kCountsPerSecond;
-};
+constexpr uint64_t kCountsPerSecond = test::ExactClock::kCountsPerSecond;
+using ExactClock = test::ExactClock;
 
 struct KeySoundCall {
     bool play;

@@ -576,5 +576,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachEntry(server);
     AttachLobby();
     AttachRoom(server);
+    AttachPlay();
     server.SetTicker([this] { Tick(); });
 }

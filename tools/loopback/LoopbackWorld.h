@@ -106,6 +106,9 @@ private:
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
     // Sends msg to every client but one.
     void ToChannel(const CMsg& msg, ConnId except = 0);
+    // The replies of a song played in a room (WorldPlay.cpp).
+    void AttachPlay();
+    struct PlayScores;
 
     world::World m_world;
     Clock m_clock;
@@ -114,4 +117,5 @@ private:
     std::vector<world::LiveRoom> m_rooms;
     std::vector<int> m_scripts; // index into m_world.rooms per live room, -1 none
     std::map<ConnId, Session> m_sessions;
+    std::map<int, std::shared_ptr<PlayScores>> m_plays; // by live room
 };

@@ -1,0 +1,53 @@
+// The controls of the play layout that the playing state drives, found by name once the
+// layout is built; any of them may be missing (then it is skipped).
+#pragma once
+
+#include <cstdint>
+
+#include "note/SongRecord.h"
+#include "state/play/StateGameplay.h"
+
+namespace Ctl2D {
+class CCtlBase;
+}
+
+struct CStateGameplay::Controls {
+    // Looks every control up; the panel of the other game mode is hidden.
+    void Find(uint32_t gameMode, uint8_t subMode, uint8_t showTime);
+    // The song panel's texts from the song record.
+    void SetSongPanel(const SongRecord& record, uint8_t difficulty);
+    bool HasTags() const;
+    // Moves the name tag of a display index over a head at (x, y).
+    void PlaceTag(int index, float x, float y);
+    // Forgets every control (their screen is gone).
+    void Forget() { *this = Controls{}; }
+
+    Ctl2D::CCtlBase* audiLabel = nullptr;
+    Ctl2D::CCtlBase* myScore = nullptr;
+    Ctl2D::CCtlBase* myHp = nullptr;
+    Ctl2D::CCtlBase* hpEffect = nullptr;
+    Ctl2D::CCtlBase* myFullHp = nullptr;
+    Ctl2D::CCtlBase* myHpBack = nullptr;
+    Ctl2D::CCtlBase* musicName = nullptr;
+    Ctl2D::CCtlBase* musicLevel = nullptr;
+    Ctl2D::CCtlBase* musicTime = nullptr;
+    Ctl2D::CCtlBase* songName = nullptr;
+    Ctl2D::CCtlBase* songLevel = nullptr;
+    Ctl2D::CCtlBase* songBpm = nullptr;
+    Ctl2D::CCtlBase* win2 = nullptr;
+    Ctl2D::CCtlBase* pkGame = nullptr;
+    Ctl2D::CCtlBase* normalGame = nullptr;
+    Ctl2D::CCtlBase* nick[6] = {};
+    Ctl2D::CCtlBase* score[6] = {};
+    Ctl2D::CCtlBase* hpBar[6] = {};
+    Ctl2D::CCtlBase* myCurRank = nullptr;
+    Ctl2D::CCtlBase* playerCount = nullptr;
+    Ctl2D::CCtlBase* lookers[10] = {};
+    Ctl2D::CCtlBase* lookerTitle = nullptr;
+    Ctl2D::CCtlBase* energyScore = nullptr;
+    Ctl2D::CCtlBase* energyBonus = nullptr;
+    Ctl2D::CCtlBase* petShow = nullptr;
+    Ctl2D::CCtlBase* tags[6] = {};
+    Ctl2D::CCtlBase* arrows[6] = {};
+    Ctl2D::CCtlBase* anchors[16] = {};
+};

@@ -1,0 +1,718 @@
+// The playing state's first-frame set-up, its dancers on the stage and the replay view.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "character/Dancer.h"
+#include "character/StageScene.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "note/NoteFile.h"
+#include "note/SongMgr.h"
+#include "sound/SoundMgr.h"
+#include "state/play/GameplayControls.h"
+#include "state/play/PlayRules.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/FrameClock.h"
+#include "system/MotionLibrary.h"
+#include "system/PasFile.h"
+#include "system/Random.h"
+#include "system/RenderQueue.h"
+#include "system/TextureMgr.h"
+#include "system/UIPicMgr.h"
+
+namespace {
+
+constexpr uint32_t kTagColours[4] = {0xFFFFFFFFu, 0xFFFFA500u, 0xFF4FE400u, 0xFF53C8FFu};
+
+uint32_t NextGameRandom(void*) {
+    return static_cast<uint32_t>(GameRandom()());
+}
+
+const char* GameOverAnimation(int32_t skin) {
+    switch (skin) {
+    case 3:
+        return "gameover8\\gameover.an";
+    case 4:
+        return "gameover9\\gameover.an";
+    case 5:
+        return "gameover10\\gameover.an";
+    case 7:
+    case 8:
+        return "gameover2\\gameover.an";
+    default:
+        return "gameover5\\gameover.an";
+    }
+}
+
+template <class T> void PutBlock(ReplayGameBlock& b, std::size_t at, T v) {
+    std::memcpy(&b[at], &v, sizeof v);
+}
+
+} // namespace
+
+void CStateGameplay::SetHpTable(int difficulty) {
+    play::HpTableOf(difficulty, hpTable);
+}
+
+void CStateGameplay::LoadPlayResources() {
+    CRoomMgr* room = g_pRoomMgr;
+    const uint8_t difficulty = room != nullptr ? room->songLevel : 0;
+    SetHpTable(difficulty);
+    if (g_pTextureMgr != nullptr) {
+        if (gameMode != 6) {
+            SetCurrentArc("Datas\\3DEft.bin");
+            g_pTextureMgr->LoadTexture(&m_locusTexture, "locus\\locus.png");
+        }
+        SetCurrentArc("Datas\\effect.bin");
+        uint32_t last = 0;
+        g_pTextureMgr->LoadTextureAnim(&last, GameOverAnimation(room ? room->noteSkin : 0),
+                                       &m_gameOverPictures);
+        gameOverFrames = static_cast<uint32_t>(m_gameOverPictures.size());
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    stageScene = new CStageScene(room != nullptr ? static_cast<int32_t>(room->sceneId) : 0);
+    if (room != nullptr && room->teamLayout == 0) {
+        spotSeat[0] = room->masterPlace;
+    }
+    playerCount = room != nullptr ? static_cast<uint32_t>(room->GetPlayerCount()) : 0;
+    playersAtStart = playerCount;
+    rankingOrder.clear();
+    for (int32_t r = static_cast<int32_t>(playerCount) - 2; r >= 0; --r) {
+        rankingOrder.push_back(r);
+    }
+    CreateDancers();
+    for (CDancer* d : dancers) {
+        if (d != nullptr) {
+            d->LoadRoutines();
+        }
+    }
+
+    // The song and the chart.
+    SongRecord record{};
+    const int32_t song = room != nullptr ? static_cast<int32_t>(room->songId) : 0;
+    const char* folder = "Music\\";
+    if (g_pSongMgr != nullptr) {
+        if (playSubMode == 3) {
+            g_pSongMgr->CopyMoveUpSong(song, &record);
+            folder = "Music\\MoveUp\\";
+        } else if (playSubMode == 4) {
+            g_pSongMgr->CopyDrumSong(song, &record);
+            folder = "Music\\Drum\\";
+        } else {
+            g_pSongMgr->CopySong(song, &record, room != nullptr ? room->deviceList : 1);
+        }
+    }
+    const std::string fileName(record.GetFileName());
+    const std::string music =
+        "music\\" + fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0) + ".ogg";
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlaySong(music.c_str());
+    }
+    noteController = new CNoteController;
+    noteController->Create();
+    CNewNote* note = noteController->GetNote();
+    const uint32_t engineDifficulty = playSubMode == 3 || playSubMode == 4 ? 0 : difficulty;
+    if (note != nullptr) {
+        note->SetSpeed(room != nullptr ? room->roomKind : 0);
+        note->SetDifficulty(engineDifficulty);
+        NoteHeader* header = room != nullptr ? room->noteHeaders[0] : nullptr;
+        if (header != nullptr) {
+            note->LoadNote((std::string(folder) + fileName).c_str(), header);
+        }
+    }
+    if (playSubMode == 4 && g_pClientConfig != nullptr) {
+        g_pClientConfig->SuppressStickyKeys(true);
+    }
+    songLevelValue = record.GetLevel(static_cast<int>(engineDifficulty));
+    songSeconds = record.GetSongLength(static_cast<int>(engineDifficulty));
+
+    // Gauge thresholds by the song's level and the local pet.
+    const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    const CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
+    const float factor = pet != nullptr ? play::PetGaugeFactor(pet->petValue, pet->petLevel) : 1.0f;
+    const play::GaugeThresholds g = play::GaugeThresholdsOf(
+        static_cast<int16_t>(record.GetLevel(difficulty)), factor, playSubMode);
+    gaugeLevelValues[0] = g.level1;
+    gaugeLevelValues[1] = g.level2;
+    gaugeLevelValues[2] = g.max;
+
+    const uint32_t levelLength = note != nullptr ? note->GetLevelLength() : 0;
+    measureMs = play::MeasureMs(levelLength, danceSet != nullptr ? danceSet->GetHeaderValue() : 0,
+                                note != nullptr ? note->GetLastMeasure() : 0);
+    firstFrameClock = FrameTime();
+    voiceSecondA = play::DrawVoiceSecond(levelLength, 20, NextGameRandom, nullptr);
+    voiceSecondB = play::DrawVoiceSecond(levelLength, 40, NextGameRandom, nullptr);
+
+    // The replay recorder and its game block.
+    replay = new CReplay;
+    replay->Reset();
+    replay->StartRecording();
+    ReplayGameBlock block{};
+    PutBlock<uint32_t>(block, 0, 176);
+    PutBlock<uint32_t>(block, 12, static_cast<uint32_t>(GameRandom()()));
+    PutBlock<uint32_t>(block, 16, room != nullptr ? room->sceneId : 0);
+    PutBlock<uint32_t>(block, 20, playerCount);
+    PutBlock<uint32_t>(block, 24, static_cast<uint32_t>(song));
+    block[28] = room != nullptr ? room->ownPlace : 0;
+    PutBlock<uint32_t>(block, 32, levelLength);
+    PutBlock<uint32_t>(block, 36, record.GetLastMeasure(difficulty));
+    block[40] = difficulty;
+    block[41] = room != nullptr ? room->deviceList : 0;
+    block[42] = room != nullptr ? (room->showTime != 0 ? 4 : room->mode) : 0;
+    block[43] = room != nullptr ? static_cast<uint8_t>(room->teamLayout) : 0;
+    if (room != nullptr) {
+        std::memcpy(&block[44], room->roomName, strnlen(room->roomName, sizeof room->roomName));
+        block[108] = room->roomKind;
+    }
+    char date[16] = {};
+    char clock[16] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%m/%d/%y", &local);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(date, "%d/%d/%d", &month, &day, &year);
+    std::sscanf(clock, "%d:%d:%d", &hour, &minute, &second);
+    const int dateParts[6] = {year, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        PutBlock<int32_t>(block, 112 + 4 * static_cast<std::size_t>(i), dateParts[i]);
+    }
+    PutBlock<uint32_t>(block, 140, measureMs);
+    replay->SetHeader(block);
+    replayStep = 0;
+    replay->SetRoundSong(0, song);
+    for (int p = 0; p < kPlayers; ++p) {
+        m_walks[p] = Walk{};
+        if (room != nullptr && room->places[p] != nullptr) {
+            replay->AddPlayer(*room->places[p], p);
+            const uint8_t d = seatToDancer[p];
+            const D3DXVECTOR3 at = d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition
+                                                                         : D3DXVECTOR3{0, 0, 0};
+            replay->SetPlaceInfo(p, at.x, at.y, at.z);
+        }
+    }
+    if (g_pRenderQueue != nullptr && stageScene->root != nullptr) {
+        g_pRenderQueue->GetRoot()->AddChild(stageScene->root);
+    }
+    int k = 0;
+    for (int32_t seat : spotSeat) {
+        if (seat != -1) {
+            spotList[k++] = seat;
+        }
+    }
+    for (; k < 3; ++k) {
+        spotList[k] = -1;
+    }
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] == nullptr) {
+            continue;
+        }
+        if (g_pRenderQueue != nullptr && dancers[i]->GetAvatar() != nullptr) {
+            g_pRenderQueue->GetRoot()->AddChild(dancers[i]->GetAvatar());
+        }
+        dancers[i]->StartRingEffect();
+    }
+    const uint8_t own = room != nullptr ? room->ownPlace : kNone;
+    if (own >= 6) {
+        ownDisplayIndex = own;
+        spectator = 1;
+    } else {
+        ownDisplayIndex = seatToDancer[own];
+        ownDancer = ownDisplayIndex < kPlayers ? dancers[ownDisplayIndex] : nullptr;
+        if (ownDancer != nullptr) {
+            ownDancer->gaugeLevel1 = g.level1;
+            ownDancer->gaugeLevel2 = g.level2;
+            ownDancer->gaugeMax = g.max;
+        }
+    }
+}
+
+void CStateGameplay::CreateDancers() {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    uint32_t teamMembers[4] = {};
+    uint8_t slotOwner[3] = {kNone, kNone, kNone};
+    uint32_t nextPoint = 1;
+    uint8_t display = 0;
+    const uint32_t players = static_cast<uint32_t>(room->GetPlayerCount());
+    const uint32_t table = room->showTime != 0 ? 1 : room->optionWord;
+    for (int p = 0; p < kPlayers; ++p) {
+        CPlayerInfo* player = room->places[p];
+        if (player == nullptr) {
+            continue;
+        }
+        SetCurrentArc("Datas\\Avatar.bin");
+        CAvatar* first = CAvatar::CreateFromPlayer(player);
+        CAvatar* second = CAvatar::CreateFromPlayer(player);
+        if (first != nullptr && g_pMotionLibrary != nullptr) {
+            if (const CMotion* clip = g_pMotionLibrary->GetRandomMotion(0, player->sex == 1)) {
+                first->PlayMotion(clip, 1, true, 0, 0);
+            }
+        }
+        CAvatar* firstPet = nullptr;
+        CAvatar* secondPet = nullptr;
+        if (player->shownPet != nullptr) {
+            SetCurrentArc("Datas\\PetAvatar.bin");
+            firstPet = CAvatar::CreatePet(player->shownPet, 0);
+            secondPet = CAvatar::CreatePet(player->shownPet, 0);
+        }
+        auto* shown = new CDancer(player->sex == 1 ? 1 : 0, first, firstPet);
+        auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
+        dancers[display] = shown;
+        placeDancers[p] = kept;
+        for (CDancer* d : {shown, kept}) {
+            d->SetName(player->name);
+            d->maxHp = 1000;
+            d->hp = d->maxHp;
+            d->maxEnergy = 400;
+            d->stateValues[1] = 5;
+            d->BindHandTrails(m_locusTexture);
+            d->FindRootBones();
+            d->resting = 1;
+            d->ringLevel = player->team;
+        }
+        if (player->shownPet != nullptr) {
+            shown->petKind = static_cast<uint32_t>(player->shownPet->petValue);
+        }
+        shown->isListed = player->isListed;
+        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
+            tag->SetText(shown->name);
+            tag->m_textColour = kTagColours[player->team & 3];
+        }
+        if (p == room->ownPlace && m_ui->arrows[display] != nullptr) {
+            m_ui->arrows[display]->SetVisible(true);
+        }
+        // Placement: both dancers on one point, the home point beside it.
+        float x = 0, z = 0;
+        bool placed = false;
+        if (room->teamLayout == 0) {
+            const uint32_t point = p == room->masterPlace ? 0 : nextPoint++;
+            placed = play::PlacementPoint(table, players, point, &x, &z);
+        } else {
+            const uint8_t team = player->team;
+            if (team >= 1 && team <= 3) {
+                const uint32_t k = teamMembers[team]++;
+                for (uint32_t slot = 0; slot < play::TeamSlotCount(room->teamLayout); ++slot) {
+                    if (slotOwner[slot] == kNone || slotOwner[slot] == team) {
+                        if (play::TeamSlotPoint(room->teamLayout, slot, k, &x, &z)) {
+                            slotOwner[slot] = team;
+                            shown->groupByte = static_cast<uint8_t>(slot);
+                            placed = true;
+                        }
+                        break;
+                    }
+                }
+                if (k == 0) {
+                    spotSeat[team - 1] = p;
+                }
+            }
+        }
+        if (placed) {
+            for (CDancer* d : {shown, kept}) {
+                d->stagePosition = D3DXVECTOR3{x, 0, z};
+            }
+        }
+        seatToDancer[p] = display++;
+    }
+}
+
+uint8_t CStateGameplay::GetDisplayIndex(uint8_t place) const {
+    return place >= kPlayers ? kNone : seatToDancer[place];
+}
+
+uint32_t CStateGameplay::GetPlayTime(uint32_t* out) const {
+    const uint32_t t = FrameTime() - initClock;
+    if (out != nullptr) {
+        *out = t;
+    }
+    return t;
+}
+
+void CStateGameplay::ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code) {
+    // A code past the nine animations shows nothing.
+    const char* name = play::MilestoneAnimation(code);
+    if (name == nullptr || displayIndex >= kPlayers || g_pUIPicMgr == nullptr) {
+        return;
+    }
+    m_expressionStart = FrameTime();
+    m_expressionFrames[displayIndex].clear();
+    g_pUIPicMgr->GetPicture(name, &m_expressionFrames[displayIndex]);
+    m_expressionFrame[displayIndex] = 0;
+}
+
+void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
+                                          uint8_t index) {
+    if (replay == nullptr) {
+        return;
+    }
+    for (int p = 0; p < kPlayers; ++p) {
+        if (seatToDancer[p] == displayIndex) {
+            replay->AddPlaceEvent(static_cast<int32_t>(playTime), p, 13, category, index);
+            return;
+        }
+    }
+}
+
+void CStateGameplay::UpdateLeaderSpot() {
+    ILocalTime* clock = FrameClock();
+    const auto blend = [this](int place, const float* target, bool exact) {
+        const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(place));
+        if (d >= kPlayers || dancers[d] == nullptr) {
+            return;
+        }
+        D3DXVECTOR3& at = dancers[d]->stagePosition;
+        if (exact) {
+            at = D3DXVECTOR3{target[0], target[1], target[2]};
+        } else {
+            at.x = at.x * 0.9f + target[0] * 0.1f;
+            at.y = at.y * 0.9f + target[1] * 0.1f;
+            at.z = at.z * 0.9f + target[2] * 0.1f;
+        }
+    };
+    bool moving = false;
+    if (moveActive[0] != 0 && clock != nullptr) {
+        uint32_t stamp = moveStartTime;
+        const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+        for (int k = 0; k < 2; ++k) {
+            blend(moveSeats[0][k], movePos[0][k], over);
+        }
+        if (over) {
+            moveActive[0] = 0;
+        } else {
+            moving = true;
+        }
+    }
+    if (!moving) {
+        int32_t leader = spotSeat[0];
+        if (showTimeActive != 0) {
+            for (int p = 0; p < kPlayers; ++p) {
+                const uint8_t d = seatToDancer[p];
+                if (d < kPlayers && ownDancer != nullptr && dancers[d] == ownDancer) {
+                    leader = p;
+                    break;
+                }
+            }
+        } else {
+            const auto alive = [this](int32_t place) -> CDancer* {
+                const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
+                CDancer* dancer = d < kPlayers ? dancers[d] : nullptr;
+                return dancer != nullptr && dancer->finishState == 0 ? dancer : nullptr;
+            };
+            const CDancer* holder = alive(spotSeat[0]);
+            int64_t best = holder != nullptr ? holder->score : -1;
+            for (int p = 0; p < kPlayers; ++p) {
+                const CDancer* d = alive(p);
+                if (d != nullptr && d->score > best) {
+                    best = d->score;
+                    leader = p;
+                }
+            }
+        }
+        if (leader != spotSeat[0] && leader >= 0) {
+            const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(leader));
+            float x = 0, z = 0;
+            const uint32_t table = g_pRoomMgr != nullptr ? g_pRoomMgr->optionWord : 0;
+            play::PlacementPoint(table, playerCount, 0, &x, &z);
+            moveSeats[0][0] = leader;
+            moveSeats[0][1] = spotSeat[0];
+            movePos[0][0][0] = x;
+            movePos[0][0][1] = 0;
+            movePos[0][0][2] = z;
+            const D3DXVECTOR3 from = d < kPlayers && dancers[d] != nullptr
+                                         ? dancers[d]->stagePosition
+                                         : D3DXVECTOR3{0, 0, 0};
+            movePos[0][1][0] = from.x;
+            movePos[0][1][1] = from.y;
+            movePos[0][1][2] = from.z;
+            moveActive[0] = 1;
+            const int32_t t = static_cast<int32_t>(FrameTime() - initClock);
+            if (replay != nullptr) {
+                for (int k = 0; k < 2; ++k) {
+                    replay->AddEvent(t, moveSeats[0][k], 2, movePos[0][k][0], movePos[0][k][1],
+                                     movePos[0][k][2], 0);
+                }
+            }
+            moveStartTime = FrameTime();
+            spotSeat[0] = leader;
+        }
+    }
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] != nullptr) {
+            dancers[i]->Dance(static_cast<int>(gameMode));
+            dancers[i]->Update();
+        }
+    }
+    int k = 0;
+    for (int32_t seat : spotSeat) {
+        if (seat != -1) {
+            spotList[k++] = seat;
+        }
+    }
+    for (; k < 3; ++k) {
+        spotList[k] = -1;
+    }
+}
+
+void CStateGameplay::UpdateTeamSpots() {
+    // The team spots keep their holders; the dancers dance on.
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] != nullptr) {
+            dancers[i]->Dance(static_cast<int>(gameMode));
+            dancers[i]->Update();
+        }
+    }
+}
+
+void CStateGameplay::UpdateDancerEffects() {
+    if (m_effectsPrimed == 0) {
+        m_effectsPrimed = 1;
+        return;
+    }
+    const bool view = replay != nullptr && replay->GetState() == CReplay::CLOCK;
+    CDancer* const* list = view ? placeDancers : dancers;
+    for (int i = 0; i < kPlayers; ++i) {
+        if (list[i] != nullptr) {
+            list[i]->UpdateHandTrails();
+            list[i]->UpdateEffects();
+        }
+    }
+}
+
+void CStateGameplay::SortPanelLayers() {
+    // Entries 9 to 15 name display indexes: those without a dancer first, then by depth.
+    static const int kBase[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    int order[16];
+    std::copy(kBase, kBase + 16, order);
+    const auto dancerOf = [this](int index) -> CDancer* {
+        return index >= 0 && index < kPlayers ? dancers[index] : nullptr;
+    };
+    for (int i = 10; i <= 15; ++i) {
+        for (int j = i; j > 9; --j) {
+            CDancer* before = dancerOf(order[j - 1]);
+            CDancer* self = dancerOf(order[j]);
+            if (before == nullptr) {
+                break;
+            }
+            if (self == nullptr || self->GetScreenDepth() > before->GetScreenDepth()) {
+                std::swap(order[j - 1], order[j]);
+            } else {
+                break;
+            }
+        }
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->SetLayerOrder(order);
+    }
+}
+
+void CStateGameplay::FinishDeadDancers() {
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] != nullptr &&
+            (dancers[i]->finishState == 1 || dancers[i]->finishState == 2)) {
+            dancers[i]->finishState = 3;
+        }
+    }
+}
+
+void CStateGameplay::ShowGameOver() {
+    gameOverFrame = 0;
+    gameOverShow = 2;
+}
+
+void CStateGameplay::StartReplayView() {
+    replayViewStarted = 1;
+    replayStep = 1;
+    for (int i = 0; i < kPlayers; ++i) {
+        if (m_ui->tags[i] != nullptr) {
+            m_ui->tags[i]->SetVisible(false);
+        }
+        if (m_ui->arrows[i] != nullptr) {
+            m_ui->arrows[i]->SetVisible(false);
+        }
+    }
+    for (CDancer*& d : dancers) {
+        if (d != nullptr && d->GetAvatar() != nullptr && g_pRenderQueue != nullptr) {
+            g_pRenderQueue->GetRoot()->RemoveChild(d->GetAvatar());
+        }
+        delete d;
+        d = nullptr;
+    }
+    ownDancer = nullptr;
+    if (replay == nullptr) {
+        return;
+    }
+    for (uint32_t k = 0; k < replay->GetPlayerCount(); ++k) {
+        const int32_t place = replay->GetPlaceOrder(static_cast<int>(k));
+        if (place < 0 || place >= kPlayers || placeDancers[place] == nullptr) {
+            continue;
+        }
+        CDancer* d = placeDancers[place];
+        d->StartRingEffect();
+        if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
+            g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
+        }
+        if (danceSet != nullptr && danceSet->GetGroupCount() > 0) {
+            d->SetRoutine(danceSet->GetGroup(0), danceSet->GetGroupLength(0));
+            d->NextStep();
+        }
+    }
+}
+
+void CStateGameplay::PlayReplayStep() {
+    if (replay == nullptr) {
+        return;
+    }
+    replay->UpdateDueEvents();
+    if (replayStep == 1) {
+        replayStep = 3;
+    }
+    if (replayStep == 3) {
+        replayRecordIndex = 0;
+        replayStepState = 0;
+        replay->ResetPlayback(false);
+        replayStep = 2;
+    }
+    ILocalTime* clock = FrameClock();
+    const uint8_t stepCount = replay->Header()[296];
+    if (replayStep == 2 && danceSet != nullptr) {
+        const auto startAll = [&](bool checkGroup) {
+            for (uint32_t k = 0; k < replay->GetPlayerCount(); ++k) {
+                const int32_t place = replay->GetPlaceOrder(static_cast<int>(k));
+                if (place < 0 || place >= kPlayers || placeDancers[place] == nullptr) {
+                    continue;
+                }
+                const int32_t state = replay->GetPlaceState(place);
+                if (state == CReplay::LEFT || state == CReplay::OUT) {
+                    continue;
+                }
+                const auto& list = replay->Records(place, 0);
+                if (replayRecordIndex >= list.size()) {
+                    continue;
+                }
+                const ReplayPlayerRecord& r = list[replayRecordIndex];
+                if (checkGroup && static_cast<uint32_t>(r.step) >= danceSet->GetGroupCount()) {
+                    continue;
+                }
+                placeDancers[place]->SetRoutine(danceSet->GetGroup(static_cast<uint32_t>(r.step)),
+                                                r.length);
+                placeDancers[place]->NextStep();
+                placeDancers[place]->queuedSteps = 0;
+                replayStepMs =
+                    static_cast<float>(danceSet->GetGroupValue(static_cast<uint32_t>(r.step))) *
+                    static_cast<float>(measureMs);
+                replayStepState = std::max(replayStepState, 1);
+            }
+        };
+        if (replayStepState == 0) {
+            startAll(false);
+            ++replayRecordIndex;
+            replayStepClock = FrameTime();
+        } else if ((replayStepState == 1 || replayStepState == 2) && clock != nullptr &&
+                   clock->IsTimeUp(&replayStepClock, static_cast<uint32_t>(replayStepMs), 1)) {
+            startAll(true);
+            ++replayRecordIndex;
+            replayStepState = 2;
+            if (stepCount != 0 && replayRecordIndex == stepCount) {
+                replayStepState = 3;
+            }
+            replayStepClock = FrameTime();
+        }
+    }
+    ReplayEvent e;
+    if (replay->PopDueEvent(&e)) {
+        const bool player = e.place < kPlayers;
+        CDancer* d = player ? placeDancers[e.place] : nullptr;
+        switch (e.kind) {
+        case 1:
+            if (d != nullptr && d->GetAvatar() != nullptr && g_pRenderQueue != nullptr) {
+                g_pRenderQueue->GetRoot()->RemoveChild(d->GetAvatar());
+            }
+            replay->MarkPlaceEventsDone(e.place);
+            if (d != nullptr) {
+                d->StopRingEffect();
+            }
+            break;
+        case 2:
+        case 3:
+            if (player) {
+                m_walks[e.place] = Walk{1, e.place, e.A(), e.B(), e.C(), FrameTime()};
+            }
+            break;
+        case 5:
+            if (d != nullptr) {
+                d->PlayGesture(e.f);
+            }
+            break;
+        case 6:
+            if (d != nullptr && e.d >= 0) {
+                d->ShowComboEffect(e.d);
+            }
+            break;
+        case 7:
+            replayStep = 4;
+            break;
+        case 13:
+            if (d != nullptr) {
+                d->PlayMotionOf(e.f, e.g, 0);
+            }
+            break;
+        case 23:
+            if (d != nullptr) {
+                d->StopStarEffect();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    for (Walk& w : m_walks) {
+        if (w.active == 0 || w.place < 0 || w.place >= kPlayers || clock == nullptr) {
+            continue;
+        }
+        CDancer* d = placeDancers[w.place];
+        uint32_t stamp = w.start;
+        const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+        if (d != nullptr) {
+            D3DXVECTOR3& at = d->stagePosition;
+            if (over) {
+                at = D3DXVECTOR3{w.x, w.y, w.z};
+            } else {
+                at.x = at.x * 0.9f + w.x * 0.1f;
+                at.y = at.y * 0.9f + w.y * 0.1f;
+                at.z = at.z * 0.9f + w.z * 0.1f;
+            }
+        }
+        if (over) {
+            w = Walk{};
+        }
+    }
+}
+
+void CStateGameplay::StepReplayDancers() {
+    if (replay == nullptr) {
+        return;
+    }
+    for (uint32_t k = 0; k < replay->GetPlayerCount(); ++k) {
+        const int32_t place = replay->GetPlaceOrder(static_cast<int>(k));
+        if (place >= 0 && place < kPlayers && placeDancers[place] != nullptr) {
+            placeDancers[place]->Dance(static_cast<int>(gameMode));
+            placeDancers[place]->Update();
+        }
+    }
+}

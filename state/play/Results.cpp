@@ -1,0 +1,116 @@
+#include "state/play/Results.h"
+
+#include <algorithm>
+
+#include "data/MsgReader.h"
+
+namespace {
+
+// The fewest bytes an entry takes (the common fields).
+constexpr std::size_t kMinResultEntry = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4;
+
+template <class F> void EachField(ResultRow& r, const ResultsLayout& l, F&& f) {
+    f(r.place);
+    for (uint32_t& c : r.counts) {
+        f(c);
+    }
+    f(r.maxCombo);
+    f(r.resultScore);
+    f(r.rank);
+    f(l.petDance ? r.petValue : r.experience);
+    f(r.shownValue);
+    f(l.petDance ? r.petByte : r.levelGained);
+    if (l.petDance) {
+        f(r.petValues[0]);
+        f(r.petValues[1]);
+    } else {
+        int32_t privity = r.record.privity;
+        f(privity);
+        r.record.privity = privity;
+    }
+    f(r.resultByte);
+    if (l.showTime) {
+        for (uint8_t& b : r.showTimeResults) {
+            f(b);
+        }
+        f(r.showTimeBonus);
+    }
+    if (l.itemBattle) {
+        f(r.itemValue);
+    }
+    f(r.onlineTimeMode);
+    f(r.onlineMinutes);
+    if (!l.petDance) {
+        f(r.tailValue);
+    }
+    if (l.moveUp) {
+        for (uint32_t& c : r.moveUpCounts) {
+            f(c);
+        }
+    }
+}
+
+} // namespace
+
+bool ReadResults(CMsg& msg, const ResultsLayout& layout, std::vector<ResultRow>* out) {
+    CMsgReader r(msg);
+    const uint32_t n = r.Get<uint32_t>();
+    if (r.Ok() && !r.Count(n, kMinResultEntry)) {
+        return r.Drop("CStateGameplay::OnResultsAck");
+    }
+    std::vector<ResultRow> rows(n);
+    for (ResultRow& row : rows) {
+        EachField(row, layout, [&](auto& field) { r >> field; });
+    }
+    if (!r.Ok()) {
+        return r.Drop("CStateGameplay::OnResultsAck");
+    }
+    *out = std::move(rows);
+    return true;
+}
+
+CMsg ResultsMsg(const std::vector<ResultRow>& rows, const ResultsLayout& layout) {
+    CMsg msg;
+    msg.ID(kMsgResults) << static_cast<uint32_t>(rows.size());
+    for (ResultRow row : rows) {
+        EachField(row, layout, [&](auto& field) { msg << field; });
+    }
+    return msg;
+}
+
+std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]) {
+    for (auto& team : teams) {
+        std::stable_sort(team.begin(), team.end(), [](const ResultRow& a, const ResultRow& b) {
+            if (a.rank != b.rank) {
+                return a.rank < b.rank;
+            }
+            return a.resultScore > b.resultScore;
+        });
+    }
+    std::vector<const ResultRow*> order;
+    if (!teams[0].empty()) {
+        for (const ResultRow& row : teams[0]) {
+            order.push_back(&row);
+        }
+        return order;
+    }
+    bool taken[4] = {};
+    for (uint8_t best : {uint8_t{1}, uint8_t{2}}) {
+        for (int t = 1; t <= 3; ++t) {
+            if (!taken[t] && !teams[t].empty() && teams[t].front().rank == best) {
+                taken[t] = true;
+                for (const ResultRow& row : teams[t]) {
+                    order.push_back(&row);
+                }
+            }
+        }
+    }
+    for (int t = 1; t <= 3; ++t) {
+        if (!taken[t]) {
+            for (const ResultRow& row : teams[t]) {
+                order.push_back(&row);
+            }
+        }
+    }
+    return order;
+}

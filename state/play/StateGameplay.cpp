@@ -1,0 +1,687 @@
+// The playing state's life: construction, loading, the frame step of modes 0 and 5 and
+// leaving.
+#include "state/play/StateGameplay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "2DControl/BGMgr.h"
+#include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "ZorUIMgr.h"
+#include "character/Dancer.h"
+#include "character/StageScene.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "note/SongMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/clock/Utilix.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/play/GameplayControls.h"
+#include "state/play/Replay.h"
+#include "state/play/StatisticDlg.h"
+#include "system/Camera.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/FrameClock.h"
+#include "system/GlowFilter.h"
+#include "system/Kernel.h"
+#include "system/LogMgr.h"
+#include "system/PasFile.h"
+#include "system/Random.h"
+#include "system/RenderQueue.h"
+#include "system/RenderSysD3D.h"
+#include "system/RibbonTrail.h"
+#include "system/StateMgr.h"
+#include "system/TextureMgr.h"
+#include "system/UIPicMgr.h"
+#include "system/ZorException.h"
+
+namespace {
+
+constexpr const char* kPlayLayout = "GamePlay\\ZorGamePlay.xml";
+
+} // namespace
+
+CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
+    std::fill(std::begin(seatToDancer), std::end(seatToDancer), kNone);
+    std::fill(std::begin(resultRow), std::end(resultRow), kNone);
+    CRoomMgr* room = g_pRoomMgr;
+    if (room != nullptr) {
+        gameMode = room->mode;
+        playSubMode = room->subMode;
+        showTime = room->showTime;
+        if (g_pClientConfig != nullptr && g_pClientConfig->IsLeanView()) {
+            room->subMode = 1;
+            playSubMode = 1;
+        }
+        teamRoom = static_cast<uint8_t>(room->teamLayout);
+        for (int p = 0; p < kPlayers; ++p) {
+            if (room->places[p] != nullptr) {
+                room->places[p]->ready = 0;
+                if (room->places[p]->isListed == 0) {
+                    roomNamesFlag = 1;
+                }
+            }
+        }
+        playerCount = static_cast<uint32_t>(room->GetPlayerCount());
+        playersAtStart = playerCount;
+    }
+    if (g_pClientConfig != nullptr) {
+        if (playSubMode == 3) {
+            g_pClientConfig->BindSevenKeys();
+        } else if (playSubMode == 4) {
+            g_pClientConfig->BindShiftKeys();
+        }
+        m_notesPadPos = g_pClientConfig->GetNotesPadPos();
+    }
+    delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
+    board = play::ComputeBoard(play::BoardInput{});
+
+    // The six fixed cameras (eye, target) of the camera key and the fixed-view option.
+    static constexpr float kFixedCameras[6][6] = {
+        {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
+        {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
+    for (int i = 0; i < 6; ++i) {
+        const float* c = kFixedCameras[i];
+        m_fixedCameras[i] =
+            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
+    }
+
+    // The loading picture: one of Loading_2 to Loading_8.
+    SetCurrentArc("Datas\\Loading.bin");
+    const uint32_t n = 2 + (static_cast<uint32_t>(GameRandom()()) >> 17) % 7;
+    if (g_pTextureMgr != nullptr) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Loading_%u.png", n);
+        uint32_t handle = 0;
+        g_pTextureMgr->LoadTexture(&handle, name);
+        m_loadingPictures.push_back(handle);
+    }
+    DrawLoadingImage(0, 1, 1);
+}
+
+CStateGameplay::~CStateGameplay() {
+    if (m_motionLoaderStarted && m_motionLoader.joinable()) {
+        m_motionLoader.join();
+    }
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t handle : m_loadingPictures) {
+            g_pTextureMgr->ReleaseTexture(handle);
+        }
+    }
+}
+
+void CStateGameplay::PreLoad() {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    g_pUIPicMgr->LoadPics("gameplay\\");
+    g_pUIPicMgr->LoadPics("PlayingExp\\");
+    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
+        g_pUIPicMgr->LoadPics("arrow\\");
+    }
+    g_pUIPicMgr->LoadPics("Statis\\");
+    for (const char* folder : {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\",
+                               "Item2D_PackUse\\", "MatchItems\\"}) {
+        g_pUIPicMgr->UnloadPics(folder);
+    }
+}
+
+void CStateGameplay::Load2DInterface() {
+    SetCurrentArc("Datas\\Ui.bin");
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    g_pZorUIMgr->OpenStateScreen(kPlayLayout);
+    m_ui->Find(gameMode, playSubMode, showTime);
+    SongRecord record{};
+    if (g_pSongMgr != nullptr && g_pRoomMgr != nullptr) {
+        g_pSongMgr->CopySong(static_cast<int32_t>(g_pRoomMgr->songId), &record,
+                             g_pRoomMgr->deviceList);
+    }
+    m_ui->SetSongPanel(record, g_pRoomMgr != nullptr ? g_pRoomMgr->songLevel : 0);
+    const bool watching = g_pRoomMgr != nullptr && g_pRoomMgr->ownPlace >= 6;
+    ShowControl(m_ui->audiLabel, watching);
+    RefreshLookers();
+    ClearCurrentArc();
+}
+
+void CStateGameplay::Initialize() {
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->DeleteAllNodes();
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->CloseMessageBox();
+        g_pZorUIMgr->StopFade();
+    }
+    m_motionLoaderDone = false;
+    m_motionLoaderStarted = true;
+    m_motionLoader = std::thread(&CStateGameplay::MotionLoaderEntry, this);
+    firstStepPending = 1;
+    initClock = FrameTime();
+    if (g_pGlowFilter != nullptr) {
+        g_pGlowFilter->active = true;
+    }
+    gameOverClock = 0;
+}
+
+void CStateGameplay::MotionLoaderEntry(CStateGameplay* self) {
+    try {
+        if (self->gameMode == 0 || self->gameMode == 2 || self->gameMode == 5) {
+            self->LoadDanceSet();
+        }
+    } catch (const CZorException& e) {
+        SetLoadError(e.what());
+    }
+    self->m_motionLoaderDone = true;
+}
+
+void CStateGameplay::LoadDanceSet() {
+    SongRecord record{};
+    const CRoomMgr* room = g_pRoomMgr;
+    if (g_pSongMgr != nullptr && room != nullptr) {
+        const auto id = static_cast<int32_t>(room->songId);
+        if (room->subMode == 3) {
+            g_pSongMgr->CopyMoveUpSong(id, &record);
+        } else if (room->subMode == 4) {
+            g_pSongMgr->CopyDrumSong(id, &record);
+        } else {
+            g_pSongMgr->CopySong(id, &record, room->deviceList);
+        }
+    }
+    // This thread reads with its own archive selection.
+    SetCurrentArc("Datas\\Dance.bin");
+    auto set = std::make_unique<CPasFile>();
+    set->Load(std::string(record.GetDanceFileName()).c_str());
+    SetCurrentArc("Datas\\Motion.bin");
+    set->BindMotions();
+    ClearCurrentArc();
+    danceSet = std::move(set);
+}
+
+int CStateGameplay::WaitLoading() {
+    if (!m_motionLoaderStarted) {
+        return 0;
+    }
+    if (!m_motionLoaderDone) {
+        // Leave the processor to the loader.
+        plat::Sleep(100);
+        return 1;
+    }
+    m_motionLoader.join();
+    m_motionLoaderStarted = false;
+    char error[kLoadErrorSize];
+    if (TakeLoadError(error)) {
+        RaiseError(".\\state\\StateGameplay", 1107, "CStateGameplay::WaitLoading", "%s", error);
+    }
+    return 0;
+}
+
+bool CStateGameplay::IsLoading() {
+    return IsLoaderRunning() || m_motionLoaderStarted || playPhase == 0;
+}
+
+void CStateGameplay::RenderLoading() {
+    DrawLoadingImage(0, 1, 1);
+}
+
+void CStateGameplay::Render() {
+    if (stageScene != nullptr) {
+        stageScene->Render();
+    }
+    if (gameMode != 0 && gameMode != 5) {
+        return;
+    }
+    if (playPhase == 0) {
+        return;
+    }
+    // Hand trails of the dancers that dance (none in pet rooms).
+    const bool petRoom = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
+    const bool view = replay != nullptr && replay->GetState() == CReplay::CLOCK;
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    for (uint32_t i = 0; i < kPlayers && !petRoom; ++i) {
+        CDancer* d = nullptr;
+        if (view) {
+            const int32_t place =
+                i < replay->GetPlayerCount() ? replay->GetPlaceOrder(static_cast<int>(i)) : -1;
+            d = place >= 0 && place < kPlayers ? placeDancers[place] : nullptr;
+        } else if (i < playerCount) {
+            d = dancers[i];
+        }
+        if (d == nullptr || d->resting != 0) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (CRibbonTrail* trail = d->GetTrail(side)) {
+                trail->Render(device);
+            }
+        }
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RenderScreen2();
+    }
+    if (noteController != nullptr) {
+        noteController->Render(true);
+    }
+}
+
+void CStateGameplay::Send(CMsg& msg, int flag) {
+    if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
+        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
+    }
+}
+
+void CStateGameplay::ChangeTo(uint32_t state) {
+    if (g_pBGMgr != nullptr) {
+        g_pBGMgr->SetType(static_cast<int>(state));
+    }
+    if (g_pStateMgr != nullptr) {
+        g_pStateMgr->ChangeState(state);
+    }
+}
+
+void CStateGameplay::SendNobodyPlays() {
+    CMsg msg;
+    msg.ID(4016) << uint8_t{1} << uint8_t{0};
+    if (gameMode == 6) {
+        msg << petDanceByte;
+    }
+    Send(msg, 1);
+    playPhase = 7;
+    SetCurrentArc("Datas\\UI.bin");
+    ChangeTo(6);
+}
+
+void CStateGameplay::MainStep() {
+    if (m_ui->HasTags()) {
+        // Name tags follow the dancers' heads.
+        for (int i = 0; i < kPlayers; ++i) {
+            CDancer* d = dancers[i];
+            if (d != nullptr) {
+                float x = 0, y = 0;
+                d->GetHeadScreenPos(&x, &y);
+                m_ui->PlaceTag(i, x, y);
+            }
+        }
+    }
+    SortPanelLayers();
+    if (playPhase >= 3 && g_pSoundMgr != nullptr && g_pRoomMgr != nullptr) {
+        // The crowd of some stages; the sound manager spaces the voices itself.
+        switch (g_pRoomMgr->sceneId) {
+        case 4:
+            g_pSoundMgr->PlayCrowdVoice(30);
+            break;
+        case 14:
+            g_pSoundMgr->PlayCrowdVoice(31);
+            break;
+        case 15:
+            g_pSoundMgr->PlayCrowdVoice(33);
+            break;
+        case 12:
+        case 13:
+            g_pSoundMgr->PlayCrowdVoice(52);
+            break;
+        default:
+            break;
+        }
+    }
+    if (playPhase >= 4 && resultsDialog == nullptr && g_pKernel != nullptr) {
+        g_pKernel->SendNormalTime();
+    }
+    switch (gameMode) {
+    case 0:
+    case 5:
+        UpdateNormal();
+        break;
+    default:
+        // No frame step for this mode yet (temporary): leave as a room without players does.
+        if (playPhase == 0) {
+            ZOR_LOG(LOG_WARNING, "CStateGameplay::MainStep", "No play for game mode %u", gameMode);
+            if (WaitLoading() != 0) {
+                return;
+            }
+            SendNobodyPlays();
+        }
+        break;
+    }
+}
+
+void CStateGameplay::RegisterJudgeCallbacks() {
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    if (note == nullptr) {
+        return;
+    }
+    note->m_onJudge.Append(MakeMemberDelegate(this, &CStateGameplay::OnJudge));
+    note->m_onReady.Append(MakeMemberDelegate(this, &CStateGameplay::OnSongMarker));
+    note->m_onMeasure.Append(MakeMemberDelegate(this, &CStateGameplay::OnMeasureJudged));
+}
+
+void CStateGameplay::UpdateNormal() {
+    if (playPhase == 0) {
+        DrawLoadingImage(0, 1, 1);
+        if (WaitLoading() != 0) {
+            return;
+        }
+        LoadPlayResources();
+        RegisterJudgeCallbacks();
+        stepMs = GroupValue(stepIndex) * measureMs;
+        // Sub-mode 2 plays as 0 until its shared chart data is exchanged (temporary).
+        playPhase = 2;
+        SendReady();
+        return;
+    }
+    if (resultsDialog != nullptr) {
+        resultsDialog->Show();
+        if (resultsDialog->IsClosed()) {
+            const bool fadeOver =
+                g_pZorUIMgr == nullptr || (g_pZorUIMgr->IsFading() && g_pZorUIMgr->IsFadeDone());
+            if (!fadeOver) {
+                return;
+            }
+            if (resultsDialog->saveReplay && spectator == 0 && replay != nullptr) {
+                replay->SaveToFile();
+            }
+            const uint32_t next = static_cast<uint32_t>(resultsDialog->nextState);
+            delete resultsDialog;
+            resultsDialog = nullptr;
+            resultsShown = 0;
+            ChangeTo(next);
+            return;
+        }
+    }
+    if (stageScene != nullptr) {
+        stageScene->Update();
+    }
+    UpdateDancerEffects();
+    RunResultSteps();
+    if (replay != nullptr && replay->GetState() == CReplay::CLOCK) {
+        if (replayViewStarted == 0) {
+            StartReplayView();
+        }
+        PlayReplayStep();
+        StepReplayDancers();
+        if (playPhase == 5) {
+            playPhase = 6;
+        }
+    }
+    if (playPhase == 2) {
+        DrawLoadingImage(0, 1, 1);
+        return;
+    }
+    if (playPhase == 3) {
+        Countdown();
+    }
+    if (playPhase >= 4) {
+        PlayFrame();
+    }
+    if (replayViewStarted == 0) {
+        RefreshScoreboard();
+        CheckDeathsByMode();
+        if (teamRoom == 0) {
+            UpdateLeaderSpot();
+        } else {
+            UpdateTeamSpots();
+        }
+    }
+    if (g_pZorUIMgr != nullptr && nextState >= 0 && g_pZorUIMgr->IsFading() &&
+        g_pZorUIMgr->IsFadeDone()) {
+        const uint32_t next = static_cast<uint32_t>(nextState);
+        nextState = -1;
+        ChangeTo(next);
+        return;
+    }
+    // Crowd voices at the two drawn seconds.
+    const uint32_t seconds = (FrameTime() - firstFrameClock) / 1000;
+    if (voiceSecondA > 20 && seconds > voiceSecondA) {
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(53, true, 0);
+        }
+        voiceSecondA = 0;
+    }
+    if (voiceSecondB > 40 && seconds > voiceSecondB) {
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(53, true, 0);
+        }
+        voiceSecondB = 0;
+    }
+}
+
+void CStateGameplay::Countdown() {
+    INormalTimer* server = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
+    const uint32_t now = server != nullptr ? server->GetTime() : 0;
+    if (static_cast<int32_t>(now - startTime) < 0) {
+        return;
+    }
+    const uint32_t elapsed = now - startTime;
+    uint32_t intro = 0;
+    if (playSubMode == 4) {
+        intro = 2000;
+    }
+    if (gameMode == 5) {
+        intro = std::max<uint32_t>(intro, 5000);
+    }
+    if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
+        intro = std::max<uint32_t>(intro, 3000);
+    }
+    if (showTime != 0) {
+        intro = std::max<uint32_t>(intro, spectator != 0 ? 6200 : 800);
+    }
+    if (playSubMode == 3) {
+        intro = std::max<uint32_t>(intro, 5000);
+    }
+    if (elapsed < intro) {
+        return;
+    }
+    if (showTime == 0 && playSubMode == 3) {
+        ShowControl(m_ui->myScore, true);
+    }
+    playPhase = 4;
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    if (note != nullptr) {
+        if (spectator != 0) {
+            note->m_stopped = 1;
+        }
+        note->Start(0);
+    }
+    if (showTime == 0) {
+        ShowControl(m_ui->myHp, true);
+        ShowControl(m_ui->hpEffect, playSubMode != 3);
+        ShowControl(m_ui->myFullHp, playSubMode != 3);
+    }
+    ShowControl(m_ui->myHpBack, true);
+}
+
+void CStateGameplay::PlayFrame() {
+    const uint32_t phaseAtStart = playPhase;
+    if (noteController != nullptr) {
+        noteController->Update(inputEnabled != 0);
+        if (CNewNote* note = noteController->GetNote()) {
+            lastCombo = note->m_combo;
+            if (note->GetState() == CNewNote::STATE_OVER) {
+                if (g_pSoundMgr != nullptr) {
+                    g_pSoundMgr->StopSong();
+                }
+                ShowResults();
+            }
+        }
+    }
+    if (playPhase == 4 && noteStarted != 0) {
+        playPhase = 5;
+        songStartClock = FrameTime();
+        sevenLaneStartClock = songStartClock;
+        for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+            if (dancers[i] != nullptr && danceSet != nullptr && stepIndex < GroupCount()) {
+                dancers[i]->SetRoutine(danceSet->GetGroup(stepIndex), GroupLength(stepIndex));
+                dancers[i]->NextStep();
+            }
+        }
+    }
+    if (phaseAtStart != 5) {
+        return;
+    }
+    UpdateLifeBar();
+    // A step of no length would report every frame: it never ends.
+    ILocalTime* clock = FrameClock();
+    if (stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {
+        if (spectator == 0 && firstStepPending != 0) {
+            firstStepTime = FrameTime() - initClock;
+            if (replay != nullptr) {
+                replay->SetStartOffset(static_cast<int32_t>(firstStepTime));
+            }
+            firstStepPending = 0;
+        }
+        if (showTime != 0) {
+            SendShowTimeStepResult();
+        } else {
+            SendStepResult();
+        }
+    }
+    if (songSeconds > 0 && g_pSoundMgr != nullptr) {
+        const int left = std::max(g_pSoundMgr->GetSongRemaining(), 0);
+        char text[64];
+        std::snprintf(text, sizeof text, "%d : %02d    %u : %02u", left / 60, left % 60,
+                      songSeconds / 60, songSeconds % 60);
+        SetLabel(m_ui->musicTime, text);
+    }
+}
+
+void CStateGameplay::UpdateLifeBar() {
+    if (ownDancer == nullptr || spectator != 0 || showTime != 0 || playSubMode == 3) {
+        return;
+    }
+    const int32_t hp = ownDancer->hp;
+    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->myHp)) {
+        bar->SetPos(hp);
+    }
+    ShowControl(m_ui->hpEffect, hp >= -149);
+    ShowControl(m_ui->myFullHp, hp >= 1000);
+}
+
+void CStateGameplay::SetLabel(Ctl2D::CCtlBase* control, const char* text) {
+    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+        label->SetText(text);
+    }
+}
+
+void CStateGameplay::ShowControl(Ctl2D::CCtlBase* control, bool shown) {
+    if (control != nullptr) {
+        control->SetVisible(shown);
+    }
+}
+
+uint32_t CStateGameplay::GroupCount() const {
+    return danceSet != nullptr ? danceSet->GetGroupCount() : 0;
+}
+
+float CStateGameplay::GroupLength(uint32_t group) const {
+    return danceSet != nullptr ? danceSet->GetGroupLength(group) : 0.0f;
+}
+
+uint32_t CStateGameplay::GroupValue(uint32_t group) const {
+    return danceSet != nullptr ? danceSet->GetGroupValue(group) : 0;
+}
+
+void CStateGameplay::Leave() {
+    // The motion loader writes what is freed here: it ends first.
+    if (m_motionLoaderStarted && m_motionLoader.joinable()) {
+        m_motionLoader.join();
+        m_motionLoaderStarted = false;
+    }
+    if (g_pClientConfig != nullptr) {
+        if (playSubMode == 3 || playSubMode == 4) {
+            g_pClientConfig->BindUserKeys();
+        }
+        g_pClientConfig->SetNotesPadPos(m_notesPadPos);
+    }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopVoice();
+        g_pSoundMgr->StopSong();
+    }
+    if (g_pGlowFilter != nullptr) {
+        g_pGlowFilter->active = false;
+    }
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->UseDefaultCamera();
+        g_pCameraMgr->ClearCameraLists();
+    }
+    for (auto& camera : m_fixedCameras) {
+        camera.reset();
+    }
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->DeleteAllNodes();
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        delete dancers[i];
+        dancers[i] = nullptr;
+        delete placeDancers[i];
+        placeDancers[i] = nullptr;
+    }
+    ownDancer = nullptr;
+    if (noteController != nullptr) {
+        noteController->Destroy();
+        delete noteController;
+        noteController = nullptr;
+    }
+    delete replay;
+    replay = nullptr;
+    delete resultsDialog;
+    resultsDialog = nullptr;
+    danceSet.reset();
+    delete stageScene;
+    stageScene = nullptr;
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t handle : m_gameOverPictures) {
+            g_pTextureMgr->ReleaseTexture(handle);
+        }
+        if (m_locusTexture != 0) {
+            g_pTextureMgr->ReleaseTexture(m_locusTexture);
+        }
+    }
+    m_gameOverPictures.clear();
+    m_locusTexture = 0;
+    if (g_pUIPicMgr != nullptr) {
+        const bool toRoom = g_pStateMgr != nullptr && g_pStateMgr->GetRequestedStateId() == 6;
+        g_pUIPicMgr->UnloadPics("gameplay\\");
+        if (!toRoom) {
+            g_pUIPicMgr->UnloadPics("arrow\\");
+        }
+        g_pUIPicMgr->UnloadPics("Statis\\");
+        g_pUIPicMgr->UnloadPics("PlayingExp\\");
+        for (const char* folder : {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\",
+                                   "Item2D_PackUse\\", "MatchItems\\"}) {
+            g_pUIPicMgr->LoadPics(folder);
+        }
+    }
+    if (CRoomMgr* room = g_pRoomMgr) {
+        for (int p = 0; p < CRoomMgr::kPlaceCount; ++p) {
+            room->places[p] = nullptr;
+            room->placeStates[p] = 0;
+        }
+        room->ownPlace = CRoomMgr::kNoPlace;
+        room->gameStarted = 0;
+        room->roomMessagesOn = 1;
+    }
+    CMsg msg;
+    msg.ID(3013);
+    Send(msg, 1);
+    if (g_pZorUIMgr != nullptr) {
+        // The name-tag anchors hang under the layers: each goes with the tags on it.
+        for (Ctl2D::CCtlBase* anchor : m_ui->anchors) {
+            if (anchor != nullptr) {
+                anchor->Detach();
+                anchor->SetNextSibling(nullptr);
+                delete anchor;
+            }
+        }
+        g_pZorUIMgr->ClearScreen2();
+    }
+    m_ui->Forget();
+}

@@ -1,0 +1,247 @@
+// The playing state (id 10): one song danced in a room by up to six players and watched
+// by up to ten spectators. It loads the song's dance set on a second thread, then on its
+// first running frame the stage, the dancers, the chart and the replay recorder; tells the
+// server it is ready (4027) and counts down from the start time of 4028; turns every
+// judgement into combo, life and milestones; reports each dance step (4014) and follows the
+// others' reports (4015); ends with the closing dances and the results dialog, which 4018
+// fills while the recorded song plays behind it; and goes back to the room.
+//
+// Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here. LIMITATIONS: modes
+// 1, 2 and 6 have no frame step yet and leave at the first frame as a room without players
+// does; sub-mode 2 plays as sub-mode 0 (no tick-map exchange); the item battle's items,
+// ShowTime's displays and the chat panel are not drawn.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "2DControl/Delegate.h"
+#include "sound/SoundObj.h"
+#include "state/StateBase.h"
+#include "state/play/PlayRules.h"
+#include "state/play/Results.h"
+#include "state/play/ScoreReport.h"
+
+class CCamera;
+class CDancer;
+class CNoteController;
+class CPasFile;
+class CPlayerInfo;
+class CReplay;
+class CStageScene;
+class CStatisticDlg;
+struct JudgeReport;
+class CNewNote;
+
+namespace Ctl2D {
+class CCtlBase;
+}
+
+class CStateGameplay : public IState {
+public:
+    static constexpr uint32_t kStateId = 10;
+    static constexpr int kPlayers = 6;
+    static constexpr uint8_t kNone = 255;
+
+    CStateGameplay();
+    ~CStateGameplay() override;
+
+    void PreLoad() override;
+    void Load2DInterface() override;
+    void Initialize() override;
+    void Leave() override;
+    void MainStep() override;
+    void OnNetMessage(CMsg& msg) override;
+    void Render() override;
+    bool IsLoading() override;
+    void RenderLoading() override;
+
+    // Returns 1 while the dance-motion loader runs; raises its error once it has ended.
+    int WaitLoading();
+    void LoadPlayResources();
+    void CreateDancers();
+    void UpdateNormal();
+
+    // Judge callbacks.
+    void OnJudge(JudgeReport* report);
+    void OnGradeLife(uint32_t grade);
+    uint32_t OnGradeGauge(uint32_t grade);
+    void SetHpTable(int difficulty);
+    void OnSongMarker(int unused, CNewNote* note);
+    void OnMeasureJudged(uint32_t measure, uint32_t grade);
+
+    // Score reports and the end of play.
+    void SendReady();
+    void SendStepResult();
+    void SendShowTimeStepResult();
+    void SendMeasureResult(uint32_t measure, uint8_t grade);
+    void CheckDeaths();
+    void CheckDeathsByMode();
+    void ShowResults();
+    void RunResultSteps();
+    bool CheckLevelMission();
+
+    // Dancers.
+    void UpdateLeaderSpot();
+    void UpdateTeamSpots();
+    void UpdateDancerEffects();
+    void SortPanelLayers();
+    void FinishDeadDancers();
+    void ShowGameOver();
+    uint8_t GetDisplayIndex(uint8_t place) const;
+    uint32_t GetPlayTime(uint32_t* out = nullptr) const;
+    void ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code);
+    void AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
+                              uint8_t index);
+
+    // Scoreboard and replay view.
+    void RefreshScoreboard();
+    void RefreshLookers();
+    void PlayReplayStep();
+    void StepReplayDancers();
+
+    // Message handlers; each reads the whole message before it changes anything.
+    void OnStartAck(CMsg& msg);
+    void OnPlayerScoreNormal(CMsg& msg);
+    void OnPlaceLeftAck(CMsg& msg);
+    void OnLeaveRoomAck(CMsg& msg);
+    void OnResultsAck(CMsg& msg);
+    void OnComboMilestoneAck(CMsg& msg);
+    void OnMilestoneAck(CMsg& msg);
+    void OnReviveAck(CMsg& msg);
+    void OnItem100876CountAck(CMsg& msg);
+    void SetServerTimeInPlay(CMsg& msg);
+    void OnIgnoredAck(CMsg& msg);
+
+    // What tests and the benchmark read.
+    uint32_t gameMode = 0;
+    uint8_t playSubMode = 0;
+    uint8_t showTime = 0;
+    uint8_t spectator = 0;
+    uint8_t inputEnabled = 1;
+    uint32_t playerCount = 0;
+    uint32_t playersAtStart = 0;
+    uint32_t playPhase = 0;
+    uint32_t startTime = 0;
+    uint32_t songStartClock = 0;
+    uint32_t sevenLaneStartClock = 0;
+    uint32_t measureMs = 0;
+    uint32_t stepIndex = 0;
+    float lastStepRate = 1.0f;
+    uint32_t stepMs = 0;
+    uint32_t noteStarted = 0;
+    int32_t resultsShown = 0;
+    uint8_t seatToDancer[kPlayers];
+    uint8_t ownDisplayIndex = kNone;
+    int32_t roundEnd = 0;
+    int32_t deadCount = 0;
+    uint32_t gameOverClock = 0;
+    uint32_t gameOverShow = 0;
+    uint32_t gameOverFrame = 0;
+    uint32_t gameOverFrames = 0;
+    uint32_t initClock = 0;
+    uint32_t firstStepTime = 0;
+    int32_t firstStepPending = 0;
+    int32_t hpTable[4] = {};
+    uint32_t resultStep = 0;
+    uint32_t resultDoneCount = 0;
+    uint8_t roomNamesFlag = 0;
+    uint32_t songSeconds = 0;
+    uint32_t songLevelValue = 0;
+    uint32_t firstFrameClock = 0;
+    uint32_t voiceSecondA = 0;
+    uint32_t voiceSecondB = 0;
+    uint32_t lastCombo = 0;
+    play::StepCounts stepCounts;
+    std::vector<uint8_t> gradeLog;
+    uint32_t showTimeActive = 0;
+    uint32_t itemJudged = 0;
+    uint32_t itemHits = 0;
+    int32_t songMarkerSeen = 0;
+    int32_t petLoops = 0;
+    int32_t measureReports = 0;
+    uint8_t missionDone = 0;
+    uint8_t petDanceByte = 0;
+    uint8_t teamRoom = 0;
+    int32_t spotSeat[3] = {-1, -1, -1};
+    int32_t spotList[3] = {-1, -1, -1};
+    int32_t moveActive[3] = {};
+    uint32_t moveStartTime = 0;
+    int32_t moveSeats[3][2] = {};
+    float movePos[3][2][3] = {};
+    play::BoardRows board{};
+    uint8_t resultRow[kPlayers];
+    int32_t nextState = -1;
+    uint32_t replayStep = 0;
+    uint32_t replayRecordIndex = 0;
+    int32_t replayStepState = 0;
+    uint32_t replayStepClock = 0;
+    float replayStepMs = 0;
+    uint8_t replayViewStarted = 0;
+    int32_t gaugeLevelValues[3] = {};
+    int32_t showTimeDurations[3] = {8000, 12000, 18000};
+    std::vector<int32_t> rankingOrder;
+    std::deque<std::pair<uint32_t, float>> stepQueues[kPlayers];
+
+    CStageScene* stageScene = nullptr;
+    CNoteController* noteController = nullptr;
+    CDancer* ownDancer = nullptr;
+    CDancer* dancers[kPlayers] = {};
+    CDancer* placeDancers[kPlayers] = {};
+    CReplay* replay = nullptr;
+    CStatisticDlg* resultsDialog = nullptr;
+    std::unique_ptr<CPasFile> danceSet;
+    CDelegateList delegates;
+
+private:
+    struct Controls;
+    struct Walk {
+        int32_t active = 0;
+        int32_t place = -1;
+        float x = 0, y = 0, z = 0;
+        uint32_t start = 0;
+    };
+
+    static void MotionLoaderEntry(CStateGameplay* self);
+    void LoadDanceSet();
+    void SendNobodyPlays();
+    void RegisterJudgeCallbacks();
+    void Countdown();
+    void PlayFrame();
+    void UpdateLifeBar();
+    void StartReplayView();
+    void Send(CMsg& msg, int flag);
+    uint32_t GroupCount() const;
+    float GroupLength(uint32_t group) const;
+    uint32_t GroupValue(uint32_t group) const;
+    // The local step's tail shared by both step reports.
+    void StepOthers();
+    void StepOwn(float rate);
+    void SetLabel(Ctl2D::CCtlBase* control, const char* text);
+    void ShowControl(Ctl2D::CCtlBase* control, bool shown);
+    void ChangeTo(uint32_t state);
+
+    std::unique_ptr<Controls> m_ui;
+    std::unique_ptr<CCamera> m_fixedCameras[6];
+    int32_t m_cameraIndex = -1;
+    CSoundObj m_warningVoice;
+    std::thread m_motionLoader;
+    bool m_motionLoaderStarted = false;
+    std::atomic<bool> m_motionLoaderDone{false};
+    std::vector<uint32_t> m_gameOverPictures;
+    uint32_t m_locusTexture = 0;
+    uint8_t m_notesPadPos = 0;
+    uint8_t m_effectsPrimed = 0;
+    uint32_t m_showTimeEnd = 0;
+    Walk m_walks[kPlayers];
+    uint8_t m_stepsPlayed = 0;
+    uint32_t m_expressionStart = 0;
+    std::vector<uint32_t> m_expressionFrames[kPlayers];
+    uint32_t m_expressionFrame[kPlayers] = {};
+    std::vector<ResultRow> m_teamResults[4];
+};

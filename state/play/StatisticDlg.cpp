@@ -1,0 +1,426 @@
+#include "state/play/StatisticDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "sound/SoundMgr.h"
+#include "state/play/PlayRules.h"
+#include "state/play/Results.h"
+#include "system/CameraMgr.h"
+#include "system/File.h"
+#include "system/FrameClock.h"
+#include "system/Kernel.h"
+#include "system/UIPicMgr.h"
+
+namespace {
+
+constexpr uint32_t kTeamColours[4] = {0xFFFFFFFFu, 0xFFFFA500u, 0xFF4FE400u, 0xFF53C8FFu};
+
+struct MissionText {
+    int32_t level;
+    const char* first;
+    const char* second; // null: not written
+};
+
+constexpr MissionText kMissions[] = {
+    {3, "完成一首3级的歌曲，", "并且完成50combo以上既可升级。"},
+    {5, "在组队模式下完成一首歌曲，", "并且完成50combo以上既可升级。"},
+    {7, "顺利完成一次情侣模式，", "并且成功添加一位好友。"},
+    {9, "小屋橱柜中拥有4件物品，即可过关。", nullptr},
+    {11, "顺利完成一首5级的歌曲，", "并且完成100combo以上既可过关。"},
+    {13, "顺利完成一次PK模式，", "并且获得胜利既可过关。"},
+    {15, "顺利完成一局倾斜模式，", "并且命中率达到80％既可过关。"},
+    {17, "顺利完成一首6级的歌曲，", "并且完成100Combo以上既可以过关。"},
+    {19, "顺利完成一首7级的歌曲，", "并且notes的Miss数不超过20个。"},
+    {22, "顺利完成一首3级的反箭模式，", "并且完成50combo以上既可以过关。"},
+    {24, "顺利完成一首8级的歌曲，", "并且完成200Combo以上既可以过关。"},
+    {29, "顺利完成一首5级歌曲，", "并且使用4倍速既可以完成任务。"},
+    {34, "顺利完成一首6级歌曲，", "并且使用4倍速既可以完成任务。"},
+    {39, "顺利完成一首7级歌曲，", "并且使用1倍速既可以完成任务。"},
+    {41, "顺利完成一首6级歌曲，", "并且Notes的Miss数不超过3个。"},
+    {44, "顺利完成一首7级歌曲，", "并且命中率达到98％既可以完成任务。"},
+    {49, "顺利完成一首8级歌曲，", "其中Perfect率达到90％既可以完成任务。"},
+    {54, "顺利完成一首9级歌曲，", "并且Perfect率达到90％既可以完成任务。"},
+    {59, "顺利完成一首10级歌曲，", "并且完成400combo既可以完成任务。"},
+    {64, "顺利完成一首11级歌曲，", "并且完成600combo既可以完成任务。"},
+    {69, "顺利完成一首11级歌曲，", "并且使用5倍速既可以完成任务。"},
+    {74, "顺利完成一首12级歌曲，", "并且使用5倍速既可以完成任务。"},
+    {79, "顺利完成一首9级歌曲，使用6倍速，", "并且notes全连。"},
+    {84, "顺利完成一首10级歌曲，使用6倍速，", "并且notes全连。"},
+    {89, "顺利完成一首11级歌曲，使用6倍速，", "并且notes全连。"},
+    {94, "顺利完成一首12级歌曲，使用6倍速，", "并且notes全连。"},
+    {98, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
+};
+
+// The three-hour notice is shown once per run.
+bool g_threeHourNoticePending = true;
+
+void DlgSetText(Ctl2D::CCtlBase* c, const char* text) {
+    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
+        label->SetText(text);
+    }
+}
+void DlgSetNumber(Ctl2D::CCtlBase* c, int32_t v) {
+    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+        num->SetValue(v);
+    } else {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", v);
+        DlgSetText(c, text);
+    }
+}
+void DlgShow(Ctl2D::CCtlBase* c, bool shown) {
+    if (c != nullptr) {
+        c->SetVisible(shown);
+    }
+}
+void DlgRestartEffect(const char* name) {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    if (Ctl2D::IEffect* e = g_pZorUIMgr->FindEffect(name)) {
+        e->Rewind();
+        e->SetStopped(false);
+    }
+}
+void DlgPlaySound(int index) {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlayEffect(index, true, 0);
+    }
+}
+uint32_t DlgNow() {
+    return FrameTime();
+}
+
+} // namespace
+
+CStatisticDlg::CStatisticDlg(uint8_t layoutKind, uint8_t missionDone, uint8_t petCounter)
+    : m_layoutKind(layoutKind), m_levelFlag(missionDone), m_petCounter(petCounter) {}
+
+CStatisticDlg::~CStatisticDlg() {
+    if (g_pZorUIMgr != nullptr && IsCreated()) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
+Ctl2D::CCtlBase* CStatisticDlg::Find(const char* format, int n) const {
+    if (g_pZorUIMgr == nullptr) {
+        return nullptr;
+    }
+    char name[64];
+    if (n >= 0) {
+        std::snprintf(name, sizeof name, format, n);
+    } else {
+        std::snprintf(name, sizeof name, "%s", format);
+    }
+    return g_pZorUIMgr->FindControl(name);
+}
+
+void CStatisticDlg::Initialize() {
+    const CRoomMgr* room = g_pRoomMgr;
+    SetCurrentArc("Datas\\UI.bin");
+    if (g_pZorUIMgr != nullptr) {
+        const bool match = room != nullptr && room->currentServer == 5;
+        const char* layout = "Statis\\ZorStatistic.xml";
+        if (match) {
+            layout = m_layoutKind == 5     ? "MatchStatis\\ZorItemStatistic.xml"
+                     : room->showTime != 0 ? "MatchStatis\\ZorShowTimeStatistic.xml"
+                                           : "MatchStatis\\ZorStatistic.xml";
+        } else if (room != nullptr && room->showTime != 0) {
+            layout = "Statis\\ZorShowTimeStatistic.xml";
+        } else if (m_layoutKind == 5) {
+            layout = "Statis\\ZorItemStatistic.xml";
+        } else if (room != nullptr && room->subMode == 3) {
+            layout = "Statis\\ZorMoveUpStatistic.xml";
+        } else if (m_layoutKind == 6) {
+            layout = "Statis\\ZorPetStatistic.xml";
+        }
+        g_pZorUIMgr->OpenDialogScreen(layout, true);
+        g_pZorUIMgr->ShowDialogShade(false);
+        if (g_pUIPicMgr != nullptr) {
+            g_pUIPicMgr->GetPicture(match ? "MatchStatis\\Level.an" : "Statis\\Level.an",
+                                    &m_gradePictures);
+        }
+        if (Ctl2D::CCtlBase* ok = Find("ok")) {
+            ok->List(2).Append(MakeMemberDelegate(this, &CStatisticDlg::OnOkClick));
+            ok->SetEnabled(false);
+        }
+        if (Ctl2D::CCtlBase* save = Find("saverecord")) {
+            save->List(2).Append(MakeMemberDelegate(this, &CStatisticDlg::OnSaveRecordClick));
+            DlgShow(save, !m_spectator);
+            save->SetEnabled(!m_spectator);
+        }
+        DlgShow(Find("YouWin"), false);
+        DlgShow(Find("YouLose"), false);
+        for (const char* name : {"exp", "expadd", "expall", "MissionDlg"}) {
+            DlgShow(Find(name), false);
+        }
+        for (int i = 1; i <= kRows; ++i) {
+            DlgShow(Find("Rank%d", i), false);
+            DlgShow(Find("levelup%d", i), false);
+            DlgShow(Find("pad%d", i), false);
+            DlgSetText(Find("nick%d", i), "");
+            DlgSetText(Find("level%d", i), "");
+        }
+    }
+    // The result message of the song: 0, the level flag and, in the pet layout, the counter.
+    CMsg msg;
+    msg.ID(4016) << uint8_t{0} << m_levelFlag;
+    if (m_layoutKind == 6) {
+        msg << m_petCounter;
+    }
+    if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
+        g_pKernel->GetNetHandler()->SendMsg(msg, 1, 0);
+    }
+    m_sent = true;
+    if (g_pRoomMgr != nullptr) {
+        g_pRoomMgr->showTime = 0;
+    }
+}
+
+void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
+    if (!m_firstRow) {
+        m_firstRow = true;
+        m_firstRowTime = DlgNow();
+    }
+    const CRoomMgr* room = g_pRoomMgr;
+    const bool match = room != nullptr && room->currentServer >= 5;
+    if (!match) {
+        if (Ctl2D::CCtlBase* ok = Find("ok")) {
+            ok->SetEnabled(true);
+        }
+    }
+    if (row.rank != 1) {
+        m_allFirst = false;
+    }
+    if (row.rank != 255) {
+        m_noneRanked = false;
+    }
+    // The hit rate goes back into the row whether the row is shown or not.
+    const float judged =
+        static_cast<float>(row.counts[0] + row.counts[1] + row.counts[2] + row.counts[3]);
+    row.hitRate =
+        judged == 0.0f ? 0.0f : static_cast<float>(row.counts[0] + row.counts[1]) / judged * 100.0f;
+    const int n = index + 1;
+    const bool shown = index >= 0 && index < kRows;
+    if (room != nullptr && row.place == room->ownPlace) {
+        uint32_t players = 0;
+        for (int p = 0; p < CRoomMgr::kPlayerPlaces; ++p) {
+            players += room->places[p] != nullptr ? 1 : 0;
+        }
+        const bool byTeams = m_layoutKind == 1 || room->teamLayout != 0;
+        m_won =
+            play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()), byTeams);
+        m_expGained = row.experience;
+        m_expBonus = row.shownValue;
+        m_levelFlag = row.levelGained != 0 ? 1 : 0;
+        m_missionPending = row.resultByte;
+        m_ownLevel = g_pUserMgr != nullptr && g_pUserMgr->GetLocalPlayer() != nullptr
+                         ? g_pUserMgr->GetLocalPlayer()->level
+                         : row.record.level;
+    }
+    if (!shown) {
+        return;
+    }
+    DlgShow(Find("Rank%d", n), true);
+    DlgSetNumber(Find("rank%d", n), row.rank == 255 ? 0 : row.rank);
+    const bool levelUp = (m_layoutKind == 6 ? row.petByte : row.levelGained) != 0;
+    DlgShow(Find("rank%d", n), !levelUp);
+    DlgShow(Find("levelup%d", n), levelUp);
+    if (levelUp) {
+        DlgPlaySound(36);
+    }
+    if (Ctl2D::CCtlBase* nick = Find("nick%d", n)) {
+        DlgSetText(nick, row.record.name);
+        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(nick)) {
+            label->m_textColour = kTeamColours[row.record.team & 3];
+        }
+    }
+    DlgSetNumber(Find("perfect%d", n), static_cast<int32_t>(row.counts[0]));
+    DlgSetNumber(Find("cool%d", n), static_cast<int32_t>(row.counts[1]));
+    DlgSetNumber(Find("bad%d", n), static_cast<int32_t>(row.counts[2]));
+    DlgSetNumber(Find("miss%d", n), static_cast<int32_t>(row.counts[3]));
+    DlgSetNumber(Find("combo%d", n), static_cast<int32_t>(row.maxCombo));
+    DlgSetNumber(Find("score%d", n), static_cast<int32_t>(row.resultScore));
+    const bool all = row.hitRate == 100.0f;
+    DlgShow(Find("AllCombo%d", n), all);
+    for (const char* part : {"hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
+        DlgShow(Find(part, n), !all);
+    }
+    if (!all) {
+        DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
+        DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+    }
+    const int grade = play::GradePicture(row.hitRate);
+    if (grade < static_cast<int>(m_gradePictures.size())) {
+        if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
+            level->SetAniFrames({m_gradePictures[grade]});
+        }
+    }
+    // Play-time notices for the local player.
+    const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    if (me != nullptr && std::strcmp(me->name, row.record.name) == 0 && row.onlineTimeMode == 0 &&
+        g_pZorUIMgr != nullptr) {
+        const uint32_t hours = row.onlineMinutes / 60;
+        if (hours >= 3 && hours < 5 && g_threeHourNoticePending) {
+            g_pZorUIMgr->MessageBox(1, true);
+            g_pZorUIMgr->SetMessageText(
+                plat::Gbk("您的游戏已经时间超过3小时，为了您的健康请注意休息拉！"));
+            g_threeHourNoticePending = false;
+        } else if (hours >= 5) {
+            g_pZorUIMgr->MessageBox(1, true);
+            g_pZorUIMgr->SetMessageText(plat::Gbk(
+                "您的游戏时间已超过5个小时 已无法在游戏内获得经验值 请切换到zazevav挂机"));
+        }
+    }
+}
+
+void CStatisticDlg::Update() {
+    if (m_closed) {
+        return;
+    }
+    ILocalTime* clock = FrameClock();
+    const auto after = [&](uint32_t ms) {
+        return clock != nullptr && clock->IsTimeUp(&m_revealTimer, ms, 1);
+    };
+    if (m_firstRow) {
+        switch (m_phase) {
+        case 1:
+            if (m_revealed < m_rowCount && after(300)) {
+                if (m_revealed < kRows) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "tranwinRank%d", m_revealed + 1);
+                    DlgRestartEffect(name);
+                    DlgPlaySound(20);
+                }
+                if (++m_revealed >= m_rowCount) {
+                    m_phase = 2;
+                }
+            } else if (m_revealed >= m_rowCount) {
+                m_phase = 2;
+            }
+            break;
+        case 2:
+            if (after(1500)) {
+                for (const char* name : {"exp", "expadd", "expall"}) {
+                    DlgShow(Find(name), true);
+                }
+                if (m_expGained == 0) {
+                    m_phase = 4;
+                } else {
+                    const int32_t gained =
+                        static_cast<int32_t>(std::min<uint32_t>(m_expGained, 99999));
+                    DlgSetNumber(Find("exp"), gained);
+                    DlgSetNumber(Find("expadd"), static_cast<int32_t>(m_expBonus));
+                    DlgSetNumber(Find("expall"), gained + static_cast<int32_t>(m_expBonus));
+                    DlgPlaySound(21);
+                    m_phase = 3;
+                }
+            }
+            break;
+        case 3:
+            if (after(500)) {
+                m_phase = 4;
+            }
+            break;
+        case 4:
+            if (after(500)) {
+                if (!m_spectator) {
+                    DlgShow(Find(m_won ? "YouWin" : "YouLose"), true);
+                    DlgRestartEffect(m_won ? "scalewin" : "scalelose");
+                }
+                DlgPlaySound(22);
+                m_phase = 5;
+            }
+            break;
+        case 5:
+            if (after(300)) {
+                m_phase = 6;
+            }
+            break;
+        case 6:
+            if (after(500)) {
+                const bool match = g_pRoomMgr != nullptr && g_pRoomMgr->currentServer == 5;
+                if (m_layoutKind != 6 && m_levelFlag == 0 && m_missionPending != 0 && !match) {
+                    ShowMissionTexts();
+                    DlgShow(Find("MissionDlg"), true);
+                }
+                m_phase = 7;
+            }
+            break;
+        default:
+            break;
+        }
+        // The timed close; a clock that went back counts as no time.
+        const uint32_t now = DlgNow();
+        const uint32_t waited = now >= m_firstRowTime ? now - m_firstRowTime : 0;
+        if (waited >= kCloseAfterMs) {
+            Closing(false);
+        }
+    }
+}
+
+void CStatisticDlg::ShowMissionTexts() {
+    DlgSetText(Find("Notice0"), plat::Gbk("注意：在任务没有完成之前进行的"));
+    DlgSetText(Find("Notice1"), plat::Gbk("游戏将不再获得经验值。"));
+    if (m_ownLevel == 0 || m_ownLevel == 1) {
+        DlgSetText(Find("Mission0"), "");
+        DlgSetText(Find("Mission1"), "");
+        return;
+    }
+    for (const MissionText& m : kMissions) {
+        if (m.level == m_ownLevel) {
+            DlgSetText(Find("Mission0"), plat::Gbk(m.first));
+            if (m.second != nullptr) {
+                DlgSetText(Find("Mission1"), plat::Gbk(m.second));
+            }
+        }
+    }
+}
+
+void CStatisticDlg::OnOkClick(uintptr_t, uintptr_t, uintptr_t) {
+    Closing(true);
+}
+
+void CStatisticDlg::Closing(bool byOk) {
+    if (m_closed) {
+        return;
+    }
+    const CRoomMgr* room = g_pRoomMgr;
+    nextState = room != nullptr && room->ownPlace < CRoomMgr::kPlaceCount &&
+                        room->placeStates[room->ownPlace] == CRoomMgr::kPlaceKicked
+                    ? 3
+                    : 6;
+    if (room != nullptr && room->currentServer >= 5) {
+        nextState = 16;
+        CMsg msg;
+        msg.ID(1009);
+        if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
+            g_pKernel->GetNetHandler()->SendMsg(msg, 1, 0);
+        }
+    }
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->currentCamera = nullptr;
+    }
+    if (g_pZorUIMgr != nullptr) {
+        if (byOk || !g_pZorUIMgr->IsFading()) {
+            g_pZorUIMgr->FadeOut(1000);
+        }
+        g_pZorUIMgr->EnableStateScreen(false);
+        if (byOk) {
+            g_pZorUIMgr->EnableDialogScreen(false);
+        }
+    }
+    m_closed = true;
+}

@@ -1,0 +1,70 @@
+// The results dialog of a song: up to six rows revealed one after another, the own
+// experience counted up, the win or lose banner and the level-mission reminder; it closes
+// on OK or 30 s after the first row and names the state that follows (3 lobby, 6 room,
+// 16 ranking page). Opening it sends 4016 {u8 0, u8 level flag[, u8 pet counter]}.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "2DControl/DialogBase.h"
+
+struct ResultRow;
+namespace Ctl2D {
+class CCtlBase;
+}
+
+class CStatisticDlg : public CDialogBase {
+public:
+    static constexpr int kRows = 6;
+    static constexpr uint32_t kCloseAfterMs = 30000;
+
+    CStatisticDlg(uint8_t layoutKind, uint8_t missionDone, uint8_t petCounter);
+    ~CStatisticDlg() override;
+
+    void SetSpectator(bool spectator) { m_spectator = spectator; }
+    void SetRowCount(int rows) { m_rowCount = rows; }
+    // Fills row 0-5 (later rows count only); the hit rate goes back into the row.
+    void SetPlayerRow(ResultRow& row, int index);
+    void OnOkClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0);
+    void OnSaveRecordClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0) { saveReplay = true; }
+
+    bool saveReplay = false;
+    int32_t nextState = 6;
+    uint32_t petBonusCount = 0;
+
+    // What tests read.
+    int RevealPhase() const { return m_phase; }
+    int RevealedRows() const { return m_revealed; }
+    bool Won() const { return m_won; }
+    bool Sent4016() const { return m_sent; }
+
+protected:
+    void Initialize() override;
+    void Update() override;
+
+private:
+    Ctl2D::CCtlBase* Find(const char* format, int n = -1) const;
+    void ShowMissionTexts();
+    void Closing(bool byOk);
+
+    uint8_t m_layoutKind;
+    uint8_t m_levelFlag;
+    uint8_t m_petCounter;
+    bool m_spectator = true;
+    int m_rowCount = 0;
+    int m_revealed = 0;
+    int m_phase = 1;
+    uint32_t m_revealTimer = 0;
+    uint32_t m_firstRowTime = 0xFFFFFFFFu;
+    bool m_firstRow = false;
+    bool m_allFirst = true;
+    bool m_noneRanked = true;
+    bool m_won = false;
+    bool m_sent = false;
+    uint32_t m_expGained = 0;
+    uint32_t m_expBonus = 0;
+    uint8_t m_missionPending = 0;
+    int32_t m_ownLevel = 0;
+    std::vector<uint32_t> m_gradePictures;
+};

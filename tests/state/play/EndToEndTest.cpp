@@ -1,0 +1,216 @@
+// The sample song end to end, headless: the in-process loopback server speaking the sample
+// world, the real network library and state manager, the room's start reply, the whole
+// song with presses through the input mapper, the results and the way back to the room.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "2DControl/Delegate.h"
+#include "character/Dancer.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "note/SongMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/net/Netvio.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "state/play/StatisticDlg.h"
+#include "system/File.h"
+#include "system/HiResTimer.h"
+#include "system/InputMapper.h"
+#include "system/Kernel.h"
+#include "system/StateMgr.h"
+#include "tests/support/ExactClock.h"
+#include "tests/support/FakeServices.h"
+#include "tools/loopback/LoopbackWorld.h"
+
+namespace {
+
+constexpr uint32_t kEndLaneKeys[4] = {31, 32, 33, 57};
+
+// The server clock of the client: the world's own clock.
+class WorldTime : public test::FakeNormalTimer {
+public:
+    explicit WorldTime(const uint64_t* now) : m_now(now) {}
+    uint32_t GetTime() override { return static_cast<uint32_t>(*m_now); }
+
+private:
+    const uint64_t* m_now;
+};
+
+// Ids the client received, counted after the state manager saw them.
+struct Seen {
+    std::map<uint16_t, int> ids;
+    void OnNetMessage(CMsg& msg) { ++ids[msg.GetID()]; }
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus
+        // a literal.
+        std::string sample = ZOR_BINARY_DIR;
+        sample += "/sample";
+        std::filesystem::current_path(sample);
+        plat::SetClockSource(&clock);
+        timer = std::make_unique<CHiResTimer>();
+        localTime = new test::FakeLocalTime;
+        localTime->time = clock.TickCount();
+        std::string error;
+        world::World w;
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
+        served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
+        served->Attach(server);
+        ASSERT_TRUE(server.Start(0)) << server.LastError();
+        net = CreateNetvio();
+        kernel = std::make_unique<CKernel>(new WorldTime(&now), localTime, net);
+        CArcFile::StartArc("Datas");
+        songs.Init();
+        for (uint32_t key : kEndLaneKeys) {
+            mapper.Bind(key, key);
+        }
+        states = std::make_unique<CStateMgr>();
+        states->Start();
+        net->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
+        ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(RunUntil([&] { return net->IsConnected(); }));
+    }
+    void TearDown() override {
+        states.reset();
+        if (net != nullptr) {
+            net->m_receivers.Remove(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
+        }
+        server.Stop();
+        CArcFile::EndArc();
+        ClearCurrentArc();
+        kernel.reset();
+        timer.reset();
+        plat::SetClockSource(nullptr);
+        std::filesystem::current_path(m_previous);
+    }
+
+    CStateGameplay* Play() const {
+        return dynamic_cast<CStateGameplay*>(states->GetCurrentState());
+    }
+    void Press() {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (released[lane]) {
+                mapper.OnRawEvent({INPUT_KEY_UP, kEndLaneKeys[lane], 0});
+                released[lane] = false;
+            }
+        }
+        CStateGameplay* play = Play();
+        CNewNote* note = play != nullptr && play->noteController != nullptr
+                             ? play->noteController->GetNote()
+                             : nullptr;
+        if (note == nullptr || note->GetState() != CNewNote::STATE_PLAYING) {
+            return;
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            const auto& pending = note->Pending(lane);
+            if (!pending.empty() &&
+                static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <= 3.2f &&
+                pending.front().AbsoluteTick() != lastPressed[lane]) {
+                lastPressed[lane] = pending.front().AbsoluteTick();
+                mapper.OnRawEvent({INPUT_KEY_DOWN, kEndLaneKeys[lane], 0});
+                released[lane] = true;
+            }
+        }
+    }
+    // One frame; the server runs on its own thread, so each frame also yields to it.
+    void Frame() {
+        Press();
+        clock.counter += test::ExactClock::kCountsPerSecond / 60;
+        localTime->time = clock.TickCount();
+        localTime->elapsed = 16;
+        now += 16;
+        server.Wake();
+        net->Poll();
+        states->Update();
+        mapper.ClearEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    // Frames until done() or a deadline of real time: the server and the loaders run on
+    // threads of their own, however loaded the machine.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            Frame();
+        }
+        return true;
+    }
+    void Send(CMsg msg) { ASSERT_TRUE(net->SendMsg(msg, 1, 0)); }
+
+    std::filesystem::path m_previous;
+    test::ExactClock clock;
+    std::unique_ptr<CHiResTimer> timer;
+    test::FakeLocalTime* localTime = nullptr;
+    uint64_t now = 10000;
+    CLoopbackServer server;
+    std::unique_ptr<CLoopbackWorld> served;
+    INetHandler* net = nullptr;
+    std::unique_ptr<CKernel> kernel;
+    CRoomMgr room;
+    CUserMgr users;
+    CSongMgr songs;
+    CInputMapper mapper;
+    std::unique_ptr<CStateMgr> states;
+    Seen seen;
+    bool released[4] = {};
+    uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
+};
+
+TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
+    Send(CMsg().ID(2000));
+    ASSERT_TRUE(RunUntil([&] { return users.GetLocalPlayer() != nullptr; }));
+    states->ChangeState(6);
+    CMsg create;
+    create.ID(2004) << "Practice";
+    Send(create);
+    // The room answers once it runs (a loading state gets no messages).
+    ASSERT_TRUE(RunUntil([&] {
+        return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6 &&
+               states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+    }));
+    ASSERT_EQ(room.GetPlayerCount(), 1);
+
+    Send(CMsg().ID(4010));
+    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+        << "state " << states->GetCurrentStateId() << " phase "
+        << (Play() != nullptr ? Play()->playPhase : 99) << " 4011 " << seen.ids[4011] << " 4028 "
+        << seen.ids[4028] << " loading " << (Play() != nullptr ? Play()->IsLoading() : false);
+    EXPECT_EQ(seen.ids[4011], 1);
+    EXPECT_EQ(seen.ids[4028], 1);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }));
+    ASSERT_NE(Play()->ownDancer, nullptr);
+
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[4015] >= 1; }));
+    EXPECT_GT(Play()->ownDancer->score, 0);
+    ASSERT_TRUE(RunUntil([&] { return Play()->resultStep != 0 || Play()->resultsShown != 0; }));
+    EXPECT_GT(Play()->ownDancer->perfectCount + Play()->ownDancer->coolCount, 30u);
+    EXPECT_EQ(Play()->ownDancer->missCount, 0u);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 6; }));
+    EXPECT_EQ(seen.ids[4018], 1);
+    EXPECT_EQ(Play()->ownDancer, nullptr); // the replay view replaced the dancers
+    EXPECT_EQ(Play()->replay->GetState(), CReplay::CLOCK);
+    EXPECT_EQ(Play()->ownDisplayIndex, 0);
+
+    Play()->resultsDialog->OnOkClick();
+    ASSERT_TRUE(RunUntil([&] { return states->GetCurrentStateId() == 6; }));
+    EXPECT_TRUE(RunUntil([&] { return seen.ids[3014] >= 1; }));
+}
+
+} // namespace

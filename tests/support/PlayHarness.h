@@ -1,0 +1,87 @@
+// A whole song in process, headless: the real state manager and playing state on an exact
+// clock, a fake network whose other end this harness plays as the server (4027 -> 4028,
+// each 4014 -> the 4015 of every player, 4016 -> 4018), a room of up to six players, a
+// written chart, song list and dance set, and a press script fed through the input mapper.
+//
+// The server's score rule: a player's score grows by 100 per perfect, 50 per cool and 10 per
+// bad of each report. The other players report every step as 8 perfect, 1 cool and 1 miss.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "note/NoteFile.h"
+#include "note/SongMgr.h"
+#include "platform/net/Netvio.h"
+#include "system/HiResTimer.h"
+#include "system/InputMapper.h"
+#include "system/Kernel.h"
+#include "system/StateMgr.h"
+#include "tests/support/ExactClock.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+class CStateGameplay;
+
+namespace test {
+
+class PlayHarness {
+public:
+    // The chart: ten measures at 120 beats per minute, one tap a beat from measure 1 to 8,
+    // lanes 0-3 in turn; a level length of 20 s; a dance set of six groups of 4 measures
+    // (header 4: 500 ms a measure, 2000 ms a step).
+    static constexpr int kNotes = 32;
+
+    explicit PlayHarness(int players, uint8_t ownPlace = 0);
+    ~PlayHarness();
+    PlayHarness(const PlayHarness&) = delete;
+    PlayHarness& operator=(const PlayHarness&) = delete;
+
+    // Notes (0 to kNotes - 1) the script lets pass unpressed.
+    std::set<int> skipped;
+
+    // One 16.667 ms frame: presses due, the server's answers, the state manager's update.
+    void Frame();
+    // Frames until done() or limit frames; false at the limit.
+    bool RunUntil(const std::function<bool()>& done, int limit = 4000);
+    CStateGameplay* Play() const;
+    uint32_t CurrentState() const { return states->GetCurrentStateId(); }
+
+    // Every message the client sent, in order.
+    std::vector<CMsg> Sent(uint16_t id) const;
+    const std::vector<CMsg>& AllSent() const { return net->sent; }
+    uint32_t ServerScore(int place) const { return scores[place]; }
+
+    ScopedTempDir dir;
+    ExactClock clock;
+    std::unique_ptr<CHiResTimer> timer;
+    FakeLocalTime* localTime = nullptr;
+    FakeNetHandler* net = nullptr;
+    FakeNormalTimer* normalTimer = nullptr;
+    std::unique_ptr<CKernel> kernel;
+    CRoomMgr room;
+    CUserMgr users;
+    CSongMgr songs;
+    CInputMapper mapper;
+    CPlayerInfo players[6];
+    NoteHeader header{};
+    std::unique_ptr<CStateMgr> states;
+
+private:
+    void Serve();
+    void PressDue();
+
+    std::size_t m_served = 0;
+    uint32_t scores[6] = {};
+    int m_playerCount = 0;
+    std::set<uint64_t> m_pressed; // notes pressed, by absolute tick and lane
+    int m_releaseLane[7] = {-1, -1, -1, -1, -1, -1, -1};
+};
+
+} // namespace test

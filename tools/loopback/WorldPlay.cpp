@@ -1,0 +1,234 @@
+// The loopback world's replies while a song is played in a room.
+#include "tools/loopback/WorldPlay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "tools/loopback/LoopbackWorld.h"
+
+namespace world {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 84;
+
+uint32_t FloatBits(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+}
+
+Wire& PutHeader(Wire& w, const std::vector<uint8_t>& header) {
+    for (std::size_t i = 0; i < kHeaderBytes; ++i) {
+        w.U8(i < header.size() ? header[i] : 0);
+    }
+    return w;
+}
+
+} // namespace
+
+uint32_t ScoreOf(uint32_t perfect, uint32_t cool, uint32_t bad) {
+    return 100 * perfect + 50 * cool + 10 * bad;
+}
+
+CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
+                const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode, Break brk) {
+    Wire w(4011, brk);
+    w.I32(result);
+    if (result != 0) {
+        return w.Done();
+    }
+    PutHeader(w, headerA);
+    if (subMode != 3 && subMode != 4) {
+        PutHeader(w, headerB);
+    }
+    if (mode == 5) {
+        w.U8(0).U8(0);
+    } else if (mode == 6) {
+        w.U32(0).U8(0);
+    }
+    return w.Done();
+}
+
+CMsg StartAt(uint32_t serverMs, Break brk) {
+    return Wire(4028, brk).U32(serverMs).Done();
+}
+
+CMsg PlaceScore(const PlaceReport& r, Break brk) {
+    Wire w(4015, brk);
+    w.Place(r.place).U32(r.group).U32(FloatBits(r.length)).U32(r.score).I32(r.life);
+    w.U32(r.counts[0]).U32(r.counts[1]).U32(r.counts[2]).U32(r.misses);
+    return w.Done();
+}
+
+CMsg Results(const std::vector<ResultEntry>& entries, Break brk) {
+    Wire w(4018, brk);
+    w.Count(static_cast<uint32_t>(entries.size()));
+    for (const ResultEntry& e : entries) {
+        w.Place(e.place);
+        for (uint32_t c : e.counts) {
+            w.U32(c);
+        }
+        w.U32(e.maxCombo).U32(e.score).U8(e.rank).U32(e.experience).U32(0).U8(0).U32(0).U8(0);
+        w.U8(0).U32(0).U32(0);
+    }
+    return w.Done();
+}
+
+CMsg ComboMilestone(uint8_t place, uint16_t code, Break brk) {
+    return Wire(4036, brk).Place(place).U16(code).Done();
+}
+
+CMsg Milestone(uint8_t place, uint16_t code, Break brk) {
+    return Wire(4045, brk).Place(place).U16(code).Done();
+}
+
+CMsg ReviveReply(uint8_t result, uint32_t left, Break brk) {
+    Wire w(4075, brk);
+    w.U8(result);
+    if (result == 0) {
+        w.U32(left);
+    }
+    return w.Done();
+}
+
+} // namespace world
+
+// The running scores of one room's song, by place.
+struct CLoopbackWorld::PlayScores {
+    uint32_t scores[6] = {};
+    uint32_t counts[6][4] = {};
+    uint32_t maxCombo[6] = {};
+};
+
+void CLoopbackWorld::AttachPlay() {
+    using namespace world;
+    using Replies = std::vector<CMsg>;
+    // The room's own-place actions, answered to the whole room.
+    const auto roomOf = [this](ConnId conn) -> LiveRoom* {
+        Session& s = Get(conn);
+        return s.room >= 0 ? &m_rooms[static_cast<std::size_t>(s.room)] : nullptr;
+    };
+    m_server->SetReply(4010, [this, roomOf](ConnId conn, CMsg&) {
+        LiveRoom* room = roomOf(conn);
+        if (room == nullptr) {
+            return Replies{};
+        }
+        const RoomHeader& h = room->Header();
+        // The chart header the sample build wrote for the room's song.
+        char path[64];
+        std::snprintf(path, sizeof path, "headers/vktm%04u.vgn.hdr", h.song + 1);
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> header{std::istreambuf_iterator<char>(in), {}};
+        const int32_t result = header.size() >= 84 ? 0 : 1;
+        m_plays[Get(conn).room] = std::make_shared<PlayScores>();
+        ToRoom(Get(conn).room, StartReply(result, header, header, h.mode, h.subMode));
+        return Replies{};
+    });
+    m_server->SetReply(4027, [this](ConnId, CMsg&) {
+        return Replies{StartAt(static_cast<uint32_t>(m_clock() + 1000))};
+    });
+    m_server->SetReply(4014, [this, roomOf](ConnId conn, CMsg& request) {
+        LiveRoom* room = roomOf(conn);
+        Session& s = Get(conn);
+        if (room == nullptr || s.place >= 6) {
+            return Replies{};
+        }
+        auto& play = m_plays[s.room];
+        if (!play) {
+            play = std::make_shared<PlayScores>();
+        }
+        uint32_t step = 0, valueBits = 0, c[4] = {}, maxCombo = 0;
+        int32_t life = 0;
+        request >> step >> valueBits >> c[0] >> c[1] >> c[2] >> c[3] >> maxCombo >> life;
+        float length = 0;
+        std::memcpy(&length, &valueBits, 4);
+        play->scores[s.place] += ScoreOf(c[0], c[1], c[2]);
+        for (int k = 0; k < 4; ++k) {
+            play->counts[s.place][k] += c[k];
+        }
+        play->maxCombo[s.place] = std::max(play->maxCombo[s.place], maxCombo);
+        ToRoom(s.room,
+               PlaceScore(
+                   {s.place, step, length, play->scores[s.place], life, {c[0], c[1], c[2]}, c[3]}));
+        for (uint8_t p = 0; p < 6; ++p) {
+            if (p == s.place || room->At(p).state != 1) {
+                continue;
+            }
+            play->scores[p] += ScoreOf(kScriptedPerfect, kScriptedCool, 0);
+            play->counts[p][0] += kScriptedPerfect;
+            play->counts[p][1] += kScriptedCool;
+            play->counts[p][3] += kScriptedMiss;
+            ToRoom(s.room, PlaceScore({p,
+                                       step,
+                                       1.0f,
+                                       play->scores[p],
+                                       900,
+                                       {kScriptedPerfect, kScriptedCool, 0},
+                                       kScriptedMiss}));
+        }
+        return Replies{};
+    });
+    m_server->SetReply(4016, [this, roomOf](ConnId conn, CMsg&) {
+        LiveRoom* room = roomOf(conn);
+        if (room == nullptr) {
+            return Replies{};
+        }
+        const int index = Get(conn).room;
+        auto& play = m_plays[index];
+        if (!play) {
+            play = std::make_shared<PlayScores>();
+        }
+        std::vector<ResultEntry> entries;
+        for (uint8_t p = 0; p < 6; ++p) {
+            if (room->At(p).state != 1) {
+                continue;
+            }
+            ResultEntry e;
+            e.place = p;
+            std::copy(std::begin(play->counts[p]), std::end(play->counts[p]), e.counts);
+            e.maxCombo = play->maxCombo[p];
+            e.score = play->scores[p];
+            e.rank = 1;
+            for (uint8_t q = 0; q < 6; ++q) {
+                if (room->At(q).state == 1 && play->scores[q] > play->scores[p]) {
+                    ++e.rank;
+                }
+            }
+            e.experience = e.score / 100;
+            entries.push_back(e);
+        }
+        ToRoom(index, Results(entries));
+        return Replies{};
+    });
+    m_server->SetReply(3013, [this](ConnId conn, CMsg&) {
+        Session& s = Get(conn);
+        if (s.room < 0) {
+            return Replies{};
+        }
+        return Replies{m_rooms[static_cast<std::size_t>(s.room)].Refresh(s.place)};
+    });
+    m_server->SetReply(4035, [this](ConnId conn, CMsg& request) {
+        Session& s = Get(conn);
+        uint16_t code = 0;
+        request >> code;
+        if (s.room >= 0) {
+            ToRoom(s.room, ComboMilestone(s.place, code));
+        }
+        return Replies{};
+    });
+    m_server->SetReply(4044, [this](ConnId conn, CMsg& request) {
+        Session& s = Get(conn);
+        uint16_t code = 0;
+        request >> code;
+        if (s.room >= 0) {
+            ToRoom(s.room, Milestone(s.place, code));
+        }
+        return Replies{};
+    });
+    m_server->SetReply(4074, [](ConnId, CMsg&) { return Replies{ReviveReply(0, 0)}; });
+}

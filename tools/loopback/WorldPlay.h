@@ -1,0 +1,52 @@
+// The server messages of a song played in a room, one builder each (ids in the comments),
+// and the world's score rule: a report of p perfect, c cool and b bad adds
+// 100 p + 50 c + 10 b to the player's score; the scripted players report every step as
+// 8 perfect, 1 cool and 1 miss with a length of 1 s and life 900.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/loopback/WorldWire.h"
+
+namespace world {
+
+constexpr uint32_t kScriptedPerfect = 8;
+constexpr uint32_t kScriptedCool = 1;
+constexpr uint32_t kScriptedMiss = 1;
+
+uint32_t ScoreOf(uint32_t perfect, uint32_t cool, uint32_t bad);
+
+// 4011: result 0 with the two 84-byte chart headers (header B left out in sub-modes 3 and
+// 4), an empty item grid in room mode 5, zero pet values in room mode 6; any other result
+// alone.
+CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
+                const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode, Break brk = {});
+CMsg StartAt(uint32_t serverMs, Break brk = {}); // 4028
+
+struct PlaceReport {
+    uint8_t place = 0;
+    uint32_t group = 0;
+    float length = 0;
+    uint32_t score = 0;
+    int32_t life = 0;
+    uint32_t counts[3] = {};
+    uint32_t misses = 0;
+};
+CMsg PlaceScore(const PlaceReport& r, Break brk = {}); // 4015, normal layout
+
+struct ResultEntry {
+    uint8_t place = 0;
+    uint32_t counts[4] = {};
+    uint32_t maxCombo = 0;
+    uint32_t score = 0;
+    uint8_t rank = 255;
+    uint32_t experience = 0;
+};
+// 4018 in the normal layout (no pet dance, ShowTime, item battle or MoveUp fields).
+CMsg Results(const std::vector<ResultEntry>& entries, Break brk = {});
+CMsg ComboMilestone(uint8_t place, uint16_t code, Break brk = {}); // 4036
+CMsg Milestone(uint8_t place, uint16_t code, Break brk = {});      // 4045
+CMsg ReviveReply(uint8_t result, uint32_t left, Break brk = {});   // 4075
+
+} // namespace world
