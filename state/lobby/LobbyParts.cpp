@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kOpenTransforms[4] = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
 constexpr const char* kCloseTransforms[4] = {"tranwin12", "tranwin22", "tranwin32", "tranwin42"};
-constexpr int kLobbySound = 3;
+constexpr int kDepartureSound = 3;
 
 void RestartTransform(Ctl2D::IEffect* effect) {
     if (auto* t = dynamic_cast<Ctl2D::CEftTransform*>(effect)) {
@@ -60,7 +60,7 @@ void CLobbyDeparture::Start(int32_t nextState, const char* waitText) {
         RestartTransform(e);
     }
     if (g_pSoundMgr) {
-        g_pSoundMgr->PlayEffect(kLobbySound, true, 0);
+        g_pSoundMgr->PlayEffect(kDepartureSound, true, 0);
     }
     if (g_pZorUIMgr) {
         g_pZorUIMgr->FadeOut(1000);

@@ -78,7 +78,11 @@ struct HostileCase {
 world::LobbyRoom HostileRoom(uint32_t number) {
     world::LobbyRoom r;
     r.number = number;
-    r.name = "r" + std::to_string(number);
+    // Formatted, not concatenated: g++ 12 at -O3 wrongly warns (-Wstringop-overflow) on
+    // the strings joined here.
+    char name[16];
+    std::snprintf(name, sizeof name, "r%u", number);
+    r.name = name;
     return r;
 }
 
