@@ -17,6 +17,7 @@
 #include "system/Kernel.h"
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldLobby.h"
 
@@ -24,16 +25,21 @@ namespace {
 
 using test::World;
 
-// Every connection of these tests is opened here.
-bool OpenConnection(INetHandler* net, int port) {
+// Every connection of these tests is opened and logged in here (the world answers nothing
+// before a login), before any state hears it.
+::testing::AssertionResult OpenConnection(INetHandler* net, int port,
+                                          const char* account = "dancer1") {
     if (!net->Connect("127.0.0.1", port)) {
-        return false;
+        return ::testing::AssertionFailure() << "no connection";
     }
     for (int i = 0; i < 5000 && !net->IsConnected(); ++i) {
         net->Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return net->IsConnected();
+    if (!net->IsConnected()) {
+        return ::testing::AssertionFailure() << "not connected";
+    }
+    return test::LogInLoopback(*net, account);
 }
 
 // A second client that keeps what it receives.
@@ -69,9 +75,9 @@ protected:
         s_world->clock = new test::FakeLocalTime;
         s_world->clock->time = now;
         new CKernel(new test::FakeNormalTimer, s_world->clock, net);
-        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
         s_world->poll = net;
         ASSERT_TRUE(OpenConnection(net, s_server->Port()));
+        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
     }
     static void TearDownTestSuite() {
         s_world->LeaveLobby();
@@ -146,7 +152,7 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
 
     // A line between two clients, both ways.
     RawClient other;
-    ASSERT_TRUE(OpenConnection(other.net, s_server->Port()));
+    ASSERT_TRUE(OpenConnection(other.net, s_server->Port(), "oldver1"));
     CMsg hello;
     hello.ID(2000);
     other.Send(hello);

@@ -90,6 +90,9 @@ CStateLobby* LobbyWorld::EnterLobby() {
 
 void LobbyWorld::LeaveLobby() {
     if (g_pStateMgr->GetCurrentStateId() == 1) {
+        if (net) {
+            net->connected = true; // see below
+        }
         return;
     }
     g_pStateMgr->ChangeState(1);
@@ -98,6 +101,10 @@ void LobbyWorld::LeaveLobby() {
                g_pStateMgr->GetCurrentState()->GetPhase() == STATE_RUNNING;
     }));
     g_pZorUIMgr->CloseMessageBox();
+    // The login screen closes any connection it finds; the lobby needs one.
+    if (net) {
+        net->connected = true;
+    }
     ClearSent();
 }
 

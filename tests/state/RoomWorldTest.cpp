@@ -22,6 +22,7 @@
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -75,6 +76,7 @@ protected:
     void Connect() {
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(FrameUntil([this] { return net->IsConnected(); }));
+        ASSERT_TRUE(test::LogInLoopback(*net));
     }
     void Send(CMsg msg) { net->SendMsg(msg, 1, 0); }
     CStateRoom* Room() {

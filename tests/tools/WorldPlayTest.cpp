@@ -12,6 +12,7 @@
 #include "platform/net/Netvio.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -35,14 +36,17 @@ protected:
         }
         out.write(reinterpret_cast<const char*>(header.data()), 84);
         out.close();
-        served = std::make_unique<CLoopbackWorld>(world::World{}, [this] { return now; });
+        world::World w;
+        w.entry.accounts.push_back({.name = "dancer1", .password = "step1234", .playerName = "Mira"});
+        served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
         net = CreateNetvio();
         kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, new test::FakeLocalTime, net);
-        net->m_receivers.Append(MakeMemberDelegate(&got, &Received::OnNetMessage));
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(Until([&] { return net->IsConnected() && !server.Clients().empty(); }));
+        ASSERT_TRUE(test::LogInLoopback(*net));
+        net->m_receivers.Append(MakeMemberDelegate(&got, &Received::OnNetMessage));
     }
     void TearDown() override {
         if (net) {

@@ -29,6 +29,7 @@
 #include "system/StateMgr.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tools/loopback/LoopbackWorld.h"
 
 namespace {
@@ -81,9 +82,10 @@ protected:
         }
         states = std::make_unique<CStateMgr>();
         states->Start();
-        net->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(RunUntil([&] { return net->IsConnected(); }));
+        ASSERT_TRUE(test::LogInLoopback(*net));
+        net->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
     }
     void TearDown() override {
         states.reset();
