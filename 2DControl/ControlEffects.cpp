@@ -487,6 +487,13 @@ void CEftAnimation::Rewind() {
     m_current = 0;
 }
 
+void CEftAnimation::Restart() {
+    Rewind();
+    m_running = true;
+    m_lastStep = 0;
+    m_stopped = false;
+}
+
 void CEftAnimation::SetAnimation(const char* name) {
     m_frames.clear();
     m_current = 0;

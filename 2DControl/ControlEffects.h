@@ -233,6 +233,8 @@ public:
     void Update() override { StepOnNodeClock(); }
     const char* GetTypeName() override { return "Animation"; }
     void Rewind() override;
+    // Plays the frames again from the first.
+    void Restart();
 
     // The frames of the current UI folder's ".an" name from the picture manager.
     void SetAnimation(const char* name);

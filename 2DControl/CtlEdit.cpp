@@ -6,6 +6,7 @@
 
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
+#include "platform/net/NetCrypto.h"
 #include "platform/text/Gbk.h"
 #include "system/FontMgr.h"
 #include "system/FrameClock.h"
@@ -14,6 +15,27 @@
 #include "system/WindowWnd.h"
 
 namespace Ctl2D {
+namespace {
+
+// A password edit's strings are reserved once (never moved, so no copy is left behind),
+// their spare bytes zeroed after every change and everything zeroed at the end.
+constexpr std::size_t kSecretReserve = 256;
+
+void ScrubSpare(std::string& text) {
+    const std::size_t used = text.size();
+    text.resize(text.capacity());
+    plat::net::WipeBytes(text.data() + used, text.size() - used);
+    text.resize(used);
+}
+
+void WipeWhole(std::string& text) {
+    text.resize(text.capacity());
+    plat::net::WipeBytes(text.data(), text.size());
+    text.clear();
+}
+
+} // namespace
+
 namespace {
 
 constexpr uint32_t kSelectColour = 0xFF9CBADEu;
@@ -318,6 +340,11 @@ CEditBuffer::CEditBuffer(CCtlEdit* owner) : m_owner(owner), m_ime(owner) {
 }
 
 CEditBuffer::~CEditBuffer() {
+    if ((m_flags & EditPassword) != 0) {
+        WipeWhole(m_text);
+        WipeWhole(m_ime.m_text);
+        WipeWhole(m_ime.m_composition);
+    }
     auto& g = G();
     g.edits.erase(std::remove(g.edits.begin(), g.edits.end(), this), g.edits.end());
     if (g.focused == this) {
@@ -342,6 +369,11 @@ void CEditBuffer::Create(plat::HWND window, const RECT& rect, uint32_t flags, ui
     m_ime.m_window = window;
     // The conversion-mode switch to alphanumeric input has no counterpart under SDL.
     m_flags = flags;
+    if ((flags & EditPassword) != 0) {
+        m_text.reserve(kSecretReserve);
+        m_ime.m_text.reserve(kSecretReserve);
+        m_ime.m_composition.reserve(kSecretReserve);
+    }
     m_textColour = textColour;
     m_backColour = backColour;
     m_caretColour = 0x00FFFFFFu;
@@ -402,6 +434,7 @@ void CEditBuffer::SetText(const char* text) {
         m_ime.CancelComposition();
     }
     Reload(m_text);
+    ScrubSecret();
 }
 
 void CEditBuffer::SetTextCaretEnd(const char* text) {
@@ -418,8 +451,22 @@ void CEditBuffer::SetTextCaretEnd(const char* text) {
         m_ime.m_anchor = 0;
         m_ime.m_caret = len;
     } else {
+        // The engine holds the text too: focusing the edit later reads it back from there
+        // (set without it, a remembered account vanished when the edit got the focus).
+        Reload(m_text);
+        m_ime.m_anchor = len;
+        m_ime.m_caret = len;
         m_selStart = 0;
         m_selEnd = len;
+    }
+    ScrubSecret();
+}
+
+void CEditBuffer::ScrubSecret() {
+    if ((m_flags & EditPassword) != 0) {
+        ScrubSpare(m_text);
+        ScrubSpare(m_ime.m_text);
+        ScrubSpare(m_ime.m_composition);
     }
 }
 
@@ -443,7 +490,13 @@ void CEditBuffer::Synchronize() {
             m_ime.m_anchor = std::min(m_ime.m_anchor, cut);
         }
     }
-    m_text = std::move(text);
+    if ((m_flags & EditPassword) != 0) {
+        m_text.assign(text); // in place: the reserved buffer stays
+        WipeWhole(text);
+    } else {
+        m_text = std::move(text);
+    }
+    ScrubSecret();
     m_selStart = std::min(m_ime.m_anchor, maxLength);
     m_selEnd = std::min(m_ime.m_caret, maxLength);
 }

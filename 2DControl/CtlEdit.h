@@ -134,6 +134,8 @@ public:
 
 private:
     void Reload(std::string_view text);
+    // A password edit: zeroes the spare bytes of its strings after a change.
+    void ScrubSecret();
     int32_t CaretLine(int32_t caret, int32_t* column) const;
     void RenderSingleLine(const std::string& shown, bool focused, bool blinkOn);
     void RenderLines(const std::string& shown, bool focused, bool blinkOn);

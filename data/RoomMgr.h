@@ -78,6 +78,7 @@ public:
     uint32_t songId = 0;
     uint32_t sceneId = 0;
     uint8_t sceneByte = 0;
+    uint8_t sceneSwitchByte = 0; // 2067
     uint32_t optionWord = 0;
     int32_t noteSkin = 0;       // 0 none chosen, 1-10 skins, 11 the 3-D board
     int32_t randomSkinMark = 0; // the note controller drew the skin

@@ -108,12 +108,6 @@ void IState::Update() {
             g_pZorUIMgr->Refresh();
         }
         m_phase = STATE_RUNNING;
-        // Whole-client tests wait for this line instead of guessing how long loading takes.
-        if (const char* trace = std::getenv("ZOR_TRACE_STATES");
-            trace != nullptr && *trace != '\0') {
-            std::fprintf(stderr, "state running\n");
-            std::fflush(stderr);
-        }
         break;
     case STATE_RUNNING:
         MainStep();

@@ -7,8 +7,6 @@
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/StateLobby.h"
-#include "state/StateLobbySel.h"
-#include "state/StateLogin.h"
 #include "state/StateMatchLobby.h"
 #include "state/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
@@ -20,6 +18,8 @@
 #include "state/StateShop.h"
 #include "state/StateTeaching.h"
 #include "state/StateWeb.h"
+#include "state/lobby/StateLobbySel.h"
+#include "state/lobby/StateLogin.h"
 
 IState* CreateGameState(uint32_t id) {
     switch (id) {

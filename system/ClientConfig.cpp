@@ -6,6 +6,7 @@
 
 #include "platform/fs/Path.h"
 #include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "system/GlowFilter.h"
 #include "system/InputMapper.h"
@@ -13,6 +14,7 @@
 #include "system/LogMgr.h"
 
 CClientConfig* g_pClientConfig = nullptr;
+std::string g_loginAccountName;
 
 namespace {
 
@@ -100,7 +102,10 @@ void CClientConfig::SetLoginHost(const char* host) {
 }
 
 void CClientConfig::SetAccountName(const char* name) {
-    CopyCut(m_accountName, kAccountSize, name);
+    const std::string_view text = name ? name : "";
+    const std::size_t n = plat::GbkPrefixLength(text, kAccountSize - 1);
+    std::memcpy(m_accountName, text.data(), n);
+    m_accountName[n] = '\0';
 }
 
 void CClientConfig::SetBGVolume(uint8_t volume) {

@@ -69,6 +69,7 @@ public:
     // Copies the login host, cut to the field's size.
     void SetLoginHost(const char* host);
     const char* GetLoginHost() const { return m_loginHost; }
+    // Cut to 31 bytes without splitting a double-byte character.
     void SetAccountName(const char* name);
     const char* GetAccountName() const { return m_accountName; }
 
@@ -157,7 +158,8 @@ public:
     uint8_t characterCreated = 0;
     uint8_t tutorialProgress = 255;
     uint8_t tutorialLesson = 0;
-    uint8_t startingSet = 1;
+    uint8_t startingSet = 1; // 1 male
+    char playerName[17] = {}; // the login reply's, 16 bytes at most
     uint8_t adapterWorkaround = 0;
     int32_t loginPort = 0; // command-line token 2
     std::string replayFileName;
@@ -182,3 +184,7 @@ private:
 };
 
 extern CClientConfig* g_pClientConfig;
+
+// The account that logged in last (set when the login request goes out); other states
+// read it.
+extern std::string g_loginAccountName;

@@ -1,5 +1,9 @@
 #include "system/StateMgr.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
 #include "data/Banner.h"
@@ -27,6 +31,16 @@ bool IsConnected() {
 void HideTip() {
     if (g_pZorUIMgr) {
         g_pZorUIMgr->HideTip();
+    }
+}
+
+// Tests and the run command wait for this line instead of guessing how long loading
+// takes; it is never written to the run-time log.
+void TraceRunning(uint32_t from, uint32_t to) {
+    const char* trace = std::getenv("ZOR_TRACE");
+    if (trace != nullptr && std::strcmp(trace, "1") == 0) {
+        std::fprintf(stderr, "state %u -> %u\n", from, to);
+        std::fflush(stderr);
     }
 }
 
@@ -126,7 +140,11 @@ void CStateMgr::Update() {
     }
 
     if (m_current) {
+        const bool wasRunning = m_current->GetPhase() == STATE_RUNNING;
         m_current->Update();
+        if (!wasRunning && m_current && m_current->GetPhase() == STATE_RUNNING) {
+            TraceRunning(m_previousId, m_currentId);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "data/Banner.h"
 #include "data/BulletinBoard.h"
@@ -280,6 +281,8 @@ void CSysRoot::ShutdownSystems() {
     g_pGameMgr->Shutdown();
     g_pZorUIMgr->Shutdown();
     g_pEft3DMgr->ReleaseResources();
+    // The shop bodies the login screen loaded once go with the resources they point at.
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     g_pResourceMgr->ReleaseAll();
     g_pFontMgr->Shutdown();
     g_pInputMgr->Shutdown();

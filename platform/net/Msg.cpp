@@ -3,6 +3,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/net/NetCrypto.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 
@@ -49,6 +50,13 @@ StringSpan FindString(const std::vector<uint8_t>& body, std::size_t pos) {
 }
 
 } // namespace
+
+void CMsg::Wipe() {
+    m_body.resize(m_body.capacity());
+    plat::net::WipeBytes(m_body.data(), m_body.size());
+    m_body.clear();
+    Clear();
+}
 
 CMsg& CMsg::WriteData(const void* data, std::size_t size) {
     if (size == 0) {

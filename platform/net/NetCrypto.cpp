@@ -40,6 +40,20 @@ bool InitSodium() {
     return sodium_init() >= 0;
 }
 
+void WipeBytes(void* data, std::size_t size) {
+    if (data != nullptr && size != 0) {
+        sodium_memzero(data, size);
+    }
+}
+
+void WipeString(std::string& text) {
+    // The capacity, not only the size: an earlier longer value may have left bytes there.
+    text.resize(text.capacity());
+    WipeBytes(text.data(), text.size());
+    text.clear();
+    text.shrink_to_fit();
+}
+
 void NetKeyPair::Wipe() {
     sodium_memzero(secretKey.data(), secretKey.size());
 }

@@ -19,6 +19,11 @@ constexpr std::size_t kTagBytes = 16;
 // False when libsodium cannot start; nothing may be sealed then.
 bool InitSodium();
 
+// Zeroes memory that held a secret (never optimised away).
+void WipeBytes(void* data, std::size_t size);
+// Zeroes the whole buffer of text, then empties it and gives the buffer back.
+void WipeString(std::string& text);
+
 struct NetKeyPair {
     std::array<uint8_t, kKeyBytes> publicKey{};
     std::array<uint8_t, kKeyBytes> secretKey{};

@@ -45,7 +45,10 @@ bool AppendMsgFrame(const CMsg& msg, bool seal, CSessionCipher& cipher, std::vec
         return true;
     }
     std::vector<uint8_t> sealed;
-    if (!cipher.Seal(fields.data(), fields.size(), sealed)) {
+    const bool done = cipher.Seal(fields.data(), fields.size(), sealed);
+    // The plain copy of a sealed body (a password, say) does not outlive the sealing.
+    WipeBytes(fields.data(), fields.size());
+    if (!done) {
         return false;
     }
     AppendFrame(FrameKind::Sealed, sealed, out);
@@ -84,6 +87,7 @@ bool DecodeMsgPayload(std::span<const uint8_t> payload, CSessionCipher& cipher, 
     }
     msg.ID(static_cast<uint16_t>(fields[0] | fields[1] << 8));
     msg.SetBody(std::vector<uint8_t>(fields.begin() + 2, fields.end()));
+    WipeBytes(opened.data(), opened.size()); // the message holds its own copy
     return true;
 }
 

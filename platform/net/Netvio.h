@@ -64,6 +64,12 @@ public:
         m_short = false;
     }
 
+    // Room for a body of bytes, so that writing it never moves it (a secret body leaves
+    // no copy behind).
+    void Reserve(std::size_t bytes) { m_body.reserve(bytes); }
+    // Zeroes the body where it lies and empties it.
+    void Wipe();
+
     bool IsShort() const { return m_short; }
     const std::vector<uint8_t>& Body() const { return m_body; }
     std::size_t ReadPos() const { return m_readPos; }

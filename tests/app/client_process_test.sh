@@ -9,14 +9,14 @@ set -eu
 app_start "$1" 420
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
-    ZOR_TRACE_STATES=1
+    ZOR_TRACE=1
 own_display
 
 # A copy of the build's sample folder: the archive with the UI folders start-up loads.
 mkdir game bare
 cp -R "$BIN/../sample/." game || fail "no sample folder"
 "$BIN/zorcfg" configdat game/config.dat 0 0 1 || fail "zorcfg"
-start "$BIN/loopback-server" --port 0 >server.out
+start "$BIN/loopback-server" --port 0 --key-file "$BIN/../loopback.key" >server.out
 SERVER=$!
 wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
 PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
@@ -59,7 +59,7 @@ wait_exit "$BOXED" || fail "real box: not dismissed"
 cd "$WORK/game"
 WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
 [ -e DefaultLog.xml ] || fail "no log while running"
-wait_line run.err '^state running$' "$CLIENT" || fail "no login screen ($(cat run.err))"
+wait_line run.err '^state [0-9]* -> 1$' "$CLIENT" || fail "no login screen ($(cat run.err))"
 
 # Print Screen on the login background and its effects saves the frame as
 # screensave/YYYYMMDD_HHMMSS.bmp, 800 by 600; by then no box and no Error event.
@@ -88,7 +88,7 @@ cd plain
 start "$BIN/ZorOnline" 127.0.0.1 "$PORT" 0 2>plain.err
 PLAIN=$!
 WINDOW=$(wait_window "$PLAIN" Korvalin) || fail "plain: no window titled Korvalin"
-wait_line plain.err '^state running$' "$PLAIN" || fail "plain: no login screen ($(cat plain.err))"
+wait_line plain.err '^state [0-9]* -> 1$' "$PLAIN" || fail "plain: no login screen ($(cat plain.err))"
 "$BIN/xwin" press "$WINDOW" Print || fail "plain: Print not sent"
 "$BIN/xwin" close "$WINDOW" || fail "plain: close request not sent"
 click_ok "$WINDOW" "$PLAIN"

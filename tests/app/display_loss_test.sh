@@ -5,7 +5,7 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 app_start "$1" 420
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE_STATES=1
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE=1
 # A copy of the build's sample folder: start-up needs the archive's UI folders.
 cp -R "$BIN/../sample/." . || fail "no sample folder"
 "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
@@ -16,7 +16,7 @@ own_display
 start "$BIN/ZorOnline" 127.0.0.1 9 0 2>client.err
 CLIENT=$!
 wait_window "$CLIENT" Korvalin >/dev/null || fail "no window titled Korvalin ($(cat client.err))"
-wait_line client.err '^state running$' "$CLIENT" || fail "no login screen ($(cat client.err))"
+wait_line client.err '^state [0-9]* -> 1$' "$CLIENT" || fail "no login screen ($(cat client.err))"
 
 kill -KILL "$XVFB"
 untrack "$XVFB"

@@ -4,6 +4,9 @@
 // goes to the server list as the server selection does. After every message each room
 // place must point at a record of the user list. The notice line and the banner get their
 // texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
+// Every message also reaches a running login state or, when the input's first byte is
+// odd, a running server selection, built once per process from the sample pack (the
+// build's sample folder beside the program's) on the null window backend.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include <span>
 #include <string>
 
+#include "2DControl/CtlAvtShow.h"
+#include "ZorUIMgr.h"
 #include "data/Banner.h"
 #include "data/BulletinBoard.h"
 #include "data/FamilyInfo.h"
@@ -27,8 +32,15 @@
 #include "data/ShopData.h"
 #include "data/UserMgr.h"
 #include "platform/net/NetFrame.h"
+#include "platform/window/Window.h"
+#include "state/lobby/StateLobbySel.h"
+#include "state/lobby/StateLogin.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
 #include "system/Kernel.h"
+#include "system/ResourceMgr.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
@@ -71,6 +83,59 @@ const std::string& ShopFolder() {
     return folder.path;
 }
 
+// The two entry states. One state screen holds one layout: the state an input chooses
+// builds its screen again when the other one was built last.
+struct EntryStates {
+    std::unique_ptr<CClientConfig> config;
+    std::unique_ptr<CUIPicMgr> pictures;
+    std::unique_ptr<CZorUIMgr> ui;
+    std::unique_ptr<CResourceMgr> resources;
+    CStateLogin login;
+    CStateLobbySel selection;
+    IState* built = nullptr;
+    bool ready = false;
+
+    IState* Choose(bool selectionWanted) {
+        IState* wanted = selectionWanted ? static_cast<IState*>(&selection) : &login;
+        if (built != wanted) {
+            wanted->Load2DInterface();
+            wanted->Initialize();
+            built = wanted;
+        }
+        return wanted;
+    }
+};
+
+// Null when the sample pack is not there (the models are fuzzed alone then).
+EntryStates* Entry() {
+    static EntryStates* entry = [] {
+        std::error_code error;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+        const std::filesystem::path sample = exe.parent_path().parent_path() / "sample";
+        if (error || !std::filesystem::exists(sample / "Datas.sai")) {
+            std::fprintf(stderr, "fuzz-world: no sample pack beside the program: "
+                                 "the entry states are left out\n");
+            return static_cast<EntryStates*>(nullptr);
+        }
+        // What the states write (config.dat, login.dat) lands in the scratch folder.
+        if (chdir(ShopFolder().c_str()) != 0) {
+            return static_cast<EntryStates*>(nullptr);
+        }
+        plat::UseNullWindowBackend();
+        CArcFile::StartArc((sample / "Datas").c_str());
+        auto* e = new EntryStates; // for the whole process
+        e->config = std::make_unique<CClientConfig>();
+        e->config->characterCreated = 1;
+        e->pictures = std::make_unique<CUIPicMgr>();
+        e->ui = std::make_unique<CZorUIMgr>();
+        e->ui->Initialize();
+        e->resources = std::make_unique<CResourceMgr>();
+        e->ready = true;
+        return e;
+    }();
+    return entry;
+}
+
 void CheckPlaces(Models& m) {
     for (CPlayerInfo* place : m.room.places) {
         if (!place) {
@@ -88,7 +153,7 @@ void CheckPlaces(Models& m) {
     }
 }
 
-void Deliver(Models& m, std::span<const uint8_t> payload) {
+void Deliver(Models& m, std::span<const uint8_t> payload, IState* state) {
     plat::net::CSessionCipher cipher;
     CMsg msg;
     bool sealed = false;
@@ -102,6 +167,10 @@ void Deliver(Models& m, std::span<const uint8_t> payload) {
         m.servers.OnChannelListAck(msg);
     }
     m.shop.OnNetMessage(msg);
+    if (state) {
+        msg.Clear();
+        state->OnNetMessage(msg);
+    }
     m.net->sent.clear();
     CheckPlaces(m);
 }
@@ -117,6 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
     models->shop.SetCacheFolder(ShopFolder());
+    EntryStates* entry = size > 0 ? Entry() : nullptr;
+    IState* state = entry ? entry->Choose((data[0] & 1) != 0) : nullptr;
 
     std::size_t offset = 0;
     bool done = false;
@@ -137,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::span<const uint8_t> payload;
             const auto frame = link.NextFrame(payload, error);
             if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, payload);
+                Deliver(*models, payload, state);
                 continue;
             }
             if (frame == plat::net::CNetLink::FrameStatus::Bad) {

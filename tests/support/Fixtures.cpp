@@ -9,12 +9,13 @@
 #include "system/ArcFormat.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/makeui/UIPack.h"
+#include "tools/scenekit/HrcWriter.h"
 
 namespace test {
 
 std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     std::vector<makeui::FolderSource> folders;
-    for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt"}) {
+    for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "entry.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }
@@ -45,6 +46,16 @@ void AddSampleLayouts(CArcWriter& writer) {
     }
 }
 
+void AddShopBodies(CArcWriter& writer) {
+    std::vector<scenekit::HrcBone> bones(1);
+    bones[0].name = "Bip01";
+    D3DXMatrixIdentity(&bones[0].local);
+    const std::vector<uint8_t> hrc = scenekit::BuildHrc(bones);
+    for (const char* body : {"mshop0001", "mshop0002", "mshop0003", "wshop0001", "wshop0002"}) {
+        writer.AddData(std::string("Avatar\\") + body + ".hrc", std::string(hrc.begin(), hrc.end()));
+    }
+}
+
 void WriteEmptyArchive() {
     ArcKeys keys;
     std::string error;
@@ -52,6 +63,7 @@ void WriteEmptyArchive() {
     CArcWriter writer(keys);
     AddUIFolders(writer, SampleUIFolders(true));
     AddSampleLayouts(writer);
+    AddShopBodies(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 

@@ -10,9 +10,12 @@ class CArcWriter;
 
 namespace test {
 
-// Writes Datas.sai/Datas.sac into the working folder holding only what start-up needs:
-// the sample's common UI folders (fails the test on error).
+// Writes Datas.sai/Datas.sac into the working folder holding only what start-up and the
+// login screen need: the sample's UI folders and layouts and the shop bodies the login
+// screen loads (fails the test on error).
 void WriteEmptyArchive();
+// The five skeletons of the shop previews, one bone each, under "Avatar\".
+void AddShopBodies(CArcWriter& writer);
 
 // The UI folders of the sample sources (sample/UI), the chat expressions optionally.
 std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions);

@@ -22,6 +22,7 @@
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
 
@@ -60,6 +61,7 @@ protected:
         net->m_receivers.Append(MakeMemberDelegate(&standIn, &StateStandIn::OnNetMessage));
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(PollUntil([&] { return net->IsConnected() && !server.Clients().empty(); }));
+        ASSERT_TRUE(test::LogInLoopback(*net)); // the world answers nothing before
     }
 
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include "platform/net/Netvio.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -47,6 +48,7 @@ protected:
             net->Poll();
             return net->IsConnected() && !server.Clients().empty();
         }));
+        ASSERT_TRUE(test::LogInLoopback(*net)); // the world answers nothing before
     }
     void TearDown() override {
         standIn.shop = nullptr;

@@ -58,14 +58,20 @@ CLoopbackServer::~CLoopbackServer() {
 bool CLoopbackServer::Start(int port, const plat::net::NetKeyPair* keys) {
     Stop();
     m_server.onConnect = [this](ConnId conn) {
-        std::lock_guard lock(m_mutex);
-        m_clients.push_back(conn);
+        {
+            std::lock_guard lock(m_mutex);
+            m_clients.push_back(conn);
+        }
+        Trace("open", static_cast<unsigned>(conn));
     };
     m_server.onMessage = [this](ConnId conn, CMsg& msg) { OnMessage(conn, msg); };
     m_server.onClose = [this](ConnId conn, const std::string& reason) {
-        std::lock_guard lock(m_mutex);
-        std::erase(m_clients, conn);
-        m_closeReasons.push_back(reason);
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase(m_clients, conn);
+            m_closeReasons.push_back(reason);
+        }
+        Trace("close", static_cast<unsigned>(conn));
     };
     m_server.onRawInput = [this](ConnId, const uint8_t* data, std::size_t size) {
         std::lock_guard lock(m_mutex);
@@ -145,8 +151,40 @@ void CLoopbackServer::SetTicker(std::function<void()> ticker) {
     m_server.Wake();
 }
 
+void CLoopbackServer::SetGate(Gate gate) {
+    std::lock_guard lock(m_mutex);
+    m_gate = std::move(gate);
+}
+
+void CLoopbackServer::SetTrace(std::FILE* out) {
+    std::lock_guard lock(m_mutex);
+    m_trace = out;
+}
+
+void CLoopbackServer::Trace(const char* kind, unsigned a, long size) {
+    std::FILE* out = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        out = m_trace;
+    }
+    if (out == nullptr) {
+        return;
+    }
+    if (size >= 0) {
+        std::fprintf(out, "%s %u %ld\n", kind, a, size);
+    } else {
+        std::fprintf(out, "%s %u\n", kind, a);
+    }
+    std::fflush(out);
+}
+
+void CLoopbackServer::Send(ConnId conn, const CMsg& msg) {
+    Trace("out", msg.GetID(), static_cast<long>(msg.Body().size()));
+    m_server.Send(conn, msg);
+}
+
 void CLoopbackServer::Push(ConnId conn, const CMsg& msg) {
-    Post([this, conn, msg] { m_server.Send(conn, msg); });
+    Post([this, conn, msg] { Send(conn, msg); });
 }
 
 void CLoopbackServer::SendRaw(ConnId conn, std::vector<uint8_t> bytes) {
@@ -160,7 +198,9 @@ void CLoopbackServer::Disconnect(ConnId conn) {
 }
 
 void CLoopbackServer::OnMessage(ConnId conn, CMsg& msg) {
+    Trace("in", msg.GetID(), static_cast<long>(msg.Body().size()));
     Reply reply;
+    Gate gate;
     {
         std::lock_guard lock(m_mutex);
         m_received.push_back({conn, msg.GetID(), msg.Body()});
@@ -168,12 +208,16 @@ void CLoopbackServer::OnMessage(ConnId conn, CMsg& msg) {
         if (it != m_replies.end()) {
             reply = it->second;
         }
+        gate = m_gate;
+    }
+    if (gate && !gate(conn, msg)) {
+        return;
     }
     if (!reply) {
         return;
     }
     for (const CMsg& out : reply(conn, msg)) {
-        m_server.Send(conn, out);
+        Send(conn, out);
     }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,13 @@ public:
 
     // An empty reply removes the entry.
     void SetReply(uint16_t id, Reply reply);
+    // Asked on the server thread before any reply: false ignores the message (it is still
+    // recorded). Empty lets everything through.
+    using Gate = std::function<bool(ConnId, const CMsg& request)>;
+    void SetGate(Gate gate);
+    // One line per message each way ("in ID SIZE" from a client, "out ID SIZE" to it) and
+    // per connection ("open N", "close N") on out; never a body. Null stops it.
+    void SetTrace(std::FILE* out);
 
     // Commands run on the server thread in the order they were given.
     void Push(ConnId conn, const CMsg& msg);
@@ -79,6 +87,9 @@ private:
     void Run();
     void Post(std::function<void()> command);
     void OnMessage(ConnId conn, CMsg& msg);
+    void Send(ConnId conn, const CMsg& msg);
+    // "kind a" or, with a size, "kind a size".
+    void Trace(const char* kind, unsigned a, long size = -1);
 
     plat::net::CNetServer m_server;
     std::thread m_thread;
@@ -90,6 +101,8 @@ private:
     bool m_stop = false;
     std::deque<std::function<void()>> m_commands;
     std::map<uint16_t, Reply> m_replies;
+    Gate m_gate;
+    std::FILE* m_trace = nullptr;
     std::function<void()> m_ticker;
     std::vector<ConnId> m_clients;
     std::vector<Received> m_received;

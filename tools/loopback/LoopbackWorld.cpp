@@ -470,7 +470,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
                        MemberList(0, true, m_world.family.applicants)};
     });
     server.SetReply(6000, [this](ConnId, CMsg&) { return Replies{MailList(m_world.mails)}; });
-    server.SetReply(1002, [this](ConnId, CMsg&) { return Replies{ChannelList(m_world.channels)}; });
     server.SetReply(2004, [this](ConnId conn, CMsg& request) {
         Room room;
         request >> room.header.name;
@@ -565,5 +564,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         }
         return Replies{};
     });
+    AttachEntry(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -1,6 +1,7 @@
-// The loopback server speaking a world: it answers the lobby's, the room's and the
-// family's requests from the world and plays each room's script to the players in it.
-// Every client is the world's own player.
+// The loopback server speaking a world: it logs accounts in, answers the entry's, the
+// lobby's, the room's and the family's requests from the world and plays each room's
+// script to the players in it. Every client that logged in is the world's own player;
+// requests before a successful login are ignored.
 #pragma once
 
 #include <cstdint>
@@ -78,10 +79,15 @@ private:
         std::size_t nextBroadcast = 0;
         std::vector<std::string> friends;
         std::vector<std::string> blacklist;
+        int account = -1; // logged in as m_world.entry.accounts[account]
+        uint8_t device = 1;
     };
 
     void Tick();
     Session& Get(ConnId conn);
+    // The login and the road into a channel (WorldEntry.cpp).
+    void AttachEntry(CLoopbackServer& server);
+    bool Admit(ConnId conn, const CMsg& request);
     // Sends msg to every client in the room.
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);
     std::vector<CMsg> EnterRoom(ConnId conn, int room);

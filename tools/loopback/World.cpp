@@ -301,6 +301,7 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Text("name", c.name);
             l.Num("capacity", c.capacity);
             l.Num("users", c.users);
+            l.Num("refuse", c.refusal);
             channels.push_back(c);
         } else if (kind == "room") {
             Room r;
@@ -345,6 +346,31 @@ bool World::Parse(const std::string& text, std::string& error) {
                 }
                 rooms.back().events.push_back(e);
             }
+        } else if (kind == "account") {
+            Account a;
+            l.Text("name", a.name);
+            l.Text("password", a.password);
+            l.Text("player", a.playerName);
+            l.Num("sex", a.sex);
+            l.Num("flag", a.flag);
+            l.Num("prompt", a.prompt);
+            l.Num("created", a.created);
+            l.Num("banned", a.banned);
+            l.Num("drop_on", a.dropOn);
+            entry.accounts.push_back(a);
+        } else if (kind == "protocol") {
+            l.Num("value", entry.protocol);
+        } else if (kind == "listpart") {
+            l.Num("size", entry.partSize);
+        } else if (kind == "server") {
+            uint8_t index = 0;
+            std::string name;
+            l.Num("index", index);
+            l.Text("name", name);
+            if (entry.serverNames.size() <= index) {
+                entry.serverNames.resize(std::size_t{index} + 1);
+            }
+            entry.serverNames[index] = name;
         } else if (kind == "notice") {
             Notice n;
             l.Text("name", n.name);

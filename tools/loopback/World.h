@@ -16,6 +16,14 @@
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
 //                              values|byte|lobby
 //   notice name=N after=MS     a friend notice pushed after entering the channel
+//   account key=value...       a login: name, password, player (the character's name),
+//                              sex, flag (account flag), prompt (options prompt), created
+//                              (0: no character yet), banned, drop_on (a request id on
+//                              which the server drops the connection)
+//   protocol value=N           the login protocol the server speaks (6)
+//   listpart size=N            channels per 1003 part (0: all in one)
+//   server index=N name=T      a server name of 1019; channel lines take refuse=CODE,
+//                              the channel's answer to 1004
 //   shop, sale, saleset, bulletin, banner: the shop catalogue and the broadcasts
 //                              (WorldShop.h)
 #pragma once
@@ -136,6 +144,27 @@ struct Channel {
     std::string name;
     uint32_t capacity = 200;
     uint32_t users = 0;
+    int32_t refusal = 0; // 1005's reason; 0 lets the player in
+};
+
+struct Account {
+    std::string name;
+    std::string password;
+    std::string playerName;
+    uint8_t sex = 1;
+    uint16_t flag = 0;
+    uint8_t prompt = 0;
+    uint8_t created = 1;
+    uint8_t banned = 0;
+    uint16_t dropOn = 0;
+};
+
+// What the road into the lobby is answered with.
+struct Entry {
+    uint16_t protocol = 6;
+    uint32_t partSize = 0;
+    std::vector<std::string> serverNames; // by server index
+    std::vector<Account> accounts;
 };
 
 // One player block of a room place (3003, 3014, 3004).
@@ -223,6 +252,7 @@ struct World {
     std::vector<Notice> notices;
     Shop shop;
     std::vector<Broadcast> broadcasts;
+    Entry entry;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

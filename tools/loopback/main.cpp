@@ -1,11 +1,20 @@
-// loopback-server [--port N] [--world FILE]: serves the game protocol on 127.0.0.1 until
-// SIGTERM or SIGINT, with the world of FILE when given. The first line on stdout is
-// "port N" (the port really used), the second "key HEX", the server's public key for
-// clients that check it.
+// loopback-server [--port N] [--world FILE] [--key-file F] [--trace]: serves the game
+// protocol on 127.0.0.1 until SIGTERM or SIGINT, with the world of FILE when given. The
+// first line on stdout is "port N" (the port really used), the second "key HEX", the
+// server's public key for clients that check it. --key-file serves with the key pair of
+// F (else a new pair each start); --trace then prints one line per message each way and
+// per connection (CLoopbackServer::SetTrace), never a body.
+//
+// loopback-server --make-key F: writes a new key pair to F (mode 0600) unless F exists,
+// prints "key HEX" (its public half) and ends.
 //
 // loopback-server --world FILE --write-frames DIR: writes every message of one visit to the
 // world as a plain frame, one file each (DIR/seed-NNN-ID) and all of them in order in
 // DIR/seed-visit, and ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/NetCrypto.h"
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
 
@@ -55,12 +65,67 @@ int WriteFrames(const world::World& w, const std::string& dir) {
     return 0;
 }
 
+// Key files: "public HEX" and "secret HEX" lines.
+bool ReadKeyFile(const std::string& path, plat::net::NetKeyPair& keys, std::string& error) {
+    std::ifstream in(path);
+    std::string word, hex;
+    bool havePublic = false, haveSecret = false;
+    while (in >> word >> hex) {
+        if (word == "public") {
+            havePublic = plat::net::FromHex(hex, keys.publicKey.data(), keys.publicKey.size());
+        } else if (word == "secret") {
+            haveSecret = plat::net::FromHex(hex, keys.secretKey.data(), keys.secretKey.size());
+        }
+        plat::net::WipeString(hex);
+    }
+    if (!havePublic || !haveSecret) {
+        error = "cannot read a key pair from " + path;
+        return false;
+    }
+    return true;
+}
+
+int MakeKey(const std::string& path) {
+    plat::net::NetKeyPair keys;
+    std::string error;
+    if (access(path.c_str(), F_OK) == 0) {
+        if (!ReadKeyFile(path, keys, error)) {
+            std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        if (!plat::net::GenerateKeyPair(keys)) {
+            std::fprintf(stderr, "loopback-server: cannot make a key pair\n");
+            return 1;
+        }
+        // Created owner-only, never widened afterwards.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            std::fprintf(stderr, "loopback-server: cannot create %s\n", path.c_str());
+            return 1;
+        }
+        std::string text = "public " + plat::net::ToHex(keys.publicKey.data(), keys.publicKey.size()) +
+                           "\nsecret " +
+                           plat::net::ToHex(keys.secretKey.data(), keys.secretKey.size()) + "\n";
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        plat::net::WipeString(text);
+        if (close(fd) != 0 || !written) {
+            std::fprintf(stderr, "loopback-server: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("key %s\n", plat::net::ToHex(keys.publicKey.data(), keys.publicKey.size()).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
     std::string worldPath;
     std::string framesDir;
+    std::string keyFile;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -74,9 +139,16 @@ int main(int argc, char** argv) {
             worldPath = argv[++i];
         } else if (std::strcmp(argv[i], "--write-frames") == 0 && i + 1 < argc) {
             framesDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--make-key") == 0 && i + 1 < argc) {
+            return MakeKey(argv[++i]);
+        } else if (std::strcmp(argv[i], "--key-file") == 0 && i + 1 < argc) {
+            keyFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--trace") == 0) {
+            trace = true;
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
-                                 "[--write-frames DIR]\n");
+                                 "[--key-file F] [--trace] [--write-frames DIR] | "
+                                 "--make-key F\n");
             return 2;
         }
     }
@@ -110,12 +182,23 @@ int main(int argc, char** argv) {
         served = std::make_unique<CLoopbackWorld>(std::move(w));
         served->Attach(server);
     }
-    if (!server.Start(port)) {
+    plat::net::NetKeyPair keys;
+    if (!keyFile.empty()) {
+        std::string error;
+        if (!ReadKeyFile(keyFile, keys, error)) {
+            std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!server.Start(port, keyFile.empty() ? nullptr : &keys)) {
         std::fprintf(stderr, "loopback-server: %s\n", server.LastError().c_str());
         return 1;
     }
     std::printf("port %d\nkey %s\n", server.Port(), server.PublicKeyHex().c_str());
     std::fflush(stdout);
+    if (trace) {
+        server.SetTrace(stdout);
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);

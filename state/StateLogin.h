@@ -1,6 +1,0 @@
-// The login screen.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateLogin : public CTemporaryState {};

@@ -1,0 +1,140 @@
+// The login screen and the server selection as the player sees them, built by the states
+// themselves from the sample layouts and pictures.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlEdit.h"
+#include "ZorUIMgr.h"
+#include "data/RoomMgr.h"
+#include "data/ServerList.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "state/lobby/StateLobbySel.h"
+#include "state/lobby/StateLogin.h"
+#include "system/ClientConfig.h"
+#include "system/ResourceMgr.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+#include "tests/system/UiGoldenScene.h"
+
+namespace {
+
+class EntryGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveDisplay()) {
+            GTEST_SKIP() << "no X display";
+        }
+        plat::font::UseFontSystem(nullptr);
+        ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(false),
+                                         [](CArcWriter& writer, std::string&) {
+                                             test::AddShopBodies(writer);
+                                             return true;
+                                         }));
+        test::WriteWindowedConfig();
+        config = std::make_unique<CClientConfig>();
+        config->characterCreated = 1; // no new-player dialog over the list
+        scene = std::make_unique<test::UiGoldenScene>();
+        ASSERT_EQ(gfx::RecordOf(scene->device), nullptr) << "expected the OpenGL device";
+        resources = std::make_unique<CResourceMgr>();
+    }
+    void TearDown() override {
+        Ctl2D::CCtlAvtShow::ReleaseHierarchy();
+        resources.reset();
+        scene.reset();
+        config.reset();
+    }
+    // Frames of the UI with the node clocks moving 20 ms each.
+    void Settle(IState& state, int frames) {
+        scene->clock->elapsed = 20;
+        for (int i = 0; i < frames; ++i) {
+            state.MainStep();
+            scene->ui->Update();
+        }
+        scene->clock->elapsed = 0;
+    }
+    void ExpectScreen(const char* golden) {
+        auto& render = scene->render;
+        auto& ui = scene->ui;
+        ASSERT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        ui->RenderBackground();
+        ui->RenderLayers();
+        ui->RenderScreens();
+        ui->RenderTopScreen();
+        render->EndScene();
+        test::ExpectGolden(golden, test::ReadFrame(scene->device), test::GoldenMode::Exact);
+    }
+    // The selection with server 0 of 31 channels (every tenth busy) and servers 1 and 5.
+    void OpenSelection(CStateLobbySel& sel) {
+        CStateLobbySel::ResetRemembered();
+        sel.PreLoad();
+        sel.Load2DInterface();
+        sel.Initialize();
+        CMsg names;
+        names.ID(1019);
+        for (const char* name : {"Sunrise", "Novice", "", "", "", "Match"}) {
+            names << name;
+        }
+        for (int i = 6; i < 50; ++i) {
+            names << "";
+        }
+        sel.OnNetMessage(names);
+        CMsg list;
+        list.ID(1003) << uint32_t{33} << uint8_t{0};
+        for (uint16_t i = 0; i < 31; ++i) {
+            list << uint16_t{0} << i << ("Channel " + std::to_string(i + 1)) << uint32_t{100}
+                 << static_cast<uint32_t>(i % 10 == 0 ? 95 : i * 3) << uint32_t{0} << uint32_t{0};
+        }
+        list << uint16_t{1} << uint16_t{0} << "Novice 1" << uint32_t{100} << uint32_t{5}
+             << uint32_t{0} << uint32_t{0};
+        list << uint16_t{5} << uint16_t{0} << "Match 1" << uint32_t{100} << uint32_t{40}
+             << uint32_t{0} << uint32_t{0};
+        sel.OnNetMessage(list);
+        Settle(sel, 40); // the panels slide in
+    }
+
+    test::ScopedTempDir dir;
+    std::unique_ptr<CClientConfig> config;
+    std::unique_ptr<test::UiGoldenScene> scene;
+    std::unique_ptr<CResourceMgr> resources;
+    CServerList servers;
+    CRoomMgr room;
+};
+
+TEST_F(EntryGolden, TheLoginScreenWithAnAccountTypedAndRemembered) {
+    CStateLogin login;
+    login.PreLoad();
+    login.Load2DInterface();
+    login.Initialize();
+    auto* user = dynamic_cast<Ctl2D::CCtlEdit*>(scene->ui->FindControl("UserName"));
+    auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(scene->ui->FindControl("Password"));
+    auto* saveId = dynamic_cast<Ctl2D::CCtl3StateButton*>(scene->ui->FindControl("SaveID"));
+    ASSERT_TRUE(user && password && saveId);
+    user->SetText("dancer1");
+    password->SetText("step1234");
+    saveId->SetChecked(true);
+    scene->ui->FindControl("WebPos")->SetVisible(false); // a page drawn by another program
+    Settle(login, 3);
+    ExpectScreen("entry-login");
+}
+
+TEST_F(EntryGolden, TheServerPageWithItsLoadBarsAndBusyMarkers) {
+    CStateLobbySel sel;
+    OpenSelection(sel);
+    ExpectScreen("entry-servers");
+}
+
+TEST_F(EntryGolden, TheThirdPageOfThirtyOneChannels) {
+    CStateLobbySel sel;
+    OpenSelection(sel);
+    sel.ShowChannelPage(3);
+    Settle(sel, 2);
+    ExpectScreen("entry-channels");
+}
+
+} // namespace
