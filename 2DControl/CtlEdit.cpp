@@ -84,13 +84,6 @@ int32_t Next(const std::string& text, int32_t pos) {
     return static_cast<int32_t>(MbsInc(text.c_str() + pos) - text.c_str());
 }
 
-int32_t Prev(const std::string& text, int32_t pos) {
-    if (pos <= 0) {
-        return 0;
-    }
-    return static_cast<int32_t>(MbsDec(text.c_str(), text.c_str() + pos) - text.c_str());
-}
-
 CEditBuffer* SharedEditBuffer() {
     if (g_pZorUIMgr == nullptr) {
         return nullptr;
@@ -133,209 +126,16 @@ void SetEditWindow(plat::HWND hwnd) {
     G().override = hwnd;
 }
 
-// ---- the engine ----
-
-void CImeEdit::FireChange() {
-    if (m_owner != nullptr) {
-        m_owner->ChangeList().Fire1(reinterpret_cast<uintptr_t>(static_cast<IControl*>(m_owner)));
-    }
-}
-
-void CImeEdit::ScrollBack() {
-    if (m_scroll > m_caret) {
-        m_scroll = m_caret;
-    }
-}
-
-void CImeEdit::ScrollForward(int32_t to) {
-    const int32_t width = m_owner != nullptr ? m_owner->Width() : 0;
-    m_scroll = std::clamp(m_scroll, 0, static_cast<int32_t>(m_text.size()));
-    while (m_scroll < to && TextWidth(m_text.c_str() + m_scroll, to - m_scroll) > width) {
-        m_scroll = Next(m_text, m_scroll);
-    }
-}
-
-void CImeEdit::DeleteSelection() {
-    const int32_t lo = std::min(m_caret, m_anchor);
-    const int32_t hi = std::max(m_caret, m_anchor);
-    m_text.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
-    m_caret = m_anchor = lo;
-    ScrollBack();
-}
-
-void CImeEdit::Insert(std::string_view text) {
-    DeleteSelection();
-    m_text.insert(static_cast<std::size_t>(m_caret), text);
-    m_caret += static_cast<int32_t>(text.size());
-    m_anchor = m_caret;
-    ScrollForward(m_caret);
-}
-
-void CImeEdit::MoveLeft() {
-    if (m_caret <= 0) {
-        return;
-    }
-    const char before = m_text[static_cast<std::size_t>(m_caret - 1)];
-    if (before == '\r') {
-        m_caret -= 1;
-    } else if (before == '\n') {
-        m_caret -= (m_caret >= 2 && m_text[static_cast<std::size_t>(m_caret - 2)] == '\r') ? 2 : 1;
-    } else {
-        m_caret = Prev(m_text, m_caret);
-    }
-    ScrollBack();
-}
-
-void CImeEdit::MoveRight() {
-    const auto len = static_cast<int32_t>(m_text.size());
-    if (m_caret >= len) {
-        return;
-    }
-    const char at = m_text[static_cast<std::size_t>(m_caret)];
-    if (at == '\n') {
-        m_caret += 1;
-    } else if (at == '\r') {
-        m_caret += (m_caret + 1 < len && m_text[static_cast<std::size_t>(m_caret + 1)] == '\n') ? 2 : 1;
-    } else {
-        m_caret = Next(m_text, m_caret);
-    }
-    ScrollForward(m_caret);
-}
-
-void CImeEdit::MoveHome() {
-    m_caret = 0;
-    m_scroll = 0;
-}
-
-void CImeEdit::MoveEnd() {
-    m_caret = static_cast<int32_t>(m_text.size());
-    ScrollForward(m_caret);
-}
-
-void CImeEdit::Clear() {
-    m_text.clear();
-    m_caret = m_anchor = m_scroll = 0;
-}
-
-void CImeEdit::CancelComposition() {
-    plat::ImeCancelComposition(m_window);
-    m_composition.clear();
-    m_candidateCount = 0;
-}
-
-void CImeEdit::Copy() const {
-    if (!HasSelection()) {
-        return;
-    }
-    const int32_t lo = std::min(m_caret, m_anchor);
-    const int32_t hi = std::max(m_caret, m_anchor);
-    plat::SetClipboardText(m_text.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo)));
-}
-
-void CImeEdit::Paste() {
-    const std::string text = plat::GetClipboardText();
-    if (!text.empty()) {
-        Insert(text);
-    }
-}
-
-void CImeEdit::Cut() {
-    Copy();
-    DeleteSelection();
-}
-
-void CImeEdit::OnKeyDown(uint32_t vk, bool shift, bool ctrl) {
-    if (shift) {
-        switch (vk) {
-        case plat::VK_END: MoveEnd(); break;
-        case plat::VK_HOME: MoveHome(); break;
-        case plat::VK_LEFT: MoveLeft(); break;
-        case plat::VK_RIGHT: MoveRight(); break;
-        default: break;
-        }
-        return;
-    }
-    if (ctrl) {
-        if (vk == 'C') {
-            Copy();
-        } else if (vk == 'V') {
-            Paste();
-        } else if (vk == 'X') {
-            Cut();
-        } else {
-            return;
-        }
-        FireChange();
-        return;
-    }
-    switch (vk) {
-    case plat::VK_END: MoveEnd(); break;
-    case plat::VK_HOME: MoveHome(); break;
-    case plat::VK_LEFT: MoveLeft(); break;
-    case plat::VK_RIGHT: MoveRight(); break;
-    case plat::VK_DELETE:
-        if (!HasSelection()) {
-            MoveRight();
-        }
-        DeleteSelection();
-        return;
-    default: return;
-    }
-    m_anchor = m_caret;
-}
-
-void CImeEdit::OnChar(uint8_t c) {
-    if (c == 8) {
-        if (!HasSelection()) {
-            MoveLeft();
-        }
-        DeleteSelection();
-    } else if (c >= 32) {
-        const char byte = static_cast<char>(c);
-        Insert(std::string_view(&byte, 1));
-    }
-    FireChange();
-}
-
-void CImeEdit::OnImeMessage(plat::HWND hwnd, uint32_t msg, uint64_t wParam, int64_t lParam,
-                            int32_t maxLength, uint32_t flags) {
-    switch (msg) {
-    case plat::WM_IME_STARTCOMPOSITION:
-        DeleteSelection();
-        break;
-    case plat::WM_IME_ENDCOMPOSITION:
-        m_composition.clear();
-        break;
-    case plat::WM_IME_COMPOSITION:
-        if ((lParam & plat::GCS_COMPSTR) != 0) {
-            m_composition = plat::ImeCompositionString(hwnd);
-            if (m_composition.size() > 256) {
-                m_composition.resize(plat::GbkPrefixLength(m_composition, 256));
-            }
-        }
-        if ((lParam & plat::GCS_RESULTSTR) != 0) {
-            std::string result = plat::ImeResultString(hwnd, wParam);
-            if (result.size() > 256) {
-                result.resize(plat::GbkPrefixLength(result, 256));
-            }
-            // Inserted whole or not at all, so a character is never cut at the limit.
-            const int32_t selected = std::abs(m_caret - m_anchor);
-            if ((flags & EditNoIme) == 0 && !result.empty() &&
-                static_cast<int64_t>(m_text.size()) - selected + static_cast<int64_t>(result.size()) <=
-                    maxLength) {
-                Insert(result);
-                FireChange();
-            }
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // ---- the buffer ----
 
-CEditBuffer::CEditBuffer(CCtlEdit* owner) : m_owner(owner), m_ime(owner) {
+CEditBuffer::CEditBuffer(CCtlEdit* owner) : m_owner(owner) {
+    m_ime.onChange = [owner] {
+        if (owner != nullptr) {
+            owner->ChangeList().Fire1(reinterpret_cast<uintptr_t>(static_cast<IControl*>(owner)));
+        }
+    };
+    m_ime.measure = [](const char* text, int32_t len) { return TextWidth(text, len); };
+    m_ime.viewWidth = [owner] { return owner != nullptr ? owner->Width() : 0; };
     G().edits.push_back(this);
 }
 
@@ -642,7 +442,7 @@ int64_t CEditBuffer::HandleMessage(plat::HWND hwnd, uint32_t msg, uint64_t wPara
     const int32_t maxLength = std::max(m_maxLength, 0);
     if ((m_flags & EditNoIme) == 0 &&
         (static_cast<int32_t>(engine.m_text.size()) + 2 <= maxLength || engine.HasSelection())) {
-        engine.OnImeMessage(hwnd, msg, wParam, lParam, maxLength, m_flags);
+        engine.OnImeMessage(hwnd, msg, wParam, lParam, maxLength, (m_flags & EditNoIme) == 0);
     }
     switch (msg) {
     case plat::WM_KEYDOWN: {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "2DControl/CtlStatic.h"
+#include "platform/window/ImeEdit.h"
 #include "platform/window/Window.h"
 
 namespace Ctl2D {
@@ -30,53 +31,9 @@ enum EditFlag : uint32_t {
 
 class CCtlEdit;
 
-// The text engine: text, caret, selection, scroll and the input method's composition.
-class CImeEdit {
-public:
-    explicit CImeEdit(CCtlEdit* owner) : m_owner(owner) {}
-    virtual ~CImeEdit() = default;
-    CImeEdit(const CImeEdit&) = delete;
-    CImeEdit& operator=(const CImeEdit&) = delete;
-
-    // WM_IME_STARTCOMPOSITION / COMPOSITION / ENDCOMPOSITION; maxLength refuses a result
-    // that does not fit whole.
-    void OnImeMessage(plat::HWND hwnd, uint32_t msg, uint64_t wParam, int64_t lParam,
-                      int32_t maxLength, uint32_t flags);
-    void OnKeyDown(uint32_t vk, bool shift, bool ctrl);
-    void OnChar(uint8_t c);
-
-    // Replaces the selection with text; the caret ends after it.
-    void Insert(std::string_view text);
-    void DeleteSelection();
-    void MoveLeft();
-    void MoveRight();
-    void MoveHome();
-    void MoveEnd();
-    void Clear();
-    void CancelComposition();
-    void Copy() const;
-    void Paste();
-    void Cut();
-    bool HasSelection() const { return m_caret != m_anchor; }
-    // Lowers the scroll to the caret / advances it until the caret is in view.
-    void ScrollBack();
-    void ScrollForward(int32_t to);
-
-    std::string m_text;
-    int32_t m_caret = 0;
-    int32_t m_anchor = 0;
-    int32_t m_scroll = 0;
-    std::string m_composition;
-    // SDL gives no candidate lists: the count stays 0 (the desktop input method shows
-    // its own candidate window).
-    uint32_t m_candidateCount = 0;
-    plat::HWND m_window = nullptr;
-    CCtlEdit* m_owner = nullptr;
-    uint32_t m_font = 0;
-
-private:
-    void FireChange();
-};
+// The text engine (text, caret, selection, scroll, composition) is shared with the
+// companion.
+using plat::CImeEdit;
 
 struct EditLine {
     int32_t number = 0;

@@ -26,9 +26,11 @@ int HighWord(int64_t l) {
 
 void Enqueue(const MSG& msg) {
     auto& queue = Queue();
-    if (msg.message == WM_MOUSEMOVE || msg.message == WM_SETCURSOR) {
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_SETCURSOR || msg.message == WM_PAINT ||
+        msg.message == WM_TIMER) {
         for (MSG& waiting : queue) {
-            if (waiting.message == msg.message && waiting.hwnd == msg.hwnd) {
+            if (waiting.message == msg.message && waiting.hwnd == msg.hwnd &&
+                (msg.message != WM_TIMER || waiting.wParam == msg.wParam)) {
                 waiting = msg;
                 return;
             }
@@ -50,6 +52,7 @@ bool PeekMessage(MSG& out) {
     if (!win::State().nullBackend) {
         win::SdlPump();
     }
+    win::QueueDueTimers();
     auto& queue = win::Queue();
     if (queue.empty()) {
         return false;
@@ -67,6 +70,15 @@ int64_t DispatchMessage(const MSG& msg) {
     if (w == nullptr) {
         return 0;
     }
+    // Moves and the release taken from the server before the press began the drag: they
+    // were made while the window was still where the drag started.
+    if (w->dragging && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
+        win::DragStep(*w, w->dragWindowX + win::LowWord(msg.lParam), w->dragWindowY + win::HighWord(msg.lParam));
+        if (msg.message == WM_LBUTTONUP) {
+            w->dragging = false;
+        }
+        return 0;
+    }
     // A copy: the procedure may replace itself or destroy its window while it runs.
     const WNDPROC proc = w->proc;
     const int64_t result = CallWindowProc(proc, msg.hwnd, msg.message, msg.wParam, msg.lParam);
@@ -82,6 +94,18 @@ void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l) {
         } else if (msg == WM_MOUSEMOVE) {
             obj->cursorX = win::LowWord(l);
             obj->cursorY = win::HighWord(l);
+            // A drag follows the pointer here as the real one follows the server's; the
+            // positions posted are taken from where the window was when the drag began.
+            if (obj->dragging) {
+                win::DragStep(*obj, obj->dragWindowX + obj->cursorX, obj->dragWindowY + obj->cursorY);
+                return;
+            }
+        } else if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+            obj->pressX = win::LowWord(l);
+            obj->pressY = win::HighWord(l);
+        } else if (msg == WM_LBUTTONUP && obj->dragging) {
+            obj->dragging = false;
+            return;
         }
     }
     win::Enqueue(MSG{hwnd, msg, w, l});

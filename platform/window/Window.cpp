@@ -55,6 +55,7 @@ HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
     w->width = desc.width;
     w->height = desc.height;
     w->fullScreen = desc.fullScreen;
+    w->visible = !desc.hidden;
     if (!state.nullBackend && !win::SdlCreate(*w)) {
         return nullptr;
     }
@@ -77,6 +78,7 @@ void DestroyWindow(HWND hwnd) {
         win::SdlDestroy(*w);
     }
     win::PurgeQueue(hwnd);
+    win::ForgetTimers(hwnd);
     auto& live = win::State().live;
     live.erase(
         std::remove_if(live.begin(), live.end(), [hwnd](const auto& p) { return p.get() == hwnd; }),

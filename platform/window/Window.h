@@ -13,17 +13,29 @@ enum : uint32_t {
     WM_NULL = 0x0000,
     WM_DESTROY = 0x0002,
     WM_ACTIVATE = 0x0006, // wParam: non-zero when the window becomes active
+    WM_PAINT = 0x000F, // a surface window was exposed: draw and present it again
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012, // wParam: exit code
     WM_SETCURSOR = 0x0020, // lParam: hit-test code | mouse message << 16; coalesced
     WM_KEYDOWN = 0x0100,   // wParam: virtual-key code; lParam: KEYMOD_* bits
+    WM_KEYUP = 0x0101,     // surface windows: as WM_KEYDOWN
     WM_CHAR = 0x0102,      // wParam: one byte of text (control codes for Backspace etc.)
     WM_IME_STARTCOMPOSITION = 0x010D,
     WM_IME_ENDCOMPOSITION = 0x010E,
     WM_IME_COMPOSITION = 0x010F, // lParam: GCS_COMPSTR or GCS_RESULTSTR; wParam: string id
+    WM_TIMER = 0x0113, // wParam: the timer's id; at most one waits per timer
     WM_MOUSEMOVE = 0x0200, // coalesced: at most one waits in the queue
     WM_LBUTTONDOWN = 0x0201, // lParam: frame position, x | y << 16
+    // Surface windows only, lParam as WM_LBUTTONDOWN. A double click is down, up,
+    // WM_LBUTTONDBLCLK (in place of the second down), up.
+    WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_MOVING = 0x0216, // sent during BeginWindowDrag; lParam: WinRect* to go to, may be changed
+    WM_MOUSELEAVE = 0x02A3, // surface windows: the pointer left
     WM_HOTKEY = 0x0312,
+    WM_USER = 0x0400,
 };
 
 // The modifiers held with a WM_KEYDOWN, in its lParam.
@@ -74,6 +86,28 @@ struct WindowDesc {
     int width = 800;
     int height = 600;
     bool fullScreen = false;
+    bool hidden = false; // an OpenGL window that is never shown (a device for off-screen drawing)
+};
+
+// A screen rectangle, right and bottom excluded.
+struct WinRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// A window drawn from software pixels (PresentWindow): borderless, placed in pixels.
+struct SurfaceWindowDesc {
+    std::string titleGbk;
+    int x = 0;
+    int y = 0;
+    int width = 100;
+    int height = 100;
+    bool shown = false;
+    bool topMost = false;     // asks the window manager to keep it above others
+    bool skipTaskbar = false; // and out of the task bar
+    bool popup = false;       // not managed at all (override-redirect): menus
 };
 
 // Backend selection: the real one opens SDL windows; the null one keeps windows and the
@@ -83,6 +117,7 @@ bool IsNullWindowBackend();
 
 // Null when the window cannot be created (the reason is in LastWindowError()).
 HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc);
+HWND CreateSurfaceWindow(const SurfaceWindowDesc& desc, WNDPROC proc);
 void DestroyWindow(HWND hwnd);
 std::string LastWindowError();
 
@@ -103,6 +138,38 @@ bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
 bool IsWindowActive(HWND hwnd);
+
+// Surface windows. Positions are screen pixels of the window's top-left corner.
+void ShowWindow(HWND hwnd, bool show);
+bool IsWindowVisible(HWND hwnd);
+void MoveWindow(HWND hwnd, int x, int y);
+void ResizeWindow(HWND hwnd, int width, int height);
+bool GetWindowRect(HWND hwnd, WinRect& out);
+void RaiseWindow(HWND hwnd);
+// Copies premultiplied 0xAARRGGBB pixels (width x height, rows pitch words apart) to the
+// window; what lies outside them stays as it was.
+void PresentWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch);
+// From a left press: the window follows the pointer until the left button comes up, and
+// its procedure gets WM_MOVING before each step. Our own drag: the window manager's would
+// need one to be there.
+void BeginWindowDrag(HWND hwnd);
+bool IsWindowDragging(HWND hwnd);
+// While on, presses and moves anywhere reach the window (a menu closing on a press
+// outside it); positions outside it are negative or beyond its size.
+void CaptureMouse(HWND hwnd, bool on);
+// The X window behind it (0 for the null backend), for the desktop service.
+uint64_t NativeWindowId(HWND hwnd);
+// The pointer in screen pixels.
+bool GetScreenCursorPos(int& x, int& y);
+
+// Timers: WM_TIMER every interval (at most one waiting per timer), checked whenever
+// PeekMessage runs, so nested message loops keep them going. Setting an id again restarts it.
+void SetTimer(HWND hwnd, uint32_t id, uint32_t intervalMs);
+void KillTimer(HWND hwnd, uint32_t id);
+// The clock the timers read (milliseconds); null returns to the real one. Tests.
+void SetTimerClock(std::function<uint64_t()> nowMs);
+// Blocks until a message may wait, a timer is due or timeoutMs passed.
+void WaitMessage(int timeoutMs);
 
 // The input method as the edit sees it. Texts are GBK. The composition is the one now in
 // progress (its caret a byte offset in it); a result belongs to the WM_IME_COMPOSITION

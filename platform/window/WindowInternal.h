@@ -25,6 +25,19 @@ struct WindowObj {
     bool active = true;
     int cursorX = 0;
     int cursorY = 0;
+    // Surface windows: drawn from pixels, placed in screen pixels.
+    bool surface = false;
+    bool popup = false;
+    bool visible = true;
+    int x = 0;
+    int y = 0;
+    int pressX = 0; // the last press, in client coordinates
+    int pressY = 0;
+    bool dragging = false;
+    int dragPointerX = 0; // where the pointer and the window were when the drag began
+    int dragPointerY = 0;
+    int dragWindowX = 0;
+    int dragWindowY = 0;
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     // The input method: the composition in progress and the results still in the queue.
@@ -54,6 +67,27 @@ void PurgeQueue(HWND hwnd);
 
 // SDL backend.
 bool SdlCreate(WindowObj& w);
+bool SdlCreateSurface(WindowObj& w, const SurfaceWindowDesc& desc);
+void SdlShow(WindowObj& w, bool show);
+void SdlMove(WindowObj& w);
+void SdlResize(WindowObj& w);
+void SdlRaise(WindowObj& w);
+void SdlPresent(WindowObj& w, const uint32_t* pixels, int width, int height, int pitch);
+bool SdlWindowRect(const WindowObj& w, WinRect& out);
+bool SdlScreenCursor(int& x, int& y);
+uint64_t SdlNativeId(const WindowObj& w);
+void SdlWait(int timeoutMs);
+void SdlCapture(WindowObj& w, bool on);
+// Timers due now become WM_TIMER messages.
+void QueueDueTimers();
+// A window that goes takes its timers along.
+void ForgetTimers(HWND hwnd);
+// Milliseconds until the next timer is due (-1: none).
+int NextTimerDelay();
+// The pointer moved during a drag: WM_MOVING, then the move.
+void DragStep(WindowObj& w, int pointerX, int pointerY);
+// Dispatches one message to a window's procedure at once (as the system's send does).
+int64_t SendToWindow(WindowObj& w, uint32_t msg, uint64_t wParam, int64_t lParam);
 void SdlDestroy(WindowObj& w);
 void SdlPump();
 void SdlSetTitle(WindowObj& w);

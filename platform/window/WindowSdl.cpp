@@ -1,6 +1,8 @@
 // The real window backend: SDL2 windows with an OpenGL surface.
 #include "platform/window/WindowSdl.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,12 @@ bool StartVideo() {
     }
     // Quit comes only from signals; closing the window must arrive as WM_CLOSE.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click that also gives the window the focus is a click, as on the desktop the
+    // programs came from.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Surface windows present through X itself: an accelerated framebuffer would have SDL
+    // recreate the window for OpenGL, losing its place, its kind and its X id.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Long compositions arrive whole instead of cut at SDL's event size.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     // An X server whose last client has just left resets itself and drops connections
@@ -222,6 +230,54 @@ void TranslateKey(WindowObj* w, const SDL_KeyboardEvent& key) {
     }
 }
 
+void TranslateKeyUp(WindowObj* w, const SDL_KeyboardEvent& key) {
+    if (const uint32_t vk = VirtualKey(key.keysym.scancode); vk != 0) {
+        Enqueue(MSG{w, WM_KEYUP, vk, 0});
+    }
+}
+
+// Surface windows: both buttons, double clicks and releases; the drag swallows its
+// release.
+void TranslateSurfaceButton(WindowObj* w, const SDL_MouseButtonEvent& b, bool down) {
+    const int64_t at = PackPoint(b.x, b.y);
+    if (down) {
+        // Where a drag begun by this press starts from.
+        w->pressX = b.x;
+        w->pressY = b.y;
+    }
+    if (b.button == SDL_BUTTON_LEFT) {
+        if (!down && w->dragging) {
+            w->dragging = false;
+            return;
+        }
+        const uint32_t msg = !down ? WM_LBUTTONUP : (b.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+        Enqueue(MSG{w, msg, 0, at});
+    } else if (b.button == SDL_BUTTON_RIGHT) {
+        Enqueue(MSG{w, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, at});
+    }
+}
+
+void TranslateSurfaceMotion(WindowObj* w, const SDL_MouseMotionEvent& m) {
+    if (!w->dragging) {
+        w->cursorX = m.x;
+        w->cursorY = m.y;
+        EnqueueSetCursor(w);
+        Enqueue(MSG{w, WM_MOUSEMOVE, 0, PackPoint(m.x, m.y)});
+        return;
+    }
+    // A release the window never saw (outside it, uncaptured) ends the drag too.
+    if ((m.state & SDL_BUTTON_LMASK) == 0) {
+        w->dragging = false;
+        return;
+    }
+    // The pointer where it is now: the event's position is relative to where the window
+    // was when the server sent it.
+    int gx = 0;
+    int gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    DragStep(*w, gx, gy);
+}
+
 // ASCII goes byte by byte as characters; a run of other text is one committed result.
 void TranslateText(WindowObj* w, const char* utf8) {
     std::string_view rest(utf8);
@@ -270,11 +326,17 @@ void Translate(const SDL_Event& e) {
                 Enqueue(MSG{w, WM_CLOSE, 0, 0});
             } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
                 EnqueueSetCursor(w);
+            } else if (w->surface && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                Enqueue(MSG{w, WM_MOUSELEAVE, 0, 0});
+            } else if (w->surface && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                Enqueue(MSG{w, WM_PAINT, 0, 0});
             }
         }
         break;
     case SDL_MOUSEMOTION:
-        if (WindowObj* w = FindSdl(e.motion.windowID)) {
+        if (WindowObj* w = FindSdl(e.motion.windowID); w != nullptr && w->surface) {
+            TranslateSurfaceMotion(w, e.motion);
+        } else if (w != nullptr) {
             int x = e.motion.x;
             int y = e.motion.y;
             ToFrame(*w, x, y);
@@ -282,8 +344,15 @@ void Translate(const SDL_Event& e) {
             Enqueue(MSG{w, WM_MOUSEMOVE, 0, PackPoint(x, y)});
         }
         break;
+    case SDL_MOUSEBUTTONUP:
+        if (WindowObj* w = FindSdl(e.button.windowID); w != nullptr && w->surface) {
+            TranslateSurfaceButton(w, e.button, false);
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
-        if (WindowObj* w = FindSdl(e.button.windowID); w != nullptr && e.button.button == SDL_BUTTON_LEFT) {
+        if (WindowObj* w = FindSdl(e.button.windowID); w != nullptr && w->surface) {
+            TranslateSurfaceButton(w, e.button, true);
+        } else if (w != nullptr && e.button.button == SDL_BUTTON_LEFT) {
             int x = e.button.x;
             int y = e.button.y;
             ToFrame(*w, x, y);
@@ -293,6 +362,11 @@ void Translate(const SDL_Event& e) {
     case SDL_KEYDOWN:
         if (WindowObj* w = FindSdl(e.key.windowID)) {
             TranslateKey(w, e.key);
+        }
+        break;
+    case SDL_KEYUP:
+        if (WindowObj* w = FindSdl(e.key.windowID); w != nullptr && w->surface) {
+            TranslateKeyUp(w, e.key);
         }
         break;
     case SDL_TEXTINPUT:
@@ -324,7 +398,7 @@ bool SdlCreate(WindowObj& w) {
     if (!StartVideo()) {
         return false;
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | (w.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (w.fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -339,6 +413,111 @@ bool SdlCreate(WindowObj& w) {
     w.sdlId = SDL_GetWindowID(w.sdl);
     WatchDisplayLoss(); // in case the window's creation installed another handler
     return true;
+}
+
+bool SdlCreateSurface(WindowObj& w, const SurfaceWindowDesc& desc) {
+    if (!StartVideo()) {
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_BORDERLESS | (desc.shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (desc.topMost) {
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    }
+    if (desc.skipTaskbar) {
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    }
+    if (desc.popup) {
+        flags |= SDL_WINDOW_POPUP_MENU; // override-redirect on X11
+    }
+    const std::string title = GbkToUtf8(w.titleGbk);
+    w.sdl = SDL_CreateWindow(title.c_str(), desc.x, desc.y, w.width, w.height, flags);
+    if (w.sdl == nullptr) {
+        State().lastError = SDL_GetError();
+        StopVideoWhenUnused();
+        return false;
+    }
+    w.sdlId = SDL_GetWindowID(w.sdl);
+    WatchDisplayLoss();
+    return true;
+}
+
+void SdlShow(WindowObj& w, bool show) {
+    if (show) {
+        SDL_ShowWindow(w.sdl);
+        SDL_SetWindowPosition(w.sdl, w.x, w.y); // kept where it was put while hidden
+    } else {
+        SDL_HideWindow(w.sdl);
+    }
+}
+
+void SdlMove(WindowObj& w) {
+    SDL_SetWindowPosition(w.sdl, w.x, w.y);
+}
+
+void SdlResize(WindowObj& w) {
+    SDL_SetWindowSize(w.sdl, w.width, w.height);
+}
+
+void SdlRaise(WindowObj& w) {
+    SDL_RaiseWindow(w.sdl);
+}
+
+void SdlPresent(WindowObj& w, const uint32_t* pixels, int width, int height, int pitch) {
+    SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
+    if (target == nullptr) {
+        return;
+    }
+    // The window has no alpha: premultiplied pixels are the colour over black.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pixels), width, height, 32, pitch * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (source == nullptr) {
+        return;
+    }
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(w.sdl);
+}
+
+bool SdlWindowRect(const WindowObj& w, WinRect& out) {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(w.sdl, &x, &y);
+    SDL_GetWindowSize(w.sdl, &width, &height);
+    out = WinRect{x, y, x + width, y + height};
+    return true;
+}
+
+bool SdlScreenCursor(int& x, int& y) {
+    if (!Sdl().videoUp) {
+        return false;
+    }
+    SDL_GetGlobalMouseState(&x, &y);
+    return true;
+}
+
+uint64_t SdlNativeId(const WindowObj& w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.info.x11.window);
+}
+
+void SdlCapture(WindowObj& w, bool on) {
+    if (on) {
+        SDL_RaiseWindow(w.sdl); // the capture goes to the window with the focus
+    }
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWait(int timeoutMs) {
+    if (Sdl().videoUp) {
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
 }
 
 void SdlDestroy(WindowObj& w) {

@@ -4,12 +4,15 @@
 // makeui --check <layout folder> [<archive>]: builds every layout of the folder with the
 // pictures of the archive (default "Datas"); each fault on stderr as file:line: message,
 // exit status 1 when there is one.
+// makeui --pictures <archive root> <source.txt>...: bare pictures at their archive paths
+// (see BarePictures.h).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/makeui/BarePictures.h"
 #include "tools/makeui/LayoutCheck.h"
 #include "tools/makeui/MaskWriter.h"
 #include "tools/makeui/UIPack.h"
@@ -31,15 +34,40 @@ int Check(const std::string& layoutDir, const std::string& archive) {
     return result.faults.empty() ? 0 : 1;
 }
 
+int Pictures(int argc, char** argv) {
+    std::vector<makeui::BarePicture> pictures;
+    for (int i = 3; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!in || !makeui::ParseBarePictures(text.str(), pictures, error)) {
+            std::fprintf(stderr, "makeui: %s: %s\n", argv[i], in ? error.c_str() : "cannot read");
+            return 1;
+        }
+    }
+    std::string error;
+    if (!makeui::WriteBarePictures(pictures, argv[2], error)) {
+        std::fprintf(stderr, "makeui: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("makeui: %zu pictures into %s\n", pictures.size(), argv[2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--check") {
         return Check(argv[2], argc == 4 ? argv[3] : "Datas");
     }
+    if (argc >= 4 && std::string(argv[1]) == "--pictures") {
+        return Pictures(argc, argv);
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n"
-                             "       makeui --check <layout folder> [<archive>]\n");
+                             "       makeui --check <layout folder> [<archive>]\n"
+                             "       makeui --pictures <archive root> <source.txt>...\n");
         return 2;
     }
     std::vector<makeui::FolderSource> folders;

@@ -1,0 +1,83 @@
+// What the companion's tests share: a working folder whose "Datas" holds the skins drawn
+// by makeui's bare pictures, the data pack over it, the null window backend, and pumping.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/DataPack.h"
+#include "platform/window/Window.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+#include "tools/makeui/BarePictures.h"
+
+namespace comptest {
+
+// The sample's own skin source, as the sample archive gets it.
+inline std::string SkinSource() {
+    return std::string(ZOR_SOURCE_DIR) + "/sample/UI_Mini/pictures.txt";
+}
+
+inline int64_t At(int x, int y) {
+    return x | (static_cast<int64_t>(y) << 16);
+}
+
+inline void Pump() {
+    plat::MSG m;
+    while (plat::PeekMessage(m)) {
+        plat::DispatchMessage(m);
+    }
+}
+
+class CompanionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::UseNullWindowBackend();
+        std::vector<makeui::BarePicture> pictures;
+        std::string error;
+        std::ifstream in(SkinSource(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
+        ASSERT_TRUE(makeui::WriteBarePictures(pictures, m_dir.Path() + "/Datas", error)) << error;
+    }
+    // Writes raw bytes as a pack entry.
+    void WriteEntry(const std::string& path, const std::string& bytes) {
+        const std::filesystem::path p = std::filesystem::path(m_dir.Path()) / "Datas" / path;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    void RemoveEntry(const std::string& path) {
+        std::filesystem::remove(std::filesystem::path(m_dir.Path()) / "Datas" / path);
+    }
+
+    test::ScopedTempDir m_dir;
+    CDataPack m_pack;
+};
+
+// A canvas read back as the golden pictures compare them (straight ARGB).
+inline test::Picture PictureOf(plat::canvas::Canvas& canvas) {
+    test::Picture out;
+    out.width = static_cast<uint32_t>(canvas.Width());
+    out.height = static_cast<uint32_t>(canvas.Height());
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            const uint32_t p = canvas.PixelAt(static_cast<int>(x), static_cast<int>(y));
+            const uint32_t a = p >> 24;
+            auto un = [a](uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
+                a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+        }
+    }
+    return out;
+}
+
+} // namespace comptest
