@@ -2,14 +2,19 @@
 # fonts, fixtures made once) costs far more than most tests, so each suite runs its tests in
 # one process. The list is read from the program after each build, as gtest_discover_tests
 # does, and named <program>.<suite> (suites of one name live in several programs).
+# Suites named after PER_TEST get an entry per test, <program>.<suite>.<test>: those whose
+# tests each cost seconds, so that no entry runs long.
 function(zor_suite_tests target prefix)
+    cmake_parse_arguments(ARG "" "" "PER_TEST" ${ARGN})
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    string(REPLACE ";" "," per_test "${ARG_PER_TEST}")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND}
             -D "PROGRAM=$<TARGET_FILE:${target}>"
             -D "PREFIX=${prefix}"
             -D "WORKING_DIRECTORY=${CMAKE_BINARY_DIR}"
             -D "OUTPUT=${list_file}"
+            -D "PER_TEST=${per_test}"
             -P "${CMAKE_SOURCE_DIR}/cmake/SuiteTestsScan.cmake"
         BYPRODUCTS "${list_file}"
         VERBATIM)

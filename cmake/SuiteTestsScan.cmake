@@ -1,4 +1,5 @@
 # Writes one add_test per suite of a GoogleTest program (see SuiteTests.cmake).
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST) in script mode
 execute_process(
     COMMAND "${PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${WORKING_DIRECTORY}"
@@ -10,16 +11,20 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${output}${errors}")
 endif()
 
+string(REPLACE "," ";" per_test "${PER_TEST}")
 string(REPLACE ";" "\\;" output "${output}")
 string(REPLACE "\n" ";" lines "${output}")
 set(content "")
 set(suite "")
 set(enabled 0)
+macro(add_entry name filter)
+    string(APPEND content
+        "add_test([==[${PREFIX}.${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+        "set_tests_properties([==[${PREFIX}.${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+endmacro()
 macro(flush_suite)
-    if(NOT suite STREQUAL "" AND enabled GREATER 0)
-        string(APPEND content
-            "add_test([==[${PREFIX}.${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-            "set_tests_properties([==[${PREFIX}.${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+    if(NOT suite STREQUAL "" AND enabled GREATER 0 AND NOT suite IN_LIST per_test)
+        add_entry("${suite}" "${suite}.*")
     endif()
 endmacro()
 foreach(line IN LISTS lines)
@@ -27,8 +32,14 @@ foreach(line IN LISTS lines)
         flush_suite()
         set(suite "${CMAKE_MATCH_1}")
         set(enabled 0)
-    elseif(line MATCHES "^  ([^ ]+)" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
-        math(EXPR enabled "${enabled} + 1")
+    elseif(line MATCHES "^  ([^ ]+)")
+        set(test "${CMAKE_MATCH_1}")
+        if(NOT test MATCHES "^DISABLED_")
+            math(EXPR enabled "${enabled} + 1")
+            if(suite IN_LIST per_test)
+                add_entry("${suite}.${test}" "${suite}.${test}")
+            endif()
+        endif()
     endif()
 endforeach()
 flush_suite()

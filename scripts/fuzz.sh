@@ -9,6 +9,12 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
+# Absolute: a target may change its working folder (the entry states write into one of
+# their own), and libFuzzer writes new inputs into the corpus as it goes.
+case "$BUILD" in
+/*) ;;
+*) BUILD="$(pwd)/$BUILD" ;;
+esac
 FLOOR=8
 if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
     count=0
@@ -46,7 +52,7 @@ fuzz_one() {
     mkdir -p "$corpus"
     status=0
     if [ -x "tests/fuzz/$name.seeds.sh" ]; then
-        "tests/fuzz/$name.seeds.sh" "$(pwd)/$BUILD/bin" "$(pwd)/$corpus" >"$log" 2>&1 || status=$?
+        "tests/fuzz/$name.seeds.sh" "$BUILD/bin" "$corpus" >"$log" 2>&1 || status=$?
     fi
     if [ "$status" -eq 0 ]; then
         "$BUILD/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \

@@ -22,7 +22,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
-# reports, at a fraction of the cost.
+# reports, and less to write and link.
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
     -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build-test -j "$JOBS"

@@ -96,27 +96,20 @@ void DragStep(WindowObj& w, int pointerX, int pointerY) {
 } // namespace win
 
 HWND CreateSurfaceWindow(const SurfaceWindowDesc& desc, WNDPROC proc) {
-    auto& state = win::State();
-    if (desc.width <= 0 || desc.height <= 0) {
-        state.lastError = "invalid window size";
+    auto w = win::NewWindow(desc.titleGbk, desc.width, desc.height, std::move(proc));
+    if (!w) {
         return nullptr;
     }
-    auto w = std::make_unique<WindowObj>();
-    w->proc = std::move(proc);
-    w->titleGbk = desc.titleGbk;
-    w->width = desc.width;
-    w->height = desc.height;
     w->surface = true;
     w->popup = desc.popup;
     w->visible = desc.shown;
     w->active = false;
     w->x = desc.x;
     w->y = desc.y;
-    if (!state.nullBackend && !win::SdlCreateSurface(*w, desc)) {
+    if (!win::State().nullBackend && !win::SdlCreateSurface(*w, desc)) {
         return nullptr;
     }
-    state.live.push_back(std::move(w));
-    return state.live.back().get();
+    return win::Keep(std::move(w));
 }
 
 void ShowWindow(HWND hwnd, bool show) {

@@ -43,24 +43,41 @@ bool IsNullWindowBackend() {
     return win::State().nullBackend;
 }
 
-HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
-    auto& state = win::State();
-    if (desc.width <= 0 || desc.height <= 0) {
-        state.lastError = "invalid window size";
+namespace win {
+
+std::unique_ptr<WindowObj> NewWindow(const std::string& titleGbk, int width, int height,
+                                     WNDPROC proc) {
+    if (width <= 0 || height <= 0) {
+        State().lastError = "invalid window size";
         return nullptr;
     }
     auto w = std::make_unique<WindowObj>();
     w->proc = std::move(proc);
-    w->titleGbk = desc.titleGbk;
-    w->width = desc.width;
-    w->height = desc.height;
-    w->fullScreen = desc.fullScreen;
-    w->visible = !desc.hidden;
-    if (!state.nullBackend && !win::SdlCreate(*w)) {
+    w->titleGbk = titleGbk;
+    w->width = width;
+    w->height = height;
+    return w;
+}
+
+HWND Keep(std::unique_ptr<WindowObj> w) {
+    auto& live = State().live;
+    live.push_back(std::move(w));
+    return live.back().get();
+}
+
+} // namespace win
+
+HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
+    auto w = win::NewWindow(desc.titleGbk, desc.width, desc.height, std::move(proc));
+    if (!w) {
         return nullptr;
     }
-    state.live.push_back(std::move(w));
-    return state.live.back().get();
+    w->fullScreen = desc.fullScreen;
+    w->visible = !desc.hidden;
+    if (!win::State().nullBackend && !win::SdlCreate(*w)) {
+        return nullptr;
+    }
+    return win::Keep(std::move(w));
 }
 
 void DestroyWindow(HWND hwnd) {

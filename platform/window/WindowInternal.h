@@ -60,6 +60,12 @@ struct Windows {
 Windows& State();
 WindowObj* Find(HWND hwnd);
 
+// A window of either kind before its backend makes it; null (lastError set) for a bad size.
+std::unique_ptr<WindowObj> NewWindow(const std::string& titleGbk, int width, int height,
+                                     WNDPROC proc);
+// Keeps a window the backend made and hands out its handle.
+HWND Keep(std::unique_ptr<WindowObj> w);
+
 // WM_MOUSEMOVE replaces a move that still waits for the same window.
 void Enqueue(const MSG& msg);
 // Drops what still waits for a window that goes away.

@@ -292,7 +292,7 @@ void CStateLobbySel::Load2DInterface() {
     CheckOnly(m_servers, kServerButtons, s_lastServer >= 0 ? s_lastServer % kServerButtons : 0);
     for (int i = 0; i < kChannelButtons; ++i) {
         if (m_bars[i]) {
-            m_bars[i]->m_fixedText = " ";
+            m_bars[i]->m_fixedText.assign(1, ' '); // not = " ": a false g++ 12 -Wrestrict at -O3
         }
         m_busy[i]->SetVisible(false);
     }

@@ -148,10 +148,10 @@ TEST_F(LoginTest, TypedTextIsHeldToTheLimitsInWholeCharacters) {
     };
     const Case cases[] = {
         {false, "", ten, plat::Gbk("一二三四五六七八")},
-        {false, "a", ten, "a" + std::string(plat::Gbk("一二三四五六七"))},
+        {false, "a", ten, std::string("a").append(plat::Gbk("一二三四五六七"))},
         {false, "abcdefghijklmnopqr", "", "abcdefghijklmnop"},
         {true, "", ten + ten, ten},
-        {true, "a", ten, "a" + std::string(plat::Gbk("一二三四五六七八九"))},
+        {true, "a", ten, std::string("a").append(plat::Gbk("一二三四五六七八九"))},
     };
     for (const Case& c : cases) {
         CLoginDialog dlg;

@@ -97,7 +97,9 @@ TEST_F(HostileEntry, TheServerSelectionKeepsItselfAgainstBrokenAnswers) {
     ASSERT_TRUE(RunningState(2));
     std::vector<std::string> names;
     for (int i = 0; i < 50; ++i) {
-        names.push_back("S" + std::to_string(i));
+        // Appended in place: "S" + to_string(i) trips a false g++ 12 warning at -O3.
+        names.emplace_back("S");
+        names.back() += std::to_string(i);
     }
     ExpectIgnored(Broken([&](world::Break b) { return world::ServerNames(names, b); }, true));
     ExpectIgnored(Broken([](world::Break b) { return world::EnterReply(1, -1, b); }, false));

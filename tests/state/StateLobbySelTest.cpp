@@ -59,7 +59,10 @@ protected:
             CMsg names;
             names.ID(1019);
             for (int i = 0; i < 50; ++i) {
-                names << ("S" + std::to_string(i));
+                // Appended in place: "S" + to_string(i) trips a false g++ 12 warning at -O3.
+                std::string name = "S";
+                name += std::to_string(i);
+                names << name;
             }
             return std::vector<CMsg>{names};
         });
