@@ -1,18 +1,15 @@
 // The mail dialog.
-// Temporary least form: a dialog that opens nothing and closes on Esc, until the real
-// dialog is built.
+// Temporary least form: a dialog that opens nothing, records the replies handed on and
+// closes on Esc, until the real dialog is built.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "2DControl/DialogBase.h"
+#include "state/TemporaryDialog.h"
 
-class CMsg;
-
-class CMailDlg : public CDialogBase {
+class CMailDlg : public CTemporaryDialog {
 public:
-    CMailDlg() = default;
     // Fills the recipient of a new mail when the name is not empty.
     void SetRecipient(const char* name) {
         if (name != nullptr && *name != '\0') {
@@ -20,7 +17,4 @@ public:
         }
     }
     std::string recipient;
-    void OnEscape() override { Close(); }
-    // Its own replies (none yet).
-    void OnNetMessage(CMsg&) {}
 };

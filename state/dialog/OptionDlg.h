@@ -1,20 +1,14 @@
 // The options dialog.
-// Temporary least form: a dialog that opens nothing and closes on Esc, until the real
-// dialog is built.
+// Temporary least form: a dialog that opens nothing, records the replies handed on and
+// closes on Esc, until the real dialog is built.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "2DControl/DialogBase.h"
+#include "state/TemporaryDialog.h"
 
-class CMsg;
-
-class COptionDlg : public CDialogBase {
+class COptionDlg : public CTemporaryDialog {
 public:
-    COptionDlg() = default;
     uint8_t displayChanged = 0; // the display options changed (previews are fetched again)
-    void OnEscape() override { Close(); }
-    // Its own replies (none yet).
-    void OnNetMessage(CMsg&) {}
 };

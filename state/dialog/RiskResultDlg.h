@@ -1,16 +1,14 @@
 // The pet exploration result: a count and five item ids.
-// Temporary least form: a dialog that opens nothing and closes on Esc, until the real
-// dialog is built.
+// Temporary least form: a dialog that opens nothing, records the replies handed on and
+// closes on Esc, until the real dialog is built.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "2DControl/DialogBase.h"
+#include "state/TemporaryDialog.h"
 
-class CMsg;
-
-class CRiskResultDlg : public CDialogBase {
+class CRiskResultDlg : public CTemporaryDialog {
 public:
     CRiskResultDlg(int32_t count, const uint32_t (&items)[5]) : count(count) {
         for (int i = 0; i < 5; ++i) {
@@ -19,7 +17,4 @@ public:
     }
     int32_t count = 0;
     uint32_t items[5] = {};
-    void OnEscape() override { Close(); }
-    // Its own replies (none yet).
-    void OnNetMessage(CMsg&) {}
 };

@@ -272,7 +272,8 @@ void CStateLogin::MainStep() {
             if (g_pZorUIMgr && g_pZorUIMgr->IsFading()) {
                 g_pZorUIMgr->FadeBackIn();
             }
-        } else if (connected && !m_requestSent) {
+        } else if (connected && !m_requestSent && net->IsConnectPending()) {
+            // Only a connection this screen asked for carries the account.
             CMsg request;
             // Reserved once: no reallocation leaves a copy of the password behind.
             request.Reserve(m_account.size() + m_password.size() + 8);

@@ -615,9 +615,8 @@ void CStateGameplay::Leave() {
     for (auto& camera : m_fixedCameras) {
         camera.reset();
     }
-    if (g_pRenderQueue != nullptr) {
-        g_pRenderQueue->DeleteAllNodes();
-    }
+    // The dancers, the board and the stage own nodes that hang in the queue: they go
+    // first, each taking its nodes out, so the queue deletes none of theirs twice.
     for (int i = 0; i < kPlayers; ++i) {
         delete dancers[i];
         dancers[i] = nullptr;
@@ -637,6 +636,9 @@ void CStateGameplay::Leave() {
     danceSet.reset();
     delete stageScene;
     stageScene = nullptr;
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->DeleteAllNodes();
+    }
     if (g_pTextureMgr != nullptr) {
         for (uint32_t handle : m_gameOverPictures) {
             g_pTextureMgr->ReleaseTexture(handle);

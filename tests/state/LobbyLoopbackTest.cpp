@@ -78,8 +78,16 @@ protected:
         s_world->poll = net;
         ASSERT_TRUE(OpenConnection(net, s_server->Port()));
         net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+        // The states hear no login of the test's own.
+        s_world->reconnect = [net] {
+            net->m_receivers.Remove(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+            const bool open = OpenConnection(net, s_server->Port());
+            net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+            return open;
+        };
     }
     static void TearDownTestSuite() {
+        s_world->reconnect = nullptr;
         s_world->LeaveLobby();
         s_server->Stop();
         delete s_world;

@@ -13,7 +13,7 @@
 #include "data/NoticeQueue.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
-#include "state/MailDlg.h"
+#include "state/community/MailDlg.h"
 #include "tests/state/LobbyWorld.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"

@@ -93,6 +93,9 @@ void LobbyWorld::LeaveLobby() {
         if (net) {
             net->connected = true; // see below
         }
+        if (reconnect && poll && !poll->IsConnected()) {
+            EXPECT_TRUE(reconnect());
+        }
         return;
     }
     g_pStateMgr->ChangeState(1);
@@ -104,6 +107,9 @@ void LobbyWorld::LeaveLobby() {
     // The login screen closes any connection it finds; the lobby needs one.
     if (net) {
         net->connected = true;
+    }
+    if (reconnect) {
+        EXPECT_TRUE(reconnect());
     }
     ClearSent();
 }

@@ -60,6 +60,8 @@ public:
     FakeLocalTime* clock = nullptr;
     // Set when a test runs over a real connection: polled before each frame.
     INetHandler* poll = nullptr;
+    // Over a real connection: opens and logs in again after the login screen closed it.
+    std::function<bool()> reconnect;
 };
 
 // One world for the whole program.

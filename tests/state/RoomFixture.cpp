@@ -14,15 +14,20 @@ std::string G(const char* utf8) {
     return plat::Gbk(utf8);
 }
 
-RoomWorld::RoomWorld() {
+RoomWorld::RoomWorld() : RoomWorld(nullptr, nullptr) {}
+
+RoomWorld::RoomWorld(INetHandler* realNet, INormalTimer* serverTimer) {
     CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
     plat::SetClockSource(&milli);
     clock = new test::FakeLocalTime;
     clock->time = 10000;
-    timer = new ServerClock;
-    net = new test::FakeNetHandler;
-    net->connected = true;
-    kernel = std::make_unique<CKernel>(timer, clock, net);
+    if (realNet == nullptr) {
+        timer = new ServerClock;
+        net = new test::FakeNetHandler;
+        net->connected = true;
+    }
+    kernel = std::make_unique<CKernel>(serverTimer != nullptr ? serverTimer : timer, clock,
+                                       realNet != nullptr ? realNet : net);
     render = std::make_unique<CRenderSysD3D>();
     render->Initialize();
     cache = std::make_unique<CResourceMgr>();
@@ -139,8 +144,10 @@ const CMsg* RoomWorld::LastSent(uint16_t id) const {
 }
 
 void RoomWorld::ClearSent() {
-    net->sent.clear();
-    net->flags.clear();
+    if (net != nullptr) {
+        net->sent.clear();
+        net->flags.clear();
+    }
 }
 
 std::string RoomWorld::BoxText() const {

@@ -84,6 +84,8 @@ struct PlayerSpec {
 class RoomWorld : public ::testing::Test {
 protected:
     RoomWorld();
+    // Over a real connection with the server's clock: no fake network to read back.
+    RoomWorld(INetHandler* realNet, INormalTimer* serverTimer);
     ~RoomWorld() override;
 
     // The local player on place own (255: none yet); owner place; room mode.

@@ -73,10 +73,19 @@ protected:
         return done();
     }
     // Opens the connection the test's requests go over (the one place a login would go).
+    // After the login screen runs (it closes any connection it finds); the states hear
+    // nothing of the test's own login.
     void Connect() {
+        ASSERT_TRUE(FrameUntil([] {
+            return g_pStateMgr->GetCurrentStateId() == 1 && g_pStateMgr->GetCurrentState() &&
+                   g_pStateMgr->GetCurrentState()->GetPhase() == STATE_RUNNING;
+        }));
+        net->m_receivers.Remove(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
         ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(FrameUntil([this] { return net->IsConnected(); }));
-        ASSERT_TRUE(test::LogInLoopback(*net));
+        const ::testing::AssertionResult in = test::LogInLoopback(*net);
+        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+        ASSERT_TRUE(in);
     }
     void Send(CMsg msg) { net->SendMsg(msg, 1, 0); }
     CStateRoom* Room() {

@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 #include "tools/loopback/WorldPlay.h"
 
 namespace {
@@ -38,6 +39,8 @@ protected:
         out.close();
         world::World w;
         w.entry.accounts.push_back({.name = "dancer1", .password = "step1234", .playerName = "Mira"});
+        std::string error;
+        ASSERT_TRUE(world::LoadChartHeaders("headers", w, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();

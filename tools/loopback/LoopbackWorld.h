@@ -108,6 +108,8 @@ private:
     void ToChannel(const CMsg& msg, ConnId except = 0);
     // The replies of a song played in a room (WorldPlay.cpp).
     void AttachPlay();
+    // A song starts in the live room: its running scores begin at zero.
+    void StartScores(int room);
     struct PlayScores;
 
     world::World m_world;

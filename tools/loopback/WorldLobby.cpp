@@ -279,6 +279,12 @@ void CLoopbackWorld::AttachLobby() {
             return Replies{WhisperReply(0, target, text, kind),
                            WhisperPush(m_world.chatUser, m_world.chatAnswer)};
         }
+        // Any other listed user is in the channel but never answers.
+        for (const world::User& u : m_world.users) {
+            if (u.name == target) {
+                return Replies{WhisperReply(0, target, text, kind)};
+            }
+        }
         return Replies{WhisperReply(1, target, text, kind)};
     });
     for (uint16_t id : {uint16_t{2045}, uint16_t{2052}}) {

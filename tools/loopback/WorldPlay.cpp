@@ -105,6 +105,10 @@ struct CLoopbackWorld::PlayScores {
     uint32_t maxCombo[6] = {};
 };
 
+void CLoopbackWorld::StartScores(int room) {
+    m_plays[room] = std::make_shared<PlayScores>();
+}
+
 void CLoopbackWorld::AttachPlay() {
     using namespace world;
     using Replies = std::vector<CMsg>;
@@ -113,22 +117,6 @@ void CLoopbackWorld::AttachPlay() {
         Session& s = Get(conn);
         return s.room >= 0 ? &m_rooms[static_cast<std::size_t>(s.room)] : nullptr;
     };
-    m_server->SetReply(4010, [this, roomOf](ConnId conn, CMsg&) {
-        LiveRoom* room = roomOf(conn);
-        if (room == nullptr) {
-            return Replies{};
-        }
-        const RoomHeader& h = room->Header();
-        // The chart header the sample build wrote for the room's song.
-        char path[64];
-        std::snprintf(path, sizeof path, "headers/vktm%04u.vgn.hdr", h.song + 1);
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> header{std::istreambuf_iterator<char>(in), {}};
-        const int32_t result = header.size() >= 84 ? 0 : 1;
-        m_plays[Get(conn).room] = std::make_shared<PlayScores>();
-        ToRoom(Get(conn).room, StartReply(result, header, header, h.mode, h.subMode));
-        return Replies{};
-    });
     m_server->SetReply(4027, [this](ConnId, CMsg&) {
         return Replies{StartAt(static_cast<uint32_t>(m_clock() + 1000))};
     });

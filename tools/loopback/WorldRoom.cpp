@@ -76,36 +76,6 @@ CMsg Tip(const std::string& text, Break brk) {
     return w.Done();
 }
 
-CMsg ChatEcho(int32_t result, const std::string& target, const std::string& text, uint8_t kind,
-              Break brk) {
-    Wire w(2018, brk);
-    w.I32(result).Name(target).Str(text).U8(kind);
-    return w.Done();
-}
-
-CMsg Whisper(const std::string& sender, const std::string& text, Break brk) {
-    Wire w(2019, brk);
-    w.Name(sender).Str(text);
-    return w.Done();
-}
-
-CMsg HornLine(bool big, int32_t result, const std::string& sender, uint32_t style,
-              const std::string& text, Break brk) {
-    Wire w(big ? 2053 : 2046, brk);
-    w.I32(result);
-    if (result == 0) {
-        w.Name(sender).U32(style).Str(text);
-    }
-    return w.Done();
-}
-
-CMsg FamilyLine(const std::string& family, const std::string& sender, const std::string& text,
-                Break brk) {
-    Wire w(7530, brk);
-    w.Str(family).Name(sender).Str(text);
-    return w.Done();
-}
-
 CMsg StartAnswer(uint16_t id, int32_t result, const std::vector<uint8_t>& a,
                  const std::vector<uint8_t>& b, bool withB, Break brk) {
     Wire w(id, brk);
@@ -324,31 +294,6 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         }
         return Replies{};
     });
-    server.SetReply(2017, [this](ConnId, CMsg& request) {
-        std::string target, text;
-        uint8_t kind = 0;
-        request >> target >> text >> kind;
-        const std::string own = plat::Utf8ToGbk(m_world.player.name);
-        bool known = target == own;
-        for (const world::User& u : m_world.users) {
-            known = known || plat::Utf8ToGbk(u.name) == target;
-        }
-        return Replies{world::ChatEcho(known ? 0 : 1, target, text, kind)};
-    });
-    for (uint16_t id : {uint16_t{2045}, uint16_t{2052}}) {
-        server.SetReply(id, [this, id](ConnId, CMsg& request) {
-            uint32_t style = 0;
-            std::string text;
-            request >> style >> text;
-            return Replies{world::HornLine(id == 2052, 0, plat::Utf8ToGbk(m_world.player.name),
-                                           style, text)};
-        });
-    }
-    server.SetReply(7529, [this](ConnId, CMsg& request) {
-        std::string family, text;
-        request >> family >> text;
-        return Replies{world::FamilyLine(family, plat::Utf8ToGbk(m_world.player.name), text)};
-    });
     auto header = [this](std::size_t i) {
         return i < m_world.chartHeaders.size() ? m_world.chartHeaders[i] : std::vector<uint8_t>{};
     };
@@ -378,6 +323,7 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         if (result != 0) {
             return Replies{answer};
         }
+        StartScores(Get(conn).room);
         ToRoom(Get(conn).room, answer);
         return Replies{};
     });
@@ -390,6 +336,7 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         if (result != 0) {
             return Replies{answer};
         }
+        StartScores(Get(conn).room);
         ToRoom(Get(conn).room, answer);
         return Replies{};
     });
@@ -419,6 +366,7 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         if (result != 0) {
             return Replies{answer};
         }
+        StartScores(Get(conn).room);
         ToRoom(Get(conn).room, answer);
         return Replies{};
     });

@@ -19,15 +19,6 @@ CMsg PlaceWalk(uint8_t place, uint8_t direction, uint8_t action, float x, float 
 // 3024: skin, body, second look, sticker and the eleven equipped items of a player.
 CMsg PlaceLooks(uint8_t place, const RoomPlayer& p, Break brk = {});
 CMsg Tip(const std::string& text, Break brk = {}); // 2049
-// 2018 (echo of a whisper or friend line), 2019 (a whisper).
-CMsg ChatEcho(int32_t result, const std::string& target, const std::string& text, uint8_t kind,
-              Break brk = {});
-CMsg Whisper(const std::string& sender, const std::string& text, Break brk = {});
-// 2046 (small) or 2053 (big horn).
-CMsg HornLine(bool big, int32_t result, const std::string& sender, uint32_t style,
-              const std::string& text, Break brk = {});
-CMsg FamilyLine(const std::string& family, const std::string& sender, const std::string& text,
-                Break brk = {}); // 7530
 // 4011 and 4038: the result, then header A and (unless withB is false) header B.
 CMsg StartAnswer(uint16_t id, int32_t result, const std::vector<uint8_t>& a,
                  const std::vector<uint8_t>& b, bool withB, Break brk = {});

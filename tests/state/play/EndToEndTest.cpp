@@ -30,7 +30,9 @@
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LoopbackLogin.h"
+#include "tests/state/RoomFixture.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldRoom.h"
 
 namespace {
 
@@ -52,8 +54,9 @@ struct Seen {
     void OnNetMessage(CMsg& msg) { ++ids[msg.GetID()]; }
 };
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public roomtest::RoomWorld {
 protected:
+    EndToEnd() : RoomWorld(CreateNetvio(), new WorldTime(&now)) {}
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus
@@ -61,43 +64,48 @@ protected:
         std::string sample = ZOR_BINARY_DIR;
         sample += "/sample";
         std::filesystem::current_path(sample);
-        plat::SetClockSource(&clock);
-        timer = std::make_unique<CHiResTimer>();
-        localTime = new test::FakeLocalTime;
-        localTime->time = clock.TickCount();
+        plat::SetClockSource(&exact);
+        hiRes = std::make_unique<CHiResTimer>();
+        localTime = clock;
+        localTime->time = exact.TickCount();
         std::string error;
         world::World w;
         std::string path = ZOR_SOURCE_DIR;
         path += "/sample/world.txt";
         ASSERT_TRUE(w.Load(path, error)) << error;
+        ASSERT_TRUE(world::LoadChartHeaders("headers", w, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
-        net = CreateNetvio();
-        kernel = std::make_unique<CKernel>(new WorldTime(&now), localTime, net);
-        CArcFile::StartArc("Datas");
+        realNet = g_pKernel->GetNetHandler();
         songs.Init();
         for (uint32_t key : kEndLaneKeys) {
             mapper.Bind(key, key);
         }
         states = std::make_unique<CStateMgr>();
         states->Start();
-        ASSERT_TRUE(net->Connect("127.0.0.1", server.Port()));
-        ASSERT_TRUE(RunUntil([&] { return net->IsConnected(); }));
-        ASSERT_TRUE(test::LogInLoopback(*net));
-        net->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
+        // The login screen closes any connection it finds: the test's own opens after it
+        // runs, and the states hear nothing of its login.
+        ASSERT_TRUE(RunUntil([&] {
+            return states->GetCurrentStateId() == 1 && states->GetCurrentState() != nullptr &&
+                   states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+        }));
+        realNet->m_receivers.Remove(MakeMemberDelegate(states.get(), &CStateMgr::OnNetMessage));
+        ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(RunUntil([&] { return realNet->IsConnected(); }));
+        const ::testing::AssertionResult in = test::LogInLoopback(*realNet);
+        realNet->m_receivers.Append(MakeMemberDelegate(states.get(), &CStateMgr::OnNetMessage));
+        ASSERT_TRUE(in);
+        realNet->m_receivers.Append(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
     }
     void TearDown() override {
         states.reset();
-        if (net != nullptr) {
-            net->m_receivers.Remove(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
+        if (realNet != nullptr) {
+            realNet->m_receivers.Remove(MakeMemberDelegate(&seen, &Seen::OnNetMessage));
         }
         server.Stop();
-        CArcFile::EndArc();
-        ClearCurrentArc();
-        kernel.reset();
-        timer.reset();
-        plat::SetClockSource(nullptr);
+        hiRes.reset();
+        plat::SetClockSource(&milli);
         std::filesystem::current_path(m_previous);
     }
 
@@ -132,13 +140,16 @@ protected:
     // One frame; the server runs on its own thread, so each frame also yields to it.
     void Frame() {
         Press();
-        clock.counter += test::ExactClock::kCountsPerSecond / 60;
-        localTime->time = clock.TickCount();
+        exact.counter += test::ExactClock::kCountsPerSecond / 60;
+        localTime->time = exact.TickCount();
         localTime->elapsed = 16;
+        milli.ms += 16;
         now += 16;
         server.Wake();
-        net->Poll();
+        realNet->Poll();
         states->Update();
+        ui->Update();
+        ui->RenderFade();
         mapper.ClearEvents();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -154,19 +165,16 @@ protected:
         }
         return true;
     }
-    void Send(CMsg msg) { ASSERT_TRUE(net->SendMsg(msg, 1, 0)); }
+    void Send(CMsg msg) { ASSERT_TRUE(realNet->SendMsg(msg, 1, 0)); }
 
     std::filesystem::path m_previous;
-    test::ExactClock clock;
-    std::unique_ptr<CHiResTimer> timer;
+    test::ExactClock exact;
+    std::unique_ptr<CHiResTimer> hiRes;
     test::FakeLocalTime* localTime = nullptr;
     uint64_t now = 10000;
     CLoopbackServer server;
     std::unique_ptr<CLoopbackWorld> served;
-    INetHandler* net = nullptr;
-    std::unique_ptr<CKernel> kernel;
-    CRoomMgr room;
-    CUserMgr users;
+    INetHandler* realNet = nullptr;
     CSongMgr songs;
     CInputMapper mapper;
     std::unique_ptr<CStateMgr> states;
@@ -177,7 +185,7 @@ protected:
 
 TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
     Send(CMsg().ID(2000));
-    ASSERT_TRUE(RunUntil([&] { return users.GetLocalPlayer() != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
     states->ChangeState(6);
     CMsg create;
     create.ID(2004) << "Practice";
@@ -187,7 +195,7 @@ TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
         return seen.ids[2005] == 1 && states->GetCurrentStateId() == 6 &&
                states->GetCurrentState()->GetPhase() == STATE_RUNNING;
     }));
-    ASSERT_EQ(room.GetPlayerCount(), 1);
+    ASSERT_EQ(room->GetPlayerCount(), 1);
 
     Send(CMsg().ID(4010));
     ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
