@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/NoticeBoxDlg.h"
@@ -241,14 +243,16 @@ TEST_F(LobbyStart, AMissingRowControlIsTheLoadersError) {
 
     g_pStateMgr->ChangeState(3);
     std::string raised;
-    World().FrameUntil([&raised] {
+    // Every frame under the catch: the loader's error reaches whichever frame comes next.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (raised.empty() && std::chrono::steady_clock::now() < end) {
         try {
             World().Frame();
         } catch (const CZorException& e) {
             raised = e.what();
         }
-        return !raised.empty();
-    });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(raised, "Can't find control: Name=roomname3");
     World().LeaveLobby();
 }

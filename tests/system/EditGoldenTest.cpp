@@ -44,7 +44,7 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     }
     plat::font::UseFontSystem(nullptr);
     test::ScopedTempDir dir;
-    // The chat bubble pictures and masks are a picture folder of their own.
+    // The chat bubble's masks (its pictures are among the sample folders).
     auto addBubbles = [](CArcWriter& writer, std::string& error) {
         std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/bubble2.txt",
                          std::ios::binary);
@@ -55,7 +55,6 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
             error = "bubble2.txt: " + error;
             return false;
         }
-        test::AddUIFolders(writer, bubbles);
         for (makeui::PackedFile& file : makeui::PackMasks(bubbles[0])) {
             writer.AddData("UI\\" + file.path, std::move(file.data));
         }
