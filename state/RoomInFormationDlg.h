@@ -8,21 +8,11 @@ public:
     explicit CRoomInFormationDlg(int32_t room) : room(room) {}
     int32_t GetRoomId() const { return room; }
     bool IsJoinRequested() const { return joinRequested; }
-    bool TakeChatTarget(std::string& out) { return Take(chatTarget, out); }
-    bool TakeMailTarget(std::string& out) { return Take(mailTarget, out); }
+    bool TakeChatTarget(std::string& out) { return TakeOnce(chatTarget, out); }
+    bool TakeMailTarget(std::string& out) { return TakeOnce(mailTarget, out); }
 
     int32_t room = -1;
     bool joinRequested = false;
     std::string chatTarget;
     std::string mailTarget;
-
-private:
-    static bool Take(std::string& from, std::string& out) {
-        if (from.empty()) {
-            return false;
-        }
-        out = from;
-        from.clear();
-        return true;
-    }
 };

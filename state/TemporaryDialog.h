@@ -15,4 +15,15 @@ public:
     void OnNetMessage(CMsg& msg) { messages.push_back(msg.GetID()); }
 
     std::vector<uint16_t> messages; // ids handed on by the owner
+
+protected:
+    // A target chosen in the dialog (talk or mail), handed over once.
+    static bool TakeOnce(std::string& from, std::string& out) {
+        if (from.empty()) {
+            return false;
+        }
+        out = from;
+        from.clear();
+        return true;
+    }
 };

@@ -11,21 +11,10 @@
 class CPlayerInformationDlg : public CTemporaryDialog {
 public:
     explicit CPlayerInformationDlg(const char* name) : name(name != nullptr ? name : "") {}
-    // A target chosen in the dialog (talk or mail), handed over once.
-    bool TakeChatTarget(std::string& out) { return Take(chatTarget, out); }
-    bool TakeMailTarget(std::string& out) { return Take(mailTarget, out); }
+    bool TakeChatTarget(std::string& out) { return TakeOnce(chatTarget, out); }
+    bool TakeMailTarget(std::string& out) { return TakeOnce(mailTarget, out); }
 
     std::string name;
     std::string chatTarget;
     std::string mailTarget;
-
-private:
-    static bool Take(std::string& from, std::string& out) {
-        if (from.empty()) {
-            return false;
-        }
-        out = from;
-        from.clear();
-        return true;
-    }
 };

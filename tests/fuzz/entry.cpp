@@ -5,10 +5,7 @@
 // selection, built once per process from the sample pack (the build's sample folder
 // beside the program's) on the null window backend. The whole client of fuzz-world runs
 // the lobby; these two states share its screen and managers, so they run here.
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +26,6 @@
 #include "data/ServerList.h"
 #include "data/ShopData.h"
 #include "data/UserMgr.h"
-#include "platform/net/NetFrame.h"
 #include "platform/window/Window.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
@@ -39,6 +35,7 @@
 #include "system/ResourceMgr.h"
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
+#include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
@@ -58,28 +55,6 @@ struct Models {
     CShopData shop;
     CStateMgr states;
 };
-
-// The shop rewrites its caches after a download: into a folder of the fuzzer's own.
-// The folder goes when the fuzzer exits.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char pattern[] = "/tmp/fuzz-entry-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? std::string(made) + "/" : std::string("./");
-    }
-    ~ScratchFolder() {
-        if (path != "./") {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
-const std::string& ShopFolder() {
-    static const ScratchFolder folder;
-    return folder.path;
-}
 
 // The two entry states. One state screen holds one layout: the state an input chooses
 // builds its screen again when the other one was built last.
@@ -116,7 +91,7 @@ EntryStates* Entry() {
             return static_cast<EntryStates*>(nullptr);
         }
         // What the states write (config.dat, login.dat) lands in the scratch folder.
-        if (chdir(ShopFolder().c_str()) != 0) {
+        if (chdir(fuzz::ScratchFolder("fuzz-entry").c_str()) != 0) {
             return static_cast<EntryStates*>(nullptr);
         }
         plat::UseNullWindowBackend();
@@ -134,31 +109,7 @@ EntryStates* Entry() {
     return entry;
 }
 
-void CheckPlaces(Models& m) {
-    for (CPlayerInfo* place : m.room.places) {
-        if (!place) {
-            continue;
-        }
-        bool live = false;
-        CUserMgr::Iterator it;
-        for (CPlayerInfo* p = m.users.GetFirstUser(&it); p && !live; p = m.users.GetNextUser(&it)) {
-            live = p == place;
-        }
-        if (!live) {
-            std::fprintf(stderr, "a room place points at no user record\n");
-            std::abort();
-        }
-    }
-}
-
-void Deliver(Models& m, std::span<const uint8_t> payload, IState* state) {
-    plat::net::CSessionCipher cipher;
-    CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
-        return;
-    }
+void Deliver(Models& m, CMsg& msg, IState* state) {
     m.states.OnNetMessage(msg);
     if (msg.GetID() == 1003) {
         msg.Clear();
@@ -170,54 +121,16 @@ void Deliver(Models& m, std::span<const uint8_t> payload, IState* state) {
         state->OnNetMessage(msg);
     }
     m.net->sent.clear();
-    CheckPlaces(m);
+    fuzz::CheckPlaces(m.room, m.users);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        return 0;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
-    models->shop.SetCacheFolder(ShopFolder());
+    models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-entry"));
     EntryStates* entry = size > 0 ? Entry() : nullptr;
     IState* state = entry ? entry->Choose((data[0] & 1) != 0) : nullptr;
-
-    std::size_t offset = 0;
-    bool done = false;
-    while (!done) {
-        // Feed the socket a piece at a time, as the network would.
-        if (offset < size) {
-            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-            }
-        }
-        if (offset >= size) {
-            ::shutdown(fds[0], SHUT_WR);
-        }
-        std::string error;
-        const auto status = link.Receive(plat::net::kReadBudget, error);
-        for (;;) {
-            std::span<const uint8_t> payload;
-            const auto frame = link.NextFrame(payload, error);
-            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, payload, state);
-                continue;
-            }
-            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
-                done = true; // the client drops the connection here
-            }
-            break;
-        }
-        if (status != plat::net::CNetLink::ReadStatus::Open) {
-            done = true;
-        }
-    }
-    ::close(fds[0]);
+    fuzz::FeedFrames(data, size, [&](CMsg& msg) { Deliver(*models, msg, state); });
     return 0;
 }

@@ -3,10 +3,7 @@
 // feeds the models: the real frame reader cuts the input into frames and each message the
 // models keep goes on to the state. After every message each room place must point at a
 // record of the user list.
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +26,9 @@
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "system/PasFile.h"
-#include "platform/net/NetFrame.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
+#include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
@@ -51,28 +48,6 @@ struct Models {
     CShopData shop;
     CStateMgr states;
 };
-
-// The shop rewrites its caches after a download: into a folder of the fuzzer's own.
-// The folder goes when the fuzzer exits.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char pattern[] = "/tmp/fuzz-play-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? std::string(made) + "/" : std::string("./");
-    }
-    ~ScratchFolder() {
-        if (path != "./") {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
-const std::string& ShopFolder() {
-    static const ScratchFolder folder;
-    return folder.path;
-}
 
 // A dance set of six groups of one step each, as its file holds it (version 0).
 const std::vector<uint8_t>& DanceSetBytes() {
@@ -128,31 +103,7 @@ std::unique_ptr<CStateGameplay> PlayingState(Models& m) {
     return play;
 }
 
-void CheckPlaces(Models& m) {
-    for (CPlayerInfo* place : m.room.places) {
-        if (!place) {
-            continue;
-        }
-        bool live = false;
-        CUserMgr::Iterator it;
-        for (CPlayerInfo* p = m.users.GetFirstUser(&it); p && !live; p = m.users.GetNextUser(&it)) {
-            live = p == place;
-        }
-        if (!live) {
-            std::fprintf(stderr, "a room place points at no user record\n");
-            std::abort();
-        }
-    }
-}
-
-void Deliver(Models& m, CStateGameplay& play, std::span<const uint8_t> payload) {
-    plat::net::CSessionCipher cipher;
-    CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
-        return;
-    }
+void Deliver(Models& m, CStateGameplay& play, CMsg& msg) {
     if (CStateMgr::RouteToModels(msg)) {
         play.OnNetMessage(msg);
         msg.Clear();
@@ -163,54 +114,17 @@ void Deliver(Models& m, CStateGameplay& play, std::span<const uint8_t> payload) 
     }
     m.shop.OnNetMessage(msg);
     m.net->sent.clear();
-    CheckPlaces(m);
+    fuzz::CheckPlaces(m.room, m.users);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        return 0;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
-    models->shop.SetCacheFolder(ShopFolder());
+    // The shop rewrites its caches after a download: into a folder of the fuzzer's own.
+    models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-play"));
     std::unique_ptr<CStateGameplay> play = PlayingState(*models);
-
-    std::size_t offset = 0;
-    bool done = false;
-    while (!done) {
-        // Feed the socket a piece at a time, as the network would.
-        if (offset < size) {
-            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-            }
-        }
-        if (offset >= size) {
-            ::shutdown(fds[0], SHUT_WR);
-        }
-        std::string error;
-        const auto status = link.Receive(plat::net::kReadBudget, error);
-        for (;;) {
-            std::span<const uint8_t> payload;
-            const auto frame = link.NextFrame(payload, error);
-            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, *play, payload);
-                continue;
-            }
-            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
-                done = true; // the client drops the connection here
-            }
-            break;
-        }
-        if (status != plat::net::CNetLink::ReadStatus::Open) {
-            done = true;
-        }
-    }
-    ::close(fds[0]);
+    fuzz::FeedFrames(data, size, [&](CMsg& msg) { Deliver(*models, *play, msg); });
     play->Leave();
     return 0;
 }

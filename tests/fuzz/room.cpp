@@ -3,10 +3,7 @@
 // is cut into frames by the real frame reader, and each message goes through the models'
 // dispatcher to the state (which hands it on to its open dialogs). After every message each
 // character must still stand for a record of the user list.
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +20,6 @@
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
-#include "platform/net/NetFrame.h"
 #include "sound/SoundMgr.h"
 #include "state/room/StateRoom.h"
 #include "system/CameraMgr.h"
@@ -35,6 +31,7 @@
 #include "system/ResourceMgr.h"
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
+#include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
@@ -112,15 +109,7 @@ void CheckCharacters(Room& r) {
     }
 }
 
-void Deliver(Room& r, std::span<const uint8_t> payload) {
-    plat::net::CSessionCipher cipher;
-    CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
-        return;
-    }
-    msg.Clear();
+void Deliver(Room& r, CMsg& msg) {
     if (CStateMgr::RouteToModels(msg)) {
         msg.Clear();
         r.state->OnNetMessage(msg);
@@ -134,42 +123,6 @@ void Deliver(Room& r, std::span<const uint8_t> payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Room& room = TheRoom();
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        return 0;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    plat::net::CNetLink link(fds[1]);
-    std::size_t offset = 0;
-    bool done = false;
-    while (!done) {
-        if (offset < size) {
-            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-            }
-        }
-        if (offset >= size) {
-            ::shutdown(fds[0], SHUT_WR);
-        }
-        std::string error;
-        const auto status = link.Receive(plat::net::kReadBudget, error);
-        for (;;) {
-            std::span<const uint8_t> payload;
-            const auto frame = link.NextFrame(payload, error);
-            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(room, payload);
-                continue;
-            }
-            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
-                done = true;
-            }
-            break;
-        }
-        if (status != plat::net::CNetLink::ReadStatus::Open) {
-            done = true;
-        }
-    }
-    ::close(fds[0]);
+    fuzz::FeedFrames(data, size, [&room](CMsg& msg) { Deliver(room, msg); });
     return 0;
 }

@@ -7,10 +7,7 @@
 // When the sample pack is there (build/sample beside build/bin), the models are those of a
 // whole client made once per process on the null window backend, running the lobby: every
 // message reaches the lobby through the game-state manager too.
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +26,6 @@
 #include "data/ServerList.h"
 #include "data/ShopData.h"
 #include "data/UserMgr.h"
-#include "platform/net/NetFrame.h"
 #include "platform/window/Window.h"
 #include "state/StateBase.h"
 #include "system/ClientConfig.h"
@@ -37,26 +33,10 @@
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
+#include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
-
-// The shop rewrites its caches after a download: into a folder of the fuzzer's own.
-// The folder goes when the fuzzer exits.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char pattern[] = "/tmp/fuzz-world-shop-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? std::string(made) + "/" : std::string("./");
-    }
-    ~ScratchFolder() {
-        if (path != "./") {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
 
 // The models of their own, made for each input.
 struct OwnModels {
@@ -96,15 +76,15 @@ private:
         }
         // The client writes files where it runs (serverconfig.dat): a folder of its own
         // that links to the pack's files.
-        static const ScratchFolder folder;
+        const std::string& folder = fuzz::ScratchFolder("fuzz-world");
         for (const auto& entry : std::filesystem::directory_iterator(sample, ignored)) {
             const std::string name = entry.path().filename().string();
             if (name != "serverconfig.dat" && name != "config.dat") {
                 std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
-                                                folder.path + name, ignored);
+                                                folder + name, ignored);
             }
         }
-        if (chdir(folder.path.c_str()) != 0) {
+        if (chdir(folder.c_str()) != 0) {
             return nullptr;
         }
         plat::UseNullWindowBackend();
@@ -181,37 +161,7 @@ struct Models {
     CShopData shop;
 };
 
-const std::string& ShopFolder() {
-    static const ScratchFolder folder;
-    return folder.path;
-}
-
-void CheckPlaces(Models& m) {
-    for (CPlayerInfo* place : m.room->places) {
-        if (!place) {
-            continue;
-        }
-        bool live = false;
-        CUserMgr::Iterator it;
-        for (CPlayerInfo* p = m.users->GetFirstUser(&it); p && !live;
-             p = m.users->GetNextUser(&it)) {
-            live = p == place;
-        }
-        if (!live) {
-            std::fprintf(stderr, "a room place points at no user record\n");
-            std::abort();
-        }
-    }
-}
-
-void Deliver(Models& m, std::span<const uint8_t> payload) {
-    plat::net::CSessionCipher cipher;
-    CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (!plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
-        return;
-    }
+void Deliver(Models& m, CMsg& msg) {
     m.states->OnNetMessage(msg);
     if (msg.GetID() == 1003) {
         msg.Clear();
@@ -219,53 +169,15 @@ void Deliver(Models& m, std::span<const uint8_t> payload) {
     }
     m.shop.OnNetMessage(msg);
     m.net->sent.clear();
-    CheckPlaces(m);
+    fuzz::CheckPlaces(*m.room, *m.users);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        return 0;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    plat::net::CNetLink link(fds[1]);
     auto models = std::make_unique<Models>();
-    models->shop.SetCacheFolder(ShopFolder());
-
-    std::size_t offset = 0;
-    bool done = false;
-    while (!done) {
-        // Feed the socket a piece at a time, as the network would.
-        if (offset < size) {
-            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-            }
-        }
-        if (offset >= size) {
-            ::shutdown(fds[0], SHUT_WR);
-        }
-        std::string error;
-        const auto status = link.Receive(plat::net::kReadBudget, error);
-        for (;;) {
-            std::span<const uint8_t> payload;
-            const auto frame = link.NextFrame(payload, error);
-            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*models, payload);
-                continue;
-            }
-            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
-                done = true; // the client drops the connection here
-            }
-            break;
-        }
-        if (status != plat::net::CNetLink::ReadStatus::Open) {
-            done = true;
-        }
-    }
+    models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shop"));
+    fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
-    ::close(fds[0]);
     return 0;
 }

@@ -21,16 +21,13 @@ constexpr uint32_t kCyan = 0xFF1EFFFFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kYellow = 0xFFFFFF00u;
 
-class LobbyChat : public ::testing::Test {
+class LobbyChat : public test::LobbySuite {
 protected:
-    static void SetUpTestSuite() { s_world = new test::LobbyWorld; }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        m_lobby = World().EnterLobby();
-        ASSERT_NE(m_lobby, nullptr);
+        LobbySuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         m_own = &World().Own("Alice");
         World().clock->time += 10000; // past every flood window
         ASSERT_NE(Edit(), nullptr);
@@ -105,11 +102,8 @@ protected:
         return g_pUserMgr->AddUser(&rec, false, true);
     }
 
-    static test::LobbyWorld* s_world;
-    CStateLobby* m_lobby = nullptr;
     CPlayerInfo* m_own = nullptr;
 };
-test::LobbyWorld* LobbyChat::s_world = nullptr;
 
 TEST_F(LobbyChat, ATypedLineGoesWhereItsPrefixSays) {
     const std::string family = plat::Gbk("/家族 ");

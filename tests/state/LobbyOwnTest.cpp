@@ -44,17 +44,8 @@ TEST(LobbyOwnBar, ExperienceBarAndWinRateStayInRange) {
     EXPECT_DOUBLE_EQ(WinRate(INT32_MAX, INT32_MAX, 0), 50.0) << "the sum does not overflow";
 }
 
-class LobbyOwn : public ::testing::Test {
+class LobbyOwn : public test::LobbySuite {
 protected:
-    static void SetUpTestSuite() { s_world = new test::LobbyWorld; }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override {
-        m_lobby = World().EnterLobby();
-        ASSERT_NE(m_lobby, nullptr);
-    }
     static std::string Text(const char* name) {
         auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
         return label ? label->GetText() : "<none>";
@@ -84,10 +75,7 @@ protected:
         return p;
     }
 
-    static test::LobbyWorld* s_world;
-    CStateLobby* m_lobby = nullptr;
 };
-test::LobbyWorld* LobbyOwn::s_world = nullptr;
 
 TEST_F(LobbyOwn, TheOwnRecordFillsThePanel) {
     World().Deliver(world::OwnInfo(Player()));

@@ -20,16 +20,13 @@ namespace {
 using test::World;
 using world::LobbyRoom;
 
-class LobbyRooms : public ::testing::Test {
+class LobbyRooms : public test::LobbySuite {
 protected:
-    static void SetUpTestSuite() { s_world = new test::LobbyWorld; }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        m_lobby = World().EnterLobby();
-        ASSERT_NE(m_lobby, nullptr);
+        LobbySuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         World().Own("Alice");
         g_pZorUIMgr->CloseMessageBox();
     }
@@ -98,10 +95,7 @@ protected:
         return out;
     }
 
-    static test::LobbyWorld* s_world;
-    CStateLobby* m_lobby = nullptr;
 };
-test::LobbyWorld* LobbyRooms::s_world = nullptr;
 
 TEST_F(LobbyRooms, AListInTwoPartsFillsTheRowsOnlyAfterTheLastPart) {
     World().Deliver(world::LobbyRooms({Room(3), Room(1)}, false));

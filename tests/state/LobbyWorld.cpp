@@ -18,6 +18,8 @@ LobbyWorld* g_lobbyWorld = nullptr;
 
 } // namespace
 
+LobbyWorld* LobbySuite::s_world = nullptr;
+
 LobbyWorld& World() {
     return *g_lobbyWorld;
 }

@@ -67,4 +67,21 @@ public:
 // One world for the whole program.
 LobbyWorld& World();
 
+// A suite with a world of its own and a fresh lobby for each test.
+class LobbySuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_world = new LobbyWorld; }
+    static void TearDownTestSuite() {
+        delete s_world;
+        s_world = nullptr;
+    }
+    void SetUp() override {
+        m_lobby = World().EnterLobby();
+        ASSERT_NE(m_lobby, nullptr);
+    }
+
+    static LobbyWorld* s_world;
+    CStateLobby* m_lobby = nullptr;
+};
+
 } // namespace test
