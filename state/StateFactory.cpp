@@ -1,8 +1,6 @@
 #include "state/StateFactory.h"
 
-#include "state/StateAvatarView.h"
 #include "state/StateCommunity.h"
-#include "state/StateDebugMenu.h"
 #include "state/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
@@ -14,12 +12,14 @@
 #include "state/StateNote.h"
 #include "state/StateReplay.h"
 #include "state/StateRoom.h"
-#include "state/StateSceneView.h"
 #include "state/StateShop.h"
 #include "state/StateTeaching.h"
-#include "state/StateWeb.h"
+#include "state/lobby/StateAvatarView.h"
+#include "state/lobby/StateDebugMenu.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
+#include "state/lobby/StateSceneView.h"
+#include "state/lobby/StateWeb.h"
 
 IState* CreateGameState(uint32_t id) {
     switch (id) {

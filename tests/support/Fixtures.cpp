@@ -15,7 +15,8 @@ namespace test {
 
 std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     std::vector<makeui::FolderSource> folders;
-    for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "entry.txt"}) {
+    for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "entry.txt",
+                             "web.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }
