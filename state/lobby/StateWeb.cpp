@@ -77,6 +77,9 @@ void CStateWeb::Leave() {
 
 void CStateWeb::Initialize() {
     m_leaving = false;
+    // A fresh visit: the screen built below replaces any earlier one and its page.
+    m_browser = nullptr;
+    m_pageSetUp = false;
     if (g_pRenderQueue) {
         g_pRenderQueue->DeleteAllNodes();
     }

@@ -5,8 +5,9 @@
 // place must point at a record of the user list. The notice line and the banner get their
 // texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
 // Every message also reaches a running login state or, when the input's first byte is
-// odd, a running server selection, built once per process from the sample pack (the
-// build's sample folder beside the program's) on the null window backend.
+// odd, a running server selection, or, when its second bit is set, a running web page
+// state on the match page, built once per process from the sample pack (the build's
+// sample folder beside the program's) on the null window backend.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "platform/window/Window.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
+#include "state/lobby/StateWeb.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -92,14 +94,24 @@ struct EntryStates {
     std::unique_ptr<CResourceMgr> resources;
     CStateLogin login;
     CStateLobbySel selection;
+    CStateWeb web;
     IState* built = nullptr;
     bool ready = false;
 
-    IState* Choose(bool selectionWanted) {
-        IState* wanted = selectionWanted ? static_cast<IState*>(&selection) : &login;
+    IState* Choose(uint8_t first) {
+        IState* wanted = (first & 2) != 0   ? static_cast<IState*>(&web)
+                         : (first & 1) != 0 ? static_cast<IState*>(&selection)
+                                            : &login;
         if (built != wanted) {
+            if (wanted == &web) {
+                config->webPageCode = 10; // the match page, with its enter button
+                web.PreLoad();
+            }
             wanted->Load2DInterface();
             wanted->Initialize();
+            if (wanted == &web) {
+                web.MainStep(); // the page
+            }
             built = wanted;
         }
         return wanted;
@@ -187,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto models = std::make_unique<Models>();
     models->shop.SetCacheFolder(ShopFolder());
     EntryStates* entry = size > 0 ? Entry() : nullptr;
-    IState* state = entry ? entry->Choose((data[0] & 1) != 0) : nullptr;
+    IState* state = entry ? entry->Choose(data[0]) : nullptr;
 
     std::size_t offset = 0;
     bool done = false;
