@@ -23,14 +23,14 @@
 namespace {
 
 using entrytest::EntryClient;
-constexpr const char* kSite = "https://pages.example";
+constexpr const char* kPagesSite = "https://pages.example";
 
 class WebState : public EntryClient {
 protected:
     void SetUp() override {
         plat::SetWebBackend(&pages);
         EntryClient::SetUp();
-        std::ofstream(dir.Path() + "/settings.ini") << "web_site = " << kSite << "\n";
+        std::ofstream(dir.Path() + "/settings.ini") << "web_site = " << kPagesSite << "\n";
         zor::LoadSettings(dir.Path() + "/settings.ini");
     }
     void TearDown() override {
@@ -82,7 +82,7 @@ TEST_F(WebState, RegistrationFromLoginCarriesTheAreaAndCloseReturnsToLogin) {
     g_pClientConfig->areaNumber = 3;
     OpenFromLogin(0, "");
     ASSERT_EQ(Made(), 1u);
-    EXPECT_EQ(Navigated(), std::string(kSite) + "/client/index.php?areaid=3");
+    EXPECT_EQ(Navigated(), std::string(kPagesSite) + "/client/index.php?areaid=3");
     EXPECT_TRUE(Shown("close"));
     EXPECT_FALSE(Shown("next"));
     EXPECT_TRUE(Shown("NormalWeb"));
@@ -98,7 +98,7 @@ TEST_F(WebState, RegistrationFromLoginCarriesTheAreaAndCloseReturnsToLogin) {
 TEST_F(WebState, TheAccountNameTravelsEncodedAndTheQueryIsEmptiedAfterReading) {
     // A name that would add a parameter and a fragment, with GBK bytes.
     OpenFromLogin(7, "id=a&b=c d#\xC0\xEE");
-    EXPECT_EQ(Navigated(), std::string(kSite) + "/client/mobile.html?id=a%26b%3Dc%20d%23%C0%EE");
+    EXPECT_EQ(Navigated(), std::string(kPagesSite) + "/client/mobile.html?id=a%26b%3Dc%20d%23%C0%EE");
     EXPECT_TRUE(g_pClientConfig->webPageAddress.empty());
     Click("back"); // back always leaves
     ASSERT_TRUE(RunningState(1));
@@ -286,7 +286,7 @@ TEST_F(WebWorld, AMatchServerIsEnteredFromItsPageAndLeadsToTheMatchLobby) {
     g_pZorUIMgr->FindControl("Channel0")->List(3).Fire2(0, 0); // a double click
     ASSERT_TRUE(RunningState(16));
     ASSERT_TRUE(FrameUntil([] { return Web()->IsPageSetUp(); }));
-    EXPECT_EQ(Navigated(), std::string(kSite) + "/gameweb/client/paiming/index_1.html");
+    EXPECT_EQ(Navigated(), std::string(kPagesSite) + "/gameweb/client/paiming/index_1.html");
     EXPECT_TRUE(Shown("enter"));
     g_pRoomMgr->matchPicture = 3;
     Click("enter");

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSite = "https://pages.example";
+constexpr const char* kTableSite = "https://pages.example";
 
 TEST(WebPages, CodesGiveTheirPathsAndOnlyTheQueryPagesTakeTheRawQueryEncoded) {
     struct Row {
@@ -38,8 +38,8 @@ TEST(WebPages, CodesGiveTheirPathsAndOnlyTheQueryPagesTakeTheRawQueryEncoded) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.code) + " " + row.query);
-        const std::string want = row.address ? std::string(kSite) + row.address : std::string();
-        EXPECT_EQ(web::PageAddress(kSite, row.code, row.query, row.area), want);
+        const std::string want = row.address ? std::string(kTableSite) + row.address : std::string();
+        EXPECT_EQ(web::PageAddress(kTableSite, row.code, row.query, row.area), want);
     }
 }
 
