@@ -11,6 +11,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/web/WebRecording.h"
 #include "sound/SoundMgr.h"
+#include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateWeb.h"
 #include "system/ArcFormat.h"
 #include "system/LogMgr.h"
@@ -268,6 +269,11 @@ protected:
         served->Attach(server);
         WebState::SetUp();
     }
+    // The server's thread ticks the world: it stops before the world goes.
+    void TearDown() override {
+        WebState::TearDown();
+        server.Stop();
+    }
     std::unique_ptr<CLoopbackWorld> served;
 };
 
@@ -277,10 +283,12 @@ TEST_F(WebWorld, AMatchServerIsEnteredFromItsPageAndLeadsToTheMatchLobby) {
     Find<Ctl2D::CCtlEdit>("Password")->SetText("step1234");
     Click("OK");
     ASSERT_TRUE(RunningState(2));
+    // Until the opening transition has ended and the list is shown.
     ASSERT_TRUE(FrameUntil([] {
-        auto* server = Find<Ctl2D::CCtl3StateButton>("Server5");
-        return server && server->IsVisible() && !g_pZorUIMgr->FindControl("Channel0")->IsDisabled();
+        auto* sel = dynamic_cast<CStateLobbySel*>(g_pStateMgr->GetCurrentState());
+        return sel && sel->IsOpeningEnded() && sel->IsSelectionEnabled();
     }));
+    Frames(2);
     Click("Server5");
     Click("Channel0");
     g_pZorUIMgr->FindControl("Channel0")->List(3).Fire2(0, 0); // a double click
