@@ -108,6 +108,20 @@ void CCtlWebBrowse::OnFrame() {
     }
 }
 
+void CCtlWebBrowse::SetVisible(bool visible) {
+    CCtlStatic::SetVisible(visible);
+    if (m_page != nullptr && !IsShown()) {
+        m_page->Show(false);
+    }
+}
+
+void CCtlWebBrowse::SetParentVisible(bool visible) {
+    CCtlStatic::SetParentVisible(visible);
+    if (m_page != nullptr && !IsShown()) {
+        m_page->Show(false);
+    }
+}
+
 void CCtlWebBrowse::DestroyWindow() {
     m_page.reset();
     m_host.reset();

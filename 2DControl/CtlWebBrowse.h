@@ -45,6 +45,10 @@ public:
     // Accepts every record: the page takes the pointer over its rectangle.
     bool OnInput(const InputEvent&) override { return true; }
     void OnFrame() override;
+    // Hiding the control, or a parent, hides its page at once: a hidden control gets no
+    // frame that would.
+    void SetVisible(bool visible) override;
+    void SetParentVisible(bool visible) override;
     void DestroyWindow();
 
     CWebCtrl* GetHost() const { return m_host.get(); }

@@ -71,6 +71,7 @@ public:
 
     uint16_t currentServer = 0; // below 5 ordinary, 5 match, 6 stage
     uint16_t currentChannel = 0;
+    uint8_t matchPicture = 0; // 0-3: the match lobby's and rooms' picture (1005 of a match)
     int32_t roomNumber = 0;
     uint8_t ownPlace = 0;
     uint8_t ownTeam = 0;

@@ -1,8 +1,6 @@
 #include "state/StateFactory.h"
 
-#include "state/StateAvatarView.h"
 #include "state/StateCommunity.h"
-#include "state/StateDebugMenu.h"
 #include "state/play/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
@@ -13,13 +11,15 @@
 #include "state/StateNote.h"
 #include "state/StateReplay.h"
 #include "state/room/StateRoom.h"
-#include "state/StateSceneView.h"
 #include "state/StateShop.h"
 #include "state/StateTeaching.h"
-#include "state/StateWeb.h"
+#include "state/lobby/StateAvatarView.h"
+#include "state/lobby/StateDebugMenu.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
 #include "state/lobby/StateLobby.h"
+#include "state/lobby/StateSceneView.h"
+#include "state/lobby/StateWeb.h"
 
 IState* CreateGameState(uint32_t id) {
     switch (id) {

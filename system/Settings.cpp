@@ -19,6 +19,7 @@ struct SettingDefault {
 constexpr SettingDefault kDefaults[] = {
     {kExitPageUrl, ""},
     {kServerPublicKey, ""},
+    {kWebSite, ""},
     {kArchiveSeed, "0x5a3c96e1"},
     {kScrambleMultiplier, "0x41c64e6d"},
     {kServerConfigKey, "6b6f7276616c696e"},

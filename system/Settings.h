@@ -21,6 +21,8 @@ std::string GetSetting(std::string_view name);
 // Known names.
 inline constexpr std::string_view kExitPageUrl = "exit_page_url";
 inline constexpr std::string_view kServerPublicKey = "server_public_key";
+// The scheme and host of the outside web pages ("https://host[:port]"); empty: no page.
+inline constexpr std::string_view kWebSite = "web_site";
 // Scrambling of the archive index and charts: 32-bit values, decimal or 0x-hex.
 inline constexpr std::string_view kArchiveSeed = "archive_seed";
 inline constexpr std::string_view kScrambleMultiplier = "scramble_multiplier"; // odd

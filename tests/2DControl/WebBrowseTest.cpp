@@ -137,6 +137,28 @@ TEST_F(WebPages, ThePageHidesWhileBlockedHiddenOrDisabledAndFollowsTheGameWindow
     EXPECT_FALSE(web->HasPage());
 }
 
+TEST_F(WebPages, HidingTheControlOrAParentHidesThePageWithoutAFrame) {
+    // A hidden tree gets no frames: the page must go at once.
+    auto* frame = new CCtlStatic;
+    RECT r{0, 0, 600, 400};
+    ASSERT_TRUE(frame->Create(nullptr, &r, &root, -1));
+    auto* web = new CCtlWebBrowse;
+    RECT inner{10, 10, 300, 200};
+    ASSERT_TRUE(web->Create("http://example.test/", &inner, frame));
+    const auto& page = backend.pages.at(0);
+    root.Update();
+    ASSERT_TRUE(page.shown);
+    frame->SetVisible(false);
+    EXPECT_FALSE(page.shown) << "parent hidden";
+    root.Update();
+    EXPECT_FALSE(page.shown);
+    frame->SetVisible(true);
+    root.Update();
+    EXPECT_TRUE(page.shown) << "back with the next frame";
+    web->SetVisible(false);
+    EXPECT_FALSE(page.shown) << "control hidden";
+}
+
 TEST(WebPlaceholder, CreatesShowsNothingAndReportsThePageLoaded) {
     plat::SetWebBackend(nullptr);
     LoggingHost host;

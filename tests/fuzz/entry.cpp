@@ -2,10 +2,12 @@
 // models: the real frame reader cuts the input into frames, the game-state manager's
 // dispatcher hands each message to the models (1003 also to the server list), and then to
 // a running login state or, when the input's first byte is odd, a running server
-// selection, built once per process from the sample pack (the build's sample folder
-// beside the program's) on the null window backend. The whole client of fuzz-world runs
-// the lobby; these two states share its screen and managers, so they run here.
+// selection, or, when its second bit is set, a running web page state on the match page,
+// built once per process from the sample pack (the build's sample folder beside the
+// program's) on the null window backend. The whole client of fuzz-world runs the lobby;
+// these states share its screen and managers, so they run here.
 #include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "platform/window/Window.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
+#include "state/lobby/StateWeb.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -65,14 +68,24 @@ struct EntryStates {
     std::unique_ptr<CResourceMgr> resources;
     CStateLogin login;
     CStateLobbySel selection;
+    CStateWeb web;
     IState* built = nullptr;
     bool ready = false;
 
-    IState* Choose(bool selectionWanted) {
-        IState* wanted = selectionWanted ? static_cast<IState*>(&selection) : &login;
+    IState* Choose(uint8_t first) {
+        IState* wanted = (first & 2) != 0   ? static_cast<IState*>(&web)
+                         : (first & 1) != 0 ? static_cast<IState*>(&selection)
+                                            : &login;
         if (built != wanted) {
+            if (wanted == &web) {
+                config->webPageCode = 10; // the match page, with its enter button
+                web.PreLoad();
+            }
             wanted->Load2DInterface();
             wanted->Initialize();
+            if (wanted == &web) {
+                web.MainStep(); // the page
+            }
             built = wanted;
         }
         return wanted;
@@ -130,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto models = std::make_unique<Models>();
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-entry"));
     EntryStates* entry = size > 0 ? Entry() : nullptr;
-    IState* state = entry ? entry->Choose((data[0] & 1) != 0) : nullptr;
+    IState* state = entry ? entry->Choose(data[0]) : nullptr;
     fuzz::FeedFrames(data, size, [&](CMsg& msg) { Deliver(*models, msg, state); });
     return 0;
 }

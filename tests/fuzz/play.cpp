@@ -4,6 +4,7 @@
 // models keep goes on to the state. After every message each room place must point at a
 // record of the user list.
 #include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // dispatcher to the state (which hands it on to its open dialogs). After every message each
 // character must still stand for a record of the user list.
 #include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

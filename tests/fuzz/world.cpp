@@ -8,6 +8,7 @@
 // whole client made once per process on the null window backend, running the lobby: every
 // message reaches the lobby through the game-state manager too.
 #include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

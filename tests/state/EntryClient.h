@@ -39,7 +39,7 @@ class EntryClient : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::UseNullWindowBackend();
-        test::WriteEmptyArchive();
+        WriteArchive();
         test::WriteWindowedConfig();
         ASSERT_TRUE(server.Start(0));
         config = std::make_unique<CClientConfig>(); // what the program's start creates
@@ -62,6 +62,9 @@ protected:
         SetNormalTime(nullptr);
         config.reset();
     }
+
+    // The archive the client starts from.
+    virtual void WriteArchive() { test::WriteEmptyArchive(); }
 
     void Frame() {
         SetCurrentArc("Datas\\Avatar.bin"); // someone else's selection

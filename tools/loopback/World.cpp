@@ -304,6 +304,7 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("capacity", c.capacity);
             l.Num("users", c.users);
             l.Num("refuse", c.refusal);
+            l.Num("picture", c.picture);
             channels.push_back(c);
         } else if (kind == "room") {
             Room r;

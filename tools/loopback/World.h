@@ -148,6 +148,7 @@ struct Channel {
     uint32_t capacity = 200;
     uint32_t users = 0;
     int32_t refusal = 0; // 1005's reason; 0 lets the player in
+    uint8_t picture = 0; // a match channel's picture byte (1005 of the web page state)
 };
 
 struct Account {

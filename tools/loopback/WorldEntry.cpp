@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldWeb.h"
 
 namespace world {
 
@@ -151,6 +152,9 @@ void CLoopbackWorld::AttachEntry(CLoopbackServer& server) {
     server.SetReply(1004, [this](ConnId conn, CMsg& request) {
         uint16_t type = 0, index = 0;
         request >> type >> index;
+        if (type >= 5) {
+            return Replies{WebEnterAnswer(m_world.channels, type, index)};
+        }
         for (const Channel& c : m_world.channels) {
             if (c.server == type && c.index == index) {
                 if (c.refusal != 0) {

@@ -1,6 +1,0 @@
-// The avatar viewer.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateAvatarView : public CTemporaryState {};

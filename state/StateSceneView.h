@@ -1,6 +1,0 @@
-// The scene viewer.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateSceneView : public CTemporaryState {};
