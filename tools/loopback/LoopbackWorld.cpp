@@ -565,5 +565,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         return Replies{};
     });
     AttachEntry(server);
+    AttachCompanion(server);
     server.SetTicker([this] { Tick(); });
 }
