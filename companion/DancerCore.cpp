@@ -191,8 +191,12 @@ int32_t CDancerCore::Tick() {
         }
     }
     INetHandler* net = Net();
-    if (net != nullptr) {
+    // A box opened while a message is handled runs its own loop, whose timer ticks here
+    // again: the messages behind it wait until it is closed.
+    if (net != nullptr && m_polling == 0) {
+        m_polling = 1;
         net->Poll();
+        m_polling = 0;
     }
     if (m_stopped != 0) {
         return kNoEvent;

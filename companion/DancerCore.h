@@ -134,6 +134,9 @@ public:
     int GetWindowWidth() const { return m_width; }
     int GetWindowHeight() const { return m_height; }
     void RenderFrame();
+    // The desktop under the window (or under where it is being moved to) with the rendered
+    // picture (straight ARGB, window size, pitch in pixels) over it, into GetComposed.
+    void Compose(const uint32_t* rendered, int pitchWords);
     void BuildAvatar();
     void RedressAvatar();
     CAvatar* GetAvatar() const { return m_avatar; }
@@ -181,7 +184,6 @@ private:
     void DeleteAvatar();
     void WipePassword();
     void Recapture();
-    void Compose(const uint32_t* rendered, int pitchWords);
     void DrawAvatarPass(bool perspective);
     void ShutdownEngine();
 
@@ -235,6 +237,7 @@ private:
     char m_host[kHostSize] = "127.0.0.1";
     int m_port = kDefaultPort;
     uint8_t m_noticeShowing = 0;
+    uint8_t m_polling = 0;
     uint8_t m_hidden = 0;
     uint16_t m_bestChannel = 0;
     int64_t m_bestLoad = 999999;

@@ -94,6 +94,7 @@ int RunZazevav(int argc, const char* const* argv) {
         CZazevavDlg dialog(desktop.get(), tray.get());
         CDancerCore& core = dialog.Core();
         dialog.trace = trace;
+        dialog.terminateRequested = [] { return g_terminate != 0; };
         core.SetServer(line.host.c_str(), line.port);
         int w = 0, h = 0;
         desktop->ScreenSize(w, h);
@@ -121,7 +122,6 @@ int RunZazevav(int argc, const char* const* argv) {
         }
         while (status == 0) {
             if (g_terminate != 0) {
-                g_terminate = 0;
                 dialog.PostQuit();
             }
             plat::MSG msg;

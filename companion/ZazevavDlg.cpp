@@ -165,6 +165,10 @@ int64_t CZazevavDlg::WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam) {
 }
 
 void CZazevavDlg::IdlePass() {
+    if (terminateRequested && terminateRequested()) {
+        PostQuit();
+        return;
+    }
     if (m_tray != nullptr) {
         m_tray->Pump();
     }

@@ -96,6 +96,8 @@ public:
     std::function<uint32_t(int x, int y)> trackMenu;
     std::function<int(const char* textGbk, uint32_t style)> messageBox;
     std::function<int()> loginDialog;
+    // Asked on every pass, nested loops included: true ends the program (SIGTERM).
+    std::function<bool()> terminateRequested;
     // Prints "companion state A -> B" on stderr whenever a pass changed the state.
     bool trace = false;
 
