@@ -23,6 +23,7 @@ class CRenderSysD3D;
 class CResourceMgr;
 class CKernel;
 class CSoundMgr;
+class CSongMgr;
 class CBulletinDlg;
 struct IDirect3DSurface9;
 struct IDirect3DTexture9;
@@ -254,6 +255,7 @@ private:
     CResourceMgr* m_resources = nullptr;
     CKernel* m_kernel = nullptr;
     CSoundMgr* m_sound = nullptr;
+    CSongMgr* m_songs = nullptr;
     bool m_ownsEngine = false;
     bool m_archiveOpen = false;
     bool m_renderUp = false;

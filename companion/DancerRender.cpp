@@ -9,6 +9,7 @@
 #include "companion/DancerCore.h"
 #include "platform/d3dx/D3dxMath.h"
 #include "platform/gfx/D3d9.h"
+#include "note/SongMgr.h"
 #include "sound/SoundMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -61,13 +62,15 @@ void CDancerCore::Initialize(plat::HWND deviceWindow) {
     m_resources = new CResourceMgr;
     m_motions = std::make_unique<zaz::CMotionLibrary>();
     m_sound = new CSoundMgr;
+    m_songs = new CSongMgr;
     m_ownsEngine = true;
     CArcFile::StartArc("Datas"); // raises when the pair is missing
     m_archiveOpen = true;
     m_render->Initialize();
     m_renderUp = true;
     m_motions->LoadDesktopMotionSets();
-    LoadDressTable();
+    LoadDressTable(DressVariant::kCompanion);
+    m_songs->LoadWithoutCharts();
     m_clientConfig->LoadServerConfig();
     CreateRenderTargets(0);
     SetWindowSize();
@@ -87,6 +90,8 @@ void CDancerCore::ShutdownEngine() {
         m_render->Shutdown();
         m_renderUp = false;
     }
+    delete m_songs;
+    m_songs = nullptr;
     delete m_sound;
     m_sound = nullptr;
     delete m_resources;

@@ -57,6 +57,34 @@ TEST(DancerFigure, DefaultPartsAndTheOnePiece) {
     GetDressTable().Clear();
 }
 
+TEST(DancerFigure, TheCompanionsDressLoaderHasNoPropKindAndItsOwnSecondNames) {
+    struct Case {
+        int32_t id;
+        const char* line;
+        uint32_t kind;        // kNoPartKind: the line before's
+        const char* second;
+    };
+    const Case cases[] = {
+        {2203, "2203 star_man_coat.msh", kPartCoat, "star_man_coat_.msh"},
+        {3001, "3001 fan_man_daoju.msh", kPartCoat, "fan_man_daoju.msh"},
+        {3002, "3002 fan_woman_daoju.msh", kPartCoat, "fan_woman_daoju.msh"},
+        {1425, "1425 cap_man_hair.msh", kPartHair, "cap_man_hair_.an"},
+        {1433, "1433 cap_man_hair.msh", kPartHair, "cap_man_hair.msh"},
+        {2532, "2532 lamp_man_hair.msh", kPartHair, "lamp_man_hair.msh"},
+        {3300, "3300 gown_woman_one.msh", kPartOnePiece + kFemaleKindStep, "gown_woman_one_.msh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CDressTable table;
+        const std::string text = std::string("2203 star_man_coat.msh\n") + c.line + "\n";
+        ParseDressTableAs(text.data(), text.size(), &table, DressVariant::kCompanion);
+        DressEntry entry;
+        ASSERT_TRUE(table.Find(c.id, &entry));
+        EXPECT_EQ(entry.partKind, c.kind);
+        EXPECT_EQ(entry.displayModelName, c.second);
+    }
+}
+
 TEST_F(CoreTest, ArrowKeysTurnTheDancerAndTiltItAt30DegreesAtMost) {
     Road();
     core->OnArrowKey(1, 38); // up
