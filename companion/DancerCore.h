@@ -74,7 +74,8 @@ public:
     static CDancerCore* GetInstance();
 
     // The engine, the archive, the motion sets and the render targets, then StartCore.
-    // deviceWindow: the hidden OpenGL window the render system draws in.
+    // deviceWindow: the hidden OpenGL window the render system draws in. A kernel that
+    // exists already (fake clocks and network) is used instead of a new one.
     void Initialize(plat::HWND deviceWindow);
     // What Initialize does after the engine: state 0, dance mode 1, the network handler,
     // volume 30, the bulletin strip, the settings. Tests without an engine call it alone.

@@ -58,7 +58,9 @@ void CDancerCore::Initialize(plat::HWND deviceWindow) {
     m_clientConfig = std::make_unique<zaz::CClientConfig>();
     m_render = new CRenderSysD3D;
     m_render->SetDeviceWindow(deviceWindow);
-    m_kernel = new CKernel;
+    if (g_pKernel == nullptr) { // tests and the benchmark bring their own clocks and network
+        m_kernel = new CKernel;
+    }
     m_resources = new CResourceMgr;
     m_motions = std::make_unique<zaz::CMotionLibrary>();
     m_sound = new CSoundMgr;

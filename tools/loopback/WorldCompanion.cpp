@@ -109,6 +109,32 @@ std::vector<CMsg> ServerConfigChunks(const CompanionOffer& offer, uint32_t clien
     return chunks;
 }
 
+std::vector<CMsg> CompanionMessages(const World& w) {
+    std::vector<CMsg> out;
+    const Account none;
+    const Account& a = w.entry.accounts.empty() ? none : w.entry.accounts.front();
+    out.push_back(CompanionLoginReply(0, w.entry.protocol, a));
+    for (const CMsg& m : CompanionChannelParts(w.channels, w.entry.partSize)) {
+        out.push_back(m);
+    }
+    out.push_back(EnterReply(0, 0));
+    out.push_back(Bag(w.bag));
+    out.push_back(CompanionAccountInfo(w.player, a.name));
+    CompanionOffer small = w.companion;
+    small.configSize = std::min<uint32_t>(small.configSize, 64);
+    small.chunk = std::max<uint32_t>(1, std::min<uint32_t>(small.chunk, 24));
+    for (const CMsg& m : ServerConfigChunks(small, 0xFFFFFFFFu)) {
+        out.push_back(m);
+    }
+    CMsg bulletin;
+    bulletin.ID(2016) << "Dance every night";
+    out.push_back(bulletin);
+    CMsg gained;
+    gained.ID(3807) << w.companion.experience;
+    out.push_back(gained);
+    return out;
+}
+
 } // namespace world
 
 using namespace world;

@@ -24,6 +24,9 @@ CMsg CompanionAccountInfo(const OwnPlayer& p, const std::string& account, int32_
 // 2072: flag 0 when the client's version is the offered one or nothing is offered, else
 // the offered file in chunks (flag 2 for more, 1 for the last; the first carries the total).
 std::vector<CMsg> ServerConfigChunks(const CompanionOffer& offer, uint32_t clientVersion);
+// Every message of the companion's road in order: login, channel list, entry, items,
+// record, configuration, bulletin and experience.
+std::vector<CMsg> CompanionMessages(const World& w);
 // The offered file: its version as the 4-byte header, then size - 4 bytes of filler.
 std::vector<uint8_t> OfferedServerConfig(const CompanionOffer& offer);
 

@@ -10,7 +10,7 @@
 //
 // loopback-server --world FILE --write-frames DIR: writes every message of one visit to the
 // world as a plain frame, one file each (DIR/seed-NNN-ID) and all of them in order in
-// DIR/seed-visit, and ends.
+// DIR/seed-visit, and ends; with --companion the messages of the desktop companion's road.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@
 #include "platform/net/NetCrypto.h"
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldCompanion.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-int WriteFrames(const world::World& w, const std::string& dir) {
+int WriteFrames(const world::World& w, const std::string& dir, bool companion) {
     std::vector<uint8_t> visit;
     int n = 0;
-    for (const CMsg& msg : world::SampleMessages(w)) {
+    for (const CMsg& msg : companion ? world::CompanionMessages(w) : world::SampleMessages(w)) {
         const std::vector<uint8_t> frame = PlainFrame(msg);
         char name[64];
         std::snprintf(name, sizeof name, "/seed-%03d-%u", n++, static_cast<unsigned>(msg.GetID()));
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     std::string framesDir;
     std::string keyFile;
     bool trace = false;
+    bool companion = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -145,9 +147,11 @@ int main(int argc, char** argv) {
             keyFile = argv[++i];
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             trace = true;
+        } else if (std::strcmp(argv[i], "--companion") == 0) {
+            companion = true;
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
-                                 "[--key-file F] [--trace] [--write-frames DIR] | "
+                                 "[--key-file F] [--trace] [--write-frames DIR [--companion]] | "
                                  "--make-key F\n");
             return 2;
         }
@@ -166,7 +170,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "loopback-server: --write-frames needs --world\n");
             return 2;
         }
-        return WriteFrames(w, framesDir);
+        return WriteFrames(w, framesDir, companion);
     }
 
     // Blocked before the server thread starts, so only sigwait below sees them.
