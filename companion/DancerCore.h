@@ -25,8 +25,8 @@ class CKernel;
 class CSoundMgr;
 class CSongMgr;
 class CBulletinDlg;
-struct IDirect3DSurface9;
-struct IDirect3DTexture9;
+class IDirect3DSurface9;
+class IDirect3DTexture9;
 
 namespace zaz {
 class CClientConfig;
