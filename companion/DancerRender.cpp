@@ -324,7 +324,9 @@ void CDancerCore::ToggleMinimize() {
         if (m_frame != nullptr) {
             m_frame->ShowDancer(true);
         }
-    } else if (m_refreshMarker == kNoMarker && m_frame != nullptr) {
+    } else if (m_frame != nullptr) {
+        // Also with a refresh pending: a dancer shown just before (its recapture still to
+        // come) would otherwise stay on the screen while it counts as hidden.
         m_frame->ShowDancer(false);
         m_frame->HideDialogs();
     }

@@ -12,8 +12,8 @@
 
 namespace {
 
-enum : uint32_t { kPageUp = 33, kPageDown = 34, kFirstArrow = 37, kLastArrow = 40,
-                  kNumpadPlus = 107, kNumpadMinus = 109 };
+enum : uint32_t { kKeyPageUp = 33, kKeyPageDown = 34, kKeyFirstArrow = 37, kKeyLastArrow = 40,
+                  kKeyNumpadPlus = 107, kKeyNumpadMinus = 109 };
 
 int SizeOfIndex(int32_t index) {
     return index == 0 ? 128 : index == 1 ? 192 : 256;
@@ -128,11 +128,11 @@ int64_t CZazevavDlg::WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam) {
     case plat::WM_KEYUP: {
         const uint8_t down = msg == plat::WM_KEYDOWN ? 1 : 0;
         const auto key = static_cast<uint32_t>(wParam);
-        if (key == kPageUp || key == kPageDown) {
+        if (key == kKeyPageUp || key == kKeyPageDown) {
             m_core->OnSpeedKey(down, key);
-        } else if (key >= kFirstArrow && key <= kLastArrow) {
+        } else if (key >= kKeyFirstArrow && key <= kKeyLastArrow) {
             m_core->OnArrowKey(down, key);
-        } else if (key == kNumpadPlus || key == kNumpadMinus) {
+        } else if (key == kKeyNumpadPlus || key == kKeyNumpadMinus) {
             m_core->OnNumpadKey(down, key);
         }
         return 0;

@@ -16,6 +16,15 @@ rm -f login.dat ZazevavConfig.dat serverconfig.dat
 # The login notice switched off: ZazevavConfig.dat 00 01 02 1E 01 01.
 printf '\000\001\002\036\001\001' >ZazevavConfig.dat
 
+# A bad port: the usage and 2. No Datas archive (an empty folder): a reason and 1.
+STATUS=0
+"$BIN/Zazevav" 127.0.0.1 70000 2>usage.err || STATUS=$?
+[ "$STATUS" -eq 2 ] && grep -q usage usage.err || fail "a bad port gave $STATUS"
+mkdir empty
+STATUS=0
+(cd empty && exec "$BIN/Zazevav" 127.0.0.1 1) 2>nodata.err || STATUS=$?
+[ "$STATUS" -eq 1 ] && [ -s nodata.err ] || fail "no archive gave $STATUS"
+
 start "$BIN/trayhost" >tray.out 2>tray.err
 TRAY=$!
 wait_line tray.out '^tray ready' "$TRAY" || fail "no tray host ($(cat tray.err))"

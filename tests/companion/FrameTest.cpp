@@ -105,8 +105,18 @@ TEST_F(FrameTest, DoubleClickHidesAndShowsTheDancerAndRightClickOpensTheMenuAtTh
     Pass();
     EXPECT_FALSE(dlg->Core().IsHidden());
     EXPECT_TRUE(Shown());
+    // Hidden again before the recapture of the showing: the window goes all the same.
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_TRUE(dlg->Core().IsHidden());
+    EXPECT_FALSE(Shown());
+    Pass(1000);
+    EXPECT_FALSE(Shown());
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_TRUE(Shown());
 
-    Pass(3723000);
+    Pass(3722000); // 1 h 2 min 3 s online with the second above
     tray.Click(plat::WM_RBUTTONUP, 700, 500);
     Pass();
     ASSERT_EQ(menuAt.size(), 1u);

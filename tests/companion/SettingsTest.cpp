@@ -1,8 +1,8 @@
 // ZazevavConfig.dat, the command line and the server configuration's download.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "companion/CompanionConfig.h"
@@ -60,7 +60,7 @@ TEST(CompanionSettings, ZazevavConfigDatIsReadWrittenAndDefaulted) {
     }
 }
 
-TEST(CompanionSettings, SavingWritesTheWorkingCopiesAndAnUnwritableFolderKeepsThem) {
+TEST(CompanionSettings, SavingWritesTheWorkingCopiesAndAnUnwritableFileKeepsThem) {
     test::ScopedTempDir dir;
     FakeFrame frame;
     CDancerCore core(&frame);
@@ -74,14 +74,13 @@ TEST(CompanionSettings, SavingWritesTheWorkingCopiesAndAnUnwritableFolderKeepsTh
     // Kept: a reset sets the volume to 30 over a saved one.
     core.ResetConnection();
     EXPECT_EQ(core.GetVolume(), 30);
-    if (geteuid() != 0) {
-        chmod(dir.Path().c_str(), 0500);
-        core.SetVolume(12);
-        core.SaveConfig();
-        EXPECT_EQ(core.GetVolume(), 12);
-        EXPECT_EQ(dir.Read(CDancerCore::kConfigFileName), Bytes({1, 1, 0, 77, 0, 0}));
-        chmod(dir.Path().c_str(), 0700);
-    }
+    // A file that cannot be written (a folder of that name): the values stay in memory.
+    std::remove(CDancerCore::kConfigFileName);
+    std::filesystem::create_directory(CDancerCore::kConfigFileName);
+    core.SetVolume(12);
+    core.SaveConfig();
+    EXPECT_EQ(core.GetVolume(), 12);
+    EXPECT_TRUE(std::filesystem::is_directory(CDancerCore::kConfigFileName));
     core.Shutdown();
 }
 
