@@ -29,13 +29,21 @@ constexpr KindSuffix kMaleSuffixes[] = {
     {"_man_starface", kPartStarFace},
 };
 
-uint32_t KindOf(const char* name, uint32_t previous) {
+// The companion's list has no prop suffix.
+bool InVariant(const KindSuffix& s, DressVariant variant) {
+    return variant == DressVariant::kGame || std::strcmp(s.suffix, "_man_daoju") != 0;
+}
+
+uint32_t KindOf(const char* name, uint32_t previous, DressVariant variant) {
     for (const KindSuffix& s : kMaleSuffixes) {
-        if (Contains(name, s.suffix)) {
+        if (InVariant(s, variant) && Contains(name, s.suffix)) {
             return s.kind;
         }
     }
     for (const KindSuffix& s : kMaleSuffixes) {
+        if (!InVariant(s, variant)) {
+            continue;
+        }
         const std::string female = std::string("_woman_") + (s.suffix + 5);
         if (Contains(name, female.c_str())) {
             return s.kind == kPartSetMale ? static_cast<uint32_t>(kPartSetFemale)
@@ -93,19 +101,21 @@ bool HeadEarKey(int32_t item, int32_t petValue, int32_t* key) {
     return true;
 }
 
-DressEntry MakeDressEntry(int32_t id, const char* name, uint32_t previousKind) {
+DressEntry MakeDressEntry(int32_t id, const char* name, uint32_t previousKind,
+                          DressVariant variant) {
+    const bool game = variant == DressVariant::kGame;
     DressEntry entry;
     entry.modelName = name;
     entry.displayModelName = name;
     if (Contains(name, "coat") || Contains(name, "pant") || Contains(name, "shoes") ||
-        Contains(name, "one") || Contains(name, "daoju")) {
+        Contains(name, "one") || (game && Contains(name, "daoju"))) {
         entry.displayModelName = InsertBeforeDot(entry.modelName);
-    } else if ((id >= 1421 && id <= 1432) || id == 2532 || id == 2533) {
+    } else if ((id >= 1421 && id <= 1432) || (game && (id == 2532 || id == 2533))) {
         const size_t dot = entry.modelName.find('.');
         entry.displayModelName =
             dot == std::string::npos ? std::string(".an") : entry.modelName.substr(0, dot) + "_.an";
     }
-    entry.partKind = KindOf(name, previousKind);
+    entry.partKind = KindOf(name, previousKind, variant);
     return entry;
 }
 
@@ -142,6 +152,10 @@ PetDressEntry MakePetDressEntry(const char* name, const PetDressEntry& previous)
 }
 
 void ParseDressTable(const char* text, size_t size, CDressTable* table) {
+    ParseDressTableAs(text, size, table, DressVariant::kGame);
+}
+
+void ParseDressTableAs(const char* text, size_t size, CDressTable* table, DressVariant variant) {
     uint32_t kind = kNoPartKind;
     ForEachLine(text, size, [&](const char* line) {
         int id = 0;
@@ -149,7 +163,7 @@ void ParseDressTable(const char* text, size_t size, CDressTable* table) {
         if (std::sscanf(line, "%d %99s", &id, name) != 2) {
             return;
         }
-        DressEntry entry = MakeDressEntry(id, name, kind);
+        DressEntry entry = MakeDressEntry(id, name, kind, variant);
         kind = entry.partKind;
         table->Put(id, entry);
     });
@@ -209,12 +223,12 @@ CHeadEarTable& GetPetHeadEarTable() {
     return table;
 }
 
-bool LoadDressTable() {
+bool LoadDressTable(DressVariant variant) {
     std::vector<char> text;
     if (!ReadDataFile("dress.txt", &text)) {
         return false;
     }
-    ParseDressTable(text.data(), text.size(), &GetDressTable());
+    ParseDressTableAs(text.data(), text.size(), &GetDressTable(), variant);
     return true;
 }
 

@@ -147,18 +147,25 @@ CDressTable& GetDressTable();
 CPetDressTable& GetPetDressTable();
 CHeadEarTable& GetPetHeadEarTable();
 
+// The companion's older loader: no prop suffix ("_man_daoju", "_woman_daoju"), and second
+// names only for coats, trousers, shoes and one-pieces and for the items 1421 to 1432.
+enum class DressVariant { kGame, kCompanion };
+
 // Each selects Datas.bin and reads its file into the table: false when the file is missing
 // (the table stays as it was).
-bool LoadDressTable();
+bool LoadDressTable(DressVariant variant = DressVariant::kGame);
 bool LoadPetDress();
 bool LoadPetHeadEar();
 
 // The line readers of the three files, over a text in memory (the loaders and the fuzz
 // target use them). size bytes; the text needs no terminating zero.
 void ParseDressTable(const char* text, size_t size, CDressTable* table);
+// The same with the loader of a variant.
+void ParseDressTableAs(const char* text, size_t size, CDressTable* table, DressVariant variant);
 void ParsePetDress(const char* text, size_t size, CPetDressTable* table);
 void ParsePetHeadEar(const char* text, size_t size, CHeadEarTable* table);
 
 // One entry from one line's id and name.
-DressEntry MakeDressEntry(int32_t id, const char* name, uint32_t previousKind);
+DressEntry MakeDressEntry(int32_t id, const char* name, uint32_t previousKind,
+                          DressVariant variant = DressVariant::kGame);
 PetDressEntry MakePetDressEntry(const char* name, const PetDressEntry& previous);

@@ -247,6 +247,7 @@ uint32_t CMenuEx::TrackPopupMenu(int x, int y) {
         return int64_t{0};
     };
     plat::SurfaceWindowDesc desc;
+    desc.titleGbk = "Zazevav menu"; // never shown: it names the popup for other programs
     desc.x = x;
     desc.y = y;
     desc.width = width;

@@ -201,6 +201,14 @@ void CSongMgr::StoreListedRecord(const SongRecord& listed) {
 }
 
 void CSongMgr::Load() {
+    LoadList(true);
+}
+
+void CSongMgr::LoadWithoutCharts() {
+    LoadList(false);
+}
+
+void CSongMgr::LoadList(bool scanCharts) {
     Clear();
     std::vector<SongRecord> listed;
     const bool haveList = ReadSongListFile(listed);
@@ -211,8 +219,10 @@ void CSongMgr::Load() {
         return;
     }
     AllocateRecords();
-    ScanCharts(kMoveUpFolder, m_moveUpRecords);
-    ScanCharts(kDrumFolder, m_drumRecords);
+    if (scanCharts) {
+        ScanCharts(kMoveUpFolder, m_moveUpRecords);
+        ScanCharts(kDrumFolder, m_drumRecords);
+    }
     if (haveList) {
         for (const SongRecord& r : listed) {
             StoreListedRecord(r);

@@ -26,6 +26,8 @@ public:
     // Reads music\Songlist.dat (or the songs' own records when it is missing) and the
     // MoveUp and drum charts, then lets the server configuration set the list flags.
     void Load();
+    // The companion's list: the same, without the MoveUp and drum scans (and their boxes).
+    void LoadWithoutCharts();
     // Sets the highest song number from the song list (or the song files' names) and
     // allocates the presence table. False when no song is found.
     bool CountSongs();
@@ -90,6 +92,7 @@ private:
     void Clear();
     void AllocateRecords();
     void StoreListedRecord(const SongRecord& record);
+    void LoadList(bool scanCharts);
     void ScanCharts(const char* folder, std::vector<SongRecord>& records);
     void LoadFromSongFiles();
     void RunServerConfig();

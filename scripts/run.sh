@@ -1,13 +1,18 @@
 #!/bin/sh
-# Builds the client and starts it against the loopback server with the sample data.
+# Builds the client and starts it against the loopback server with the sample data
+# (--companion: the desktop companion, Zazevav, in its place).
 # Both end when the client ends; Ctrl-C or SIGTERM ends the client, the server and the
 # virtual display within a second. The exit status is the client's.
 set -eu
 cd "$(dirname "$0")/.."
+PROGRAM=ZorOnline
+if [ "${1:-}" = "--companion" ]; then
+    PROGRAM=Zazevav
+fi
 ./scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target ZorOnline loopback-server sample
+cmake --build build -j "$(nproc)" --target "$PROGRAM" loopback-server sample
 
 ROOT=$(pwd)
 WORK=$(mktemp -d)
@@ -72,7 +77,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cd "$ROOT/build/sample"
-"$ROOT/build/bin/ZorOnline" 127.0.0.1 "$PORT" 0 &
+if [ "$PROGRAM" = Zazevav ]; then
+    "$ROOT/build/bin/Zazevav" 127.0.0.1 "$PORT" &
+else
+    "$ROOT/build/bin/ZorOnline" 127.0.0.1 "$PORT" 0 &
+fi
 CLIENT=$!
 STATUS=0
 wait "$CLIENT" || STATUS=$?

@@ -33,7 +33,7 @@ D3DXVECTOR3 ToVector(const CameraKey& k) {
 }
 
 bool KeyDown(uint32_t code) {
-    return g_pInputMgr != nullptr && g_pInputMgr->IsKeyDown(code);
+    return g_pInputKeyDown != nullptr && g_pInputKeyDown(code);
 }
 
 } // namespace

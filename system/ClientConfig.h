@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMsg;
@@ -44,6 +45,22 @@ struct ServerModeLists {
     std::vector<uint32_t> g; // available drum songs listed in a
     std::vector<uint32_t> h; // available drum songs listed in b
 };
+
+// What serverconfig.dat holds, read without the song catalogue.
+struct ServerConfigImage {
+    bool deciphered = false; // a header and the key were there
+    bool versionRead = false;
+    int32_t version = -1;
+    int groupsRead = 0; // groups read whole
+    std::vector<uint32_t> header1;
+    std::vector<uint32_t> header2;
+    std::vector<std::pair<uint32_t, uint32_t>> group0; // song id, flag value
+    ServerModeLists modes[6];
+};
+
+// Deciphers and reads a whole file image (header and body); false when anything is
+// missing or damaged (what was read stays in out).
+bool ReadServerConfigImage(const uint8_t* data, std::size_t size, ServerConfigImage& out);
 
 class CClientConfig {
 public:

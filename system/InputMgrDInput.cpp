@@ -11,7 +11,6 @@
 #include "system/WindowWnd.h"
 #include "system/ZorException.h"
 
-CInputMgrDInput* g_pInputMgr = nullptr;
 
 namespace {
 
@@ -64,6 +63,7 @@ CInputMgrDInput::CInputMgrDInput() {
     m_events.reserve(32);
     m_raw.reserve(32);
     g_pInputMgr = this;
+    g_pInputKeyDown = [](uint32_t code) { return g_pInputMgr != nullptr && g_pInputMgr->IsKeyDown(code); };
 }
 
 CInputMgrDInput::~CInputMgrDInput() {
@@ -71,6 +71,7 @@ CInputMgrDInput::~CInputMgrDInput() {
     Shutdown();
     if (g_pInputMgr == this) {
         g_pInputMgr = nullptr;
+        g_pInputKeyDown = nullptr;
     }
 }
 

@@ -88,3 +88,5 @@ private:
 };
 
 extern CInputMgrDInput* g_pInputMgr;
+// Whether a key is down, for parts that only ask (the cameras): set while a manager lives.
+extern bool (*g_pInputKeyDown)(uint32_t code);

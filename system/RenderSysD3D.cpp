@@ -12,7 +12,6 @@
 #include "system/LogMgr.h"
 #include "system/RenderStateBatchMgrD3D.h"
 #include "system/TextureMgr.h"
-#include "system/WindowWnd.h"
 #include "system/ZorException.h"
 
 CRenderSysD3D* g_pRenderSysD3D = nullptr;
@@ -22,6 +21,8 @@ namespace {
 // The back buffer can be stretched from directly: no substitute is needed for the rest of
 // the run.
 bool g_directStretch = false;
+// The game window names itself here when it is made.
+void* g_defaultDeviceWindow = nullptr;
 
 constexpr const char* kRadeonWorkaround = "Radeon X1950 Pro";
 
@@ -57,6 +58,10 @@ CRenderSysD3D::~CRenderSysD3D() {
     if (g_pRenderSysD3D == this) {
         g_pRenderSysD3D = nullptr;
     }
+}
+
+void CRenderSysD3D::SetDefaultDeviceWindow(void* window) {
+    g_defaultDeviceWindow = window;
 }
 
 void CRenderSysD3D::ForgetDirectStretch() {
@@ -107,7 +112,7 @@ void CRenderSysD3D::Initialize() {
     uint32_t flags = D3DCREATE_MULTITHREADED;
     flags |=
         m_caps.hardwareTnL ? D3DCREATE_MIXED_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    void* window = g_pWindowWnd != nullptr ? g_pWindowWnd->GetHandle() : nullptr;
+    void* window = m_window != nullptr ? m_window : g_defaultDeviceWindow;
     hr = m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, flags, &m_params,
                              &m_device);
     if (FAILED(hr)) {

@@ -125,6 +125,10 @@ public:
     CRenderSysD3D& operator=(const CRenderSysD3D&) = delete;
 
     IDirect3DDevice9* GetDevice() override { return m_device; }
+    // The window the device draws in, from the caller before Initialize; without one the
+    // default window (the game's, which names itself when it is made) is taken.
+    void SetDeviceWindow(void* window) { m_window = window; }
+    static void SetDefaultDeviceWindow(void* window);
     void Initialize() override;
     void Shutdown() override;
     void SwapBuffers() override;
@@ -199,6 +203,7 @@ private:
     void ReleaseObjects();
 
     IDirect3D9* m_d3d = nullptr;
+    void* m_window = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     CHwBufferMgrD3D* m_bufferMgr = nullptr;
     CRenderStateBatchMgrD3D* m_blockMgr = nullptr;

@@ -164,18 +164,16 @@ void CClientConfig::LoadServerConfig() {
     LoadServerConfigFromMemory(image.data(), image.size());
 }
 
-void CClientConfig::LoadServerConfigFromMemory(const uint8_t* data, std::size_t size) {
-    if (!m_headerList1.empty() || !m_headerList2.empty()) {
-        return;
-    }
+bool ReadServerConfigImage(const uint8_t* data, std::size_t size, ServerConfigImage& out) {
+    out = ServerConfigImage();
     if (!data || size < kHeaderSize) {
-        return; // no body: as if the file were missing
+        return false; // no body: as if the file were missing
     }
     std::vector<uint8_t> key = zor::GetSettingBytes(zor::kServerConfigKey);
     if (key.size() != 8) {
         ZOR_LOG(LOG_ERROR, "CClientConfig::LoadServerConfig",
                 "the serverconfig key setting is not 8 bytes");
-        return;
+        return false;
     }
     const std::size_t length = size - kHeaderSize;
     std::vector<uint8_t> body((length + 7) / 8 * 8, 0);
@@ -183,67 +181,91 @@ void CClientConfig::LoadServerConfigFromMemory(const uint8_t* data, std::size_t 
         DesCryptBuffer(body.data(), data + kHeaderSize, length, key.data(), 8, true);
     }
     std::fill(key.begin(), key.end(), 0);
+    out.deciphered = true;
 
+    BodyReader in(body.data(), length);
+    uint32_t version = 0;
+    if (!in.U32(version)) {
+        return false;
+    }
+    out.version = static_cast<int32_t>(version);
+    out.versionRead = true;
+    if (!ReadList(in, out.header1) || !ReadList(in, out.header2)) {
+        return false;
+    }
+    for (int group = 0; group < kGroupCount; ++group) {
+        uint16_t flags[3] = {};
+        for (auto& flag : flags) {
+            if (!in.U16(flag)) {
+                return false;
+            }
+        }
+        // Group 0 sets the song catalogue's flags; its own three flags are unused.
+        ServerModeLists* mode = group > 0 ? &out.modes[group - 1] : nullptr;
+        if (mode) {
+            for (int i = 0; i < 3; ++i) {
+                mode->flags[i] = flags[i] == 1;
+            }
+        }
+        uint32_t e = 0;
+        if (!in.Count(e, 8, "e-pairs")) {
+            return false;
+        }
+        for (uint32_t i = 0; i < e; ++i) {
+            const uint32_t id = in.Take32();
+            const uint32_t value = in.Take32();
+            if (!mode) {
+                out.group0.emplace_back(id, value);
+            } else if (value < 0x1000000) {
+                mode->a.push_back(id);
+            } else {
+                mode->b.push_back(id);
+            }
+        }
+        uint32_t f = 0;
+        if (!in.Count(f, 8, "f-pairs")) {
+            return false;
+        }
+        for (uint32_t i = 0; i < f; ++i) {
+            const uint32_t id = in.Take32();
+            const uint32_t value = in.Take32();
+            if (mode) {
+                ((value & 0xFF) == 0 ? mode->c : mode->d).push_back(id);
+            }
+        }
+        out.groupsRead = group + 1;
+    }
+    return true;
+}
+
+void CClientConfig::LoadServerConfigFromMemory(const uint8_t* data, std::size_t size) {
+    if (!m_headerList1.empty() || !m_headerList2.empty()) {
+        return;
+    }
+    ServerConfigImage image;
+    ReadServerConfigImage(data, size, image); // stops at the first damage, keeping what was read
+    if (!image.deciphered) {
+        return;
+    }
     // A file whose header lists were empty is read again at every call: start afresh.
     ClearServerLists();
-    BodyReader in(body.data(), length);
-    const auto readBody = [&] {
-        uint32_t version = 0;
-        if (!in.U32(version)) {
-            return;
+    if (image.versionRead) {
+        m_serverConfigVersion = image.version;
+    }
+    m_headerList1 = std::move(image.header1);
+    m_headerList2 = std::move(image.header2);
+    for (const auto& [id, value] : image.group0) {
+        SetSongFlags(id, value);
+        m_group0List.push_back(id);
+    }
+    for (int k = 0; k < kModeCount; ++k) {
+        ServerModeLists& mode = m_modes[k];
+        mode = std::move(image.modes[k]);
+        if (g_pSongMgr && k + 1 < image.groupsRead) {
+            CollectAvailable(g_pSongMgr->MoveUpRecords(), mode.a, mode.b, mode.e, mode.f);
+            CollectAvailable(g_pSongMgr->DrumRecords(), mode.a, mode.b, mode.g, mode.h);
         }
-        m_serverConfigVersion = static_cast<int32_t>(version);
-        if (!ReadList(in, m_headerList1) || !ReadList(in, m_headerList2)) {
-            return;
-        }
-        for (int group = 0; group < kGroupCount; ++group) {
-            uint16_t flags[3] = {};
-            for (auto& flag : flags) {
-                if (!in.U16(flag)) {
-                    return;
-                }
-            }
-            // Group 0 sets the song catalogue's flags; its own three flags are unused.
-            ServerModeLists* mode = group > 0 ? &m_modes[group - 1] : nullptr;
-            if (mode) {
-                for (int i = 0; i < 3; ++i) {
-                    mode->flags[i] = flags[i] == 1;
-                }
-            }
-            uint32_t e = 0;
-            if (!in.Count(e, 8, "e-pairs")) {
-                return;
-            }
-            for (uint32_t i = 0; i < e; ++i) {
-                const uint32_t id = in.Take32();
-                const uint32_t value = in.Take32();
-                if (!mode) {
-                    SetSongFlags(id, value);
-                    m_group0List.push_back(id);
-                } else if (value < 0x1000000) {
-                    mode->a.push_back(id);
-                } else {
-                    mode->b.push_back(id);
-                }
-            }
-            uint32_t f = 0;
-            if (!in.Count(f, 8, "f-pairs")) {
-                return;
-            }
-            for (uint32_t i = 0; i < f; ++i) {
-                const uint32_t id = in.Take32();
-                const uint32_t value = in.Take32();
-                if (mode) {
-                    ((value & 0xFF) == 0 ? mode->c : mode->d).push_back(id);
-                }
-            }
-            if (mode && g_pSongMgr) {
-                CollectAvailable(g_pSongMgr->MoveUpRecords(), mode->a, mode->b, mode->e, mode->f);
-                CollectAvailable(g_pSongMgr->DrumRecords(), mode->a, mode->b, mode->g, mode->h);
-            }
-        }
-    };
-    readBody(); // stops at the first damage, keeping what was read
+    }
     if (g_pSongMgr) {
         g_pSongMgr->RebuildLists();
     }

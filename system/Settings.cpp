@@ -26,6 +26,8 @@ constexpr SettingDefault kDefaults[] = {
     {kSongShortKey, "51e3a09c7d2846bf"},
     {kSongByteConstant, "0xa7"},
     {kShopCacheConstant, "0x5c"},
+    {kCompanionHost, "127.0.0.1"},
+    {kCompanionPort, "15010"},
 };
 
 std::mutex g_lock;

@@ -35,6 +35,10 @@ inline constexpr std::string_view kSongByteConstant = "song_byte_constant";
 // The byte constant of the shop caches' per-byte transform (0-255).
 inline constexpr std::string_view kShopCacheConstant = "shop_cache_constant";
 
+// The companion's server when its command line names none, and the port for a host alone.
+inline constexpr std::string_view kCompanionHost = "companion_host";
+inline constexpr std::string_view kCompanionPort = "companion_port";
+
 // A setting read as a 32-bit number (decimal or 0x-hex); fallback when it does not parse.
 uint32_t GetSettingU32(std::string_view name, uint32_t fallback);
 // A setting read as hex bytes; empty when it does not parse.

@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "system/ClientConfig.h"
 #include "system/LogMgr.h"
+#include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
 #include "system/ZorException.h"
@@ -50,6 +51,7 @@ void CWindowWnd::Initialize() {
     }
     m_width = desc.width;
     m_height = desc.height;
+    CRenderSysD3D::SetDefaultDeviceWindow(m_hwnd);
     m_cursor = plat::LoadArrowCursor(); // needs the window's display
     if (!RegisterHotKey(m_hwnd, kHotKeyPrintScreen, false)) {
         ZOR_LOG(LOG_ERROR, "CWindowWnd::Initialize", "%s", plat::Gbk("不能注册PrintScreen热键"));
@@ -81,6 +83,7 @@ void CWindowWnd::Destroy() {
         UnregisterHotKey(m_hwnd, kHotKeyAltPrintScreen);
         plat::DestroyCursor(m_cursor);
         m_cursor = nullptr;
+        CRenderSysD3D::SetDefaultDeviceWindow(nullptr);
         plat::DestroyWindow(m_hwnd);
         m_hwnd = nullptr;
     }

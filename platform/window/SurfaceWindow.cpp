@@ -173,6 +173,12 @@ void RaiseWindow(HWND hwnd) {
     }
 }
 
+void SetWindowTopMost(HWND hwnd, bool on) {
+    if (WindowObj* w = win::Find(hwnd); w != nullptr && w->sdl != nullptr) {
+        win::SdlSetTopMost(*w, on);
+    }
+}
+
 void PresentWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch) {
     WindowObj* w = win::Find(hwnd);
     if (w == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitch < width) {

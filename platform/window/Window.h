@@ -146,6 +146,8 @@ void MoveWindow(HWND hwnd, int x, int y);
 void ResizeWindow(HWND hwnd, int width, int height);
 bool GetWindowRect(HWND hwnd, WinRect& out);
 void RaiseWindow(HWND hwnd);
+// Asks the window manager to keep the window above others, or not any more.
+void SetWindowTopMost(HWND hwnd, bool on);
 // Copies premultiplied 0xAARRGGBB pixels (width x height, rows pitch words apart) to the
 // window; what lies outside them stays as it was.
 void PresentWindow(HWND hwnd, const uint32_t* pixels, int width, int height, int pitch);

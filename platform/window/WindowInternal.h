@@ -78,6 +78,7 @@ void SdlShow(WindowObj& w, bool show);
 void SdlMove(WindowObj& w);
 void SdlResize(WindowObj& w);
 void SdlRaise(WindowObj& w);
+void SdlSetTopMost(WindowObj& w, bool on);
 void SdlPresent(WindowObj& w, const uint32_t* pixels, int width, int height, int pitch);
 bool SdlWindowRect(const WindowObj& w, WinRect& out);
 bool SdlScreenCursor(int& x, int& y);

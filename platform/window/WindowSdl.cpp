@@ -462,6 +462,10 @@ void SdlRaise(WindowObj& w) {
     SDL_RaiseWindow(w.sdl);
 }
 
+void SdlSetTopMost(WindowObj& w, bool on) {
+    SDL_SetWindowAlwaysOnTop(w.sdl, on ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlPresent(WindowObj& w, const uint32_t* pixels, int width, int height, int pitch) {
     SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
     if (target == nullptr) {

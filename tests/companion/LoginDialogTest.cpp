@@ -36,7 +36,7 @@ protected:
     }
     static constexpr int kLoginX = 36 + 30, kLoginY = 132 + 10;
     static constexpr int kExitX = 124 + 30;
-    CDancerCore m_core;
+    CDancerCore m_core{nullptr};
 };
 
 TEST_F(LoginTest, RememberedNameFromLoginDat) {
@@ -81,8 +81,9 @@ TEST_F(LoginTest, ConfirmWritesOrDeletesAndCancelTouchesNothing) {
         ASSERT_TRUE(dlg.IsEnded());
         EXPECT_EQ(dlg.GetResult(), IDOK);
         EXPECT_EQ(m_dir.Read("login.dat"), "bob");
-        EXPECT_EQ(m_core.GetUser(), "bob");
-        EXPECT_EQ(m_core.GetPassword(), "secret");
+        EXPECT_STREQ(m_core.GetAccount(), "bob");
+        EXPECT_TRUE(m_core.HasPassword());
+        m_core.SetAccount("", "");
     }
     // Cancelled by the exit button and by Escape: the file stays as it was.
     for (bool escape : {false, true}) {
@@ -98,7 +99,7 @@ TEST_F(LoginTest, ConfirmWritesOrDeletesAndCancelTouchesNothing) {
         EXPECT_EQ(dlg.GetResult(), IDCANCEL);
         EXPECT_EQ(m_dir.Read("login.dat"), "bob");
     }
-    EXPECT_EQ(m_core.GetAccountCalls(), 1);
+    EXPECT_STREQ(m_core.GetAccount(), "") << "a cancelled dialog hands nothing over";
     {
         // Unticked and confirmed with Enter: the file goes.
         CLoginDialog dlg;

@@ -250,6 +250,9 @@ TEST_F(LoopbackWorldTest, LobbyModelsEqualTheWorld) {
     }
 
     for (const Channel& c : w.channels) {
+        if (c.server == world::kCompanionServer) {
+            continue; // the companion's own, never in the game's list
+        }
         EXPECT_EQ(servers.GetChannelFlag(c.server, c.index), 1) << c.name;
         const ServerRecord* s = servers.FindServer(c.server);
         ASSERT_NE(s, nullptr);

@@ -143,6 +143,12 @@ void CLoopbackServer::SetReply(uint16_t id, Reply reply) {
     }
 }
 
+CLoopbackServer::Reply CLoopbackServer::GetReply(uint16_t id) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_replies.find(id);
+    return it != m_replies.end() ? it->second : Reply{};
+}
+
 void CLoopbackServer::SetTicker(std::function<void()> ticker) {
     {
         std::lock_guard lock(m_mutex);

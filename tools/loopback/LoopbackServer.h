@@ -55,6 +55,8 @@ public:
 
     // An empty reply removes the entry.
     void SetReply(uint16_t id, Reply reply);
+    // The reply set for id (empty when none), so that another can wrap it.
+    Reply GetReply(uint16_t id) const;
     // Asked on the server thread before any reply: false ignores the message (it is still
     // recorded). Empty lets everything through.
     using Gate = std::function<bool(ConnId, const CMsg& request)>;

@@ -577,5 +577,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachLobby();
     AttachRoom(server);
     AttachPlay();
+    AttachCompanion(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -85,6 +85,7 @@ private:
         int account = -1; // logged in as m_world.entry.accounts[account]
         uint8_t device = 1;
         bool prizePushed = false;
+        bool companion = false; // logged in by the desktop companion
     };
 
     void Tick();
@@ -94,6 +95,8 @@ private:
     // The login and the road into a channel (WorldEntry.cpp).
     void AttachEntry(CLoopbackServer& server);
     bool Admit(ConnId conn, const CMsg& request);
+    // The desktop companion's replies (WorldCompanion.cpp).
+    void AttachCompanion(CLoopbackServer& server);
     // Sends msg to every client in the room.
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);
     std::vector<CMsg> EnterRoom(ConnId conn, int room);

@@ -197,6 +197,7 @@ void PlayerFields(Line& l, OwnPlayer& p) {
     }
     l.Num("timemode", p.onlineTimeMode);
     l.Num("minutes", p.onlineMinutes);
+    l.Num("coupons", p.coupons);
 }
 
 void RowFields(Line& l, FamilyRow& r) {
@@ -429,6 +430,14 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Num("count" + std::to_string(i), set.counts[i]);
             }
             shop.sets.push_back(set);
+        } else if (kind == "companion") {
+            l.Num("config", companion.configVersion);
+            l.Num("size", companion.configSize);
+            l.Num("chunk", companion.chunk);
+            l.Num("exp", companion.experience);
+            if (companion.chunk == 0 || companion.configSize > 2 * 1024 * 1024) {
+                fault = "chunk must be above 0 and size at most 2 MiB";
+            }
         } else if (kind == "bulletin" || kind == "banner") {
             Broadcast b;
             b.banner = kind == "banner";

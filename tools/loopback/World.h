@@ -92,6 +92,7 @@ struct OwnPlayer {
     uint8_t storage[4] = {};
     uint8_t onlineTimeMode = 0;
     int32_t onlineMinutes = 0;
+    int32_t coupons = 0; // play coupons (the companion's record)
 
     OwnPlayer();
 };
@@ -141,6 +142,9 @@ struct User {
     int32_t icon = kNoItem;
 };
 
+// The server whose channels only the desktop companion enters.
+constexpr uint16_t kCompanionServer = 9;
+
 struct Channel {
     uint16_t server = 0;
     uint16_t index = 0;
@@ -164,6 +168,15 @@ struct Account {
 };
 
 // What the road into the lobby is answered with.
+// What the companion's exchanges carry: the server configuration offered in 2072 and the
+// experience 3807 reports.
+struct CompanionOffer {
+    uint32_t configVersion = 1;
+    uint32_t configSize = 0; // 0: nothing new (one 2072 with flag 0)
+    uint32_t chunk = 1024;
+    uint32_t experience = 0;
+};
+
 struct Entry {
     uint16_t protocol = 6;
     uint32_t partSize = 0;
@@ -279,6 +292,7 @@ struct World {
     std::string chatAnswer;
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
+    CompanionOffer companion;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

@@ -147,7 +147,14 @@ void CLoopbackWorld::AttachEntry(CLoopbackServer& server) {
         return Replies{ServerNames(m_world.entry.serverNames)};
     });
     server.SetReply(1002, [this](ConnId, CMsg&) {
-        return ChannelParts(m_world.channels, m_world.entry.partSize);
+        // The companion's own server (9) is not the game's to list.
+        std::vector<Channel> game;
+        for (const Channel& c : m_world.channels) {
+            if (c.server != kCompanionServer) {
+                game.push_back(c);
+            }
+        }
+        return ChannelParts(game, m_world.entry.partSize);
     });
     server.SetReply(1004, [this](ConnId conn, CMsg& request) {
         uint16_t type = 0, index = 0;

@@ -11,7 +11,7 @@
 //
 // loopback-server --world FILE --write-frames DIR: writes every message of one visit to the
 // world as a plain frame, one file each (DIR/seed-NNN-ID) and all of them in order in
-// DIR/seed-visit, and ends.
+// DIR/seed-visit, and ends; with --companion the messages of the desktop companion's road.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
+#include "tools/loopback/WorldCompanion.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-int WriteFrames(const world::World& w, const std::string& dir) {
+int WriteFrames(const world::World& w, const std::string& dir, bool companion) {
     std::vector<uint8_t> visit;
     int n = 0;
-    for (const CMsg& msg : world::SampleMessages(w)) {
+    for (const CMsg& msg : companion ? world::CompanionMessages(w) : world::SampleMessages(w)) {
         const std::vector<uint8_t> frame = PlainFrame(msg);
         char name[64];
         std::snprintf(name, sizeof name, "/seed-%03d-%u", n++, static_cast<unsigned>(msg.GetID()));
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     std::string keyFile;
     bool trace = false;
     std::string headersDir;
+    bool companion = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -150,9 +152,11 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (std::strcmp(argv[i], "--headers") == 0 && i + 1 < argc) {
             headersDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--companion") == 0) {
+            companion = true;
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
-                                 "[--key-file F] [--trace] [--write-frames DIR] "
+                                 "[--key-file F] [--trace] [--write-frames DIR [--companion]] "
                                  "[--headers DIR] | --make-key F\n");
             return 2;
         }
@@ -178,7 +182,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "loopback-server: --write-frames needs --world\n");
             return 2;
         }
-        return WriteFrames(w, framesDir);
+        return WriteFrames(w, framesDir, companion);
     }
 
     // Blocked before the server thread starts, so only sigwait below sees them.

@@ -1,0 +1,86 @@
+#!/bin/sh
+# The desktop companion's road: with a tray host on the display, it logs in to the
+# loopback world as dancer1, takes the channel, its items, its record and the server
+# configuration, and shows the dancer; "退出" from the dancer's own menu sends the online
+# report, and Return on the experience box ends it with 0. A second run ends on SIGTERM
+# with 0 within 5 s.
+set -eu
+. "$(dirname "$0")/lib.sh"
+WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
+app_start "$1" 120
+
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE=1
+own_display
+cp -R "$BIN/../sample/." . || fail "no sample folder"
+rm -f login.dat ZazevavConfig.dat serverconfig.dat
+# The login notice switched off: ZazevavConfig.dat 00 01 02 1E 01 01.
+printf '\000\001\002\036\001\001' >ZazevavConfig.dat
+
+# A bad port: the usage and 2. No Datas archive (an empty folder): a reason and 1.
+STATUS=0
+"$BIN/Zazevav" 127.0.0.1 70000 2>usage.err || STATUS=$?
+[ "$STATUS" -eq 2 ] && grep -q usage usage.err || fail "a bad port gave $STATUS"
+mkdir empty
+STATUS=0
+(cd empty && exec "$BIN/Zazevav" 127.0.0.1 1) 2>nodata.err || STATUS=$?
+[ "$STATUS" -eq 1 ] && [ -s nodata.err ] || fail "no archive gave $STATUS"
+
+start "$BIN/trayhost" >tray.out 2>tray.err
+TRAY=$!
+wait_line tray.out '^tray ready' "$TRAY" || fail "no tray host ($(cat tray.err))"
+
+start "$BIN/loopback-server" --port 0 --world "$WORLD" --trace \
+    --key-file "$BIN/../loopback.key" >server.out 2>server.err
+SERVER=$!
+wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
+PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+
+start "$BIN/Zazevav" 127.0.0.1 "$PORT" >zaz.out 2>zaz.err
+ZAZ=$!
+WINDOW=$(wait_window "$ZAZ" Zazevav) || fail "no login dialog ($(cat zaz.err))"
+
+# type_text TEXT: one key each.
+type_text() {
+    text=$1
+    while [ -n "$text" ]; do
+        rest=${text#?}
+        "$BIN/xwin" key "$WINDOW" "${text%"$rest"}" || return 1
+        text=$rest
+    done
+}
+"$BIN/xwin" click "$WINDOW" 120 55 && type_text dancer1 || fail "cannot type the account"
+"$BIN/xwin" click "$WINDOW" 120 87 && type_text step1234 || fail "cannot type the password"
+"$BIN/xwin" key "$WINDOW" Return || fail "cannot confirm"
+
+wait_line server.out '^out 2072 ' "$ZAZ" || fail "the road stopped ($(cat server.out))"
+wait_line zaz.err 'companion state 8 -> 9' "$ZAZ" || fail "no dancer ($(cat zaz.err))"
+for id in 1000 1002 1017 7000 2000 2071; do
+    grep -q "^in $id " server.out || fail "the server got no $id"
+done
+for id in 1001 1003 1005 7001 2001 2072; do
+    grep -q "^out $id " server.out || fail "the server sent no $id"
+done
+DANCER=$(wait_window "$ZAZ" VKT_Zazevav) || fail "the dancer window is not mapped"
+[ -n "$DANCER" ] || fail "no dancer window id"
+
+# The dancer is centred on the 1024 x 768 screen; a right click on it opens its menu,
+# whose last item, 195 pixels down, is "退出".
+xdotool mousemove 512 300 click 3 || fail "xdotool"
+MENU=$(wait_window "$ZAZ" "Zazevav menu") || fail "no menu on the right click"
+"$BIN/xwin" click "$MENU" 40 195 || fail "cannot click the menu"
+wait_line server.out '^in 3806 ' "$ZAZ" || fail "no 3806 after the exit command"
+wait_line server.out '^out 3807 ' "$ZAZ" || fail "no 3807"
+BOX=$(wait_window "$ZAZ" Zazevav) || fail "no experience box"
+"$BIN/xwin" key "$BOX" Return || fail "cannot answer the box"
+wait_exit "$ZAZ" || fail "the companion did not end"
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after the exit ($(tail -n 5 zaz.err))"
+grep -q step1234 zaz.out zaz.err server.out server.err ZazevavConfig.dat && fail "the password shows"
+
+# A second run, ended by SIGTERM at its login dialog.
+start "$BIN/Zazevav" 127.0.0.1 "$PORT" >zaz2.out 2>zaz2.err
+ZAZ=$!
+wait_window "$ZAZ" Zazevav >/dev/null || fail "no second login dialog ($(cat zaz2.err))"
+kill -TERM "$ZAZ"
+wait_exit "$ZAZ" 5 || fail "SIGTERM did not end the companion within 5 s"
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after SIGTERM"
+echo "PASS"

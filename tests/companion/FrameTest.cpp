@@ -1,0 +1,247 @@
+// The main dialog on the null window backend with the fake tray and desktop: tray clicks,
+// the menu's commands, the hand-over message, the recapture and the placement rule.
+#include <gtest/gtest.h>
+
+#include "companion/SkinDialog.h"
+#include "companion/ZazevavDlg.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/tray/Tray.h"
+#include "tests/companion/CoreFixture.h"
+
+namespace {
+
+using comptest::Gbk;
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::UseNullWindowBackend();
+        net = new comptest::ScriptedNet;
+        clock = new test::FakeLocalTime;
+        clock->step = 0;
+        kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, net);
+        dlg = std::make_unique<CZazevavDlg>(&desktop, &tray);
+        dlg->messageBox = [this](const char* text, uint32_t) {
+            boxes.emplace_back(text);
+            return 1;
+        };
+        dlg->loginDialog = [this] {
+            dlg->Core().SetAccount("dancer1", "step1234");
+            return IDOK;
+        };
+        dlg->trackMenu = [this](int x, int y) {
+            menuAt.push_back({x, y});
+            return command;
+        };
+        ASSERT_TRUE(dlg->Create());
+        dlg->InstallTrayAndHook(nullptr);
+    }
+    void TearDown() override {
+        dlg->RemoveTrayAndHook();
+        dlg.reset();
+        kernel.reset();
+    }
+    void Pass(uint32_t advanceMs = 0) {
+        clock->time += advanceMs;
+        dlg->IdlePass();
+    }
+    void Road() {
+        world::Account a;
+        a.name = "dancer1";
+        a.created = 1;
+        Pass(); // the login dialog, confirmed
+        Pass(); // connect
+        Pass(); // 1000
+        net->incoming.push_back(world::CompanionLoginReply(0, 6, a));
+        Pass();
+        Pass();
+        net->incoming.push_back(world::CompanionChannelParts({}, 0)[0]);
+        net->incoming.push_back(world::EnterReply(0, 0));
+        Pass();
+        Pass();
+        world::OwnPlayer p;
+        p.name = "Mira";
+        p.coupons = 7;
+        net->incoming.push_back(world::Bag({}));
+        net->incoming.push_back(world::CompanionAccountInfo(p, "dancer1"));
+        net->incoming.push_back(world::ServerConfigChunks(world::CompanionOffer{}, 0)[0]);
+        Pass();
+        ASSERT_EQ(dlg->Core().GetClientState(), 9);
+    }
+    bool Shown() const { return plat::IsWindowVisible(dlg->GetSafeHwnd()); }
+
+    test::ScopedTempDir dir;
+    plat::desktop::FakeDesktop desktop;
+    plat::tray::FakeTray tray;
+    comptest::ScriptedNet* net = nullptr;
+    test::FakeLocalTime* clock = nullptr;
+    std::unique_ptr<CKernel> kernel;
+    std::unique_ptr<CZazevavDlg> dlg;
+    std::vector<std::string> boxes;
+    std::vector<std::pair<int, int>> menuAt;
+    uint32_t command = 0;
+};
+
+TEST_F(FrameTest, TheTrayIconAndTheDancerWindowStartHidden) {
+    EXPECT_TRUE(tray.added);
+    EXPECT_GT(tray.iconWidth, 0);
+    EXPECT_FALSE(Shown());
+    ASSERT_EQ(desktop.ignored.size(), 1u);
+    Road();
+    EXPECT_TRUE(Shown());
+    plat::WinRect r;
+    ASSERT_TRUE(plat::GetWindowRect(dlg->GetSafeHwnd(), r));
+    EXPECT_EQ(r.right - r.left, 256);
+    EXPECT_EQ(r.left, (1024 - 256) / 2);
+}
+
+TEST_F(FrameTest, DoubleClickHidesAndShowsTheDancerAndRightClickOpensTheMenuAtThePointer) {
+    Road();
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_TRUE(dlg->Core().IsHidden());
+    EXPECT_FALSE(Shown());
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_FALSE(dlg->Core().IsHidden());
+    EXPECT_TRUE(Shown());
+    // Hidden again before the recapture of the showing: the window goes all the same.
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_TRUE(dlg->Core().IsHidden());
+    EXPECT_FALSE(Shown());
+    Pass(1000);
+    EXPECT_FALSE(Shown());
+    tray.Click(plat::WM_LBUTTONDBLCLK);
+    Pass();
+    EXPECT_TRUE(Shown());
+
+    Pass(3722000); // 1 h 2 min 3 s online with the second above
+    tray.Click(plat::WM_RBUTTONUP, 700, 500);
+    Pass();
+    ASSERT_EQ(menuAt.size(), 1u);
+    EXPECT_EQ(menuAt[0], std::make_pair(700, 500));
+    EXPECT_EQ(dlg->LastMenuInfo(),
+              (std::vector<std::string>{Gbk("在线时间:01'02\"03 "), "ID:dancer1 ", Gbk("欢乐券:7 ")}));
+}
+
+TEST_F(FrameTest, ExitSends3806WhenRunningAndQuitsAtOnceBefore) {
+    command = CZazevavDlg::ID_EXIT;
+    tray.Click(plat::WM_RBUTTONUP);
+    Pass();
+    EXPECT_TRUE(dlg->IsQuitPosted()) << "before the dancer: the quit at once";
+}
+
+TEST_F(FrameTest, ExitInTheDancingStateSendsTheReport) {
+    Road();
+    net->sent.clear();
+    command = CZazevavDlg::ID_EXIT;
+    dlg->WindowProc(plat::WM_RBUTTONUP, 0, 0); // the dancer's own menu
+    ASSERT_EQ(net->sent.size(), 1u);
+    EXPECT_EQ(net->sent[0].GetID(), 3806);
+    EXPECT_FALSE(dlg->IsQuitPosted());
+    CMsg gained;
+    gained.ID(3807) << uint32_t{5};
+    net->incoming.push_back(gained);
+    Pass();
+    EXPECT_TRUE(dlg->IsQuitPosted());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Gbk("Zazevav在线时间0小时0分，共获得经验值5。"));
+}
+
+TEST_F(FrameTest, AnotherCompanionsHandOverHidesTheDancer) {
+    Road();
+    desktop.switchPending = true;
+    Pass();
+    EXPECT_TRUE(dlg->Core().IsHidden());
+    EXPECT_FALSE(Shown());
+    desktop.switchPending = true;
+    Pass();
+    EXPECT_TRUE(dlg->Core().IsHidden()) << "a hidden dancer stays hidden";
+}
+
+TEST_F(FrameTest, ADesktopChangeHidesTheDancerForAtLeast300MsAndRecaptures) {
+    Road();
+    const int captures = desktop.captures;
+    desktop.changed = true;
+    dlg->TimerPass();
+    EXPECT_FALSE(desktop.changed);
+    EXPECT_FALSE(Shown());
+    Pass(300);
+    EXPECT_FALSE(Shown());
+    Pass(1);
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(desktop.captures, captures + 1);
+}
+
+TEST_F(FrameTest, TheSizeSettingResizesTheWindow) {
+    Pass(); // the login dialog's event comes first
+    for (int index : {0, 1, 2, 7}) {
+        SCOPED_TRACE(index);
+        dlg->Core().SetSizeIndex(index);
+        Pass();
+        plat::WinRect r;
+        ASSERT_TRUE(plat::GetWindowRect(dlg->GetSafeHwnd(), r));
+        const int want = index == 0 ? 128 : index == 1 ? 192 : 256;
+        EXPECT_EQ(r.right - r.left, want);
+        EXPECT_EQ(dlg->Core().GetWindowWidth(), want);
+    }
+}
+
+TEST_F(FrameTest, TheThreeDialogsOpenBesideTheDancer) {
+    Road();
+    // Near the right edge of the screen: all three to the dancer's left.
+    plat::MoveWindow(dlg->GetSafeHwnd(), 1024 - 256 - 10, 100);
+    dlg->OnCommand(CZazevavDlg::ID_OPTIONS);
+    dlg->OnCommand(CZazevavDlg::ID_JUKEBOX);
+    dlg->OnCommand(CZazevavDlg::ID_WARDROBE);
+    const int left = 1024 - 256 - 10;
+    EXPECT_EQ(dlg->Options().X(), left - 279);
+    EXPECT_EQ(dlg->Jukebox().X(), left - 377);
+    EXPECT_EQ(dlg->Wardrobe().X(), left - 410);
+    EXPECT_EQ(dlg->Options().Y(), 100);
+    EXPECT_EQ(dlg->Jukebox().Y(), 100 + 168);
+    EXPECT_EQ(dlg->Wardrobe().Y(), 100 - 277) << "below both would leave the screen";
+    EXPECT_TRUE(dlg->Wardrobe().IsWindowVisible());
+    // A connection reset hides them.
+    dlg->Core().ResetConnection();
+    EXPECT_FALSE(dlg->Options().IsWindowVisible());
+}
+
+TEST(CompanionPlacement, TheRuleForEachOrder) {
+    struct Case {
+        const char* what;
+        plat::WinRect dancer;
+        int order, width, height;
+        PlacedDialog first, second;
+        PlacementState state;
+        int x, y, side;
+    };
+    const plat::WinRect d{100, 200, 356, 456};
+    const Case cases[] = {
+        {"first: right, top", d, 1, 279, 168, {}, {}, {}, 356, 200, 0},
+        {"right edge: left", {800, 200, 1000, 456}, 1, 279, 168, {}, {}, {}, 521, 200, 0},
+        {"second below", d, 2, 377, 310, {168, false}, {}, {}, 356, 368, 1},
+        {"second above", {100, 400, 356, 656}, 2, 377, 310, {168, false}, {}, {}, 356, 90, 2},
+        {"second, first moved", d, 2, 377, 310, {168, true}, {}, {}, 356, 200, 0},
+        {"third below both", d, 3, 410, 277, {168, false}, {100, false}, {1, false}, 356, 468, 1},
+        {"third, both no room", {100, 300, 356, 556}, 3, 410, 277, {168, false}, {310, false},
+         {1, false}, 356, 23, 1},
+        {"third, side above", d, 3, 410, 277, {168, false}, {310, false}, {2, false}, 356, 368, 2},
+        {"third, dancer moved", d, 3, 410, 277, {168, false}, {310, false}, {1, true}, 356, 200, 1},
+        {"third, second moved", d, 3, 410, 277, {168, false}, {310, true}, {1, false}, 356, 368, 1},
+        {"third, first moved", d, 3, 410, 277, {168, true}, {310, false}, {1, false}, 356, 91, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacementState state = c.state;
+        int x = 0, y = 0;
+        PlaceBeside(c.dancer, 1024, 768, c.order, c.width, c.height, c.first, c.second, state, x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(state.side, c.side);
+        EXPECT_FALSE(state.dancerMoved);
+    }
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The desktop companion's core against any server bytes. The input is what the socket
+// delivers: the real frame reader cuts it into frames and each plain frame becomes a
+// message that the core handles in one pass of its state machine. The input's first byte
+// chooses the state the core has reached first: waiting for the login reply (4), choosing
+// a channel (6), loading the account (8) or dancing (9). The core runs on fakes in a
+// scratch folder of the fuzzer's own (it writes its settings and the server configuration).
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "companion/DancerCore.h"
+#include "platform/net/NetFrame.h"
+#include "system/Kernel.h"
+#include "tests/support/FakeServices.h"
+#include "tools/loopback/WorldCompanion.h"
+#include "tools/loopback/WorldEntry.h"
+
+namespace {
+
+class QuietFrame : public ICompanionFrame {
+public:
+    int MessageBox(const char*, uint32_t style) override { return style == 1 ? 0 : 1; }
+    void PostQuit() override {}
+    void ShowDancer(bool) override {}
+    bool GetDancerRect(plat::WinRect& out) override {
+        out = plat::WinRect{10, 10, 266, 266};
+        return true;
+    }
+    void PresentDancer(const uint32_t*, int, int) override {}
+    void HideDialogs() override {}
+    void BroadcastSwitch() override {}
+    bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
+        width = 32;
+        height = 32;
+        pixels.assign(32 * 32, 0xFF102030u);
+        return true;
+    }
+    bool ScreenSize(int& width, int& height) override {
+        width = 32;
+        height = 32;
+        return true;
+    }
+};
+
+struct Companion {
+    test::FakeNetHandler* net = new test::FakeNetHandler;
+    test::FakeLocalTime* clock = new test::FakeLocalTime;
+    CKernel kernel{new test::FakeNormalTimer, clock, net};
+    QuietFrame frame;
+    CDancerCore core{&frame};
+
+    Companion() { core.StartCore(); }
+    ~Companion() { core.Shutdown(); }
+    void Pass(const CMsg* msg = nullptr) {
+        if (msg != nullptr) {
+            net->incoming.push_back(*msg);
+        }
+        core.Tick();
+        net->sent.clear();
+    }
+    // The road up to the chosen state, with the loopback world's own messages.
+    void Reach(int state) {
+        Pass();
+        core.SetAccount("dancer1", "step1234");
+        core.SetLoggedIn();
+        Pass();
+        Pass();
+        if (state == 4) {
+            return;
+        }
+        world::Account a;
+        a.name = "dancer1";
+        const CMsg login = world::CompanionLoginReply(0, 6, a);
+        Pass(&login);
+        if (state == 6) {
+            return;
+        }
+        world::Channel c;
+        c.server = 9;
+        const CMsg list = world::CompanionChannelParts({c}, 0)[0];
+        const CMsg enter = world::EnterReply(0, 0);
+        net->incoming.push_back(list);
+        Pass(&enter);
+        if (state == 8) {
+            return;
+        }
+        world::OwnPlayer p;
+        const CMsg bag = world::Bag({});
+        const CMsg info = world::CompanionAccountInfo(p, "dancer1");
+        const CMsg none = world::ServerConfigChunks(world::CompanionOffer{}, 0)[0];
+        net->incoming.push_back(bag);
+        net->incoming.push_back(info);
+        Pass(&none);
+    }
+};
+
+void Deliver(Companion& c, std::span<const uint8_t> payload) {
+    plat::net::CSessionCipher cipher;
+    CMsg msg;
+    bool sealed = false;
+    std::string error;
+    if (plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
+        c.clock->time += 1000;
+        c.Pass(&msg);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/fuzz-companion-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) {
+        if (chdir(made) != 0) {
+            std::abort();
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        return 0;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    plat::net::CNetLink link(fds[1]);
+    static constexpr int kStates[] = {4, 6, 8, 9};
+    auto companion = std::make_unique<Companion>();
+    companion->Reach(size > 0 ? kStates[data[0] % 4] : 4);
+    std::size_t offset = size > 0 ? 1 : 0;
+    bool done = false;
+    while (!done) {
+        if (offset < size) {
+            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
+            if (n > 0) {
+                offset += static_cast<std::size_t>(n);
+            }
+        }
+        if (offset >= size) {
+            ::shutdown(fds[0], SHUT_WR);
+        }
+        std::string error;
+        const auto status = link.Receive(plat::net::kReadBudget, error);
+        for (;;) {
+            std::span<const uint8_t> payload;
+            const auto frame = link.NextFrame(payload, error);
+            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
+                Deliver(*companion, payload);
+                continue;
+            }
+            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
+                done = true;
+            }
+            break;
+        }
+        if (status != plat::net::CNetLink::ReadStatus::Open) {
+            done = true;
+        }
+    }
+    ::close(fds[0]);
+    return 0;
+}
