@@ -114,6 +114,8 @@ struct ArmResult {
     std::string why;
     double firstFrameMs = 0;
     double loginToLobbyMs = 0;
+    double toSelectionMs = 0; // Return to state 2 running
+    double toEnterMs = 0;     // Return to the click that sent 1004
     int loginFrames = 0;
     int selectionFrames = 0;
     size_t lit = 0;
@@ -219,8 +221,16 @@ ArmResult RunArm(bool instant, const world::World& sampleWorld, const plat::net:
                 const uint32_t id = g_pStateMgr->GetCurrentStateId();
                 result.loginFrames += id == 1 ? 1 : 0;
                 result.selectionFrames += id == 2 ? 1 : 0;
+                if (Running(2) && !entering) {
+                    result.toSelectionMs = Since(pressed);
+                }
                 if (Running(2) && (!entering || Since(lastEnter) >= kEnterEveryMs)) {
+                    auto* sel = dynamic_cast<CStateLobbySel*>(g_pStateMgr->GetCurrentState());
+                    const bool before = sel != nullptr && sel->IsRequestInFlight();
                     ClickControl("EnterRoom");
+                    if (!before && sel != nullptr && sel->IsRequestInFlight()) {
+                        result.toEnterMs = Since(pressed);
+                    }
                     entering = true;
                     lastEnter = Clock::now();
                 }
@@ -256,6 +266,8 @@ ArmResult RunArm(bool instant, const world::World& sampleWorld, const plat::net:
 }
 
 void PrintArm(const char* name, const ArmResult& r) {
+    std::printf("  %s: Return to the selection %.0f ms, to 1004 %.0f ms\n", name, r.toSelectionMs,
+                r.toEnterMs);
     std::printf("  %s: first frame %.0f ms, Return to lobby %.0f ms; frames %d in state 1, %d "
                 "in state 2; %zu pixels lit on the login screen; server got %zu messages "
                 "(1000 x%zu, 1004 x%zu), sent %zu\n",
