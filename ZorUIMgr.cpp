@@ -701,6 +701,9 @@ void CZorUIMgr::ForgetEffect(Ctl2D::IEffect* effect) {
 }
 
 void CZorUIMgr::FadeOut(uint32_t durationMs) {
+    if (Ctl2D::InstantTransitions()) {
+        durationMs = 0;
+    }
     m_fadeRunning = true;
     m_fadeOut = true;
     m_fadeDone = false;
@@ -710,6 +713,9 @@ void CZorUIMgr::FadeOut(uint32_t durationMs) {
 }
 
 void CZorUIMgr::FadeIn(uint32_t durationMs) {
+    if (Ctl2D::InstantTransitions()) {
+        durationMs = 0;
+    }
     m_fadeRunning = true;
     m_fadeOut = false;
     m_fadeDone = false;

@@ -69,6 +69,18 @@ bool StepRamps(Ramp* ramps, int count, bool backward, bool& goingBack) {
 
 } // namespace
 
+namespace {
+bool g_instantTransitions = false;
+} // namespace
+
+void SetInstantTransitions(bool instant) {
+    g_instantTransitions = instant;
+}
+
+bool InstantTransitions() {
+    return g_instantTransitions;
+}
+
 // ---- base ----
 
 CEftBase::CEftBase(const EffectParams& params)
@@ -98,6 +110,9 @@ void CEftBase::StopAtStart() {
 }
 
 float CEftBase::StepsPerPeriod(uint32_t period) const {
+    if (g_instantTransitions) {
+        return 1.0f;
+    }
     return std::max(1.0f, static_cast<float>(period) / static_cast<float>(m_elapse));
 }
 
@@ -119,7 +134,7 @@ void CEftBase::StepOnNodeClock() {
         m_startList.Fire1(reinterpret_cast<uintptr_t>(this));
         return;
     }
-    const uint32_t steps = (now - m_lastStep) / m_elapse;
+    const uint32_t steps = (now - m_lastStep) / (g_instantTransitions ? 1u : m_elapse);
     for (uint32_t i = 0; i < steps; ++i) {
         if (LimitReached()) {
             m_finishList.Fire1(reinterpret_cast<uintptr_t>(this));

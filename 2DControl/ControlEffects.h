@@ -39,6 +39,11 @@ struct EffectParams {
     bool running = false;      // starts at once
 };
 
+// A benchmark's seam: every effect then runs its whole period in one step of 1 ms, and
+// the UI manager's fades take 0 ms. Set before the layouts are built.
+void SetInstantTransitions(bool instant);
+bool InstantTransitions();
+
 class CEftBase : public IEffect {
 public:
     // Attaches itself to the node.

@@ -16,6 +16,9 @@ struct RoomHeader;
 struct RoomPlayerBlock;
 struct ServerModeLists;
 
+// The text colour of a player's name by team (0: none, 1 to 3).
+inline constexpr uint32_t kTeamColours[4] = {0xFFFFFFFFu, 0xFFFFA500u, 0xFF4FE400u, 0xFF53C8FFu};
+
 class CRoomMgr {
 public:
     static constexpr int kPlaceCount = 16;

@@ -84,6 +84,7 @@ void CGameMgr::Shutdown() {
 void CGameMgr::Frame() {
     Update();
     Draw();
+    m_stateMgr->OnFrameDrawn();
 }
 
 void CGameMgr::Update() {

@@ -8,6 +8,7 @@
 #include "system/FrameClock.h"
 #include "system/InputMapper.h"
 #include "system/LogMgr.h"
+#include "system/Trace.h"
 #include "system/WindowWnd.h"
 #include "system/ZorException.h"
 
@@ -264,6 +265,14 @@ void CInputMgrDInput::Update() {
     UpdateKeys();
     UpdateMouse();
     DispatchEvents();
+    if (TraceOn()) {
+        // A whole click, handled: what it did is done before the next input is taken.
+        for (const InputEvent& event : m_events) {
+            if (event.type == INPUT_LBUTTON_UP) {
+                TraceLine("click %u %u", event.b & 0xFFFF, event.b >> 16);
+            }
+        }
+    }
 }
 
 void CInputMgrDInput::UpdateKeys() {

@@ -49,6 +49,8 @@ public:
 
     const std::vector<InputEvent>& GetEvents() const { return m_events; }
     uint32_t GetModifierFlags() const { return m_modifiers; }
+    // The devices are still to be acquired again (see MarkReacquire).
+    bool IsReacquirePending() const { return m_reacquire; }
     // Records the input thread has handed over that no update has taken yet.
     size_t PendingRecords() const;
 

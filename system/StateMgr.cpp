@@ -1,9 +1,5 @@
 #include "system/StateMgr.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
 #include "data/Banner.h"
@@ -17,6 +13,7 @@
 #include "state/StateBase.h"
 #include "state/StateFactory.h"
 #include "system/Kernel.h"
+#include "system/Trace.h"
 
 CStateMgr* g_pStateMgr = nullptr;
 
@@ -37,11 +34,7 @@ void HideTip() {
 // Tests and the run command wait for this line instead of guessing how long loading
 // takes; it is never written to the run-time log.
 void TraceRunning(uint32_t from, uint32_t to) {
-    const char* trace = std::getenv("ZOR_TRACE");
-    if (trace != nullptr && std::strcmp(trace, "1") == 0) {
-        std::fprintf(stderr, "state %u -> %u\n", from, to);
-        std::fflush(stderr);
-    }
+    TraceLine("state %u -> %u", from, to);
 }
 
 } // namespace
@@ -126,6 +119,7 @@ void CStateMgr::Update() {
         m_requestedId = 0;
         m_old = m_current;
         m_current = nullptr;
+        m_runTrace = RunTrace::None;
         if (m_currentId >= 1 && m_currentId <= 22) {
             m_current = m_factory(m_currentId);
         }
@@ -143,8 +137,17 @@ void CStateMgr::Update() {
         const bool wasRunning = m_current->GetPhase() == STATE_RUNNING;
         m_current->Update();
         if (!wasRunning && m_current && m_current->GetPhase() == STATE_RUNNING) {
-            TraceRunning(m_previousId, m_currentId);
+            m_runTrace = RunTrace::Due;
+        } else if (wasRunning && m_runTrace == RunTrace::Due) {
+            m_runTrace = RunTrace::Ready;
         }
+    }
+}
+
+void CStateMgr::OnFrameDrawn() {
+    if (m_runTrace == RunTrace::Ready) {
+        m_runTrace = RunTrace::None;
+        TraceRunning(m_previousId, m_currentId);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     void ChangeState(uint32_t id);
     void Update();
     void Render();
+    // The frame is drawn: "state A -> B" is traced once a new state's first running frame
+    // (its first step included) is drawn, so the screen then takes input.
+    void OnFrameDrawn();
     bool IsLoading() const;
     bool IsLoaderRunning() const;
     void OnNetMessage(CMsg& msg);
@@ -52,6 +55,8 @@ private:
     uint32_t m_requestedId = 0;
     uint32_t m_previousId = 0;
     IState* m_old = nullptr;
+    // The trace of a new state: due once it runs, ready once it has stepped.
+    enum class RunTrace { None, Due, Ready } m_runTrace = RunTrace::None;
 };
 
 extern CStateMgr* g_pStateMgr;

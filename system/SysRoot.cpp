@@ -40,6 +40,7 @@
 #include "system/ResourceMgr.h"
 #include "system/TextObjectMap.h"
 #include "system/TextureMgr.h"
+#include "system/Trace.h"
 #include "system/UIPicMgr.h"
 #include "system/WindowWnd.h"
 
@@ -94,6 +95,10 @@ CSysRoot::~CSysRoot() {
 
 void CSysRoot::OnActivate(bool active) {
     m_active = active ? 1 : 0;
+    m_focusTraceDue = active;
+    if (!active) {
+        TraceLine("focus out");
+    }
     if (g_pInputMgr) {
         g_pInputMgr->MarkReacquire();
     }
@@ -267,6 +272,12 @@ void CSysRoot::MainLoop() {
         g_pKernel->GetNetHandler()->Poll();
         if (m_active) {
             g_pInputMgr->Update();
+            // Input sent from now on is taken: the window has the keyboard and the
+            // devices are acquired again.
+            if (m_focusTraceDue && !g_pInputMgr->IsReacquirePending()) {
+                m_focusTraceDue = false;
+                TraceLine("focus in");
+            }
         } else {
             plat::Sleep(100);
         }

@@ -39,7 +39,8 @@ public:
 
 private:
     void* m_instance = nullptr;
-    uint32_t m_active = 1; // a new window starts out active
+    uint32_t m_active = 1;        // a new window starts out active
+    bool m_focusTraceDue = false; // activated, "focus in" not yet traced
     uint32_t m_runState = 0;
     uint32_t m_logoTexture = 0;
     CWindowWnd* m_window = nullptr;

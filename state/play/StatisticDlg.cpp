@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kTeamColours[4] = {0xFFFFFFFFu, 0xFFFFA500u, 0xFF4FE400u, 0xFF53C8FFu};
 
 struct MissionText {
     int32_t level;

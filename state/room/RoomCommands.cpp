@@ -47,7 +47,6 @@ namespace {
 
 constexpr const char* kCommandsWho = "CStateRoom commands";
 constexpr float kSpeeds[9] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
-constexpr uint32_t kTeamColours[4] = {0xffffffff, 0xffffa500, 0xff4fe400, 0xff53c8ff};
 const char* const kTeamButtons[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
 
 void ShowSpeed(uint8_t index) {

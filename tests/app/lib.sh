@@ -129,6 +129,25 @@ press_until() {
     done
 }
 
+# focus_window WINDOW PID LOG: gives WINDOW the keyboard and waits, while PID runs, for
+# the client's "focus in" in LOG (ZOR_TRACE=1): keys sent before it are lost, as are
+# clicks before its devices are taken again.
+focus_window() {
+    "$BIN/xwin" focus "$1" || return 1
+    focused() { [ "$(grep -e '^focus in$' -e '^focus out$' "$1" | tail -n 1)" = "focus in" ]; }
+    wait_until -p "$2" focused "$3"
+}
+
+# click_at WINDOW PID X Y LOG: clicks at X Y and waits, while PID runs, for the client's
+# "click X Y" in LOG (ZOR_TRACE=1): the click handled. The client takes clicks once a
+# frame and typed keys as they come: a key sent sooner could overtake the click.
+click_at() {
+    clicks=$(grep -c "^click $3 $4\$" "$5" || true)
+    "$BIN/xwin" click "$1" "$3" "$4" || return 1
+    clicked() { [ "$(grep -c "^click $2 $3\$" "$4" || true)" -gt "$1" ]; }
+    wait_until -p "$2" clicked "$clicks" "$3" "$4" "$5"
+}
+
 # start COMMAND...: runs COMMAND in the background, killed at the end if still there; $!
 # is its id.
 start() {

@@ -11,8 +11,11 @@
 //   xwin key ID KEYSYM        gives the window the focus, sends a press and a release
 //   xwin press ID KEYSYM      the same, the press only (the client samples keys once a
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
+//   xwin type ID TEXT         the focus, then a press and a release per character
+//                             (letters and digits), in order
 //   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
 //                             left click there
+//   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
 //   xwin fonts                prints the display's font path
 // Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
@@ -164,6 +167,39 @@ bool Key(Display* d, Window w, const char* name, bool press, bool release) {
     return sent;
 }
 
+// Each event its own time: SDL takes a release followed by a press of the same key at
+// the same time for a held key repeating (a doubled letter would lose its release).
+bool Type(Display* d, Window w, const std::string& text) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XEvent event{};
+    XKeyEvent& key = event.xkey;
+    key.display = d;
+    key.window = w;
+    key.root = DefaultRootWindow(d);
+    key.same_screen = True;
+    Time time = 1;
+    for (const char c : text) {
+        const char name[2] = {c, '\0'};
+        const KeySym sym = XStringToKeysym(name);
+        key.keycode = sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+        if (key.keycode == 0) {
+            std::fprintf(stderr, "xwin: no key for '%c'\n", c);
+            return false;
+        }
+        key.type = KeyPress;
+        key.time = time++;
+        if (!Send(d, w, KeyPressMask, event)) {
+            return false;
+        }
+        key.type = KeyRelease;
+        key.time = time++;
+        if (!Send(d, w, KeyReleaseMask, event)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Click(Display* d, Window w, int x, int y) {
     // The client takes input only while its window is active.
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
@@ -211,7 +247,8 @@ bool Close(Display* d, Window w) {
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin key|press|release ID KEYSYM |"
-                         " click ID X Y | close ID | fonts\n");
+                         " type ID TEXT | click ID X Y | focus ID |"
+                         " close ID | fonts\n");
     return 2;
 }
 
@@ -306,6 +343,10 @@ int main(int argc, char** argv) {
         status = Key(d, id, args[1].c_str(), command == "press", command == "release") ? 0 : 1;
     } else if (command == "click" && args.size() == 3) {
         status = Click(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
+    } else if (command == "type" && args.size() == 2) {
+        status = Type(d, id, args[1]) ? 0 : 1;
+    } else if (command == "focus" && args.size() == 1) {
+        status = XSetInputFocus(d, id, RevertToPointerRoot, CurrentTime) != 0 ? 0 : 1;
     } else if (command == "close" && args.size() == 1) {
         status = Close(d, id) ? 0 : 1;
     } else {

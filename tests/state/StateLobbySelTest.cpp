@@ -1,5 +1,6 @@
 // The server and channel selection against the loopback server: the requests it makes,
 // the pages, load bars and busy markers it shows, entering a channel and the ways out.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "state/dialog/NewPlayerDlg.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/play/TeachingDlg.h"
+#include "system/InputMgrDInput.h"
 #include "tests/state/EntryClient.h"
 
 namespace {
@@ -268,6 +270,40 @@ TEST_F(SelectionState, NothingIsEnteredWithoutACheckedChannelAndQuitReturnsToLog
     g_pStateMgr->GetCurrentState()->OnEscape();
     EXPECT_EQ(BoxText(), plat::Gbk("退回登录界面……"));
     ASSERT_TRUE(RunningState(1));
+}
+
+TEST_F(SelectionState, WithAMatAttachedTheMatIsChosenAndReported) {
+    // A virtual controller, attached before the click as a player's mat would be.
+    struct VirtualMat {
+        VirtualMat() {
+            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+                index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 12, 0);
+            }
+        }
+        ~VirtualMat() {
+            if (index >= 0) {
+                SDL_JoystickDetachVirtual(index);
+            }
+            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        }
+        int index = -1;
+    } mat;
+    ASSERT_GE(mat.index, 0) << SDL_GetError();
+    EnterSelection({{0, 0, 100, 10}});
+    WaitOpened();
+    const int reports = Count(1007);
+    Click("blanketmode");
+    EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr) << BoxText();
+    EXPECT_TRUE(g_pInputMgr->HasDanceRug());
+    EXPECT_TRUE(Find<Ctl2D::CCtl3StateButton>("blanketmode")->IsChecked());
+    EXPECT_FALSE(Find<Ctl2D::CCtl3StateButton>("keyboardmode")->IsChecked());
+    EXPECT_EQ(g_pRoomMgr->deviceList, 0);
+    ASSERT_TRUE(FrameUntil([&] { return Count(1007) > reports; }));
+    const auto received = server.ReceivedMessages();
+    const auto last = std::find_if(received.rbegin(), received.rend(),
+                                   [](const CLoopbackServer::Received& r) { return r.id == 1007; });
+    ASSERT_NE(last, received.rend());
+    EXPECT_EQ(last->body, (std::vector<uint8_t>{0})) << "the mat";
 }
 
 TEST_F(SelectionState, ANewAccountMakesItsCharacterThenMayChooseALesson) {
