@@ -85,6 +85,7 @@ private:
         int account = -1; // logged in as m_world.entry.accounts[account]
         uint8_t device = 1;
         bool prizePushed = false;
+        uint32_t lobbyPushes = 0; // timed lobby pushes sent
     };
 
     void Tick();
