@@ -126,11 +126,11 @@ void CStateRoom::ClearPlaceBubbles(int place) {
     if (place < 0 || place >= kPlayerPlaces) {
         return;
     }
-    if (maleBubbles[place] != nullptr) {
-        maleBubbles[place]->Clear();
-    }
-    if (femaleBubbles[place] != nullptr) {
-        femaleBubbles[place]->Clear();
+    for (Ctl2D::CCtlChatBubble* bubble : {maleBubbles[place], femaleBubbles[place]}) {
+        if (bubble != nullptr) {
+            bubble->Clear();
+            bubble->SetVisible(false);
+        }
     }
 }
 
@@ -199,6 +199,11 @@ void CStateRoom::LabelPlace(int p) {
         ClearPlaceBubbles(p);
         placeBubbles[p] = rec.sex == 0 ? femaleBubbles[p] : maleBubbles[p];
         ch->BindChatControl(placeBubbles[p]);
+        // Created hidden; the bubble bound to a character shows its lines (the place's
+        // layer still follows the depth test).
+        if (placeBubbles[p] != nullptr) {
+            placeBubbles[p]->SetVisible(true);
+        }
     }
 }
 
@@ -359,6 +364,7 @@ void CStateRoom::OnPlayerLeft(CMsg& msg) {
     }
     if (p < kPlayerPlaces && placeBubbles[p] != nullptr) {
         placeBubbles[p]->Clear();
+        placeBubbles[p]->SetVisible(false);
     }
     if (nameTagWindows[p] != nullptr) {
         nameTagWindows[p]->SetVisible(false);
@@ -735,6 +741,10 @@ void CStateRoom::DrawPreviews() {
         }
         rs->GetRenderTarget(0, &savedBackBuffer);
     }
+    // The frame step runs before the frame's scene begins, and the device draws nothing
+    // outside a scene: the previews are a scene of their own (or part of the open one).
+    IDirect3DDevice9* device = rs->GetDevice();
+    const bool ownScene = SUCCEEDED(device->BeginScene());
     D3DVIEWPORT9 small{0, 0, 99, 80, 0.0f, 1.0f};
     rs->SetViewport(small);
     for (int p = 0; p < kPlayerPlaces; ++p) {
@@ -772,6 +782,9 @@ void CStateRoom::DrawPreviews() {
         }
         Show(view, true);
         avatar->SetPosition(saved);
+    }
+    if (ownScene) {
+        device->EndScene();
     }
     if (savedBackBuffer != nullptr) {
         rs->SetRenderTarget(0, savedBackBuffer);

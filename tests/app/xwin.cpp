@@ -24,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -233,6 +234,17 @@ bool Click(Display* d, Window w, int x, int y) {
     return sent;
 }
 
+// Two clicks GAP ms apart, from one start of this program (a second start could take longer
+// than the client's double-click time on a loaded machine). The client samples the mouse
+// once a frame, so clicks within one frame count as one: the gap is the gesture's own
+// timing, longer than a frame and well within the double-click time (500 ms).
+bool DoubleClick(Display* d, Window w, int x, int y, int gap) {
+    const bool first = Click(d, w, x, y);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+    return Click(d, w, x, y) && first;
+}
+
 bool Close(Display* d, Window w) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -247,7 +259,7 @@ bool Close(Display* d, Window w) {
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin key|press|release ID KEYSYM |"
-                         " type ID TEXT | click ID X Y | focus ID |"
+                         " type ID TEXT | click ID X Y | dblclick ID X Y [GAP_MS] | focus ID |"
                          " close ID | fonts\n");
     return 2;
 }
@@ -347,6 +359,11 @@ int main(int argc, char** argv) {
         status = Type(d, id, args[1]) ? 0 : 1;
     } else if (command == "focus" && args.size() == 1) {
         status = XSetInputFocus(d, id, RevertToPointerRoot, CurrentTime) != 0 ? 0 : 1;
+    } else if (command == "dblclick" && (args.size() == 3 || args.size() == 4)) {
+        const int gap = args.size() == 4 ? std::clamp(std::atoi(args[3].c_str()), 0, 450) : 150;
+        status = DoubleClick(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), gap)
+                     ? 0
+                     : 1;
     } else if (command == "close" && args.size() == 1) {
         status = Close(d, id) ? 0 : 1;
     } else {

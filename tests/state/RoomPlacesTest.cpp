@@ -9,6 +9,7 @@
 #include "character/Avatar.h"
 #include "character/RoomChar.h"
 #include "character/StageScene.h"
+#include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomFixture.h"
 
@@ -89,6 +90,8 @@ TEST_F(RoomPlaces, EnteringAndLeavingPlayersAreAnnouncedAndPlaced) {
     EXPECT_FLOAT_EQ(state->roomChars[2]->position.y, 1.0f) << "raised by one";
     EXPECT_EQ(LastLine(), "ann 进入房间游戏");
     EXPECT_EQ(state->placeBubbles[2], state->femaleBubbles[2]);
+    EXPECT_TRUE(state->femaleBubbles[2]->IsVisible()) << "the bound bubble shows its lines";
+    EXPECT_FALSE(state->maleBubbles[2]->IsVisible());
     Msg spectator = Entered(9, "bob", 1, 255, 0, 0);
     Deliver(spectator);
     EXPECT_EQ(LastLine(), "bob 进入房间旁观");
@@ -100,6 +103,7 @@ TEST_F(RoomPlaces, EnteringAndLeavingPlayersAreAnnouncedAndPlaced) {
     EXPECT_EQ(state->roomChars[2], nullptr);
     EXPECT_EQ(LastLine(), "ann 离开房间");
     EXPECT_FALSE(state->nameTagWindows[2]->IsShown());
+    EXPECT_FALSE(state->femaleBubbles[2]->IsVisible());
 }
 
 TEST_F(RoomPlaces, RefusedKickShowsTheCardTextAndStillAppliesThePlaces) {
@@ -258,6 +262,28 @@ TEST_F(RoomPlaces, EmblemsAndBubbles) {
             EXPECT_EQ(bubble->GetEdit()->GetLimitText(), 50);
         }
     }
+}
+
+// The frame step runs outside the frame's scene, where the device draws nothing: the
+// previews open a scene of their own and end it (the golden image shows what they draw).
+TEST_F(RoomPlaces, PreviewsAreDrawnInASceneOfTheirOwn) {
+    Seat(0, {"own"});
+    Seat(3, {"b"});
+    Enter();
+    const gfx::DeviceRecord* rec = gfx::RecordOf(render->GetDevice());
+    ASSERT_NE(rec, nullptr);
+    const uint32_t before = rec->frame.scenes;
+    Frame();
+    EXPECT_EQ(rec->frame.scenes, before + 1);
+    IDirect3DDevice9* device = render->GetDevice();
+    EXPECT_EQ(device->BeginScene(), D3D_OK) << "the previews' scene is ended";
+    device->EndScene();
+    // Inside an open scene they draw in it.
+    const uint32_t open = rec->frame.scenes;
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    Frame();
+    EXPECT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(rec->frame.scenes, open + 1);
 }
 
 TEST_F(RoomPlaces, PreviewsAreFetchedAgainAfterALostDevice) {

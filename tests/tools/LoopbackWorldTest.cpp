@@ -309,6 +309,18 @@ TEST_F(LoopbackWorldTest, LobbyModelsEqualTheWorld) {
     EXPECT_EQ(users.FindUser("Spammer")->isBlacklisted, 0);
 }
 
+// The timed lobby pushes come one a period, rooms and lines in turn.
+TEST_F(LoopbackWorldTest, LobbyPushesComeInTurn) {
+    ASSERT_EQ(w.lobbyPushEvery, 2000u);
+    EnterLobby();
+    Advance(1999);
+    for (uint16_t id : {2009, 2006, 2020, 2007, 2013, 2046, 7530}) {
+        const int before = standIn.received[id];
+        Advance(w.lobbyPushEvery);
+        EXPECT_TRUE(Got(id, before + 1)) << id;
+    }
+}
+
 TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     EnterLobby();
     EnterRoom(101);

@@ -86,6 +86,7 @@ private:
         uint8_t device = 1;
         bool prizePushed = false;
         bool companion = false; // logged in by the desktop companion
+        uint32_t lobbyPushes = 0; // timed lobby pushes sent
     };
 
     void Tick();

@@ -391,6 +391,8 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("level", levelPrize);
             l.Num("minutes", onlinePrize);
             l.Num("after", onlinePrizeAfter);
+        } else if (kind == "lobbypush") {
+            l.Num("every", lobbyPushEvery);
         } else if (kind == "chatuser") {
             l.Text("name", chatUser);
             l.Text("answer", chatAnswer);

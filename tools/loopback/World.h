@@ -27,6 +27,9 @@
 //   serverconfig version=N file=PATH   the serverconfig.dat offered to the lobby
 //   prize level=N minutes=M after=MS   the prizes of 2074 and of the timed 2076
 //   chatuser name=N answer=TEXT        the channel user who answers whispers
+//   lobbypush every=MS          timed pushes to the lobby, one each MS in turn: a room's
+//                              count (2009), update (2006), change (2020), a closed
+//                              room's removal (2007), a channel, a speaker, a family line
 //   shop, sale, saleset, bulletin, banner: the shop catalogue and the broadcasts
 //                              (WorldShop.h)
 #pragma once
@@ -290,6 +293,7 @@ struct World {
     uint32_t onlinePrizeAfter = 0;
     std::string chatUser;
     std::string chatAnswer;
+    uint32_t lobbyPushEvery = 0; // 0: none
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
     CompanionOffer companion;

@@ -153,6 +153,9 @@ using namespace world;
 
 namespace {
 
+// The room the timed 2007 removes: one that never reached this channel's list.
+constexpr uint32_t kLobbyRoomClosedElsewhere = 199;
+
 // The serverconfig.dat transfer in three parts.
 std::vector<CMsg> ServerConfigParts(const std::string& bytes) {
     const std::size_t third = bytes.size() / 3;
@@ -221,6 +224,42 @@ void CLoopbackWorld::TickLobby(ConnId conn, Session& s, uint64_t now) {
         now - s.channelAt >= m_world.onlinePrizeAfter) {
         s.prizePushed = true;
         m_server->Push(conn, Prize(2076, m_world.onlinePrize));
+    }
+    const uint64_t every = m_world.lobbyPushEvery;
+    if (every == 0 || !s.noticesStarted || s.room >= 0 || m_rooms.empty() ||
+        now - s.channelAt < every * (uint64_t{s.lobbyPushes} + 1)) {
+        return;
+    }
+    // A listed room as it is (its row stays where it was), in turn.
+    const uint32_t n = s.lobbyPushes++;
+    const LobbyRoom e = LobbyEntry(m_rooms[n / 7 % m_rooms.size()]);
+    const std::string who = m_world.chatUser.empty() ? std::string("Kai") : m_world.chatUser;
+    const std::string line = "\xb4\xf3\xbc\xd2\xba\xc3 " + std::to_string(n); // 大家好
+    switch (n % 7) {
+    case 0:
+        m_server->Push(conn, LobbyRoomCount(e.number, e.players, e.males, e.capacity));
+        break;
+    case 1:
+        m_server->Push(conn, LobbyRoomUpdate(e));
+        break;
+    case 2:
+        m_server->Push(conn, LobbyRoomChange(e));
+        break;
+    case 3:
+        m_server->Push(conn, LobbyRoomRemove(kLobbyRoomClosedElsewhere));
+        break;
+    case 4:
+        m_server->Push(conn, ChannelChat(who, line));
+        break;
+    case 5:
+        m_server->Push(conn, SpeakerLine(false, 0, who, 100070, line));
+        break;
+    default:
+        m_server->Push(conn, FamilyChat(m_world.player.familyName.empty()
+                                            ? std::string("Moonstep")
+                                            : m_world.player.familyName,
+                                        who, line));
+        break;
     }
 }
 

@@ -1,0 +1,38 @@
+#!/bin/sh
+# From the lobby road on: once the bag list (7001) is out, a room is created through its
+# dialog ("room one"); the list came as two 2003 after the 2002, the room's 2005 follows
+# the 2004, and the client goes on into the room (state 6). SIGTERM ends it with 0.
+set -eu
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/road.sh"
+app_start "$1" 420
+
+road_start
+road_lobby
+
+# Positions in the layouts: the lobby's "createroom", the dialog's name edit and OK.
+CREATE="54 57"
+NAME="440 233"
+OK="352 342"
+
+# The dialog opens with a default name: emptied, "room one" typed, OK clicked; again until
+# the server has the 2004 (a notice box is answered first; a click or key sent while the
+# screen is not taking input yet is lost).
+create() {
+    road_no_notice
+    "$BIN/xwin" click "$WINDOW" $CREATE || return 1
+    road_fill $NAME "room one" || return 1
+    "$BIN/xwin" click "$WINDOW" $OK || return 1
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 2004 '
+}
+wait_until -p "$CLIENT" create || fail "no 2004 ($(cat server.out))"
+
+ids() { sed -n 's/^\(in\|out\) \(200[2-5]\) .*/\1 \2/p' server.out | tr '\n' ' '; }
+case "$(ids)" in
+"in 2002 out 2003 out 2003 in 2004 out 2005 "*) ;;
+*) fail "room messages out of order: $(ids)" ;;
+esac
+wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
+
+road_end
+echo "ok"
