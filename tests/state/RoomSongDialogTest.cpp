@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomDialogFixture.h"
@@ -14,6 +15,12 @@ namespace {
 class SongDlgTest : public DialogWorld {
 protected:
     std::string Row(int r) const { return Text(Named("musicSel_%d", r).c_str()); }
+    // The picture a window shows (0: none).
+    static uint32_t Picture(const char* name) {
+        auto* c = dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl(name));
+        Ctl2D::CEftAnimation* bg = c != nullptr ? c->GetBackground() : nullptr;
+        return bg != nullptr && !bg->GetFrames().empty() ? bg->GetFrames().front() : 0;
+    }
     static std::string Named(const char* format, int n) {
         char name[32];
         std::snprintf(name, sizeof name, format, n);
@@ -42,6 +49,7 @@ TEST_F(SongDlgTest, FifteenSongsOnTwoPagesFromTheLastEntry) {
     EXPECT_EQ(dlg->CurMusic(), 14);
     EXPECT_EQ(Text("music_producer"), "Maker");
     EXPECT_EQ(Text("music_time"), "128");
+    EXPECT_NE(Picture("disk"), 0u) << "the sample song's icon";
     dlg->OnNextPageClick(0, 0, 0);
     EXPECT_EQ(Row(0), " Song01");
     EXPECT_EQ(Row(1), "");
@@ -78,6 +86,20 @@ TEST_F(SongDlgTest, FifteenSongsOnTwoPagesFromTheLastEntry) {
     EXPECT_FALSE(Shown("hot0"));
 }
 
+TEST_F(SongDlgTest, ARoomSongTheServerDoesNotOfferOpensPageOneRowZero) {
+    room->songId = 3; // kind 2 offers 5, 9 and 12
+    room->songDlgRow = 9;
+    room->songDlgPageStart = 28;
+    EnterAsOwner(2);
+    CMusicSelDlg* dlg = OpenSongDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->PageStart(), 0);
+    EXPECT_EQ(dlg->SelRow(), 0);
+    EXPECT_EQ(Row(0), " Song13");
+    EXPECT_TRUE(Checked("musicSel_0"));
+    EXPECT_EQ(Text("PageInfo"), "01 / 01");
+}
+
 TEST_F(SongDlgTest, ModeOneOpensOnTheRandomTabWithRowsByTheFlags) {
     for (uint16_t kind : {0, 1}) {
         SCOPED_TRACE(kind);
@@ -96,6 +118,8 @@ TEST_F(SongDlgTest, ModeOneOpensOnTheRandomTabWithRowsByTheFlags) {
         Frame();
         EXPECT_EQ(Enabled("musicSel_2"), kind == 0);
         EXPECT_EQ(Text("music_producer"), "随机");
+        EXPECT_NE(Picture("disk"), 0u) << "Music\\Icons\\random.png";
+        EXPECT_NE(Picture("musicname"), 0u);
         state.reset();
     }
 }
@@ -322,6 +346,7 @@ TEST_F(SongDlgTest, EmptyOwnListShowsNothingAndDisablesOk) {
     EXPECT_EQ(dlg->NoMusic(), 1);
     EXPECT_FALSE(Enabled("ok"));
     EXPECT_EQ(Text("music_producer"), "");
+    EXPECT_NE(Picture("disk"), 0u) << "Music\\Icons\\none.png";
 }
 
 TEST(SongDialogModes, GameModeCycleFromEveryIndex) {
