@@ -69,8 +69,11 @@ void CMusicSelDlg::OnOkClick(uintptr_t, uintptr_t, uintptr_t) {
             ZOR_LOG(LOG_WARNING, kMusicSelWho, "position %d outside the song list of %zu: no song",
                     m_curMusic, list.size());
         }
-    } else {
+    } else if (m_noMusic == 0) {
         song = m_curMusic;
+    } else {
+        // An empty list shows no song: none is sent.
+        ZOR_LOG(LOG_WARNING, kMusicSelWho, "tab %d shows no song: no song", m_musicType);
     }
     if (room != nullptr) {
         room->songDlgPageStart = m_pageStart;
@@ -96,7 +99,7 @@ void CMusicSelDlg::OnOkClick(uintptr_t, uintptr_t, uintptr_t) {
 void CMusicSelDlg::OnAddClick(uintptr_t, uintptr_t, uintptr_t) {
     int32_t song = -1;
     if (m_musicType >= 3) {
-        song = m_curMusic;
+        song = m_noMusic == 0 ? m_curMusic : -1;
     } else {
         const std::vector<uint32_t>& list = ServerList();
         if (m_curMusic >= 0 && static_cast<std::size_t>(m_curMusic) < list.size()) {

@@ -249,6 +249,7 @@ TEST_F(SongDlgTest, ConfirmationSendsTheChoiceInOrder) {
         {"tab 0 sends the entry, not the position", 2, 0, 0, 1, 0, 0x100000C, 2},
         {"speed changed locally: the room keeps it", 2, 0, 1, 2, 1, 0x100000C, 5},
         {"a kind without lists sends no song", 6, 0, 0, 0, 0, 0, 0},
+        {"an empty new-song tab sends no song", 2, 3, 0, 0, 0, 0, 0},
         {"the random tab draws through the room model", 2, 1, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
