@@ -76,25 +76,24 @@ SongRecord DialogSong(uint32_t number, uint32_t device) {
 
 } // namespace
 
-DialogWorld::DialogWorld() {
-    songs = std::make_unique<CSongMgr>();
+void LoadDialogSongs(CSongMgr& songs, CClientConfig& config) {
     const std::size_t highest = 20;
-    songs->MatRecords().assign(highest, SongRecord());
-    songs->KeyboardRecords().assign(highest, SongRecord());
-    songs->AllRecords().assign(highest * 2, SongRecord());
-    songs->MoveUpRecords().assign(highest, SongRecord());
-    songs->DrumRecords().assign(highest, SongRecord());
-    for (uint32_t n = 1; n <= kNormalSongs; ++n) {
-        songs->MatRecords()[n - 1] = DialogSong(n, 0);
-        songs->AllRecords()[2 * n - 1] = DialogSong(n, 0);
+    songs.MatRecords().assign(highest, SongRecord());
+    songs.KeyboardRecords().assign(highest, SongRecord());
+    songs.AllRecords().assign(highest * 2, SongRecord());
+    songs.MoveUpRecords().assign(highest, SongRecord());
+    songs.DrumRecords().assign(highest, SongRecord());
+    for (uint32_t n = 1; n <= 15; ++n) { // the normal songs
+        songs.MatRecords()[n - 1] = DialogSong(n, 0);
+        songs.AllRecords()[2 * n - 1] = DialogSong(n, 0);
     }
     for (uint32_t n : {16u, 17u}) {
-        songs->MoveUpRecords()[n - 1] = DialogSong(n, 0);
+        songs.MoveUpRecords()[n - 1] = DialogSong(n, 0);
     }
     for (uint32_t n : {18u, 19u}) {
         SongRecord r = DialogSong(n, 0);
         r.SetListFlag(n == 18 ? 0 : 1, 1); // drum flags come with the records
-        songs->DrumRecords()[n - 1] = r;
+        songs.DrumRecords()[n - 1] = r;
     }
     ServerConfigSource source;
     std::string error;
@@ -105,7 +104,12 @@ DialogWorld::DialogWorld() {
     std::vector<uint8_t> image = {'h', 'e', 'a', 'd'};
     image.resize(4 + body.size());
     DesCryptBuffer(image.data() + 4, body.data(), body.size(), key.data(), key.size(), false);
-    config->LoadServerConfigFromMemory(image.data(), image.size());
+    config.LoadServerConfigFromMemory(image.data(), image.size());
+}
+
+DialogWorld::DialogWorld() {
+    songs = std::make_unique<CSongMgr>();
+    LoadDialogSongs(*songs, *config);
     SetLocal("own");
 }
 

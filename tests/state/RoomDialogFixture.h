@@ -16,6 +16,9 @@
 
 namespace roomtest {
 
+// Fills the song manager with the dialogs' songs and loads their server configuration.
+void LoadDialogSongs(CSongMgr& songs, CClientConfig& config);
+
 class DialogWorld : public RoomWorld {
 protected:
     static constexpr int kNormalSongs = 15;
