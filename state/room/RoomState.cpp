@@ -448,6 +448,9 @@ void CStateRoom::BindControls() {
     Bind("leaveroom", 2, MakeMemberDelegate(this, &CStateRoom::OnLeaveRoomClick));
     Bind("ready", 2, MakeMemberDelegate(this, &CStateRoom::OnReadyClick));
     Bind("start", 2, MakeMemberDelegate(this, &CStateRoom::OnStartButtonClick));
+    Bind("songselect", 2, MakeMemberDelegate(this, &CStateRoom::OnSongSelectClick));
+    Bind("changeroomname", 2, MakeMemberDelegate(this, &CStateRoom::OnChangeRoomNameClick));
+    Bind("invite", 2, MakeMemberDelegate(this, &CStateRoom::OnInviteClick));
     Bind("look", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
     Bind("play", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
     OnEffectEnd("tranwin12", MakeMemberDelegate(this, &CStateRoom::OnLeaveEffectFinished));

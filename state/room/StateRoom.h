@@ -138,6 +138,9 @@ public:
     void OnRoomPetClick();
     void OnNotesButtonClick();
     void OnClosetButtonClick();
+    void OnSongSelectClick();
+    void OnChangeRoomNameClick();
+    void OnInviteClick();
     void OnPlaceGesture(CMsg& msg);
     void OnGestureAck(CMsg& msg);
     void OnPlacePetAck(CMsg& msg);

@@ -84,6 +84,11 @@ struct Room {
         state = std::make_unique<CStateRoom>();
         state->PreLoad();
         state->Initialize();
+        // The owner's dialogs, open so that forwarded messages reach them.
+        state->OnSongSelectClick();
+        state->OnInviteClick();
+        state->OnChangeRoomNameClick();
+        state->MainStep();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
+#include "tools/loopback/WorldSongList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +211,9 @@ std::vector<CMsg> SampleMessages(const World& w) {
     out.push_back(UserList({w.users.begin() + static_cast<long>(half), w.users.end()}));
     out.push_back(NameList(2032, w.friends));
     out.push_back(NameList(2060, w.blacklist));
+    out.push_back(OwnSongList(w.ownSongs));
+    out.push_back(SongListResult(3016, 0));
+    out.push_back(SongListResult(3018, 0));
     out.push_back(Bag(w.bag));
     out.push_back(FamilyInfo(w.family));
     out.push_back(MemberList(1, true, w.family.members));
@@ -516,6 +520,16 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         return Replies{JoinRefused(-1)};
     });
     server.SetReply(3005, [this](ConnId conn, CMsg&) { return LeaveRoom(conn); });
+    // The own song list: asked for, added to, removed from.
+    server.SetReply(3019, [this](ConnId, CMsg&) { return Replies{OwnSongList(m_world.ownSongs)}; });
+    for (uint16_t edit : {uint16_t{3015}, uint16_t{3017}}) {
+        server.SetReply(edit, [this, edit](ConnId, CMsg& request) {
+            uint32_t id = 0;
+            request >> id;
+            const int32_t result = EditOwnSongs(m_world.ownSongs, edit, id);
+            return Replies{SongListResult(static_cast<uint16_t>(edit + 1), result)};
+        });
+    }
     // The room's requests: answered to the whole room.
     auto inRoom = [this](uint16_t id, std::function<CMsg(Session&, LiveRoom&, CMsg&)> answer) {
         m_server->SetReply(id, [this, answer](ConnId conn, CMsg& request) {

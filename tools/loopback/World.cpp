@@ -275,6 +275,10 @@ bool World::Parse(const std::string& text, std::string& error) {
             FamilyRow row;
             RowFields(l, row);
             (kind == "member" ? family.members : family.applicants).push_back(row);
+        } else if (kind == "ownsong") {
+            uint32_t id = 0;
+            l.Num("id", id);
+            ownSongs.push_back(id);
         } else if (kind == "friend" || kind == "black") {
             std::string name;
             l.Text("name", name);

@@ -297,6 +297,8 @@ struct World {
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
     CompanionOffer companion;
+    // The player's own song list (song ids as 3020 carries them): "ownsong id=...".
+    std::vector<uint32_t> ownSongs;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);
