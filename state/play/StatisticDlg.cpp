@@ -12,6 +12,9 @@
 #include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
+#include "note/NewNote.h"
+#include "note/SongMgr.h"
+#include "note/SongRecord.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
@@ -160,6 +163,7 @@ void CStatisticDlg::Initialize() {
             DlgShow(save, !m_spectator);
             save->SetEnabled(!m_spectator);
         }
+        ShowSongLabels();
         DlgShow(Find("YouWin"), false);
         DlgShow(Find("YouLose"), false);
         for (const char* name : {"exp", "expadd", "expall", "MissionDlg"}) {
@@ -186,6 +190,27 @@ void CStatisticDlg::Initialize() {
     if (g_pRoomMgr != nullptr) {
         g_pRoomMgr->showTime = 0;
     }
+}
+
+void CStatisticDlg::ShowSongLabels() {
+    const CRoomMgr* room = g_pRoomMgr;
+    SongRecord record;
+    if (g_pSongMgr != nullptr && room != nullptr) {
+        g_pSongMgr->CopySong(static_cast<int32_t>(room->songId), &record, room->deviceList);
+    }
+    const std::string name(record.GetSongName());
+    DlgSetText(Find("songname"), name.c_str());
+    // Difficulties above 2 read as 0.
+    const int difficulty = room != nullptr && room->songLevel <= 2 ? room->songLevel : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(record.GetLevel(difficulty)));
+    DlgSetText(Find("songlevel"), text);
+    // A speed index past the table reads as the first factor.
+    const uint32_t speed = room != nullptr ? room->roomKind : 0;
+    std::snprintf(text, sizeof text, "%.1f",
+                  static_cast<double>(CNewNote::kSpeeds[speed < CNewNote::kSpeedCount ? speed : 0]));
+    DlgSetText(Find("songspeed"), text);
+    DlgSetText(Find("bestscore"), "");
 }
 
 void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
@@ -240,6 +265,8 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     if (levelUp) {
         DlgPlaySound(36);
     }
+    // The dance-mat mark: the record's input device 0.
+    DlgShow(Find("pad%d", n), row.record.isListed == 0);
     if (Ctl2D::CCtlBase* nick = Find("nick%d", n)) {
         DlgSetText(nick, row.record.name);
         if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(nick)) {

@@ -26,6 +26,8 @@ public:
     void SetRowCount(int rows) { m_rowCount = rows; }
     // Fills row 0-5 (later rows count only); the hit rate goes back into the row.
     void SetPlayerRow(ResultRow& row, int index);
+    // The song's name, level for the room's difficulty and speed factor.
+    void ShowSongLabels();
     void OnOkClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0);
     void OnSaveRecordClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0) { saveReplay = true; }
 

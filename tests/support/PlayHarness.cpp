@@ -186,15 +186,20 @@ void PlayHarness::PressDue() {
 }
 
 void PlayHarness::Serve() {
-    const std::size_t end = net->sent.size();
-    for (; m_served < end; ++m_served) {
-        CMsg msg = net->sent[m_served];
+    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime());
+}
+
+void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
+               uint8_t own, uint32_t serverTime) {
+    const std::size_t end = net.sent.size();
+    for (; *served < end; ++*served) {
+        CMsg msg = net.sent[*served];
         msg.Clear();
         switch (msg.GetID()) {
         case 4027: {
             CMsg start;
-            start.ID(4028) << normalTimer->GetTime();
-            net->incoming.push_back(start);
+            start.ID(4028) << serverTime;
+            net.incoming.push_back(start);
             break;
         }
         case 4014: {
@@ -204,8 +209,7 @@ void PlayHarness::Serve() {
             msg >> step;
             play::ReadF32(msg, &value);
             msg >> c.perfect >> c.cool >> c.bad >> c.miss;
-            const uint8_t own = room.ownPlace;
-            for (int p = 0; p < m_playerCount; ++p) {
+            for (int p = 0; p < playerCount; ++p) {
                 play::PlaceScore s;
                 s.place = static_cast<uint8_t>(p);
                 s.group = step;
@@ -226,24 +230,24 @@ void PlayHarness::Serve() {
                     s.life = 900;
                 }
                 s.score = scores[p];
-                net->incoming.push_back(play::PlaceScoreMsg(s, false, 0));
+                net.incoming.push_back(play::PlaceScoreMsg(s, false, 0));
             }
             break;
         }
         case 4016: {
             std::vector<ResultRow> rows;
-            for (int p = 0; p < m_playerCount; ++p) {
+            for (int p = 0; p < playerCount; ++p) {
                 ResultRow row;
                 row.place = static_cast<uint8_t>(p);
                 row.resultScore = scores[p];
                 row.rank = 1;
-                for (int q = 0; q < m_playerCount; ++q) {
+                for (int q = 0; q < playerCount; ++q) {
                     row.rank = static_cast<uint8_t>(row.rank + (scores[q] > scores[p] ? 1 : 0));
                 }
                 row.experience = 10;
                 rows.push_back(row);
             }
-            net->incoming.push_back(ResultsMsg(rows, ResultsLayout{}));
+            net.incoming.push_back(ResultsMsg(rows, ResultsLayout{}));
             break;
         }
         default:

@@ -31,6 +31,11 @@ class CStateGameplay;
 
 namespace test {
 
+// The harness's server: answers each message the client sent since *served (4027, 4014,
+// 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own.
+void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
+               uint8_t own, uint32_t serverTime);
+
 class PlayHarness {
 public:
     // The chart: ten measures at 120 beats per minute, one tap a beat from measure 1 to 8,

@@ -1,4 +1,5 @@
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldPlay.h"
 #include "tools/loopback/WorldRoom.h"
 #include "tools/loopback/WorldSongList.h"
 
@@ -262,6 +263,7 @@ std::vector<CMsg> SampleMessages(const World& w) {
         out.push_back(BackToLobby());
     }
     AppendSampleRoom(w, out);
+    AppendSamplePlay(w, out);
     out.push_back(Bulletin("hello"));
     for (const Broadcast& b : w.broadcasts) {
         out.push_back(BroadcastMsg(b));

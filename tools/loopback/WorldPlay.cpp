@@ -96,6 +96,47 @@ CMsg ReviveReply(uint8_t result, uint32_t left, Break brk) {
     return w.Done();
 }
 
+void AppendSamplePlay(const World& w, std::vector<CMsg>& out) {
+    const std::vector<uint8_t> none(84, 0);
+    const std::vector<uint8_t>& a =
+        !w.chartHeaders.empty() && !w.chartHeaders[0].empty() ? w.chartHeaders[0] : none;
+    out.push_back(StartReply(0, a, a, 0, 0));
+    out.push_back(StartAt(11000));
+    uint32_t score = 0;
+    for (uint32_t group = 0; group < 2; ++group) {
+        for (uint8_t place = 0; place < 6; ++place) {
+            PlaceReport r;
+            r.place = place;
+            r.group = group;
+            r.length = 2.0f;
+            score += 850;
+            r.score = score;
+            r.life = 900;
+            r.counts[0] = 8;
+            r.counts[1] = 1;
+            r.misses = 1;
+            out.push_back(PlaceScore(r));
+        }
+    }
+    out.push_back(ComboMilestone(1, 2));
+    out.push_back(Milestone(2, 3));
+    out.push_back(ReviveReply(0, 2));
+    std::vector<ResultEntry> entries;
+    for (uint8_t place = 0; place < 6; ++place) {
+        ResultEntry e;
+        e.place = place;
+        e.counts[0] = 30;
+        e.counts[1] = 4;
+        e.counts[3] = 2;
+        e.maxCombo = 20;
+        e.score = 10000u - 100u * place;
+        e.rank = static_cast<uint8_t>(place + 1);
+        e.experience = 10;
+        entries.push_back(e);
+    }
+    out.push_back(Results(entries));
+}
+
 } // namespace world
 
 // The running scores of one room's song, by place.

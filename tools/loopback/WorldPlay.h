@@ -11,6 +11,8 @@
 
 namespace world {
 
+struct World;
+
 constexpr uint32_t kScriptedPerfect = 8;
 constexpr uint32_t kScriptedCool = 1;
 constexpr uint32_t kScriptedMiss = 1;
@@ -48,5 +50,9 @@ CMsg Results(const std::vector<ResultEntry>& entries, Break brk = {});
 CMsg ComboMilestone(uint8_t place, uint16_t code, Break brk = {}); // 4036
 CMsg Milestone(uint8_t place, uint16_t code, Break brk = {});      // 4045
 CMsg ReviveReply(uint8_t result, uint32_t left, Break brk = {});   // 4075
+
+// A song of the sample room in messages, for the sample visit: the start reply, the start
+// time, a step's reports of six players, the results, milestones and a revive answer.
+void AppendSamplePlay(const World& w, std::vector<CMsg>& out);
 
 } // namespace world

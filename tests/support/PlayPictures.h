@@ -1,0 +1,39 @@
+// The sample song as the player sees it, for pictures: the real state manager and playing
+// state with six dressed players on stage 0, the sample pack, an OpenGL device on the
+// display (the caller picks the SDL window backend first) and every clock exact. Frames step the game without drawing (ServePlay answers
+// as the server); Draw() draws one frame as the client's frame draws it and reads it back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "tests/support/Golden.h"
+
+class CStateGameplay;
+
+namespace test {
+
+class PlayPictures {
+public:
+    PlayPictures();
+    ~PlayPictures();
+    PlayPictures(const PlayPictures&) = delete;
+    PlayPictures& operator=(const PlayPictures&) = delete;
+
+    // False when the device could not be made (no display).
+    bool Ready() const;
+    // One 16.667 ms frame, not drawn: presses due, the state, the interface, the server.
+    void Frame();
+    // Frames until done(), within a deadline of real time (the loaders run in real time).
+    bool RunUntil(const std::function<bool()>& done);
+    CStateGameplay* Play() const;
+    uint32_t CurrentState() const;
+    Picture Draw();
+
+private:
+    struct Stack;
+    std::unique_ptr<Stack> m;
+};
+
+} // namespace test
