@@ -47,8 +47,8 @@ RoomWorld::RoomWorld(INetHandler* realNet, INormalTimer* serverTimer) {
     room->roomNumber = 7;
     room->masterPlace = 0;
     room->ownPlace = 0;
-    room->serverName = "S";
-    room->channelName = "C";
+    room->serverName.assign(1, 'S'); // g++ 12 at -O3 wrongly warns on a short literal
+    room->channelName.assign(1, 'C');
 }
 
 RoomWorld::~RoomWorld() {

@@ -214,7 +214,9 @@ TEST_F(RoomPlaces, ButtonsByWhoSitsWhere) {
 
 TEST_F(RoomPlaces, ASpectatorCannotPlayWhileSixPlayersSit) {
     for (int p = 0; p < 6; ++p) {
-        Seat(p, {("p" + std::to_string(p)).c_str()});
+        std::string name(1, 'p'); // appended in place: g++ 12 at -O3 wrongly warns otherwise
+        name += std::to_string(p);
+        Seat(p, {name.c_str()});
     }
     Seat(8, {"own"});
     room->ownPlace = 8;

@@ -53,7 +53,8 @@ TEST_F(RoomStart, ChecksByModeTeamsShowTimeAndPets) {
             room->places[p] = nullptr;
             room->placeStates[p] = 0;
             if (c.teams[p] >= 0) {
-                const std::string name = "p" + std::to_string(p);
+                std::string name(1, 'p'); // in place: g++ 12 at -O3 wrongly warns otherwise
+                name += std::to_string(p);
                 Seat(p, {name.c_str(), 1, static_cast<uint8_t>(c.teams[p]), 0, 0, 255, c.pets});
             }
         }
@@ -128,7 +129,8 @@ TEST_F(RoomStart, CoupleGameNeedsEachTeamToHoldBothSexesOrNobody) {
         }
         for (int p = 0; p < 4; ++p) {
             if (c.seats[p][0] >= 0) {
-                const std::string name = "q" + std::to_string(p);
+                std::string name(1, 'q');
+                name += std::to_string(p);
                 Seat(p, {name.c_str(), static_cast<uint8_t>(c.seats[p][1]),
                          static_cast<uint8_t>(c.seats[p][0])});
             }
