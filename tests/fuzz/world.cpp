@@ -62,6 +62,23 @@ struct LobbyHost {
     std::unique_ptr<CClientConfig> config;
     test::FakeNetHandler* net = nullptr;
 
+    // The lobby running again (an input may have led it into a room or elsewhere): the
+    // models are only emptied under the lobby, which holds none of their records.
+    void BackToLobby() {
+        if (g_pStateMgr->GetCurrentStateId() != 3) {
+            g_pStateMgr->ChangeState(3);
+        }
+        for (int i = 0; i < 5000; ++i) {
+            IState* state = g_pStateMgr->GetCurrentState();
+            if (g_pStateMgr->GetCurrentStateId() == 3 && state &&
+                state->GetPhase() == STATE_RUNNING) {
+                break;
+            }
+            game.Frame();
+            usleep(1000);
+        }
+    }
+
     static LobbyHost* Get() {
         static LobbyHost* host = Make();
         return host;
@@ -103,16 +120,7 @@ private:
         auto* clock = new test::FakeLocalTime;
         clock->time = now > 10000 ? now : 10000;
         new CKernel(new test::FakeNormalTimer, clock, host->net);
-        g_pStateMgr->ChangeState(3);
-        for (int i = 0; i < 5000; ++i) {
-            host->game.Frame();
-            IState* state = g_pStateMgr->GetCurrentState();
-            if (g_pStateMgr->GetCurrentStateId() == 3 && state &&
-                state->GetPhase() == STATE_RUNNING) {
-                break;
-            }
-            usleep(1000);
-        }
+        host->BackToLobby();
         // Shut down at exit before the statics the client made (registered last, run first)
         // and before the sound library's own clean-up.
         std::atexit([] {
@@ -132,6 +140,7 @@ struct Models {
             room = g_pRoomMgr;
             servers = g_pServerList;
             states = g_pStateMgr;
+            host->BackToLobby();
             users->Clear();
             room->ResetRoom();
             g_pMailBox->Clear();
