@@ -4,20 +4,17 @@
 // chooses the state the core has reached first: waiting for the login reply (4), choosing
 // a channel (6), loading the account (8) or dancing (9). The core runs on fakes in a
 // scratch folder of the fuzzer's own (it writes its settings and the server configuration).
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "companion/DancerCore.h"
-#include "platform/net/NetFrame.h"
 #include "system/Kernel.h"
+#include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
 #include "tools/loopback/WorldCompanion.h"
 #include "tools/loopback/WorldEntry.h"
@@ -101,17 +98,6 @@ struct Companion {
     }
 };
 
-void Deliver(Companion& c, std::span<const uint8_t> payload) {
-    plat::net::CSessionCipher cipher;
-    CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
-        c.clock->time += 1000;
-        c.Pass(&msg);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -125,45 +111,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        return 0;
-    }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    plat::net::CNetLink link(fds[1]);
     static constexpr int kStates[] = {4, 6, 8, 9};
     auto companion = std::make_unique<Companion>();
     companion->Reach(size > 0 ? kStates[data[0] % 4] : 4);
-    std::size_t offset = size > 0 ? 1 : 0;
-    bool done = false;
-    while (!done) {
-        if (offset < size) {
-            const ssize_t n = ::send(fds[0], data + offset, size - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-            }
-        }
-        if (offset >= size) {
-            ::shutdown(fds[0], SHUT_WR);
-        }
-        std::string error;
-        const auto status = link.Receive(plat::net::kReadBudget, error);
-        for (;;) {
-            std::span<const uint8_t> payload;
-            const auto frame = link.NextFrame(payload, error);
-            if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                Deliver(*companion, payload);
-                continue;
-            }
-            if (frame == plat::net::CNetLink::FrameStatus::Bad) {
-                done = true;
-            }
-            break;
-        }
-        if (status != plat::net::CNetLink::ReadStatus::Open) {
-            done = true;
-        }
-    }
-    ::close(fds[0]);
+    const std::size_t first = size > 0 ? 1 : 0;
+    fuzz::FeedFrames(data + first, size - first, [&companion](CMsg& msg) {
+        companion->clock->time += 1000;
+        companion->Pass(&msg);
+    });
     return 0;
 }

@@ -84,7 +84,7 @@ CPlayerInfo* RoomWorld::SetLocal(const char* name, uint8_t sex) {
     return users->AddUser(&rec, true, true);
 }
 
-CPlayerInfo* RoomWorld::Seat(int place, const PlayerSpec& s) {
+CPlayerInfo* RoomWorld::Seat(int place, const SeatedPlayer& s) {
     CPlayerInfo* rec = users->FindUser(s.name);
     if (rec == nullptr) {
         CPlayerInfo fresh;

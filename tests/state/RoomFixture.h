@@ -71,7 +71,7 @@ public:
     CMsg m;
 };
 
-struct PlayerSpec {
+struct SeatedPlayer {
     const char* name = "p";
     uint8_t sex = 1;
     uint8_t team = 0;
@@ -90,7 +90,7 @@ protected:
 
     // The local player on place own (255: none yet); owner place; room mode.
     CPlayerInfo* SetLocal(const char* name, uint8_t sex = 1);
-    CPlayerInfo* Seat(int place, const PlayerSpec& spec);
+    CPlayerInfo* Seat(int place, const SeatedPlayer& player);
     // Builds the room state and runs PreLoad and Initialize (no message sent is kept).
     CStateRoom& Enter(bool keepSent = false);
     // Through the models, then the state (as the state manager hands messages on).
