@@ -19,6 +19,7 @@
 #include "system/InputEvent.h"
 #include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
+#include "system/Trace.h"
 #include "system/ZorException.h"
 
 CZorUIMgr* g_pZorUIMgr = nullptr;
@@ -783,8 +784,15 @@ bool CZorUIMgr::IsModalOpen() const {
 }
 
 void CZorUIMgr::EnableStateScreen(bool enabled) {
-    if (m_screens[SCREEN_STATE] != nullptr) {
-        m_screens[SCREEN_STATE]->SetEnabled(enabled);
+    CCtlStatic* screen = m_screens[SCREEN_STATE];
+    if (screen == nullptr) {
+        return;
+    }
+    const bool was = !screen->m_disabled;
+    screen->SetEnabled(enabled);
+    if (was != enabled) {
+        // What a test waits on before clicking a state's screen (a wait box gone).
+        TraceLine("screen %s", enabled ? "on" : "off");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
+#include "system/Trace.h"
 
 using Ctl2D::CEftAlphaBlend;
 using Ctl2D::CEftBase;
@@ -100,6 +101,8 @@ void CDialogBase::PlayOpenEffect() {
         static_cast<uint8_t>(m_kinds + (m_fade ? 1 : 0) + (m_rotation ? 1 : 0) + (m_scale ? 1 : 0));
     if (m_kinds != 0) {
         m_root->SetEnabled(false);
+    } else {
+        TraceLine("dialog open");
     }
     auto finished = [this](CEftBase* effect) {
         effect->FinishList().Append(MakeMemberDelegate(this, &CDialogBase::OnEffectFinished));
@@ -195,14 +198,18 @@ void CDialogBase::OnEffectFinished(CEftBase* effect) {
             m_root->SetEnabled(true);
         }
         ShowExtraControls();
+        // Its opening effects played: from now on it takes clicks.
+        TraceLine("dialog open");
     } else if (total == 2 * m_kinds) {
         m_closed = true;
+        TraceLine("dialog closed");
     }
 }
 
 void CDialogBase::Close() {
     if (m_root == nullptr || m_kinds == 0 || !m_opened) {
         m_closed = true;
+        TraceLine("dialog closed");
         return;
     }
     m_root->SetEnabled(false);

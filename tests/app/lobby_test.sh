@@ -1,7 +1,7 @@
 #!/bin/sh
 # From the lobby road on: once the bag list (7001) is out, a room is created through its
-# dialog ("room one"); the list came as two 2003 after the 2002, the room's 2005 follows
-# the 2004, and the client goes on into the room (state 6). SIGTERM ends it with 0.
+# dialog; the list came as two 2003 after the 2002, the room's 2005 follows the 2004, and
+# the client goes on into the room (state 6). SIGTERM ends it with 0.
 set -eu
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/road.sh"
@@ -15,17 +15,20 @@ CREATE="54 57"
 NAME="440 233"
 OK="352 342"
 
-# The dialog opens with a default name: emptied, "room one" typed, OK clicked; again until
-# the server has the 2004 (a notice box is answered first; a click or key sent while the
-# screen is not taking input yet is lost).
-create() {
-    road_no_notice
-    "$BIN/xwin" click "$WINDOW" $CREATE || return 1
-    road_fill $NAME "room one" || return 1
-    "$BIN/xwin" click "$WINDOW" $OK || return 1
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 2004 '
-}
-wait_until -p "$CLIENT" create || fail "no 2004 ($(cat server.out))"
+# The dialog opens with a default name: once it takes clicks, emptied and "roomone" typed.
+opened=$(road_count run.err '^dialog open$')
+road_click $CREATE
+road_dialog_wait "$opened" || fail "no room dialog ($(cat run.err))"
+road_click $NAME
+"$BIN/xwin" key "$WINDOW" End || fail "End not sent"
+n=0
+while [ "$n" -lt 12 ]; do
+    "$BIN/xwin" key "$WINDOW" BackSpace || fail "BackSpace not sent"
+    n=$((n + 1))
+done
+"$BIN/xwin" type "$WINDOW" roomone || fail "keys not sent"
+road_click $OK
+wait_line server.out '^in 2004 ' "$CLIENT" || fail "no 2004 ($(cat server.out))"
 
 ids() { sed -n 's/^\(in\|out\) \(200[2-5]\) .*/\1 \2/p' server.out | tr '\n' ' '; }
 case "$(ids)" in

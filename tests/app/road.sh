@@ -1,22 +1,23 @@
 # The road into the lobby for the app tests that go on from there (sourced after lib.sh):
 # the loopback world with its trace, the client logged in as dancer1, a server and a
-# channel chosen, state 3 reached. Every wait polls for an event under the test's one
-# deadline.
+# channel chosen, state 3 reached. Each step waits for the client's trace of what it
+# did (ZOR_TRACE=1: states, the focus, handled clicks) under the test's one deadline.
 
-WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
+# The sample world without its online prize: its notice box would come up three seconds
+# into the lobby, on top of whatever a test clicks then.
+ROAD_WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
 
 # Positions in the layouts (window coordinates).
-ROAD_USERNAME="430 284"
 ROAD_PASSWORD="430 320"
-ROAD_BOX_CLOSE="400 352"
+ROAD_SERVER0="120 70"
 ROAD_CHANNEL0="366 44"
 ROAD_ENTER="568 552"
-# "否" of the lobby's two-button notice box; on the bare lobby the place is empty panel.
-ROAD_NOTICE_NO="448 352"
+# "否" of the lobby's two-button notice box.
+ROAD_MAIL_NO="448 352"
 
 # road_start: the test's display, a copy of the sample pack, the world's server (trace in
-# server.out) and the client (stderr in run.err) on its login screen; sets SERVER, CLIENT
-# and WINDOW.
+# server.out) and the client (stderr in run.err) on its login screen with the keyboard;
+# sets SERVER, CLIENT and WINDOW.
 road_start() {
     export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
         ZOR_TRACE=1
@@ -24,7 +25,8 @@ road_start() {
     cp -R "$BIN/../sample/." . || fail "no sample folder"
     "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
     rm -f login.dat
-    start "$BIN/loopback-server" --port 0 --world "$WORLD" --trace \
+    grep -v '^prize ' "$ROAD_WORLD" >world.txt
+    start "$BIN/loopback-server" --port 0 --world world.txt --headers headers --trace \
         --key-file "$BIN/../loopback.key" >server.out 2>server.err
     SERVER=$!
     wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
@@ -33,69 +35,58 @@ road_start() {
     CLIENT=$!
     WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
     wait_line run.err '^state 0 -> 1$' "$CLIENT" || fail "no login screen ($(cat run.err))"
-    # The window takes the keyboard with a first click (on the logo).
-    "$BIN/xwin" click "$WINDOW" 400 100 || fail "click"
+    focus_window "$WINDOW" "$CLIENT" run.err || fail "no keyboard focus ($(cat run.err))"
 }
 
-# road_type TEXT: one key each; a space by its key name.
-road_type() {
-    text=$1
-    while [ -n "$text" ]; do
-        rest=${text#?}
-        char=${text%"$rest"}
-        [ "$char" = " " ] && char=space
-        "$BIN/xwin" key "$WINDOW" "$char" || return 1
-        text=$rest
-    done
-}
-
-# road_fill X Y TEXT: clicks the edit at X Y, empties it of up to 12 characters, types TEXT.
-road_fill() {
-    "$BIN/xwin" click "$WINDOW" "$1" "$2" || return 1
-    "$BIN/xwin" key "$WINDOW" End || return 1
-    n=0
-    while [ "$n" -lt 12 ]; do
-        "$BIN/xwin" key "$WINDOW" BackSpace || return 1
-        n=$((n + 1))
-    done
-    road_type "$3"
+# road_click X Y: a click at X Y, handled.
+road_click() {
+    click_at "$WINDOW" "$CLIENT" "$1" "$2" run.err || fail "no click at $1 $2 ($(cat run.err))"
 }
 
 road_count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 
-# road_lobby: logs in as dancer1 (typed again until the server has a request of the full
-# size: keys sent before the window has the keyboard are lost, and a short request is
-# refused with a box), then chooses the first channel until state 3 runs.
+# road_lobby: logs in as dancer1 (the account edit has the keyboard; Return acts in the
+# password's edit), chooses the first server and channel once the selection takes clicks,
+# and waits for the lobby's start-up exchange to end with the bag (7001).
 road_lobby() {
-    while :; do
-        before=$(road_count server.out '^in 1000 ')
-        closes=$(road_count server.out '^close ')
-        road_fill $ROAD_USERNAME dancer1 || fail "typing"
-        road_fill $ROAD_PASSWORD step1234 && "$BIN/xwin" key "$WINDOW" Return || fail "typing"
-        more() { [ "$(road_count server.out '^in 1000 ')" -gt "$before" ]; }
-        wait_until -s 3 -p "$CLIENT" more || true
-        grep '^in 1000 ' server.out | tail -n 1 | grep -q ' 22$' && break
-        [ "$(date +%s)" -lt "$DEADLINE" ] && ! ended "$CLIENT" ||
-            fail "no login request ($(cat server.out))"
-        closed() { [ "$(road_count server.out '^close ')" -gt "$closes" ]; }
-        wait_until -s 5 -p "$CLIENT" closed || true
-        "$BIN/xwin" click "$WINDOW" $ROAD_BOX_CLOSE || true
-    done
+    "$BIN/xwin" type "$WINDOW" dancer1 || fail "keys not sent"
+    road_click $ROAD_PASSWORD
+    "$BIN/xwin" type "$WINDOW" step1234 || fail "keys not sent"
+    "$BIN/xwin" key "$WINDOW" Return || fail "Return not sent"
     wait_line run.err '^state 1 -> 2$' "$CLIENT" || fail "no server list ($(cat run.err))"
-    enter() {
-        "$BIN/xwin" click "$WINDOW" $ROAD_CHANNEL0 2>/dev/null || true
-        "$BIN/xwin" click "$WINDOW" $ROAD_ENTER 2>/dev/null || true
-        has_line run.err '^state 2 -> 3$'
+    # The selection takes clicks once its list is whole (the second 2066) and its panels
+    # are in (1007).
+    selecting() {
+        [ "$(road_count server.out '^in 2066 ')" -ge 2 ] &&
+            [ "$(road_count server.out '^in 1007 ')" -ge 1 ]
     }
-    wait_until -p "$CLIENT" enter || fail "no lobby ($(cat run.err))"
-    # The lobby's start-up exchange ends with the bag (7001), which takes the wait box away.
+    wait_until -p "$CLIENT" selecting || fail "no selection ($(cat server.out))"
+    road_click $ROAD_SERVER0
+    road_click $ROAD_CHANNEL0
+    road_click $ROAD_ENTER
+    wait_line run.err '^state 2 -> 3$' "$CLIENT" || fail "no lobby ($(cat run.err))"
     wait_line server.out '^out 7001 ' "$CLIENT" || fail "no 7001 ($(cat server.out))"
+    # The bag takes the lobby's wait box away (its screen on), and at once the question
+    # about the new mail comes up: answered No once it takes clicks, the screen is on.
+    asked() {
+        sed -n '/^state 2 -> 3$/,$p' run.err | sed -n '/^screen on$/,$p' | grep -q '^dialog open$'
+    }
+    wait_until -p "$CLIENT" asked || fail "no question about the new mail ($(cat run.err))"
+    road_click $ROAD_MAIL_NO
+    wait_until -p "$CLIENT" road_screen_on || fail "the lobby stays behind a box ($(cat run.err))"
 }
 
-# road_no_notice: answers No to a notice box the lobby may be showing (the world's level
-# prize comes after the bag list; Yes would open the mail). Steps that click on the lobby
-# call it before each try: the box has no event of its own to wait for.
-road_no_notice() { "$BIN/xwin" click "$WINDOW" $ROAD_NOTICE_NO 2>/dev/null || true; }
+# road_dialog_wait N: waits for the N+1-th "dialog open" (a dialog or box taking clicks
+# once its opening effects have played); N counted before what opens it.
+road_dialog_wait() {
+    opened() { [ "$(road_count run.err '^dialog open$')" -gt "$1" ]; }
+    wait_until -p "$CLIENT" opened "$1"
+}
+
+road_screen_trace() { grep -e '^screen on$' -e '^screen off$' run.err; }
+
+# road_screen_on: the state's screen takes input (its last trace is "screen on").
+road_screen_on() { [ "$(road_screen_trace | tail -n 1)" = "screen on" ]; }
 
 # road_end: SIGTERM ends the client with status 0, and no box was printed.
 road_end() {

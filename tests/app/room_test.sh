@@ -1,8 +1,9 @@
 #!/bin/sh
 # From the lobby road on: a double click on the sample room's row (the third of the first
-# page) enters it; the five scripted players come in (3004) and get ready (4009); "start"
-# sends 4010, the world's 4011 answers, and the client goes on to the playing state
-# (state 10). SIGTERM ends it with 0.
+# page) enters it; the five scripted players come in (3004) and get ready (4009); the song
+# dialog picks the sample song and scene 0; "start" sends 4010, the world's 4011 answers,
+# the client goes on to the playing state (state 10) and the song runs to its first score
+# report (4014). SIGTERM ends it with 0.
 set -eu
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/road.sh"
@@ -11,33 +12,52 @@ app_start "$1" 420
 road_start
 road_lobby
 
-# Positions in the layouts: the third row of the lobby's list, the room's "start".
+# Positions in the layouts: the third row of the lobby's list; the room's "songselect" and
+# "start"; the song dialog's row 0, "scenenext" and "ok".
 ROW2="234 188"
+SONGSELECT="52 362"
 START="700 540"
+SONG_ROW0="220 112"
+SCENE_NEXT="678 432"
+SONG_OK="470 524"
 
-# The client samples the mouse once a frame: the clicks' gap grows from try to try until it
-# spans a frame of the loaded machine.
-GAP=100
-join() {
-    road_no_notice
-    "$BIN/xwin" dblclick "$WINDOW" $ROW2 $GAP || return 1
-    GAP=$((GAP >= 400 ? 100 : GAP + 100))
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
-}
-wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
+# Two clicks, each waited for: the second comes well within the double-click time.
+road_click $ROW2
+road_click $ROW2
+wait_line server.out '^in 3002 ' "$CLIENT" || fail "no 3002 ($(cat server.out))"
 wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
 
 five() { [ "$(road_count server.out "^out $1 ")" -ge 5 ]; }
 wait_until -p "$CLIENT" five 3004 || fail "not five 3004 ($(cat server.out))"
 wait_until -p "$CLIENT" five 4009 || fail "not five 4009 ($(cat server.out))"
 
-start_game() {
-    "$BIN/xwin" click "$WINDOW" $START || return 1
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 4010 '
+# The song dialog: the sample song (row 0), the scene after random (scene 0), OK. It
+# sends the song, difficulty, mode, scene and settings in this order.
+opened=$(road_count run.err '^dialog open$')
+road_click $SONGSELECT
+road_dialog_wait "$opened" || fail "no song dialog ($(cat run.err))"
+road_click $SONG_ROW0
+road_click $SCENE_NEXT
+closed=$(road_count run.err '^dialog closed$')
+road_click $SONG_OK
+closing() { [ "$(road_count run.err '^dialog closed$')" -gt "$closed" ] && road_screen_on; }
+wait_until -p "$CLIENT" closing || fail "the song dialog stays ($(cat run.err))"
+sent() {
+    [ "$(sed -n 's/^in \(3025\|4002\|4006\|3027\|4000\) .*/\1/p' server.out | tr '\n' ' ')" = \
+        "3025 4002 4006 3027 4000 " ]
 }
-wait_until -p "$CLIENT" start_game || fail "no 4010 ($(cat server.out))"
+wait_until -p "$CLIENT" sent || fail "the song dialog's messages ($(cat server.out))"
+grep -q '^in 4000 10$' server.out || fail "4000 not of 10 bytes ($(grep '^in 4000' server.out))"
+
+road_click $START
+wait_line server.out '^in 4010 ' "$CLIENT" || fail "no 4010 ($(cat server.out))"
 wait_line server.out '^out 4011 ' "$CLIENT" || fail "no 4011 ($(cat server.out))"
 wait_line run.err '^state 6 -> 10$' "$CLIENT" || fail "no playing state ($(cat run.err))"
+
+# The song: the countdown's time asked and given, then the first step's score report.
+wait_line server.out '^in 4027 ' "$CLIENT" || fail "no 4027 ($(cat server.out))"
+wait_line server.out '^out 4028 ' "$CLIENT" || fail "no 4028 ($(cat server.out))"
+wait_line server.out '^in 4014 ' "$CLIENT" || fail "no 4014 ($(cat server.out))"
 
 road_end
 echo "ok"
