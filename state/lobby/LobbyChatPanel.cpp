@@ -106,6 +106,8 @@ void CLobbyChatPanel::Bind() {
         m_lists[i] = dynamic_cast<CCtlTextList*>(Find(kChatListNames[i]));
         if (m_lists[i]) {
             m_lists[i]->m_emoticons = true;
+            m_lists[i]->m_outlineStyle = 1; // shadow
+            m_lists[i]->m_outlineColour = 0xFF373737u;
         }
     }
     for (int i : {0, 1}) {

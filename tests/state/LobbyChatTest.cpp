@@ -305,3 +305,13 @@ TEST_F(LobbyChat, EnterInAnEmptyEditLeavesItAndTheNextEnterComesBack) {
 }
 
 } // namespace
+
+TEST_F(LobbyChat, TheThreeListsDrawExpressionsAndAShadow) {
+    for (const char* name : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
+        auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_TRUE(list->m_emoticons) << name;
+        EXPECT_EQ(list->m_outlineStyle, 1) << name;
+        EXPECT_EQ(list->m_outlineColour, 0xFF373737u) << name;
+    }
+}

@@ -314,7 +314,7 @@ TEST_F(LoopbackWorldTest, LobbyPushesComeInTurn) {
     ASSERT_EQ(w.lobbyPushEvery, 2000u);
     EnterLobby();
     Advance(1999);
-    for (uint16_t id : {2009, 2006, 2020, 2007, 2013, 2046, 7530}) {
+    for (uint16_t id : {2009, 2006, 2020, 2007, 2013, 2046, 2053, 2019, 7530}) {
         const int before = standIn.received[id];
         Advance(w.lobbyPushEvery);
         EXPECT_TRUE(Got(id, before + 1)) << id;

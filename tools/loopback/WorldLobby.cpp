@@ -219,6 +219,10 @@ void CLoopbackWorld::ToChannel(const CMsg& msg, ConnId except) {
     }
 }
 
+// Room counts, update, change and removal; channel, small and big speaker, whisper and
+// family lines.
+constexpr uint32_t kLobbyPushKinds = 9;
+
 void CLoopbackWorld::TickLobby(ConnId conn, Session& s, uint64_t now) {
     if (s.noticesStarted && !s.prizePushed && m_world.onlinePrize >= 0 &&
         now - s.channelAt >= m_world.onlinePrizeAfter) {
@@ -232,10 +236,10 @@ void CLoopbackWorld::TickLobby(ConnId conn, Session& s, uint64_t now) {
     }
     // A listed room as it is (its row stays where it was), in turn.
     const uint32_t n = s.lobbyPushes++;
-    const LobbyRoom e = LobbyEntry(m_rooms[n / 7 % m_rooms.size()]);
+    const LobbyRoom e = LobbyEntry(m_rooms[n / kLobbyPushKinds % m_rooms.size()]);
     const std::string who = m_world.chatUser.empty() ? std::string("Kai") : m_world.chatUser;
     const std::string line = "\xb4\xf3\xbc\xd2\xba\xc3 " + std::to_string(n); // 大家好
-    switch (n % 7) {
+    switch (n % kLobbyPushKinds) {
     case 0:
         m_server->Push(conn, LobbyRoomCount(e.number, e.players, e.males, e.capacity));
         break;
@@ -253,6 +257,13 @@ void CLoopbackWorld::TickLobby(ConnId conn, Session& s, uint64_t now) {
         break;
     case 5:
         m_server->Push(conn, SpeakerLine(false, 0, who, 100070, line));
+        break;
+    case 6:
+        m_server->Push(conn, SpeakerLine(true, 0, who, 100071, line));
+        break;
+    case 7:
+        // A whisper, as a friend's line also comes.
+        m_server->Push(conn, WhisperPush(who, line));
         break;
     default:
         m_server->Push(conn, FamilyChat(m_world.player.familyName.empty()
