@@ -304,8 +304,6 @@ TEST_F(LobbyChat, EnterInAnEmptyEditLeavesItAndTheNextEnterComesBack) {
     EXPECT_EQ(Ctl2D::GetKeyboardFocus(), static_cast<Ctl2D::IControl*>(Edit()));
 }
 
-} // namespace
-
 TEST_F(LobbyChat, TheThreeListsDrawExpressionsAndAShadow) {
     for (const char* name : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
         auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(name));
@@ -315,3 +313,5 @@ TEST_F(LobbyChat, TheThreeListsDrawExpressionsAndAShadow) {
         EXPECT_EQ(list->m_outlineColour, 0xFF373737u) << name;
     }
 }
+
+} // namespace
