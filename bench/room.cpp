@@ -8,7 +8,8 @@
 // targets, and the screen's quads and texts (name tags, labels, panels) captured once and
 // sent straight to the device and the font manager as bench-ui does. Rounds alternate;
 // medians compared. Then, for information, the room frame's parts timed one by one.
-// Run under a display (xvfb-run).
+// Run under a display, as bench-stage:
+//   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a build/bin/bench-room
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +42,6 @@
 #include "system/GlowFilter.h"
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
-#include "system/ModelInstance.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
@@ -212,6 +212,10 @@ public:
         m_layers = std::make_unique<StraightScreen>(device, screen.layers, 1.0f);
         m_screens = std::make_unique<StraightScreen>(device, screen.screens, 0.0f);
         g_pRenderSysD3D->GetRenderTarget(0, &m_backBuffer);
+        // The room's camera for the previews.
+        const D3DXVECTOR3 eye(0, 5, -25), at(0, 3, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&m_view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&m_projection, D3DX_PI / 4, 1.2375f, 5.0f, 75000.0f);
         for (int p = 0; p < kAvatars; ++p) {
             if (m_room.roomChars[p] != nullptr && m_room.roomChars[p]->GetAvatar() != nullptr &&
                 m_room.previewSurfaces[p] != nullptr) {
@@ -293,8 +297,7 @@ public:
     // Each section of a split frame, timed to the GPU's end.
     std::vector<double> previewMs, sceneMs, layersMs, screensMs;
 
-    // The six previews: each avatar at the origin into its 99x80 target, with the room's
-    // camera for them.
+    // The six previews: each avatar at the origin into its 99x80 target.
     void DrawPreviews() {
         CRenderSysD3D* rs = g_pRenderSysD3D;
         const D3DVIEWPORT9 small{0, 0, 99, 80, 0.0f, 1.0f};
@@ -314,12 +317,6 @@ public:
         rs->SetRenderTarget(0, m_backBuffer);
         const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
         rs->SetViewport(full);
-    }
-
-    void Prepare() {
-        const D3DXVECTOR3 eye(0, 5, -25), at(0, 3, 0), up(0, 1, 0);
-        D3DXMatrixLookAtLH(&m_view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&m_projection, D3DX_PI / 4, 1.2375f, 5.0f, 75000.0f);
     }
 
 private:
@@ -528,7 +525,6 @@ int Run() {
 
     auto straightArm = std::make_unique<Straight>(*room, CaptureScreen());
     Straight& straight = *straightArm;
-    straight.Prepare();
     if (!straight.Ready()) {
         std::fprintf(stderr, "bench-room: no vertex buffer or back buffer\n");
         return 1;
