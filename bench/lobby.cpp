@@ -19,6 +19,7 @@
 
 #include "2DControl/Control.h"
 #include "ZorUIMgr.h"
+#include "bench/ClientBench.h"
 #include "data/ChatMgr.h"
 #include "data/UserMgr.h"
 #include "platform/gfx/D3d9.h"
@@ -40,6 +41,9 @@
 
 namespace {
 
+using clientbench::LitPixels;
+using clientbench::SamplePack;
+
 constexpr int kRoomsShown = 200;
 constexpr int kFriends = 300;
 constexpr int kChatLines = 200;
@@ -49,8 +53,6 @@ constexpr int kWarmUp = 30;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 60; // 360 measured frames per arm
 constexpr int kPushes = 600;
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,49 +67,6 @@ double Median(std::vector<double> v) {
 
 std::string Hanzi(int n) {
     return {static_cast<char>(0xB0 + n / 94 % 40), static_cast<char>(0xA1 + n % 94)};
-}
-
-std::filesystem::path SamplePack() {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe", ec).parent_path();
-    for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path()) {
-        if (std::filesystem::exists(dir / "sample" / "Datas.sai")) {
-            return dir / "sample";
-        }
-    }
-    return {};
-}
-
-// A working folder of the run's own that links to the pack's files.
-struct WorkFolder {
-    std::string path;
-    explicit WorkFolder(const std::filesystem::path& pack) {
-        char pattern[] = "/tmp/bench-lobby-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(pack, ec)) {
-            std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
-                                            std::filesystem::path(path) / entry.path().filename(),
-                                            ec);
-        }
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ec);
-        }
-    }
-};
-
-size_t LitPixels() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    size_t lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
-    }
-    return lit;
 }
 
 void Deliver(CMsg msg) {
@@ -177,7 +136,7 @@ int Run() {
         std::fprintf(stderr, "bench-lobby: no sample pack (build the sample target first)\n");
         return 1;
     }
-    WorkFolder folder(pack);
+    clientbench::WorkFolder folder(pack, "/tmp/bench-lobby-");
     if (folder.path.empty() || chdir(folder.path.c_str()) != 0) {
         std::fprintf(stderr, "bench-lobby: no working folder\n");
         return 1;
