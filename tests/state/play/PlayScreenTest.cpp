@@ -110,3 +110,86 @@ TEST(PlayScreen, ResultsShowTheSongAndTheDanceMatMark) {
 }
 
 } // namespace
+
+#include "data/PetExpTable.h"
+#include "2DControl/CtlProgressBar.h"
+#include "system/Kernel.h"
+#include "tests/support/FakeServices.h"
+
+namespace {
+
+// The own row's money labels, and the pet layout's experience step: a level-up empties the
+// bar, a gain adds to the pet's experience and shows it, no gain shows "+0 EXP" and skips
+// the pause before the banner.
+TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        auto* clock = new test::FakeLocalTime;
+        CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.mode = 6;
+        room.ownPlace = 0;
+        CPlayerInfo me;
+        room.places[0] = &me;
+        const auto text = [&](const char* name) {
+            auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(ui.FindControl(name));
+            return label != nullptr ? std::string(label->GetText()) : std::string("?");
+        };
+        const struct {
+            uint32_t gained;
+            uint8_t levelUp;
+            int32_t bar;
+            const char* label;
+            int phaseAfter;
+        } cases[] = {
+            {30, 0, (102 + 30) * 100 / PetExpTable[10], "+30 EXP", 3},
+            {30, 1, 0, "", 3},
+            {0, 0, 102 * 100 / PetExpTable[10], "+0 EXP", 4},
+        };
+        for (const auto& c : cases) {
+            CPetEntry pet;
+            pet.petExp = 102;
+            ResultRow row;
+            row.record.shownPet = &pet;
+            row.place = 0;
+            row.rank = 1;
+            row.shownValue = 120;
+            row.record.privity = 35;
+            row.petValue = c.gained;
+            row.petByte = c.levelUp;
+            row.resultByte = 10; // the pet's level
+            row.petValues[0] = 7;
+            row.petValues[1] = 3;
+            CStatisticDlg dlg(6, 0, 0);
+            dlg.SetSpectator(false);
+            dlg.Show();
+            dlg.SetRowCount(1);
+            dlg.SetPlayerRow(row, 0);
+            row.record.shownPet = nullptr;
+            EXPECT_EQ(text("G1"), "120");
+            EXPECT_EQ(text("G2"), "35");
+            EXPECT_EQ(text("G"), "155");
+            EXPECT_EQ(text("CookyNum"), "7");
+            EXPECT_TRUE(ui.FindControl("PetMood")->IsVisible());
+            for (int i = 0; i < 200 && dlg.RevealPhase() < 3; ++i) {
+                clock->time += 10;
+                dlg.Show();
+            }
+            EXPECT_EQ(dlg.RevealPhase(), c.phaseAfter) << c.gained << int(c.levelUp);
+            auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(ui.FindControl("pro_exp"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->m_pos, c.bar) << c.gained << int(c.levelUp);
+            EXPECT_EQ(text("petexp_num"), c.label);
+            EXPECT_FALSE(ui.FindControl("exp")->IsVisible()) << "the pet layout counts no own exp";
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
