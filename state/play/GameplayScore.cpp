@@ -898,6 +898,21 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
             g_pCameraMgr->ChangeCamera(m_fixedCameras[0].get());
         }
     }
+    // The start animations of the room's variant; the song panel waits for them.
+    m_panelArmed[0] = 1;
+    m_panelArmed[1] = 1;
+    if (showTime != 0) {
+        Controls::StartEffect("TransShowTime1");
+        Controls::StartEffect("Cirwin1");
+        Controls::StartEffect("Cirwin2");
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(78, true, 0);
+        }
+    } else if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
+        Controls::StartEffect("TransFamilyBattle1");
+    } else if (playSubMode == 4) {
+        Controls::StartEffect("TransDrum1");
+    }
 }
 
 void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {

@@ -29,6 +29,7 @@
 
 class CCamera;
 class CDancer;
+class CExprPicker;
 class CNoteController;
 class CPasFile;
 class CPlayerInfo;
@@ -118,7 +119,11 @@ public:
     void SetServerTimeInPlay(CMsg& msg);
     void OnIgnoredAck(CMsg& msg);
 
+    // The play font (chat and names), shared by every playing state.
+    static uint32_t playFont;
+
     // What tests and the benchmark read.
+    int32_t blockChance = -1; // the local pet's chance (percent) to block an item
     uint32_t gameMode = 0;
     uint8_t playSubMode = 0;
     uint8_t showTime = 0;
@@ -226,7 +231,19 @@ private:
     void ShowControl(Ctl2D::CCtlBase* control, bool shown);
     void ChangeTo(uint32_t state);
 
+    void LoadScreenPictures();
+    // The song panel: opens once after the room's intro, closes 4 s later.
+    void RunSongPanel();
+    void StartIntroEffects();
+
     std::unique_ptr<Controls> m_ui;
+    std::unique_ptr<CExprPicker> m_exprPicker;
+    uint8_t m_panelArmed[2] = {}; // by 4028: after ShowTime's intro / without an intro
+    uint8_t m_panelState = 0;     // 0 waiting, 1 open, 2 closed
+    uint32_t m_panelOpenTime = 0;
+    uint8_t m_familyBattle = 0; // the room's family-battle intro at the start
+    uint32_t m_leanGauge[16] = {};
+    uint32_t m_itemPictures[16] = {};
     std::unique_ptr<CCamera> m_fixedCameras[6];
     int32_t m_cameraIndex = -1;
     CSoundObj m_warningVoice;

@@ -193,3 +193,94 @@ TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
 }
 
 } // namespace
+
+#include "system/ClientConfig.h"
+
+namespace {
+
+// The screen's start by mode, sub-mode, ShowTime and the lane option: the moves of the
+// tilt view, the level test and centred lanes, the life panel's and item timers'
+// visibility and the pet preview's place; and the local pet's block chance.
+TEST(PlayScreen, TheModesMoveAndHideTheirPanels) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CClientConfig config;
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const struct {
+            uint32_t mode;
+            uint8_t subMode, showTime, lanes;
+            float hpDx, attrDx, lookersDx, musicDy;
+            bool hpNormal, myHp, timeBack;
+            float petX;
+        } cases[] = {
+            {0, 0, 0, 0, 0, 0, 0, 0, true, true, false, 270},
+            {0, 0, 0, 1, 243, 0, 0, 0, true, true, false, 0},
+            {5, 0, 0, 1, 0, 0, 0, 0, true, false, false, 0},
+            {0, 0, 1, 1, 0, 0, 0, 0, true, false, false, 270},
+            {0, 1, 0, 1, 0, 420, -550, 0, true, true, true, 0},
+            {0, 3, 0, 0, 0, -192, 0, -30, false, true, false, 0},
+            {0, 4, 0, 1, 0, 0, 0, 0, false, true, false, 0},
+        };
+        const auto at = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr ? std::pair<float, float>{c->m_x, c->m_y}
+                                : std::pair<float, float>{-9999, -9999};
+        };
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        std::pair<float, float> hp0, attr0, look0, music0, pet0;
+        {
+            // The layout's own places.
+            CStateGameplay plain;
+            plain.Load2DInterface();
+            hp0 = at("WinMyHp");
+            attr0 = at("MusicAttr");
+            look0 = at("Playersandlookers");
+            music0 = at("winmusicname");
+            pet0 = at("PetShow");
+            plain.Leave();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " sub-mode " << int(c.subMode)
+                                            << " ShowTime " << int(c.showTime) << " lanes "
+                                            << int(c.lanes));
+            room.mode = c.mode;
+            room.subMode = c.subMode;
+            room.showTime = c.showTime;
+            config.SetNotesPadPos(c.lanes);
+            CStateGameplay play;
+            play.Load2DInterface();
+            EXPECT_EQ(at("WinMyHp").first, hp0.first + c.hpDx);
+            EXPECT_EQ(at("MusicAttr").first, attr0.first + c.attrDx);
+            EXPECT_EQ(at("Playersandlookers").first, look0.first + c.lookersDx);
+            EXPECT_EQ(at("winmusicname").second, music0.second + c.musicDy);
+            EXPECT_EQ(shown("WinHpNormal"), c.hpNormal);
+            EXPECT_EQ(shown("WinMyHp"), c.myHp);
+            EXPECT_EQ(shown("TimeBack1"), c.timeBack);
+            EXPECT_EQ(shown("ItemTimer1"), !c.timeBack);
+            EXPECT_EQ(at("PetShow").first, c.petX);
+            const float up = c.subMode == 3 ? 30 : c.subMode == 4 ? 450 : 0;
+            EXPECT_EQ(at("PetShow").second, pet0.second - up);
+            for (const char* hidden : {"WinMyEnergy", "WinMyEnergyLean", "ItemBattle", "winitem",
+                                       "PetCooky", "MoveUpSpace", "WinMoveUpLogo", "DrumSpace",
+                                       "getitem315", "PKFlag4"}) {
+                EXPECT_FALSE(shown(hidden)) << hidden;
+            }
+            EXPECT_TRUE(shown("PetCookyNum1"));
+            EXPECT_EQ(play.blockChance, -1) << "no pet";
+            play.Leave();
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
