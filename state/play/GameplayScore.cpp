@@ -1056,9 +1056,16 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         delete dancers[d];
         dancers[d] = nullptr;
     }
+    m_expressionSets[d] = nullptr; // went with the avatar
+    m_expressionFrames[d].clear();
     if (d != last && last < kPlayers) {
         dancers[d] = dancers[last];
         dancers[last] = nullptr;
+        m_expressionSets[d] = m_expressionSets[last];
+        m_expressionSets[last] = nullptr;
+        std::swap(m_expressionFrames[d], m_expressionFrames[last]);
+        m_expressionFrames[last].clear();
+        m_expressionFrame[d] = m_expressionFrame[last];
         std::swap(stepQueues[d], stepQueues[last]);
         stepQueues[last].clear();
         if (dancers[d] != nullptr) {

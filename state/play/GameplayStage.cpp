@@ -24,6 +24,7 @@
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "system/ClientConfig.h"
+#include "system/BillboardSet.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -246,6 +247,9 @@ void CStateGameplay::CreateDancers() {
     if (room == nullptr) {
         return;
     }
+    if (g_pUIPicMgr != nullptr) {
+        m_emptyExpression = g_pUIPicMgr->GetPicture("Expressions\\empty.an");
+    }
     uint32_t teamMembers[4] = {};
     uint8_t slotOwner[3] = {kNone, kNone, kNone};
     uint32_t nextPoint = 1;
@@ -291,6 +295,18 @@ void CStateGameplay::CreateDancers() {
             shown->petKind = static_cast<uint32_t>(player->shownPet->petValue);
         }
         shown->isListed = player->isListed;
+        // The expression billboard over the head, empty at first.
+        if (CAvatar* head = shown->GetAvatar()) {
+            CBillboardSet* set = CBillboardSet::CreateInstance();
+            set->srcBlend = BLEND_SRCALPHA;
+            set->dstBlend = BLEND_INVSRCALPHA;
+            set->bucket = 2;
+            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
+            set->SetPosition(D3DXVECTOR3(15, 60, -20));
+            set->texture = m_emptyExpression;
+            head->AddChild(set);
+            m_expressionSets[display] = set;
+        }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
             tag->SetText(shown->name);
             tag->m_textColour = kTagColours[player->team & 3];
@@ -354,6 +370,44 @@ void CStateGameplay::ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code)
     m_expressionFrames[displayIndex].clear();
     g_pUIPicMgr->GetPicture(name, &m_expressionFrames[displayIndex]);
     m_expressionFrame[displayIndex] = 0;
+}
+
+uint32_t CStateGameplay::ExpressionPicture(int index) const {
+    return index >= 0 && index < kPlayers && m_expressionSets[index] != nullptr
+               ? m_expressionSets[index]->texture
+               : 0;
+}
+
+void CStateGameplay::ShowExpressionPicture(int index, uint32_t picture) {
+    CBillboardSet* set = m_expressionSets[index];
+    if (set == nullptr) {
+        return;
+    }
+    set->texture = picture;
+    for (Billboard* b : set->Billboards()) {
+        b->width = 16;
+        b->height = 16;
+    }
+}
+
+void CStateGameplay::StepExpressions() {
+    ILocalTime* clock = FrameClock();
+    if (resultsDialog != nullptr || clock == nullptr || !clock->IsTimeUp(&m_lastTagTick, 200, 1)) {
+        return;
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        std::vector<uint32_t>& frames = m_expressionFrames[i];
+        if (dancers[i] == nullptr || frames.empty()) {
+            continue;
+        }
+        m_expressionFrame[i] = (m_expressionFrame[i] + 1) % frames.size();
+        ShowExpressionPicture(i, frames[m_expressionFrame[i]]);
+        if (FrameTime() - m_expressionStart >= 3000 && m_expressionFrame[i] + 1 == frames.size()) {
+            ShowExpressionPicture(i, m_emptyExpression);
+            frames.clear();
+            m_expressionFrame[i] = 0;
+        }
+    }
 }
 
 void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
@@ -545,6 +599,10 @@ void CStateGameplay::StartReplayView() {
         if (m_ui->arrows[i] != nullptr) {
             m_ui->arrows[i]->SetVisible(false);
         }
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        m_expressionSets[i] = nullptr; // owned by the avatars deleted below
+        m_expressionFrames[i].clear();
     }
     for (CDancer*& d : dancers) {
         if (d != nullptr && d->GetAvatar() != nullptr && g_pRenderQueue != nullptr) {

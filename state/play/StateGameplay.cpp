@@ -525,6 +525,7 @@ void CStateGameplay::UpdateNormal() {
             return;
         }
     }
+    StepExpressions();
     if (stageScene != nullptr) {
         stageScene->Update();
     }
@@ -752,6 +753,7 @@ void CStateGameplay::Leave() {
     // The dancers, the board and the stage own nodes that hang in the queue: they go
     // first, each taking its nodes out, so the queue deletes none of theirs twice.
     for (int i = 0; i < kPlayers; ++i) {
+        m_expressionSets[i] = nullptr; // owned by the avatars
         delete dancers[i];
         dancers[i] = nullptr;
         delete placeDancers[i];

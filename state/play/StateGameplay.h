@@ -27,6 +27,7 @@
 #include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
 
+class CBillboardSet;
 class CCamera;
 class CDancer;
 class CExprPicker;
@@ -99,6 +100,8 @@ public:
     void ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code);
     void AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
                               uint8_t index);
+    // The picture over a display dancer's head (0 without a billboard).
+    uint32_t ExpressionPicture(int index) const;
 
     // Scoreboard and replay view.
     void RefreshScoreboard();
@@ -260,5 +263,12 @@ private:
     uint32_t m_expressionStart = 0;
     std::vector<uint32_t> m_expressionFrames[kPlayers];
     uint32_t m_expressionFrame[kPlayers] = {};
+    // The billboard over each display dancer's head (owned by its avatar node), its empty
+    // picture and the 200 ms step.
+    CBillboardSet* m_expressionSets[kPlayers] = {};
+    uint32_t m_emptyExpression = 0;
+    uint32_t m_lastTagTick = 0;
+    void StepExpressions();
+    void ShowExpressionPicture(int index, uint32_t picture);
     std::vector<ResultRow> m_teamResults[4];
 };
