@@ -423,36 +423,81 @@ void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayInde
     }
 }
 
-void CStateGameplay::UpdateLeaderSpot() {
+bool CStateGameplay::StepSpotMove(int spot) {
     ILocalTime* clock = FrameClock();
-    const auto blend = [this](int place, const float* target, bool exact) {
-        const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(place));
+    if (moveActive[spot] == 0 || clock == nullptr) {
+        return false;
+    }
+    uint32_t stamp = moveStartTime;
+    const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+    for (int k = 0; k < 2; ++k) {
+        const int32_t place = moveSeats[spot][k];
+        const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
         if (d >= kPlayers || dancers[d] == nullptr) {
-            return;
+            continue;
         }
+        const float* target = movePos[spot][k];
         D3DXVECTOR3& at = dancers[d]->stagePosition;
-        if (exact) {
+        if (over) {
             at = D3DXVECTOR3{target[0], target[1], target[2]};
         } else {
             at.x = at.x * 0.9f + target[0] * 0.1f;
             at.y = at.y * 0.9f + target[1] * 0.1f;
             at.z = at.z * 0.9f + target[2] * 0.1f;
         }
-    };
-    bool moving = false;
-    if (moveActive[0] != 0 && clock != nullptr) {
-        uint32_t stamp = moveStartTime;
-        const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+    }
+    if (over) {
+        moveActive[spot] = 0;
+        return false;
+    }
+    return true;
+}
+
+void CStateGameplay::StartSpotMove(int spot, int32_t leader, float x, float z) {
+    const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(leader));
+    moveSeats[spot][0] = leader;
+    moveSeats[spot][1] = spotSeat[spot];
+    movePos[spot][0][0] = x;
+    movePos[spot][0][1] = 0;
+    movePos[spot][0][2] = z;
+    // The old holder takes the leader's place.
+    const D3DXVECTOR3 from =
+        d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition : D3DXVECTOR3{0, 0, 0};
+    movePos[spot][1][0] = from.x;
+    movePos[spot][1][1] = from.y;
+    movePos[spot][1][2] = from.z;
+    moveActive[spot] = 1;
+    const int32_t t = static_cast<int32_t>(FrameTime() - initClock);
+    if (replay != nullptr) {
         for (int k = 0; k < 2; ++k) {
-            blend(moveSeats[0][k], movePos[0][k], over);
-        }
-        if (over) {
-            moveActive[0] = 0;
-        } else {
-            moving = true;
+            replay->AddEvent(t, moveSeats[spot][k], 2, movePos[spot][k][0], movePos[spot][k][1],
+                             movePos[spot][k][2], 0);
         }
     }
-    if (!moving) {
+    moveStartTime = FrameTime();
+    spotSeat[spot] = leader;
+}
+
+void CStateGameplay::StepDancersAndSpots() {
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] != nullptr) {
+            dancers[i]->Dance(static_cast<int>(gameMode));
+            dancers[i]->Update();
+        }
+    }
+    int k = 0;
+    for (int32_t seat : spotSeat) {
+        if (seat != -1) {
+            spotList[k++] = seat;
+        }
+    }
+    for (; k < 3; ++k) {
+        spotList[k] = -1;
+    }
+}
+
+void CStateGameplay::UpdateLeaderSpot() {
+    if (!StepSpotMove(0)) {
         int32_t leader = spotSeat[0];
         if (showTimeActive != 0) {
             for (int p = 0; p < kPlayers; ++p) {
@@ -479,58 +524,49 @@ void CStateGameplay::UpdateLeaderSpot() {
             }
         }
         if (leader != spotSeat[0] && leader >= 0) {
-            const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(leader));
             float x = 0, z = 0;
             const uint32_t table = g_pRoomMgr != nullptr ? g_pRoomMgr->optionWord : 0;
             play::PlacementPoint(table, playerCount, 0, &x, &z);
-            moveSeats[0][0] = leader;
-            moveSeats[0][1] = spotSeat[0];
-            movePos[0][0][0] = x;
-            movePos[0][0][1] = 0;
-            movePos[0][0][2] = z;
-            const D3DXVECTOR3 from = d < kPlayers && dancers[d] != nullptr
-                                         ? dancers[d]->stagePosition
-                                         : D3DXVECTOR3{0, 0, 0};
-            movePos[0][1][0] = from.x;
-            movePos[0][1][1] = from.y;
-            movePos[0][1][2] = from.z;
-            moveActive[0] = 1;
-            const int32_t t = static_cast<int32_t>(FrameTime() - initClock);
-            if (replay != nullptr) {
-                for (int k = 0; k < 2; ++k) {
-                    replay->AddEvent(t, moveSeats[0][k], 2, movePos[0][k][0], movePos[0][k][1],
-                                     movePos[0][k][2], 0);
-                }
-            }
-            moveStartTime = FrameTime();
-            spotSeat[0] = leader;
+            StartSpotMove(0, leader, x, z);
         }
     }
-    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
-        if (dancers[i] != nullptr) {
-            dancers[i]->Dance(static_cast<int>(gameMode));
-            dancers[i]->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    StepDancersAndSpots();
 }
 
 void CStateGameplay::UpdateTeamSpots() {
-    // The team spots keep their holders; the dancers dance on.
-    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
-        if (dancers[i] != nullptr) {
-            dancers[i]->Dance(static_cast<int>(gameMode));
-            dancers[i]->Update();
+    const int32_t layout = g_pRoomMgr != nullptr ? g_pRoomMgr->teamLayout : 0;
+    for (int spot = 0; spot < 3; ++spot) {
+        if (StepSpotMove(spot)) {
+            continue;
+        }
+        // The holder must be alive; the other members of its team need only a dancer.
+        const auto dancerAt = [this](int32_t place) -> CDancer* {
+            const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
+            return d < kPlayers ? dancers[d] : nullptr;
+        };
+        const CDancer* holder = dancerAt(spotSeat[spot]);
+        int64_t best = holder != nullptr && holder->finishState == 0 ? holder->score : -1;
+        int32_t leader = spotSeat[spot];
+        for (int p = 0; p < kPlayers; ++p) {
+            const CDancer* d = dancerAt(p);
+            if (d != nullptr && d->ringLevel == spot + 1 &&
+                d->score > best) {
+                best = d->score;
+                leader = p;
+            }
+        }
+        if (leader != spotSeat[spot] && leader >= 0) {
+            const CDancer* d = dancerAt(leader);
+            float x = 0, z = 0;
+            // A team without a slot's point keeps the dancer where it stands.
+            if (d == nullptr || !play::TeamSlotPoint(layout, d->groupByte, 0, &x, &z)) {
+                x = d != nullptr ? d->stagePosition.x : 0;
+                z = d != nullptr ? d->stagePosition.z : 0;
+            }
+            StartSpotMove(spot, leader, x, z);
         }
     }
+    StepDancersAndSpots();
 }
 
 void CStateGameplay::UpdateDancerEffects() {

@@ -14,6 +14,7 @@
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/ExprPicker.h"
+#include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
@@ -343,6 +344,23 @@ void CStateGameplay::Render() {
     }
     if (noteController != nullptr) {
         noteController->Render(true);
+    }
+    // The game-over picture, centred, while it animates.
+    CUIDrawList* list = CUIDrawList::Instance();
+    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && list != nullptr &&
+        g_pTextureMgr != nullptr) {
+        const uint32_t picture = m_gameOverPictures[gameOverFrame];
+        const auto w = static_cast<float>(g_pTextureMgr->GetWidth(picture));
+        const auto h = static_cast<float>(g_pTextureMgr->GetHeight(picture));
+        const auto sw = static_cast<float>(g_pTextureMgr->GetSurfaceWidth(picture));
+        const auto sh = static_cast<float>(g_pTextureMgr->GetSurfaceHeight(picture));
+        const float x = 400 - static_cast<float>(static_cast<int32_t>(w) / 2);
+        const float y = 300 - static_cast<float>(static_cast<int32_t>(h) / 2);
+        const D3DXVECTOR3 corners[4] = {
+            {x, y, 0}, {x + w, y, 0}, {x, y + h, 0}, {x + w, y + h, 0}};
+        const UIRectF tex{0, 0, sw != 0 ? w / sw : 0, sh != 0 ? h / sh : 0};
+        list->DrawQuadPoints(corners, tex, picture, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                             0xFFFFFFFFu, nullptr);
     }
 }
 

@@ -269,6 +269,11 @@ private:
     uint32_t m_emptyExpression = 0;
     uint32_t m_lastTagTick = 0;
     void StepExpressions();
+    // A front spot's running move (true while it runs), a new one, and the per-frame step
+    // of every dancer with the spot list.
+    bool StepSpotMove(int spot);
+    void StartSpotMove(int spot, int32_t leader, float x, float z);
+    void StepDancersAndSpots();
     void ShowExpressionPicture(int index, uint32_t picture);
     std::vector<ResultRow> m_teamResults[4];
 };
