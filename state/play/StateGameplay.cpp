@@ -677,6 +677,9 @@ void CStateGameplay::PlayFrame() {
             }
         }
     }
+    if (phaseAtStart == 6) {
+        ShowSongTime();
+    }
     if (phaseAtStart != 5) {
         return;
     }
@@ -697,6 +700,10 @@ void CStateGameplay::PlayFrame() {
             SendStepResult();
         }
     }
+    ShowSongTime();
+}
+
+void CStateGameplay::ShowSongTime() {
     if (songSeconds > 0 && g_pSoundMgr != nullptr) {
         const int left = std::max(g_pSoundMgr->GetSongRemaining(), 0);
         char text[64];
@@ -715,6 +722,17 @@ void CStateGameplay::UpdateLifeBar() {
         bar->SetPos(hp);
     }
     ShowControl(m_ui->hpEffect, hp >= -149);
+    if (hp >= -149 && m_ui->hpEffect != nullptr && m_ui->myHp != nullptr) {
+        // The glow rides the bar's end, never left of the bar.
+        const int32_t barWidth = m_ui->myHp->Width();
+        const int32_t ownWidth = m_ui->hpEffect->Width();
+        const float x = static_cast<float>((hp + 150) * barWidth / 1150 + 14 - ownWidth) +
+                        m_ui->myHp->m_x;
+        m_ui->hpEffect->m_x = std::max(x, m_ui->myHp->m_x);
+        if (auto* glow = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->hpEffect)) {
+            glow->SetPos(ownWidth != 0 ? hp + (glow->m_max - glow->m_min) * 14 / ownWidth : hp);
+        }
+    }
     ShowControl(m_ui->myFullHp, hp >= 1000);
 }
 

@@ -222,6 +222,7 @@ private:
     void Countdown();
     void PlayFrame();
     void UpdateLifeBar();
+    void ShowSongTime();
     void StartReplayView();
     void Send(CMsg& msg, int flag);
     uint32_t GroupCount() const;

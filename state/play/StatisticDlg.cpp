@@ -202,7 +202,11 @@ void CStatisticDlg::Initialize() {
         for (const char* name : {"exp", "expadd", "expall", "MissionDlg"}) {
             DlgShow(Find(name), false);
         }
+        m_moveUp = room != nullptr && room->subMode == 3;
         for (int i = 1; i <= kRows; ++i) {
+            DlgShow(Find("magic%d", i), false);
+            DlgShow(Find(m_showTime ? "bonus%d" : m_layoutKind == 5 ? "lucky%d" : "magic%d", i),
+                    false);
             DlgShow(Find("Rank%d", i), false);
             DlgShow(Find("levelup%d", i), false);
             DlgShow(Find("pad%d", i), false);
@@ -316,19 +320,51 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     DlgSetNumber(Find("miss%d", n), static_cast<int32_t>(row.counts[3]));
     DlgSetNumber(Find("combo%d", n), static_cast<int32_t>(row.maxCombo));
     DlgSetNumber(Find("score%d", n), static_cast<int32_t>(row.resultScore));
-    const bool all = row.hitRate == 100.0f;
-    DlgShow(Find("AllCombo%d", n), all);
-    for (const char* part : {"hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
-        DlgShow(Find(part, n), !all);
+    if (m_moveUp) {
+        DlgSetNumber(Find("good%d", n), static_cast<int32_t>(row.moveUpCounts[0]));
     }
-    if (!all) {
-        DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
-        DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+    Ctl2D::CCtlBase* lucky = nullptr;
+    if (m_showTime) {
+        if (Ctl2D::CCtlBase* bonus = Find("bonus%d", n)) {
+            DlgShow(bonus, true);
+            DlgSetNumber(bonus, static_cast<int32_t>(row.showTimeBonus));
+        }
+    } else if (m_layoutKind == 5) {
+        lucky = Find("lucky%d", n);
+        if (lucky != nullptr) {
+            DlgShow(lucky, true);
+            DlgSetNumber(lucky, row.itemValue);
+        }
     }
-    const int grade = play::GradePicture(row.hitRate);
-    if (grade < static_cast<int>(m_gradePictures.size())) {
-        if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
-            level->SetAniFrames({m_gradePictures[grade]});
+    if (m_moveUp) {
+        // The level test: the last two further counts, and no grade picture.
+        DlgSetNumber(Find("hit%d", n),
+                     static_cast<int32_t>(row.moveUpCounts[3] + row.moveUpCounts[4]));
+        DlgShow(Find("level%d", n), false);
+        const bool clean = row.counts[2] == 0 && row.counts[3] == 0 && row.moveUpCounts[3] == 0 &&
+                           row.moveUpCounts[4] == 0 && row.rank != 255;
+        DlgShow(Find("hit%d", n), !clean);
+        DlgShow(Find("AllCombo%d", n), clean);
+    } else {
+        const bool all = row.hitRate == 100.0f;
+        if (lucky != nullptr) {
+            for (const char* part : {"AllCombo%d", "hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
+                DlgShow(Find(part, n), false);
+            }
+        }
+        DlgShow(Find("AllCombo%d", n), all);
+        for (const char* part : {"hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
+            DlgShow(Find(part, n), !all);
+        }
+        if (!all) {
+            DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
+            DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+        }
+        const int grade = play::GradePicture(row.hitRate);
+        if (grade < static_cast<int>(m_gradePictures.size())) {
+            if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
+                level->SetAniFrames({m_gradePictures[grade]});
+            }
         }
     }
     if (room != nullptr && row.place == room->ownPlace) {

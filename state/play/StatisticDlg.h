@@ -69,6 +69,7 @@ private:
     uint32_t m_expGained = 0;
     uint32_t m_expBonus = 0;
     bool m_showTime = false; // the room's flag, cleared once the layout is open
+    bool m_moveUp = false;   // the level-test sub-mode's rows
     uint32_t m_petLevel = 0;
     int32_t m_petExp = 0;
     uint32_t m_petLevelUp = 0;

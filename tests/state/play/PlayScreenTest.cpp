@@ -284,3 +284,68 @@ TEST(PlayScreen, TheModesMoveAndHideTheirPanels) {
 }
 
 } // namespace
+
+namespace {
+
+// The level test's rows: "good" and the hit count from the further counts, full marks
+// only for a ranked row without bad, miss or further misses; ShowTime rows show the bonus.
+TEST(PlayScreen, LevelTestAndShowTimeRows) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CKernel kernel(new test::FakeNormalTimer, new test::FakeLocalTime,
+                       new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const auto text = [&](const char* name) {
+            auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(ui.FindControl(name));
+            return label != nullptr ? std::string(label->GetText()) : std::string("?");
+        };
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        {
+            room.subMode = 3;
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.Show();
+            ResultRow clean, missed;
+            clean.rank = 1;
+            clean.moveUpCounts[0] = 9;
+            missed.rank = 2;
+            missed.place = 1;
+            missed.moveUpCounts[3] = 2;
+            missed.moveUpCounts[4] = 3;
+            dlg.SetPlayerRow(clean, 0);
+            dlg.SetPlayerRow(missed, 1);
+            EXPECT_EQ(text("good1"), "9");
+            EXPECT_TRUE(shown("AllCombo1"));
+            EXPECT_FALSE(shown("hit1"));
+            EXPECT_EQ(text("hit2"), "5");
+            EXPECT_TRUE(shown("hit2"));
+            EXPECT_FALSE(shown("AllCombo2"));
+            EXPECT_FALSE(shown("level2")) << "no grade picture";
+        }
+        {
+            room.subMode = 0;
+            room.showTime = 1;
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.Show();
+            EXPECT_FALSE(shown("bonus1"));
+            ResultRow row;
+            row.rank = 1;
+            row.showTimeBonus = 340;
+            dlg.SetPlayerRow(row, 0);
+            EXPECT_TRUE(shown("bonus1"));
+            EXPECT_EQ(text("bonus1"), "340");
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
