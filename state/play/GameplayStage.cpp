@@ -658,6 +658,18 @@ void CStateGameplay::StartReplayView() {
         }
         CDancer* d = placeDancers[place];
         d->StartRingEffect();
+        // The entry's name over its dancer, in its team's colour; the marker on the own.
+        if (k < static_cast<uint32_t>(kPlayers)) {
+            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[k])) {
+                tag->SetText(d->name);
+                tag->m_textColour = kTagColours[d->ringLevel & 3];
+                tag->SetVisible(true);
+            }
+            if (m_ui->arrows[k] != nullptr && g_pRoomMgr != nullptr &&
+                place == g_pRoomMgr->ownPlace) {
+                m_ui->arrows[k]->SetVisible(true);
+            }
+        }
         if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
@@ -666,6 +678,15 @@ void CStateGameplay::StartReplayView() {
             d->NextStep();
         }
     }
+}
+
+CDancer* CStateGameplay::ReplayViewDancer(int entry) const {
+    if (replayViewStarted == 0 || replay == nullptr || entry < 0 ||
+        static_cast<uint32_t>(entry) >= replay->GetPlayerCount()) {
+        return nullptr;
+    }
+    const int32_t place = replay->GetPlaceOrder(entry);
+    return place >= 0 && place < kPlayers ? placeDancers[place] : nullptr;
 }
 
 void CStateGameplay::PlayReplayStep() {

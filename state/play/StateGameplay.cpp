@@ -395,7 +395,8 @@ void CStateGameplay::MainStep() {
     if (m_ui->HasTags()) {
         // Name tags follow the dancers' heads.
         for (int i = 0; i < kPlayers; ++i) {
-            CDancer* d = dancers[i];
+            // The live dancer, else in the replay view the dancer of that header entry.
+            CDancer* d = dancers[i] != nullptr ? dancers[i] : ReplayViewDancer(i);
             if (d != nullptr) {
                 float x = 0, y = 0;
                 d->GetHeadScreenPos(&x, &y);

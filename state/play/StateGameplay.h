@@ -275,6 +275,8 @@ private:
     bool StepSpotMove(int spot);
     void StartSpotMove(int spot, int32_t leader, float x, float z);
     void StepDancersAndSpots();
+    // The replay view's dancer of a replay-header entry (null outside the view).
+    CDancer* ReplayViewDancer(int entry) const;
     void ShowExpressionPicture(int index, uint32_t picture);
     std::vector<ResultRow> m_teamResults[4];
 };
