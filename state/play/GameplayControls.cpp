@@ -208,7 +208,7 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
             if (m.gameMode == b.mode) {
                 bar->m_fillMode = b.fill;
             }
-            bar->m_fixedText = " ";
+            bar->m_fixedText.assign(1, ' '); // not a literal: g++ 12 -O3 warns falsely
         }
     }
     if (m.showTime != 0 || m.gameMode == 5) {
