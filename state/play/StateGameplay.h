@@ -239,6 +239,15 @@ private:
     // The song panel: opens once after the room's intro, closes 4 s later.
     void RunSongPanel();
     void StartIntroEffects();
+    void StepExpressions();
+    // A front spot's running move (true while it runs), a new one, and the per-frame step
+    // of every dancer with the spot list.
+    bool StepSpotMove(int spot);
+    void StartSpotMove(int spot, int32_t leader, float x, float z);
+    void StepDancersAndSpots();
+    // The replay view's dancer of a replay-header entry (null outside the view).
+    CDancer* ReplayViewDancer(int entry) const;
+    void ShowExpressionPicture(int index, uint32_t picture);
 
     std::unique_ptr<Controls> m_ui;
     std::unique_ptr<CExprPicker> m_exprPicker;
@@ -269,14 +278,5 @@ private:
     CBillboardSet* m_expressionSets[kPlayers] = {};
     uint32_t m_emptyExpression = 0;
     uint32_t m_lastTagTick = 0;
-    void StepExpressions();
-    // A front spot's running move (true while it runs), a new one, and the per-frame step
-    // of every dancer with the spot list.
-    bool StepSpotMove(int spot);
-    void StartSpotMove(int spot, int32_t leader, float x, float z);
-    void StepDancersAndSpots();
-    // The replay view's dancer of a replay-header entry (null outside the view).
-    CDancer* ReplayViewDancer(int entry) const;
-    void ShowExpressionPicture(int index, uint32_t picture);
     std::vector<ResultRow> m_teamResults[4];
 };
