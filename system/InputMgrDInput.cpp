@@ -277,6 +277,14 @@ void CInputMgrDInput::Update() {
 
 void CInputMgrDInput::UpdateKeys() {
     {
+        // What the devices hold now is taken here too, not left for the input thread to
+        // hand over late: a key pressed before this frame is this frame's. The device lock
+        // keeps the thread's records ahead of these.
+        std::lock_guard<std::mutex> devices(m_deviceLock);
+        ReadDevice(m_keyboard.get(), false);
+        ReadDevice(m_mat.get(), true);
+    }
+    {
         std::lock_guard<std::mutex> guard(g_rawLock);
         g_frameRaw.clear();
         g_frameRaw.swap(m_raw); // both keep their storage between frames

@@ -1,6 +1,7 @@
 // Keyboard, mouse and dance mat, turned once a frame into the frame's input records that
 // go to the input mapper and the UI manager. Keys and mat buttons arrive on an input
-// thread of their own; the mouse is polled.
+// thread of their own, and each update also takes what the devices hold at once; the
+// mouse is polled.
 #pragma once
 
 #include <array>

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
@@ -62,6 +65,10 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
         score[i] = FindNamed("score%d", i);
         hpBar[i] = FindNamed("hp%d_progress", i);
     }
+    energyLean = FindNamed("Energylean");
+    for (int i = 0; i < 6; ++i) {
+        items[i] = FindNamed("item%d", i);
+    }
     for (int i = 0; i < 10; ++i) {
         lookers[i] = FindNamed("looker%d", i);
         if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(lookers[i])) {
@@ -72,6 +79,13 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
     for (Ctl2D::CCtlBase* c :
          {songName, songLevel, songBpm, win2, myHp, hpEffect, myFullHp, myHpBack}) {
         ControlsHide(c);
+    }
+    // The song panel's labels: a one-pixel black outline.
+    for (Ctl2D::CCtlBase* c : {songName, songLevel, songBpm}) {
+        if (c != nullptr) {
+            c->m_outlineStyle = 2;
+            c->m_outlineColour = 0xFF000000u;
+        }
     }
     if (gameMode == 1) {
         ControlsHide(normalGame);
@@ -148,4 +162,211 @@ void CStateGameplay::Controls::PlaceTag(int index, float x, float y) {
     anchors[index]->m_x = x;
     anchors[index]->m_y = y;
     anchors[index]->SetVisible(true);
+}
+
+namespace {
+
+void ScreenHideAll(const char* format, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        ControlsHide(FindNamed(format, i));
+    }
+}
+
+void ScreenMove(const char* name, float dx, float dy) {
+    if (Ctl2D::CCtlBase* c = FindNamed(name)) {
+        c->m_x += dx;
+        c->m_y += dy;
+    }
+}
+
+void ScreenBarAt(Ctl2D::CCtlBase* c, int32_t pos) {
+    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+        bar->SetPos(pos);
+    }
+}
+
+void ScreenCountUp(const char* name) {
+    if (auto* label = dynamic_cast<Ctl2D::CCtlNumLabel*>(FindNamed(name))) {
+        label->SetAnimated(true);
+    }
+}
+
+} // namespace
+
+void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
+    // Life bars: the fill side by mode, a blank text each.
+    const struct {
+        const char* name;
+        uint32_t mode;
+        int32_t fill;
+    } lifeBars[] = {{"lefthp_progress", 2, 2},
+                    {"righthp_progress", 1, 1},
+                    {"myhp_progress", 1, 1},
+                    {"HpEft_Progress", 1, 1}};
+    for (const auto& b : lifeBars) {
+        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(FindNamed(b.name))) {
+            if (m.gameMode == b.mode) {
+                bar->m_fillMode = b.fill;
+            }
+            bar->m_fixedText.assign(1, ' '); // not a literal: g++ 12 -O3 warns falsely
+        }
+    }
+    if (m.showTime != 0 || m.gameMode == 5) {
+        ControlsHide(FindNamed("WinMyHp"));
+    }
+    // Team mode.
+    ScreenHideAll("PKscore1_team%d", 1, 3);
+    ScreenHideAll("PKscore2_team%d", 1, 3);
+    ScreenHideAll("PKFlag%d", 1, 4);
+    // ShowTime.
+    for (const char* name : {"WinMyEnergy", "ShowTimeScore", "space", "light"}) {
+        ControlsHide(FindNamed(name));
+    }
+    ScreenHideAll("EnergyLevel%d", 1, 3);
+    ScreenHideAll("EnergyEft%d", 1, 3);
+    for (int i = 1; i <= 3; ++i) {
+        ScreenBarAt(FindNamed("EnergyProgress%d", i), 0);
+    }
+    ScreenCountUp("EnergyScore");
+    ScreenCountUp("EnergyBonus");
+    // ShowTime in the tilt view.
+    ControlsHide(FindNamed("WinMyEnergyLean"));
+    ScreenHideAll("X%d", 1, 3);
+    ScreenHideAll("EnergyLevel%dlean", 1, 3);
+    StartEffect("AlphaShowTimeLean");
+    // Item battle.
+    for (const char* name : {"ItemBattle", "ItemBattle1", "ItemBattle2", "ItemBattle3", "winitem",
+                             "itemavtar"}) {
+        ControlsHide(FindNamed(name));
+    }
+    ScreenHideAll("ItemStar%d", 1, 6);
+    ScreenHideAll("avttarget%d", 0, 5);
+    ScreenHideAll("avttarpet%d", 0, 5);
+    for (int slot = 1; slot <= 3; ++slot) {
+        for (int item = 1; item <= 15; ++item) {
+            char name[32];
+            std::snprintf(name, sizeof name, "getitem%d%d", slot, item);
+            ControlsHide(FindNamed(name));
+            std::snprintf(name, sizeof name, "Leangetitem%d%d", slot, item);
+            ControlsHide(FindNamed(name));
+        }
+    }
+    ScreenBarAt(FindNamed("itemtimer_progress"), 0);
+    ScreenBarAt(FindNamed("itemtimer_progress1"), 0);
+    if (m.subMode == 1) {
+        for (const char* name : {"ItemTimer1", "ItemTimer2", "itemtimer_progress"}) {
+            ControlsHide(FindNamed(name));
+        }
+    } else {
+        for (const char* name : {"TimeBack1", "TimeBack2", "itemtimer_progress1"}) {
+            ControlsHide(FindNamed(name));
+        }
+    }
+    // Pet dance.
+    if (Ctl2D::CCtlBase* cooky = FindNamed("PetCooky")) {
+        cooky->SetVisible(false);
+        if (m.lanesCentred) {
+            cooky->m_x -= 105;
+        }
+    }
+    for (const char* name : {"PetCookyNum1", "PetCookyNum2", "PetCooky_Pro"}) {
+        if (Ctl2D::CCtlBase* c = FindNamed(name)) {
+            c->SetVisible(true);
+        }
+    }
+    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(FindNamed("PetCooky_Pro"))) {
+        bar->m_min = 0;
+        bar->m_max = 100;
+        bar->SetPos(0);
+    }
+    // Level test and drum.
+    for (const char* name : {"MoveUpSpace", "WinMoveUpLogo", "DrumSpace"}) {
+        ControlsHide(FindNamed(name));
+    }
+}
+
+void CStateGameplay::Controls::MoveForModes(const PlayScreenModes& m) {
+    if (m.subMode == 3) {
+        ControlsHide(FindNamed("WinHpNormal"));
+        ScreenMove("winchat", 13, 0);
+        ScreenMove("winchat2", 13, 0);
+        ScreenMove("winmusicname", 0, -30);
+        ScreenMove("MusicAttr", -192, 0);
+        ScreenMove("chatmodemenu", 15, 0);
+    }
+    if (m.subMode == 4) {
+        ControlsHide(FindNamed("WinHpNormal"));
+    }
+    if (m.lanesCentred && m.gameMode != 1 && m.gameMode != 5 && m.showTime == 0 &&
+        m.subMode != 1 && m.subMode != 4) {
+        ScreenMove("WinMyHp", 243, 0);
+    }
+    if (m.subMode == 1) {
+        for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "winchat2",
+                                 "ChatSendButton", "expression1", "ChatEdit"}) {
+            ScreenMove(name, 0, -560);
+        }
+        ScreenMove("chatmodemenu", 0, -428);
+        ScreenMove("MusicAttr", 420, 0);
+        ScreenMove("Playersandlookers", -550, 0);
+        for (const char* name : {"ChatList", "FriendChatList", "FamilyChatList"}) {
+            ScreenMove(name, 5, -320);
+        }
+        if (m.roomMode == 1) {
+            for (const char* name : {"ChatSendButton", "expression1", "ChatEdit", "chatmode",
+                                     "friendchatmode", "Familychatmode", "chatmodemenu",
+                                     "winchat2"}) {
+                ScreenMove(name, -491, 0);
+            }
+            for (const char* name : {"ChatList", "FriendChatList", "FamilyChatList"}) {
+                ScreenMove(name, 0, 40);
+            }
+        }
+    }
+}
+
+void CStateGameplay::Controls::PlacePetShow(const PlayScreenModes& m) {
+    if (petShow == nullptr) {
+        return;
+    }
+    float x = 270;
+    float up = 0;
+    if (m.subMode == 1) {
+        x = 0;
+    } else if (m.subMode == 3) {
+        x = 0;
+        up = 30;
+    } else if (m.showTime != 0) {
+        x = 270;
+    } else if (m.subMode == 4) {
+        x = 0;
+        up = 450;
+    } else if (m.lanesCentred) {
+        x = 0;
+    }
+    petShow->m_x = x;
+    petShow->m_y -= up;
+}
+
+void CStateGameplay::Controls::StartEffect(const char* name) {
+    Ctl2D::IEffect* e = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect(name) : nullptr;
+    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
+        alpha->Restart();
+    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
+        scale->Restart();
+    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
+        move->Restart();
+    } else if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
+        turn->Start();
+    } else if (auto* anim = dynamic_cast<Ctl2D::CEftAnimation*>(e)) {
+        anim->Restart();
+    } else if (e != nullptr) {
+        e->Rewind();
+        e->SetStopped(false);
+    }
+}
+
+bool CStateGameplay::Controls::EffectOver(const char* name) {
+    Ctl2D::IEffect* e = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect(name) : nullptr;
+    return e == nullptr || e->IsStopped();
 }

@@ -11,9 +11,28 @@ namespace Ctl2D {
 class CCtlBase;
 }
 
+// What the play screen's set-up depends on.
+struct PlayScreenModes {
+    uint32_t gameMode = 0;
+    uint8_t subMode = 0;
+    uint8_t showTime = 0;
+    bool lanesCentred = false; // the client's note-lane option
+    uint32_t roomMode = 0;     // the room model's mode (tilt moves the chat for mode 1)
+};
+
 struct CStateGameplay::Controls {
     // Looks every control up; the panel of the other game mode is hidden.
     void Find(uint32_t gameMode, uint8_t subMode, uint8_t showTime);
+    // The start state of the mode panels: life bars, team, ShowTime, tilt, item battle,
+    // pet dance, level test and drum; then the moves by sub-mode and mode.
+    void SetUpModes(const PlayScreenModes& m);
+    void MoveForModes(const PlayScreenModes& m);
+    // The pet preview's place by the modes.
+    void PlacePetShow(const PlayScreenModes& m);
+    // Effects by name (missing ones are skipped): started from their beginning, and over
+    // once they have run to their end.
+    static void StartEffect(const char* name);
+    static bool EffectOver(const char* name);
     // The song panel's texts from the song record.
     void SetSongPanel(const SongRecord& record, uint8_t difficulty);
     bool HasTags() const;
@@ -47,6 +66,8 @@ struct CStateGameplay::Controls {
     Ctl2D::CCtlBase* energyScore = nullptr;
     Ctl2D::CCtlBase* energyBonus = nullptr;
     Ctl2D::CCtlBase* petShow = nullptr;
+    Ctl2D::CCtlBase* energyLean = nullptr;
+    Ctl2D::CCtlBase* items[6] = {};
     Ctl2D::CCtlBase* tags[6] = {};
     Ctl2D::CCtlBase* arrows[6] = {};
     Ctl2D::CCtlBase* anchors[16] = {};

@@ -898,6 +898,21 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
             g_pCameraMgr->ChangeCamera(m_fixedCameras[0].get());
         }
     }
+    // The start animations of the room's variant; the song panel waits for them.
+    m_panelArmed[0] = 1;
+    m_panelArmed[1] = 1;
+    if (showTime != 0) {
+        Controls::StartEffect("TransShowTime1");
+        Controls::StartEffect("Cirwin1");
+        Controls::StartEffect("Cirwin2");
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(78, true, 0);
+        }
+    } else if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
+        Controls::StartEffect("TransFamilyBattle1");
+    } else if (playSubMode == 4) {
+        Controls::StartEffect("TransDrum1");
+    }
 }
 
 void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {
@@ -1041,9 +1056,16 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         delete dancers[d];
         dancers[d] = nullptr;
     }
+    m_expressionSets[d] = nullptr; // went with the avatar
+    m_expressionFrames[d].clear();
     if (d != last && last < kPlayers) {
         dancers[d] = dancers[last];
         dancers[last] = nullptr;
+        m_expressionSets[d] = m_expressionSets[last];
+        m_expressionSets[last] = nullptr;
+        std::swap(m_expressionFrames[d], m_expressionFrames[last]);
+        m_expressionFrames[last].clear();
+        m_expressionFrame[d] = m_expressionFrame[last];
         std::swap(stepQueues[d], stepQueues[last]);
         stepQueues[last].clear();
         if (dancers[d] != nullptr) {

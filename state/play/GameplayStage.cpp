@@ -24,6 +24,7 @@
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "system/ClientConfig.h"
+#include "system/BillboardSet.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -246,6 +247,9 @@ void CStateGameplay::CreateDancers() {
     if (room == nullptr) {
         return;
     }
+    if (g_pUIPicMgr != nullptr) {
+        m_emptyExpression = g_pUIPicMgr->GetPicture("Expressions\\empty.an");
+    }
     uint32_t teamMembers[4] = {};
     uint8_t slotOwner[3] = {kNone, kNone, kNone};
     uint32_t nextPoint = 1;
@@ -291,6 +295,18 @@ void CStateGameplay::CreateDancers() {
             shown->petKind = static_cast<uint32_t>(player->shownPet->petValue);
         }
         shown->isListed = player->isListed;
+        // The expression billboard over the head, empty at first.
+        if (CAvatar* head = shown->GetAvatar()) {
+            CBillboardSet* set = CBillboardSet::CreateInstance();
+            set->srcBlend = BLEND_SRCALPHA;
+            set->dstBlend = BLEND_INVSRCALPHA;
+            set->bucket = 2;
+            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
+            set->SetPosition(D3DXVECTOR3(15, 60, -20));
+            set->texture = m_emptyExpression;
+            head->AddChild(set);
+            m_expressionSets[display] = set;
+        }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
             tag->SetText(shown->name);
             tag->m_textColour = kTagColours[player->team & 3];
@@ -356,6 +372,44 @@ void CStateGameplay::ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code)
     m_expressionFrame[displayIndex] = 0;
 }
 
+uint32_t CStateGameplay::ExpressionPicture(int index) const {
+    return index >= 0 && index < kPlayers && m_expressionSets[index] != nullptr
+               ? m_expressionSets[index]->texture
+               : 0;
+}
+
+void CStateGameplay::ShowExpressionPicture(int index, uint32_t picture) {
+    CBillboardSet* set = m_expressionSets[index];
+    if (set == nullptr) {
+        return;
+    }
+    set->texture = picture;
+    for (Billboard* b : set->Billboards()) {
+        b->width = 16;
+        b->height = 16;
+    }
+}
+
+void CStateGameplay::StepExpressions() {
+    ILocalTime* clock = FrameClock();
+    if (resultsDialog != nullptr || clock == nullptr || !clock->IsTimeUp(&m_lastTagTick, 200, 1)) {
+        return;
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        std::vector<uint32_t>& frames = m_expressionFrames[i];
+        if (dancers[i] == nullptr || frames.empty()) {
+            continue;
+        }
+        m_expressionFrame[i] = (m_expressionFrame[i] + 1) % frames.size();
+        ShowExpressionPicture(i, frames[m_expressionFrame[i]]);
+        if (FrameTime() - m_expressionStart >= 3000 && m_expressionFrame[i] + 1 == frames.size()) {
+            ShowExpressionPicture(i, m_emptyExpression);
+            frames.clear();
+            m_expressionFrame[i] = 0;
+        }
+    }
+}
+
 void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
                                           uint8_t index) {
     if (replay == nullptr) {
@@ -369,36 +423,81 @@ void CStateGameplay::AddDancerMotionEvent(uint32_t playTime, uint8_t displayInde
     }
 }
 
-void CStateGameplay::UpdateLeaderSpot() {
+bool CStateGameplay::StepSpotMove(int spot) {
     ILocalTime* clock = FrameClock();
-    const auto blend = [this](int place, const float* target, bool exact) {
-        const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(place));
+    if (moveActive[spot] == 0 || clock == nullptr) {
+        return false;
+    }
+    uint32_t stamp = moveStartTime;
+    const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+    for (int k = 0; k < 2; ++k) {
+        const int32_t place = moveSeats[spot][k];
+        const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
         if (d >= kPlayers || dancers[d] == nullptr) {
-            return;
+            continue;
         }
+        const float* target = movePos[spot][k];
         D3DXVECTOR3& at = dancers[d]->stagePosition;
-        if (exact) {
+        if (over) {
             at = D3DXVECTOR3{target[0], target[1], target[2]};
         } else {
             at.x = at.x * 0.9f + target[0] * 0.1f;
             at.y = at.y * 0.9f + target[1] * 0.1f;
             at.z = at.z * 0.9f + target[2] * 0.1f;
         }
-    };
-    bool moving = false;
-    if (moveActive[0] != 0 && clock != nullptr) {
-        uint32_t stamp = moveStartTime;
-        const bool over = clock->IsTimeUp(&stamp, 1000, 0);
+    }
+    if (over) {
+        moveActive[spot] = 0;
+        return false;
+    }
+    return true;
+}
+
+void CStateGameplay::StartSpotMove(int spot, int32_t leader, float x, float z) {
+    const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(leader));
+    moveSeats[spot][0] = leader;
+    moveSeats[spot][1] = spotSeat[spot];
+    movePos[spot][0][0] = x;
+    movePos[spot][0][1] = 0;
+    movePos[spot][0][2] = z;
+    // The old holder takes the leader's place.
+    const D3DXVECTOR3 from =
+        d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition : D3DXVECTOR3{0, 0, 0};
+    movePos[spot][1][0] = from.x;
+    movePos[spot][1][1] = from.y;
+    movePos[spot][1][2] = from.z;
+    moveActive[spot] = 1;
+    const int32_t t = static_cast<int32_t>(FrameTime() - initClock);
+    if (replay != nullptr) {
         for (int k = 0; k < 2; ++k) {
-            blend(moveSeats[0][k], movePos[0][k], over);
-        }
-        if (over) {
-            moveActive[0] = 0;
-        } else {
-            moving = true;
+            replay->AddEvent(t, moveSeats[spot][k], 2, movePos[spot][k][0], movePos[spot][k][1],
+                             movePos[spot][k][2], 0);
         }
     }
-    if (!moving) {
+    moveStartTime = FrameTime();
+    spotSeat[spot] = leader;
+}
+
+void CStateGameplay::StepDancersAndSpots() {
+    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
+        if (dancers[i] != nullptr) {
+            dancers[i]->Dance(static_cast<int>(gameMode));
+            dancers[i]->Update();
+        }
+    }
+    int k = 0;
+    for (int32_t seat : spotSeat) {
+        if (seat != -1) {
+            spotList[k++] = seat;
+        }
+    }
+    for (; k < 3; ++k) {
+        spotList[k] = -1;
+    }
+}
+
+void CStateGameplay::UpdateLeaderSpot() {
+    if (!StepSpotMove(0)) {
         int32_t leader = spotSeat[0];
         if (showTimeActive != 0) {
             for (int p = 0; p < kPlayers; ++p) {
@@ -425,58 +524,49 @@ void CStateGameplay::UpdateLeaderSpot() {
             }
         }
         if (leader != spotSeat[0] && leader >= 0) {
-            const uint8_t d = GetDisplayIndex(static_cast<uint8_t>(leader));
             float x = 0, z = 0;
             const uint32_t table = g_pRoomMgr != nullptr ? g_pRoomMgr->optionWord : 0;
             play::PlacementPoint(table, playerCount, 0, &x, &z);
-            moveSeats[0][0] = leader;
-            moveSeats[0][1] = spotSeat[0];
-            movePos[0][0][0] = x;
-            movePos[0][0][1] = 0;
-            movePos[0][0][2] = z;
-            const D3DXVECTOR3 from = d < kPlayers && dancers[d] != nullptr
-                                         ? dancers[d]->stagePosition
-                                         : D3DXVECTOR3{0, 0, 0};
-            movePos[0][1][0] = from.x;
-            movePos[0][1][1] = from.y;
-            movePos[0][1][2] = from.z;
-            moveActive[0] = 1;
-            const int32_t t = static_cast<int32_t>(FrameTime() - initClock);
-            if (replay != nullptr) {
-                for (int k = 0; k < 2; ++k) {
-                    replay->AddEvent(t, moveSeats[0][k], 2, movePos[0][k][0], movePos[0][k][1],
-                                     movePos[0][k][2], 0);
-                }
-            }
-            moveStartTime = FrameTime();
-            spotSeat[0] = leader;
+            StartSpotMove(0, leader, x, z);
         }
     }
-    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
-        if (dancers[i] != nullptr) {
-            dancers[i]->Dance(static_cast<int>(gameMode));
-            dancers[i]->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    StepDancersAndSpots();
 }
 
 void CStateGameplay::UpdateTeamSpots() {
-    // The team spots keep their holders; the dancers dance on.
-    for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
-        if (dancers[i] != nullptr) {
-            dancers[i]->Dance(static_cast<int>(gameMode));
-            dancers[i]->Update();
+    const int32_t layout = g_pRoomMgr != nullptr ? g_pRoomMgr->teamLayout : 0;
+    for (int spot = 0; spot < 3; ++spot) {
+        if (StepSpotMove(spot)) {
+            continue;
+        }
+        // The holder must be alive; the other members of its team need only a dancer.
+        const auto dancerAt = [this](int32_t place) -> CDancer* {
+            const uint8_t d = place >= 0 ? GetDisplayIndex(static_cast<uint8_t>(place)) : kNone;
+            return d < kPlayers ? dancers[d] : nullptr;
+        };
+        const CDancer* holder = dancerAt(spotSeat[spot]);
+        int64_t best = holder != nullptr && holder->finishState == 0 ? holder->score : -1;
+        int32_t leader = spotSeat[spot];
+        for (int p = 0; p < kPlayers; ++p) {
+            const CDancer* d = dancerAt(p);
+            if (d != nullptr && d->ringLevel == spot + 1 &&
+                d->score > best) {
+                best = d->score;
+                leader = p;
+            }
+        }
+        if (leader != spotSeat[spot] && leader >= 0) {
+            const CDancer* d = dancerAt(leader);
+            float x = 0, z = 0;
+            // A team without a slot's point keeps the dancer where it stands.
+            if (d == nullptr || !play::TeamSlotPoint(layout, d->groupByte, 0, &x, &z)) {
+                x = d != nullptr ? d->stagePosition.x : 0;
+                z = d != nullptr ? d->stagePosition.z : 0;
+            }
+            StartSpotMove(spot, leader, x, z);
         }
     }
+    StepDancersAndSpots();
 }
 
 void CStateGameplay::UpdateDancerEffects() {
@@ -546,6 +636,10 @@ void CStateGameplay::StartReplayView() {
             m_ui->arrows[i]->SetVisible(false);
         }
     }
+    for (int i = 0; i < kPlayers; ++i) {
+        m_expressionSets[i] = nullptr; // owned by the avatars deleted below
+        m_expressionFrames[i].clear();
+    }
     for (CDancer*& d : dancers) {
         if (d != nullptr && d->GetAvatar() != nullptr && g_pRenderQueue != nullptr) {
             g_pRenderQueue->GetRoot()->RemoveChild(d->GetAvatar());
@@ -564,6 +658,18 @@ void CStateGameplay::StartReplayView() {
         }
         CDancer* d = placeDancers[place];
         d->StartRingEffect();
+        // The entry's name over its dancer, in its team's colour; the marker on the own.
+        if (k < static_cast<uint32_t>(kPlayers)) {
+            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[k])) {
+                tag->SetText(d->name);
+                tag->m_textColour = kTagColours[d->ringLevel & 3];
+                tag->SetVisible(true);
+            }
+            if (m_ui->arrows[k] != nullptr && g_pRoomMgr != nullptr &&
+                place == g_pRoomMgr->ownPlace) {
+                m_ui->arrows[k]->SetVisible(true);
+            }
+        }
         if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
@@ -572,6 +678,15 @@ void CStateGameplay::StartReplayView() {
             d->NextStep();
         }
     }
+}
+
+CDancer* CStateGameplay::ReplayViewDancer(int entry) const {
+    if (replayViewStarted == 0 || replay == nullptr || entry < 0 ||
+        static_cast<uint32_t>(entry) >= replay->GetPlayerCount()) {
+        return nullptr;
+    }
+    const int32_t place = replay->GetPlaceOrder(entry);
+    return place >= 0 && place < kPlayers ? placeDancers[place] : nullptr;
 }
 
 void CStateGameplay::PlayReplayStep() {

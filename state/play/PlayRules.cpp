@@ -24,6 +24,13 @@ float PetGaugeFactor(int32_t petValue, int32_t petLevel) {
     return step >= 0 && step <= 10 ? kFactors[step] : 1.0f;
 }
 
+int32_t BlockChance(int32_t petValue, uint32_t petLevel) {
+    if ((petValue != 1000004 && petValue != 1000005) || petLevel / 5 > 10) {
+        return -1;
+    }
+    return 5 + 2 * static_cast<int32_t>(petLevel / 5);
+}
+
 GaugeThresholds GaugeThresholdsOf(int32_t levelValue, float factor, uint8_t subMode) {
     if (subMode == 3) {
         return {50, 150, 250};

@@ -17,6 +17,9 @@ bool HpTableOf(int difficulty, int32_t out[4]);
 
 // The gauge factor of the local player's pet: below 1 only for pets 1000002 and 1000008.
 float PetGaugeFactor(int32_t petValue, int32_t petLevel);
+// The percent chance of the local pet to block an incoming item: pets 1000004 and 1000005
+// up to level 54 (5, 7, ... 25), -1 for none.
+int32_t BlockChance(int32_t petValue, uint32_t petLevel);
 struct GaugeThresholds {
     int32_t level1, level2, max;
 };

@@ -10,12 +10,18 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlProgressBar.h"
+#include "2DControl/ExprPicker.h"
+#include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "character/StageScene.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "data/UserMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "note/SongMgr.h"
@@ -30,6 +36,7 @@
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
+#include "system/FontMgr.h"
 #include "system/FrameClock.h"
 #include "system/GlowFilter.h"
 #include "system/Kernel.h"
@@ -50,6 +57,8 @@ constexpr const char* kPlayLayout = "GamePlay\\ZorGamePlay.xml";
 
 } // namespace
 
+uint32_t CStateGameplay::playFont = 0;
+
 CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     std::fill(std::begin(seatToDancer), std::end(seatToDancer), kNone);
     std::fill(std::begin(resultRow), std::end(resultRow), kNone);
@@ -63,6 +72,7 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
             playSubMode = 1;
         }
         teamRoom = static_cast<uint8_t>(room->teamLayout);
+        m_familyBattle = room->pushByte != 0 ? 1 : 0;
         for (int p = 0; p < kPlayers; ++p) {
             if (room->places[p] != nullptr) {
                 room->places[p]->ready = 0;
@@ -84,6 +94,9 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     }
     delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
     board = play::ComputeBoard(play::BoardInput{});
+    if (g_pFontMgr != nullptr) {
+        g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
+    }
 
     // The six fixed cameras (eye, target) of the camera key and the fixed-view option.
     static constexpr float kFixedCameras[6][6] = {
@@ -142,16 +155,77 @@ void CStateGameplay::Load2DInterface() {
     }
     g_pZorUIMgr->OpenStateScreen(kPlayLayout);
     m_ui->Find(gameMode, playSubMode, showTime);
+    const CRoomMgr* room = g_pRoomMgr;
     SongRecord record{};
-    if (g_pSongMgr != nullptr && g_pRoomMgr != nullptr) {
-        g_pSongMgr->CopySong(static_cast<int32_t>(g_pRoomMgr->songId), &record,
-                             g_pRoomMgr->deviceList);
+    if (g_pSongMgr != nullptr && room != nullptr) {
+        const auto id = static_cast<int32_t>(room->songId);
+        if (playSubMode == 3) {
+            g_pSongMgr->CopyMoveUpSong(id, &record);
+        } else if (playSubMode == 4) {
+            g_pSongMgr->CopyDrumSong(id, &record);
+        } else {
+            g_pSongMgr->CopySong(id, &record, room->deviceList);
+        }
     }
-    m_ui->SetSongPanel(record, g_pRoomMgr != nullptr ? g_pRoomMgr->songLevel : 0);
-    const bool watching = g_pRoomMgr != nullptr && g_pRoomMgr->ownPlace >= 6;
+    m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
+    // The expression picker on the pop-up.
+    g_pZorUIMgr->CreatePopMenu("GamePlay\\RoomPopMenu.xml");
+    m_exprPicker = std::make_unique<CExprPicker>();
+    m_exprPicker->Init(dynamic_cast<Ctl2D::CCtlPopMenu*>(g_pZorUIMgr->FindControl("expression")));
+    const bool watching = room != nullptr && room->ownPlace >= 6;
     ShowControl(m_ui->audiLabel, watching);
     RefreshLookers();
+
+    PlayScreenModes modes;
+    modes.gameMode = gameMode;
+    modes.subMode = playSubMode;
+    modes.showTime = showTime;
+    modes.lanesCentred = m_notesPadPos == 1;
+    modes.roomMode = room != nullptr ? room->mode : 0;
+    m_ui->SetUpModes(modes);
+    // The pet preview: placed by the modes, given the local pet, then hidden.
+    m_ui->PlacePetShow(modes);
+    const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
+    if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_ui->petShow)) {
+        if (pet != nullptr) {
+            SetCurrentArc("Datas\\PetAvatar.bin");
+            preview->SetState(5);
+            preview->SetModelKeepPet(CAvatar::CreatePet(pet, 0));
+            preview->SetVisible(false);
+        }
+    }
+    LoadScreenPictures();
     ClearCurrentArc();
+    m_ui->MoveForModes(modes);
+    blockChance = pet != nullptr ? play::BlockChance(pet->petValue, pet->petLevel) : -1;
+}
+
+void CStateGameplay::LoadScreenPictures() {
+    // Interface pictures: from the interface archive, also after the pet preview has
+    // selected the pets' archive.
+    SetCurrentArc("Datas\\Ui.bin");
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    g_pTextureMgr->LoadTexture(&m_leanGauge[0], "gameplay\\energy_lean\\empty.png");
+    char name[64];
+    for (int i = 1; i < 16; ++i) {
+        std::snprintf(name, sizeof name, "gameplay\\energy_lean\\%d.png", i);
+        g_pTextureMgr->LoadTexture(&m_leanGauge[i], name);
+    }
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(name, sizeof name, "gameplay\\item\\Item%d.png", i);
+        g_pTextureMgr->LoadTexture(&m_itemPictures[i], name);
+    }
+    if (auto* gauge = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->energyLean)) {
+        gauge->SetAniFrames({m_leanGauge[0]});
+    }
+    for (Ctl2D::CCtlBase* item : m_ui->items) {
+        if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(item)) {
+            picture->SetAniFrames({m_itemPictures[0]});
+        }
+    }
 }
 
 void CStateGameplay::Initialize() {
@@ -271,6 +345,23 @@ void CStateGameplay::Render() {
     if (noteController != nullptr) {
         noteController->Render(true);
     }
+    // The game-over picture, centred, while it animates.
+    CUIDrawList* list = CUIDrawList::Instance();
+    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && list != nullptr &&
+        g_pTextureMgr != nullptr) {
+        const uint32_t picture = m_gameOverPictures[gameOverFrame];
+        const auto w = static_cast<float>(g_pTextureMgr->GetWidth(picture));
+        const auto h = static_cast<float>(g_pTextureMgr->GetHeight(picture));
+        const auto sw = static_cast<float>(g_pTextureMgr->GetSurfaceWidth(picture));
+        const auto sh = static_cast<float>(g_pTextureMgr->GetSurfaceHeight(picture));
+        const float x = 400 - static_cast<float>(static_cast<int32_t>(w) / 2);
+        const float y = 300 - static_cast<float>(static_cast<int32_t>(h) / 2);
+        const D3DXVECTOR3 corners[4] = {
+            {x, y, 0}, {x + w, y, 0}, {x, y + h, 0}, {x + w, y + h, 0}};
+        const UIRectF tex{0, 0, sw != 0 ? w / sw : 0, sh != 0 ? h / sh : 0};
+        list->DrawQuadPoints(corners, tex, picture, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                             0xFFFFFFFFu, nullptr);
+    }
 }
 
 void CStateGameplay::Send(CMsg& msg, int flag) {
@@ -304,7 +395,8 @@ void CStateGameplay::MainStep() {
     if (m_ui->HasTags()) {
         // Name tags follow the dancers' heads.
         for (int i = 0; i < kPlayers; ++i) {
-            CDancer* d = dancers[i];
+            // The live dancer, else in the replay view the dancer of that header entry.
+            CDancer* d = dancers[i] != nullptr ? dancers[i] : ReplayViewDancer(i);
             if (d != nullptr) {
                 float x = 0, y = 0;
                 d->GetHeadScreenPos(&x, &y);
@@ -364,7 +456,62 @@ void CStateGameplay::RegisterJudgeCallbacks() {
     note->m_onMeasure.Append(MakeMemberDelegate(this, &CStateGameplay::OnMeasureJudged));
 }
 
+void CStateGameplay::RunSongPanel() {
+    if (m_panelState == 0 && playPhase >= 3) {
+        bool open = false;
+        int armed = 1;
+        if (showTime != 0) {
+            open = m_panelArmed[0] != 0 && Controls::EffectOver("TransShowTime2") &&
+                   Controls::EffectOver("Cirwin1") && Controls::EffectOver("Cirwin2");
+            armed = 0;
+        } else if (gameMode == 5) {
+            open = Controls::EffectOver("TransItemBattle2");
+        } else if (m_familyBattle != 0) {
+            open = Controls::EffectOver("TransFamilyBattle2");
+        } else if (playSubMode == 3) {
+            Ctl2D::CCtlBase* logo =
+                g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("WinMoveUpLogo") : nullptr;
+            open = Controls::EffectOver("MoveUpTransItemBattle1") &&
+                   (logo == nullptr || !logo->IsVisible());
+        } else if (playSubMode == 4) {
+            open = Controls::EffectOver("TransDrum2");
+        } else {
+            open = m_panelArmed[1] != 0;
+        }
+        if (open) {
+            for (Ctl2D::CCtlBase* c : {m_ui->songName, m_ui->songLevel, m_ui->songBpm}) {
+                ShowControl(c, true);
+            }
+            Controls::StartEffect("Start1");
+            m_panelArmed[armed] = 0;
+            m_panelOpenTime = FrameTime();
+            m_panelState = 1;
+        }
+    } else if (m_panelState == 1 && Controls::EffectOver("Start1") &&
+               FrameTime() - m_panelOpenTime > 4000) {
+        Controls::StartEffect("Start2");
+        m_panelState = 2;
+    }
+}
+
+void CStateGameplay::StartIntroEffects() {
+    if (m_familyBattle != 0 && g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
+        g_pRoomMgr->pushByte = 0;
+        Controls::StartEffect("TransFamilyBattle2");
+        return;
+    }
+    if (showTime != 0) {
+        Controls::StartEffect("TransShowTime2");
+        Controls::StartEffect("Cirwin1");
+        Controls::StartEffect("Cirwin2");
+    }
+    if (gameMode == 5) {
+        Controls::StartEffect("TransItemBattle2");
+    }
+}
+
 void CStateGameplay::UpdateNormal() {
+    RunSongPanel();
     if (playPhase == 0) {
         DrawLoadingImage(0, 1, 1);
         if (WaitLoading() != 0) {
@@ -397,6 +544,7 @@ void CStateGameplay::UpdateNormal() {
             return;
         }
     }
+    StepExpressions();
     if (stageScene != nullptr) {
         stageScene->Update();
     }
@@ -480,8 +628,13 @@ void CStateGameplay::Countdown() {
     if (elapsed < intro) {
         return;
     }
-    if (showTime == 0 && playSubMode == 3) {
-        ShowControl(m_ui->myScore, true);
+    if (showTime == 0) {
+        if (gameMode == 5 && spectator == 0 && g_pZorUIMgr != nullptr) {
+            ShowControl(g_pZorUIMgr->FindControl("winitem"), true);
+        }
+        if (playSubMode == 3) {
+            ShowControl(m_ui->myScore, true);
+        }
     }
     playPhase = 4;
     CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
@@ -497,6 +650,7 @@ void CStateGameplay::Countdown() {
         ShowControl(m_ui->myFullHp, playSubMode != 3);
     }
     ShowControl(m_ui->myHpBack, true);
+    StartIntroEffects();
 }
 
 void CStateGameplay::PlayFrame() {
@@ -524,6 +678,9 @@ void CStateGameplay::PlayFrame() {
             }
         }
     }
+    if (phaseAtStart == 6) {
+        ShowSongTime();
+    }
     if (phaseAtStart != 5) {
         return;
     }
@@ -544,6 +701,10 @@ void CStateGameplay::PlayFrame() {
             SendStepResult();
         }
     }
+    ShowSongTime();
+}
+
+void CStateGameplay::ShowSongTime() {
     if (songSeconds > 0 && g_pSoundMgr != nullptr) {
         const int left = std::max(g_pSoundMgr->GetSongRemaining(), 0);
         char text[64];
@@ -562,6 +723,17 @@ void CStateGameplay::UpdateLifeBar() {
         bar->SetPos(hp);
     }
     ShowControl(m_ui->hpEffect, hp >= -149);
+    if (hp >= -149 && m_ui->hpEffect != nullptr && m_ui->myHp != nullptr) {
+        // The glow rides the bar's end, never left of the bar.
+        const int32_t barWidth = m_ui->myHp->Width();
+        const int32_t ownWidth = m_ui->hpEffect->Width();
+        const float x = static_cast<float>((hp + 150) * barWidth / 1150 + 14 - ownWidth) +
+                        m_ui->myHp->m_x;
+        m_ui->hpEffect->m_x = std::max(x, m_ui->myHp->m_x);
+        if (auto* glow = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->hpEffect)) {
+            glow->SetPos(ownWidth != 0 ? hp + (glow->m_max - glow->m_min) * 14 / ownWidth : hp);
+        }
+    }
     ShowControl(m_ui->myFullHp, hp >= 1000);
 }
 
@@ -618,6 +790,7 @@ void CStateGameplay::Leave() {
     // The dancers, the board and the stage own nodes that hang in the queue: they go
     // first, each taking its nodes out, so the queue deletes none of theirs twice.
     for (int i = 0; i < kPlayers; ++i) {
+        m_expressionSets[i] = nullptr; // owned by the avatars
         delete dancers[i];
         dancers[i] = nullptr;
         delete placeDancers[i];
@@ -649,6 +822,21 @@ void CStateGameplay::Leave() {
     }
     m_gameOverPictures.clear();
     m_locusTexture = 0;
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t& handle : m_leanGauge) {
+            if (handle != 0) {
+                g_pTextureMgr->ReleaseTexture(handle);
+            }
+            handle = 0;
+        }
+        for (uint32_t& handle : m_itemPictures) {
+            if (handle != 0) {
+                g_pTextureMgr->ReleaseTexture(handle);
+            }
+            handle = 0;
+        }
+    }
+    m_exprPicker.reset();
     if (g_pUIPicMgr != nullptr) {
         const bool toRoom = g_pStateMgr != nullptr && g_pStateMgr->GetRequestedStateId() == 6;
         g_pUIPicMgr->UnloadPics("gameplay\\");

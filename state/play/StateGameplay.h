@@ -27,8 +27,10 @@
 #include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
 
+class CBillboardSet;
 class CCamera;
 class CDancer;
+class CExprPicker;
 class CNoteController;
 class CPasFile;
 class CPlayerInfo;
@@ -98,6 +100,8 @@ public:
     void ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code);
     void AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
                               uint8_t index);
+    // The picture over a display dancer's head (0 without a billboard).
+    uint32_t ExpressionPicture(int index) const;
 
     // Scoreboard and replay view.
     void RefreshScoreboard();
@@ -118,7 +122,11 @@ public:
     void SetServerTimeInPlay(CMsg& msg);
     void OnIgnoredAck(CMsg& msg);
 
+    // The play font (chat and names), shared by every playing state.
+    static uint32_t playFont;
+
     // What tests and the benchmark read.
+    int32_t blockChance = -1; // the local pet's chance (percent) to block an item
     uint32_t gameMode = 0;
     uint8_t playSubMode = 0;
     uint8_t showTime = 0;
@@ -214,6 +222,7 @@ private:
     void Countdown();
     void PlayFrame();
     void UpdateLifeBar();
+    void ShowSongTime();
     void StartReplayView();
     void Send(CMsg& msg, int flag);
     uint32_t GroupCount() const;
@@ -226,7 +235,28 @@ private:
     void ShowControl(Ctl2D::CCtlBase* control, bool shown);
     void ChangeTo(uint32_t state);
 
+    void LoadScreenPictures();
+    // The song panel: opens once after the room's intro, closes 4 s later.
+    void RunSongPanel();
+    void StartIntroEffects();
+    void StepExpressions();
+    // A front spot's running move (true while it runs), a new one, and the per-frame step
+    // of every dancer with the spot list.
+    bool StepSpotMove(int spot);
+    void StartSpotMove(int spot, int32_t leader, float x, float z);
+    void StepDancersAndSpots();
+    // The replay view's dancer of a replay-header entry (null outside the view).
+    CDancer* ReplayViewDancer(int entry) const;
+    void ShowExpressionPicture(int index, uint32_t picture);
+
     std::unique_ptr<Controls> m_ui;
+    std::unique_ptr<CExprPicker> m_exprPicker;
+    uint8_t m_panelArmed[2] = {}; // by 4028: after ShowTime's intro / without an intro
+    uint8_t m_panelState = 0;     // 0 waiting, 1 open, 2 closed
+    uint32_t m_panelOpenTime = 0;
+    uint8_t m_familyBattle = 0; // the room's family-battle intro at the start
+    uint32_t m_leanGauge[16] = {};
+    uint32_t m_itemPictures[16] = {};
     std::unique_ptr<CCamera> m_fixedCameras[6];
     int32_t m_cameraIndex = -1;
     CSoundObj m_warningVoice;
@@ -243,5 +273,10 @@ private:
     uint32_t m_expressionStart = 0;
     std::vector<uint32_t> m_expressionFrames[kPlayers];
     uint32_t m_expressionFrame[kPlayers] = {};
+    // The billboard over each display dancer's head (owned by its avatar node), its empty
+    // picture and the 200 ms step.
+    CBillboardSet* m_expressionSets[kPlayers] = {};
+    uint32_t m_emptyExpression = 0;
+    uint32_t m_lastTagTick = 0;
     std::vector<ResultRow> m_teamResults[4];
 };

@@ -8,8 +8,10 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
+#include "data/PetExpTable.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
 #include "note/NewNote.h"
@@ -164,12 +166,47 @@ void CStatisticDlg::Initialize() {
             save->SetEnabled(!m_spectator);
         }
         ShowSongLabels();
+        m_showTime = room != nullptr && room->showTime != 0;
+        // The pet layout's panel.
+        DlgShow(Find("CookyNum"), false);
+        DlgShow(Find("PetMood"), false);
+        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(Find("pro_exp"))) {
+            bar->m_min = 0;
+            bar->m_max = 100;
+            bar->SetPos(0);
+        }
+        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(Find("petexp_num"))) {
+            label->m_outlineStyle = 3;
+            label->m_outlineColour = 0xFFFFFFFFu;
+        }
+        if (m_showTime) {
+            for (int i = 1; i <= 5; ++i) {
+                for (int k = 1; k <= 3; ++k) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "ExplodePoint%d_%d", i, k);
+                    DlgShow(Find(name), false);
+                }
+            }
+            if (match) {
+                for (int k = 0; k < 3; ++k) {
+                    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(Find("Explo%d", k))) {
+                        label->m_outlineStyle = 2;
+                        label->m_outlineColour = 0xFF252525u;
+                        label->SetText("");
+                    }
+                }
+            }
+        }
         DlgShow(Find("YouWin"), false);
         DlgShow(Find("YouLose"), false);
         for (const char* name : {"exp", "expadd", "expall", "MissionDlg"}) {
             DlgShow(Find(name), false);
         }
+        m_moveUp = room != nullptr && room->subMode == 3;
         for (int i = 1; i <= kRows; ++i) {
+            DlgShow(Find("magic%d", i), false);
+            DlgShow(Find(m_showTime ? "bonus%d" : m_layoutKind == 5 ? "lucky%d" : "magic%d", i),
+                    false);
             DlgShow(Find("Rank%d", i), false);
             DlgShow(Find("levelup%d", i), false);
             DlgShow(Find("pad%d", i), false);
@@ -247,9 +284,13 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         m_won =
             play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()), byTeams);
         m_expGained = row.experience;
-        m_expBonus = row.shownValue;
+        m_expBonus = row.tailValue;
+        m_petExpGained = row.petValue;
+        m_petLevelUp = row.petByte;
+        m_petLevel = row.resultByte;
+        m_petExp = row.record.shownPet != nullptr ? row.record.shownPet->petExp : 0;
         m_levelFlag = row.levelGained != 0 ? 1 : 0;
-        m_missionPending = row.resultByte;
+        m_missionPending = m_layoutKind == 6 ? 0 : row.resultByte;
         m_ownLevel = g_pUserMgr != nullptr && g_pUserMgr->GetLocalPlayer() != nullptr
                          ? g_pUserMgr->GetLocalPlayer()->level
                          : row.record.level;
@@ -279,19 +320,85 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     DlgSetNumber(Find("miss%d", n), static_cast<int32_t>(row.counts[3]));
     DlgSetNumber(Find("combo%d", n), static_cast<int32_t>(row.maxCombo));
     DlgSetNumber(Find("score%d", n), static_cast<int32_t>(row.resultScore));
-    const bool all = row.hitRate == 100.0f;
-    DlgShow(Find("AllCombo%d", n), all);
-    for (const char* part : {"hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
-        DlgShow(Find(part, n), !all);
+    if (m_moveUp) {
+        DlgSetNumber(Find("good%d", n), static_cast<int32_t>(row.moveUpCounts[0]));
     }
-    if (!all) {
-        DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
-        DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+    Ctl2D::CCtlBase* lucky = nullptr;
+    if (m_showTime) {
+        if (Ctl2D::CCtlBase* bonus = Find("bonus%d", n)) {
+            DlgShow(bonus, true);
+            DlgSetNumber(bonus, static_cast<int32_t>(row.showTimeBonus));
+        }
+    } else if (m_layoutKind == 5) {
+        lucky = Find("lucky%d", n);
+        if (lucky != nullptr) {
+            DlgShow(lucky, true);
+            DlgSetNumber(lucky, row.itemValue);
+        }
     }
-    const int grade = play::GradePicture(row.hitRate);
-    if (grade < static_cast<int>(m_gradePictures.size())) {
-        if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
-            level->SetAniFrames({m_gradePictures[grade]});
+    if (m_moveUp) {
+        // The level test: the last two further counts, and no grade picture.
+        DlgSetNumber(Find("hit%d", n),
+                     static_cast<int32_t>(row.moveUpCounts[3] + row.moveUpCounts[4]));
+        DlgShow(Find("level%d", n), false);
+        const bool clean = row.counts[2] == 0 && row.counts[3] == 0 && row.moveUpCounts[3] == 0 &&
+                           row.moveUpCounts[4] == 0 && row.rank != 255;
+        DlgShow(Find("hit%d", n), !clean);
+        DlgShow(Find("AllCombo%d", n), clean);
+    } else {
+        const bool all = row.hitRate == 100.0f;
+        if (lucky != nullptr) {
+            for (const char* part : {"AllCombo%d", "hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
+                DlgShow(Find(part, n), false);
+            }
+        }
+        DlgShow(Find("AllCombo%d", n), all);
+        for (const char* part : {"hitint%d", "hitdeci%d", "percent%d", "dot%d"}) {
+            DlgShow(Find(part, n), !all);
+        }
+        if (!all) {
+            DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
+            DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+        }
+        const int grade = play::GradePicture(row.hitRate);
+        if (grade < static_cast<int>(m_gradePictures.size())) {
+            if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
+                level->SetAniFrames({m_gradePictures[grade]});
+            }
+        }
+    }
+    if (room != nullptr && row.place == room->ownPlace) {
+        if (room->mode == 6) {
+            DlgShow(Find("CookyNum"), true);
+            DlgSetNumber(Find("CookyNum"), static_cast<int32_t>(row.petValues[0]));
+            DlgShow(Find("PetMood"), true);
+            DlgSetNumber(Find("PetMood"), static_cast<int32_t>(row.petValues[1]));
+        }
+        // The money values: the value after the experience, then the one kept in the record.
+        const uint32_t g1 = row.shownValue;
+        const auto g2 = static_cast<uint32_t>(row.record.privity);
+        DlgSetNumber(Find("G1"), static_cast<int32_t>(g1));
+        DlgSetNumber(Find("G2"), static_cast<int32_t>(g2));
+        DlgSetNumber(Find("G"), static_cast<int32_t>(g1 + g2));
+        if (m_showTime) {
+            for (int i = 0; i < 5; ++i) {
+                const uint8_t r = row.showTimeResults[i];
+                if (r == 255) {
+                    continue;
+                }
+                char name[32];
+                if (match && i < 3) {
+                    // The match layout marks ShowTime 1's points and names each result.
+                    std::snprintf(name, sizeof name, "ExplodePoint1_%d", i + 1);
+                    DlgShow(Find(name), false);
+                    char text[16];
+                    std::snprintf(text, sizeof text, "X%d", r);
+                    DlgSetText(Find("Explo%d", i), text);
+                } else if (!match) {
+                    std::snprintf(name, sizeof name, "ExplodePoint%d_%d", i + 1, r + 1);
+                    DlgShow(Find(name), false);
+                }
+            }
         }
     }
     // Play-time notices for the local player.
@@ -339,6 +446,11 @@ void CStatisticDlg::Update() {
             break;
         case 2:
             if (after(1500)) {
+                const bool pet = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6 && !m_spectator;
+                if (pet) {
+                    RevealPetExperience();
+                    break;
+                }
                 for (const char* name : {"exp", "expadd", "expall"}) {
                     DlgShow(Find(name), true);
                 }
@@ -395,6 +507,37 @@ void CStatisticDlg::Update() {
             Closing(false);
         }
     }
+}
+
+void CStatisticDlg::RevealPetExperience() {
+    auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(Find("pro_exp"));
+    char text[32];
+    if (m_petExpGained == 0) {
+        if (bar != nullptr) {
+            bar->SetPos(PetExpPercent(static_cast<uint32_t>(m_petExp),
+                                      static_cast<int32_t>(m_petLevel)));
+        }
+        std::snprintf(text, sizeof text, "+%d EXP", 0);
+        DlgSetText(Find("petexp_num"), text);
+        m_phase = 4;
+        return;
+    }
+    if (m_petLevelUp != 0) {
+        if (bar != nullptr) {
+            bar->SetPos(0);
+        }
+        m_phase = 3;
+        return;
+    }
+    m_petExp += static_cast<int32_t>(m_petExpGained);
+    if (bar != nullptr) {
+        bar->SetPos(
+            PetExpPercent(static_cast<uint32_t>(m_petExp), static_cast<int32_t>(m_petLevel)));
+    }
+    std::snprintf(text, sizeof text, "+%d EXP", static_cast<int32_t>(m_petExpGained));
+    DlgSetText(Find("petexp_num"), text);
+    DlgPlaySound(21);
+    m_phase = 3;
 }
 
 void CStatisticDlg::ShowMissionTexts() {

@@ -48,6 +48,8 @@ protected:
 private:
     Ctl2D::CCtlBase* Find(const char* format, int n = -1) const;
     void ShowMissionTexts();
+    // Phase 2 of the pet layout: the pet's experience bar and gain.
+    void RevealPetExperience();
     void Closing(bool byOk);
 
     uint8_t m_layoutKind;
@@ -66,6 +68,12 @@ private:
     bool m_sent = false;
     uint32_t m_expGained = 0;
     uint32_t m_expBonus = 0;
+    bool m_showTime = false; // the room's flag, cleared once the layout is open
+    bool m_moveUp = false;   // the level-test sub-mode's rows
+    uint32_t m_petLevel = 0;
+    int32_t m_petExp = 0;
+    uint32_t m_petLevelUp = 0;
+    uint32_t m_petExpGained = 0;
     uint8_t m_missionPending = 0;
     int32_t m_ownLevel = 0;
     std::vector<uint32_t> m_gradePictures;

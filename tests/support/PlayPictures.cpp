@@ -176,6 +176,7 @@ PlayPictures::PlayPictures() : m(std::make_unique<Stack>()) {
     m->cameras = std::make_unique<CCameraMgr>();
     m->motions = std::make_unique<CMotionLibrary>();
     m->pictures = std::make_unique<CUIPicMgr>();
+    m->pictures->PreloadCommon(); // as the client's start-up does
     m->sound = std::make_unique<CSoundMgr>();
     m->effects = std::make_unique<CEft3DMgr>();
     m->ui = std::make_unique<CZorUIMgr>();

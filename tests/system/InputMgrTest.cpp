@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -217,6 +218,27 @@ TEST_F(InputMgrTest, AKeyPressedAndReleasedWithinAFrameGivesBothEvents) {
     EXPECT_EQ(Frame(2), (Events{{INPUT_KEY_DOWN, 0x24, 0}, {INPUT_KEY_UP, 0x24, 0}}));
     EXPECT_FALSE(m_input->IsKeyPressed(0x24));
     EXPECT_FALSE(m_input->IsKeyDown(0x24));
+}
+
+TEST_F(InputMgrTest, AKeyPumpedJustBeforeTheUpdateIsThatFramesWithoutWaitingForTheThread) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        m_inject->Key(SDL_SCANCODE_K, true);
+        Mat(0, true);
+        plat::MSG m;
+        while (plat::PeekMessage(m)) {
+            plat::DispatchMessage(m);
+        }
+        m_input->Update(); // at once: the input thread may not have woken yet
+        // Two devices: which one the thread read first is open.
+        Events got = m_input->GetEvents();
+        std::sort(got.begin(), got.end(), [](auto& l, auto& r) { return l.a < r.a; });
+        EXPECT_EQ(got, (Events{{INPUT_KEY_DOWN, 0x25, 0}, {INPUT_KEY_DOWN, 0x80CB, 0}}));
+        m_inject->Key(SDL_SCANCODE_K, false);
+        EXPECT_EQ(Frame(1), (Events{{INPUT_KEY_UP, 0x25, 0}}));
+        Mat(0, false);
+        EXPECT_EQ(Frame(1), (Events{{INPUT_KEY_UP, 0x80CB, 0}}));
+    }
 }
 
 struct ModifierCase {

@@ -9,6 +9,8 @@
 #include "platform/window/WindowSdl.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/FrameClock.h"
+#include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 
@@ -41,6 +43,31 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
     }));
     EXPECT_EQ(pictures.Play()->playPhase, 5u);
     test::ExpectGolden("play-measure5", pictures.Draw());
+
+    // A milestone over the first dancer's head: its frames every 200 ms, then, from 3 s on
+    // at its last frame, the empty picture again.
+    CStateGameplay* play = pictures.Play();
+    std::vector<uint32_t> frames;
+    ASSERT_NE(g_pUIPicMgr, nullptr);
+    g_pUIPicMgr->GetPicture("PlayingExp\\Miss10.an", &frames);
+    ASSERT_EQ(frames.size(), 2u);
+    const uint32_t empty = play->ExpressionPicture(0);
+    EXPECT_NE(empty, frames[0]);
+    play->ShowMilestoneAnimation(0, 0);
+    std::vector<uint32_t> shown;
+    const uint32_t start = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const uint32_t now = play->ExpressionPicture(0);
+        if (shown.empty() || shown.back() != now) {
+            shown.push_back(now);
+        }
+        return FrameTime() - start > 3400;
+    }));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0], empty);
+    EXPECT_EQ(shown[1], frames[1]) << "the first step shows the next frame";
+    EXPECT_EQ(shown.back(), empty) << "empty again after 3 s";
+    EXPECT_GE(shown.size(), 15u) << "a frame each 200 ms";
 
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* play = pictures.Play();

@@ -46,6 +46,20 @@ TEST(PlayRules, GaugeThresholdsTruncateSinglePrecisionProducts) {
     }
 }
 
+TEST(PlayRules, OnlyTwoPetsBlockItemsAndOnlyUpToLevelFiftyFour) {
+    const struct {
+        int32_t pet;
+        uint32_t level;
+        int32_t chance;
+    } cases[] = {
+        {1000004, 0, 5},   {1000005, 4, 5},   {1000004, 5, 7},  {1000005, 54, 25},
+        {1000004, 55, -1}, {1000005, 255, -1}, {1000002, 10, -1}, {0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BlockChance(c.pet, c.level), c.chance) << c.pet << " level " << c.level;
+    }
+}
+
 TEST(PlayRules, MeasureLengthAndVoiceTimesNeverDivideByZeroOrHang) {
     EXPECT_EQ(MeasureMs(20, 4, 10), 500u);
     EXPECT_EQ(MeasureMs(20, 0, 10), 0u);

@@ -110,3 +110,242 @@ TEST(PlayScreen, ResultsShowTheSongAndTheDanceMatMark) {
 }
 
 } // namespace
+
+#include "data/PetExpTable.h"
+#include "2DControl/CtlProgressBar.h"
+#include "system/Kernel.h"
+#include "tests/support/FakeServices.h"
+
+namespace {
+
+// The own row's money labels, and the pet layout's experience step: a level-up empties the
+// bar, a gain adds to the pet's experience and shows it, no gain shows "+0 EXP" and skips
+// the pause before the banner.
+TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        auto* clock = new test::FakeLocalTime;
+        CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.mode = 6;
+        room.ownPlace = 0;
+        CPlayerInfo me;
+        room.places[0] = &me;
+        const auto text = [&](const char* name) {
+            auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(ui.FindControl(name));
+            return label != nullptr ? std::string(label->GetText()) : std::string("?");
+        };
+        const struct {
+            uint32_t gained;
+            uint8_t levelUp;
+            int32_t bar;
+            const char* label;
+            int phaseAfter;
+        } cases[] = {
+            {30, 0, (102 + 30) * 100 / PetExpTable[10], "+30 EXP", 3},
+            {30, 1, 0, "", 3},
+            {0, 0, 102 * 100 / PetExpTable[10], "+0 EXP", 4},
+        };
+        for (const auto& c : cases) {
+            CPetEntry pet;
+            pet.petExp = 102;
+            ResultRow row;
+            row.record.shownPet = &pet;
+            row.place = 0;
+            row.rank = 1;
+            row.shownValue = 120;
+            row.record.privity = 35;
+            row.petValue = c.gained;
+            row.petByte = c.levelUp;
+            row.resultByte = 10; // the pet's level
+            row.petValues[0] = 7;
+            row.petValues[1] = 3;
+            CStatisticDlg dlg(6, 0, 0);
+            dlg.SetSpectator(false);
+            dlg.Show();
+            dlg.SetRowCount(1);
+            dlg.SetPlayerRow(row, 0);
+            row.record.shownPet = nullptr;
+            EXPECT_EQ(text("G1"), "120");
+            EXPECT_EQ(text("G2"), "35");
+            EXPECT_EQ(text("G"), "155");
+            EXPECT_EQ(text("CookyNum"), "7");
+            EXPECT_TRUE(ui.FindControl("PetMood")->IsVisible());
+            for (int i = 0; i < 200 && dlg.RevealPhase() < 3; ++i) {
+                clock->time += 10;
+                dlg.Show();
+            }
+            EXPECT_EQ(dlg.RevealPhase(), c.phaseAfter) << c.gained << int(c.levelUp);
+            auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(ui.FindControl("pro_exp"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->m_pos, c.bar) << c.gained << int(c.levelUp);
+            EXPECT_EQ(text("petexp_num"), c.label);
+            EXPECT_FALSE(ui.FindControl("exp")->IsVisible()) << "the pet layout counts no own exp";
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
+
+#include "system/ClientConfig.h"
+
+namespace {
+
+// The screen's start by mode, sub-mode, ShowTime and the lane option: the moves of the
+// tilt view, the level test and centred lanes, the life panel's and item timers'
+// visibility and the pet preview's place; and the local pet's block chance.
+TEST(PlayScreen, TheModesMoveAndHideTheirPanels) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CClientConfig config;
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const struct {
+            uint32_t mode;
+            uint8_t subMode, showTime, lanes;
+            float hpDx, attrDx, lookersDx, musicDy;
+            bool hpNormal, myHp, timeBack;
+            float petX;
+        } cases[] = {
+            {0, 0, 0, 0, 0, 0, 0, 0, true, true, false, 270},
+            {0, 0, 0, 1, 243, 0, 0, 0, true, true, false, 0},
+            {5, 0, 0, 1, 0, 0, 0, 0, true, false, false, 0},
+            {0, 0, 1, 1, 0, 0, 0, 0, true, false, false, 270},
+            {0, 1, 0, 1, 0, 420, -550, 0, true, true, true, 0},
+            {0, 3, 0, 0, 0, -192, 0, -30, false, true, false, 0},
+            {0, 4, 0, 1, 0, 0, 0, 0, false, true, false, 0},
+        };
+        const auto at = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr ? std::pair<float, float>{c->m_x, c->m_y}
+                                : std::pair<float, float>{-9999, -9999};
+        };
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        std::pair<float, float> hp0, attr0, look0, music0, pet0;
+        {
+            // The layout's own places.
+            CStateGameplay plain;
+            plain.Load2DInterface();
+            hp0 = at("WinMyHp");
+            attr0 = at("MusicAttr");
+            look0 = at("Playersandlookers");
+            music0 = at("winmusicname");
+            pet0 = at("PetShow");
+            plain.Leave();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " sub-mode " << int(c.subMode)
+                                            << " ShowTime " << int(c.showTime) << " lanes "
+                                            << int(c.lanes));
+            room.mode = c.mode;
+            room.subMode = c.subMode;
+            room.showTime = c.showTime;
+            config.SetNotesPadPos(c.lanes);
+            CStateGameplay play;
+            play.Load2DInterface();
+            EXPECT_EQ(at("WinMyHp").first, hp0.first + c.hpDx);
+            EXPECT_EQ(at("MusicAttr").first, attr0.first + c.attrDx);
+            EXPECT_EQ(at("Playersandlookers").first, look0.first + c.lookersDx);
+            EXPECT_EQ(at("winmusicname").second, music0.second + c.musicDy);
+            EXPECT_EQ(shown("WinHpNormal"), c.hpNormal);
+            EXPECT_EQ(shown("WinMyHp"), c.myHp);
+            EXPECT_EQ(shown("TimeBack1"), c.timeBack);
+            EXPECT_EQ(shown("ItemTimer1"), !c.timeBack);
+            EXPECT_EQ(at("PetShow").first, c.petX);
+            const float up = c.subMode == 3 ? 30 : c.subMode == 4 ? 450 : 0;
+            EXPECT_EQ(at("PetShow").second, pet0.second - up);
+            for (const char* hidden : {"WinMyEnergy", "WinMyEnergyLean", "ItemBattle", "winitem",
+                                       "PetCooky", "MoveUpSpace", "WinMoveUpLogo", "DrumSpace",
+                                       "getitem315", "PKFlag4"}) {
+                EXPECT_FALSE(shown(hidden)) << hidden;
+            }
+            EXPECT_TRUE(shown("PetCookyNum1"));
+            EXPECT_EQ(play.blockChance, -1) << "no pet";
+            play.Leave();
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
+
+namespace {
+
+// The level test's rows: "good" and the hit count from the further counts, full marks
+// only for a ranked row without bad, miss or further misses; ShowTime rows show the bonus.
+TEST(PlayScreen, LevelTestAndShowTimeRows) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CKernel kernel(new test::FakeNormalTimer, new test::FakeLocalTime,
+                       new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const auto text = [&](const char* name) {
+            auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(ui.FindControl(name));
+            return label != nullptr ? std::string(label->GetText()) : std::string("?");
+        };
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        {
+            room.subMode = 3;
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.Show();
+            ResultRow clean, missed;
+            clean.rank = 1;
+            clean.moveUpCounts[0] = 9;
+            missed.rank = 2;
+            missed.place = 1;
+            missed.moveUpCounts[3] = 2;
+            missed.moveUpCounts[4] = 3;
+            dlg.SetPlayerRow(clean, 0);
+            dlg.SetPlayerRow(missed, 1);
+            EXPECT_EQ(text("good1"), "9");
+            EXPECT_TRUE(shown("AllCombo1"));
+            EXPECT_FALSE(shown("hit1"));
+            EXPECT_EQ(text("hit2"), "5");
+            EXPECT_TRUE(shown("hit2"));
+            EXPECT_FALSE(shown("AllCombo2"));
+            EXPECT_FALSE(shown("level2")) << "no grade picture";
+        }
+        {
+            room.subMode = 0;
+            room.showTime = 1;
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.Show();
+            EXPECT_FALSE(shown("bonus1"));
+            ResultRow row;
+            row.rank = 1;
+            row.showTimeBonus = 340;
+            dlg.SetPlayerRow(row, 0);
+            EXPECT_TRUE(shown("bonus1"));
+            EXPECT_EQ(text("bonus1"), "340");
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace

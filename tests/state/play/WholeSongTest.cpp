@@ -250,3 +250,41 @@ TEST(WholeSong, ResultsForPlacesPastThePlayersAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// Teams of two (layout 1): the front spot of team 1 goes to its better scorer, who moves
+// to the team's front point while the old holder takes the new one's place; team 2's
+// equal scores keep their holder.
+TEST(WholeSong, ATeamsBetterScorerTakesItsFrontSpot) {
+    PlayHarness h(4);
+    h.room.teamLayout = 1;
+    const uint8_t teams[4] = {1, 1, 2, 2};
+    for (int p = 0; p < 4; ++p) {
+        h.players[p].team = teams[p];
+    }
+    for (int i = 0; i < 8; ++i) {
+        h.skipped.insert(i); // the local player (team 1) misses the first step
+    }
+    ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase == 5; }));
+    CStateGameplay* play = h.Play();
+    EXPECT_EQ(play->spotSeat[0], 0);
+    EXPECT_EQ(play->spotSeat[1], 2);
+    ASSERT_TRUE(h.RunUntil([&] { return play->spotSeat[0] == 1; }));
+    for (int i = 0; i < 70; ++i) { // past the second of the move
+        h.Frame();
+    }
+    EXPECT_EQ(play->moveActive[0], 0);
+    EXPECT_EQ(play->spotSeat[1], 2) << "equal scores keep the holder";
+    EXPECT_EQ(play->spotList[0], 1);
+    EXPECT_EQ(play->spotList[1], 2);
+    EXPECT_EQ(play->spotList[2], -1);
+    const auto at = [&](int place) { return play->dancers[play->seatToDancer[place]]->stagePosition; };
+    EXPECT_FLOAT_EQ(at(1).x, -25);
+    EXPECT_FLOAT_EQ(at(1).z, 0);
+    EXPECT_FLOAT_EQ(at(0).x, -75);
+    EXPECT_FLOAT_EQ(at(0).z, 50);
+    EXPECT_FLOAT_EQ(at(2).x, 25) << "team 2's holder stays on its front point";
+}
+
+} // namespace
