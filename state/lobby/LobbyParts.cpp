@@ -32,6 +32,23 @@ void SendLobbyMsg(CMsg& msg, int flag) {
     }
 }
 
+void SendLobbyRequest(uint16_t id) {
+    CMsg msg;
+    msg.ID(id);
+    SendLobbyMsg(msg);
+}
+
+CNoticeBoxDlg* ShowLobbyBox(int type, const char* text) {
+    if (!g_pZorUIMgr) {
+        return nullptr;
+    }
+    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
+    if (text) {
+        g_pZorUIMgr->SetMessageText(text);
+    }
+    return box;
+}
+
 void CLobbyDeparture::Bind() {
     if (!g_pZorUIMgr) {
         return;

@@ -63,3 +63,8 @@ template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
 // Sends a message with flag 1 (the lobby's requests).
 class CMsg;
 void SendLobbyMsg(CMsg& msg, int flag = 1);
+// A request without fields.
+void SendLobbyRequest(uint16_t id);
+// A message box of the type with the text (null: none); the box, or null.
+class CNoticeBoxDlg;
+CNoticeBoxDlg* ShowLobbyBox(int type, const char* text);
