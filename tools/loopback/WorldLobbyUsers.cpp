@@ -1,5 +1,11 @@
 #include "tools/loopback/WorldLobbyUsers.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldLobby.h"
+
 namespace world {
 
 CMsg ChannelEnter(const std::string& name, int32_t level, uint8_t sex, uint8_t keyboard,
@@ -121,3 +127,158 @@ CMsg StagePrizes(const std::vector<std::string>& texts, Break brk) {
 }
 
 } // namespace world
+
+// ---- The world's replies and pushes ----
+
+namespace {
+
+// The clock 2030 reports: the match's end is told in it.
+uint32_t MatchServerMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+const world::Pet* CarriedPet(const world::World& w) {
+    for (const world::Pet& p : w.player.pets) {
+        if (p.carried == 1) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+constexpr uint8_t kMatchLocked = 1;
+constexpr uint8_t kMatchUnlocked = 2;
+constexpr uint8_t kMatchSeated = 4;
+
+} // namespace
+
+using namespace world;
+
+void CLoopbackWorld::AttachLobbyUsers() {
+    using Replies = std::vector<CMsg>;
+    CLoopbackServer& server = *m_server;
+    // Every client is the world's player: the answer comes back as the other's result.
+    server.SetReply(6504, [](ConnId, CMsg& request) {
+        uint8_t accept = 0, ring = 0;
+        std::string name;
+        request >> accept >> name >> ring;
+        if (request.IsShort()) {
+            return Replies{};
+        }
+        return Replies{ProposalResult(accept, 1, name)};
+    });
+    server.SetReply(6510, [](ConnId, CMsg& request) {
+        uint8_t accept = 0, ring = 0;
+        request >> accept >> ring;
+        if (request.IsShort()) {
+            return Replies{};
+        }
+        return Replies{RingChangeResult(accept, 1, ring)};
+    });
+    server.SetReply(11014, [this](ConnId, CMsg&) {
+        std::vector<BagItem> items;
+        if (const Pet* pet = CarriedPet(m_world)) {
+            for (int k = 0; k < 3; ++k) {
+                if (pet->items[k] != kNoItem) {
+                    BagItem item;
+                    item.slot = static_cast<uint16_t>(pet->extra[k]);
+                    item.id = static_cast<uint32_t>(pet->items[k]);
+                    items.push_back(item);
+                }
+            }
+        }
+        return Replies{PetItems(items)};
+    });
+    server.SetReply(11018, [this](ConnId, CMsg&) {
+        const Pet* pet = CarriedPet(m_world);
+        if (!pet) {
+            return Replies{};
+        }
+        return Replies{PetStatusMsg(pet->level, static_cast<uint32_t>(pet->exp), pet->fullness,
+                                    pet->mood, pet->action)};
+    });
+    server.SetReply(2500, [this](ConnId conn, CMsg&) {
+        Session& s = Get(conn);
+        s.matchAt = m_clock();
+        s.matchSteps = 0;
+        return Replies{MatchTime(MatchServerMs() + m_world.match.endIn)};
+    });
+    server.SetReply(2509, [this](ConnId, CMsg&) { return Replies{MatchBonus(m_world.match.bonus)}; });
+    server.SetReply(4058, [this](ConnId, CMsg&) { return Replies{StagePrizes(m_world.match.prizes)}; });
+}
+
+void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
+    const MatchScript& m = m_world.match;
+    if (s.matchAt != 0 && s.room < 0) {
+        const uint64_t since = now - s.matchAt;
+        if (m.lockAfter != 0 && since >= m.lockAfter && !(s.matchSteps & kMatchLocked)) {
+            s.matchSteps |= kMatchLocked;
+            m_server->Push(conn, LeaveLock());
+        }
+        if (m.unlockAfter != 0 && since >= m.unlockAfter && !(s.matchSteps & kMatchUnlocked)) {
+            s.matchSteps |= kMatchUnlocked;
+            s.matchAt = 0; // the player leaves the match lobby
+            m_server->Push(conn, MatchLeave());
+            return;
+        }
+        if (m.seatAfter != 0 && since >= m.seatAfter && !(s.matchSteps & kMatchSeated)) {
+            // The server seats the player in a room of its own making.
+            s.matchSteps |= kMatchSeated;
+            s.matchAt = 0;
+            Room room;
+            room.header.name = "Match";
+            room.header.number = 1;
+            for (const LiveRoom& r : m_rooms) {
+                room.header.number = std::max(room.header.number, r.Header().number + 1);
+            }
+            m_rooms.emplace_back(room);
+            m_scripts.push_back(-1);
+            CMsg others;
+            m_rooms.back().Enter(0, OwnRoomPlayer(m_world), others);
+            s.room = static_cast<int>(m_rooms.size()) - 1;
+            s.place = 0;
+            s.enteredAt = now;
+            const uint32_t values[3] = {0, 0, 0};
+            m_server->Push(conn, CreateRoomReply(room.header, 0, 0, 1, 1, values));
+            return;
+        }
+    }
+    const uint64_t every = m_world.userPushEvery;
+    if (every == 0 || !s.noticesStarted || s.room >= 0 || s.matchAt != 0 ||
+        now - s.channelAt < every * (uint64_t{s.userPushes} + 1)) {
+        return;
+    }
+    const uint32_t n = s.userPushes++;
+    const uint32_t turns = m_world.userPushBoxes ? 7 : 3;
+    const uint32_t k = n / turns;
+    const std::string visitor = "Guest" + std::to_string(k % 100);
+    switch (n % turns) {
+    case 0:
+        m_server->Push(conn, ChannelEnter(visitor, static_cast<int32_t>(10 + k % 20),
+                                          static_cast<uint8_t>(k % 2), static_cast<uint8_t>(k % 2),
+                                          kNoItem));
+        break;
+    case 1:
+        m_server->Push(conn, UserStatus(visitor, 100));
+        break;
+    case 2:
+        m_server->Push(conn, ChannelLeave(visitor));
+        break;
+    case 3:
+        m_server->Push(conn, Invite(visitor, 100, 0));
+        break;
+    case 4:
+        m_server->Push(conn, Proposal(1, m_world.player.partner.empty() ? visitor
+                                                                        : m_world.player.partner,
+                                      5, "\xd3\xc0\xd4\xb6")); // 永远
+        break;
+    case 5:
+        m_server->Push(conn, RingChange(1, 6));
+        break;
+    default:
+        m_server->Push(conn, PetOuting(static_cast<int32_t>(k % 8)));
+        break;
+    }
+}
