@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"
+#include "ZorUIMgr.h"
+#include "data/NoticeQueue.h"
 #include "data/FamilyInfo.h"
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
@@ -64,7 +67,66 @@ std::string Gbk(const char* utf8) {
     return plat::Gbk(utf8);
 }
 
+constexpr const char* kUserTabs[4][2] = {{"AllUserButton", "AllUserList"},
+                                         {"FriendButton", "FriendList"},
+                                         {"FamilyButton", "FamilyList"},
+                                         {"BlacklistButton", "BlackList"}};
+
+Ctl2D::CCtlBase* FindTabControl(const char* name) {
+    return g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
+}
+
+uintptr_t ControlAddress(Ctl2D::CCtlBase* c) {
+    return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
+}
+
 } // namespace
+
+bool SwitchUserTab(uintptr_t tab) {
+    Ctl2D::CCtlBase* friendTab = FindTabControl("FriendButton");
+    if (friendTab && ControlAddress(friendTab) == tab && g_pNoticeQueue &&
+        g_pNoticeQueue->GetCount() > 0) {
+        Ctl2D::CCtlBase* friends = FindTabControl("FriendList");
+        if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(friendTab)) {
+            b->SetChecked(friends && friends->IsVisible());
+        }
+        return false;
+    }
+    for (const auto& t : kUserTabs) {
+        if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(FindTabControl(t[0]))) {
+            b->SetChecked(false);
+        }
+        if (Ctl2D::CCtlBase* list = FindTabControl(t[1])) {
+            list->SetVisible(false);
+            list->SetEnabled(false);
+        }
+    }
+    for (const auto& t : kUserTabs) {
+        Ctl2D::CCtlBase* button = FindTabControl(t[0]);
+        if (button && ControlAddress(button) == tab) {
+            if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(button)) {
+                b->SetChecked(true);
+            }
+            if (Ctl2D::CCtlBase* list = FindTabControl(t[1])) {
+                list->SetVisible(true);
+                list->SetEnabled(true);
+            }
+        }
+    }
+    return true;
+}
+
+bool CheckedUserRowName(uintptr_t row, std::string& name) {
+    for (const auto& t : kUserTabs) {
+        auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(FindTabControl(t[0]));
+        if (!b || !b->IsChecked()) {
+            continue;
+        }
+        CCtlReportList* list = FindUserList(t[1]);
+        return list && list->GetCellText(static_cast<int32_t>(row), 0, name);
+    }
+    return false;
+}
 
 bool CLobbyUserLists::OnChannelUserList(CMsg& msg) {
     CLobbyReader r(msg, kUserListsWho);

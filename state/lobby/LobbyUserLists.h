@@ -9,7 +9,15 @@
 
 #include "state/lobby/LobbyUserRows.h"
 
+#include <string>
+
 class CMsg;
+
+// A click on a user-list tab: shows its list, hides the others. False (nothing changed)
+// for the friend tab while friend notices are queued: the caller opens their dialog.
+bool SwitchUserTab(uintptr_t tab);
+// The first-column name of the row in the list whose tab is checked.
+bool CheckedUserRowName(uintptr_t row, std::string& name);
 
 class CLobbyUserLists {
 public:

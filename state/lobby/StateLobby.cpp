@@ -559,64 +559,20 @@ void CStateLobby::OnWinPress(uintptr_t control, uintptr_t) {
 }
 
 void CStateLobby::OnUserTabClick(uintptr_t, uintptr_t tab, uintptr_t) {
-    static constexpr const char* kTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                                {"FriendButton", "FriendList"},
-                                                {"FamilyButton", "FamilyList"},
-                                                {"BlacklistButton", "BlackList"}};
-    auto address = [](CCtlBase* c) {
-        return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
-    };
-    CCtlBase* friendTab = FindLobbyControl("FriendButton");
-    if (friendTab && address(friendTab) == tab && g_pNoticeQueue &&
-        g_pNoticeQueue->GetCount() > 0) {
-        if (!m_friendNoticeDlg) {
-            m_friendNoticeDlg = std::make_unique<CFriendNoticeDlg>();
-        }
-        CCtlBase* friends = FindLobbyControl("FriendList");
-        if (auto* b = dynamic_cast<CCtl3StateButton*>(friendTab)) {
-            b->SetChecked(friends && friends->IsVisible());
-        }
-        return;
-    }
-    for (const auto& t : kTabs) {
-        if (auto* b = FindLobbyAs<CCtl3StateButton>(t[0])) {
-            b->SetChecked(false);
-        }
-        HideAndDisable(t[1]);
-    }
-    for (const auto& t : kTabs) {
-        CCtlBase* button = FindLobbyControl(t[0]);
-        if (button && address(button) == tab) {
-            if (auto* b = dynamic_cast<CCtl3StateButton*>(button)) {
-                b->SetChecked(true);
-            }
-            ShowAndEnable(FindLobbyControl(t[1]), true);
-        }
+    if (!SwitchUserTab(tab) && !m_friendNoticeDlg) {
+        m_friendNoticeDlg = std::make_unique<CFriendNoticeDlg>();
     }
 }
 
 void CStateLobby::OnUserListRightClick(uintptr_t, uintptr_t row) {
-    static constexpr const char* kTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                                {"FriendButton", "FriendList"},
-                                                {"FamilyButton", "FamilyList"},
-                                                {"BlacklistButton", "BlackList"}};
-    for (const auto& t : kTabs) {
-        auto* b = FindLobbyAs<CCtl3StateButton>(t[0]);
-        if (!b || !b->IsChecked()) {
-            continue;
-        }
-        std::string name;
-        auto* list = FindLobbyAs<CCtlReportList>(t[1]);
-        if (list && list->GetCellText(static_cast<int32_t>(row), 0, name) && !m_profileDlg) {
-            m_profileDlg = std::make_unique<CPlayerInformationDlg>(name.c_str());
-        }
-        return;
+    std::string name;
+    if (CheckedUserRowName(row, name) && !m_profileDlg) {
+        m_profileDlg = std::make_unique<CPlayerInformationDlg>(name.c_str());
     }
 }
 
 void CStateLobby::ShowMailButtons(bool unread) {
-    ShowAndEnable(FindLobbyControl("NotesButtonFlash"), unread);
-    ShowAndEnable(FindLobbyControl("NotesButton"), !unread);
+    ShowLobbyMailButtons(unread);
 }
 
 // ---- Messages ----
@@ -877,32 +833,8 @@ void CStateLobby::OnItemListAck(CMsg&) {
 }
 
 void CStateLobby::ShowNotice() {
-    char text[256];
-    if (m_levelPrize >= 0) {
-        std::snprintf(text, sizeof text,
-                      plat::Gbk("恭喜您，您的等级达到%d级，我们已将您的奖品通过短信发送给您，请注意查收！"),
-                      m_levelPrize);
-        m_levelPrize = -1;
-    } else if (m_onlineMinutes >= 0) {
-        std::snprintf(
-            text, sizeof text,
-            plat::Gbk("恭喜您，您的在线时长超过%d分钟，我们已将您的奖品通过短信发送给您，请注意查收！"),
-            m_onlineMinutes);
-        m_onlineMinutes = -1;
-    } else if (m_unreadMail) {
-        std::snprintf(text, sizeof text, "%s",
-                      plat::Gbk("尊敬的玩家，您的信箱中有新邮件，需要现在查看吗？"));
-    } else {
-        ShowMailButtons(false);
-        return;
-    }
-    ShowMailButtons(true);
-    if (g_pZorUIMgr) {
-        CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(4, false);
-        g_pZorUIMgr->SetMessageText(text);
-        if (box) {
-            box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnPrizeNoticeAnswer));
-        }
+    if (CNoticeBoxDlg* box = ShowPrizeNotice(&m_levelPrize, &m_onlineMinutes, m_unreadMail)) {
+        box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnPrizeNoticeAnswer));
     }
 }
 

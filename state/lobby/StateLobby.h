@@ -14,6 +14,7 @@
 #include "state/lobby/LobbyOwnPanel.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyPets.h"
+#include "state/lobby/LobbyRoomTable.h"
 #include "state/lobby/LobbyUserLists.h"
 
 class CAddFriendDlg;
@@ -222,6 +223,7 @@ private:
 
     // The room list.
     std::vector<RoomEntry> m_rooms;
+    CLobbyRoomTable m_roomTable{m_rooms, m_filter};
     std::vector<RoomEntry> m_allRooms;
     std::vector<const RoomEntry*> m_waitingRooms;
     int32_t m_firstShown = 0;
