@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "system/Kernel.h"
+#include "system/LogMgr.h"
 #include "tests/state/LobbyWorld.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
@@ -272,6 +273,62 @@ TEST_F(MatchLobby, TheSharedHandlersKeepTheirMatchDifferences) {
     World().Deliver(world::MailList({}));
     World().Deliver(world::MailList({}));
     EXPECT_EQ(World().CountSent(7000), 1);
+}
+
+TEST_F(MatchLobby, ItsOwnBrokenMessagesAreDroppedWithOneWarning) {
+    CStateMatchLobby* lobby = Enter(5);
+    ASSERT_NE(lobby, nullptr);
+    g_pZorUIMgr->CloseMessageBox();
+    using world::Break;
+    auto snapshot = [lobby] {
+        std::string out = std::to_string(lobby->MatchEnd()) + "," +
+                          std::to_string(lobby->ClockRunning()) + "," +
+                          std::to_string(Number("bonus")) + "," +
+                          std::to_string(lobby->Departure().Started()) + "," +
+                          std::to_string(g_pZorUIMgr->GetMessageBox() != nullptr) + "," +
+                          std::to_string(World().net->sent.size());
+        for (const std::string& text : g_pRoomMgr->stagePrizeTexts) {
+            out += "|" + text;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        CMsg (*build)(Break);
+    };
+    const Case cases[] = {
+        {"2501", [](Break b) { return world::MatchTime(5000, b); }},
+        {"2510", [](Break b) { return world::MatchBonus(70, b); }},
+        {"4059", [](Break b) { return world::StagePrizes({"a", "", "c"}, b); }},
+        {"3003", [](Break b) { return world::JoinRefused(-1, b); }},
+        {"2005", [](Break b) {
+             world::RoomHeader h;
+             const uint32_t values[3] = {};
+             return world::CreateRoomReply(h, 0, 0, 1, 1, values, 0, b);
+         }},
+    };
+    for (const Case& c : cases) {
+        const CMsg whole = c.build({});
+        const std::size_t size = whole.Body().size();
+        std::vector<Break> drops = {{Break::NoTerminator, 0}};
+        for (std::size_t cut : {std::size_t{0}, std::size_t{1}, size / 2, size - 1}) {
+            drops.push_back({Break::Cut, static_cast<uint32_t>(cut)});
+        }
+        for (const Break& b : drops) {
+            const CMsg broken = c.build(b);
+            if (broken.Body() == whole.Body()) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.what) + " break " + std::to_string(b.kind) + " " +
+                         std::to_string(b.value));
+            const std::string before = snapshot();
+            const uint32_t warnings = g_pLogMgr->CurrentSink()->EventCount();
+            World().Deliver(broken);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(g_pLogMgr->CurrentSink()->EventCount() - warnings, 1u);
+        }
+    }
+    EXPECT_TRUE(World().net->connected);
 }
 
 } // namespace
