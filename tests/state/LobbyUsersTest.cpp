@@ -103,6 +103,11 @@ TEST_F(LobbyUsers, AnArrivalBeforeTheLastPageChangesNothing) {
     EXPECT_EQ(Keys("AllUserList"), (std::vector<std::string>{"Alice", "Zed"}));
     World().Deliver(world::UserList({ChannelUser("Alice", 1)}));
     EXPECT_EQ(Keys("AllUserList").size(), 2u) << "a last page again lists nobody twice";
+    for (world::Break::Kind kind : {world::Break::LongName, world::Break::EmptyName}) {
+        World().Deliver(world::ChannelEnter("Eve", 3, 0, 1, world::kNoItem, {kind, 0}));
+    }
+    EXPECT_EQ(Keys("AllUserList").size(), 2u) << "no name, or one over 32 bytes: dropped";
+    EXPECT_EQ(g_pUserMgr->GetUserCount(), 2);
 }
 
 TEST_F(LobbyUsers, ArrivalsTakeTheirRowsAndDeparturesLeaveTheChannelList) {
