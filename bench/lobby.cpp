@@ -343,11 +343,13 @@ int Run() {
         Deliver(leave);
         Deliver(enter);
         userPairs.push_back(Since(t) * 1000.0);
-        // Each of the pair: the channel row, a friend's or black-listed row, the family list.
+        // Each of the pair: the channel row, a friend's or black-listed row, and for a
+        // family member the family list built again.
         const bool listed = i < kUserFriends ||
                             (i >= kUserFriends + kFamilyMembers &&
                              i < kUserFriends + kFamilyMembers + kBlackListed);
-        rowsChanged += 2 * (1 + (listed ? 1 : 0) + kFamilyMembers);
+        const bool member = i >= kUserFriends && i < kUserFriends + kFamilyMembers;
+        rowsChanged += 2 * (1 + (listed ? 1 : 0) + (member ? kFamilyMembers : 0));
     }
     const int channelRowsAfter = allUsers ? allUsers->RowCount() : 0;
 

@@ -63,6 +63,23 @@ void OfflineRow(CCtlReportList* list, const char* name, const LobbyUserPictures&
     list->SetCellAnimation(row, 4, pictures.emptyIcon);
 }
 
+// True when the family record lists the name: only a member's arrival or departure can
+// change what the family list shows.
+bool FamilyMember(const char* name) {
+    const FamilyRecord* family = g_pFamilyInfo ? &g_pFamilyInfo->Family() : nullptr;
+    if (!family || family->familyName[0] == '\0') {
+        return false;
+    }
+    const std::string key = FoldUserName(name);
+    for (const FamilyRow& row : family->members) {
+        if (FoldUserName(std::string(row.name, strnlen(row.name, kFamilyNameBytes)).c_str()) ==
+            key) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string Gbk(const char* utf8) {
     return plat::Gbk(utf8);
 }
@@ -208,7 +225,9 @@ bool CLobbyUserLists::OnChannelEnter(CMsg& msg) {
             InsertUserRow(*friends, 0, *user, m_pictures, false, kWhiteName);
         }
     }
-    RebuildFamily();
+    if (FamilyMember(user->name)) {
+        RebuildFamily();
+    }
     if (CCtlReportList* black = FindUserList("BlackList")) {
         const int32_t row = black->FindItem(user->name);
         if (row >= 0) {
@@ -236,7 +255,9 @@ bool CLobbyUserLists::OnChannelLeave(CMsg& msg) {
     OfflineRow(FindUserList("BlackList"), user->name, m_pictures);
     // Cleared before the family list is built again, so the member shows offline there too.
     user->inChannel = 0;
-    RebuildFamily();
+    if (FamilyMember(user->name)) {
+        RebuildFamily();
+    }
     return true;
 }
 
