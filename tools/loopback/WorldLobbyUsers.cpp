@@ -210,6 +210,9 @@ void CLoopbackWorld::AttachLobbyUsers() {
 }
 
 void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
+    if (s.companion) {
+        return; // the desktop companion is in no lobby
+    }
     const MatchScript& m = m_world.match;
     if (s.matchAt != 0 && s.room < 0) {
         const uint64_t since = now - s.matchAt;
