@@ -20,18 +20,18 @@ namespace {
 using test::World;
 
 // The box's text once its screen is built (a frame).
-std::string BoxText() {
+std::string LnBoxText() {
     World().Frame();
     auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
     return g_pZorUIMgr->GetMessageBox() && label ? label->GetText() : std::string();
 }
 
-std::string Label(const char* name) {
+std::string LnLabel(const char* name) {
     auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
     return label ? label->GetText() : "<none>";
 }
 
-bool Shown(const char* name) {
+bool LnShown(const char* name) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     return c && c->IsVisible();
 }
@@ -93,7 +93,7 @@ TEST_F(LobbyNotices, ProposalResultsShowTheirTextsAndAskForTheOwnRecord) {
         World().ClearSent();
         World().Deliver(world::ProposalResult(c.answer, c.result, "Pam"));
         if (c.text) {
-            EXPECT_EQ(BoxText(), plat::Gbk(c.text));
+            EXPECT_EQ(LnBoxText(), plat::Gbk(c.text));
         } else {
             EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr);
         }
@@ -113,7 +113,7 @@ TEST_F(LobbyNotices, ProposalResultsShowTheirTextsAndAskForTheOwnRecord) {
         World().ClearSent();
         World().Deliver(world::RingChangeResult(c.answer, c.result, 3));
         if (c.text) {
-            EXPECT_EQ(BoxText(), plat::Gbk(c.text));
+            EXPECT_EQ(LnBoxText(), plat::Gbk(c.text));
         } else {
             EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr);
         }
@@ -125,7 +125,7 @@ TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
     World().Deliver(world::Proposal(2, "Pam", 5, "always"));
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr) << "only kind 1";
     World().Deliver(world::Proposal(1, "Pam", 5, "always"));
-    EXPECT_EQ(BoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\nalways\n你愿意吗？")));
+    EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\nalways\n你愿意吗？")));
     struct Answer {
         uintptr_t result;
         int accept; // -1: no fields
@@ -156,11 +156,11 @@ TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
         vow += plat::Gbk("爱");
     }
     World().Deliver(world::Proposal(1, "Pam", 5, "x" + vow));
-    EXPECT_EQ(BoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\n")) + "x" + vow.substr(0, 98) +
+    EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\n")) + "x" + vow.substr(0, 98) +
                              plat::Gbk("\n你愿意吗？"));
 
     World().Deliver(world::RingChange(1, 4));
-    EXPECT_EQ(BoxText(), std::string(plat::Gbk("您的另一半希望把戒指换为红宝石戒指")));
+    EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("您的另一半希望把戒指换为红宝石戒指")));
     m_lobby->OnRingChangeAnswer(CNoticeBoxDlg::kYes);
     CMsg m = *World().LastSent(6510);
     m.Clear();
@@ -195,7 +195,7 @@ TEST_F(LobbyNotices, ExplorationsKeepFiveItemsAndRewardPointsOnlyIntoAFreeSlot) 
         CRiskResultDlg* dlg = Exploration();
         if (c.count < 0) {
             EXPECT_EQ(dlg, nullptr);
-            EXPECT_EQ(BoxText(), plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
+            EXPECT_EQ(LnBoxText(), plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
             continue;
         }
         ASSERT_NE(dlg, nullptr);
@@ -218,7 +218,7 @@ TEST_F(LobbyNotices, ExplorationsKeepFiveItemsAndRewardPointsOnlyIntoAFreeSlot) 
 
     World().ClearSent();
     World().Deliver(world::PetOuting(6));
-    EXPECT_EQ(BoxText(), plat::Gbk("宠物在网吧玩了会【Korvalin】，心情大好 "));
+    EXPECT_EQ(LnBoxText(), plat::Gbk("宠物在网吧玩了会【Korvalin】，心情大好 "));
     World().Deliver(world::PetOuting(0, 1));
     EXPECT_EQ(World().CountSent(2000), 2);
 }
@@ -232,19 +232,19 @@ TEST_F(LobbyNotices, ThePetsItemsDressThePetAndShowThePanel) {
     other.id = 1020002;
     World().Own();
     World().Deliver(world::PetItems({worn, other}));
-    EXPECT_TRUE(Shown("Pet"));
-    EXPECT_FALSE(Shown("PetShow"));
-    EXPECT_FALSE(Shown("PetAvatarShow"));
+    EXPECT_TRUE(LnShown("Pet"));
+    EXPECT_FALSE(LnShown("PetShow"));
+    EXPECT_FALSE(LnShown("PetAvatarShow"));
     EXPECT_EQ(m_lobby->Pets().Items().size(), 2u);
 
     CPetEntry& pet = OwnPet();
     World().Deliver(world::PetItems({worn, other}));
-    EXPECT_FALSE(Shown("Pet"));
-    EXPECT_TRUE(Shown("PetBG"));
+    EXPECT_FALSE(LnShown("Pet"));
+    EXPECT_TRUE(LnShown("PetBG"));
     EXPECT_TRUE(g_pZorUIMgr->FindControl("PetBG")->IsDisabled());
-    EXPECT_TRUE(Shown("PetShow"));
-    EXPECT_TRUE(Shown("PetAvatarShow"));
-    EXPECT_FALSE(Shown("expre"));
+    EXPECT_TRUE(LnShown("PetShow"));
+    EXPECT_TRUE(LnShown("PetAvatarShow"));
+    EXPECT_FALSE(LnShown("expre"));
     EXPECT_EQ(pet.petItems[0], kEmptyItem);
     EXPECT_EQ(pet.petItems[1], 1040000);
     EXPECT_EQ(pet.petItems[2], kEmptyItem);
@@ -260,7 +260,7 @@ TEST_F(LobbyNotices, ThePetsItemsDressThePetAndShowThePanel) {
 TEST_F(LobbyNotices, ThePetButtonWithoutAPetSaysSo) {
     World().Own();
     m_lobby->OnPetClick(0, 0, 0);
-    EXPECT_EQ(BoxText(), plat::Gbk("您还没有宠物，快去商店抱一只回来吧！"));
+    EXPECT_EQ(LnBoxText(), plat::Gbk("您还没有宠物，快去商店抱一只回来吧！"));
     g_pZorUIMgr->CloseMessageBox();
     OwnPet();
     m_lobby->OnPetClick(0, 0, 0);
@@ -315,23 +315,23 @@ TEST_F(LobbyNotices, ThePetSpeaksBySatietyAndMoodOncePerCycle) {
                 World().Frame();
             };
             at(29501);
-            EXPECT_EQ(Shown("Bubble"), !first.empty());
+            EXPECT_EQ(LnShown("Bubble"), !first.empty());
             at(30001);
-            EXPECT_EQ(Shown("expre"), !first.empty());
+            EXPECT_EQ(LnShown("expre"), !first.empty());
             at(35001);
-            EXPECT_FALSE(Shown("expre"));
-            EXPECT_EQ(Label("labeltext"), first);
+            EXPECT_FALSE(LnShown("expre"));
+            EXPECT_EQ(LnLabel("labeltext"), first);
             at(38001);
-            EXPECT_FALSE(Shown("Bubble"));
-            EXPECT_EQ(Label("labeltext"), "");
+            EXPECT_FALSE(LnShown("Bubble"));
+            EXPECT_EQ(LnLabel("labeltext"), "");
             at(59501);
-            EXPECT_EQ(Shown("Bubble"), !second.empty());
+            EXPECT_EQ(LnShown("Bubble"), !second.empty());
             at(60001);
-            EXPECT_EQ(Shown("expre"), !second.empty());
+            EXPECT_EQ(LnShown("expre"), !second.empty());
             at(65001);
-            EXPECT_EQ(Label("labeltext"), second);
+            EXPECT_EQ(LnLabel("labeltext"), second);
             at(68001);
-            EXPECT_FALSE(Shown("Bubble"));
+            EXPECT_FALSE(LnShown("Bubble"));
             EXPECT_EQ(m_lobby->Pets().CycleStart(), start + 68001);
         }
     }

@@ -23,21 +23,21 @@ namespace {
 
 using test::World;
 
-test::FakeNormalTimer& ServerClock() {
+test::FakeNormalTimer& MlServerClock() {
     return *dynamic_cast<test::FakeNormalTimer*>(g_pKernel->GetNormalTimer());
 }
 
-uint32_t Number(const char* name) {
+uint32_t MlNumber(const char* name) {
     auto* n = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl(name));
     return n ? static_cast<uint32_t>(n->m_value) : 9999;
 }
 
-bool Shown(const char* name) {
+bool MlShown(const char* name) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     return c && c->IsVisible();
 }
 
-std::vector<std::string> Keys(const char* name) {
+std::vector<std::string> MlKeys(const char* name) {
     std::vector<std::string> keys;
     auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
     for (int32_t row = 0; list && row < list->RowCount(); ++row) {
@@ -48,13 +48,13 @@ std::vector<std::string> Keys(const char* name) {
     return keys;
 }
 
-std::string BoxText() {
+std::string MlBoxText() {
     World().Frame();
     auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
     return g_pZorUIMgr->GetMessageBox() && label ? label->GetText() : std::string();
 }
 
-int NpcLines() {
+int MlNpcLines() {
     auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
     return list ? list->GetItemCount() : -1;
 }
@@ -93,15 +93,15 @@ TEST_F(MatchLobby, StartsWithItsExchangeAndShowsItsModePicture) {
     EXPECT_EQ(World().SentIds(),
               (std::vector<uint16_t>{2000, 2073, 2010, 2002, 2031, 6000, 2509, 2500}));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Shown(("gamemode" + std::to_string(i)).c_str()), i == 2) << i;
+        EXPECT_EQ(MlShown(("gamemode" + std::to_string(i)).c_str()), i == 2) << i;
     }
     for (const char* hidden : {"Stage0", "Stage4", "roomname0", "room4", "roomplayer4_5", "web1"}) {
-        EXPECT_FALSE(Shown(hidden)) << hidden;
+        EXPECT_FALSE(MlShown(hidden)) << hidden;
     }
-    EXPECT_TRUE(Shown("bonus"));
+    EXPECT_TRUE(MlShown("bonus"));
     World().Deliver(world::MatchBonus(5000));
-    EXPECT_EQ(Number("bonus"), 5000u);
-    EXPECT_EQ(BoxText(), plat::Gbk("与服务器连接中……"));
+    EXPECT_EQ(MlNumber("bonus"), 5000u);
+    EXPECT_EQ(MlBoxText(), plat::Gbk("与服务器连接中……"));
     World().Deliver(world::OwnInfo([] {
         world::OwnPlayer p;
         p.name = "Alice";
@@ -114,9 +114,9 @@ TEST_F(MatchLobby, StartsWithItsExchangeAndShowsItsModePicture) {
 TEST_F(MatchLobby, TheClockCountsDownAndTicksTheLastSecondsOnce) {
     CStateMatchLobby* lobby = Enter(5);
     ASSERT_NE(lobby, nullptr);
-    ServerClock().now = 1000000;
+    MlServerClock().now = 1000000;
     World().Frame();
-    EXPECT_EQ(Number("time_minute"), 0u) << "nothing before the match time";
+    EXPECT_EQ(MlNumber("time_minute"), 0u) << "nothing before the match time";
     struct Case {
         uint32_t left;
         uint32_t minutes, seconds;
@@ -124,8 +124,8 @@ TEST_F(MatchLobby, TheClockCountsDownAndTicksTheLastSecondsOnce) {
     };
     World().Deliver(world::MatchTime(1000000 + 3600000 + 65000));
     World().Frame();
-    EXPECT_EQ(Number("time_minute"), 1u) << "an hour and more: the rest of the hour";
-    EXPECT_EQ(Number("time_second"), 5u);
+    EXPECT_EQ(MlNumber("time_minute"), 1u) << "an hour and more: the rest of the hour";
+    EXPECT_EQ(MlNumber("time_second"), 5u);
     World().Deliver(world::MatchTime(1000000 + 95000));
     const Case cases[] = {
         {95000, 1, 35, 9}, {9500, 0, 9, 8}, {9000, 0, 9, 8}, {8200, 0, 8, 7}, {7900, 0, 7, 6},
@@ -134,16 +134,16 @@ TEST_F(MatchLobby, TheClockCountsDownAndTicksTheLastSecondsOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
-        ServerClock().now = 1000000 + 95000 - c.left;
+        MlServerClock().now = 1000000 + 95000 - c.left;
         World().Frame();
-        EXPECT_EQ(Number("time_minute"), c.minutes);
-        EXPECT_EQ(Number("time_second"), c.seconds);
+        EXPECT_EQ(MlNumber("time_minute"), c.minutes);
+        EXPECT_EQ(MlNumber("time_second"), c.seconds);
         EXPECT_EQ(lobby->CountdownSound(), c.soundNext) << "each second's sound once";
     }
-    ServerClock().now = 1000000 + 200000;
+    MlServerClock().now = 1000000 + 200000;
     World().Frame();
-    EXPECT_EQ(Number("time_second"), 0u) << "past the end the labels keep their values";
-    ServerClock().now = 0;
+    EXPECT_EQ(MlNumber("time_second"), 0u) << "past the end the labels keep their values";
+    MlServerClock().now = 0;
 }
 
 TEST_F(MatchLobby, TheStageServerHidesTheBonusAndAnnouncesTheNpcsEveryThirtySeconds) {
@@ -151,21 +151,21 @@ TEST_F(MatchLobby, TheStageServerHidesTheBonusAndAnnouncesTheNpcsEveryThirtySeco
     ASSERT_NE(lobby, nullptr);
     EXPECT_EQ(lobby->ServerType(), 6);
     World().Deliver(world::MatchBonus(5000));
-    EXPECT_FALSE(Shown("bonus"));
+    EXPECT_FALSE(MlShown("bonus"));
     World().Frame();
-    const int line = NpcLines(); // the rows one notice takes
+    const int line = MlNpcLines(); // the rows one notice takes
     EXPECT_GT(line, 0) << "on the first step";
     World().clock->time += 29000;
     World().Frame();
-    EXPECT_EQ(NpcLines(), line);
+    EXPECT_EQ(MlNpcLines(), line);
     World().clock->time += 1000;
     World().Frame();
-    EXPECT_EQ(NpcLines(), 2 * line);
+    EXPECT_EQ(MlNpcLines(), 2 * line);
 
     ASSERT_NE(Enter(5), nullptr);
     World().clock->time += 60000;
     World().Frames(2);
-    EXPECT_EQ(NpcLines(), 0) << "never on a match server";
+    EXPECT_EQ(MlNpcLines(), 0) << "never on a match server";
 }
 
 TEST_F(MatchLobby, TheLeaveLockHoldsThePlayerUntilTheServerLetsGo) {
@@ -200,7 +200,7 @@ TEST_F(MatchLobby, ASeatLeadsToTheMatchOrStageRoomAndARefusalStays) {
         ASSERT_NE(lobby, nullptr);
         g_pZorUIMgr->CloseMessageBox();
         World().Deliver(world::JoinRefused(-2));
-        EXPECT_EQ(BoxText(), plat::Gbk("该房间已满"));
+        EXPECT_EQ(MlBoxText(), plat::Gbk("该房间已满"));
         EXPECT_FALSE(lobby->Departure().Started());
         world::RoomHeader h;
         h.number = 3;
@@ -230,7 +230,7 @@ TEST_F(MatchLobby, TheSharedHandlersKeepTheirMatchDifferences) {
     World().Deliver(world::NameList(2032, {"Zed", "Pam"}));
     ASSERT_FALSE(World().SentIds().empty());
     EXPECT_EQ(World().SentIds()[0], 4058);
-    EXPECT_EQ(Keys("FriendList"), (std::vector<std::string>{"Zed", "Pam"}));
+    EXPECT_EQ(MlKeys("FriendList"), (std::vector<std::string>{"Zed", "Pam"}));
     EXPECT_EQ(g_pUserMgr->friendCount, 2);
 
     // A friend added: the list is asked for again, not edited.
@@ -238,16 +238,16 @@ TEST_F(MatchLobby, TheSharedHandlersKeepTheirMatchDifferences) {
     World().Deliver(world::NameList(2060, {"Yan"}));
     World().Deliver(world::NameReply(2034, "Yan"));
     EXPECT_EQ(World().CountSent(2031), 1);
-    EXPECT_EQ(Keys("FriendList"), (std::vector<std::string>{"Zed", "Pam"}));
-    EXPECT_TRUE(Keys("BlackList").empty());
+    EXPECT_EQ(MlKeys("FriendList"), (std::vector<std::string>{"Zed", "Pam"}));
+    EXPECT_TRUE(MlKeys("BlackList").empty());
     EXPECT_EQ(g_pUserMgr->friendCount, 2);
 
     // Arrivals: no partner rule; a friend refreshed where it is.
     World().Deliver(world::ChannelEnter("Pam", 9, 0, 1, world::kNoItem));
     World().Deliver(world::ChannelEnter("Mat", 9, 0, 0, world::kNoItem));
     World().Deliver(world::ChannelEnter("Zed", 4, 1, 1, world::kNoItem));
-    EXPECT_EQ(Keys("AllUserList"), (std::vector<std::string>{"Alice", "Mat", "Bob", "Pam", "Zed"}));
-    EXPECT_EQ(Keys("FriendList"), (std::vector<std::string>{"Zed", "Pam"})) << "in place";
+    EXPECT_EQ(MlKeys("AllUserList"), (std::vector<std::string>{"Alice", "Mat", "Bob", "Pam", "Zed"}));
+    EXPECT_EQ(MlKeys("FriendList"), (std::vector<std::string>{"Zed", "Pam"})) << "in place";
 
     // The family list: every 7509 rebuilds; unknown members get no row.
     world::Family f;
@@ -259,7 +259,7 @@ TEST_F(MatchLobby, TheSharedHandlersKeepTheirMatchDifferences) {
     rows[2].name = "Pam";
     World().Deliver(world::MemberList(0, true, rows));
     World().Deliver(world::MemberList(1, true, rows));
-    EXPECT_EQ(Keys("FamilyList"), (std::vector<std::string>{"Pam", "Yan"}));
+    EXPECT_EQ(MlKeys("FamilyList"), (std::vector<std::string>{"Pam", "Yan"}));
 
     // The status push leaves the family list alone.
     World().Deliver(world::UserStatus("Pam", 7));
@@ -283,7 +283,7 @@ TEST_F(MatchLobby, ItsOwnBrokenMessagesAreDroppedWithOneWarning) {
     auto snapshot = [lobby] {
         std::string out = std::to_string(lobby->MatchEnd()) + "," +
                           std::to_string(lobby->ClockRunning()) + "," +
-                          std::to_string(Number("bonus")) + "," +
+                          std::to_string(MlNumber("bonus")) + "," +
                           std::to_string(lobby->Departure().Started()) + "," +
                           std::to_string(g_pZorUIMgr->GetMessageBox() != nullptr) + "," +
                           std::to_string(World().net->sent.size());
