@@ -5,6 +5,9 @@
 // expressions, banned words, whispers, speakers) through the filter, AppendChatLine and the
 // text list. Rounds alternate; medians of 360 frames each. Then the cost of one room push
 // (2006: read, filter, sort, rebuild, page fill) without drawing, against the idle frame.
+// Then user pushes without drawing: a channel of 300 users in AllUserList, 50 of them
+// friends, 30 family members, 10 black-listed; each of the 300 leaves (2027) and comes back
+// (2026), the user manager first, then all four lists; the median cost of the pair.
 // Run under a display (xvfb-run).
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlListCtrl.h"
 #include "ZorUIMgr.h"
 #include "bench/ClientBench.h"
 #include "data/ChatMgr.h"
@@ -38,6 +42,7 @@
 #include "tests/support/FakeServices.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 
 namespace {
 
@@ -53,6 +58,10 @@ constexpr int kWarmUp = 30;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 60; // 360 measured frames per arm
 constexpr int kPushes = 600;
+constexpr int kChannelUsers = 300;
+constexpr int kUserFriends = 50;
+constexpr int kFamilyMembers = 30;
+constexpr int kBlackListed = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -181,6 +190,7 @@ int Run() {
     own.name = "Mira";
     own.level = 27;
     own.experience = 48210;
+    own.familyName = "Moon";
     Deliver(world::OwnInfo(own));
     Deliver(world::Bag({}));
     std::vector<world::LobbyRoom> rooms;
@@ -247,6 +257,61 @@ int Run() {
         pushes.push_back(Since(t) * 1000.0);
     }
 
+    // User pushes, without drawing.
+    auto userName = [](int i) { return "user" + std::to_string(i); };
+    std::vector<world::User> channel(kChannelUsers);
+    for (int i = 0; i < kChannelUsers; ++i) {
+        channel[static_cast<std::size_t>(i)].name = userName(i);
+        channel[static_cast<std::size_t>(i)].level = i % 90 + 1;
+        channel[static_cast<std::size_t>(i)].sex = static_cast<uint8_t>(i % 2);
+        channel[static_cast<std::size_t>(i)].listed = static_cast<uint8_t>(i % 3 != 0);
+        channel[static_cast<std::size_t>(i)].room = i % 5 == 0 ? i % 200 : -1;
+    }
+    // The earlier arm's friends leave the channel: these 300 fill it.
+    CUserMgr::Iterator it;
+    for (CPlayerInfo* u = g_pUserMgr->GetFirstUser(&it); u; u = g_pUserMgr->GetNextUser(&it)) {
+        u->inChannel = 0;
+    }
+    Deliver(world::UserList(channel));
+    std::vector<std::string> userFriends, black;
+    for (int i = 0; i < kUserFriends; ++i) {
+        userFriends.push_back(userName(i));
+    }
+    for (int i = 0; i < kBlackListed; ++i) {
+        black.push_back(userName(kUserFriends + kFamilyMembers + i));
+    }
+    Deliver(world::NameList(2032, userFriends));
+    Deliver(world::NameList(2060, black));
+    world::Family family;
+    family.name = "Moon";
+    Deliver(world::FamilyInfo(family));
+    std::vector<world::FamilyRow> members(kFamilyMembers);
+    for (int i = 0; i < kFamilyMembers; ++i) {
+        members[static_cast<std::size_t>(i)].name = userName(kUserFriends + i);
+    }
+    Deliver(world::MemberList(1, true, members));
+    auto* allUsers = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("AllUserList"));
+    const int channelRows = allUsers ? allUsers->RowCount() : 0;
+    std::vector<double> userPairs;
+    long rowsChanged = 0;
+    for (int i = 0; i < kChannelUsers; ++i) {
+        const world::User& u = channel[static_cast<std::size_t>(i)];
+        CMsg leave = world::ChannelLeave(u.name);
+        CMsg enter = world::ChannelEnter(u.name, u.level, u.sex, u.listed, world::kNoItem);
+        const auto t = Clock::now();
+        Deliver(leave);
+        Deliver(enter);
+        userPairs.push_back(Since(t) * 1000.0);
+        // Each of the pair: the channel row, a friend's or black-listed row, and for a
+        // family member the family list built again.
+        const bool listed = i < kUserFriends ||
+                            (i >= kUserFriends + kFamilyMembers &&
+                             i < kUserFriends + kFamilyMembers + kBlackListed);
+        const bool member = i >= kUserFriends && i < kUserFriends + kFamilyMembers;
+        rowsChanged += 2 * (1 + (listed ? 1 : 0) + (member ? kFamilyMembers : 0));
+    }
+    const int channelRowsAfter = allUsers ? allUsers->RowCount() : 0;
+
     client->root.ShutdownSystems();
     client->root.DestroySingletons();
 
@@ -260,15 +325,23 @@ int Run() {
     std::printf("busy (%d lines a second): median %.3f ms over %zu frames, %d lines, %zu lit\n",
                 kLinesPerSecond, busyMs, busy.size(), lines, busyLit);
     std::printf("one 2006 push: median %.3f us over %zu\n", pushUs, pushes.size());
+    const double userUs = Median(userPairs);
+    const double userRatio = idleMs > 0 ? 100.0 * (userUs / 1000.0) / idleMs : 0;
+    std::printf("user pushes: %zu pairs of 2027 and 2026 over %d channel rows (%d after), "
+                "%ld rows changed, median pair %.3f us\n",
+                userPairs.size(), channelRows, channelRowsAfter, rowsChanged, userUs);
     const double busyRatio = idleMs > 0 ? busyMs / idleMs : 0;
     const double burstRatio = idleMs > 0 ? 100.0 * (pushUs / 1000.0) / idleMs : 0;
     std::printf("RESULT rooms=%d friends=%d lines_per_s=%d idle_ms=%.3f busy_ms=%.3f "
                 "busy_ratio=%.3f room_update_us=%.3f room_burst_ratio=%.3f idle_frames=%zu "
-                "busy_frames=%zu idle_lit=%zu busy_lit=%zu lines=%d pushes=%zu\n",
+                "busy_frames=%zu idle_lit=%zu busy_lit=%zu lines=%d pushes=%zu users=%d "
+                "user_push_us=%.3f user_burst_ratio=%.3f user_pushes=%zu\n",
                 kRoomsShown, kFriends, kLinesPerSecond, idleMs, busyMs, busyRatio, pushUs,
-                burstRatio, idle.size(), busy.size(), idleLit, busyLit, lines, pushes.size());
+                burstRatio, idle.size(), busy.size(), idleLit, busyLit, lines, pushes.size(),
+                kChannelUsers, userUs, userRatio, 2 * userPairs.size());
     if (idle.empty() || busy.empty() || idleLit == 0 || busyLit == 0 || lines == 0 ||
-        pushes.empty()) {
+        pushes.empty() || userPairs.empty() || channelRows < kChannelUsers ||
+        channelRowsAfter < kChannelUsers) {
         std::fprintf(stderr, "bench-lobby: an arm did no work\n");
         return 1;
     }

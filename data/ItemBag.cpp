@@ -21,11 +21,7 @@ CItemBag::~CItemBag() {
     }
 }
 
-bool CItemBag::OnNetMessage(CMsg& msg) {
-    if (msg.GetID() != 7001) {
-        return true;
-    }
-    CMsgReader r(msg);
+bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out) {
     const uint32_t count = r.Get<uint32_t>();
     std::vector<BagItemRecord> items;
     if (r.Count(count, kItemMinBytes)) {
@@ -41,6 +37,19 @@ bool CItemBag::OnNetMessage(CMsg& msg) {
         items.push_back(item);
     }
     if (!r.Ok()) {
+        return false;
+    }
+    out = std::move(items);
+    return true;
+}
+
+bool CItemBag::OnNetMessage(CMsg& msg) {
+    if (msg.GetID() != 7001) {
+        return true;
+    }
+    CMsgReader r(msg);
+    std::vector<BagItemRecord> items;
+    if (!ReadBagItems(r, items)) {
         return r.Drop("CItemBag::OnNetMessage");
     }
     m_items = std::move(items);

@@ -17,6 +17,12 @@ struct BagItemRecord {
     uint8_t byteB = 0;
 };
 
+class CMsgReader;
+
+// A count and that many owned-item records in the item list's wire layout (7001, 11015);
+// out is replaced only when the whole list reads.
+bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out);
+
 class CItemBag {
 public:
     static constexpr uint32_t kCountedItem = 100876; // its count also goes to the own record

@@ -130,6 +130,8 @@ public:
     int32_t StageTargetScores[kStageCount] = {};
     uint32_t StagePrizeItemsMale[kStageCount] = {};
     uint32_t StagePrizeItemsFemale[kStageCount] = {};
+    // The prize of each stage as the match lobby last heard it (4059); kept over resets.
+    std::string stagePrizeTexts[kStageCount];
     uint8_t gameModeIndex = 0;
     uint8_t leaderPlace = kNoPlace;
     uint8_t speedSync = 0;

@@ -157,6 +157,7 @@ std::string FoldUserName(const char* name) {
 CUserMgr::CUserMgr() {
     g_pUserMgr = this;
     createdAt = plat::timeGetTime();
+    lastPetReport = createdAt;
 }
 
 CUserMgr::~CUserMgr() {

@@ -41,7 +41,9 @@ public:
     // The user messages; false when the message was dropped (the state must not see it).
     bool OnNetMessage(CMsg& msg);
 
-    uint32_t lastPetReport = 0; // timeGetTime of the room's last pet heartbeat (11018)
+    // timeGetTime of the last pet status poll (11018), from the lobby or the room; starts
+    // at the manager's creation.
+    uint32_t lastPetReport = 0;
     int32_t friendCount = 0;    // bounds the room's friend lines (set by the match lobby)
     uint32_t wordA = 0;
     uint32_t wordB = 0;

@@ -4,7 +4,7 @@
 #include "state/play/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
-#include "state/StateMatchLobby.h"
+#include "state/lobby/StateMatchLobby.h"
 #include "state/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
 #include "state/StateMyHouse.h"

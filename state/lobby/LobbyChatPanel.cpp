@@ -96,8 +96,8 @@ void ShowControl(CCtlBase* c, bool on) {
 } // namespace
 
 CLobbyChatPanel::CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& recall,
-                                 const char* popMenu)
-    : m_state(state), m_filter(filter), m_recall(recall), m_popMenu(popMenu) {}
+                                 const char* popMenu, bool match)
+    : m_state(state), m_filter(filter), m_recall(recall), m_popMenu(popMenu), m_match(match) {}
 
 CLobbyChatPanel::~CLobbyChatPanel() = default;
 
@@ -134,7 +134,7 @@ void CLobbyChatPanel::Bind() {
     if (CCtlBase* expression = Find("expression")) {
         expression->List(2).Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnExpressionClick));
     }
-    if (CCtlBase* shortcut = Find("shortcut")) {
+    if (CCtlBase* shortcut = Find(m_match ? "time_minute" : "shortcut")) {
         shortcut->List(0).Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnShortcutKeyDown));
     }
     for (const char* list : {"AllUserList", "FriendList", "FamilyList"}) {
@@ -267,8 +267,10 @@ void CLobbyChatPanel::SendChat() {
         if (auto* friends = dynamic_cast<Ctl2D::CCtlReportList*>(Find("FriendList"))) {
             for (int32_t row = 0; row < friends->RowCount(); ++row) {
                 std::string name;
-                if (friends->GetCellText(row, 4, name) && g_pUserMgr &&
-                    g_pUserMgr->FindUser(name.c_str())) {
+                const CPlayerInfo* user = friends->GetCellText(row, 4, name) && g_pUserMgr
+                                              ? g_pUserMgr->FindUser(name.c_str())
+                                              : nullptr;
+                if (user && (!m_match || user->inChannel)) {
                     CMsg msg;
                     msg.ID(2017) << name << filtered << uint8_t{1};
                     ChatSend(msg);
@@ -345,7 +347,11 @@ void CLobbyChatPanel::OnChatModeClick(uintptr_t, uintptr_t control, uintptr_t) {
     }
     const std::string name = clicked->GetName();
     if (name == "chatmode" || name == "friendchatmode" || name == "Familychatmode") {
-        RebuildPopMenu(true);
+        if (m_match) {
+            ShowControl(Find("chatmodemenu"), true);
+        } else {
+            RebuildPopMenu(true);
+        }
     } else if (name == "chatmode_cur") {
         ShowList(0);
     } else if (name == "chatmode_friend") {
@@ -358,7 +364,9 @@ void CLobbyChatPanel::OnChatModeClick(uintptr_t, uintptr_t control, uintptr_t) {
 }
 
 void CLobbyChatPanel::OnExpressionClick(uintptr_t, uintptr_t, uintptr_t) {
-    RebuildPopMenu(false);
+    if (!m_match) {
+        RebuildPopMenu(false);
+    }
     if (m_picker) {
         m_picker->MoveToCursor();
         m_picker->Show(true);
@@ -508,7 +516,9 @@ void CLobbyChatPanel::OnChat(CMsg& msg) {
     CLobbyReader r(msg, kChatWho);
     std::string sender, text;
     r.Shown(sender, kNameBytes).Shown(text, kTextBytes);
-    r.Get<uint8_t>();
+    if (!m_match) {
+        r.Get<uint8_t>();
+    }
     if (!r.Finish()) {
         return;
     }

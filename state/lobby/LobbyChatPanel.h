@@ -38,7 +38,10 @@ public:
     static constexpr std::size_t kExpressionEditBytes = 259;
     static constexpr int32_t kChatEditBytes = 79;
 
-    CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& recall, const char* popMenu);
+    // match: the match lobby's variant (the pop-up menu built once, keys on time_minute,
+    // 2013 without its last byte, friend chat to friends in the channel only).
+    CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& recall, const char* popMenu,
+                    bool match = false);
     ~CLobbyChatPanel();
     CLobbyChatPanel(const CLobbyChatPanel&) = delete;
     CLobbyChatPanel& operator=(const CLobbyChatPanel&) = delete;
@@ -92,6 +95,7 @@ private:
     CWordFilter& m_filter;
     Recall& m_recall;
     const char* m_popMenu;
+    bool m_match;
     std::string m_talkback;
     std::unique_ptr<CExprPicker> m_picker;
     Ctl2D::CCtlTextList* m_lists[3] = {};

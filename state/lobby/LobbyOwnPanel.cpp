@@ -167,7 +167,9 @@ void CLobbyOwnPanel::OnUserInfo() {
     SendLobbyMsg(msg);
 }
 
-bool CLobbyOwnPanel::OnItemList() {
+bool CLobbyOwnPanel::OnItemList(bool match) {
+    // The match lobby leaves pairs 11 to 13 as they are (their items fall to the body parts).
+    auto kept = [match](int pair) { return pair == kKeptPair || (match && pair >= 11 && pair <= 13); };
     CPlayerInfo* me = Own();
     if (!me) {
         return false;
@@ -177,7 +179,7 @@ bool CLobbyOwnPanel::OnItemList() {
         *ItemCounter(*me, id) = 0;
     }
     for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
-        if (pair != kKeptPair) {
+        if (!kept(pair)) {
             me->functionItems[pair].itemId = kEmptyItem;
         }
     }
@@ -203,6 +205,9 @@ bool CLobbyOwnPanel::OnItemList() {
         }
         bool paired = false;
         for (int pair : kPairOrder) {
+            if (match && pair >= 11 && pair <= 13) {
+                continue;
+            }
             if (me->functionItems[pair].bagSlot == slot) {
                 me->functionItems[pair].itemId = static_cast<int32_t>(item.itemId);
                 paired = true;
@@ -216,7 +221,7 @@ bool CLobbyOwnPanel::OnItemList() {
                 }
             }
         }
-        if (item.itemId == 100876) {
+        if (item.itemId == 100876 && !match) {
             me->item100876Count = count;
         }
     }
@@ -289,7 +294,7 @@ void CLobbyOwnPanel::ShowPair(const CPlayerInfo& partner) {
     show->SetPendingAction(male ? 22 : 23, true);
 }
 
-void CLobbyOwnPanel::SetOwnRowIcon() {
+void CLobbyOwnPanel::SetOwnRowIcon(bool match) {
     const CPlayerInfo* me = Own();
     auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(
         g_pZorUIMgr ? g_pZorUIMgr->FindControl("AllUserList") : nullptr);
@@ -301,7 +306,7 @@ void CLobbyOwnPanel::SetOwnRowIcon() {
     DressEntry entry;
     if (title != kEmptyItem && GetDressTable().Find(title, &entry)) {
         name = "Item2D_PackUse\\" + entry.displayModelName;
-    } else if (me->isListed == 0) {
+    } else if (me->isListed == 0 && !match) {
         name = "Lobby\\twt.an";
     } else {
         name = "Item2D_PackUse\\empty.an";

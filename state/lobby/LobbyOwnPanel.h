@@ -26,12 +26,14 @@ public:
     void OnUserInfo();
     // 7001: the counters and worn items of the own record from the bag; false when there
     // is no own record (nothing done).
-    bool OnItemList();
+    // match: the match lobby's (pairs 11-13 and the 100876 count left alone).
+    bool OnItemList(bool match = false);
     // The own avatar alone; false when a partner's record has to be asked for (2037 sent).
     bool ShowAvatar();
     // The partner's record of 2038 shown beside the own avatar.
     void ShowPair(const CPlayerInfo& partner);
-    void SetOwnRowIcon();
+    // match: the title's picture or the empty one, never the dance-mat icon.
+    void SetOwnRowIcon(bool match = false);
     void SetSpeakerTip();
 
 private:

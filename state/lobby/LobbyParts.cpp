@@ -1,9 +1,13 @@
 #include "state/lobby/LobbyParts.h"
 
+#include <cstdio>
+
 #include "2DControl/BGMgr.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/Control.h"
 #include "ZorUIMgr.h"
 #include "data/MailBox.h"
+#include "platform/text/Gbk.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "system/Kernel.h"
@@ -30,6 +34,75 @@ void SendLobbyMsg(CMsg& msg, int flag) {
     if (g_pKernel && g_pKernel->GetNetHandler()) {
         g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
     }
+}
+
+void SendLobbyRequest(uint16_t id) {
+    CMsg msg;
+    msg.ID(id);
+    SendLobbyMsg(msg);
+}
+
+CNoticeBoxDlg* ShowLobbyBox(int type, const char* text) {
+    if (!g_pZorUIMgr) {
+        return nullptr;
+    }
+    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
+    if (text) {
+        g_pZorUIMgr->SetMessageText(text);
+    }
+    return box;
+}
+
+const char* JoinRefusalText(int32_t code) {
+    switch (code) {
+    case -1:
+        return plat::Gbk("该房间不存在");
+    case -2:
+        return plat::Gbk("该房间已满");
+    case -3:
+        return plat::Gbk("密码输入错误");
+    case -4:
+        return plat::Gbk("该房间正在游戏中");
+    default:
+        return nullptr;
+    }
+}
+
+void ShowLobbyMailButtons(bool unread) {
+    struct Button {
+        const char* name;
+        bool on;
+    };
+    for (const Button b : {Button{"NotesButtonFlash", unread}, Button{"NotesButton", !unread}}) {
+        if (Ctl2D::CCtlBase* c = g_pZorUIMgr ? g_pZorUIMgr->FindControl(b.name) : nullptr) {
+            c->SetVisible(b.on);
+            c->SetEnabled(b.on);
+        }
+    }
+}
+
+CNoticeBoxDlg* ShowPrizeNotice(int32_t* levelPrize, int32_t* onlineMinutes, bool unreadMail) {
+    char text[256];
+    if (*levelPrize >= 0) {
+        std::snprintf(text, sizeof text,
+                      plat::Gbk("恭喜您，您的等级达到%d级，我们已将您的奖品通过短信发送给您，请注意查收！"),
+                      *levelPrize);
+        *levelPrize = -1;
+    } else if (*onlineMinutes >= 0) {
+        std::snprintf(
+            text, sizeof text,
+            plat::Gbk("恭喜您，您的在线时长超过%d分钟，我们已将您的奖品通过短信发送给您，请注意查收！"),
+            *onlineMinutes);
+        *onlineMinutes = -1;
+    } else if (unreadMail) {
+        std::snprintf(text, sizeof text, "%s",
+                      plat::Gbk("尊敬的玩家，您的信箱中有新邮件，需要现在查看吗？"));
+    } else {
+        ShowLobbyMailButtons(false);
+        return nullptr;
+    }
+    ShowLobbyMailButtons(true);
+    return ShowLobbyBox(4, text);
 }
 
 void CLobbyDeparture::Bind() {

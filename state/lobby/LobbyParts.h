@@ -63,3 +63,15 @@ template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
 // Sends a message with flag 1 (the lobby's requests).
 class CMsg;
 void SendLobbyMsg(CMsg& msg, int flag = 1);
+// A request without fields.
+void SendLobbyRequest(uint16_t id);
+// A message box of the type with the text (null: none); the box, or null.
+class CNoticeBoxDlg;
+CNoticeBoxDlg* ShowLobbyBox(int type, const char* text);
+// The text of a join refusal's code (-1 to -4), else null.
+const char* JoinRefusalText(int32_t code);
+// NotesButtonFlash shown and enabled for unread mail, else NotesButton.
+void ShowLobbyMailButtons(bool unread);
+// The first notice that applies after an item list: a level prize, an online-time prize
+// (each consumed: set to -1), unread mail; the box (Yes/No) or null when none applies.
+CNoticeBoxDlg* ShowPrizeNotice(int32_t* levelPrize, int32_t* onlineMinutes, bool unreadMail);

@@ -5,6 +5,7 @@
 
 #include "2DControl/CtlListCtrl.h"
 #include "ZorUIMgr.h"
+#include "character/DressTable.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/lobby/LobbyReader.h"
@@ -15,9 +16,9 @@ constexpr uint32_t kGreyName = 0xFF656565u;
 constexpr const char* kUserRowsWho = "CStateLobby::OnUserList";
 
 Ctl2D::CCtlReportList* UserList(const char* name) {
-    return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr ? g_pZorUIMgr->FindControl(name)
-                                                            : nullptr);
+    return FindUserList(name);
 }
+constexpr int kUserTitlePair = 1;
 
 // result, count, names; false when dropped. Names that cannot key a user are left out.
 bool ReadNames(CMsg& msg, int32_t* result, std::vector<std::string>& names) {
@@ -44,11 +45,40 @@ void GreyRow(Ctl2D::CCtlReportList& list, int32_t row, const std::string& name) 
 }
 
 CPlayerInfo* InChannel(const std::string& name) {
-    CPlayerInfo* user = g_pUserMgr ? g_pUserMgr->FindUser(name.c_str()) : nullptr;
-    return user && user->inChannel ? user : nullptr;
+    return UserInChannel(name.c_str());
 }
 
 } // namespace
+
+Ctl2D::CCtlReportList* FindUserList(const char* name) {
+    return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr ? g_pZorUIMgr->FindControl(name)
+                                                            : nullptr);
+}
+
+CPlayerInfo* UserInChannel(const char* name) {
+    CPlayerInfo* user = g_pUserMgr ? g_pUserMgr->FindUser(name) : nullptr;
+    return user && user->inChannel ? user : nullptr;
+}
+
+int32_t AppendNameRow(Ctl2D::CCtlReportList& list, const char* name) {
+    const int32_t row = list.AddItem(name, false);
+    if (row >= 0) {
+        list.SetItemText(row, 4, name, 0, kGreyName);
+    }
+    return row;
+}
+
+void AppendUserRow(Ctl2D::CCtlReportList& list, const char* name,
+                   const LobbyUserPictures& pictures) {
+    if (const CPlayerInfo* user = UserInChannel(name)) {
+        const int32_t row = list.AddItem(user->name, false);
+        if (row >= 0) {
+            FillUserRow(list, row, *user, pictures);
+        }
+    } else {
+        AppendNameRow(list, name);
+    }
+}
 
 std::string LocationText(int32_t location) {
     if (location == -1) {
@@ -63,7 +93,7 @@ std::string LocationText(int32_t location) {
 }
 
 void FillUserRow(Ctl2D::CCtlReportList& list, int32_t row, const CPlayerInfo& user,
-                 const LobbyUserPictures& pictures) {
+                 const LobbyUserPictures& pictures, bool channelList, uint32_t nameColour) {
     list.SetItemText(row, 0, user.name, list.GetCellFont(row, 0), list.GetCellColor(row, 0));
     list.SetCellValue(row, 1, user.sex == 1 ? pictures.male : pictures.female);
     char level[16];
@@ -71,9 +101,20 @@ void FillUserRow(Ctl2D::CCtlReportList& list, int32_t row, const CPlayerInfo& us
     list.SetItemText(row, 2, level, list.GetCellFont(row, 2), list.GetCellColor(row, 2));
     list.SetItemText(row, 3, LocationText(user.roomNumber).c_str(), list.GetCellFont(row, 3),
                      list.GetCellColor(row, 3));
-    list.SetItemText(row, 4, user.name, list.GetCellFont(row, 4), list.GetCellColor(row, 4));
-    if (user.isListed == 0) {
-        list.SetCellAnimation(row, 4, "Lobby\\twt.an");
+    list.SetItemText(row, 4, user.name, list.GetCellFont(row, 4),
+                     nameColour != 0 ? nameColour : list.GetCellColor(row, 4));
+    if (channelList) {
+        const int32_t title = user.functionItems[kUserTitlePair].itemId;
+        DressEntry entry;
+        if (title >= 200000 && title <= 299999 && GetDressTable().Find(title, &entry)) {
+            list.SetCellAnimation(row, 4, ("Item2D_PackUse\\" + entry.displayModelName).c_str());
+        } else if (user.isListed == 1) {
+            list.SetCellAnimation(row, 4, "Item2D_PackUse\\empty.an");
+        } else {
+            list.SetCellAnimation(row, 4, pictures.matIcon);
+        }
+    } else if (user.isListed == 0) {
+        list.SetCellAnimation(row, 4, pictures.matIcon);
     }
 }
 
@@ -127,7 +168,7 @@ bool OnBlackListAck(CMsg& msg, const LobbyUserPictures& pictures) {
     return true;
 }
 
-bool OnUserStatusAck(CMsg& msg) {
+bool OnUserStatusAck(CMsg& msg, bool familyList) {
     CLobbyReader r(msg, kUserRowsWho);
     char name[CMsgReader::kKeyNameMax + 1];
     const bool named = r.Base().KeyName(name);
@@ -146,6 +187,9 @@ bool OnUserStatusAck(CMsg& msg) {
     const std::string where = LocationText(location);
     for (const char* listName : {"AllUserList", "FriendList", "FamilyList"}) {
         Ctl2D::CCtlReportList* list = UserList(listName);
+        if (!familyList && list == UserList("FamilyList")) {
+            continue;
+        }
         const int32_t row = list ? list->FindItem(user->name) : -1;
         if (row < 0) {
             continue;

@@ -192,6 +192,10 @@ void CStateLobby::Load2DInterface() {
     m_chat.Bind();
     m_own.Bind();
     m_departure.Bind();
+    m_pets.Bind();
+    BindClick("Pet", MakeMemberDelegate(this, &CStateLobby::OnPetClick));
+    BindClick("PetShow", MakeMemberDelegate(this, &CStateLobby::OnPetClick));
+    BindClick("web1", MakeMemberDelegate(this, &CStateLobby::OnWeb1Click));
 
     for (const char* name : {"FriendList", "FamilyList", "BlackList"}) {
         HideAndDisable(name);
@@ -269,8 +273,9 @@ void CStateLobby::Initialize() {
     if (g_pRenderQueue) {
         g_pRenderQueue->DeleteAllNodes();
     }
-    m_userPictures.male = Picture("Lobby\\male.an");
-    m_userPictures.female = Picture("Lobby\\female.an");
+    m_users.Pictures().male = Picture("Lobby\\male.an");
+    m_users.Pictures().female = Picture("Lobby\\female.an");
+    m_users.Pictures().empty = Picture("Lobby\\empty.an");
     m_playerIcons[0] = Picture("Lobby\\player_female.an");
     m_playerIcons[1] = Picture("Lobby\\player_male.an");
     m_playerIcons[2] = Picture("Lobby\\empty.an");
@@ -330,6 +335,9 @@ void CStateLobby::Leave() {
     if (g_pZorUIMgr) {
         if (CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox()) {
             box->m_results.Remove(MakeMemberDelegate(this, &CStateLobby::OnPrizeNoticeAnswer));
+            box->m_results.Remove(MakeMemberDelegate(this, &CStateLobby::OnProposalAnswer));
+            box->m_results.Remove(MakeMemberDelegate(this, &CStateLobby::OnRingChangeAnswer));
+            box->m_results.Remove(MakeMemberDelegate(this, &CStateLobby::OnInviteAnswer));
         }
         g_pZorUIMgr->CreatePopMenu(nullptr);
         g_pZorUIMgr->ClearStateScreen();
@@ -433,6 +441,9 @@ void CStateLobby::MainStep() {
         g_pSoundMgr->UpdateBgmRotation(0);
     }
     m_chat.Step();
+    m_pets.StepMood();
+    m_pets.StepPoll();
+    StepExploration();
     StepDialogs();
     if (!m_effectsStarted) {
         m_effectsStarted = true;
@@ -548,64 +559,20 @@ void CStateLobby::OnWinPress(uintptr_t control, uintptr_t) {
 }
 
 void CStateLobby::OnUserTabClick(uintptr_t, uintptr_t tab, uintptr_t) {
-    static constexpr const char* kTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                                {"FriendButton", "FriendList"},
-                                                {"FamilyButton", "FamilyList"},
-                                                {"BlacklistButton", "BlackList"}};
-    auto address = [](CCtlBase* c) {
-        return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
-    };
-    CCtlBase* friendTab = FindLobbyControl("FriendButton");
-    if (friendTab && address(friendTab) == tab && g_pNoticeQueue &&
-        g_pNoticeQueue->GetCount() > 0) {
-        if (!m_friendNoticeDlg) {
-            m_friendNoticeDlg = std::make_unique<CFriendNoticeDlg>();
-        }
-        CCtlBase* friends = FindLobbyControl("FriendList");
-        if (auto* b = dynamic_cast<CCtl3StateButton*>(friendTab)) {
-            b->SetChecked(friends && friends->IsVisible());
-        }
-        return;
-    }
-    for (const auto& t : kTabs) {
-        if (auto* b = FindLobbyAs<CCtl3StateButton>(t[0])) {
-            b->SetChecked(false);
-        }
-        HideAndDisable(t[1]);
-    }
-    for (const auto& t : kTabs) {
-        CCtlBase* button = FindLobbyControl(t[0]);
-        if (button && address(button) == tab) {
-            if (auto* b = dynamic_cast<CCtl3StateButton*>(button)) {
-                b->SetChecked(true);
-            }
-            ShowAndEnable(FindLobbyControl(t[1]), true);
-        }
+    if (!SwitchUserTab(tab) && !m_friendNoticeDlg) {
+        m_friendNoticeDlg = std::make_unique<CFriendNoticeDlg>();
     }
 }
 
 void CStateLobby::OnUserListRightClick(uintptr_t, uintptr_t row) {
-    static constexpr const char* kTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                                {"FriendButton", "FriendList"},
-                                                {"FamilyButton", "FamilyList"},
-                                                {"BlacklistButton", "BlackList"}};
-    for (const auto& t : kTabs) {
-        auto* b = FindLobbyAs<CCtl3StateButton>(t[0]);
-        if (!b || !b->IsChecked()) {
-            continue;
-        }
-        std::string name;
-        auto* list = FindLobbyAs<CCtlReportList>(t[1]);
-        if (list && list->GetCellText(static_cast<int32_t>(row), 0, name) && !m_profileDlg) {
-            m_profileDlg = std::make_unique<CPlayerInformationDlg>(name.c_str());
-        }
-        return;
+    std::string name;
+    if (CheckedUserRowName(row, name) && !m_profileDlg) {
+        m_profileDlg = std::make_unique<CPlayerInformationDlg>(name.c_str());
     }
 }
 
 void CStateLobby::ShowMailButtons(bool unread) {
-    ShowAndEnable(FindLobbyControl("NotesButtonFlash"), unread);
-    ShowAndEnable(FindLobbyControl("NotesButton"), !unread);
+    ShowLobbyMailButtons(unread);
 }
 
 // ---- Messages ----
@@ -639,43 +606,67 @@ void CStateLobby::OnNetMessage(CMsg& msg) {
     case 7530:
         m_chat.OnNetMessage(msg);
         break;
+    case 2011:
+        m_users.OnChannelUserList(msg);
+        break;
     case 2026:
-        if (m_userListComplete == 0) {
-            OnLaterAck(msg);
+        if (m_users.Complete() == 0) {
+            m_users.OnChannelEnter(msg);
         }
         break;
-    case 2011:
     case 2027:
+        m_users.OnChannelLeave(msg);
+        break;
     case 2034:
     case 2036:
-    case 2058:
     case 2062:
     case 2064:
+        m_users.OnNameReply(msg);
+        break;
     case 7509:
+        m_users.OnFamilyMembers(msg);
+        break;
+    case 2058:
+        OnInviteAck(msg);
+        break;
     case 2047:
+        OnFriendNoticeAck(msg);
+        break;
     case 6501:
+        OnProposalAck(msg);
+        break;
     case 6505:
+        OnProposalResultAck(msg);
+        break;
     case 6507:
+        OnRingChangeAck(msg);
+        break;
     case 6511:
+        OnRingChangeResultAck(msg);
+        break;
     case 11013:
+        OnPetRiskAck(msg);
+        break;
     case 11015:
+        m_pets.OnPetItems(msg);
+        break;
     case 11019:
-        OnLaterAck(msg);
+        m_pets.OnPetStatus(msg);
         break;
     case 2028:
-        OnUserStatusAck(msg);
+        m_users.OnUserStatus(msg);
         break;
     case 2030:
         OnNormalTimeAck(msg);
         break;
     case 2032:
-        OnFriendListAck(msg, m_userPictures);
+        m_users.OnFriendList(msg);
         break;
     case 2038:
         OnPlayerInfoAck(msg);
         break;
     case 2060:
-        OnBlackListAck(msg, m_userPictures);
+        OnBlackListAck(msg, m_users.Pictures());
         break;
     case 2072:
         OnServerConfigAck(msg);
@@ -717,10 +708,6 @@ void CStateLobby::OnNetMessage(CMsg& msg) {
         }
     }
 }
-
-// Temporary: the channel user list, friends, family, invitations, marriage, rings and pets
-// are the second half of the lobby and do nothing yet.
-void CStateLobby::OnLaterAck(CMsg&) {}
 
 void CStateLobby::OnNormalTimeAck(CMsg& msg) {
     CLobbyReader r(msg, kLobbyWho);
@@ -846,32 +833,8 @@ void CStateLobby::OnItemListAck(CMsg&) {
 }
 
 void CStateLobby::ShowNotice() {
-    char text[256];
-    if (m_levelPrize >= 0) {
-        std::snprintf(text, sizeof text,
-                      plat::Gbk("恭喜您，您的等级达到%d级，我们已将您的奖品通过短信发送给您，请注意查收！"),
-                      m_levelPrize);
-        m_levelPrize = -1;
-    } else if (m_onlineMinutes >= 0) {
-        std::snprintf(
-            text, sizeof text,
-            plat::Gbk("恭喜您，您的在线时长超过%d分钟，我们已将您的奖品通过短信发送给您，请注意查收！"),
-            m_onlineMinutes);
-        m_onlineMinutes = -1;
-    } else if (m_unreadMail) {
-        std::snprintf(text, sizeof text, "%s",
-                      plat::Gbk("尊敬的玩家，您的信箱中有新邮件，需要现在查看吗？"));
-    } else {
-        ShowMailButtons(false);
-        return;
-    }
-    ShowMailButtons(true);
-    if (g_pZorUIMgr) {
-        CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(4, false);
-        g_pZorUIMgr->SetMessageText(text);
-        if (box) {
-            box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnPrizeNoticeAnswer));
-        }
+    if (CNoticeBoxDlg* box = ShowPrizeNotice(&m_levelPrize, &m_onlineMinutes, m_unreadMail)) {
+        box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnPrizeNoticeAnswer));
     }
 }
 

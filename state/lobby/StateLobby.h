@@ -13,7 +13,9 @@
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/lobby/LobbyOwnPanel.h"
 #include "state/lobby/LobbyParts.h"
-#include "state/lobby/LobbyUserRows.h"
+#include "state/lobby/LobbyPets.h"
+#include "state/lobby/LobbyRoomTable.h"
+#include "state/lobby/LobbyUserLists.h"
 
 class CAddFriendDlg;
 class CFriendNoticeDlg;
@@ -97,6 +99,12 @@ public:
     void OnRoomRowRightClick(uintptr_t button, uintptr_t);
     void OnInviteAnswer(uintptr_t result);
     void OnScroll(uintptr_t bar, uintptr_t position);
+    void OnProposalAnswer(uintptr_t result);
+    void OnRingChangeAnswer(uintptr_t result);
+    void OnPetClick(uintptr_t, uintptr_t, uintptr_t);
+    void OnWeb1Click(uintptr_t, uintptr_t, uintptr_t);
+    // The ring's name (ids 1-7), else "".
+    static const char* RingName(uint32_t ring);
 
     // The room list.
     void RebuildRoomLists();
@@ -119,6 +127,10 @@ public:
     CDialogBase* OpenDialog(int index) const;
     const CLobbyDeparture& Departure() const { return m_departure; }
     CLobbyChatPanel& Chat() { return m_chat; }
+    CLobbyPets& Pets() { return m_pets; }
+    const CLobbyUserLists& Users() const { return m_users; }
+    int32_t InvitedRoom() const { return m_invitedRoom; }
+    const std::string& Proposer() const { return m_proposer; }
     int32_t LevelPrize() const { return m_levelPrize; }
     int32_t OnlineTimePrize() const { return m_onlineMinutes; }
     bool UnreadMail() const { return m_unreadMail; }
@@ -143,8 +155,16 @@ private:
     void OnUserInfoAck(CMsg& msg);     // 2001
     void OnPrizeAck(CMsg& msg, int32_t* into); // 2074, 2076
     void OnNormalTimeAck(CMsg& msg);   // 2030
-    // The handlers of the notices, pets and user lists the second half of the lobby fills.
-    void OnLaterAck(CMsg& msg);
+    // Notices, marriage and rings (StateLobbyNotices.cpp).
+    void OnFriendNoticeAck(CMsg& msg);     // 2047
+    void OnProposalAck(CMsg& msg);         // 6501
+    void OnProposalResultAck(CMsg& msg);   // 6505
+    void OnRingChangeAck(CMsg& msg);       // 6507
+    void OnRingChangeResultAck(CMsg& msg); // 6511
+    void OnPetRiskAck(CMsg& msg);          // 11013
+    void OnInviteAck(CMsg& msg);           // 2058
+    bool AnyDialogOpen() const;
+    void StepExploration();
 
     void StepDialogs();
     void DeleteDialogs();
@@ -170,7 +190,8 @@ private:
     CLobbyOwnPanel m_own;
     CLobbyDeparture m_departure;
     CLobbyMailPoll m_mailPoll;
-    LobbyUserPictures m_userPictures;
+    CLobbyUserLists m_users{false};
+    CLobbyPets m_pets{true};
 
     std::unique_ptr<CRoomCreateDlg> m_createRoomDlg;
     std::unique_ptr<CPasswordDlg> m_passwordDlg;
@@ -186,7 +207,11 @@ private:
     std::unique_ptr<CRoomInFormationDlg> m_roomInfoDlg;
 
     bool m_effectsStarted = false;
-    uint8_t m_userListComplete = 1;
+    // The last proposal and ring change, answered from here.
+    std::string m_proposer;
+    std::string m_vow;
+    uint8_t m_proposalRing = 0;
+    uint8_t m_ringChange = 0;
     bool m_optionsPrompt = false;
     int32_t m_levelPrize = -1;
     int32_t m_onlineMinutes = -1;
@@ -198,6 +223,7 @@ private:
 
     // The room list.
     std::vector<RoomEntry> m_rooms;
+    CLobbyRoomTable m_roomTable{m_rooms, m_filter};
     std::vector<RoomEntry> m_allRooms;
     std::vector<const RoomEntry*> m_waitingRooms;
     int32_t m_firstShown = 0;

@@ -25,7 +25,7 @@ using Ctl2D::CCtlBase;
 namespace {
 
 constexpr const char* kRoomsWho = "CStateLobby::OnRoomListAck";
-constexpr std::size_t kRoomNameBytes = 24;
+
 
 // The controls of one row, by name format ("%d" the row; "%d_%d" row and slot).
 constexpr const char* kRowControls[] = {
@@ -54,27 +54,6 @@ void SetNumber(CCtlBase* c, uint32_t value) {
     } else if (auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
         l->SetLabelNumber(static_cast<int32_t>(value));
     }
-}
-
-// One room entry of 2003, 2006 (26 bytes at least) or 2020 (one kept byte less).
-bool ReadRoomEntry(CLobbyReader& r, RoomEntry& e, bool shortForm) {
-    std::string name;
-    uint32_t number = r.Get<uint32_t>();
-    r >> e.status;
-    r.Shown(name, kRoomNameBytes);
-    r >> e.badge >> e.priority >> e.password >> e.device >> e.mode >> e.subMode >> e.players >>
-        e.malePlayers >> e.capacity >> e.kept >> e.songLevel >> e.keptBytes[0] >> e.keptBytes[1];
-    if (!shortForm) {
-        r >> e.keptBytes[2];
-    }
-    std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
-    e.number = static_cast<int32_t>(number);
-    if (number >= static_cast<uint32_t>(CStateLobby::kRooms) || e.players > 6 ||
-        e.malePlayers > e.players || e.capacity > 6) {
-        r.Skipped("room entry out of range skipped");
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -166,28 +145,10 @@ const char* CStateLobby::GetRoomTypeName(uint8_t mode, uint8_t subMode, uint8_t 
 // ---- Receiving ----
 
 void CStateLobby::OnRoomListAck(CMsg& msg) {
-    CLobbyReader r(msg, kRoomsWho);
-    const uint32_t count = r.Get<uint32_t>();
-    const uint8_t continuation = r.Get<uint8_t>();
-    std::vector<RoomEntry> entries;
-    if (r.Base().Count(count, 26)) {
-        for (uint32_t i = 0; i < count && r.Base().Ok(); ++i) {
-            RoomEntry e;
-            if (ReadRoomEntry(r, e, false)) {
-                entries.push_back(e);
-            }
-        }
-    }
-    if (!r.Finish()) {
+    if (!m_roomTable.OnRoomList(msg)) {
         return;
     }
-    m_roomListComplete = continuation == 0;
-    for (RoomEntry& e : entries) {
-        std::string filtered;
-        m_filter.Filter(filtered, e.name);
-        std::snprintf(e.name, sizeof e.name, "%s", filtered.c_str());
-        m_rooms[static_cast<std::size_t>(e.number)] = e;
-    }
+    m_roomListComplete = m_roomTable.Complete();
     if (m_roomListComplete) {
         RebuildRoomLists();
         if (m_scroll) {
@@ -198,27 +159,16 @@ void CStateLobby::OnRoomListAck(CMsg& msg) {
 }
 
 void CStateLobby::OnRoomUpdateAck(CMsg& msg) {
-    const bool change = msg.GetID() == 2020;
-    CLobbyReader r(msg, kRoomsWho);
-    RoomEntry e;
-    const bool kept = ReadRoomEntry(r, e, change);
-    if (!r.Finish() || !kept) {
+    if (!m_roomTable.OnRoomUpdate(msg)) {
         return;
     }
-    if (!change) {
-        std::string filtered;
-        m_filter.Filter(filtered, e.name);
-        std::snprintf(e.name, sizeof e.name, "%s", filtered.c_str());
-    }
-    m_rooms[static_cast<std::size_t>(e.number)] = e;
     RebuildRoomLists();
     FillRoomPage(m_firstShown);
 }
 
 void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
-    CLobbyReader r(msg, kRoomsWho);
-    const uint32_t number = r.Get<uint32_t>();
-    if (!r.Finish()) {
+    uint32_t number = 0;
+    if (!m_roomTable.OnRoomRemove(msg, &number)) {
         return;
     }
     if (m_roomInfoDlg && static_cast<uint32_t>(m_roomInfoDlg->GetRoomId()) == number) {
@@ -228,30 +178,15 @@ void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
         return;
     }
     const int32_t n = static_cast<int32_t>(number);
-    m_rooms[number].status = 0;
     std::erase_if(m_waitingRooms, [n](const RoomEntry* e) { return e->number == n; });
     std::erase_if(m_allRooms, [n](const RoomEntry& e) { return e.number == n; });
     FillRoomPage(m_firstShown);
 }
 
 void CStateLobby::OnRoomCountAck(CMsg& msg) {
-    CLobbyReader r(msg, kRoomsWho);
-    const uint32_t number = r.Get<uint32_t>();
-    const uint8_t players = r.Get<uint8_t>();
-    const uint8_t males = r.Get<uint8_t>();
-    const uint8_t capacity = r.Get<uint8_t>();
-    const bool sound = players <= 6 && males <= players && capacity <= 6;
-    if (number >= static_cast<uint32_t>(kRooms) || !sound) {
-        r.Skipped("room counts out of range skipped");
+    if (m_roomTable.OnRoomCount(msg)) {
+        FillRoomPage(m_firstShown);
     }
-    if (!r.Finish() || number >= static_cast<uint32_t>(kRooms) || !sound) {
-        return;
-    }
-    RoomEntry& e = m_rooms[number];
-    e.players = players;
-    e.malePlayers = males;
-    e.capacity = capacity;
-    FillRoomPage(m_firstShown);
 }
 
 void CStateLobby::OnCreateRoomAck(CMsg& msg) {
@@ -287,21 +222,8 @@ void CStateLobby::OnIntoRoomAck(CMsg& msg) {
         return;
     }
     m_joining = false;
-    const char* text = nullptr;
-    switch (code) {
-    case -1:
-        text = plat::Gbk("该房间不存在");
-        break;
-    case -2:
-        text = plat::Gbk("该房间已满");
-        break;
-    case -3:
-        text = plat::Gbk("密码输入错误");
-        break;
-    case -4:
-        text = plat::Gbk("该房间正在游戏中");
-        break;
-    default:
+    const char* text = JoinRefusalText(code);
+    if (!text) {
         return;
     }
     if (g_pZorUIMgr) {

@@ -16,6 +16,7 @@
 #include "data/MailBox.h"
 #include "data/MailList.h"
 #include "data/MsgReader.h"
+#include "data/PetStatus.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
@@ -645,23 +646,15 @@ void CStateRoom::OnPetMood(CMsg& msg) {
 }
 
 void CStateRoom::OnPetStateAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint8_t level = r.Get<uint8_t>();
-    const int32_t exp = r.Get<int32_t>();
-    const int16_t moodB = r.Get<int16_t>();
-    const int16_t moodA = r.Get<int16_t>();
-    const int16_t value = r.Get<int16_t>();
-    if (!r.Ok()) {
-        r.Drop(kCommandsWho);
+    PetStatus status;
+    if (!ReadPetStatus(msg, status, kCommandsWho)) {
         return;
     }
+    const int16_t moodB = status.satiety;
+    const int16_t moodA = status.mood;
     CPlayerInfo* me = Local();
     if (me != nullptr && me->shownPet != nullptr) {
-        me->shownPet->petLevel = level;
-        me->shownPet->petExp = exp;
-        me->shownPet->fullness = moodB;
-        me->shownPet->mood = moodA;
-        me->shownPet->actionPoints = value;
+        ApplyPetStatus(status, *me->shownPet);
     }
     if (ownRoomChar != nullptr) {
         ownRoomChar->moodA = moodA;
@@ -672,21 +665,8 @@ void CStateRoom::OnPetStateAck(CMsg& msg) {
 
 void CStateRoom::OnPetItemListAck(CMsg& msg) {
     CMsgReader r(msg);
-    const int32_t count = r.Get<int32_t>();
     std::vector<BagItemRecord> items;
-    if (count < 0 || !r.Count(static_cast<uint64_t>(count), 2 + 4 + 2 + 1 + 1 + 1 + 1 + 2)) {
-        r.Fail("bad count");
-    }
-    for (int32_t i = 0; r.Ok() && i < count; ++i) {
-        BagItemRecord item;
-        r >> item.bagSlot >> item.itemId >> item.count >> item.byteB;
-        r.Text(item.shortText);
-        r >> item.byteA;
-        r.Text(item.longText);
-        r >> item.value;
-        items.push_back(item);
-    }
-    if (!r.Ok()) {
+    if (!ReadBagItems(r, items)) {
         r.Drop(kCommandsWho);
         return;
     }

@@ -5,8 +5,9 @@
 // place must point at a record of the user list. The notice line and the banner get their
 // texts the same way; a shop catalogue gets the shop answers as the shop state passes them.
 // When the sample pack is there (build/sample beside build/bin), the models are those of a
-// whole client made once per process on the null window backend, running the lobby: every
-// message reaches the lobby through the game-state manager too.
+// whole client made once per process on the null window backend, running the lobby or, by
+// the input's first byte, the match lobby of a match or a stage-match server: every
+// message reaches that lobby through the game-state manager too.
 #include <unistd.h>
 
 #include <cstdint>
@@ -62,15 +63,20 @@ struct LobbyHost {
     std::unique_ptr<CClientConfig> config;
     test::FakeNetHandler* net = nullptr;
 
-    // The lobby running again (an input may have led it into a room or elsewhere): the
-    // models are only emptied under the lobby, which holds none of their records.
-    void BackToLobby() {
-        if (g_pStateMgr->GetCurrentStateId() != 3) {
-            g_pStateMgr->ChangeState(3);
+    // The lobby (3) or the match lobby (4) of the server type running again (an input may
+    // have led it into a room or elsewhere): the models are only emptied under a lobby,
+    // which holds none of their records.
+    void BackToLobby(uint32_t id = 3, uint16_t server = 0) {
+        const bool otherServer = id == 4 && g_pRoomMgr->currentServer != server;
+        if (g_pStateMgr->GetCurrentStateId() != id || otherServer) {
+            if (id == 4) {
+                g_pRoomMgr->currentServer = server;
+            }
+            g_pStateMgr->ChangeState(id);
         }
         for (int i = 0; i < 5000; ++i) {
             IState* state = g_pStateMgr->GetCurrentState();
-            if (g_pStateMgr->GetCurrentStateId() == 3 && state &&
+            if (g_pStateMgr->GetCurrentStateId() == id && state &&
                 state->GetPhase() == STATE_RUNNING) {
                 break;
             }
@@ -133,14 +139,17 @@ private:
 
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
-    Models() {
+    // first: the input's first byte, which picks the lobby (0) or the match lobby of a
+    // match (1) or stage-match (2) server.
+    explicit Models(uint8_t first) {
         if (LobbyHost* host = LobbyHost::Get()) {
             net = host->net;
             users = g_pUserMgr;
             room = g_pRoomMgr;
             servers = g_pServerList;
             states = g_pStateMgr;
-            host->BackToLobby();
+            const int pick = first % 3;
+            host->BackToLobby(pick == 0 ? 3 : 4, pick == 2 ? 6 : 5);
             users->Clear();
             room->ResetRoom();
             g_pMailBox->Clear();
@@ -185,7 +194,7 @@ void Deliver(Models& m, CMsg& msg) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    auto models = std::make_unique<Models>();
+    auto models = std::make_unique<Models>(size > 0 ? data[0] : 0);
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shop"));
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();

@@ -14,6 +14,7 @@
 #include "tests/state/LobbyWorld.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 
 namespace {
 
@@ -51,13 +52,24 @@ std::string Snapshot(const CStateLobby& lobby) {
         auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(name));
         out << '|' << (list ? list->GetItemCount() : -1);
     }
-    for (const char* name : {"AllUserList", "FriendList", "BlackList"}) {
+    for (const char* name : {"AllUserList", "FriendList", "BlackList", "FamilyList"}) {
         auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
         for (int32_t row = 0; list && row < list->RowCount(); ++row) {
-            std::string cell;
-            list->GetCellText(row, 3, cell);
-            out << '|' << cell;
+            for (int column : {0, 2, 3}) {
+                std::string cell;
+                list->GetCellText(row, column, cell);
+                out << '|' << cell;
+            }
+            out << ',' << list->GetCellColor(row, 4);
         }
+    }
+    out << "|u" << g_pUserMgr->GetUserCount() << ',' << g_pUserMgr->friendCount << "|i"
+        << lobby.InvitedRoom() << "|r" << lobby.Proposer() << "|b"
+        << (g_pZorUIMgr->GetMessageBox() != nullptr) << "|e"
+        << const_cast<CStateLobby&>(lobby).Pets().Exploration().count << ','
+        << const_cast<CStateLobby&>(lobby).Pets().Items().size();
+    if (const CPlayerInfo* own = g_pUserMgr->GetLocalPlayer(); own && own->shownPet) {
+        out << "|t" << own->shownPet->fullness << ',' << own->shownPet->petItems[0];
     }
     out << "|m" << g_pMailBox->GetCount() << "|p" << lobby.LevelPrize() << ','
         << lobby.OnlineTimePrize() << "|s" << World().net->sent.size() << "|c"
@@ -127,6 +139,37 @@ const HostileCase kHostileCases[] = {
          return world::Bag({item}, b);
      }},
     {"2001", [](Break b) { return world::OwnInfo(HostilePlayer(), 0, b); }},
+    {"2011", [](Break b) {
+         world::User u;
+         u.name = "Dan";
+         return world::UserList({u}, b);
+     }},
+    {"2026", [](Break b) { return world::ChannelEnter("Eve", 3, 0, 0, world::kNoItem, b); }},
+    {"2027", [](Break b) { return world::ChannelLeave("Bob", b); }},
+    {"2034", [](Break b) { return world::NameReply(2034, "Carl", 0, b); }},
+    {"2036", [](Break b) { return world::NameReply(2036, "Bob", 0, b); }},
+    {"2062", [](Break b) { return world::NameReply(2062, "Bob", 0, b); }},
+    {"2064", [](Break b) { return world::NameReply(2064, "Bob", 0, b); }},
+    {"7509", [](Break b) {
+         std::vector<world::FamilyRow> rows(2);
+         rows[0].name = "Bob";
+         rows[1].name = "Fay";
+         return world::MemberList(1, true, rows, b);
+     }},
+    {"2058", [](Break b) { return world::Invite("Bob", 12, 0, b); }},
+    {"6501", [](Break b) { return world::Proposal(1, "Pam", 5, "always", b); }},
+    {"6505", [](Break b) { return world::ProposalResult(1, 1, "Pam", b); }},
+    {"6507", [](Break b) { return world::RingChange(1, 3, b); }},
+    {"6511", [](Break b) { return world::RingChangeResult(1, 1, 3, b); }},
+    {"11013 outing", [](Break b) { return world::PetOuting(3, 0, b); }},
+    {"11013 exploration", [](Break b) { return world::PetExploration({11, 12}, 150, b); }},
+    {"11015", [](Break b) {
+         world::BagItem item;
+         item.slot = 40;
+         item.id = 1040000;
+         return world::PetItems({item}, b);
+     }},
+    {"11019", [](Break b) { return world::PetStatusMsg(3, 100, 20, 90, 5, b); }},
 };
 
 class LobbyHostile : public ::testing::Test {
@@ -150,6 +193,18 @@ TEST_F(LobbyHostile, EveryBrokenMessageIsDroppedWithOneWarningOrAppliesWithAtMos
     bob.inChannel = 1;
     g_pUserMgr->AddUser(&bob, false, true);
     World().Deliver(world::NameList(2032, {"Bob"}));
+    World().Deliver(world::UserList({}));
+    world::Family family;
+    family.name = "Moon";
+    std::snprintf(g_pUserMgr->GetLocalPlayer()->familyName, 8, "Moon");
+    World().Deliver(world::FamilyInfo(family));
+    CPlayerInfo* own = g_pUserMgr->GetLocalPlayer();
+    if (!own->pets[0]) {
+        own->pets[0] = new CPetEntry;
+    }
+    own->pets[0]->carried = 1;
+    own->pets[0]->petExtra[0] = 40;
+    own->ShowOwnPet(own->pets[0]);
     lobby->OnItemsButtonClick(0, 0, 0); // keeps 7001 from closing boxes and showing notices
 
     for (const HostileCase& c : kHostileCases) {

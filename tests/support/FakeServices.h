@@ -54,8 +54,9 @@ public:
     }
     void OnLobbyItemList() override {}
     void OnChannelEntered() override {}
-    uint32_t GetTime() override { return 0; }
+    uint32_t GetTime() override { return now; }
 
+    uint32_t now = 0; // the server-synchronised time a test sets
     uint32_t pending = 0;
     int starts = 0;
     int updates = 0;

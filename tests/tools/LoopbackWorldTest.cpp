@@ -321,6 +321,29 @@ TEST_F(LoopbackWorldTest, LobbyPushesComeInTurn) {
     }
 }
 
+TEST_F(LoopbackWorldTest, UserPushesComeInTurnAndTheNoticeAndMatchRequestsAreAnswered) {
+    ASSERT_EQ(w.userPushEvery, 2500u);
+    EnterLobby();
+    Advance(2499);
+    for (uint16_t id : {2026, 2028, 2027}) {
+        const int before = standIn.received[id];
+        Advance(w.userPushEvery);
+        EXPECT_TRUE(Got(id, before + 1)) << id;
+    }
+    CMsg yes;
+    yes.ID(6504) << uint8_t{1} << "Kai" << uint8_t{5};
+    Send(yes);
+    CMsg ring;
+    ring.ID(6510) << uint8_t{0} << uint8_t{6};
+    Send(ring);
+    for (uint16_t id : {11014, 11018, 2509, 4058, 2500}) {
+        Send(id);
+    }
+    for (uint16_t id : {6505, 6511, 11015, 11019, 2510, 4059, 2501}) {
+        EXPECT_TRUE(Got(id)) << id;
+    }
+}
+
 TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     EnterLobby();
     EnterRoom(101);

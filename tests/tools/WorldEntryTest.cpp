@@ -169,7 +169,7 @@ TEST_F(WorldEntryTest, NothingIsAnsweredBeforeALoginAndGhostsAreDropped) {
 TEST_F(WorldEntryTest, TheChannelListComesInPartsAndAFullChannelRefuses) {
     INetHandler* net = Connect();
     ASSERT_TRUE(test::LogInLoopback(*net));
-    // Five sample channels, two a part: flags 1, 1, 0.
+    // Six sample channels, two a part: flags 1, 1, 0.
     const std::vector<CMsg> parts = Ask(net, Bare(1002), 1003, 3);
     ASSERT_EQ(parts.size(), 3u);
     uint32_t total = 0;
@@ -181,7 +181,7 @@ TEST_F(WorldEntryTest, TheChannelListComesInPartsAndAFullChannelRefuses) {
         total += count;
         EXPECT_EQ(flag, i + 1 == parts.size() ? 0 : 1) << i;
     }
-    EXPECT_EQ(total, 5u);
+    EXPECT_EQ(total, 6u);
 
     struct Row {
         uint16_t server, channel;

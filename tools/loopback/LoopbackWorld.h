@@ -87,6 +87,9 @@ private:
         bool prizePushed = false;
         bool companion = false; // logged in by the desktop companion
         uint32_t lobbyPushes = 0; // timed lobby pushes sent
+        uint32_t userPushes = 0;  // timed user pushes sent
+        uint64_t matchAt = 0;     // 2500's arrival, 0 none
+        uint8_t matchSteps = 0;   // the match script's pushes sent: lock, unlock, seat
     };
 
     void Tick();
@@ -105,6 +108,10 @@ private:
     // The lobby's replies and pushes (WorldLobby.cpp).
     void AttachLobby();
     void TickLobby(ConnId conn, Session& s, uint64_t now);
+    // The user lists', notices', pets' and match lobby's replies and pushes
+    // (WorldLobbyUsers.cpp).
+    void AttachLobbyUsers();
+    void TickLobbyUsers(ConnId conn, Session& s, uint64_t now);
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;

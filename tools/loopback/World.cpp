@@ -397,6 +397,19 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("after", onlinePrizeAfter);
         } else if (kind == "lobbypush") {
             l.Num("every", lobbyPushEvery);
+        } else if (kind == "userpush") {
+            l.Num("every", userPushEvery);
+            l.Num("boxes", userPushBoxes);
+        } else if (kind == "match") {
+            l.Num("end", match.endIn);
+            l.Num("bonus", match.bonus);
+            l.Num("lock", match.lockAfter);
+            l.Num("unlock", match.unlockAfter);
+            l.Num("seat", match.seatAfter);
+        } else if (kind == "stageprize") {
+            std::string text;
+            l.Text("text", text);
+            match.prizes.push_back(text);
         } else if (kind == "chatuser") {
             l.Text("name", chatUser);
             l.Text("answer", chatAnswer);

@@ -27,6 +27,10 @@
 //   serverconfig version=N file=PATH   the serverconfig.dat offered to the lobby
 //   prize level=N minutes=M after=MS   the prizes of 2074 and of the timed 2076
 //   chatuser name=N answer=TEXT        the channel user who answers whispers
+//   userpush every=MS boxes=0|1 timed user pushes: arrival, status, departure, and with
+//                              boxes=1 an invitation, a proposal, a ring change, an outing
+//   match end= bonus= lock= unlock= seat=   the match lobby's script, ms after 2500
+//   stageprize text=T           one stage prize of 4059, in order ('-': refused)
 //   lobbypush every=MS          timed pushes to the lobby, one each MS in turn: a room's
 //                              count (2009), update (2006), change (2020), a closed
 //                              room's removal (2007), a channel, a speaker, a family line
@@ -270,6 +274,15 @@ struct Notice {
     uint32_t after = 0;
 };
 
+struct MatchScript {
+    uint32_t endIn = 0;
+    uint32_t bonus = 0;
+    uint32_t lockAfter = 0;
+    uint32_t unlockAfter = 0;
+    uint32_t seatAfter = 0;
+    std::vector<std::string> prizes; // 4059, stages 0-4 ("": refused)
+};
+
 struct World {
     OwnPlayer player;
     std::vector<BagItem> bag;
@@ -294,6 +307,13 @@ struct World {
     std::string chatUser;
     std::string chatAnswer;
     uint32_t lobbyPushEvery = 0; // 0: none
+    // The user lists' and notices' timed pushes (WorldLobbyUsers.cpp); boxes: also the
+    // pushes that open a box (invitation, proposal, ring change, pet outing).
+    uint32_t userPushEvery = 0;
+    uint8_t userPushBoxes = 0;
+    // The match lobby: the match's end (ms after 2500), its bonus, the leave lock and its
+    // release (1010) and the seat (2005), each ms after 2500 (0: never); stage prizes.
+    MatchScript match;
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
     CompanionOffer companion;
@@ -316,7 +336,7 @@ struct PlaceEntry {
 // Server messages, one builder each (ids in the names' comments).
 CMsg OwnInfo(const OwnPlayer& p, int32_t result = 0, Break brk = {}); // 2001
 // 2011: one page of channel users.
-CMsg UserList(const std::vector<User>& users, Break brk = {});
+CMsg UserList(const std::vector<User>& users, Break brk = {}, bool last = true);
 // 2032 (friends), 2060 (black list).
 CMsg NameList(uint16_t id, const std::vector<std::string>& names, int32_t result = 0,
               Break brk = {});

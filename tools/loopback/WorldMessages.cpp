@@ -99,9 +99,9 @@ CMsg OwnInfo(const OwnPlayer& p, int32_t result, Break brk) {
     return w.Done();
 }
 
-CMsg UserList(const std::vector<User>& users, Break brk) {
+CMsg UserList(const std::vector<User>& users, Break brk, bool last) {
     Wire w(2011, brk);
-    w.Count(static_cast<uint32_t>(users.size())).U8(0);
+    w.Count(static_cast<uint32_t>(users.size())).U8(last ? 0 : 1);
     for (const User& u : users) {
         w.Name(u.name).I32(u.level).U8(u.sex).U8(u.listed).I32(u.room).I32(u.icon);
     }

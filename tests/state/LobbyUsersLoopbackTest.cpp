@@ -1,0 +1,182 @@
+// The lobbies against the sample world, with faster pushes, over real connections: users
+// arrive, change rooms and leave; a proposal answered Yes comes back as a marriage; a
+// hostile phase changes nothing; the match lobby on a match and a stage server from its
+// start-up exchange to the seat that leads to the match or stage room.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "data/RoomMgr.h"
+#include "platform/text/Gbk.h"
+#include "state/lobby/StateMatchLobby.h"
+#include "system/Kernel.h"
+#include "tests/state/LobbyWorld.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/LoopbackLogin.h"
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldLobbyUsers.h"
+
+namespace {
+
+using test::World;
+
+::testing::AssertionResult OpenUsersConnection(INetHandler* net, int port) {
+    if (!net->Connect("127.0.0.1", port)) {
+        return ::testing::AssertionFailure() << "no connection";
+    }
+    for (int i = 0; i < 5000 && !net->IsConnected(); ++i) {
+        net->Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!net->IsConnected()) {
+        return ::testing::AssertionFailure() << "not connected";
+    }
+    return test::LogInLoopback(*net, "dancer1");
+}
+
+Ctl2D::CCtlReportList* UsersList(const char* name) {
+    return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
+}
+
+std::string UsersBoxText() {
+    auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
+    return g_pZorUIMgr->GetMessageBox() && label ? label->GetText() : std::string();
+}
+
+class LobbyUsersLoopback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_world = new test::LobbyWorld;
+        std::ifstream file(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt");
+        std::stringstream text;
+        text << file.rdbuf();
+        // Faster pushes, with the ones that open boxes; the match script in fractions of a
+        // second.
+        text << "\nuserpush every=400 boxes=1\nmatch end=95000 bonus=5000 lock=300 seat=900\n";
+        world::World w;
+        std::string error;
+        ASSERT_TRUE(w.Parse(text.str(), error)) << error;
+        s_served = new CLoopbackWorld(w);
+        s_server = new CLoopbackServer;
+        s_served->Attach(*s_server);
+        ASSERT_TRUE(s_server->Start(0)) << s_server->LastError();
+        const uint32_t now = s_world->clock->time;
+        delete g_pKernel;
+        s_world->net = nullptr;
+        INetHandler* net = CreateNetvio();
+        s_world->clock = new test::FakeLocalTime;
+        s_world->clock->time = now;
+        new CKernel(new test::FakeNormalTimer, s_world->clock, net);
+        s_world->poll = net;
+        ASSERT_TRUE(OpenUsersConnection(net, s_server->Port()));
+        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+        s_world->reconnect = [net] {
+            net->m_receivers.Remove(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+            const bool open = OpenUsersConnection(net, s_server->Port());
+            net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+            return open;
+        };
+    }
+    static void TearDownTestSuite() {
+        s_world->reconnect = nullptr;
+        s_world->LeaveLobby();
+        s_server->Stop();
+        delete s_world;
+        delete s_server;
+        delete s_served;
+        s_world = nullptr;
+    }
+    static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
+
+    static test::LobbyWorld* s_world;
+    static CLoopbackServer* s_server;
+    static CLoopbackWorld* s_served;
+};
+test::LobbyWorld* LobbyUsersLoopback::s_world = nullptr;
+CLoopbackServer* LobbyUsersLoopback::s_server = nullptr;
+CLoopbackWorld* LobbyUsersLoopback::s_served = nullptr;
+
+TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesChangeNothing) {
+    CStateLobby* lobby = World().EnterLobby();
+    ASSERT_NE(lobby, nullptr);
+    Ctl2D::CCtlReportList* all = UsersList("AllUserList");
+    ASSERT_NE(all, nullptr);
+    // The own player and the world's 41 channel users.
+    ASSERT_TRUE(Until([&] { return all->RowCount() >= 42; }));
+    std::string first;
+    all->GetCellText(0, 0, first);
+    EXPECT_EQ(first, "Mira");
+    ASSERT_TRUE(Until([&] { return all->FindItem("Guest0") >= 0; }));
+    ASSERT_TRUE(Until([&] {
+        std::string where;
+        const int32_t row = all->FindItem("Guest0");
+        return row >= 0 && all->GetCellText(row, 3, where) && where == "100";
+    }));
+    ASSERT_TRUE(Until([&] { return all->FindItem("Guest0") < 0; }));
+    EXPECT_NE(g_pUserMgr->FindUser("Guest0"), nullptr);
+
+    // The partner proposes; Yes goes back with the name and comes back as a marriage.
+    ASSERT_TRUE(Until([&] { return lobby->Proposer() == "Kai"; }));
+    lobby->OnProposalAnswer(CNoticeBoxDlg::kYes);
+    EXPECT_TRUE(Until([] {
+        return UsersBoxText() ==
+               std::string(plat::Gbk("恭喜您与玩家Kai正式结为夫妻。请到邮件箱领取结婚礼品。"));
+    }));
+
+    // A hostile phase.
+    const auto conn = s_server->Clients().front();
+    using world::Break;
+    const int32_t kai = all->FindItem("Kai");
+    ASSERT_GE(kai, 0);
+    s_server->Push(conn, world::ChannelLeave("Kai", {Break::NoTerminator, 0}));
+    s_server->Push(conn, world::ChannelEnter("Kai", 1, 1, 1, 0, {Break::Cut, 6}));
+    s_server->Push(conn, world::PetExploration({1, 2}, 5, {Break::Count, 1000}));
+    s_server->Push(conn, world::ChannelLeave("Nobody"));
+    s_server->Push(conn, world::Invite("Kai", 101, 0));
+    ASSERT_TRUE(Until([&] { return lobby->InvitedRoom() == 101; }));
+    EXPECT_GE(all->FindItem("Kai"), 0);
+    EXPECT_EQ(lobby->Pets().Exploration().count, -1);
+    EXPECT_TRUE(g_pKernel->GetNetHandler()->IsConnected());
+}
+
+TEST_F(LobbyUsersLoopback, TheMatchLobbyFromItsStartToTheSeat) {
+    for (uint16_t server : {uint16_t{5}, uint16_t{6}}) {
+        SCOPED_TRACE(server);
+        World().LeaveLobby();
+        g_pRoomMgr->currentServer = server;
+        g_pStateMgr->ChangeState(4);
+        ASSERT_TRUE(Until([] {
+            return g_pStateMgr->GetCurrentStateId() == 4 && g_pStateMgr->GetCurrentState() &&
+                   g_pStateMgr->GetCurrentState()->GetPhase() == STATE_RUNNING;
+        }));
+        auto* lobby = dynamic_cast<CStateMatchLobby*>(g_pStateMgr->GetCurrentState());
+        ASSERT_NE(lobby, nullptr);
+        ASSERT_TRUE(Until([&] { return lobby->ClockRunning(); }));
+        ASSERT_TRUE(Until([] { return g_pRoomMgr->stagePrizeTexts[0] == "Silver Fringe"; }));
+        ASSERT_TRUE(Until([] { return g_pUserMgr->GetLocalPlayer() != nullptr; }));
+        if (server == 5) {
+            auto* bonus = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl("bonus"));
+            ASSERT_TRUE(Until([&] { return bonus && bonus->m_value == 5000; }));
+        }
+        Ctl2D::CCtlBase* back = g_pZorUIMgr->FindControl("returnlubbysel");
+        ASSERT_TRUE(Until([&] { return back && back->IsDisabled(); })) << "the leave lock";
+        lobby->OnEscape();
+        EXPECT_FALSE(lobby->Departure().Started());
+        ASSERT_TRUE(Until([&] { return lobby->Departure().Started(); })) << "the seat";
+        EXPECT_EQ(lobby->Departure().NextState(), server == 5 ? 7 : 8);
+        World().clock->step = 100;
+        EXPECT_TRUE(Until([server] {
+            return g_pStateMgr->GetCurrentStateId() == (server == 5 ? 7u : 8u);
+        }));
+        World().clock->step = 16;
+    }
+}
+
+} // namespace

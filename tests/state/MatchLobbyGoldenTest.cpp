@@ -1,0 +1,126 @@
+// The match lobby of a stage-match server as the player sees it, from the sample layouts
+// and pictures, against tests/golden/match-lobby.png: the clock, the mode picture, the user
+// lists with offline grey rows, the NPC notice line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "2DControl/Control.h"
+#include "data/ChatMgr.h"
+#include "data/FamilyInfo.h"
+#include "data/ItemBag.h"
+#include "data/MailBox.h"
+#include "data/NoticeQueue.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/text/Gbk.h"
+#include "state/lobby/StateMatchLobby.h"
+#include "system/ClientConfig.h"
+#include "system/StateMgr.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+#include "tests/system/UiGoldenScene.h"
+#include "tools/loopback/World.h"
+#include "tools/loopback/WorldLobby.h"
+#include "tools/loopback/WorldLobbyUsers.h"
+
+namespace {
+
+struct MatchModels {
+    CClientConfig config;
+    CItemBag bag;
+    CUserMgr users;
+    CRoomMgr room;
+    CFamilyInfo family;
+    CNoticeQueue notices;
+    CMailBox mail;
+    CChatMgr chat;
+};
+
+void RouteMatch(CStateMatchLobby& lobby, CMsg msg) {
+    msg.Clear();
+    if (CStateMgr::RouteToModels(msg)) {
+        msg.Clear();
+        lobby.OnNetMessage(msg);
+    }
+}
+
+void DrawMatch(test::UiGoldenScene& scene) {
+    scene.ui->Update();
+    scene.ui->Update();
+    ASSERT_TRUE(scene.render->BeginScene());
+    scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    scene.ui->RenderBackground();
+    scene.ui->RenderLayers();
+    scene.ui->RenderScreens();
+    scene.ui->RenderFade();
+    scene.ui->RenderTopScreen();
+    scene.render->EndScene();
+}
+
+TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::font::UseFontSystem(nullptr);
+    test::ScopedTempDir dir;
+    ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(true)));
+    test::UiGoldenScene scene;
+    ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
+    auto models = std::make_unique<MatchModels>();
+    models->room.currentServer = 6;
+    models->room.matchPicture = 1;
+    scene.pictures->LoadPics("lobbysel\\");
+    auto lobby = std::make_unique<CStateMatchLobby>();
+    lobby->PreLoad();
+    lobby->Load2DInterface();
+    lobby->Initialize();
+
+    world::OwnPlayer own;
+    own.name = "Mira";
+    own.level = 3;
+    own.experience = 900;
+    own.wins = 12;
+    own.losses = 5;
+    RouteMatch(*lobby, world::OwnInfo(own));
+    RouteMatch(*lobby, world::Bag({}));
+    std::vector<world::User> users;
+    world::User me;
+    me.name = "Mira";
+    me.level = 3;
+    users.push_back(me);
+    for (const char* name : {"Kai", "Nox", "Quill"}) {
+        world::User u;
+        u.name = name;
+        u.level = 20;
+        u.sex = name[0] == 'N' ? 0 : 1;
+        u.listed = name[0] == 'Q' ? 0 : 1;
+        u.room = name[0] == 'K' ? 7 : -1;
+        users.push_back(u);
+    }
+    RouteMatch(*lobby, world::UserList(users));
+    RouteMatch(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
+    RouteMatch(*lobby, world::ChannelLeave("Nox"));
+    lobby->OnUserTabClick(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
+                                 g_pZorUIMgr->FindControl("FriendButton"))),
+                          0);
+    RouteMatch(*lobby, world::ChannelChat("Kai", plat::Utf8ToGbk("加油")));
+    auto* timer = dynamic_cast<test::FakeNormalTimer*>(scene.kernel->GetNormalTimer());
+    ASSERT_NE(timer, nullptr);
+    timer->now = 100000;
+    RouteMatch(*lobby, world::MatchTime(100000 + 95000));
+    lobby->UpdateMatchClock();
+    scene.clock->time = 60000; // the frame clock of a client that has run a while
+    lobby->MainStep();         // the first step: the NPC notice
+    DrawMatch(scene);
+    test::ExpectGolden("match-lobby", test::ReadFrame(scene.device), test::GoldenMode::Exact);
+
+    lobby->Leave();
+    lobby.reset();
+    models.reset();
+}
+
+} // namespace
