@@ -8,7 +8,7 @@
 #include "state/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
 #include "state/StateMyHouse.h"
-#include "state/StateNote.h"
+#include "state/play/StateNote.h"
 #include "state/StateReplay.h"
 #include "state/room/StateRoom.h"
 #include "state/StateShop.h"
