@@ -12,7 +12,7 @@
 #include "state/StateReplay.h"
 #include "state/room/StateRoom.h"
 #include "state/StateShop.h"
-#include "state/StateTeaching.h"
+#include "state/play/StateTeaching.h"
 #include "state/lobby/StateAvatarView.h"
 #include "state/lobby/StateDebugMenu.h"
 #include "state/lobby/StateLobbySel.h"

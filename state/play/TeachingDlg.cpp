@@ -141,7 +141,7 @@ void CTeachingDlg::OnPreviewHover(int lesson, int event) {
         return;
     }
     if (event == 0) {
-        model->PlayMotion(m_motions[lesson], 0, true, 0.0f, 0.0f);
+        model->PlayMotion(m_motions[lesson], 1, true, 0.0f, 0.0f); // looping
     } else {
         StopPreview(lesson);
     }

@@ -78,8 +78,8 @@ bool Passes(uint32_t perfect, uint32_t cool, uint32_t bad, uint32_t misses) {
            (static_cast<double>(perfect) + cool) / all >= static_cast<double>(kPassShare);
 }
 
-float StepLength(int step, float previousAccuracy, float routineLength) {
-    return step < 2 || previousAccuracy == 1.0f ? routineLength : 0.0f;
+float StepLength(int ended, float previousAccuracy, float routineLength) {
+    return ended < 2 || previousAccuracy == 1.0f ? routineLength : 0.0f;
 }
 
 std::string MusicTimeText(int64_t remainingMs, int64_t lengthMs) {

@@ -34,9 +34,10 @@ int TimeUnit(uint32_t levelLength, uint32_t routineHeader, uint32_t lastMeasure)
 float StepAccuracy(uint32_t perfect, uint32_t cool, uint32_t bad, uint32_t misses);
 // The verdict: at least kPassShare (so exactly four fifths fails); nothing judged fails.
 bool Passes(uint32_t perfect, uint32_t cool, uint32_t bad, uint32_t misses);
-// The dance length step gets: its routine length for steps 0 and 1, later only when the
-// accuracy taken at the previous step change was exactly 1.0.
-float StepLength(int step, float previousAccuracy, float routineLength);
+// The dance length of the step that follows step ended: its routine length after steps 0
+// and 1, later only when the accuracy taken at the previous step change was exactly 1.0
+// (so a miss in step 0 or 1 still leaves step 2 its length, and empties steps 3 on).
+float StepLength(int ended, float previousAccuracy, float routineLength);
 
 // "%d : %02d    %d : %02d": the song's remaining time and its length, in minutes and
 // two-digit seconds; a negative time reads 0.

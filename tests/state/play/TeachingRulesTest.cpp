@@ -63,7 +63,7 @@ TEST(TeachingRules, PassNeedsMoreThanFourFifths) {
 }
 
 TEST(TeachingRules, AMissEarlyLeavesStepTwoItsLengthAndEmptiesTheRest) {
-    // The accuracy taken at each change: a miss in step 0 or 1 shows from step 2's change.
+    // By the step that ended: after steps 0 and 1 always; later only after a clean change.
     EXPECT_EQ(StepLength(0, 0.5f, 4.0f), 4.0f);
     EXPECT_EQ(StepLength(1, 0.5f, 4.0f), 4.0f);
     EXPECT_EQ(StepLength(2, 1.0f, 4.0f), 4.0f);
