@@ -15,12 +15,14 @@
 #include "state/play/TeachingDlg.h"
 #include "state/play/TeachingRules.h"
 #include "system/AnimPlayer.h"
+#include "system/BillboardAnim.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/Kernel.h"
+#include "system/LightNode.h"
 #include "system/LogMgr.h"
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
@@ -171,10 +173,36 @@ bool CStateTeaching::MotionEnded() const {
     return avatar == nullptr || !avatar->IsMotionPlaying();
 }
 
+void CStateTeaching::ShowSign(uint32_t frame) {
+    m_sign = frame;
+    if (m_signBoard && frame < m_signFrames.size()) {
+        m_signBoard->SetFrame(m_signFrames[frame]);
+    }
+}
+
 void CStateTeaching::LoadLesson() {
     SetCurrentArc("Datas\\UI.bin");
+    if (g_pUIPicMgr) {
+        g_pUIPicMgr->GetPicture("Teaching\\Black.an", &m_signFrames);
+    }
+    if (g_pRenderQueue) {
+        m_light = new CLightNode;
+        m_light->kind = 1;
+        m_light->direction = D3DXVECTOR3(-1, -1, 1);
+        m_light->diffuse = {0.7f, 0.7f, 0.7f, 1.0f};
+        m_light->directionChanged = 1;
+        m_light->visible = true;
+        g_pRenderQueue->GetRoot()->AddChild(m_light);
+    }
     CreateDancer();
-    m_sign = teaching::SignFrame(m_lesson, teaching::Sign::Intro);
+    if (m_dancer && m_dancer->GetAvatar()) {
+        // On the avatar (its root follows the Bip01 bone's stand), at the sign's offset.
+        m_signBoard = std::make_unique<CBillboardAnim>();
+        m_signBoard->AttachFrames(m_signFrames, D3DXVECTOR2(100, 50), 50, 65, 30, 1.0f,
+                                  m_dancer->GetAvatar());
+        m_signBoard->SetLoop(false);
+    }
+    ShowSign(teaching::SignFrame(m_lesson, teaching::Sign::Intro));
     if (g_pSoundMgr) {
         g_pSoundMgr->PlaySong(teaching::SongPath(m_lesson).c_str());
     }
@@ -250,7 +278,7 @@ void CStateTeaching::MainStep() {
         break;
     case 5:
         if (now - m_setupTime > kLoadingMs) {
-            m_sign = teaching::kPlayingSign;
+            ShowSign(teaching::kPlayingSign);
             m_controller->GetNote()->Start(0);
             m_lessonPhase = 6;
         }
@@ -388,7 +416,8 @@ void CStateTeaching::EvaluateLesson() {
         }
         return; // the reply goes on
     }
-    m_sign = teaching::SignFrame(m_lesson, m_passed ? teaching::Sign::Passed : teaching::Sign::Failed);
+    ShowSign(teaching::SignFrame(m_lesson,
+                                 m_passed ? teaching::Sign::Passed : teaching::Sign::Failed));
     m_lessonPhase = 8;
 }
 
@@ -399,7 +428,7 @@ void CStateTeaching::OnNetMessage(CMsg& msg) {
     if (g_pClientConfig) {
         g_pClientConfig->tutorialProgress = static_cast<uint8_t>(m_lesson + 1);
     }
-    m_sign = teaching::SignFrame(m_lesson, teaching::Sign::Passed);
+    ShowSign(teaching::SignFrame(m_lesson, teaching::Sign::Passed));
     m_lessonPhase = 8;
 }
 
@@ -433,6 +462,14 @@ void CStateTeaching::Leave() {
     m_camera.reset();
     if (g_pSoundMgr && m_controller) {
         g_pSoundMgr->StopSong();
+    }
+    m_signBoard.reset(); // leaves the avatar first
+    if (m_light) {
+        if (g_pRenderQueue) {
+            g_pRenderQueue->GetRoot()->RemoveChild(m_light);
+        }
+        delete m_light;
+        m_light = nullptr;
     }
     if (m_dancer) {
         if (g_pRenderQueue && m_dancer->GetAvatar()) {

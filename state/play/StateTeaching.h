@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "state/StateBase.h"
 
+class CBillboardAnim;
 class CCamera;
 class CDancer;
+class CLightNode;
 class CNoteController;
 class CPasFile;
 struct JudgeReport;
@@ -52,6 +55,7 @@ public:
     float GetStepLength() const { return m_stepLength; }
     int GetTimeUnit() const { return m_timeUnit; }
     uint32_t GetSign() const { return m_sign; }
+    CBillboardAnim* GetSignBoard() const { return m_signBoard.get(); }
     bool IsPassed() const { return m_passed; }
     int GetNextState() const { return m_nextState; }
     CNoteController* GetController() const { return m_controller; }
@@ -68,6 +72,7 @@ private:
     void StartStep();
     void EvaluateLesson();
     void PlayMotion(uint32_t category, uint32_t index, bool loop);
+    void ShowSign(uint32_t frame);
     bool MotionEnded() const;
     uint32_t Now() const;
 
@@ -77,6 +82,9 @@ private:
     CNoteController* m_controller = nullptr;
     CDancer* m_dancer = nullptr;
     std::unique_ptr<CCamera> m_camera;
+    std::unique_ptr<CBillboardAnim> m_signBoard;
+    std::vector<uint32_t> m_signFrames; // "Teaching\Black.an"
+    CLightNode* m_light = nullptr;
     CPasFile* m_routine = nullptr;
     std::thread m_loader;
     bool m_loaderRunning = false;

@@ -11,6 +11,7 @@
 #include "platform/net/Netvio.h"
 #include "state/play/StateTeaching.h"
 #include "state/play/TeachingRules.h"
+#include "system/BillboardAnim.h"
 #include "system/ZorException.h"
 #include "tests/state/EntryClient.h"
 
@@ -54,6 +55,8 @@ TEST_F(TutorialState, AFirstPassIsReportedAndLeadsBackToTheSelection) {
     EXPECT_EQ(st->GetTimeUnit(), 500) << "level length 8, header 4, last measure 4";
     EXPECT_EQ(st->GetStepDuration(), 2000);
     EXPECT_EQ(st->GetSign(), teaching::SignFrame(0, teaching::Sign::Intro));
+    ASSERT_NE(st->GetSignBoard(), nullptr);
+    EXPECT_NE(st->GetSignBoard()->GetSet(), nullptr) << "the sign hangs on the dancer";
     Frames(3);
     EXPECT_EQ(st->GetLessonPhase(), 3) << "ten seconds from construction";
 
