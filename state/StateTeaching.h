@@ -1,6 +1,0 @@
-// The tutorial.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateTeaching : public CTemporaryState {};
