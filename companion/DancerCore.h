@@ -126,6 +126,9 @@ public:
     void RequestPlaySong(int32_t songId, uint8_t ask);
     void OnPlaySongAck(CMsg& msg);
     void StartSong(int32_t songId);
+    // The music of a chart path: "K.gn" or "T.gn" and what follows become ".ogg"; "" when
+    // it holds neither.
+    static std::string MusicPathOf(const std::string& chartPath);
     // True when the chart passed every check (its information block was taken).
     bool LoadDanceChart(const char* path);
     void StopSong();
@@ -160,7 +163,7 @@ public:
     CPasFile* GetDanceFile() const { return m_danceFile.get(); }
     void SetDanceFile(std::unique_ptr<CPasFile> file);
     // Starts the bars of the dance file at bar 0 now, with the tempo of the chart's
-    // information block; false (the dancer idles) when the tempo cannot be had.
+    // information block, and dances; false (the dancer idles) when the tempo cannot be had.
     bool StartDance();
 
     // The text event 2 shows for a login result.

@@ -189,15 +189,7 @@ void CDancerCore::StartSong(int32_t songId) {
     const std::string chartPath = "music\\" + chartName;
     const bool chartOk = LoadDanceChart(chartPath.c_str());
     const bool dancing = chartOk && StartDance();
-    // The music: "K.gn" (looked for first) or "T.gn" and what follows become ".ogg".
-    std::string musicPath;
-    for (const char* mark : {"K.gn", "T.gn"}) {
-        const std::size_t pos = chartPath.find(mark);
-        if (pos != std::string::npos) {
-            musicPath = chartPath.substr(0, pos) + ".ogg";
-            break;
-        }
-    }
+    const std::string musicPath = MusicPathOf(chartPath);
     if (!musicPath.empty() && g_pSoundMgr != nullptr) {
         if (g_pSoundMgr->PlayFile(musicPath.c_str(), m_songKey, m_songHead) == 0) {
             m_danceMode = 1;
@@ -212,6 +204,17 @@ void CDancerCore::StartSong(int32_t songId) {
     m_paused = 0;
     // A chart or tempo that cannot time the dance leaves the dancer idle.
     m_danceMode = dancing ? 0 : 1;
+}
+
+std::string CDancerCore::MusicPathOf(const std::string& chartPath) {
+    // "K.gn" (looked for first) or "T.gn" and what follows become ".ogg".
+    for (const char* mark : {"K.gn", "T.gn"}) {
+        const std::size_t pos = chartPath.find(mark);
+        if (pos != std::string::npos) {
+            return chartPath.substr(0, pos) + ".ogg";
+        }
+    }
+    return {};
 }
 
 bool CDancerCore::LoadDanceChart(const char* path) {
@@ -250,6 +253,7 @@ bool CDancerCore::LoadDanceChart(const char* path) {
 bool CDancerCore::StartDance() {
     m_stepBar = -1;
     m_msPerBeat = 0;
+    m_danceMode = 1;
     if (!m_danceFile || m_danceFile->GetGroupCount() == 0) {
         return false;
     }
@@ -267,6 +271,7 @@ bool CDancerCore::StartDance() {
     m_barStart = Now();
     EnterBar(0);
     NextDanceStep();
+    m_danceMode = 0;
     return true;
 }
 
