@@ -34,7 +34,6 @@ namespace {
 constexpr uint32_t kPlayFlag = 0x1000000u;
 constexpr uint32_t kSongIdMask = 0xFFFFFFu;
 constexpr float kMusicRate = 44000.0f;
-constexpr float kStepIdleSpeed = 0.03f;
 constexpr std::size_t kInfoSize = 300;
 constexpr std::size_t kTempoWordOffset = 272;
 constexpr std::size_t kTempoDivisorOffset = 52;
@@ -47,7 +46,7 @@ uint32_t WordAt(const uint8_t* bytes, std::size_t offset) {
     return v;
 }
 
-bool Contains(const std::vector<int32_t>& list, int32_t id) {
+bool IsListed(const std::vector<int32_t>& list, int32_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
@@ -492,7 +491,7 @@ void CDancerCore::PlayNextInPlaylist() {
 }
 
 bool CDancerCore::AddToPlaylist(int32_t songId) {
-    if (Contains(m_playlist, songId)) {
+    if (IsListed(m_playlist, songId)) {
         return false;
     }
     m_playlist.push_back(songId);

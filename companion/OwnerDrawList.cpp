@@ -127,7 +127,12 @@ void COwnerDrawList::OnMouse(uint32_t msg, int x, int y) {
         return;
     }
     m_ctrl = GetParent() != nullptr && (GetParent()->MouseKeys() & plat::MK_CONTROL) != 0;
-    const int hit = RowAt(y);
+    m_inPress = true;
+    Press(RowAt(y));
+    m_inPress = false;
+}
+
+void COwnerDrawList::Press(int hit) {
     if (m_ctrl) {
         if (hit < 0) {
             return;

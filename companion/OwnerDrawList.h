@@ -38,8 +38,10 @@ public:
     int GetHighlightItem() const { return m_highlight; }
     // The rows drawn as selected at the last draw, each once.
     const std::vector<int>& DrawnSelection() const { return m_selectedRows; }
-    // Whether Ctrl was down at the last press on the list.
-    bool CtrlAtLastPress() const { return m_ctrl; }
+    // While a press on the list is handled: it comes from the user, and whether Ctrl is
+    // held. Changes the dialog makes come outside a press.
+    bool InPress() const { return m_inPress; }
+    bool CtrlHeld() const { return m_inPress && m_ctrl; }
     int RowAt(int y) const;
 
     // (row, old state, new state)
@@ -54,6 +56,7 @@ private:
         uint32_t state = 0;
     };
     void DrawRow(plat::canvas::ICanvas& canvas, int row);
+    void Press(int hit);
 
     std::vector<int> m_columns;
     std::vector<Row> m_rows;
@@ -63,4 +66,5 @@ private:
     std::unique_ptr<plat::canvas::Image> m_background;
     int m_highlight = -1;
     bool m_ctrl = false;
+    bool m_inPress = false;
 };

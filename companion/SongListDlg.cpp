@@ -44,11 +44,11 @@ plat::canvas::TextStyle WhiteText12() {
     return style;
 }
 
-CDancerCore* Core() {
+CDancerCore* JukeboxCore() {
     return CDancerCore::GetInstance();
 }
 
-void Remove(std::vector<int32_t>& list, int32_t id) {
+void RemoveSong(std::vector<int32_t>& list, int32_t id) {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
 }
 
@@ -61,6 +61,9 @@ bool Has(const std::vector<int32_t>& list, int32_t id) {
 CSongListDlg::CSongListDlg() : CModelessDialog(kWidth, kHeight) {}
 
 CSongListDlg::~CSongListDlg() {
+    if (CDancerCore* core = JukeboxCore()) {
+        core->SetJukebox(nullptr);
+    }
     if (m_handlerAdded && g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
         g_pKernel->GetNetHandler()->m_receivers.Remove(
             MakeMemberDelegate(this, &CSongListDlg::OnNetDelivery));
@@ -163,7 +166,7 @@ bool CSongListDlg::OnInitDialog() {
     m_playlistPages = std::max(1, (PlaylistSize() + 10) / kPageSize);
     ShowLibraryPage();
     ShowPlaylistPage();
-    if (CDancerCore* core = Core()) {
+    if (CDancerCore* core = JukeboxCore()) {
         m_random.SetCheck(core->GetRandomPlay());
         m_repeat.SetCheck(core->GetRepeatPlay());
     }
@@ -181,7 +184,7 @@ bool CSongListDlg::OnInitDialog() {
 }
 
 int32_t CSongListDlg::PlaylistSize() const {
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     return core != nullptr ? core->GetPlaylistCount() : 0;
 }
 
@@ -220,7 +223,7 @@ void CSongListDlg::ShowLibraryPage() {
 
 void CSongListDlg::ShowPlaylistPage() {
     m_playlistList.DeleteAllItems();
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     for (int row = 0; row < kPageSize && core != nullptr; ++row) {
         const int32_t index = m_playlistStart + row;
         if (index >= core->GetPlaylistCount()) {
@@ -249,7 +252,7 @@ void CSongListDlg::HighlightPlaying(int32_t songId) {
     if (songId == -1) {
         return;
     }
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     int found = -1;
     for (int row = 0; row < kPageSize && core != nullptr; ++row) {
         if (core->GetPlaylistEntry(m_playlistStart + row) == songId) {
@@ -269,27 +272,33 @@ void CSongListDlg::OnItemChanged(bool library, int row, uint32_t oldState, uint3
         const std::size_t index = static_cast<std::size_t>(m_libraryStart + row);
         song = index < m_library.size() ? m_library[index] : -1;
         size = static_cast<int32_t>(m_library.size());
-    } else if (CDancerCore* core = Core()) {
+    } else if (CDancerCore* core = JukeboxCore()) {
         song = core->GetPlaylistEntry(m_playlistStart + row);
         size = core->GetPlaylistCount();
     }
     if (song < 0) {
         return;
     }
-    const bool wasSelectedOnly = (oldState & (kSelected | kFocused)) == kSelected;
-    const bool isSelectedOnly = (newState & (kSelected | kFocused)) == kSelected;
-    if ((newState & (kSelected | kFocused)) == (kSelected | kFocused) && !wasSelectedOnly) {
-        if (!list.CtrlAtLastPress()) {
+    // The dialog's own selections (select-all, a page refilled) come without a press:
+    // there the focus bit is no user's choice, and a focused row selected by them would
+    // otherwise throw away the songs chosen with it.
+    const uint32_t seen = list.InPress() ? kSelected | kFocused : kSelected;
+    oldState &= seen;
+    newState &= seen;
+    const bool wasSelectedOnly = oldState == kSelected;
+    const bool isSelectedOnly = newState == kSelected;
+    if (newState == (kSelected | kFocused) && !wasSelectedOnly) {
+        if (!list.CtrlHeld()) {
             chosen.clear();
         }
         chosen.push_back(song);
-    } else if ((oldState & (kSelected | kFocused)) == 0 && isSelectedOnly) {
+    } else if (oldState == 0 && isSelectedOnly) {
         if (!Has(chosen, song)) {
             chosen.push_back(song);
             std::sort(chosen.begin(), chosen.end());
         }
-    } else if (wasSelectedOnly && (newState & (kSelected | kFocused)) == 0) {
-        Remove(chosen, song);
+    } else if (wasSelectedOnly && newState == 0) {
+        RemoveSong(chosen, song);
     }
     (library ? m_allLibrary : m_allPlaylist).SetCheck(static_cast<int32_t>(chosen.size()) == size ? 1 : 0);
 }
@@ -307,7 +316,7 @@ void CSongListDlg::OnSelectAll(bool library) {
     }
     if (library) {
         chosen = m_library;
-    } else if (CDancerCore* core = Core()) {
+    } else if (CDancerCore* core = JukeboxCore()) {
         for (int32_t i = 0; i < core->GetPlaylistCount(); ++i) {
             chosen.push_back(core->GetPlaylistEntry(i));
         }
@@ -320,7 +329,7 @@ void CSongListDlg::OnSelectAll(bool library) {
 
 void CSongListDlg::RefillPlaylist() {
     m_playlistList.DeleteAllItems();
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     const int32_t count = core != nullptr ? core->GetPlaylistCount() : 0;
     for (int32_t i = 0; i < count; ++i) {
         FillRow(m_playlistList, i, 0, core->GetPlaylistEntry(i));
@@ -334,7 +343,7 @@ void CSongListDlg::RefillPlaylist() {
 }
 
 void CSongListDlg::OnPlay() {
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     if (core == nullptr) {
         return;
     }
@@ -361,7 +370,7 @@ void CSongListDlg::OnPlay() {
 }
 
 void CSongListDlg::OnCommand(int id) {
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     const auto librarySize = static_cast<int32_t>(m_library.size());
     const int32_t playlistSize = PlaylistSize();
     switch (id) {
@@ -470,7 +479,7 @@ void CSongListDlg::SetView(uint32_t view) {
 
 void CSongListDlg::UpdateProgress() {
     CSoundHandle* song = g_pSoundMgr != nullptr ? g_pSoundMgr->songHandle : nullptr;
-    const bool playing = song != nullptr && Core() != nullptr && Core()->GetCurrentSongId() >= 0;
+    const bool playing = song != nullptr && JukeboxCore() != nullptr && JukeboxCore()->GetCurrentSongId() >= 0;
     m_progress.SetRange(0, playing ? song->GetLength() * 1000 : 0);
     m_progress.SetPos(playing ? song->GetPosition() * 1000 : 0);
 }
@@ -507,7 +516,7 @@ void CSongListDlg::OnPaint(plat::canvas::ICanvas& canvas) {
     canvas.DrawTextAt(number, 33 + 1, 245 + 15, text);
     std::snprintf(number, sizeof number, "%d", m_view == 0 ? m_libraryPages : m_playlistPages);
     canvas.DrawTextAt(number, 33 + 22, 245 + 15, text);
-    CDancerCore* core = Core();
+    CDancerCore* core = JukeboxCore();
     std::snprintf(number, sizeof number, "%u", core != nullptr ? core->GetCoupons() : 0u);
     canvas.DrawTextAt(number, 238 + 1, 41, text);
     const plat::canvas::Image* check = m_view == 1 ? m_checkFg.get() : m_checkMask.get();

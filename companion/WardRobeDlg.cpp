@@ -117,8 +117,8 @@ std::string FlatPictureName(const std::string& secondName) {
 namespace {
 
 constexpr const char* kWardrobeFolder = "UI_Mini/WardRobeDlg/";
-constexpr float kNear = 5.0f;
-constexpr float kFar = 750000.0f;
+constexpr float kWardrobeNear = 5.0f;
+constexpr float kWardrobeFar = 750000.0f;
 
 std::unique_ptr<plat::canvas::Image> WardrobePicture(const char* name) {
     return LoadPackImage((std::string(kWardrobeFolder) + name).c_str());
@@ -331,8 +331,8 @@ bool CWardRobeDlg::RenderAvatarInto(IDirect3DSurface9* target, CAvatar* avatar, 
             D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         }
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4,
-                                   static_cast<float>(width) / static_cast<float>(height), kNear,
-                                   kFar);
+                                   static_cast<float>(width) / static_cast<float>(height), kWardrobeNear,
+                                   kWardrobeFar);
         g_pRenderSysD3D->SetViewMatrix(&view);
         g_pRenderSysD3D->SetProjectionMatrix(&projection);
         g_pRenderSysD3D->EnableLighting();
