@@ -208,6 +208,7 @@ void CLoopbackWorld::AttachCompanion(CLoopbackServer& server) {
         request >> version;
         return ServerConfigChunks(m_world.companion, version);
     });
+    AttachCompanionSongs(server);
     server.SetReply(3806, [this](ConnId, CMsg&) {
         CMsg gained;
         gained.ID(3807) << m_world.companion.experience;
