@@ -82,6 +82,7 @@ bool COptionDialog::OnInitDialog() {
         s.slider->SetFillMode(1);
         s.slider->SetRange(0, 10);
     }
+    plat::SetWindowTitle(GetSafeHwnd(), "Zazevav options"); // other programs find it so
     return true;
 }
 

@@ -172,6 +172,7 @@ bool CSongListDlg::OnInitDialog() {
     }
     UpdateProgress();
     plat::SetTimer(GetSafeHwnd(), kTimerId, kTimerMs);
+    plat::SetWindowTitle(GetSafeHwnd(), "Zazevav jukebox"); // other programs find it so
     m_libraryTab.SetCheck(1);
     m_playlistTab.SetCheck(0);
     SetView(m_view);
