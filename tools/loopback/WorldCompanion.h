@@ -25,7 +25,8 @@ CMsg CompanionAccountInfo(const OwnPlayer& p, const std::string& account, int32_
 // the offered file in chunks (flag 2 for more, 1 for the last; the first carries the total).
 std::vector<CMsg> ServerConfigChunks(const CompanionOffer& offer, uint32_t clientVersion);
 // Every message of the companion's road in order: login, channel list, entry, items,
-// record, configuration, bulletin and experience.
+// record, configuration, bulletin and experience; then the jukebox's 3805 answers (0, 1,
+// 2) and the wardrobe's 7003.
 std::vector<CMsg> CompanionMessages(const World& w);
 // The jukebox's songs from a headers folder: "vktmNNNNK.gn.hdr" (the chart header) and
 // "vktmNNNN.head" (vkmtool's head block) by song number NNNN.
