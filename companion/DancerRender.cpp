@@ -13,6 +13,7 @@
 #include "note/SongMgr.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
+#include "system/EngineVariant.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
@@ -57,6 +58,7 @@ IDirect3DSurface9* LevelZero(uint32_t handle) {
 } // namespace
 
 void CDancerCore::Initialize(plat::HWND deviceWindow) {
+    zor::SetCompanionEngine(true);
     m_clientConfig = std::make_unique<zaz::CClientConfig>();
     m_render = new CRenderSysD3D;
     m_render->SetDeviceWindow(deviceWindow);
