@@ -20,6 +20,7 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "companion/DancerCore.h"
+#include "companion/DataPack.h"
 #include "companion/OptionDialog.h"
 #include "companion/SongListDlg.h"
 #include "companion/WardRobeDlg.h"
@@ -504,6 +505,7 @@ int Run() {
         }
         // The three dialogs opened once, then everything hidden.
         {
+            CDataPack pack;
             COptionDialog options;
             CSongListDlg jukebox;
             CWardRobeDlg wardrobe;
