@@ -20,6 +20,10 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "companion/DancerCore.h"
+#include "companion/DataPack.h"
+#include "companion/OptionDialog.h"
+#include "companion/SongListDlg.h"
+#include "companion/WardRobeDlg.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/Window.h"
@@ -30,6 +34,7 @@
 #include "system/Model.h"
 #include "system/ZorException.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldCompanion.h"
 
 namespace {
 
@@ -349,7 +354,7 @@ int Run() {
         std::fprintf(stderr, "bench-companion: no work folder\n");
         return 1;
     }
-    for (const char* name : {"Datas.sai", "Datas.sac"}) {
+    for (const char* name : {"Datas.sai", "Datas.sac", "music"}) {
         if (symlink((build + "/sample/" + name).c_str(), name) != 0) {
             std::fprintf(stderr, "bench-companion: no sample archive (build the sample)\n");
             return 1;
@@ -360,6 +365,11 @@ int Run() {
     if (!w.Load(build + "/../sample/world.txt", error) &&
         !w.Load(std::string(ZOR_BENCH_SOURCE_DIR) + "/sample/world.txt", error)) {
         std::fprintf(stderr, "bench-companion: %s\n", error.c_str());
+        return 1;
+    }
+    if (!world::LoadCompanionSongs(build + "/sample/headers", w, error) ||
+        w.companion.songHeaders.empty()) {
+        std::fprintf(stderr, "bench-companion: no sample song headers %s\n", error.c_str());
         return 1;
     }
     CLoopbackServer server;
@@ -396,7 +406,9 @@ int Run() {
     auto* clock = new SteppedClock;
     std::vector<double> ours, plain;
     uint32_t litOurs = 0, litPlain = 0;
-    double readback = 0, compose = 0, hiddenCpu = 0, shownCpu = 0;
+    double readback = 0, compose = 0, hiddenCpu = 0, shownCpu = 0, dialogsCpu = 0;
+    std::vector<double> dancing;
+    int danceSteps = 0;
     {
         CKernel kernel(CreateNormalTimer(), clock, CreateNetvio());
         CDancerCore core(&frame);
@@ -474,7 +486,47 @@ int Run() {
         hiddenCpu = LoopCpu(core, *clock);
         core.ToggleMinimize();
         shownCpu = LoopCpu(core, *clock);
-        core.Shutdown();
+        // The dancer arm while the sample song dances (for information): the same frame.
+        core.AddToPlaylist(0);
+        core.RequestPlaySong(0, 0);
+        const auto asked = Clock::now();
+        while (core.GetCurrentSongId() != 0 && Since(asked) < 10000) {
+            clock->Update();
+            core.Tick();
+            plat::WaitMessage(1);
+        }
+        int lastStep = -1;
+        for (int i = 0; i < kRounds * kFramesPerRound && core.GetDanceMode() == 0; ++i) {
+            dancing.push_back(ourFrame(nullptr));
+            if (core.GetStepIndex() != lastStep) {
+                lastStep = core.GetStepIndex();
+                ++danceSteps;
+            }
+        }
+        // The three dialogs opened once, then everything hidden.
+        {
+            CDataPack pack;
+            COptionDialog options;
+            CSongListDlg jukebox;
+            CWardRobeDlg wardrobe;
+            for (CModelessDialog* d : {static_cast<CModelessDialog*>(&options),
+                                       static_cast<CModelessDialog*>(&jukebox),
+                                       static_cast<CModelessDialog*>(&wardrobe)}) {
+                d->Create();
+                d->Show();
+            }
+            core.SetJukebox(&jukebox);
+            core.StopSong();
+            core.ToggleMinimize();
+            for (CModelessDialog* d : {static_cast<CModelessDialog*>(&options),
+                                       static_cast<CModelessDialog*>(&jukebox),
+                                       static_cast<CModelessDialog*>(&wardrobe)}) {
+                d->ShowWindow(false);
+            }
+            dialogsCpu = LoopCpu(core, *clock);
+            core.SetJukebox(nullptr);
+            core.Shutdown(); // the wardrobe lets the engine go first
+        }
     }
     server.Stop();
     const double a = Median(ours), b = Median(plain);
@@ -488,15 +540,23 @@ int Run() {
                 litPlain);
     std::printf("loop: %.1f%% of a core hidden, %.1f%% shown (%d s each)\n", hiddenCpu, shownCpu,
                 kCpuSeconds);
+    std::printf("dancing: median %.3f ms over %zu frames, %d steps; three dialogs hidden: "
+                "%.1f%% of a core (%d s)\n",
+                Median(dancing), dancing.size(), danceSteps, dialogsCpu, kCpuSeconds);
     if (litOurs == 0 || litPlain == 0) {
         std::fprintf(stderr, "bench-companion: an arm lit no pixel\n");
         return 1;
     }
+    if (dancing.empty() || danceSteps < 2) {
+        std::fprintf(stderr, "bench-companion: the sample song did not dance\n");
+        return 1;
+    }
     std::printf("RESULT size=%d frames=%zu plain_frames=%zu dancer_ms=%.3f plain_ms=%.3f "
                 "frame_ratio=%.3f readback_ms=%.3f compose_ms=%.3f lit_dancer=%u lit_plain=%u "
-                "hidden_cpu_pct=%.1f shown_cpu_pct=%.1f\n",
+                "hidden_cpu_pct=%.1f shown_cpu_pct=%.1f dancing_ms=%.3f dancing_frames=%zu "
+                "hidden_dialogs_cpu_pct=%.1f\n",
                 kSize, ours.size(), plain.size(), a, b, a / b, readback, compose, litOurs,
-                litPlain, hiddenCpu, shownCpu);
+                litPlain, hiddenCpu, shownCpu, Median(dancing), dancing.size(), dialogsCpu);
     return 0;
 }
 

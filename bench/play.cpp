@@ -332,7 +332,7 @@ int Run() {
     }
 
     // The room: six dressed players on stage 0 playing the sample song, the local one first.
-    std::ifstream headerFile("headers/vktm0001.vgn.hdr", std::ios::binary);
+    std::ifstream headerFile("headers/vktm0001K.gn.hdr", std::ios::binary);
     std::vector<char> headerBytes((std::istreambuf_iterator<char>(headerFile)), {});
     if (headerBytes.size() != sizeof(NoteHeader)) {
         std::fprintf(stderr, "bench-play: no sample chart header\n");

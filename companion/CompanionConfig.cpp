@@ -10,6 +10,7 @@
 #include "platform/net/Netvio.h"
 #include "system/File.h"
 #include "system/Motion.h"
+#include "system/PasFile.h"
 #include "system/ResourceMgr.h"
 #include "system/ZorException.h"
 
@@ -210,6 +211,37 @@ void CMotionLibrary::SetMotion(uint32_t index, bool male, CMotion* motion) {
         list.resize(index + 1, nullptr);
     }
     list[index] = motion;
+}
+
+void CMotionLibrary::BindDanceMotions(CPasFile& dance) {
+    for (auto* list : {&m_male, &m_female}) {
+        for (CMotion* motion : *list) {
+            if (motion != nullptr) {
+                motion->Release();
+            }
+        }
+        list->clear();
+    }
+    uint32_t index = 0;
+    for (uint32_t g = 0; g < dance.GetGroupCount(); ++g) {
+        for (PasStep& step : dance.GetGroup(g)->steps) {
+            step.motionIndex = index;
+            for (bool male : {true, false}) {
+                CMotion* motion = nullptr;
+                if (!step.name.empty() && g_pResourceMgr != nullptr) {
+                    std::string name = step.name;
+                    name[0] = male ? 'm' : 'w';
+                    try {
+                        motion = g_pResourceMgr->GetMotion(name.c_str());
+                    } catch (const CZorException&) {
+                        motion = nullptr; // a broken clip: the step shows no motion
+                    }
+                }
+                SetMotion(index, male, motion);
+            }
+            ++index;
+        }
+    }
 }
 
 void CMotionLibrary::Unload() {

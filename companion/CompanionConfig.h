@@ -14,6 +14,8 @@
 class CMotion;
 class CMsg;
 
+class CPasFile;
+
 namespace zaz {
 
 class CClientConfig {
@@ -77,6 +79,9 @@ public:
     // The dance motions bound by index (the song part fills them).
     CMotion* GetMotion(uint32_t index, bool male) const;
     void SetMotion(uint32_t index, bool male, CMotion* motion);
+    // The dance file's steps as male ("m...") and female ("w...") clips of the current
+    // archive, by index (the previous song's clips are let go); each step keeps its index.
+    void BindDanceMotions(CPasFile& dance);
     std::size_t IdleCount(bool male) const { return (male ? m_maleIdle : m_femaleIdle).size(); }
     void Unload();
 

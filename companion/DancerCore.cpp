@@ -10,12 +10,15 @@
 
 #include "companion/BulletinDlg.h"
 #include "companion/CompanionConfig.h"
+#include "companion/WardRobeDlg.h"
 #include "platform/clock/Utilix.h"
 #include "platform/net/NetCrypto.h"
 #include "platform/net/Netvio.h"
 #include "platform/os/Process.h"
 #include "platform/text/Gbk.h"
+#include "sound/SoundHandle.h"
 #include "sound/SoundMgr.h"
+#include "system/PasFile.h"
 #include "system/Kernel.h"
 
 namespace {
@@ -77,7 +80,10 @@ void CDancerCore::StartCore() {
     m_paused = 0;
     m_exitPending = 0;
     m_exitRequestedAt = 0;
-    m_bulletin = std::make_unique<CBulletinDlg>();
+    if (!m_bulletin) {
+        m_bulletin = std::make_unique<CBulletinDlg>();
+        m_bulletin->Create();
+    }
     LoadConfig();
 }
 
@@ -175,6 +181,10 @@ void CDancerCore::SetVolume(int volume) {
     m_volume = std::clamp(volume, 0, kMaxVolume);
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->SetSongVolume(static_cast<uint8_t>(m_volume));
+        // In the companion the playing song takes it at once.
+        if (g_pSoundMgr->songHandle != nullptr) {
+            g_pSoundMgr->songHandle->SetVolume(m_volume);
+        }
     }
 }
 
@@ -321,6 +331,11 @@ void CDancerCore::OnNetMessage(CMsg& msg) {
         break;
     case 2072:
         OnServerConfigAck(msg);
+        break;
+    case 3805:
+        if (m_state == 9) {
+            OnPlaySongAck(msg);
+        }
         break;
     case 3807:
         OnExperienceAck(msg);
@@ -486,7 +501,7 @@ void CDancerCore::OnBulletin(CMsg& msg) {
 }
 
 void CDancerCore::RequestExit() {
-    m_currentSong = -1; // no song plays here yet
+    StopSong();
     m_exitPending = 1;
     m_exitRequestedAt = Now();
     SendEmpty(3806);
@@ -509,9 +524,16 @@ void CDancerCore::SwitchToGame() {
 }
 
 void CDancerCore::ResetConnection() {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopSong();
+    }
     m_currentSong = -1;
     m_nextSong = -1;
     DeleteAvatar();
+    m_danceFile.reset();
+    m_stepBar = -1;
+    m_barStart = 0xFFFFFFFFu;
+    m_barLength = 0xFFFFFFFFu;
     if (m_bulletin) {
         m_bulletin->ShowWindow(false);
     }
@@ -555,6 +577,12 @@ void CDancerCore::ResetConnection() {
 
 void CDancerCore::Shutdown() {
     m_stopped = 1;
+    if (m_wardrobe != nullptr) {
+        m_wardrobe->Teardown();
+        m_wardrobe = nullptr;
+    }
+    m_jukebox = nullptr;
+    StopSong();
     if (INetHandler* net = Net()) {
         net->m_receivers.Remove(MakeMemberDelegate(this, &CDancerCore::OnNetDelivery));
     }

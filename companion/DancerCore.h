@@ -23,8 +23,13 @@ class CRenderSysD3D;
 class CResourceMgr;
 class CKernel;
 class CSoundMgr;
+class CSysMusic;
 class CSongMgr;
 class CBulletinDlg;
+class CPasFile;
+class CSongListDlg;
+class CWardRobeDlg;
+struct PasGroup;
 class IDirect3DSurface9;
 class IDirect3DTexture9;
 
@@ -112,6 +117,55 @@ public:
     bool HasPassword() const { return m_password[0] != 0; }
     uint32_t GetExperience() const { return m_experience; }
     bool IsExitPending() const { return m_exitPending != 0; }
+    // The jukebox and the wardrobe once their windows exist (null: none).
+    void SetJukebox(CSongListDlg* jukebox) { m_jukebox = jukebox; }
+    void SetWardrobe(CWardRobeDlg* wardrobe) { m_wardrobe = wardrobe; }
+    CBulletinDlg* GetBulletin() const { return m_bulletin.get(); }
+
+    // Songs and the playlist.
+    void RequestPlaySong(int32_t songId, uint8_t ask);
+    void OnPlaySongAck(CMsg& msg);
+    void StartSong(int32_t songId);
+    // The music of a chart path: "K.gn" or "T.gn" and what follows become ".ogg"; "" when
+    // it holds neither.
+    static std::string MusicPathOf(const std::string& chartPath);
+    // True when the chart passed every check (its information block was taken).
+    bool LoadDanceChart(const char* path);
+    void StopSong();
+    void TogglePause();
+    void PlayNextInPlaylist();
+    bool AddToPlaylist(int32_t songId);
+    bool RemoveFromPlaylist(int32_t songId);
+    bool ClearPlaylist();
+    void SetNextSong(int32_t currentId);
+    int32_t GetPlaylistCount() const { return static_cast<int32_t>(m_playlist.size()); }
+    int32_t GetPlaylistEntry(int32_t index) const;
+    int32_t GetCurrentSongId() const { return m_currentSong; }
+    int32_t GetNextSongId() const { return m_nextSong; }
+    uint8_t GetRandomPlay() const { return m_randomPlay; }
+    void SetRandomPlay(uint8_t on) { m_randomPlay = on; }
+    uint8_t GetRepeatPlay() const { return m_repeatPlay; }
+    void SetRepeatPlay(uint8_t on) { m_repeatPlay = on; }
+    const std::vector<int32_t>& GetShufflePool() const { return m_shuffle; }
+    const uint8_t* GetChartInfo() const { return m_chartInfo; }
+    // The dance: bars by time, steps by motion end.
+    void NextDanceStep();
+    void SeekDanceStep(int32_t seconds);
+    void UpdateDance();
+    void SyncDanceToMusic(int32_t positionMs);
+    int32_t GetMsPerBeat() const { return m_msPerBeat; }
+    int32_t GetBarIndex() const { return m_barIndex; }
+    uint32_t GetBarLength() const { return m_barLength; }
+    int32_t GetStepIndex() const { return m_stepIndex; }
+    float GetRemainingBar() const { return m_remaining; }
+    uint8_t IsPaused() const { return m_paused; }
+    // The dance file of the song (tests give their own).
+    CPasFile* GetDanceFile() const { return m_danceFile.get(); }
+    void SetDanceFile(std::unique_ptr<CPasFile> file);
+    // Starts the bars of the dance file at bar 0 now, with the tempo of the chart's
+    // information block, and dances; false (the dancer idles) when the tempo cannot be had.
+    bool StartDance();
+
     // The text event 2 shows for a login result.
     static const char* LoginErrorText(int32_t result);
 
@@ -188,6 +242,11 @@ private:
     void Recapture();
     void DrawAvatarPass(bool perspective);
     void ShutdownEngine();
+    void EnterBar(int32_t bar);
+    void UpdateBars();
+    const PasGroup* CurrentBar() const;
+    void PlayStep(int32_t stepIndex, float start, float end, float rate);
+    void SongError(const char* textUtf8);
 
     ICompanionFrame* m_frame;
     uint8_t m_state = 0;
@@ -218,6 +277,22 @@ private:
     uint8_t m_paused = 0;
     uint32_t m_resume = 0;
     int32_t m_currentSong = -1, m_nextSong = -1;
+    uint8_t m_chartHeader[84] = {};
+    uint8_t m_songKey[8] = {};
+    uint8_t m_songHead[512] = {};
+    uint8_t m_chartInfo[300] = {};
+    std::unique_ptr<CPasFile> m_danceFile;
+    int32_t m_barIndex = 0;
+    int32_t m_msPerBeat = 0;
+    uint32_t m_barStart = 0;
+    uint32_t m_barLength = 0;
+    int32_t m_stepBar = -1; // the bar whose steps are the step list; -1 none
+    int32_t m_stepIndex = 0;
+    float m_remaining = 0;
+    std::vector<int32_t> m_playlist;
+    std::vector<int32_t> m_shuffle;
+    CSongListDlg* m_jukebox = nullptr;
+    CWardRobeDlg* m_wardrobe = nullptr;
     // Settings mirrors.
     int32_t m_sizeIndex = 2;
     uint8_t m_sizeChanged = 0;
@@ -256,6 +331,7 @@ private:
     CResourceMgr* m_resources = nullptr;
     CKernel* m_kernel = nullptr;
     CSoundMgr* m_sound = nullptr;
+    CSysMusic* m_music = nullptr;
     CSongMgr* m_songs = nullptr;
     bool m_ownsEngine = false;
     bool m_archiveOpen = false;

@@ -6,9 +6,12 @@
 #include "character/DressTable.h"
 #include "companion/CompanionConfig.h"
 #include "companion/DancerCore.h"
+#include "companion/WardRobeDlg.h"
+#include "sound/SoundMgr.h"
 #include "system/AnimPlayer.h"
 #include "system/File.h"
 #include "system/Model.h"
+#include "system/PasFile.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/ZorException.h"
@@ -72,6 +75,9 @@ void CDancerCore::BuildAvatar() {
         m_avatar->SetSkinTone(m_record.skinTone, m_record.sex);
         m_avatar->SetPositionXYZ(0, 0, 0);
         PlayIdleMotion();
+        if (m_wardrobe != nullptr) {
+            m_wardrobe->BuildPreview();
+        }
     } catch (const CZorException&) {
         DeleteAvatar();
     }
@@ -134,11 +140,36 @@ void CDancerCore::UpdateDancer() {
     } else if (m_numpadKey == kNumpadMinus) {
         SetVolume(m_volume - kVolumeStep);
     }
-    if (m_avatar == nullptr) {
+    if (m_avatar != nullptr) {
+        m_avatar->SetRotationYawPitchRoll(m_pitch * kRadiansPerDegree,
+                                          m_yaw * kRadiansPerDegree, 0);
+        m_avatar->UpdateTransform(false);
+    }
+    UpdateBars();
+}
+
+void CDancerCore::UpdateBars() {
+    if (m_danceMode != 0 || !m_danceFile) {
         return;
     }
-    m_avatar->SetRotationYawPitchRoll(m_pitch * kRadiansPerDegree, m_yaw * kRadiansPerDegree, 0);
-    m_avatar->UpdateTransform(false);
+    const uint32_t now = Now();
+    if (now - m_barStart >= m_barLength) {
+        m_barStart = now;
+        const int32_t bars = static_cast<int32_t>(m_danceFile->GetGroupCount());
+        if (m_barIndex >= bars - 1) {
+            StopSong();
+            PlayNextInPlaylist();
+            return;
+        }
+        EnterBar(m_barIndex + 1);
+        NextDanceStep();
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->SetSongFrequency(44000.0f * m_speed);
+        }
+    }
+    if (m_danceMode == 0) {
+        UpdateDance();
+    }
 }
 
 void CDancerCore::SetSpeed(float speed) {

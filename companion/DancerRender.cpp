@@ -7,10 +7,13 @@
 #include "character/DressTable.h"
 #include "companion/CompanionConfig.h"
 #include "companion/DancerCore.h"
+#include "companion/WardRobeDlg.h"
 #include "platform/d3dx/D3dxMath.h"
 #include "platform/gfx/D3d9.h"
 #include "note/SongMgr.h"
 #include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
+#include "system/EngineVariant.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
@@ -55,6 +58,7 @@ IDirect3DSurface9* LevelZero(uint32_t handle) {
 } // namespace
 
 void CDancerCore::Initialize(plat::HWND deviceWindow) {
+    zor::SetCompanionEngine(true);
     m_clientConfig = std::make_unique<zaz::CClientConfig>();
     m_render = new CRenderSysD3D;
     m_render->SetDeviceWindow(deviceWindow);
@@ -63,6 +67,7 @@ void CDancerCore::Initialize(plat::HWND deviceWindow) {
     }
     m_resources = new CResourceMgr;
     m_motions = std::make_unique<zaz::CMotionLibrary>();
+    m_music = new CSysMusic;
     m_sound = new CSoundMgr;
     m_songs = new CSongMgr;
     m_ownsEngine = true;
@@ -70,6 +75,8 @@ void CDancerCore::Initialize(plat::HWND deviceWindow) {
     m_archiveOpen = true;
     m_render->Initialize();
     m_renderUp = true;
+    m_music->Init();
+    m_sound->CreateChannels();
     m_motions->LoadDesktopMotionSets();
     LoadDressTable(DressVariant::kCompanion);
     m_songs->LoadWithoutCharts();
@@ -96,6 +103,8 @@ void CDancerCore::ShutdownEngine() {
     m_songs = nullptr;
     delete m_sound;
     m_sound = nullptr;
+    delete m_music; // deletes its temporary songs
+    m_music = nullptr;
     delete m_resources;
     m_resources = nullptr;
     delete m_kernel;
@@ -150,6 +159,10 @@ void CDancerCore::CreateRenderTargets(uint8_t keepReadback) {
                                      D3DFMT_A8R8G8B8);
         m_dynamicSurface = LevelZero(m_dynamicHandle);
     }
+    if (m_wardrobe != nullptr) {
+        m_wardrobe->CreatePreviewTargets(keepReadback != 0);
+        m_wardrobe->BuildPreview();
+    }
     RenderLight light;
     light.kind = 1;
     light.direction = D3DVECTOR{-1.0f, -1.0f, 1.0f};
@@ -170,6 +183,9 @@ void CDancerCore::ReleaseRenderTargets(uint8_t keepReadback) {
     if (keepReadback == 0) {
         ReleaseSurface(m_dynamicSurface);
         ReleaseHandle(m_dynamicHandle);
+    }
+    if (m_wardrobe != nullptr) {
+        m_wardrobe->ReleasePreview(keepReadback != 0);
     }
 }
 

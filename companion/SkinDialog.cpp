@@ -212,14 +212,13 @@ void CSkinDialog::SetFocus(CSkinControl* control) {
 }
 
 void CSkinDialog::Invalidate() {
-    if (m_hwnd == nullptr || m_surface == nullptr) {
+    // A hidden window draws nothing; showing it draws it again.
+    if (m_hwnd == nullptr || m_surface == nullptr || !plat::IsWindowVisible(m_hwnd)) {
         return;
     }
     Render(*m_surface);
-    if (plat::IsWindowVisible(m_hwnd)) {
-        plat::PresentWindow(m_hwnd, m_surface->Pixels(), m_surface->Width(), m_surface->Height(),
-                            m_surface->Width());
-    }
+    plat::PresentWindow(m_hwnd, m_surface->Pixels(), m_surface->Width(), m_surface->Height(),
+                        m_surface->Width());
 }
 
 void CSkinDialog::Render(plat::canvas::ICanvas& canvas) {
@@ -289,6 +288,7 @@ int64_t CSkinDialog::WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam) {
     case plat::WM_LBUTTONDOWN:
     case plat::WM_LBUTTONDBLCLK:
     case plat::WM_LBUTTONUP:
+        m_mouseKeys = wParam;
         MouseMessage(msg, LowX(lParam), HighY(lParam));
         return 0;
     case plat::WM_MOUSELEAVE:

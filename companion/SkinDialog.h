@@ -110,6 +110,9 @@ public:
     // Everything the window shows, onto any canvas (tests look at it).
     void Render(plat::canvas::ICanvas& canvas);
 
+    // The key flags (plat::MK_CONTROL) of the last mouse message.
+    uint64_t MouseKeys() const { return m_mouseKeys; }
+
     // The window's procedure; dialogs that need more override it and call it.
     virtual int64_t WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam);
 
@@ -152,4 +155,5 @@ private:
     bool m_ended = false;
     int m_result = 0;
     bool m_inModal = false;
+    uint64_t m_mouseKeys = 0;
 };

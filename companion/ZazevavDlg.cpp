@@ -1,5 +1,6 @@
 #include "companion/ZazevavDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "companion/LoginDialog.h"
@@ -59,7 +60,7 @@ CZazevavDlg::CZazevavDlg(plat::desktop::IDesktop* desktop, plat::tray::ITray* tr
     : m_desktop(desktop), m_tray(tray), m_core(std::make_unique<CDancerCore>(this)) {}
 
 CZazevavDlg::~CZazevavDlg() {
-    m_core->Shutdown();
+    m_core->Shutdown(); // lets the wardrobe go of the engine's objects first
     m_core.reset();
     if (m_hwnd != nullptr) {
         plat::KillTimer(m_hwnd, kTimerId);
@@ -322,8 +323,11 @@ void CZazevavDlg::OnCommand(uint32_t id) {
             PostQuit();
         }
         break;
+    case ID_PAUSE:
+        m_core->TogglePause();
+        break;
     default:
-        break; // pause and play come with the songs
+        break;
     }
 }
 
@@ -347,26 +351,29 @@ void CZazevavDlg::ApplyTopmost() {
     plat::SetWindowTopMost(m_hwnd, m_core->GetTopmost() != 0);
 }
 
-void CZazevavDlg::OpenDialog(CLeastDialog& dialog) {
+void CZazevavDlg::OpenDialog(CModelessDialog& dialog) {
     if (dialog.HasWindow()) {
-        dialog.ShowWindow(true);
+        dialog.Show();
         return;
     }
     dialog.Create();
+    if (&dialog == &m_jukebox) {
+        m_core->SetJukebox(&m_jukebox);
+    }
     dialog.order = ++m_dialogCount;
     PlaceBesideDancer(dialog);
-    dialog.ShowWindow(true);
+    dialog.Show();
 }
 
-void CZazevavDlg::PlaceBesideDancer(CLeastDialog& dialog) {
+void CZazevavDlg::PlaceBesideDancer(CModelessDialog& dialog) {
     plat::WinRect d;
     GetDancerRect(d);
     int w = 0, h = 0;
     ScreenSize(w, h);
     PlacedDialog first, second;
-    for (CLeastDialog* other : {static_cast<CLeastDialog*>(&m_options),
-                                static_cast<CLeastDialog*>(&m_jukebox),
-                                static_cast<CLeastDialog*>(&m_wardrobe)}) {
+    for (CModelessDialog* other : {static_cast<CModelessDialog*>(&m_options),
+                                   static_cast<CModelessDialog*>(&m_jukebox),
+                                   static_cast<CModelessDialog*>(&m_wardrobe)}) {
         if (other->order == 1) {
             first = {other->Height(), other->userMoved};
         } else if (other->order == 2) {
@@ -376,7 +383,8 @@ void CZazevavDlg::PlaceBesideDancer(CLeastDialog& dialog) {
     int x = 0, y = 0;
     PlaceBeside(d, w, h, dialog.order, dialog.Width(), dialog.Height(), first, second,
                 m_placement, x, y);
-    dialog.MoveWindow(x, y);
+    // Kept on the screen at its left and top edges.
+    dialog.MoveWindow(std::max(0, x), std::max(0, y));
 }
 
 int CZazevavDlg::MessageBox(const char* textGbk, uint32_t style) {
@@ -410,9 +418,9 @@ void CZazevavDlg::PresentDancer(const uint32_t* pixels, int width, int height) {
 }
 
 void CZazevavDlg::HideDialogs() {
-    for (CLeastDialog* d : {static_cast<CLeastDialog*>(&m_wardrobe),
-                            static_cast<CLeastDialog*>(&m_jukebox),
-                            static_cast<CLeastDialog*>(&m_options)}) {
+    for (CModelessDialog* d : {static_cast<CModelessDialog*>(&m_wardrobe),
+                               static_cast<CModelessDialog*>(&m_jukebox),
+                               static_cast<CModelessDialog*>(&m_options)}) {
         if (d->HasWindow()) {
             d->ShowWindow(false);
         }

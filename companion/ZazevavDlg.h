@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "companion/DancerCore.h"
-#include "companion/LeastDialogs.h"
+#include "companion/OptionDialog.h"
+#include "companion/SongListDlg.h"
+#include "companion/WardRobeDlg.h"
 #include "platform/window/Window.h"
 
 namespace plat::desktop {
@@ -70,7 +72,7 @@ public:
     void BringToFront();
     void ApplyWindowSize();
     void ApplyTopmost();
-    void PlaceBesideDancer(CLeastDialog& dialog);
+    void PlaceBesideDancer(CModelessDialog& dialog);
 
     CDancerCore& Core() { return *m_core; }
     plat::HWND GetSafeHwnd() const { return m_hwnd; }
@@ -102,7 +104,7 @@ public:
     bool trace = false;
 
 private:
-    void OpenDialog(CLeastDialog& dialog);
+    void OpenDialog(CModelessDialog& dialog);
     int RunLogin();
 
     plat::desktop::IDesktop* m_desktop;

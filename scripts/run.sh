@@ -56,7 +56,7 @@ wait_line() {
 
 # The sample's settings.ini pins the client to this key pair (made by the sample build).
 "$ROOT/build/bin/loopback-server" --port 0 --world "$ROOT/sample/world.txt" \
-    --key-file "$ROOT/build/loopback.key" >"$WORK/server.out" &
+    --headers "$ROOT/build/sample/headers" --key-file "$ROOT/build/loopback.key" >"$WORK/server.out" &
 SERVER=$!
 wait_line "$WORK/server.out" || { echo "loopback server did not start" >&2; exit 1; }
 read -r WORD PORT <"$WORK/server.out"

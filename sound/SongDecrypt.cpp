@@ -58,6 +58,16 @@ void WriteSong(const char* gbkPath, const std::vector<unsigned char>& song) {
 
 std::vector<unsigned char> CSysMusic::Decrypt(const char* path, const unsigned char* keyBlock,
                                               const unsigned char* headBlock, int) {
+    std::vector<unsigned char> song = DecryptInMemory(path, keyBlock, headBlock);
+    if (!song.empty()) {
+        WriteSong(path, song);
+    }
+    return song;
+}
+
+std::vector<unsigned char> CSysMusic::DecryptInMemory(const char* path,
+                                                      const unsigned char* keyBlock,
+                                                      const unsigned char* headBlock) {
     const std::size_t pathLength = path != nullptr ? std::strlen(path) : 0;
     if (pathLength < 4) {
         SongFileError(__LINE__);
@@ -101,6 +111,5 @@ std::vector<unsigned char> CSysMusic::Decrypt(const char* path, const unsigned c
         }
     }
     m_exinfo.length = static_cast<uint32_t>(song.size());
-    WriteSong(path, song);
     return song;
 }

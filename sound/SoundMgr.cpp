@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 
+#include <sys/stat.h>
+
+#include "platform/fs/Path.h"
 #include "sound/SoundTable.h"
 #include "sound/SysMusic.h"
 #include "system/FrameClock.h"
 #include "system/HiResTimer.h"
 #include "system/Random.h"
+#include "system/ZorException.h"
 
 CSoundMgr* g_pSoundMgr = nullptr;
 
@@ -245,6 +250,46 @@ int CSoundMgr::StopSong() {
         songHandle->Stop();
     }
     return 1;
+}
+
+int CSoundMgr::PlayFile(const char* path, const uint8_t* keyBlock, const uint8_t* headBlock) {
+    if (songHandle == nullptr || path == nullptr) {
+        return 0;
+    }
+    songHandle->Release();
+    songCued = songResumed = false;
+    const std::string resolved = plat::ResolvePath(path);
+    struct stat info {};
+    int played = 0;
+    if (stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (g_pSysMusic != nullptr) {
+            g_pSysMusic->PlaySound(resolved.c_str(), songHandle, 0, true);
+        }
+        played = 1;
+    } else {
+        songMemory.clear();
+        songMemory.shrink_to_fit();
+        if (g_pSysMusic != nullptr) {
+            // A missing or short song is the caller's song error, not the program's end.
+            try {
+                songMemory = g_pSysMusic->DecryptInMemory(path, keyBlock, headBlock);
+            } catch (const CZorException&) {
+                songMemory.clear();
+            }
+            if (!songMemory.empty()) {
+                g_pSysMusic->PlayMemory(songMemory.data(), songHandle, 0, true);
+                played = 1;
+            }
+        }
+    }
+    songHandle->SetVolume(songVolume);
+    return played;
+}
+
+void CSoundMgr::SetSongFrequency(float hz) {
+    if (songHandle != nullptr && !songHandle->channel.IsNull()) {
+        songHandle->channel.SetFrequency(hz);
+    }
 }
 
 uint32_t CSoundMgr::GetSongPositionMs() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sound/SoundHandle.h"
 
@@ -61,6 +62,13 @@ public:
     int ResumeSong();
     int StopSong();
     uint32_t GetSongPositionMs() const;
+    // The companion's song: the ".ogg" at path when it is on disk, else its ".vkm" twin
+    // deciphered in memory with the server's key and head blocks (kept until the next
+    // song); started paused at the song volume. 0, with nothing playing, when neither can
+    // be had.
+    int PlayFile(const char* path, const uint8_t* keyBlock, const uint8_t* headBlock);
+    // The song channel's playback rate, frames per second.
+    void SetSongFrequency(float hz);
     // Length minus position, whole seconds.
     int GetSongRemaining() const;
 
@@ -96,6 +104,7 @@ public:
     bool songCued = false;
     bool songResumed = false; // later cues (markers on in the chart) are not the start
     double songCue = 0.0;     // timer seconds
+    std::vector<unsigned char> songMemory; // the deciphered song PlayFile plays
 
 private:
     void ReleaseChannels();

@@ -60,6 +60,9 @@ public:
     // that cannot be written is still returned.
     std::vector<unsigned char> Decrypt(const char* path, const unsigned char* keyBlock,
                                        const unsigned char* headBlock, int unused = 0);
+    // The same without writing the song anywhere (the companion plays it from memory).
+    std::vector<unsigned char> DecryptInMemory(const char* path, const unsigned char* keyBlock,
+                                               const unsigned char* headBlock);
 
     // Empty when no private temporary folder could be made.
     const std::string& GetTempPath(int which) const { return m_tempPaths[which]; }

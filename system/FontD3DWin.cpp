@@ -7,6 +7,7 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/text/Gbk.h"
 #include "system/CharClass.h"
+#include "system/EngineVariant.h"
 #include "system/HwBufferMgrD3D.h"
 #include "system/LogMgr.h"
 #include "system/RenderSysD3D.h"
@@ -189,9 +190,16 @@ bool CFontD3DWin::Create(const char* face, int32_t spare, int32_t size, int32_t 
         m_cellWidth = metrics.maxCharWidth;
         m_cellHeight = metrics.height;
         if (m_cellWidth <= 0 || m_cellHeight <= 0) {
-            ZOR_LOG(LOG_ERROR, fn, "%s%s", plat::Gbk("不能获取字体的规格"), m_faceName.c_str());
-            m_cellWidth = size;
-            m_cellHeight = size;
+            if (zor::IsCompanionEngine()) {
+                // The companion's engine: a zero cell, without a report.
+                m_cellWidth = 0;
+                m_cellHeight = 0;
+            } else {
+                ZOR_LOG(LOG_ERROR, fn, "%s%s", plat::Gbk("不能获取字体的规格"),
+                        m_faceName.c_str());
+                m_cellWidth = size;
+                m_cellHeight = size;
+            }
         }
         std::copy(std::begin(metrics.charWidths), std::end(metrics.charWidths), m_charWidths);
         m_dc.tmHeight = m_cellHeight;

@@ -38,6 +38,9 @@ enum : uint32_t {
     WM_USER = 0x0400,
 };
 
+// Surface windows' mouse buttons: Ctrl held, in the wParam.
+constexpr uint64_t MK_CONTROL = 0x0008;
+
 // The modifiers held with a WM_KEYDOWN, in its lParam.
 constexpr int64_t KEYMOD_SHIFT = int64_t{1} << 32;
 constexpr int64_t KEYMOD_CTRL = int64_t{1} << 33;

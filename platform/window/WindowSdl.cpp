@@ -251,7 +251,8 @@ void TranslateSurfaceButton(WindowObj* w, const SDL_MouseButtonEvent& b, bool do
             return;
         }
         const uint32_t msg = !down ? WM_LBUTTONUP : (b.clicks % 2 == 0 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
-        Enqueue(MSG{w, msg, 0, at});
+        const uint64_t keys = (SDL_GetModState() & KMOD_CTRL) != 0 ? MK_CONTROL : 0;
+        Enqueue(MSG{w, msg, keys, at});
     } else if (b.button == SDL_BUTTON_RIGHT) {
         Enqueue(MSG{w, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, at});
     }

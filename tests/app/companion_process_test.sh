@@ -1,9 +1,11 @@
 #!/bin/sh
 # The desktop companion's road: with a tray host on the display, it logs in to the
 # loopback world as dancer1, takes the channel, its items, its record and the server
-# configuration, and shows the dancer; "退出" from the dancer's own menu sends the online
-# report, and Return on the experience box ends it with 0. A second run ends on SIGTERM
-# with 0 within 5 s.
+# configuration, and shows the dancer. The jukebox plays its first row through the coupon
+# box (3804 -> 3805), the wardrobe's double click on an owned cell wears or takes off the
+# item (7002 -> 7003 -> 7000), and the options' save writes the chosen size. "退出" from
+# the dancer's own menu sends the online report, and Return on the experience box ends it
+# with 0. A second run ends on SIGTERM with 0 within 5 s.
 set -eu
 . "$(dirname "$0")/lib.sh"
 WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
@@ -12,7 +14,8 @@ app_start "$1" 120
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE=1
 own_display
 cp -R "$BIN/../sample/." . || fail "no sample folder"
-rm -f login.dat ZazevavConfig.dat serverconfig.dat
+# The sample's serverconfig.dat stays: the jukebox's library comes from it.
+rm -f login.dat ZazevavConfig.dat
 # The login notice switched off: ZazevavConfig.dat 00 01 02 1E 01 01.
 printf '\000\001\002\036\001\001' >ZazevavConfig.dat
 
@@ -29,7 +32,7 @@ start "$BIN/trayhost" >tray.out 2>tray.err
 TRAY=$!
 wait_line tray.out '^tray ready' "$TRAY" || fail "no tray host ($(cat tray.err))"
 
-start "$BIN/loopback-server" --port 0 --world "$WORLD" --trace \
+start "$BIN/loopback-server" --port 0 --world "$WORLD" --headers headers --trace \
     --key-file "$BIN/../loopback.key" >server.out 2>server.err
 SERVER=$!
 wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
@@ -63,14 +66,60 @@ done
 DANCER=$(wait_window "$ZAZ" VKT_Zazevav) || fail "the dancer window is not mapped"
 [ -n "$DANCER" ] || fail "no dancer window id"
 
-# The dancer is centred on the 1024 x 768 screen; a right click on it opens its menu,
-# whose last item, 195 pixels down, is "退出".
-xdotool mousemove 512 300 click 3 || fail "xdotool"
-MENU=$(wait_window "$ZAZ" "Zazevav menu") || fail "no menu on the right click"
-"$BIN/xwin" click "$MENU" 40 195 || fail "cannot click the menu"
+# The dancer is centred on the 1024 x 768 screen (384..640, 256..512); a right click on it
+# opens its menu: "衣柜", "点唱机", "选项" and "退出" lie 93, 110, 127 and 195 pixels down.
+# The boxes are titled "Zazevav" alone (the dialogs' titles begin with it).
+box_window() { "$BIN/xwin" find -t "$(seconds_left)" -p "$ZAZ" Zazevav; }
+menu_command() {
+    # A window of ours coming or going counts as a desktop change: the dancer hides for a
+    # recapture and comes back, so the click is repeated while the menu does not come.
+    tries=0
+    MENU=""
+    while [ -z "$MENU" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 5 ] || fail "no menu on the right click for $1"
+        wait_window "$ZAZ" VKT_Zazevav >/dev/null || fail "the dancer is not mapped"
+        xdotool mousemove 450 300 click 3 || fail "xdotool"
+        MENU=$("$BIN/xwin" find -t 2 -p "$ZAZ" "Zazevav menu" 2>/dev/null) || MENU=""
+    done
+    "$BIN/xwin" click "$MENU" 40 "$1" || fail "cannot click the menu at $1"
+}
+menu_command 110
+JUKEBOX=$(wait_window "$ZAZ" "Zazevav jukebox") || fail "no jukebox"
+# Row 001 of the library (the list at (10, 87), rows of 14 from 2), then "播放".
+"$BIN/xwin" click "$JUKEBOX" 60 96 || fail "cannot choose row 001"
+"$BIN/xwin" click "$JUKEBOX" 320 286 || fail "cannot press play"
+BOX=$(box_window) || fail "no coupon box"
+"$BIN/xwin" key "$BOX" Return || fail "cannot confirm the coupon box"
+wait_line server.out '^in 3804 ' "$ZAZ" || fail "no 3804 after play"
+wait_line server.out '^out 3805 ' "$ZAZ" || fail "no 3805"
+# Row 001 is song 2 of the sample's configuration: the world has no chart for it.
+BOX=$(box_window) || fail "no song error box"
+"$BIN/xwin" key "$BOX" Return || fail "cannot close the song error box"
+
+menu_command 93
+WARDROBE=$(wait_window "$ZAZ" Zazevav_WardRobe) || fail "no wardrobe"
+# The first cell (185, 60) holds the first owned item.
+"$BIN/xwin" dblclick "$WARDROBE" 215 100 || fail "cannot double-click the first cell"
+wait_line server.out '^in 7002 ' "$ZAZ" || fail "no 7002 after the double click"
+wait_line server.out '^out 7003 ' "$ZAZ" || fail "no 7003"
+second_7000() { [ "$(grep -c '^in 7000 ' server.out)" -ge 2 ]; }
+wait_until -p "$ZAZ" second_7000 || fail "no second 7000 after 7003"
+
+menu_command 127
+OPTIONS=$(wait_window "$ZAZ" "Zazevav options") || fail "no options"
+# "小" at (107, 48), then "保存修改" at (110, 135).
+"$BIN/xwin" click "$OPTIONS" 113 54 || fail "cannot choose the small size"
+"$BIN/xwin" click "$OPTIONS" 145 146 || fail "cannot save"
+size_small() { [ "$(od -An -tu1 -j2 -N1 ZazevavConfig.dat | tr -d ' ')" = 0 ]; }
+wait_until -p "$ZAZ" size_small || fail "the saved size is not small ($(od -An -tu1 ZazevavConfig.dat))"
+[ "$(wc -c <ZazevavConfig.dat)" -eq 6 ] || fail "ZazevavConfig.dat is not 6 bytes"
+
+# "退出" (the dancer, now 128 pixels, still lies under (450, 300)).
+menu_command 195
 wait_line server.out '^in 3806 ' "$ZAZ" || fail "no 3806 after the exit command"
 wait_line server.out '^out 3807 ' "$ZAZ" || fail "no 3807"
-BOX=$(wait_window "$ZAZ" Zazevav) || fail "no experience box"
+BOX=$(box_window) || fail "no experience box"
 "$BIN/xwin" key "$BOX" Return || fail "cannot answer the box"
 wait_exit "$ZAZ" || fail "the companion did not end"
 [ "$STATUS" -eq 0 ] || fail "status $STATUS after the exit ($(tail -n 5 zaz.err))"

@@ -11,6 +11,7 @@
 
 #include "companion/DancerCore.h"
 #include "platform/text/Gbk.h"
+#include "platform/window/Window.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -90,6 +91,7 @@ inline std::string Gbk(const char* utf8) {
 class CoreTest : public testing::Test {
 protected:
     void SetUp() override {
+        plat::UseNullWindowBackend(); // the bulletin strip's window
         net = new ScriptedNet;
         clock = new test::FakeLocalTime;
         clock->step = 0; // tests move the clock themselves

@@ -201,7 +201,7 @@ TEST_F(FrameTest, TheThreeDialogsOpenBesideTheDancer) {
     EXPECT_EQ(dlg->Wardrobe().X(), left - 410);
     EXPECT_EQ(dlg->Options().Y(), 100);
     EXPECT_EQ(dlg->Jukebox().Y(), 100 + 168);
-    EXPECT_EQ(dlg->Wardrobe().Y(), 100 - 277) << "below both would leave the screen";
+    EXPECT_EQ(dlg->Wardrobe().Y(), 0) << "above the dancer (100 - 277), kept on the screen";
     EXPECT_TRUE(dlg->Wardrobe().IsWindowVisible());
     // A connection reset hides them.
     dlg->Core().ResetConnection();

@@ -2,7 +2,7 @@
 // delivers: the real frame reader cuts it into frames and each plain frame becomes a
 // message that the core handles in one pass of its state machine. The input's first byte
 // chooses the state the core has reached first: waiting for the login reply (4), choosing
-// a channel (6), loading the account (8) or dancing (9). The core runs on fakes in a
+// a channel (6), loading the account (8) or dancing (9, with the wardrobe open). The core runs on fakes in a
 // scratch folder of the fuzzer's own (it writes its settings and the server configuration).
 #include <unistd.h>
 
@@ -13,6 +13,8 @@
 #include <string>
 
 #include "companion/DancerCore.h"
+#include "companion/WardRobeDlg.h"
+#include "platform/window/Window.h"
 #include "system/Kernel.h"
 #include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
@@ -52,6 +54,8 @@ struct Companion {
     CKernel kernel{new test::FakeNormalTimer, clock, net};
     QuietFrame frame;
     CDancerCore core{&frame};
+    // In state 9 the wardrobe takes its answers (7003, 2001) too.
+    std::unique_ptr<CWardRobeDlg> wardrobe;
 
     Companion() { core.StartCore(); }
     ~Companion() { core.Shutdown(); }
@@ -95,12 +99,15 @@ struct Companion {
         net->incoming.push_back(bag);
         net->incoming.push_back(info);
         Pass(&none);
+        wardrobe = std::make_unique<CWardRobeDlg>();
+        wardrobe->Create();
     }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plat::UseNullWindowBackend(); // the bulletin strip's and the wardrobe's windows
     char pattern[] = "/tmp/fuzz-companion-XXXXXX";
     if (const char* made = mkdtemp(pattern)) {
         if (chdir(made) != 0) {

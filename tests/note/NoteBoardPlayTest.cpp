@@ -93,10 +93,10 @@ TEST_F(SampleBoard, EverySkinAndEffectListOfTheControllerLoads) {
 TEST_F(SampleBoard, TheSampleChartPlaysWithEveryQuadTextured) {
     BoardStage b(false);
     b.stage.room.noteSkin = 1;
-    std::ifstream hdr(SampleDir() + "/headers/vktm0001.vgn.hdr", std::ios::binary);
+    std::ifstream hdr(SampleDir() + "/headers/vktm0001K.gn.hdr", std::ios::binary);
     hdr.read(reinterpret_cast<char*>(b.stage.header.bytes), NoteHeader::kSize);
     ASSERT_TRUE(hdr);
-    CNewNote& note = b.stage.Begin(SampleDir() + "/music/vktm0001.vkm");
+    CNewNote& note = b.stage.Begin(SampleDir() + "/music/vktm0001K.gn");
     ASSERT_EQ(note.GetState(), CNewNote::STATE_PLAYING);
 
     // Each note pressed a tick early and released two ticks later.

@@ -199,7 +199,7 @@ PlayPictures::PlayPictures() : m(std::make_unique<Stack>()) {
         return;
     }
 
-    std::ifstream headerFile("headers/vktm0001.vgn.hdr", std::ios::binary);
+    std::ifstream headerFile("headers/vktm0001K.gn.hdr", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(headerFile)), {});
     if (bytes.size() != sizeof(NoteHeader)) {
         return;

@@ -101,6 +101,8 @@ private:
     bool Admit(ConnId conn, const CMsg& request);
     // The desktop companion's replies (WorldCompanion.cpp).
     void AttachCompanion(CLoopbackServer& server);
+    // The jukebox's 3804 and the wardrobe's 7002 (WorldCompanionSongs.cpp).
+    void AttachCompanionSongs(CLoopbackServer& server);
     // Sends msg to every client in the room.
     void ToRoom(int room, const CMsg& msg, ConnId except = 0);
     std::vector<CMsg> EnterRoom(ConnId conn, int room);

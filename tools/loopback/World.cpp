@@ -454,6 +454,7 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("size", companion.configSize);
             l.Num("chunk", companion.chunk);
             l.Num("exp", companion.experience);
+            l.Text("songkey", companion.songKey);
             if (companion.chunk == 0 || companion.configSize > 2 * 1024 * 1024) {
                 fault = "chunk must be above 0 and size at most 2 MiB";
             }

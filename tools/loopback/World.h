@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,11 @@ struct CompanionOffer {
     uint32_t configSize = 0; // 0: nothing new (one 2072 with flag 0)
     uint32_t chunk = 1024;
     uint32_t experience = 0;
+    // The jukebox's songs (LoadCompanionSongs): the server's key block (16 hex digits of
+    // songkey=), and per song number the chart header and vkmtool's head block.
+    std::string songKey;
+    std::map<uint32_t, std::vector<uint8_t>> songHeaders;
+    std::map<uint32_t, std::vector<uint8_t>> songHeads;
 };
 
 struct Entry {

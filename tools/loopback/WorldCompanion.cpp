@@ -132,6 +132,17 @@ std::vector<CMsg> CompanionMessages(const World& w) {
     CMsg gained;
     gained.ID(3807) << w.companion.experience;
     out.push_back(gained);
+    // The jukebox's answers (a granted one with a made-up header, none, no song) and the
+    // wardrobe's.
+    World songs = w;
+    songs.companion.songHeaders[1].assign(84, 0x5A);
+    songs.player.coupons = 1;
+    out.push_back(CompanionPlayAnswer(songs, 0x1000000u));
+    out.push_back(CompanionPlayAnswer(songs, 0x1000000u));
+    out.push_back(CompanionPlayAnswer(songs, 0x1000007u));
+    if (!songs.bag.empty()) {
+        out.push_back(CompanionWearAnswer(songs, songs.bag.front().slot));
+    }
     return out;
 }
 
@@ -208,6 +219,7 @@ void CLoopbackWorld::AttachCompanion(CLoopbackServer& server) {
         request >> version;
         return ServerConfigChunks(m_world.companion, version);
     });
+    AttachCompanionSongs(server);
     server.SetReply(3806, [this](ConnId, CMsg&) {
         CMsg gained;
         gained.ID(3807) << m_world.companion.experience;

@@ -25,8 +25,19 @@ CMsg CompanionAccountInfo(const OwnPlayer& p, const std::string& account, int32_
 // the offered file in chunks (flag 2 for more, 1 for the last; the first carries the total).
 std::vector<CMsg> ServerConfigChunks(const CompanionOffer& offer, uint32_t clientVersion);
 // Every message of the companion's road in order: login, channel list, entry, items,
-// record, configuration, bulletin and experience.
+// record, configuration, bulletin and experience; then the jukebox's 3805 answers (0, 1,
+// 2) and the wardrobe's 7003.
 std::vector<CMsg> CompanionMessages(const World& w);
+// The jukebox's songs from a headers folder: "vktmNNNNK.gn.hdr" (the chart header) and
+// "vktmNNNN.head" (vkmtool's head block) by song number NNNN.
+bool LoadCompanionSongs(const std::string& dir, World& w, std::string& error);
+// 3805 for a 3804 (u32 song id | 0x1000000; id k is song number k + 1): {1} without
+// coupons, {2} for a song without a header, else {0, id, header, key, head} and one coupon
+// less.
+CMsg CompanionPlayAnswer(World& w, uint32_t request);
+// 7003 for a 7002 (u16 bag slot): the item is taken off when worn, else worn in the
+// equipment slot of its id's hundreds digit (the sample's items: 21xx hair, 22xx coat ...).
+CMsg CompanionWearAnswer(World& w, uint16_t slot);
 // The offered file: its version as the 4-byte header, then size - 4 bytes of filler.
 std::vector<uint8_t> OfferedServerConfig(const CompanionOffer& offer);
 

@@ -135,7 +135,8 @@ void AppendSampleRoom(const World& w, std::vector<CMsg>& out) {
 }
 
 bool LoadChartHeaders(const std::string& dir, World& w, std::string& error) {
-    const char* const suffixes[3] = {".vgn.hdr", "m.newGn.hdr", "d.newGn.hdr"};
+    // The keyboard chart's header: the sample's "K.gn" name, or an older ".vgn" one.
+    const char* const suffixes[3] = {"K.gn.hdr", "m.newGn.hdr", "d.newGn.hdr"};
     w.chartHeaders.assign(3, {});
     std::error_code ec;
     std::vector<std::filesystem::path> files;
@@ -150,9 +151,11 @@ bool LoadChartHeaders(const std::string& dir, World& w, std::string& error) {
     for (int k = 0; k < 3; ++k) {
         for (const std::filesystem::path& f : files) {
             const std::string name = f.filename().string();
-            const std::string suffix = suffixes[k];
-            if (name.size() > suffix.size() &&
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            auto endsWith = [&name](const std::string& suffix) {
+                return name.size() > suffix.size() &&
+                       name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+            };
+            if ((endsWith(suffixes[k]) || (k == 0 && endsWith(".vgn.hdr"))) &&
                 !(k == 0 && name.find(".newGn") != std::string::npos)) {
                 std::ifstream in(f, std::ios::binary);
                 w.chartHeaders[k].assign(std::istreambuf_iterator<char>(in), {});

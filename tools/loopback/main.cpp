@@ -27,8 +27,8 @@
 #include "platform/net/NetCrypto.h"
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
-#include "tools/loopback/WorldRoom.h"
 #include "tools/loopback/WorldCompanion.h"
+#include "tools/loopback/WorldRoom.h"
 
 namespace {
 
@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     }
     if (!headersDir.empty()) {
         std::string error;
-        if (!world::LoadChartHeaders(headersDir, w, error)) {
+        if (!world::LoadChartHeaders(headersDir, w, error) ||
+            !world::LoadCompanionSongs(headersDir, w, error)) {
             std::fprintf(stderr, "loopback-server: %s\n", error.c_str());
             return 1;
         }

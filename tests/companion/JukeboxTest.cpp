@@ -1,0 +1,152 @@
+// The jukebox: paging, choosing, adding, playing from either view, the counters and the
+// progress bar.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "companion/SongListDlg.h"
+#include "platform/text/Gbk.h"
+#include "tests/companion/DialogFixture.h"
+
+namespace {
+
+using comptest::DialogTest;
+
+std::vector<int32_t> Songs(int count, int32_t first = 0) {
+    std::vector<int32_t> ids(static_cast<std::size_t>(count));
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+class JukeboxTest : public DialogTest {
+protected:
+    void Open(int librarySize) {
+        dlg.UseLibrary(Songs(librarySize, 100));
+        ASSERT_TRUE(dlg.Create());
+        core->SetJukebox(&dlg);
+        dlg.Show();
+    }
+    int RowY(int row) const {
+        return 87 + COwnerDrawList::kTopMargin + row * COwnerDrawList::kRowHeight + 3;
+    }
+    void ClickRow(int row, bool ctrl = false) { Click(dlg, 100, RowY(row), ctrl); }
+    std::vector<uint32_t> Requests() const {
+        std::vector<uint32_t> out;
+        for (CMsg m : net->sent) {
+            if (m.GetID() == 3804) {
+                m.Clear();
+                uint32_t v = 0;
+                m >> v;
+                out.push_back(v & 0xFFFFFFu);
+            }
+        }
+        return out;
+    }
+    CSongListDlg dlg;
+};
+
+TEST_F(JukeboxTest, TwentyFiveSongsPageInElevens) {
+    Open(25);
+    EXPECT_EQ(dlg.LibraryPages(), 3);
+    struct Step {
+        int command;
+        int32_t start;
+        int32_t page;
+    } steps[] = {{CSongListDlg::IDC_LIBRARY_NEXT, 11, 2},  {CSongListDlg::IDC_LIBRARY_NEXT, 14, 3},
+                 {CSongListDlg::IDC_LIBRARY_NEXT, 14, 3},  {CSongListDlg::IDC_LIBRARY_PREV, 3, 2},
+                 {CSongListDlg::IDC_LIBRARY_PREV, 0, 1},   {CSongListDlg::IDC_LIBRARY_PREV, 0, 1}};
+    EXPECT_EQ(dlg.LibraryStart(), 0);
+    for (const Step& s : steps) {
+        dlg.OnCommand(s.command);
+        EXPECT_EQ(dlg.LibraryStart(), s.start);
+        EXPECT_EQ(dlg.LibraryPage(), s.page);
+    }
+    dlg.OnCommand(CSongListDlg::IDC_LIBRARY_NEXT);
+    dlg.OnCommand(CSongListDlg::IDC_LIBRARY_NEXT);
+    EXPECT_EQ(dlg.LibraryList().GetItemText(0, 0), "015") << "the last page shows 15 to 25";
+    EXPECT_EQ(dlg.LibraryList().GetItemText(10, 0), "025");
+}
+
+TEST_F(JukeboxTest, SmallAndEmptyLibraries) {
+    Open(0);
+    EXPECT_EQ(dlg.LibraryPage(), 0);
+    EXPECT_EQ(dlg.LibraryPages(), 0);
+    EXPECT_EQ(dlg.PlaylistPages(), 1);
+    // No song: the progress bar runs 0 .. 0.
+    dlg.OnTimer(CSongListDlg::kTimerId);
+    EXPECT_EQ(dlg.Progress().GetRangeMax(), 0);
+    EXPECT_EQ(dlg.Progress().GetPos(), 0);
+    CSongListDlg small;
+    small.UseLibrary(Songs(7));
+    ASSERT_TRUE(small.Create());
+    small.OnCommand(CSongListDlg::IDC_LIBRARY_NEXT);
+    EXPECT_EQ(small.LibraryStart(), 0);
+    EXPECT_EQ(small.LibraryPage(), 1);
+}
+
+TEST_F(JukeboxTest, ClicksCtrlClicksAndSelectAllChooseSongs) {
+    Open(3);
+    ClickRow(1);
+    EXPECT_EQ(dlg.ChosenLibrary(), (std::vector<int32_t>{101}));
+    ClickRow(0);
+    EXPECT_EQ(dlg.ChosenLibrary(), (std::vector<int32_t>{100}));
+    ClickRow(2, true);
+    EXPECT_EQ(dlg.Button(CSongListDlg::IDC_ALL_LIBRARY).GetCheck(), 0);
+    ClickRow(1, true);
+    EXPECT_EQ(dlg.ChosenLibrary(), (std::vector<int32_t>{100, 102, 101}));
+    EXPECT_EQ(dlg.Button(CSongListDlg::IDC_ALL_LIBRARY).GetCheck(), 1) << "every song chosen";
+    // The box off: nothing chosen, no row selected; on: all, in library order.
+    ClickControl(dlg, CSongListDlg::IDC_ALL_LIBRARY);
+    EXPECT_TRUE(dlg.ChosenLibrary().empty());
+    EXPECT_EQ(dlg.LibraryList().GetItemState(0) & COwnerDrawList::LVIS_SELECTED, 0u);
+    ClickControl(dlg, CSongListDlg::IDC_ALL_LIBRARY);
+    EXPECT_EQ(dlg.ChosenLibrary(), (std::vector<int32_t>{100, 101, 102}));
+}
+
+TEST_F(JukeboxTest, AddingFifteenShowsTheFirstElevenOfTwoPages) {
+    Open(20);
+    dlg.OnCommand(CSongListDlg::IDC_ALL_LIBRARY); // the box is not ticked: clears
+    dlg.Button(CSongListDlg::IDC_ALL_LIBRARY).SetCheck(1);
+    dlg.OnCommand(CSongListDlg::IDC_ALL_LIBRARY);
+    ASSERT_EQ(dlg.ChosenLibrary().size(), 20u);
+    core->AddToPlaylist(7);
+    dlg.OnCommand(CSongListDlg::IDC_ADD);
+    EXPECT_EQ(core->GetPlaylistCount(), 21);
+    EXPECT_EQ(dlg.PlaylistPage(), 1);
+    EXPECT_EQ(dlg.PlaylistPages(), 2);
+    EXPECT_EQ(dlg.PlaylistList().GetItemText(0, 0), "001");
+    EXPECT_EQ(dlg.PlaylistList().GetItemText(10, 0), "011");
+    dlg.OnCommand(CSongListDlg::IDC_PLAYLIST_NEXT);
+    EXPECT_EQ(dlg.PlaylistStart(), 10);
+    EXPECT_EQ(dlg.PlaylistList().GetItemText(0, 0), "011");
+    EXPECT_EQ(dlg.PlaylistList().GetItemCount(), 11);
+}
+
+TEST_F(JukeboxTest, PlayingFromTheLibraryReplacesThePlaylist) {
+    Open(5);
+    frame.answer = 1; // the coupon box confirmed
+    core->AddToPlaylist(200);
+    ClickRow(3);
+    ClickRow(1, true);
+    dlg.OnCommand(CSongListDlg::IDC_PLAY);
+    EXPECT_EQ(core->GetPlaylistCount(), 1);
+    EXPECT_EQ(core->GetPlaylistEntry(0), 103);
+    EXPECT_EQ(Requests(), (std::vector<uint32_t>{103}));
+    EXPECT_FALSE(dlg.IsWindowVisible()) << "hidden once asked";
+    // The playlist view plays its first chosen song; nothing chosen, nothing played.
+    dlg.Show();
+    dlg.OnCommand(CSongListDlg::IDC_PLAYLIST_TAB);
+    EXPECT_EQ(dlg.GetView(), 1u);
+    EXPECT_FALSE(dlg.LibraryList().IsVisible());
+    EXPECT_TRUE(dlg.Progress().IsVisible());
+    dlg.OnCommand(CSongListDlg::IDC_PLAY);
+    EXPECT_EQ(Requests().size(), 1u);
+    ClickRow(0);
+    dlg.OnCommand(CSongListDlg::IDC_PLAY);
+    EXPECT_EQ(Requests(), (std::vector<uint32_t>{103, 103}));
+    // The playing song is highlighted on its page.
+    core->StartSong(103);
+    EXPECT_EQ(dlg.PlaylistList().GetHighlightItem(), 0);
+}
+
+} // namespace
