@@ -416,9 +416,14 @@ void CMerryDlg::OnFriendListAck(CMsg& msg) {
 void CMerryDlg::OnProposeAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
+    if (result == 1) { // a proposal to this player: read whole, so that a cut one is left
+        char field[100];
+        r.Text(field);
+        r.Get<uint8_t>();
+        r.Text(field);
+    }
     if (!r.Ok()) {
-        r.Drop(kMerryWho);
-        return;
+        return; // the owning state read it first and reported it
     }
     if (result == 0) {
         commui::BoxUtf8(1, "您的求婚已发送,请耐心等待回复");
@@ -449,8 +454,7 @@ void CMerryDlg::OnRingChangeRequestAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        r.Drop(kMerryWho);
-        return;
+        return; // the owning state read it first and reported it
     }
     static const char* const kTexts[6] = {
         "更换戒指申请成功，请等待配偶回复",     "您尚未结婚,不能更换戒指",

@@ -40,6 +40,9 @@ protected:
     void Hand(uint16_t id, int32_t result) {
         Msg m(id);
         m << result;
+        if (id == 6501 && result == 1) { // a proposal to this player
+            m << "Kai" << uint8_t{2} << "vow";
+        }
         dlg->OnNetMessage(m.m);
     }
     std::unique_ptr<CMerryDlg> dlg;
