@@ -8,7 +8,10 @@
 
 namespace commtest {
 
-CommunityWorld::CommunityWorld() {
+CommunityWorld::CommunityWorld() : CommunityWorld(nullptr, nullptr) {}
+
+CommunityWorld::CommunityWorld(INetHandler* realNet, INormalTimer* serverTimer)
+    : RoomWorld(realNet, serverTimer) {
     CPlayerInfo* me = SetLocal("Mira", 0);
     me->coupleLevel = 2;
     std::snprintf(me->partnerName, sizeof me->partnerName, "%s", "Kai");

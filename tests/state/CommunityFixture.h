@@ -19,6 +19,8 @@ using roomtest::Msg;
 class CommunityWorld : public roomtest::RoomWorld {
 protected:
     CommunityWorld();
+    // Over a real connection: no fake network to read back.
+    CommunityWorld(INetHandler* realNet, INormalTimer* serverTimer);
     ~CommunityWorld() override;
 
     // The local player "Mira" (female, married with ring 2 to "Kai", in a family).

@@ -27,6 +27,9 @@
 //   serverconfig version=N file=PATH   the serverconfig.dat offered to the lobby
 //   prize level=N minutes=M after=MS   the prizes of 2074 and of the timed 2076
 //   chatuser name=N answer=TEXT        the channel user who answers whispers
+//   partner name=N answer=A    the scripted partner: answers proposals and ring changes
+//                              with A (1 yes, 0 no); mail lines take kind=, body=,
+//                              attach=, attachname=, level= (the content of 6003)
 //   lobbypush every=MS          timed pushes to the lobby, one each MS in turn: a room's
 //                              count (2009), update (2006), change (2020), a closed
 //                              room's removal (2007), a channel, a speaker, a family line
@@ -133,6 +136,12 @@ struct Mail {
     std::string from, title, text;
     uint8_t read = 0;
     uint32_t time = 0;
+    // The content of 6003 (WorldCommunity.h).
+    uint8_t kind = 0;
+    std::string body;
+    uint32_t attach = 0xFFFFFFFF; // none
+    std::string attachName;
+    uint16_t level = 0;
 };
 
 // A channel user of 2011.
@@ -293,6 +302,9 @@ struct World {
     uint32_t onlinePrizeAfter = 0;
     std::string chatUser;
     std::string chatAnswer;
+    // The spouse who answers proposals and ring changes (WorldCommunity.h).
+    std::string partnerName;
+    uint8_t partnerAnswer = 1;
     uint32_t lobbyPushEvery = 0; // 0: none
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
