@@ -1,5 +1,6 @@
 #include "tests/state/CommunityFixture.h"
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
@@ -12,6 +13,9 @@ CommunityWorld::CommunityWorld() : CommunityWorld(nullptr, nullptr) {}
 
 CommunityWorld::CommunityWorld(INetHandler* realNet, INormalTimer* serverTimer)
     : RoomWorld(realNet, serverTimer) {
+    if (g_pLogMgr == nullptr) {
+        ownLog = std::make_unique<CLogMgr>();
+    }
     CPlayerInfo* me = SetLocal("Mira", 0);
     me->coupleLevel = 2;
     std::snprintf(me->partnerName, sizeof me->partnerName, "%s", "Kai");
@@ -27,6 +31,8 @@ CommunityWorld::~CommunityWorld() {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }
+    // A previewed attachment loads the shop bodies; they go with this world's resources.
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
 }
 
 CPlayerInfo* CommunityWorld::Own() const {

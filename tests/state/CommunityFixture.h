@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "state/community/StateCommunity.h"
-#include "tests/data/DataWorld.h"
+#include "system/LogMgr.h"
 #include "tests/state/RoomFixture.h"
 
 namespace commtest {
@@ -46,9 +46,11 @@ protected:
     void SetEdit(const std::string& name, const char* utf8);
     // Puts an item into the bag.
     void AddBagItem(uint16_t slot, uint32_t item, const char* name = "item");
-    static uint32_t Warnings() { return test::DataWorld::Warnings(); }
+    // Events logged so far (compare before and after).
+    static uint32_t Warnings() { return g_pLogMgr->CurrentSink()->EventCount(); }
 
-    test::DataWorld::Log& log = test::DataWorld::SharedLog();
+    // The log of this world when no other is open (in the working folder).
+    std::unique_ptr<CLogMgr> ownLog;
     std::unique_ptr<CStateCommunity> square;
 };
 
