@@ -51,7 +51,9 @@ CMailDlg::~CMailDlg() {
             box->m_results.Remove(MakeMemberDelegate(this, &CMailDlg::OnDeleteAllConfirm));
             box->m_results.Remove(MakeMemberDelegate(this, &CMailDlg::OnAnswerConfirm));
         }
-        g_pZorUIMgr->CloseDialogScreen();
+        if (IsCreated()) { // one never shown has no screen to close
+            g_pZorUIMgr->CloseDialogScreen();
+        }
     }
 }
 

@@ -48,7 +48,9 @@ CMerryDlg::~CMerryDlg() {
             box->m_results.Remove(MakeMemberDelegate(this, &CMerryDlg::OnRequestConfirm));
             box->m_results.Remove(MakeMemberDelegate(this, &CMerryDlg::OnRingChangeConfirm));
         }
-        g_pZorUIMgr->CloseDialogScreen();
+        if (IsCreated()) { // one never shown has no screen to close
+            g_pZorUIMgr->CloseDialogScreen();
+        }
     }
 }
 
