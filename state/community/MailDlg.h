@@ -112,5 +112,4 @@ private:
     std::string m_recipient;
     uint8_t m_billAction = 0; // 1 paying, 2 refusing
     bool m_answerSent = false; // the list window waits for the answer's reply
-    uint32_t m_savingMail = 0;
 };
