@@ -7,7 +7,11 @@
 #include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/MerryDlg.h"
+#include "system/AnimPlayer.h"
 #include "system/Camera.h"
+#include "system/ModelInstance.h"
+#include "system/ModelNode.h"
+#include "system/Skeleton.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -89,6 +93,46 @@ TEST_F(CommunityState, HoveringSetsTheBuildingsFlagUnlessItsDialogIsOpen) {
     square->OnFamilyClick();
     square->OnFamilyHover(0, 0);
     EXPECT_EQ(square->Scene()->highlightFlags[CStageScene::kLamps], 0);
+}
+
+CAnimPlayer* PlayerOfObject(CStageScene& scene, uint32_t k) {
+    auto* node = dynamic_cast<CModelNode*>(scene.nodes.at(k));
+    return node != nullptr && node->GetInstance()->GetSkeleton() != nullptr
+               ? node->GetInstance()->GetSkeleton()->GetAnimPlayer()
+               : nullptr;
+}
+
+TEST_F(CommunityState, HoveredObjectsMoveWhileObjectFifteenRestsAndGoesOnWhereItStopped) {
+    EnterSquare();
+    CStageScene& scene = *square->Scene();
+    ASSERT_EQ(scene.GetObjectCount(), 16u);
+    CAnimPlayer* house = PlayerOfObject(scene, 1);
+    CAnimPlayer* turning = PlayerOfObject(scene, 15);
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(turning, nullptr);
+    for (uint32_t k : {1u, 3u, 4u, 6u, 8u, 10u, 11u, 12u, 14u}) {
+        EXPECT_FALSE(PlayerOfObject(scene, k)->IsPlaying()) << k; // at rest
+    }
+    EXPECT_TRUE(turning->IsPlaying());
+    for (int i = 0; i < 5; ++i) {
+        Step(100);
+        queue->UpdateTransforms();
+    }
+    const float turned = turning->GetTime();
+    square->OnMyHouseHover(0, 0);
+    EXPECT_TRUE(house->IsPlaying());
+    EXPECT_FALSE(turning->IsPlaying());
+    EXPECT_FLOAT_EQ(square->PausedTime(), turned);
+    square->OnMyHouseHover(0, 1);
+    EXPECT_FALSE(house->IsPlaying());
+    EXPECT_EQ(house->GetTime(), 0.0f);
+    EXPECT_TRUE(turning->IsPlaying());
+    EXPECT_FLOAT_EQ(turning->GetTime(), turning->WrapTime(turned));
+    // The wedding objects stay at rest while the hall is open.
+    square->OnWeddingClick();
+    square->OnWeddingHover(0, 0);
+    EXPECT_FALSE(PlayerOfObject(scene, 4)->IsPlaying());
+    EXPECT_TRUE(turning->IsPlaying());
 }
 
 TEST_F(CommunityState, TheCardGamesMailButtonOpensTheMailAndClosingItReturnsToTheGame) {
