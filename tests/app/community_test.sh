@@ -37,8 +37,9 @@ read_first() {
 wait_until -p "$CLIENT" read_first || fail "no 6002 ($(cat server.out))"
 wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))"
 
+# Esc once: a second one, with the mail closed, would leave the lobby.
+"$BIN/xwin" key "$WINDOW" Escape || fail "key"
 to_square() {
-    "$BIN/xwin" key "$WINDOW" Escape || return 1
     "$BIN/xwin" click "$WINDOW" $COMMUNITY || return 1
     wait_until -s 3 -p "$CLIENT" has_line run.err '^state 3 -> 15$'
 }
