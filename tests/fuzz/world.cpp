@@ -136,6 +136,36 @@ private:
     }
 };
 
+// The square with the dialog the first byte picks (none, wedding hall, family, card game)
+// and a mail dialog of its own.
+struct Community {
+    explicit Community(uint8_t pick) {
+        switch (pick % 4) {
+        case 1:
+            square.OnWeddingClick();
+            break;
+        case 2:
+            square.OnFamilyClick();
+            break;
+        case 3:
+            square.OnBuildingClick();
+            break;
+        default:
+            break;
+        }
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg forSquare = msg;
+        forSquare.Clear();
+        square.OnNetMessage(forSquare);
+        CMsg forMail = msg;
+        forMail.Clear();
+        mail.OnNetMessage(forMail);
+    }
+    CStateCommunity square;
+    CMailDlg mail;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     Models() {
@@ -175,36 +205,6 @@ struct Models {
     CStateMgr* states = nullptr;
     CShopData shop;
     std::unique_ptr<Community> community;
-};
-
-// The square with the dialog the first byte picks (none, wedding hall, family, card game)
-// and a mail dialog of its own.
-struct Community {
-    explicit Community(uint8_t pick) {
-        switch (pick % 4) {
-        case 1:
-            square.OnWeddingClick();
-            break;
-        case 2:
-            square.OnFamilyClick();
-            break;
-        case 3:
-            square.OnBuildingClick();
-            break;
-        default:
-            break;
-        }
-    }
-    void Deliver(const CMsg& msg) {
-        CMsg forSquare = msg;
-        forSquare.Clear();
-        square.OnNetMessage(forSquare);
-        CMsg forMail = msg;
-        forMail.Clear();
-        mail.OnNetMessage(forMail);
-    }
-    CStateCommunity square;
-    CMailDlg mail;
 };
 
 void Deliver(Models& m, CMsg& msg) {
