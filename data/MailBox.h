@@ -4,14 +4,27 @@
 #include <cstdint>
 #include <list>
 
+// No attachment in an attachment field.
+constexpr uint32_t kNoAttachment = 0xFFFFFFFF;
+
 struct MailRecord {
     uint32_t mailId = 0xFFFFFFFF;
     char mailSender[17] = {};
     char mailTitle[41] = {};
-    char mailText[422] = {};
-    uint8_t mailRead = 0; // 0 new
+    char mailText[422] = {}; // the list note
+    uint8_t mailRead = 0;    // 0 new
     uint32_t mailTime = 0;
     uint8_t mailFlag = 0;
+    // The content, filled only by the content reply 6003.
+    char contentText[401] = {};
+    uint32_t attachItem = kNoAttachment;
+    uint16_t keptWord = 0;
+    char keptText[21] = {};
+    uint8_t keptByte = 0;
+    char attachName[51] = {};
+    uint16_t attachLevel = 0;
+    uint8_t kind = 0;
+    uint8_t contentLoaded = 0;
 };
 
 class CMailBox {

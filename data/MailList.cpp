@@ -9,14 +9,14 @@ constexpr std::size_t kMailMinBytes = 4 + 1 + 1 + 1 + 1 + 4;
 
 } // namespace
 
-bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who) {
+bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who, uint8_t* flag) {
     CMsgReader r(msg);
-    const uint32_t count = r.Get<uint32_t>();
-    r.Get<uint8_t>();
+    const int32_t count = r.Get<int32_t>();
+    const uint8_t flagByte = r.Get<uint8_t>();
     std::vector<MailRecord> mails;
-    if (r.Count(count, kMailMinBytes)) {
-        mails.reserve(count);
-        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+    if (count > 0 && r.Count(static_cast<uint64_t>(count), kMailMinBytes)) {
+        mails.reserve(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count && r.Ok(); ++i) {
             MailRecord m;
             r >> m.mailId;
             r.Text(m.mailSender).Text(m.mailTitle).Text(m.mailText);
@@ -25,7 +25,10 @@ bool ReadMailList(CMsg& msg, std::vector<MailRecord>& out, const char* who) {
         }
     }
     if (!r.Ok()) {
-        return r.Drop(who);
+        return who != nullptr ? r.Drop(who) : false;
+    }
+    if (flag != nullptr) {
+        *flag = flagByte;
     }
     out = std::move(mails);
     return true;

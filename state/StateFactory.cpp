@@ -1,6 +1,6 @@
 #include "state/StateFactory.h"
 
-#include "state/StateCommunity.h"
+#include "state/community/StateCommunity.h"
 #include "state/play/StateGameplay.h"
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"

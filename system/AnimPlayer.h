@@ -36,6 +36,11 @@ public:
     bool IsPlaying() const { return (m_flags & kPlaying) != 0; }
     uint32_t GetFlags() const { return m_flags; }
     float GetTime() const { return m_time; }
+    // Moves the playback to t, reduced into the motion's length.
+    void SetTime(float t) {
+        m_time = WrapTime(t);
+        m_wrapped = m_time;
+    }
     float GetWrappedTime() const { return m_wrapped; }
     float GetBlendWeight() const { return m_blend; }
     const CMotion* GetMotion() const { return m_motion; }

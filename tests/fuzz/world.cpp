@@ -7,7 +7,9 @@
 // When the sample pack is there (build/sample beside build/bin), the models are those of a
 // whole client made once per process on the null window backend, running the lobby or, by
 // the input's first byte, the match lobby of a match or a stage-match server: every
-// message reaches that lobby through the game-state manager too.
+// message reaches that lobby through the game-state manager too. Each message also reaches
+// a community square with one dialog open (the same byte picks it) and a mail dialog on
+// its own, both unshown.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "ZorUIMgr.h"
 #include "data/Banner.h"
 #include "data/BulletinBoard.h"
 #include "data/FamilyInfo.h"
@@ -30,6 +33,8 @@
 #include "data/UserMgr.h"
 #include "platform/window/Window.h"
 #include "state/StateBase.h"
+#include "state/community/MailDlg.h"
+#include "state/community/StateCommunity.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/Kernel.h"
@@ -137,6 +142,36 @@ private:
     }
 };
 
+// The square with the dialog the first byte picks (none, wedding hall, family, card game)
+// and a mail dialog of its own.
+struct Community {
+    explicit Community(uint8_t pick) {
+        switch (pick % 4) {
+        case 1:
+            square.OnWeddingClick();
+            break;
+        case 2:
+            square.OnFamilyClick();
+            break;
+        case 3:
+            square.OnBuildingClick();
+            break;
+        default:
+            break;
+        }
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg forSquare = msg;
+        forSquare.Clear();
+        square.OnNetMessage(forSquare);
+        CMsg forMail = msg;
+        forMail.Clear();
+        mail.OnNetMessage(forMail);
+    }
+    CStateCommunity square;
+    CMailDlg mail;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -178,15 +213,20 @@ struct Models {
     CServerList* servers = nullptr;
     CStateMgr* states = nullptr;
     CShopData shop;
+    std::unique_ptr<Community> community;
 };
 
 void Deliver(Models& m, CMsg& msg) {
+    const CMsg copy = msg;
     m.states->OnNetMessage(msg);
     if (msg.GetID() == 1003) {
         msg.Clear();
         m.servers->OnChannelListAck(msg);
     }
     m.shop.OnNetMessage(msg);
+    if (m.community) {
+        m.community->Deliver(copy);
+    }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
 }
@@ -196,7 +236,17 @@ void Deliver(Models& m, CMsg& msg) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto models = std::make_unique<Models>(size > 0 ? data[0] : 0);
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shop"));
+    models->community = std::make_unique<Community>(size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
+    // The square goes before the models it read into are emptied for the next input; a join
+    // it answered leaves a fade that is not the lobby's.
+    if (models->community && models->community->square.LeaveRequested() && g_pZorUIMgr) {
+        g_pZorUIMgr->StopFade();
+    }
+    models->community.reset();
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->CloseMessageBox();
+    }
     return 0;
 }

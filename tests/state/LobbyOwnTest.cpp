@@ -187,9 +187,11 @@ TEST_F(LobbyOwn, TheMailIsPolledEveryFiveMinutesWhileNoMailDialogIsOpen) {
     World().Frame();
     EXPECT_EQ(World().CountSent(6000), 1);
     m_lobby->OnNotesButtonClick(1, 0, 0);
+    World().Frame(); // the mail dialog asks for its list once
+    World().ClearSent();
     World().clock->time += 400000;
     World().Frame();
-    EXPECT_EQ(World().CountSent(6000), 1);
+    EXPECT_EQ(World().CountSent(6000), 0);
 }
 
 TEST_F(LobbyOwn, FriendAndBlackListsAndTheStatusPush) {

@@ -17,7 +17,8 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     std::vector<makeui::FolderSource> folders;
     for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "songs.txt",
                              "entry.txt", "lobby.txt", "room.txt", "bubble2.txt", "play.txt",
-                             "web.txt", "matchlobby.txt"}) {
+                             "web.txt", "matchlobby.txt",
+                             "modes.txt", "community.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }

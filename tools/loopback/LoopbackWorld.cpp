@@ -490,7 +490,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         return Replies{MemberList(1, true, m_world.family.members),
                        MemberList(0, true, m_world.family.applicants)};
     });
-    server.SetReply(6000, [this](ConnId, CMsg&) { return Replies{MailList(m_world.mails)}; });
     server.SetReply(2004, [this](ConnId conn, CMsg& request) {
         Room room;
         request >> room.header.name;
@@ -604,5 +603,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachRoom(server);
     AttachPlay();
     AttachCompanion(server);
+    AttachCommunity(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -291,6 +291,11 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Text("text", m.text);
             l.Num("read", m.read);
             l.Num("time", m.time);
+            l.Num("kind", m.kind);
+            l.Text("body", m.body);
+            l.Num("attach", m.attach);
+            l.Text("attachname", m.attachName);
+            l.Num("level", m.level);
             mails.push_back(m);
         } else if (kind == "user") {
             User u;
@@ -413,6 +418,9 @@ bool World::Parse(const std::string& text, std::string& error) {
         } else if (kind == "chatuser") {
             l.Text("name", chatUser);
             l.Text("answer", chatAnswer);
+        } else if (kind == "partner") {
+            l.Text("name", partnerName);
+            l.Num("answer", partnerAnswer);
         } else if (kind == "notice") {
             Notice n;
             l.Text("name", n.name);

@@ -31,6 +31,9 @@
 //                              boxes=1 an invitation, a proposal, a ring change, an outing
 //   match end= bonus= lock= unlock= seat=   the match lobby's script, ms after 2500
 //   stageprize text=T           one stage prize of 4059, in order ('-': refused)
+//   partner name=N answer=A    the scripted partner: answers proposals and ring changes
+//                              with A (1 yes, 0 no); mail lines take kind=, body=,
+//                              attach=, attachname=, level= (the content of 6003)
 //   lobbypush every=MS          timed pushes to the lobby, one each MS in turn: a room's
 //                              count (2009), update (2006), change (2020), a closed
 //                              room's removal (2007), a channel, a speaker, a family line
@@ -138,6 +141,12 @@ struct Mail {
     std::string from, title, text;
     uint8_t read = 0;
     uint32_t time = 0;
+    // The content of 6003 (WorldCommunity.h).
+    uint8_t kind = 0;
+    std::string body;
+    uint32_t attach = 0xFFFFFFFF; // none
+    std::string attachName;
+    uint16_t level = 0;
 };
 
 // A channel user of 2011.
@@ -312,6 +321,9 @@ struct World {
     uint32_t onlinePrizeAfter = 0;
     std::string chatUser;
     std::string chatAnswer;
+    // The spouse who answers proposals and ring changes (WorldCommunity.h).
+    std::string partnerName;
+    uint8_t partnerAnswer = 1;
     uint32_t lobbyPushEvery = 0; // 0: none
     // The user lists' and notices' timed pushes (WorldLobbyUsers.cpp); boxes: also the
     // pushes that open a box (invitation, proposal, ring change, pet outing).

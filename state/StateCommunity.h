@@ -1,6 +1,0 @@
-// The community square.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateCommunity : public CTemporaryState {};

@@ -1,0 +1,91 @@
+#include "state/community/CommunityUi.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "ZorUIMgr.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "state/room/RoomUi.h"
+#include "system/Kernel.h"
+
+namespace commui {
+
+CNoticeBoxDlg* BoxGbk(int type, const char* gbkText) {
+    if (g_pZorUIMgr == nullptr) {
+        return nullptr;
+    }
+    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
+    if (gbkText != nullptr) {
+        g_pZorUIMgr->SetMessageText(gbkText);
+    }
+    return box;
+}
+
+CNoticeBoxDlg* BoxUtf8(int type, const char* utf8Text) {
+    return BoxGbk(type, utf8Text != nullptr ? plat::Gbk(utf8Text) : nullptr);
+}
+
+std::string EditText(const std::string& name) {
+    auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name);
+    return edit != nullptr ? edit->GetText() : std::string();
+}
+
+void SetEditText(const std::string& name, const char* text) {
+    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name)) {
+        edit->SetText(text);
+    }
+}
+
+void SetEditColour(const std::string& name, uint32_t colour) {
+    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name)) {
+        edit->SetTextColor(colour);
+    }
+}
+
+void SetLabelColour(const std::string& name, uint32_t colour) {
+    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        label->m_textColour = colour;
+    }
+}
+
+void SendFlag(CMsg& msg, int flag) {
+    roomui::Send(msg, flag);
+}
+
+std::string ComposeBounded(std::size_t size, const char* gbkFormat, const char* a,
+                           const char* b) {
+    std::vector<char> full(std::snprintf(nullptr, 0, gbkFormat, a, b) + std::size_t{1});
+    std::snprintf(full.data(), full.size(), gbkFormat, a, b);
+    std::string text(full.data());
+    if (size > 0 && text.size() > size - 1) {
+        text.resize(plat::GbkPrefixLength(text, size - 1));
+    }
+    return text;
+}
+
+const char* RingName(int ring) {
+    static const char* const kNames[7] = {"草戒",          "925纯银戒",     "足金戒指",
+                                          "红宝石戒指",    "挚爱一生 钻戒", "永恒 海洋之心",
+                                          "恋爱之心"};
+    if (ring < 1 || ring > 7) {
+        return "";
+    }
+    return plat::Gbk(kNames[ring - 1]);
+}
+
+uint8_t RingOfItem(uint32_t itemId) {
+    static const uint32_t kItems[7][2] = {{1421, 1432}, {1423, 1428}, {1422, 1427}, {1424, 1429},
+                                          {1425, 1430}, {1426, 1431}, {2532, 2533}};
+    for (int ring = 0; ring < 7; ++ring) {
+        if (itemId == kItems[ring][0] || itemId == kItems[ring][1]) {
+            return static_cast<uint8_t>(ring + 1);
+        }
+    }
+    return 0;
+}
+
+} // namespace commui

@@ -1,0 +1,58 @@
+#!/bin/sh
+# From the lobby road on: the mail button asks for the list (6000 in, 6001 out), the first
+# row for its content (6002 in, 6003 out), Esc closes the mail; "community" leads to the
+# square (state 15), whose mail request brings the world's invitation (2058); its box's OK
+# joins (3002 in, 3003 out) and the client goes on into the room (state 6). No box is
+# printed; SIGTERM ends it with 0.
+set -eu
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/road.sh"
+app_start "$1" 420
+
+road_start
+road_lobby
+
+# Positions in the layouts: the lobby's "NotesButton" (and its flashing twin), the mail
+# list's first row, the lobby's "community", the OK of a two-button box.
+NOTES="711 191"
+FIRST_ROW="150 60"
+COMMUNITY="314 18"
+BOX_OK="352 352"
+
+asks() { [ "$(road_count server.out "^in $1 ")" -gt "$2" ]; }
+
+lists=$(road_count server.out '^in 6000 ')
+open_mail() {
+    road_no_notice
+    "$BIN/xwin" click "$WINDOW" $NOTES || return 1
+    wait_until -s 3 -p "$CLIENT" asks 6000 "$lists"
+}
+wait_until -p "$CLIENT" open_mail || fail "no 6000 ($(cat server.out))"
+wait_line server.out '^out 6001 ' "$CLIENT" || fail "no 6001 ($(cat server.out))"
+
+read_first() {
+    "$BIN/xwin" click "$WINDOW" $FIRST_ROW || return 1
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 6002 '
+}
+wait_until -p "$CLIENT" read_first || fail "no 6002 ($(cat server.out))"
+wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))"
+
+# Esc once: a second one, with the mail closed, would leave the lobby.
+"$BIN/xwin" key "$WINDOW" Escape || fail "key"
+to_square() {
+    "$BIN/xwin" click "$WINDOW" $COMMUNITY || return 1
+    wait_until -s 3 -p "$CLIENT" has_line run.err '^state 3 -> 15$'
+}
+wait_until -p "$CLIENT" to_square || fail "no square ($(cat run.err))"
+wait_line server.out '^out 2058 ' "$CLIENT" || fail "no 2058 ($(cat server.out))"
+
+join() {
+    "$BIN/xwin" click "$WINDOW" $BOX_OK || return 1
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
+}
+wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
+wait_line server.out '^out 3003 ' "$CLIENT" || fail "no 3003 ($(cat server.out))"
+wait_line run.err '^state 15 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
+
+road_end
+echo "ok"

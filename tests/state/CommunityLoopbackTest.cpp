@@ -1,0 +1,148 @@
+// The square over a real connection to the loopback world of the sample: the mail list in
+// two parts and the invitation it brings, a locked room joined through the password, a
+// proposal the scripted partner accepts, a mail sent to oneself and read back.
+#include <map>
+
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "data/ItemBag.h"
+#include "data/MailBox.h"
+#include "state/community/GamingDlg.h"
+#include "state/community/MailDlg.h"
+#include "state/community/MerryDlg.h"
+#include "state/dialog/RoomDialogs.h"
+#include "tests/support/LoopbackLogin.h"
+#include "tests/support/WaitFor.h"
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldCommunity.h"
+#include "tests/state/CommunityFixture.h"
+
+namespace commtest {
+namespace {
+
+class CommunityLoopback : public CommunityWorld {
+protected:
+    CommunityLoopback() : CommunityWorld(CreateNetvio(), new test::FakeNormalTimer) {}
+    void SetUp() override {
+        std::string error;
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
+        served = std::make_unique<CLoopbackWorld>(w);
+        served->Attach(server);
+        ASSERT_TRUE(server.Start(0)) << server.LastError();
+        realNet = kernel->GetNetHandler();
+        realNet->m_receivers.Append(MakeMemberDelegate(this, &CommunityLoopback::OnNet));
+        ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected() && !server.Clients().empty(); }));
+        ASSERT_TRUE(test::LogInLoopback(*realNet));
+        CMsg own;
+        own.ID(2000);
+        realNet->SendMsg(own, 1, 0);
+        ASSERT_TRUE(PollUntil([&] { return received[2001] >= 1; }));
+        EnterSquare();
+    }
+    void TearDown() override {
+        realNet->m_receivers.Remove(MakeMemberDelegate(this, &CommunityLoopback::OnNet));
+        if (square) {
+            square->Leave();
+            square.reset();
+        }
+        server.Stop();
+    }
+    void OnNet(CMsg* msg) {
+        ++received[msg->GetID()];
+        if (square) {
+            Hand(*msg);
+        }
+    }
+    bool PollUntil(const std::function<bool()>& done) {
+        return test::WaitFor([&] {
+            realNet->Poll();
+            if (square) {
+                Step();
+            }
+            return done();
+        });
+    }
+    std::string Box() const { return BoxText(); }
+
+    world::World w;
+    CLoopbackServer server;
+    std::unique_ptr<CLoopbackWorld> served;
+    INetHandler* realNet = nullptr;
+    std::map<uint16_t, int> received;
+};
+
+TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithItsPassword) {
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
+    EXPECT_EQ(mail->GetCount(), static_cast<int>(w.mails.size()));
+    EXPECT_EQ(Box(), "玩家Kai邀请你进入房间101游戏，是否同意？");
+    Answer(2);
+    server.Push(server.Clients().front(), world::RoomInvitation("Kai", 8, 1));
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(1);
+    ASSERT_NE(square->PasswordDialog(), nullptr);
+    OpenFrames();
+    SetEdit("Dialog-Password", "1234");
+    square->PasswordDialog()->OnOk(0, 0, 0);
+    ASSERT_TRUE(PollUntil([&] { return received[3003] >= 1 && square->LeaveRequested(); }));
+    EXPECT_EQ(square->NextState(), 6);
+}
+
+TEST_F(CommunityLoopback, TheScriptedPartnerAcceptsAProposal) {
+    CMsg bagAsk;
+    bagAsk.ID(7000);
+    realNet->SendMsg(bagAsk, 1, 0);
+    ASSERT_TRUE(PollUntil([&] { return received[7001] >= 1; }));
+    square->OnWeddingClick();
+    OpenFrames();
+    CMerryDlg* hall = square->MerryDialog();
+    ASSERT_NE(hall, nullptr);
+    ASSERT_FALSE(hall->OwnedRings().empty());
+    hall->OnTab(3);
+    Step();
+    SetEdit("EditMailAddress", "Kai");
+    auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("Ring_List"));
+    ASSERT_NE(rings, nullptr);
+    rings->SelectItem(0);
+    hall->OnRingPick();
+    hall->OnSendClick();
+    Answer(1);
+    const int refreshed = received[2001];
+    ASSERT_TRUE(PollUntil([&] { return received[6505] >= 1 && received[2001] > refreshed; }));
+    EXPECT_EQ(received[6501], 1);
+    EXPECT_EQ(Box(), "恭喜您与玩家Kai正式结为夫妻。请到邮件箱领取结婚礼品。");
+}
+
+TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
+    square->OnBuildingClick();
+    square->GamingDialog()->mailRequested = true;
+    square->GamingDialog()->OnEscape();
+    Step();
+    ASSERT_NE(square->MailDialog(), nullptr);
+    OpenFrames();
+    auto* rows = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("MailShowList"));
+    ASSERT_NE(rows, nullptr);
+    const int32_t before = static_cast<int32_t>(w.mails.size());
+    ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before; }));
+    CMailDlg* dlg = square->MailDialog();
+    dlg->OnNewMailClick();
+    SetEdit("EditMailAddress", "Mira");
+    SetEdit("EditMailTitle", "Note");
+    SetEdit("EditMailText", "Hello there");
+    dlg->OnSendClick();
+    ASSERT_TRUE(PollUntil([&] { return Box() == "邮件已发送"; }));
+    g_pZorUIMgr->CloseMessageBox();
+    CMsg list;
+    list.ID(6000);
+    realNet->SendMsg(list, 1, 0);
+    ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before + 1; }));
+    rows->SelectItem(before);
+    dlg->OnMailSelect();
+    ASSERT_TRUE(PollUntil([&] { return LabelText("MailTextLabel") == "Hello there"; }));
+    EXPECT_EQ(LabelText("MailTitleLabel"), "Note");
+}
+
+} // namespace
+} // namespace commtest

@@ -1,0 +1,549 @@
+// The mail dialog on its own: the list, showing a mail by its kind and attachment,
+// writing and sending on the letter paper in use, deleting, saving an attachment (naming
+// a pet first), answering the special mails and the bill results.
+#include <cstring>
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "data/MailBox.h"
+#include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
+#include "state/community/MailDlg.h"
+#include "state/room/RoomUi.h"
+#include "tests/state/CommunityFixture.h"
+
+namespace commtest {
+namespace {
+
+class MailDlgTest : public CommunityWorld {
+protected:
+    void TearDown() override {
+        dlg.reset();
+        g_pZorUIMgr->CloseMessageBox();
+    }
+    void Frame(uint32_t ms = 16) {
+        clock->time += ms;
+        clock->elapsed = ms;
+        milli.ms += ms;
+        if (dlg) {
+            dlg->Show();
+        }
+        ui->Update();
+    }
+    void Open() {
+        dlg = std::make_unique<CMailDlg>();
+        Frame();
+        for (int i = 0; i < 10; ++i) {
+            Frame(50);
+        }
+    }
+    void AddMail(uint32_t id, const char* title = "hello", uint8_t read = 0) {
+        MailRecord m;
+        m.mailId = id;
+        std::snprintf(m.mailSender, sizeof m.mailSender, "Kai");
+        std::snprintf(m.mailTitle, sizeof m.mailTitle, "%s", title);
+        std::snprintf(m.mailText, sizeof m.mailText, "note");
+        m.mailRead = read;
+        mail->AddMail(m);
+    }
+    void List(uint8_t flag = 0) {
+        Msg m(6001);
+        m << int32_t{0} << flag;
+        dlg->OnNetMessage(m.m);
+    }
+    static Msg Content(uint32_t id, uint8_t kind, uint32_t attach = kNoAttachment,
+                       uint16_t level = 0) {
+        Msg m(6003);
+        m << id << uint32_t{0} << "text" << attach << uint16_t{0} << "k" << uint8_t{0} << "gift"
+          << level << kind;
+        return m;
+    }
+    Ctl2D::CCtlReportList* Rows(const char* name = "MailShowList") {
+        return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
+    }
+    // Picks the row of the list as a press does and shows its mail with kind.
+    void Pick(int row, uint8_t kind, uint32_t attach = kNoAttachment) {
+        Rows()->SelectItem(row);
+        dlg->OnMailSelect();
+        int32_t id = 0;
+        Rows()->GetItemData(row, &id);
+        if (!mail->FindMail(static_cast<uint32_t>(id))->contentLoaded) {
+            Msg c = Content(static_cast<uint32_t>(id), kind, attach, 12);
+            dlg->OnNetMessage(c.m);
+        }
+    }
+    uint32_t Colour(const char* label) {
+        auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(label));
+        return l != nullptr ? l->m_textColour : 0;
+    }
+    std::unique_ptr<CMailDlg> dlg;
+};
+
+TEST_F(MailDlgTest, OpeningAsksForFriendsAndMailAndShowsTheFamilyButtons) {
+    Open();
+    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{2031, 6000}));
+    EXPECT_TRUE(SentBody(6000).empty());
+    EXPECT_TRUE(Shown("NewMail"));
+    EXPECT_TRUE(Shown("Close1"));
+    EXPECT_FALSE(Shown("NewMail2"));
+    EXPECT_FALSE(Shown("MutiSend"));
+    EXPECT_FALSE(Enabled("DelMail"));
+    dlg.reset();
+    Own()->familyByte = 255;
+    Open();
+    EXPECT_FALSE(Shown("NewMail"));
+    EXPECT_TRUE(Shown("NewMail2"));
+    EXPECT_TRUE(Shown("Close2"));
+}
+
+TEST_F(MailDlgTest, TheListIsRebuiltOnlyFromItsLastPart) {
+    Open();
+    AddMail(1);
+    AddMail(2, "two", 1);
+    List(1);
+    EXPECT_EQ(Rows()->RowCount(), 0);
+    List(0);
+    ASSERT_EQ(Rows()->RowCount(), 2);
+    std::string cell;
+    Rows()->GetCellText(1, 4, cell);
+    EXPECT_EQ(cell, "two");
+    EXPECT_TRUE(Enabled("DelMail"));
+    EXPECT_TRUE(Enabled("DelAllMail"));
+}
+
+TEST_F(MailDlgTest, AMailIsAskedForOnceThenShownFromTheMailbox) {
+    AddMail(1);
+    Open();
+    List();
+    ClearSent();
+    Rows()->SelectItem(0);
+    dlg->OnMailSelect();
+    EXPECT_EQ(SentBody(6002), Bytes().U32(1).b);
+    Msg c = Content(1, 0, 2101, 12);
+    dlg->OnNetMessage(c.m);
+    EXPECT_EQ(LabelText("MailTextLabel"), "text");
+    EXPECT_EQ(LabelText("AttachRcvName"), "gift");
+    EXPECT_EQ(LabelText("AttachRcvLevel"), "等级限制： 12");
+    EXPECT_EQ(mail->FindMail(1)->mailRead, 1);
+    EXPECT_TRUE(Shown("MailMap1"));
+    ClearSent();
+    Rows()->SelectItem(0);
+    dlg->OnMailSelect();
+    EXPECT_EQ(CountSent(6002), 0);
+    EXPECT_EQ(LabelText("MailTextLabel"), "text");
+}
+
+TEST_F(MailDlgTest, KindsChooseTheButtonsTheBackgroundAndTheColours) {
+    const struct {
+        uint8_t kind;
+        uint32_t attach;
+        bool reply, save, saveOn, answer, answerOn;
+        int background; // -1 none
+        uint32_t colour;
+    } cases[] = {
+        {0, kNoAttachment, true, true, false, false, false, 0, 0xFFFFFFFF},
+        {5, 2101, true, true, true, false, false, 5, 0xFF000000},
+        {17, kNoAttachment, true, true, false, false, false, 17, 0xFF000000},
+        {50, kNoAttachment, true, true, false, false, false, -1, 0xFFFFFFFF},
+        {99, kNoAttachment, false, false, false, true, true, -1, 0xFFFFFFFF},
+        {110, kNoAttachment, false, false, false, true, true, -1, 0xFFFFFFFF},
+        {150, kNoAttachment, false, false, false, true, true, -1, 0xFFFFFFFF},
+        {200, kNoAttachment, false, false, false, true, true, -1, 0xFFFFFFFF},
+        {201, kNoAttachment, false, false, false, true, false, -1, 0xFFFFFFFF},
+        {202, kNoAttachment, false, false, false, true, false, -1, 0xFFFFFFFF},
+        {230, kNoAttachment, false, false, false, true, true, -1, 0xFFFFFFFF},
+    };
+    Open();
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.kind});
+        AddMail(id);
+        List();
+        Pick(Rows()->RowCount() - 1, c.kind, c.attach);
+        ++id;
+        EXPECT_EQ(Shown("ReplyMail"), c.reply);
+        EXPECT_EQ(Shown("SaveAttachment"), c.save);
+        EXPECT_EQ(Enabled("SaveAttachment"), c.saveOn);
+        EXPECT_EQ(Shown("Accept"), c.answer);
+        EXPECT_EQ(Shown("Refuse"), c.answer);
+        EXPECT_EQ(Enabled("Accept"), c.answerOn);
+        for (int bg = 0; bg < CMailDlg::kReadBackgrounds; ++bg) {
+            EXPECT_EQ(Shown(roomui::Named("MailBG%d", bg)), bg == c.background) << bg;
+        }
+        EXPECT_EQ(Colour("MailTextLabel"), c.colour);
+    }
+}
+
+TEST_F(MailDlgTest, AttachmentsArePreviewedByTheirRange) {
+    const struct {
+        uint32_t item;
+        bool set;
+        uint32_t shown;
+    } cases[] = {
+        {550001, true, static_cast<uint32_t>(kEmptyItem)},
+        {2101, false, 2101},
+        {200005, false, 200005},
+        {1040001, false, 1040001},
+        {kNoAttachment, false, static_cast<uint32_t>(kEmptyItem)},
+    };
+    Open();
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        AddMail(id);
+        List();
+        Pick(Rows()->RowCount() - 1, 0, c.item);
+        ++id;
+        EXPECT_EQ(Shown("SetRcv"), c.set);
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AttachRcv"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->GetShownItem(), c.shown);
+    }
+}
+
+TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {
+    const struct {
+        bool inBag;
+        uint32_t item;
+        uint8_t paper;
+    } cases[] = {{true, 100729, 1}, {true, 100885, 15}, {true, 100001, 0}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        bag->Items().clear();
+        Own()->functionItems[13].bagSlot = -1;
+        if (c.inBag) {
+            AddBagItem(40, c.item);
+            Own()->functionItems[13].bagSlot = 40;
+        }
+        Open();
+        dlg->OnNewMailClick();
+        EXPECT_EQ(dlg->Paper(), c.paper);
+        EXPECT_TRUE(Shown("WinSendMail"));
+        EXPECT_FALSE(Enabled("WinMailList"));
+        EXPECT_TRUE(Shown(roomui::Named("NewMailBG%d", c.paper)));
+        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("EditMailText"));
+        EXPECT_EQ(edit->GetTextColor(), c.paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
+        SetEdit("EditMailAddress", "Kai");
+        SetEdit("EditMailTitle", "hi");
+        SetEdit("EditMailText", "body");
+        ClearSent();
+        dlg->OnSendClick();
+        EXPECT_EQ(SentIds(), (std::vector<uint16_t>{6004, 2000}));
+        EXPECT_EQ(SentBody(6004),
+                  Bytes().Str("Kai").Str("hi").Str("body").U32(c.paper ? c.paper + 2u : 0u).b);
+        dlg.reset();
+    }
+}
+
+TEST_F(MailDlgTest, SendingChecksTheRecipientAndFamilyMailGoesAsOne) {
+    Open();
+    dlg->OnNewMailClick();
+    ClearSent();
+    dlg->OnSendClick();
+    EXPECT_EQ(BoxText(), "收件人不能为空");
+    EXPECT_TRUE(SentIds().empty());
+    dlg->OnFamilyMailClick();
+    EXPECT_FALSE(Enabled("EditMailAddress"));
+    SetEdit("EditMailTitle", "t");
+    SetEdit("EditMailText", "x");
+    dlg->OnSendClick();
+    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{7520, 2000}));
+    EXPECT_EQ(SentBody(7520), Bytes().Str("t").Str("x").b);
+
+    const struct {
+        int32_t result;
+        const char* text;
+        bool closed;
+    } cases[] = {{0, "邮件已发送", true},
+                 {-1, "非族长不能使用此功能", false},
+                 {1, "邮件发送失败,收件人昵称不正确", false},
+                 {2, "信件Title或内容过长", false},
+                 {4, "发送失败，对方信箱已满", false},
+                 {3, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        g_pZorUIMgr->CloseMessageBox();
+        dlg->OnNewMailClick();
+        SetEdit("EditMailTitle", "t");
+        Msg ack(6005);
+        ack << c.result;
+        dlg->OnNetMessage(ack.m);
+        EXPECT_EQ(BoxText(), c.text);
+        EXPECT_EQ(Shown("WinSendMail"), !c.closed);
+        EXPECT_EQ(commui::EditText("EditMailTitle").empty(), c.closed);
+    }
+}
+
+TEST_F(MailDlgTest, EscClosesTheWritingWindowFirstAndAPresetRecipientOpensIt) {
+    dlg = std::make_unique<CMailDlg>();
+    dlg->SetRecipient("Kai");
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        Frame(50);
+    }
+    EXPECT_TRUE(Shown("WinSendMail"));
+    EXPECT_EQ(commui::EditText("EditMailAddress"), "Kai");
+    dlg->OnEscape();
+    EXPECT_FALSE(Shown("WinSendMail"));
+    EXPECT_TRUE(Enabled("WinMailList"));
+    EXPECT_FALSE(dlg->IsClosed());
+    dlg->OnEscape();
+    for (int i = 0; i < 10; ++i) {
+        Frame(50);
+    }
+    EXPECT_TRUE(dlg->IsClosed());
+}
+
+TEST_F(MailDlgTest, FriendsArePickedIntoTheRecipient) {
+    Open();
+    dlg->OnNewMailClick();
+    Msg friends(2032);
+    friends << int32_t{0} << uint32_t{2} << "Kai" << "Nox";
+    dlg->OnNetMessage(friends.m);
+    dlg->OnFriendClick();
+    EXPECT_TRUE(Shown("FriendList"));
+    Rows("FriendList")->SelectItem(1);
+    dlg->OnFriendPick();
+    EXPECT_EQ(commui::EditText("EditMailAddress"), "Nox");
+    EXPECT_FALSE(Shown("FriendList"));
+}
+
+TEST_F(MailDlgTest, DeletingOneOrAll) {
+    AddMail(1);
+    Open();
+    List();
+    Pick(0, 0);
+    dlg->OnDeleteClick();
+    EXPECT_EQ(BoxText(), "确定要删除邮件？");
+    ClearSent();
+    Answer(1);
+    EXPECT_FALSE(Enabled("DelMail")); // the last mail: before the reply
+    EXPECT_EQ(SentBody(6006), Bytes().U32(1).b);
+    Msg failed(6007);
+    failed << uint32_t{1} << uint32_t{3};
+    dlg->OnNetMessage(failed.m);
+    EXPECT_EQ(BoxText(), "邮件删除失败");
+    Msg done(6007);
+    done << uint32_t{1} << uint32_t{0};
+    dlg->OnNetMessage(done.m);
+    EXPECT_EQ(Rows()->RowCount(), 0);
+    EXPECT_EQ(mail->GetCount(), 0);
+    EXPECT_FALSE(Shown("MailMap1"));
+    EXPECT_EQ(LabelText("MailTextLabel"), "");
+
+    AddMail(2);
+    AddMail(3);
+    List();
+    dlg->OnDeleteAllClick();
+    ClearSent();
+    Answer(1);
+    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{6008, 6000}));
+    EXPECT_EQ(SentBody(6008), Bytes().U8(0).b);
+    Msg all(6009);
+    all << uint32_t{0};
+    dlg->OnNetMessage(all.m);
+    EXPECT_EQ(Rows()->RowCount(), 0);
+    EXPECT_EQ(mail->GetCount(), 0);
+}
+
+TEST_F(MailDlgTest, PetNamesAreCheckedByCharacter) {
+    const struct {
+        std::string name;
+        const char* text; // "" accepted
+    } cases[] = {
+        {"$abc", "宠物名含有非法字符 "},
+        {"ab~cd", "宠物名含有非法字符 "},
+        {"", "宠物名不能为空! "},
+        {"abc", "宠物名过短 "},
+        {"abcdefghijklm", "宠物名过长 "},
+        {"abcd", ""},
+        {"abcdefghijkl", ""},
+        {"\x81\x40\x81\x5E", ""},         // trail bytes "@" and "^"
+        {"\x81\x7C\x81\x7E\x81\x40", ""}, // trail bytes "|", "~", "@"
+    };
+    AddMail(1);
+    Open();
+    List();
+    Pick(0, 0, 1000003);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pZorUIMgr->CloseMessageBox();
+        dlg->OnSaveAttachmentClick();
+        EXPECT_TRUE(Shown("namepet"));
+        EXPECT_FALSE(Enabled("WinMailList"));
+        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Petname"));
+        edit->SetText(c.name.c_str());
+        ClearSent();
+        dlg->OnNameOkClick();
+        if (*c.text != '\0') {
+            EXPECT_EQ(BoxText(), c.text);
+            EXPECT_EQ(CountSent(6012), 0);
+        } else {
+            EXPECT_EQ(SentBody(6012), Bytes().U32(1).Str(c.name).b);
+            EXPECT_EQ(BoxType(), 0);
+            EXPECT_FALSE(Shown("namepet"));
+        }
+    }
+}
+
+TEST_F(MailDlgTest, SavingAnAttachmentAndItsResults) {
+    const struct {
+        uint32_t item;
+        int32_t result;
+        const char* text;
+        bool refresh;
+    } cases[] = {
+        {100789, 0, "礼物保存成功", true},   {1000004, 0, "礼物保存成功", true},
+        {2101, 0, "礼物保存成功", false},    {2101, -1, "礼物保存失败", false},
+        {2101, -7, "宠物名不合法", false},   {2101, -8, "宠物重名", false},
+        {2101, -9, "宠物数已满", false},     {2101, -2, "", false},
+    };
+    Open();
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        AddMail(id);
+        List();
+        Pick(Rows()->RowCount() - 1, 0, c.item);
+        ClearSent();
+        if (c.item < 1000000) {
+            dlg->OnSaveAttachmentClick();
+            EXPECT_EQ(SentBody(6012), Bytes().U32(id).b);
+            EXPECT_EQ(BoxText(), "保存中，请稍候。");
+        }
+        Msg ack(6013);
+        ack << id << c.result;
+        dlg->OnNetMessage(ack.m);
+        EXPECT_EQ(BoxText(), c.text);
+        EXPECT_EQ(CountSent(2000), c.refresh ? 1 : 0);
+        EXPECT_EQ(mail->FindMail(id)->attachItem == kNoAttachment, c.result == 0);
+        ++id;
+    }
+}
+
+TEST_F(MailDlgTest, AcceptAndRefusePrepareExactlyTheirAnswers) {
+    Own()->coupleLevel = 4;
+    const std::string proposal = G("Kai的求婚的宣言");
+    const std::string divorce = G("Kai的离婚请求");
+    const struct {
+        uint8_t kind;
+        std::string title;
+        bool accept;
+        const char* question; // "" no box
+        uint16_t id;
+        std::vector<uint8_t> body;
+    } cases[] = {
+        {200, "bill", true, "确定支付帐单吗？", 5018, Bytes().U32(0).U8(1).b},
+        {200, "bill", false, "确定拒绝支付帐单吗？", 5018, Bytes().U32(0).U8(0).b},
+        {99, divorce, true, "", 0, {}},
+        {99, divorce, false, "确定要拒绝Kai的离婚申请吗？", 6504, Bytes().U8(0).Str("Kai").U8(4).b},
+        {105, proposal, true, "确定要接受Kai的求婚吗？", 6504,
+         Bytes().U8(1).U8(1).Str("Kai").U32(0).U8(105).b},
+        {105, proposal, false, "确定要拒绝Kai的求婚吗？", 6504,
+         Bytes().U8(1).U8(0).Str("Kai").U32(0).U8(105).b},
+        {125, "ring", true, "确定要更换戒指吗？", 6510, Bytes().U8(0).U32(105).U32(0).b},
+        {125, "ring", false, "拒绝更换戒指吗？", 6510, Bytes().U8(1).U32(105).U32(0).b},
+        {5, "plain", true, "", 0, {}},
+    };
+    Open();
+    uint32_t id = 1;
+    for (auto c : cases) {
+        SCOPED_TRACE(int{c.kind});
+        g_pZorUIMgr->CloseMessageBox();
+        AddMail(id, c.title.c_str());
+        List();
+        Pick(Rows()->RowCount() - 1, c.kind);
+        if (c.id == 5018 || c.id == 6504 || c.id == 6510) {
+            // The mail id goes where the Part puts it.
+            if (c.id == 5018) {
+                c.body = Bytes().U32(id).U8(c.accept ? 1 : 0).b;
+            } else if (c.kind >= 100 && c.kind <= 119) {
+                c.body = Bytes().U8(1).U8(c.accept ? 1 : 0).Str("Kai").U32(id).U8(c.kind).b;
+            } else if (c.id == 6510) {
+                c.body = Bytes().U8(c.accept ? 0 : 1).U32(105).U32(id).b;
+            }
+        }
+        ClearSent();
+        c.accept ? dlg->OnAcceptClick() : dlg->OnRefuseClick();
+        if (*c.question == '\0') {
+            EXPECT_EQ(BoxType(), -1);
+            EXPECT_EQ(dlg->Prepared(), nullptr);
+        } else {
+            EXPECT_EQ(BoxText(), c.question);
+            Answer(1);
+            ASSERT_EQ(SentIds().size(), 1u);
+            EXPECT_EQ(SentIds()[0], c.id);
+            EXPECT_EQ(SentBody(c.id), c.body);
+            EXPECT_FALSE(Enabled("WinMailList"));
+        }
+        Msg reply(c.id == 5018 ? 5019 : 6505);
+        reply << int32_t{9};
+        dlg->OnNetMessage(reply.m);
+        g_pZorUIMgr->CloseMessageBox(); // a box holds the screens below it
+        EXPECT_TRUE(Enabled("WinMailList"));
+        ++id;
+    }
+    // Cancel sends nothing and forgets the bill action.
+    AddMail(id, "bill");
+    List();
+    Pick(Rows()->RowCount() - 1, 200);
+    dlg->OnAcceptClick();
+    ClearSent();
+    Answer(2);
+    EXPECT_TRUE(SentIds().empty());
+    EXPECT_EQ(dlg->BillAction(), 0);
+}
+
+TEST_F(MailDlgTest, NamesInTitlesAreFoundWhereACharacterStarts) {
+    EXPECT_EQ(CMailDlg::ProposerOfTitle(G("小明的求婚的宣言").c_str()), G("小明"));
+    EXPECT_EQ(CMailDlg::ProposerOfTitle("Kai"), "Kai");
+    EXPECT_EQ(CMailDlg::DivorcerOfTitle(G("小明的离婚请求").c_str()), G("小明"));
+    EXPECT_EQ(CMailDlg::DivorcerOfTitle("a"), "a"); // under 10 bytes: not looked for
+    // The marker's bytes starting inside a character are no match.
+    const std::string across = std::string("abcdefgh\x81") + G("的离婚请求");
+    EXPECT_EQ(CMailDlg::DivorcerOfTitle(across.c_str()), across);
+}
+
+TEST_F(MailDlgTest, BillResults) {
+    const struct {
+        bool pay;
+        int32_t result;
+        const char* text;
+        uint8_t kind;
+    } cases[] = {
+        {true, 0, "帐单支付成功", 202},
+        {false, 0, "已拒绝该帐单", 201},
+        {true, 3, "对方邮箱已满，支付失败", 200},
+        {false, 3, "对方邮箱已满，拒付失败", 200},
+        {true, 4, "M币不足支付失败，请去Quenta商城进行充值", 200},
+        {false, 4, "数据库错误", 200},
+        {true, -1, "数据库错误", 200},
+    };
+    Open();
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        AddMail(id, "bill");
+        List();
+        Pick(Rows()->RowCount() - 1, 200);
+        c.pay ? dlg->OnAcceptClick() : dlg->OnRefuseClick();
+        Answer(1);
+        ClearSent();
+        Msg ack(5019);
+        ack << c.result;
+        dlg->OnNetMessage(ack.m);
+        EXPECT_EQ(BoxText(), c.text);
+        EXPECT_EQ(mail->FindMail(id)->kind, c.kind);
+        g_pZorUIMgr->CloseMessageBox();
+        EXPECT_EQ(Enabled("Accept"), c.result != 0);
+        EXPECT_EQ(dlg->BillAction(), 0);
+        EXPECT_EQ(CountSent(2000), 1);
+        ++id;
+    }
+}
+
+} // namespace
+} // namespace commtest
