@@ -19,38 +19,36 @@ FIRST_ROW="150 60"
 COMMUNITY="314 18"
 BOX_OK="352 352"
 
-asks() { [ "$(road_count server.out "^in $1 ")" -gt "$2" ]; }
-
-lists=$(road_count server.out '^in 6000 ')
-open_mail() {
-    road_no_notice
-    "$BIN/xwin" click "$WINDOW" $NOTES || return 1
-    wait_until -s 3 -p "$CLIENT" asks 6000 "$lists"
-}
-wait_until -p "$CLIENT" open_mail || fail "no 6000 ($(cat server.out))"
+# The mail: once it takes clicks, its list asked for and come.
+opened=$(road_count run.err '^dialog open$')
+road_click $NOTES
+road_dialog_wait "$opened" || fail "no mail dialog ($(cat run.err))"
+wait_line server.out '^in 6000 ' "$CLIENT" || fail "no 6000 ($(cat server.out))"
 wait_line server.out '^out 6001 ' "$CLIENT" || fail "no 6001 ($(cat server.out))"
 
+# The first row once the list is in: the list shows no event of its own, so each click is
+# waited for and the content asked for is checked.
 read_first() {
-    "$BIN/xwin" click "$WINDOW" $FIRST_ROW || return 1
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 6002 '
+    road_click $FIRST_ROW
+    has_line server.out '^in 6002 '
 }
 wait_until -p "$CLIENT" read_first || fail "no 6002 ($(cat server.out))"
 wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))"
 
 # Esc once: a second one, with the mail closed, would leave the lobby.
+closed=$(road_count run.err '^dialog closed$')
 "$BIN/xwin" key "$WINDOW" Escape || fail "key"
-to_square() {
-    "$BIN/xwin" click "$WINDOW" $COMMUNITY || return 1
-    wait_until -s 3 -p "$CLIENT" has_line run.err '^state 3 -> 15$'
-}
-wait_until -p "$CLIENT" to_square || fail "no square ($(cat run.err))"
-wait_line server.out '^out 2058 ' "$CLIENT" || fail "no 2058 ($(cat server.out))"
+gone() { [ "$(road_count run.err '^dialog closed$')" -gt "$closed" ] && road_screen_on; }
+wait_until -p "$CLIENT" gone || fail "the mail stays ($(cat run.err))"
 
-join() {
-    "$BIN/xwin" click "$WINDOW" $BOX_OK || return 1
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
-}
-wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
+road_click $COMMUNITY
+wait_line run.err '^state 3 -> 15$' "$CLIENT" || fail "no square ($(cat run.err))"
+wait_line server.out '^out 2058 ' "$CLIENT" || fail "no 2058 ($(cat server.out))"
+# The invitation's box, once it takes clicks.
+invited() { sed -n '/^state 3 -> 15$/,$p' run.err | grep -q '^dialog open$'; }
+wait_until -p "$CLIENT" invited || fail "no invitation box ($(cat run.err))"
+road_click $BOX_OK
+wait_line server.out '^in 3002 ' "$CLIENT" || fail "no 3002 ($(cat server.out))"
 wait_line server.out '^out 3003 ' "$CLIENT" || fail "no 3003 ($(cat server.out))"
 wait_line run.err '^state 15 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
 

@@ -21,10 +21,19 @@ SONG_ROW0="220 112"
 SCENE_NEXT="678 432"
 SONG_OK="470 524"
 
-# Two clicks, each waited for: the second comes well within the double-click time.
-road_click $ROW2
-road_click $ROW2
-wait_line server.out '^in 3002 ' "$CLIENT" || fail "no 3002 ($(cat server.out))"
+# A double click: the client samples the mouse once a frame, so the two clicks' gap must
+# span a frame and stay within its 500 ms on the frame clock. On a loaded machine neither
+# is known beforehand: the gap grows from try to try, each try waiting for the join.
+GAP=150
+join() {
+    clicks=$(road_count run.err "^click $ROW2\$")
+    "$BIN/xwin" dblclick "$WINDOW" $ROW2 $GAP || return 1
+    GAP=$((GAP >= 450 ? 150 : GAP + 100))
+    twice() { [ "$(road_count run.err "^click $ROW2\$")" -ge $((clicks + 2)) ]; }
+    wait_until -s 5 -p "$CLIENT" twice || true
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
+}
+wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
 wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
 
 five() { [ "$(road_count server.out "^out $1 ")" -ge 5 ]; }

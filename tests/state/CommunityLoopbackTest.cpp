@@ -15,6 +15,7 @@
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldCommunity.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -79,7 +80,7 @@ TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithIt
     EXPECT_EQ(mail->GetCount(), static_cast<int>(w.mails.size()));
     EXPECT_EQ(Box(), "玩家Kai邀请你进入房间101游戏，是否同意？");
     Answer(2);
-    server.Push(server.Clients().front(), world::RoomInvitation("Kai", 8, 1));
+    server.Push(server.Clients().front(), world::Invite("Kai", 8, 1));
     ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
     Answer(1);
     ASSERT_NE(square->PasswordDialog(), nullptr);

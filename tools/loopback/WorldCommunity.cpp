@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 
 namespace world {
 
@@ -25,28 +26,6 @@ CMsg MailContent(const Mail& m, Break brk) {
 
 CMsg MailContentRefused(uint32_t id, uint32_t result) {
     return Wire(6003).U32(id).U32(result).Done();
-}
-
-CMsg RoomInvitation(const std::string& inviter, uint32_t room, uint8_t locked, Break brk) {
-    return Wire(2058, brk).Str(inviter).U32(room).U8(locked).Done();
-}
-
-CMsg MarryResult(uint8_t answer, int32_t result, const std::string& name, Break brk) {
-    Wire w(6505, brk);
-    w.U8(answer).I32(result);
-    if (result == 1) {
-        w.Str(name);
-    }
-    return w.Done();
-}
-
-CMsg RingChangeResult(uint8_t answer, int32_t result, uint8_t ring, Break brk) {
-    Wire w(6511, brk);
-    w.U8(answer).I32(result);
-    if (result == 1) {
-        w.U8(ring);
-    }
-    return w.Done();
 }
 
 CMsg ApplicationInfo(uint8_t kind, const std::string& name, const std::string& time, Break brk) {
@@ -90,7 +69,7 @@ void CLoopbackWorld::AttachCommunity(CLoopbackServer& server) {
                 if (room.Header().password.empty()) {
                     const std::string inviter =
                         m_world.partnerName.empty() ? std::string("Kai") : m_world.partnerName;
-                    out.push_back(RoomInvitation(inviter, room.Header().number, 0));
+                    out.push_back(Invite(inviter, static_cast<int32_t>(room.Header().number), 0));
                     break;
                 }
             }
@@ -200,7 +179,7 @@ void CLoopbackWorld::AttachCommunity(CLoopbackServer& server) {
             return Replies{CommunityResult(6501, -15)};
         }
         return Replies{CommunityResult(6501, 0),
-                       MarryResult(m_world.partnerAnswer, 1, m_world.partnerName)};
+                       ProposalResult(m_world.partnerAnswer, 1, m_world.partnerName)};
     });
     server.SetReply(6502, [this](ConnId, CMsg&) {
         return Replies{CommunityResult(6503, m_world.player.coupleLevel != 0 ? 0 : -2)};

@@ -17,11 +17,6 @@ CMsg MailListPart(const std::vector<Mail>& mails, uint8_t flag, Break brk = {});
 // 6003: the content of a mail, or the result alone.
 CMsg MailContent(const Mail& mail, Break brk = {});
 CMsg MailContentRefused(uint32_t id, uint32_t result);
-// 2058: an invitation into a room.
-CMsg RoomInvitation(const std::string& inviter, uint32_t room, uint8_t locked, Break brk = {});
-// 6505 and 6511: the partner's answers.
-CMsg MarryResult(uint8_t answer, int32_t result, const std::string& name, Break brk = {});
-CMsg RingChangeResult(uint8_t answer, int32_t result, uint8_t ring, Break brk = {});
 // 6513: a pending application of kind 1 (proposal) or 2 (divorce).
 CMsg ApplicationInfo(uint8_t kind, const std::string& name, const std::string& time,
                      Break brk = {});
