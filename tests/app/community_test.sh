@@ -36,10 +36,10 @@ wait_until -p "$CLIENT" read_first || fail "no 6002 ($(cat server.out))"
 wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))"
 
 # Esc once: a second one, with the mail closed, would leave the lobby.
+# Esc is sampled once a frame: held until the mail has closed.
 closed=$(road_count run.err '^dialog closed$')
-"$BIN/xwin" key "$WINDOW" Escape || fail "key"
 gone() { [ "$(road_count run.err '^dialog closed$')" -gt "$closed" ] && road_screen_on; }
-wait_until -p "$CLIENT" gone || fail "the mail stays ($(cat run.err))"
+press_until "$WINDOW" Escape gone || fail "the mail stays ($(cat run.err))"
 
 road_click $COMMUNITY
 wait_line run.err '^state 3 -> 15$' "$CLIENT" || fail "no square ($(cat run.err))"

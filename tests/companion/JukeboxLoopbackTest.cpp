@@ -130,7 +130,7 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
     std::string error;
     world::World w;
     ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
-    ASSERT_EQ(w.bag.size(), 14u);
+    ASSERT_EQ(w.bag.size(), 18u);
     CLoopbackServer server;
     CLoopbackWorld served(w);
     served.Attach(server);
@@ -165,7 +165,7 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
             tick();
             return core.GetClientState() == 9;
         }));
-        ASSERT_EQ(core.GetOwnedItemCount(), 13);
+        ASSERT_EQ(core.GetOwnedItemCount(), 17);
         CDataPack pack;
         CWardRobeDlg wardrobe;
         ASSERT_TRUE(wardrobe.Create());
