@@ -139,7 +139,15 @@ TEST_F(SdlWindowTest, PointerMovedByTheServerArrivesInClientCoordinates) {
 
 TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
     std::vector<Uint32> heard;
-    const int id = AddSdlEventListener([&heard](const SDL_Event& e) { heard.push_back(e.type); });
+    const int id = AddSdlEventListener([&heard](const SDL_Event& e) {
+        // The X server's own late window events (shown, exposed, moved) are not the test's.
+        const bool focus = e.type == SDL_WINDOWEVENT &&
+                           (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                            e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        if (e.type != SDL_WINDOWEVENT || focus) {
+            heard.push_back(e.type);
+        }
+    });
     const Uint32 windowId = SDL_GetWindowID(m_sdl);
 
     SDL_Event e{};
@@ -166,7 +174,11 @@ TEST_F(SdlWindowTest, SdlEventsBecomeMessagesAndReachListeners) {
     std::vector<MSG> got;
     MSG m;
     while (PeekMessage(m)) {
-        got.push_back(m);
+        // The X server's own late events (a paint, a size) are not what this test sent.
+        if (m.message == WM_ACTIVATE || m.message == WM_SETCURSOR ||
+            m.message == WM_MOUSEMOVE || m.message == WM_KEYDOWN) {
+            got.push_back(m);
+        }
     }
     RemoveSdlEventListener(id);
     // The moves coalesce into one, with the window's cursor choice queued before it.
