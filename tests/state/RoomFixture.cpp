@@ -17,7 +17,10 @@ std::string G(const char* utf8) {
 RoomWorld::RoomWorld() : RoomWorld(nullptr, nullptr) {}
 
 RoomWorld::RoomWorld(INetHandler* realNet, INormalTimer* serverTimer) {
-    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
+    // Appended in place: g++ 12 at -O3 wrongly warns on a temporary plus a literal.
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
     plat::SetClockSource(&milli);
     clock = new test::FakeLocalTime;
     clock->time = 10000;
