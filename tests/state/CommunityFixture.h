@@ -54,20 +54,21 @@ protected:
     std::unique_ptr<CStateCommunity> square;
 };
 
-// Little-endian bytes of a message body built field by field.
+// Little-endian bytes of a message body built field by field. Not inlined: g++ 12 at -O3
+// wrongly warns (-Wstringop-overflow) on these appends inlined into a test body.
 class Bytes {
 public:
-    Bytes& U8(uint8_t v) {
+    [[gnu::noinline]] Bytes& U8(uint8_t v) {
         b.push_back(v);
         return *this;
     }
-    Bytes& U32(uint32_t v) {
+    [[gnu::noinline]] Bytes& U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) {
             b.push_back(static_cast<uint8_t>(v >> (8 * i)));
         }
         return *this;
     }
-    Bytes& Str(const std::string& s) {
+    [[gnu::noinline]] Bytes& Str(const std::string& s) {
         b.insert(b.end(), s.begin(), s.end());
         b.push_back(0);
         return *this;
