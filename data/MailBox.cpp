@@ -47,3 +47,12 @@ MailRecord* CMailBox::GetNext(Iterator* it) {
     ++*it;
     return *it == m_mails.end() ? nullptr : &**it;
 }
+
+bool CMailBox::HasUnread() const {
+    for (const MailRecord& m : m_mails) {
+        if (m.mailRead == 0) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -44,6 +44,7 @@ public:
     MailRecord* GetFirst(Iterator* it);
     MailRecord* GetNext(Iterator* it);
     int GetCount() const { return static_cast<int>(m_mails.size()); }
+    bool HasUnread() const;
 
 private:
     std::list<MailRecord> m_mails;

@@ -338,12 +338,7 @@ void CStateMatchLobby::StepDialogs() {
         m_addFriendDlg.reset();
     }
     if (StepDialog(m_mailDlg)) {
-        bool unread = false;
-        CMailBox::Iterator it;
-        for (MailRecord* m = g_pMailBox ? g_pMailBox->GetFirst(&it) : nullptr; m;
-             m = g_pMailBox->GetNext(&it)) {
-            unread = unread || m->mailRead == 0;
-        }
+        const bool unread = g_pMailBox && g_pMailBox->HasUnread();
         m_unreadMail = unread;
         ShowLobbyMailButtons(unread);
         m_mailDlg.reset();

@@ -547,14 +547,7 @@ void CStateRoom::StepDialogs() {
     }
     RefreshAfterDialog();
     if (step(kMail)) {
-        unreadMail = 0;
-        if (g_pMailBox != nullptr) {
-            CMailBox::Iterator it;
-            for (MailRecord* m = g_pMailBox->GetFirst(&it); m != nullptr;
-                 m = g_pMailBox->GetNext(&it)) {
-                unreadMail |= m->mailRead == 0 ? 1 : 0;
-            }
-        }
+        unreadMail = g_pMailBox != nullptr && g_pMailBox->HasUnread() ? 1 : 0;
         Show("NotesButtonFlash", unreadMail != 0);
         Enable("NotesButtonFlash", unreadMail != 0);
         Show("NotesButton", unreadMail == 0);
