@@ -519,14 +519,118 @@ void CFontD3DWin::DrawText(const char* text, int32_t length, RECT* rect, uint32_
     const float size = static_cast<float>(m_textureSize);
     s_records.clear();
     ++m_batch;
-    for (int32_t line = 0; line < m_lineCount; ++line) {
-        const int32_t lineWidth = m_lineWidths[line];
-        int32_t x = box.left;
-        if ((flags & FONT_RIGHT) != 0) {
-            x = box.right - lineWidth;
-        } else if ((flags & FONT_CENTER) != 0) {
-            x = box.left + (box.right - box.left - lineWidth) / 2;
+    auto put = [&](uint16_t key, int32_t x, int32_t top) {
+        bool evictsBatch = false;
+        int32_t slot = Lookup(key, &evictsBatch);
+        if (evictsBatch) {
+            // More distinct characters than slots: show what the batch holds first.
+            DrawBatch(space, colour, outlineColour, outlineStyle);
+            s_records.clear();
+            ++m_batch;
+            slot = Lookup(key, &evictsBatch);
         }
+        if (slot < 0) {
+            return;
+        }
+        const int32_t column = slot % m_cellsPerRow;
+        const int32_t row = slot / m_cellsPerRow;
+        const float left = static_cast<float>(column * (m_cellWidth + 1) + 1);
+        const float cellTop = static_cast<float>(row * (m_cellHeight + 1) + 1);
+        GlyphRecord r;
+        r.x0 = static_cast<float>(x);
+        r.y0 = static_cast<float>(top);
+        r.x1 = r.x0 + static_cast<float>(m_cellWidth) - 0.5f;
+        r.y1 = r.y0 + static_cast<float>(m_cellHeight) - 0.5f;
+        r.u0 = (left + 0.5f) / size;
+        r.v0 = (cellTop + 0.5f) / size;
+        r.u1 = (left + static_cast<float>(m_cellWidth) - 0.5f) / size;
+        r.v1 = (cellTop + static_cast<float>(m_cellHeight) - 0.5f) / size;
+        s_records.push_back(r);
+        if (s_records.size() >= kBatchChars) {
+            DrawBatch(space, colour, outlineColour, outlineStyle);
+            s_records.clear();
+            ++m_batch;
+        }
+    };
+    // Where a line starts, by the alignment and that line's measured width.
+    auto lineLeft = [&](int32_t line) {
+        const int32_t lineWidth = line < m_lineCount ? m_lineWidths[line] : 0;
+        if ((flags & FONT_RIGHT) != 0) {
+            return box.right - lineWidth;
+        }
+        if ((flags & FONT_CENTER) != 0) {
+            return box.left + (box.right - box.left - lineWidth) / 2;
+        }
+        return box.left;
+    };
+    // One character at i: its key, width and step; false for a lead byte at the end.
+    auto character = [&](int32_t i, int32_t end, uint16_t* key, int32_t* width, int32_t* step,
+                         bool* shows) {
+        const unsigned char c = p[i];
+        *key = c;
+        *step = 1;
+        if (c >= 0x80) {
+            if (i + 1 >= end) {
+                return false;
+            }
+            *key = static_cast<uint16_t>(c | (p[i + 1] << 8));
+            *width = m_cellWidth;
+            *step = 2;
+            *shows = true;
+            return true;
+        }
+        *width = ByteWidth(c, flags);
+        *shows = *width > 0 && !CCharClass::IsSpace(c);
+        return true;
+    };
+
+    if (zor::IsCompanionEngine() && !single && rect != nullptr) {
+        // The companion's engine breaks a line where the pen would pass the rectangle's
+        // right edge, not where the measured line ends.
+        const int32_t end = std::min(m_lineStarts[m_lineCount], len);
+        int32_t line = 0;
+        int32_t x = lineLeft(0);
+        int32_t lineX = x;
+        auto nextLine = [&] {
+            ++line;
+            y += m_cellHeight;
+            x = lineLeft(line);
+            lineX = x;
+            return line < kMaxLines;
+        };
+        int32_t i = 0;
+        while (i < end) {
+            const unsigned char c = p[i];
+            if (c == '\r' || c == '\n') {
+                i += c == '\r' && i + 1 < end && p[i + 1] == '\n' ? 2 : 1;
+                if (i >= end || !nextLine()) {
+                    break;
+                }
+                continue;
+            }
+            uint16_t key = 0;
+            int32_t width = 0;
+            int32_t step = 1;
+            bool shows = false;
+            if (!character(i, end, &key, &width, &step, &shows)) {
+                break;
+            }
+            // A line holds at least one character, however narrow the rectangle.
+            if (width > 0 && x + width > box.right && x > lineX && !nextLine()) {
+                break;
+            }
+            if (shows) {
+                put(key, x, y);
+            }
+            x += width;
+            i += step;
+        }
+        DrawBatch(space, colour, outlineColour, outlineStyle);
+        return;
+    }
+
+    for (int32_t line = 0; line < m_lineCount; ++line) {
+        int32_t x = lineLeft(line);
         const int32_t end = std::min(m_lineStarts[line + 1], len);
         int32_t i = m_lineStarts[line];
         while (i < end) {
@@ -535,53 +639,15 @@ void CFontD3DWin::DrawText(const char* text, int32_t length, RECT* rect, uint32_
                 ++i;
                 continue;
             }
-            uint16_t key = c;
+            uint16_t key = 0;
             int32_t width = 0;
             int32_t step = 1;
             bool shows = false;
-            if (c >= 0x80) {
-                if (i + 1 >= end) {
-                    break;
-                }
-                key = static_cast<uint16_t>(c | (p[i + 1] << 8));
-                width = m_cellWidth;
-                step = 2;
-                shows = true;
-            } else {
-                width = ByteWidth(c, flags);
-                shows = width > 0 && !CCharClass::IsSpace(c);
+            if (!character(i, end, &key, &width, &step, &shows)) {
+                break;
             }
             if (shows) {
-                bool evictsBatch = false;
-                int32_t slot = Lookup(key, &evictsBatch);
-                if (evictsBatch) {
-                    // More distinct characters than slots: show what the batch holds first.
-                    DrawBatch(space, colour, outlineColour, outlineStyle);
-                    s_records.clear();
-                    ++m_batch;
-                    slot = Lookup(key, &evictsBatch);
-                }
-                if (slot >= 0) {
-                    const int32_t column = slot % m_cellsPerRow;
-                    const int32_t row = slot / m_cellsPerRow;
-                    const float left = static_cast<float>(column * (m_cellWidth + 1) + 1);
-                    const float top = static_cast<float>(row * (m_cellHeight + 1) + 1);
-                    GlyphRecord r;
-                    r.x0 = static_cast<float>(x);
-                    r.y0 = static_cast<float>(y);
-                    r.x1 = r.x0 + static_cast<float>(m_cellWidth) - 0.5f;
-                    r.y1 = r.y0 + static_cast<float>(m_cellHeight) - 0.5f;
-                    r.u0 = (left + 0.5f) / size;
-                    r.v0 = (top + 0.5f) / size;
-                    r.u1 = (left + static_cast<float>(m_cellWidth) - 0.5f) / size;
-                    r.v1 = (top + static_cast<float>(m_cellHeight) - 0.5f) / size;
-                    s_records.push_back(r);
-                    if (s_records.size() >= kBatchChars) {
-                        DrawBatch(space, colour, outlineColour, outlineStyle);
-                        s_records.clear();
-                        ++m_batch;
-                    }
-                }
+                put(key, x, y);
             }
             x += width;
             i += step;

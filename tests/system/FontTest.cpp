@@ -11,6 +11,7 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
+#include "system/EngineVariant.h"
 #include "system/FontD3DWin.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
@@ -308,6 +309,38 @@ INSTANTIATE_TEST_SUITE_P(Flags, Aligning,
                                            AlignCase{"Middle", FONT_VCENTER, 10, 39},
                                            AlignCase{"Bottom", FONT_BOTTOM, 10, 58}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The game breaks where the measured line ends (whole ASCII words move down); the
+// companion's engine breaks where the pen would pass the rectangle's right edge.
+TEST_F(Fonts, TheCompanionWrapsAtTheRightEdge) {
+    struct Case {
+        const char* name;
+        bool companion;
+        uint32_t flags;
+        int32_t right;
+        std::vector<std::pair<float, float>> glyphs;
+    };
+    const Case cases[] = {
+        {"game", false, 0, 27, {{0, 0}, {6, 0}, {0, 12}, {6, 12}}},
+        {"companion", true, 0, 27, {{0, 0}, {6, 0}, {18, 0}, {0, 12}}},
+        {"game right", false, FONT_RIGHT, 27, {{9, 0}, {15, 0}, {15, 12}, {21, 12}}},
+        {"companion right", true, FONT_RIGHT, 27, {{9, 0}, {15, 0}, {15, 12}, {21, 12}}},
+        // A rectangle narrower than one character still shows each, one a line.
+        {"companion narrow", true, 0, 1, {{0, 0}, {0, 12}, {0, 36}, {0, 48}}},
+    };
+    for (const Case& c : cases) {
+        zor::SetCompanionEngine(c.companion);
+        RECT r{0, 0, c.right, 100};
+        fonts->DrawText(0, "ab cd", -1, &r, c.flags, 0xFFFFFFFF);
+        zor::SetCompanionEngine(false);
+        const auto& glyphs = CFontD3DWin::GlyphRecords();
+        ASSERT_EQ(glyphs.size(), c.glyphs.size()) << c.name;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].x0, c.glyphs[i].first) << c.name << " " << i;
+            EXPECT_EQ(glyphs[i].y0, c.glyphs[i].second) << c.name << " " << i;
+        }
+    }
+}
 
 TEST_F(Fonts, WithoutARectangleTextIsCentredOnTheOrigin) {
     fonts->DrawText(0, "abc", -1, nullptr, 0, 0xFFFFFFFF);
