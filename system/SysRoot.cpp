@@ -86,7 +86,12 @@ CSysRoot::CSysRoot() {
 }
 
 CSysRoot::~CSysRoot() {
-    // Normally empty by now; after a fatal error the deletion pass did not run.
+    // Normally empty by now; after a fatal error the deletion pass did not run, nor the
+    // shutdown pass: the controls and their avatars go before the resources they hold.
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->Shutdown();
+    }
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     DestroySingletons();
     if (g_pSysRoot == this) {
         g_pSysRoot = nullptr;

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
 #include "platform/window/Window.h"
+#include "system/ResourceMgr.h"
 #include "system/SysRoot.h"
 #include "tests/support/TempDir.h"
 
@@ -41,6 +44,33 @@ TEST(SysRoot, CreatesAndDeletesTheManagersInTheirOrders) {
     }
     EXPECT_TRUE(deleted.empty()) << "the destructor found managers left";
     CSysRoot::SetSingletonObserver(nullptr);
+}
+
+// A control that notes whether the resources were still there when it went.
+class ResourceProbe : public Ctl2D::CCtlStatic {
+public:
+    explicit ResourceProbe(int* seen) : m_seen(seen) {}
+    ~ResourceProbe() override { *m_seen = g_pResourceMgr != nullptr ? 1 : 0; }
+
+private:
+    int* m_seen;
+};
+
+// A fatal error skips the shutdown pass: the controls (and the avatars they show) must
+// still go before the resources they hold.
+TEST(SysRoot, AfterAFatalErrorTheControlsGoBeforeTheResources) {
+    test::ScopedTempDir dir;
+    plat::UseNullWindowBackend();
+    int seen = -1;
+    {
+        CSysRoot root;
+        root.CreateSingletons();
+        g_pZorUIMgr->Initialize();
+        RECT rect{0, 0, 10, 10};
+        auto* probe = new ResourceProbe(&seen);
+        probe->Create(nullptr, &rect, g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE), -1);
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 } // namespace
