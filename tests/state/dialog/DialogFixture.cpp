@@ -99,7 +99,12 @@ std::string DialogWorld::Tip(const std::string& name) const {
 void DialogWorld::Fire(const std::string& name, int list) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     ASSERT_NE(c, nullptr) << name;
-    c->List(list).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
+    const uintptr_t self = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
+    if (list == 2) {
+        c->List(list).Fire(1, self, 0);
+    } else {
+        c->List(list).Fire2(self, 0); // double click, enter and leave: (control, value)
+    }
 }
 
 Bytes& Bytes::U8(uint8_t v) {
