@@ -190,16 +190,16 @@ TEST_F(PetInfoDlgTest, LevelPicturesExpiryBarsAndTips) {
             EXPECT_EQ(g_pZorUIMgr->FindControl("back" + std::to_string(b))->IsVisible(), b == l.back)
                 << int(l.level) << ' ' << b;
         }
-        int lit = 0;
-        for (int i = 1; i <= 10; ++i) {
-            lit += HasPicture("lev" + std::to_string(i)) &&
-                   PictureOf("lev" + std::to_string(i)) != PictureOf("lev10") ? 1 : 0;
-        }
         // A tier beyond the fifth picture draws nothing at all.
         if (l.tier > 5) {
             EXPECT_FALSE(HasPicture("lev1")) << int(l.level);
         } else {
-            EXPECT_TRUE(HasPicture("lev1")) << int(l.level);
+            ASSERT_TRUE(HasPicture("lev1")) << int(l.level);
+            int lit = 0;
+            for (int i = 1; i <= 10; ++i) {
+                lit += PictureOf("lev" + std::to_string(i)) == PictureOf("lev1") ? 1 : 0;
+            }
+            EXPECT_EQ(lit, l.lit) << int(l.level);
         }
         EXPECT_EQ(Tip("level"), "level:" + std::string(l.level < 10 ? " " : "") + std::to_string(l.level));
     }
