@@ -1,10 +1,8 @@
-// The level-up help dialog.
-// Temporary least form: a dialog that opens nothing and closes on Esc, until the real
-// dialog is built.
+// The level-up song mode's help card, opened by the room. Its box says whether the card
+// appears again; each tick or untick rewrites config.dat at once.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "2DControl/DialogBase.h"
 
@@ -12,8 +10,17 @@ class CMsg;
 
 class CMoveUpHelpDlg : public CDialogBase {
 public:
-    CMoveUpHelpDlg() = default;
+    static constexpr const char* kLayout = "MoveUpHelp\\MoveUpHelp.xml";
+
+    CMoveUpHelpDlg();
+    ~CMoveUpHelpDlg() override;
+
     void OnEscape() override { Close(); }
-    // Its own replies (none yet).
+    void OnOk(uintptr_t, uintptr_t, uintptr_t) { Close(); }
+    void OnCheck(uintptr_t, uintptr_t, uintptr_t);
+    // It reads no replies; the room hands every dialog its messages.
     void OnNetMessage(CMsg&) {}
+
+protected:
+    void Initialize() override;
 };

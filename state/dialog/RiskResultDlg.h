@@ -1,20 +1,30 @@
-// The pet exploration result: a count and five item ids.
-// Temporary least form: a dialog that opens nothing, records the replies handed on and
-// closes on Esc, until the real dialog is built.
+// What a pet brought back from exploring: up to five items, one after another with their
+// picture and name; next steps, ok (on the last) and Esc close.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "state/TemporaryDialog.h"
+#include "2DControl/DialogBase.h"
 
-class CRiskResultDlg : public CTemporaryDialog {
+class CRiskResultDlg : public CDialogBase {
 public:
-    CRiskResultDlg(int32_t count, const uint32_t (&items)[5]) : count(count) {
-        for (int i = 0; i < 5; ++i) {
-            this->items[i] = items[i];
-        }
-    }
+    static constexpr const char* kLayout = "lobbydlg\\RiskResultDlg.xml";
+
+    // count: the items kept (1-5); items: 0 for a free place.
+    CRiskResultDlg(int32_t count, const uint32_t (&items)[5]);
+    ~CRiskResultDlg() override;
+
+    void OnEscape() override { Close(); }
+    void OnNext(uintptr_t, uintptr_t, uintptr_t);
+    void OnOk(uintptr_t, uintptr_t, uintptr_t) { Close(); }
+
     int32_t count = 0;
     uint32_t items[5] = {};
+    int32_t nextIndex = 0;
+
+protected:
+    void Initialize() override;
+
+private:
+    void ShowItem(int32_t index);
 };

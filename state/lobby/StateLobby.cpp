@@ -23,7 +23,7 @@
 #include "state/dialog/OptionDlg.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/PlayerInformationDlg.h"
-#include "state/QuickIntoDlg.h"
+#include "state/dialog/QuickIntoDlg.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"

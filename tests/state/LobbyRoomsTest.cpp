@@ -8,7 +8,7 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
-#include "state/QuickIntoDlg.h"
+#include "state/dialog/QuickIntoDlg.h"
 #include "state/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "system/UIPicMgr.h"
@@ -295,7 +295,10 @@ TEST_F(LobbyRooms, QuickJoinSkipsRoomsItWasRefusedAndEndsWithABox) {
     ASSERT_NE(m_lobby->OpenDialog(6), nullptr);
     World().Frame();
     World().ClearSent();
-    m_lobby->OnEscape(); // the temporary dialog closes confirmed for any mode
+    // A double click on the first choice joins any room.
+    auto* quick = dynamic_cast<CQuickIntoDlg*>(m_lobby->OpenDialog(6));
+    ASSERT_NE(quick, nullptr);
+    quick->OnJoin(0, 0);
     World().Frames(2);
     EXPECT_TRUE(m_lobby->Searching());
     World().Deliver(world::JoinRefused(-2));

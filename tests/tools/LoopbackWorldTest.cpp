@@ -336,10 +336,10 @@ TEST_F(LoopbackWorldTest, UserPushesComeInTurnAndTheNoticeAndMatchRequestsAreAns
     CMsg ring;
     ring.ID(6510) << uint8_t{0} << uint8_t{6};
     Send(ring);
-    for (uint16_t id : {11014, 11018, 2509, 4058, 2500}) {
+    for (uint16_t id : {11014, 11018, 11010, 2509, 4058, 2500}) {
         Send(id);
     }
-    for (uint16_t id : {6505, 6511, 11015, 11019, 2510, 4059, 2501}) {
+    for (uint16_t id : {6505, 6511, 11015, 11019, 11011, 2510, 4059, 2501}) {
         EXPECT_TRUE(Got(id)) << id;
     }
 }

@@ -1,0 +1,36 @@
+#include "state/dialog/MoveUpHelpDlg.h"
+
+#include "ZorUIMgr.h"
+#include "state/room/RoomUi.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+
+CMoveUpHelpDlg::CMoveUpHelpDlg() {
+    m_fade = m_rotation = m_scale = true;
+}
+
+CMoveUpHelpDlg::~CMoveUpHelpDlg() {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
+void CMoveUpHelpDlg::Initialize() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenDialogScreen(kLayout, true);
+    roomui::Bind("ButtonOK", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnOk));
+    roomui::Bind("CheckMoveUpHelp", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnCheck));
+    roomui::SetPushed("CheckMoveUpHelp", g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp == 0);
+}
+
+void CMoveUpHelpDlg::OnCheck(uintptr_t, uintptr_t, uintptr_t) {
+    if (g_pClientConfig == nullptr) {
+        return;
+    }
+    g_pClientConfig->levelUpHelp = roomui::IsPushed("CheckMoveUpHelp") ? 0 : 1;
+    // An unwritable file writes nothing and says nothing.
+    g_pClientConfig->WriteConfigFile();
+}

@@ -1,0 +1,92 @@
+#include "state/dialog/RiskResultDlg.h"
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
+#include "character/DressTable.h"
+#include "platform/text/Gbk.h"
+#include "state/room/RoomUi.h"
+#include "system/File.h"
+
+namespace {
+
+// The names shown for haul items; other items leave the name as it was.
+const char* RiskItemName(uint32_t item) {
+    switch (item) {
+    case 1090000: return "劣质饲料!";
+    case 1090001: return "高级饲料!";
+    case 1090002: return "营养饲料!";
+    case 1090004: return "奶酪";
+    case 1090900: return "小钱袋!";
+    case 1090901: return "大钱夹!";
+    case 1090902: return "宝盒!";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+CRiskResultDlg::CRiskResultDlg(int32_t count, const uint32_t (&items)[5]) : count(count) {
+    for (int i = 0; i < 5; ++i) {
+        this->items[i] = items[i];
+    }
+}
+
+CRiskResultDlg::~CRiskResultDlg() {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
+void CRiskResultDlg::Initialize() {
+    if (!g_pZorUIMgr) {
+        return;
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenDialogScreen(kLayout, true);
+    roomui::Bind("next", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnNext));
+    roomui::Bind("ok", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnOk));
+    roomui::Show("ok", false);
+    if (count == 1) {
+        roomui::Show("next", false);
+        roomui::Show("ok", true);
+    }
+    ShowItem(0);
+    nextIndex = 1;
+}
+
+void CRiskResultDlg::OnNext(uintptr_t, uintptr_t, uintptr_t) {
+    // Past the fifth place there is nothing more to show.
+    if (nextIndex < 0 || nextIndex >= 5) {
+        roomui::Show("next", false);
+        roomui::Show("ok", true);
+        return;
+    }
+    ShowItem(nextIndex);
+    if (nextIndex + 1 >= count) {
+        roomui::Show("next", false);
+        roomui::Show("ok", true);
+    }
+    ++nextIndex;
+}
+
+void CRiskResultDlg::ShowItem(int32_t index) {
+    const uint32_t item = items[index];
+    if (auto* picture = roomui::FindAs<Ctl2D::CCtlStatic>("ItemEquipped1")) {
+        if (Ctl2D::CEftAnimation* bg = picture->GetBackground()) {
+            const std::string folder = GetCurrentUIFolder();
+            SetCurrentArc("Datas\\daoju.bin");
+            SetCurrentUIFolder("Item2D_Pack\\");
+            DressEntry entry;
+            if (item <= 0x7FFFFFFFu && GetDressTable().Find(static_cast<int32_t>(item), &entry)) {
+                bg->SetAnimation(entry.displayModelName.c_str());
+            } else {
+                bg->SetAnimation(nullptr);
+            }
+            SetCurrentUIFolder(folder);
+        }
+    }
+    if (const char* name = RiskItemName(item)) {
+        roomui::SetText("ItemName", plat::Gbk(name));
+    }
+}

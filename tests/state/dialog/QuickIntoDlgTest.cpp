@@ -1,0 +1,134 @@
+// The quick join: choices to mode and sub-mode, the hover and chosen pictures, the wheel
+// without wrap scrolling one row, four rows in view, the join flag only on a double click.
+#include <gtest/gtest.h>
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlScrollBar.h"
+#include "state/dialog/QuickIntoDlg.h"
+#include "system/File.h"
+#include "system/UIPicMgr.h"
+#include "tests/state/dialog/DialogFixture.h"
+
+namespace dlgtest {
+namespace {
+
+class QuickIntoDlgTest : public DialogWorld {
+protected:
+    CQuickIntoDlg* OpenQuick() { return Open(new CQuickIntoDlg); }
+    uintptr_t Self(const std::string& name) const {
+        return reinterpret_cast<uintptr_t>(
+            static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
+    }
+    void Wheel(int notches) {
+        Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl("quickinto");
+        c->List(8).Fire2(Self("quickinto"), static_cast<uintptr_t>(static_cast<intptr_t>(notches)));
+    }
+    std::vector<int> ShownRows() const {
+        std::vector<int> rows;
+        for (int i = 0; i < 9; ++i) {
+            if (Shown("dlg_" + std::to_string(i))) {
+                rows.push_back(i);
+            }
+        }
+        return rows;
+    }
+    uint32_t Picture(int i) const {
+        auto* s = dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl("check_" + std::to_string(i)));
+        const auto& frames = s->GetBackground()->GetFrames();
+        return frames.empty() ? 0 : frames[0];
+    }
+};
+
+TEST_F(QuickIntoDlgTest, ChoicesGiveModeAndSubMode) {
+    auto* d = OpenQuick();
+    EXPECT_EQ(d->mode, 255);
+    EXPECT_EQ(d->Chosen(), -1);
+    const uint8_t want[9][2] = {{255, 0}, {0, 0}, {1, 0}, {2, 0}, {0, 2},
+                                {4, 0},   {5, 0}, {6, 0}, {0, 3}};
+    for (int i = 8; i >= 0; --i) {
+        Fire("check_" + std::to_string(i));
+        EXPECT_EQ(d->mode, want[i][0]) << i;
+        EXPECT_EQ(d->subMode, want[i][1]) << i;
+        EXPECT_EQ(d->third, 0);
+        EXPECT_EQ(d->Chosen(), i);
+        for (int j = 0; j < 9; ++j) {
+            // Its own flag: rows out of view hide their markers with them.
+            EXPECT_EQ(g_pZorUIMgr->FindControl("checklabel" + std::to_string(j))->IsVisible(), i == j)
+                << i << ' ' << j;
+            EXPECT_EQ(d->chosen[j], i == j ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(QuickIntoDlgTest, HoverAndChoiceShowTheLitPicture) {
+    SetCurrentArc("Datas\\UI.bin");
+    pictures->LoadPics("lobbydlg\\QuickIntoDlg\\");
+    OpenQuick();
+    const uint32_t lit0 = pictures->GetPicture("lobbydlg\\QuickIntoDlg\\mode0true.an");
+    const uint32_t lit3 = pictures->GetPicture("lobbydlg\\QuickIntoDlg\\mode3true.an");
+    ASSERT_NE(lit3, 0u);
+    EXPECT_EQ(Picture(0), lit0);
+    EXPECT_NE(Picture(3), lit3);
+    g_pZorUIMgr->FindControl("check_3")->List(5).Fire2(Self("check_3"), 0);
+    EXPECT_EQ(Picture(3), lit3);
+}
+
+TEST_F(QuickIntoDlgTest, TheWheelStepsWithoutWrapAndScrollsOneRow) {
+    auto* d = OpenQuick();
+    EXPECT_EQ(ShownRows(), (std::vector<int>{0, 1, 2, 3}));
+    const float top = g_pZorUIMgr->FindControl("quickrows")->m_y;
+    Wheel(-1); // no choice yet: nothing
+    EXPECT_EQ(d->Chosen(), -1);
+    Fire("check_0");
+    Wheel(1); // the first: nothing before it
+    EXPECT_EQ(d->Chosen(), 0);
+    for (int i = 1; i <= 3; ++i) {
+        Wheel(-1);
+    }
+    EXPECT_EQ(d->Chosen(), 3);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{0, 1, 2, 3}));
+    Wheel(-1);
+    EXPECT_EQ(d->Chosen(), 4);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(g_pZorUIMgr->FindControl("quickrows")->m_y, top - 69);
+    for (int i = 0; i < 6; ++i) {
+        Wheel(-1);
+    }
+    EXPECT_EQ(d->Chosen(), 8);
+    EXPECT_EQ(d->mode, 0);
+    EXPECT_EQ(d->subMode, 3);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{5, 6, 7, 8}));
+    Wheel(1);
+    EXPECT_EQ(d->Chosen(), 7);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{5, 6, 7, 8}));
+    // The bar's own scrolling shows four rows from its position.
+    d->OnScroll(0, 2);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(g_pZorUIMgr->FindControl("quickrows")->m_y, top - 138);
+}
+
+TEST_F(QuickIntoDlgTest, OnlyADoubleClickJoins) {
+    auto* d = OpenQuick();
+    Fire("check_5");
+    Fire("check_5", 3);
+    CloseFrames();
+    EXPECT_TRUE(d->IsClosed());
+    EXPECT_TRUE(d->IsJoinRequested());
+    EXPECT_EQ(d->mode, 4);
+    for (const char* close : {"dlg_cancel", "dlg_close", ""}) {
+        auto* q = OpenQuick();
+        Fire("check_2");
+        if (*close != '\0') {
+            Fire(close);
+        } else {
+            q->OnEscape();
+        }
+        CloseFrames();
+        EXPECT_TRUE(q->IsClosed()) << close;
+        EXPECT_FALSE(q->IsJoinRequested()) << close;
+    }
+}
+
+} // namespace
+} // namespace dlgtest
