@@ -59,15 +59,18 @@ private:
 } // namespace
 
 std::string RecordingVideoBackend::Call::Text() const {
+    // Appended piece by piece: g++ 12 at -O3 warns falsely on " " + a string.
     std::string text = op;
     if (!name.empty()) {
-        text += " " + name;
+        text.push_back(' ');
+        text.append(name);
     }
     for (const int64_t v : values) {
-        text += " " + std::to_string(v);
+        text.push_back(' ');
+        text.append(std::to_string(v));
     }
     if (op == "AddFrame" || op == "Save") {
-        text += result ? " true" : " false";
+        text.append(result ? " true" : " false");
     }
     return text;
 }

@@ -53,7 +53,11 @@ TEST(Capture, SavedFileHoldsEveryFrameBesideTheMixedTrack) {
         ASSERT_TRUE(video->AddFrame(TwoColourFrame(top, {255, 0, 0}))) << i;
     }
     video->Stop();
-    EXPECT_TRUE(std::filesystem::exists(temp));
+    // Stopped, the temporary file is a whole video-only AVI.
+    const SavedVideo stopped = ReadSaved(temp);
+    EXPECT_EQ(stopped.videoStreams, 1);
+    EXPECT_EQ(stopped.audioStreams, 0);
+    EXPECT_EQ(stopped.frames, kFrames);
     video->SetFormat(800, 600, 32);
     video->SetDuration(kFrames * 50, 0);
     // Placed at 100 ms, heard to the end: its click at 50 ms lands at 150 ms.
