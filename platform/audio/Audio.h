@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace plat::audio {
 
@@ -142,6 +143,18 @@ private:
     uint32_t m_slot = 0;
     uint32_t m_generation = 0;
 };
+
+// A whole sound file decoded at once, with no System and no output (video capture mixes the
+// songs into its own track). Samples are interleaved, 16-bit.
+struct DecodedSound {
+    int sampleRate = 0;
+    int channels = 0; // 1 or 2
+    std::vector<int16_t> samples;
+};
+
+// Decodes the whole file as CreateSound does: FileNotFound, Format when nothing decodes
+// (a damaged file that decodes in part gives that part). Any thread.
+Result ReadSoundFile(const char* path, DecodedSound* out);
 
 class System {
 public:

@@ -12,6 +12,9 @@
 
 namespace plat::audio::detail {
 
+// Most a sound decoded whole may take: 50 minutes of 44.1 kHz stereo.
+constexpr int64_t kMaxWholeBytes = int64_t{512} << 20;
+
 // The disk name of a name the client gives.
 std::string DiskPath(const char* path);
 

@@ -13,9 +13,6 @@ namespace plat::audio::detail {
 namespace {
 
 constexpr int kMaxChannels = 256;
-// Most a sound decoded whole may take: 50 minutes of 44.1 kHz stereo.
-constexpr int64_t kMaxWholeBytes = int64_t{512} << 20;
-
 // A play's position is carried on at most this many periods past its last mix.
 constexpr int kAheadPeriods = 4;
 

@@ -180,6 +180,54 @@ char32_t GbkCodePoint(unsigned char lead, unsigned char trail) {
                                  (static_cast<uint32_t>(out[3]) << 24));
 }
 
+std::wstring GbkToWide(std::string_view gbk) {
+    std::wstring out;
+    out.reserve(gbk.size());
+    for (std::size_t i = 0; i < gbk.size();) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<wchar_t>(lead));
+            ++i;
+            continue;
+        }
+        const auto trail = i + 1 < gbk.size() ? static_cast<unsigned char>(gbk[i + 1]) : 0;
+        const char32_t code = GbkCodePoint(lead, trail);
+        out.push_back(code != 0 ? static_cast<wchar_t>(code) : L'?');
+        // A well-formed pair without mapping is one '?'; a stray lead byte loses only itself,
+        // as in GbkToUtf8.
+        i += code != 0 || (IsGbkLeadByte(lead) && IsGbkTrailByte(trail)) ? 2 : 1;
+    }
+    return out;
+}
+
+std::string WideToGbk(std::wstring_view wide) {
+    // Through UTF-8, so that iconv's GBK table is the only one.
+    std::string utf8;
+    utf8.reserve(wide.size() * 3);
+    for (const wchar_t w : wide) {
+        auto c = static_cast<char32_t>(w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = U'?';
+        }
+        if (c < 0x80) {
+            utf8.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return Utf8ToGbk(utf8);
+}
+
 const char* Gbk(const char* utf8) {
     if (utf8 == nullptr) {
         return "";

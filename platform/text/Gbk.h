@@ -22,6 +22,12 @@ std::string GbkToUtf8(std::string_view gbk);
 // byte with its trail byte is the double-byte character. 0 when it has no mapping.
 char32_t GbkCodePoint(unsigned char lead, unsigned char trail = 0);
 
+// The wide form of a GBK text, one code point a character (GbkCodePoint's); a character
+// without a mapping, or a lead byte cut off at the end, becomes '?'.
+std::wstring GbkToWide(std::string_view gbk);
+// The GBK form of a wide text; a character without GBK form becomes '?'.
+std::string WideToGbk(std::wstring_view wide);
+
 // True when b starts a double-byte GBK character (code page 936 lead byte).
 constexpr bool IsGbkLeadByte(unsigned char b) {
     return b >= 0x81 && b <= 0xFE;

@@ -86,7 +86,41 @@ TEST_F(SoundFileTest, BadFilesAreRefusedByEveryWayOfOpening) {
             system.CreateSoundFromMemory(c.bytes.data(), c.bytes.size(), audio::kLoopOff, &sound),
             Result::Format);
         EXPECT_EQ(sound, nullptr);
+        audio::DecodedSound decoded;
+        EXPECT_EQ(audio::ReadSoundFile(path.c_str(), &decoded), Result::Format);
+        EXPECT_TRUE(decoded.samples.empty());
     }
+}
+
+// The whole-file read needs no System: a capture mixes songs while nothing plays.
+TEST(SoundFileRead, DecodesWholeFilesWithoutAnOutput) {
+    SongFolder folder;
+    makesong::SongParams mono = ClickSong(0.5, 120.0, 0.0);
+    mono.channels = 1;
+    mono.sampleRate = 22050;
+    const struct {
+        std::string path;
+        int rate, channels;
+        size_t frames;
+    } cases[] = {
+        {folder.Song("Stereo.ogg", ClickSong(1.0, 120.0, 0.0)), 44100, 2, 44100},
+        {folder.Song("mono.wav", mono, makesong::Format::Wav), 22050, 1, 11025},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        audio::DecodedSound decoded;
+        ASSERT_EQ(audio::ReadSoundFile(c.path.c_str(), &decoded), Result::Ok);
+        EXPECT_EQ(decoded.sampleRate, c.rate);
+        EXPECT_EQ(decoded.channels, c.channels);
+        EXPECT_EQ(decoded.samples.size(), c.frames * static_cast<size_t>(c.channels));
+    }
+    // The client's names: '\' and any letter case.
+    audio::DecodedSound decoded;
+    EXPECT_EQ(audio::ReadSoundFile((folder.Path() + "\\stereo.OGG").c_str(), &decoded),
+              Result::Ok);
+    EXPECT_EQ(audio::ReadSoundFile((folder.Path() + "/none.ogg").c_str(), &decoded),
+              Result::FileNotFound);
+    EXPECT_EQ(audio::ReadSoundFile(nullptr, &decoded), Result::InvalidParam);
 }
 
 TEST_F(SoundFileTest, DamagedButReadableFilesPlayWhatTheyHold) {

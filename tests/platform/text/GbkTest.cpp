@@ -163,3 +163,33 @@ TEST(GbkDropping, CharactersWithoutGbkFormAreLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// Wide names (the video library's) from the client's GBK names and back.
+TEST(GbkWide, NamesConvertBothWays) {
+    const struct {
+        std::string gbk;
+        std::wstring wide;
+    } cases[] = {
+        {"music\\vktm1.ogg", L"music\\vktm1.ogg"},
+        {"20261213_191100.avi", L"20261213_191100.avi"},
+        {kLostConnectionGbk, L"与服务器连接中断!"},
+        {"\xD6\xD0\x5C", L"中\\"}, // a '\' after a character stays a separator
+        {"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::GbkToWide(c.gbk), c.wide) << c.gbk;
+        EXPECT_EQ(plat::WideToGbk(c.wide), c.gbk) << c.gbk;
+    }
+}
+
+TEST(GbkWide, BadBytesAndUnmappableCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(plat::GbkToWide("a\xD6"), L"a?");           // a lead byte cut off
+    EXPECT_EQ(plat::GbkToWide("\xD6\x7F" "b"), L"?\x7F" "b"); // a stray lead byte only
+    EXPECT_EQ(plat::GbkToWide("\xFF" "c"), L"?c");
+    EXPECT_EQ(plat::WideToGbk(L"x\U0001F600y"), "x?y"); // no GBK form
+    EXPECT_EQ(plat::WideToGbk(std::wstring(1, static_cast<wchar_t>(0xD800))), "?");
+}
+
+} // namespace
