@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kCartWho = "CShopBuyAllDlg";
 constexpr int kVisibleRows = 3;
 
-CShopBuyAllDlg::Row RowOf(const ShopItemRecord& r, bool* ok) {
+CShopBuyAllDlg::Row CartRowOf(const ShopItemRecord& r, bool* ok) {
     CShopBuyAllDlg::Row row;
     *ok = r.currency == 0 || r.currency == 1;
     if (!*ok) {
@@ -37,7 +37,7 @@ CShopBuyAllDlg::Row RowOf(const ShopItemRecord& r, bool* ok) {
     return row;
 }
 
-void SetNumber(const std::string& name, int64_t value) {
+void SetCartNumber(const std::string& name, int64_t value) {
     if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
         char text[32];
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
@@ -52,7 +52,7 @@ CShopBuyAllDlg::CShopBuyAllDlg(const ShopSetRecord* set, const ShopItemRecord* c
     : CShopDlg("ShopDlg\\ShopBuyAllDlg.xml", state) {
     bool ok = false;
     if (set != nullptr) {
-        Row row = RowOf(*set, &ok);
+        Row row = CartRowOf(*set, &ok);
         if (ok) {
             m_rows.push_back(std::move(row));
         }
@@ -61,7 +61,7 @@ CShopBuyAllDlg::CShopBuyAllDlg(const ShopSetRecord* set, const ShopItemRecord* c
         if (r == nullptr) {
             continue;
         }
-        Row row = RowOf(*r, &ok);
+        Row row = CartRowOf(*r, &ok);
         if (ok) {
             m_rows.push_back(std::move(row));
         }
@@ -173,10 +173,10 @@ void CShopBuyAllDlg::UpdateTotals() {
         coins[row.currency & 1] -= price;
         m_totals[row.currency & 1] += price;
     }
-    SetNumber("G_count", coins[0]);
-    SetNumber("M_count", coins[1]);
-    SetNumber("G_Total", m_totals[0]);
-    SetNumber("M_Total", m_totals[1]);
+    SetCartNumber("G_count", coins[0]);
+    SetCartNumber("M_count", coins[1]);
+    SetCartNumber("G_Total", m_totals[0]);
+    SetCartNumber("M_Total", m_totals[1]);
 }
 
 void CShopBuyAllDlg::UpdatePayment() {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kWho = "CShopDlg";
+constexpr const char* kShopDlgWho = "CShopDlg";
 constexpr uint32_t kFriendRowColour = 0xFF19004Du;
 
 bool IsExemptKind(uint32_t kind) {
@@ -29,16 +29,16 @@ bool IsExemptKind(uint32_t kind) {
                                                          kind % 1000 == 0);
 }
 
-Ctl2D::CCtlReportList* List(const char* name) {
+Ctl2D::CCtlReportList* DlgList(const char* name) {
     return roomui::FindAs<Ctl2D::CCtlReportList>(name);
 }
 
-int SelectedRow(const char* name) {
-    auto* list = List(name);
+int DlgSelectedRow(const char* name) {
+    auto* list = DlgList(name);
     return list != nullptr ? list->GetSelectedItem() : -1;
 }
 
-void SetLabel(const char* name, const std::string& gbk, uint32_t colour = 0) {
+void SetDlgLabel(const char* name, const std::string& gbk, uint32_t colour = 0) {
     if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->SetText(gbk.c_str());
         if (colour != 0) {
@@ -47,7 +47,7 @@ void SetLabel(const char* name, const std::string& gbk, uint32_t colour = 0) {
     }
 }
 
-std::string Number(const char* format, int64_t value) {
+std::string DlgNumber(const char* format, int64_t value) {
     char text[48];
     std::snprintf(text, sizeof text, format, static_cast<long long>(value));
     return text;
@@ -180,8 +180,8 @@ void CShopDlg::HideExtraControls() {
 
 void CShopDlg::InitCommon() {
     const CPlayerInfo* me = roomui::Local();
-    SetLabel("G_count", Number("%lld G", me != nullptr ? me->gCoins : 0));
-    SetLabel("M_count", Number("%lld M", me != nullptr ? me->mCoins : 0));
+    SetDlgLabel("G_count", DlgNumber("%lld G", me != nullptr ? me->gCoins : 0));
+    SetDlgLabel("M_count", DlgNumber("%lld M", me != nullptr ? me->mCoins : 0));
     BindCloseButton(roomui::Find("cancel"), *this);
     BindCloseButton(roomui::Find("close"), *this);
 }
@@ -193,16 +193,16 @@ void CShopDlg::BindHandlers() {
     roomui::Bind("price", 2, MakeMemberDelegate(this, &CShopDlg::OnPriceClick));
     roomui::Bind("payment", 2, MakeMemberDelegate(this, &CShopDlg::OnPaymentClick));
     roomui::Bind("FriendList", 2, MakeMemberDelegate(this, &CShopDlg::OnFriendListClick));
-    if (auto* list = List("price_list")) {
+    if (auto* list = DlgList("price_list")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CShopDlg::OnPriceSelect));
     }
-    if (auto* list = List("payment_list")) {
+    if (auto* list = DlgList("payment_list")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CShopDlg::OnPaymentSelect));
         list->DeleteAllItems();
         list->AddItem(plat::Gbk("自己支付"), false);
         list->AddItem(plat::Gbk("好友支付"), false);
     }
-    if (auto* list = List("Friend_List")) {
+    if (auto* list = DlgList("Friend_List")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CShopDlg::OnFriendPick));
     }
     HideFriendPanel();
@@ -233,7 +233,7 @@ float CShopDlg::OptionMultiplier(const PriceOption& option) const {
 
 void CShopDlg::FillPriceRows(bool adjust) {
     const ShopItemRecord& r = Shown();
-    auto* list = List("price_list");
+    auto* list = DlgList("price_list");
     if (list != nullptr) {
         list->DeleteAllItems();
     }
@@ -312,14 +312,14 @@ void CShopDlg::ShowBalance(int kind, int32_t price) {
     const CPlayerInfo* me = roomui::Local();
     if (kind == 0) {
         const int64_t left = int64_t{me != nullptr ? me->gCoins : 0} - price;
-        g->SetText(Number("%lld G", left).c_str());
+        g->SetText(DlgNumber("%lld G", left).c_str());
         g->m_textColour = left < 0 ? 0xFFFF0000u : 0xFFFFFFFFu;
         // G options are checked by the server (-3).
         m_affordable = 1;
         return;
     }
     const int64_t left = int64_t{me != nullptr ? me->mCoins : 0} - price;
-    m->SetText(Number("%lld M", left).c_str());
+    m->SetText(DlgNumber("%lld M", left).c_str());
     m->m_textColour = left < 0 ? 0xFFFF0000u : 0xFF9DEBFFu;
     // The flag follows the chosen option.
     m_affordable = left >= 0 ? 1 : 0;
@@ -339,7 +339,7 @@ void CShopDlg::OnPriceClick() {
 }
 
 void CShopDlg::OnPriceSelect() {
-    SelectPrice(SelectedRow("price_list"));
+    SelectPrice(DlgSelectedRow("price_list"));
 }
 
 void CShopDlg::SelectPrice(int row) {
@@ -367,7 +367,7 @@ void CShopDlg::OnPaymentClick() {
 }
 
 void CShopDlg::OnPaymentSelect() {
-    SelectPayment(SelectedRow("payment_list"));
+    SelectPayment(DlgSelectedRow("payment_list"));
 }
 
 void CShopDlg::SelectPayment(int row) {
@@ -402,7 +402,7 @@ void CShopDlg::OnFriendListClick() {
 }
 
 void CShopDlg::OnFriendPick() {
-    auto* list = List("Friend_List");
+    auto* list = DlgList("Friend_List");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
@@ -523,10 +523,10 @@ void CShopDlg::OnFriendListAck(CMsg& msg) {
         }
     }
     if (!r.Ok()) {
-        r.Drop(kWho);
+        r.Drop(kShopDlgWho);
         return;
     }
-    auto* list = List("Friend_List");
+    auto* list = DlgList("Friend_List");
     if (list == nullptr) {
         return;
     }
@@ -544,11 +544,11 @@ void CShopDlg::OnBuyAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        r.Drop(kWho);
+        r.Drop(kShopDlgWho);
         return;
     }
     if (m_pending != 5003) {
-        r.Warn(kWho, "5003 not awaited, dropped");
+        r.Warn(kShopDlgWho, "5003 not awaited, dropped");
         return;
     }
     m_pending = 0;
@@ -593,7 +593,7 @@ void CShopDlg::OnBuyAck(CMsg& msg) {
     // The slot is read only when the question is asked.
     m_bagSlot = r.Get<uint16_t>();
     if (!r.Ok()) {
-        r.Warn(kWho, "5003 without its bag slot");
+        r.Warn(kShopDlgWho, "5003 without its bag slot");
         Box(1, "购买成功 请去我的房间查收");
         Close();
         return;
@@ -618,11 +618,11 @@ void CShopDlg::OnBillAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        r.Drop(kWho);
+        r.Drop(kShopDlgWho);
         return;
     }
     if (m_pending != 5017) {
-        r.Warn(kWho, "5017 not awaited, dropped");
+        r.Warn(kShopDlgWho, "5017 not awaited, dropped");
         return;
     }
     m_pending = 0;
@@ -634,11 +634,11 @@ void CShopDlg::OnGiftAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
     if (!r.Ok()) {
-        r.Drop(kWho);
+        r.Drop(kShopDlgWho);
         return;
     }
     if (m_pending != 5009) {
-        r.Warn(kWho, "5009 not awaited, dropped");
+        r.Warn(kShopDlgWho, "5009 not awaited, dropped");
         return;
     }
     m_pending = 0;
@@ -700,7 +700,7 @@ void CShopPackDlg::Initialize() {
         const bool real = member.itemId != static_cast<uint32_t>(kEmptyItem) &&
                           member.itemId != kNoShopId;
         if (m_set->category == 14000 && real && member.count != 0xFFFF) {
-            roomui::SetText(num, Number("x %lld", member.count).c_str());
+            roomui::SetText(num, DlgNumber("x %lld", member.count).c_str());
             roomui::Show(num, true);
         }
         if (auto* preview =
@@ -761,7 +761,7 @@ void CShopOnsaleDlg::OnOkClick() {
 }
 
 void CShopOnsaleDlg::OnPriceSelect() {
-    const int row = SelectedRow("price_list");
+    const int row = DlgSelectedRow("price_list");
     CShopDlg::SelectPrice(row);
     if (row >= 0 && static_cast<std::size_t>(row) < Shown().Options().size()) {
         roomui::SetText("NormalPrice", Shown().GetListPriceText(row).c_str());

@@ -192,7 +192,7 @@ void CStateShop::MainStep() {
         m_petResult.reset();
     }
     // Closing any shop dialog asks for the record again: the balances may have changed.
-    const auto step = [this](auto& slot) {
+    const auto step = [](auto& slot) {
         if (StepShopDialog(slot)) {
             slot.reset();
             CMsg info;

@@ -11,7 +11,7 @@
 
 namespace {
 
-PriceOption Option(uint32_t key, uint16_t days, uint16_t count, int32_t list, uint32_t price,
+PriceOption PriceTextOption(uint32_t key, uint16_t days, uint16_t count, int32_t list, uint32_t price,
                    uint32_t kind) {
     PriceOption o;
     o.key = key;
@@ -23,26 +23,26 @@ PriceOption Option(uint32_t key, uint16_t days, uint16_t count, int32_t list, ui
     return o;
 }
 
-ShopItemRecord Record(uint8_t currency, uint32_t kind) {
+ShopItemRecord PriceTextRecord(uint8_t currency, uint32_t kind) {
     ShopItemRecord r;
     r.currency = currency;
     r.category = kind;
-    r.own = Option(9, 0xFFFF, 0xFFFF, 300, 250, kind);
+    r.own = PriceTextOption(9, 0xFFFF, 0xFFFF, 300, 250, kind);
     return r;
 }
 
-std::string Utf8(const std::string& gbk) {
+std::string PriceTextUtf8(const std::string& gbk) {
     return plat::GbkToUtf8(gbk);
 }
 
 TEST(ShopPriceText, CountDaysPriceAndUnit) {
-    ShopItemRecord g = Record(0, 2);
-    g.options[0] = {Option(1, 30, 0xFFFF, 1500, 1200, 2), Option(2, 0xFFFF, 0xFFFF, 0, 5000, 2),
-                    Option(3, 0xFFFF, 5, 60, 50, 21000), Option(4, 0xFFFF, 3, 0, 40, 44000)};
-    ShopItemRecord m = Record(1, 102);
-    m.options[1] = {Option(5, 7, 2, 90, 80, 102)};
-    ShopItemRecord food = Record(0, 44000);
-    food.options[0] = {Option(6, 0xFFFF, 10, 0, 30, 2)};
+    ShopItemRecord g = PriceTextRecord(0, 2);
+    g.options[0] = {PriceTextOption(1, 30, 0xFFFF, 1500, 1200, 2), PriceTextOption(2, 0xFFFF, 0xFFFF, 0, 5000, 2),
+                    PriceTextOption(3, 0xFFFF, 5, 60, 50, 21000), PriceTextOption(4, 0xFFFF, 3, 0, 40, 44000)};
+    ShopItemRecord m = PriceTextRecord(1, 102);
+    m.options[1] = {PriceTextOption(5, 7, 2, 90, 80, 102)};
+    ShopItemRecord food = PriceTextRecord(0, 44000);
+    food.options[0] = {PriceTextOption(6, 0xFFFF, 10, 0, 30, 2)};
     const struct {
         const ShopItemRecord* record;
         int index;
@@ -70,8 +70,8 @@ TEST(ShopPriceText, CountDaysPriceAndUnit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "index " << c.index << " x" << c.multiplier << " "
                                         << c.price);
-        EXPECT_EQ(Utf8(c.record->GetPriceText(c.index, c.multiplier)), c.price);
-        EXPECT_EQ(Utf8(c.record->GetListPriceText(c.index)), c.list);
+        EXPECT_EQ(PriceTextUtf8(c.record->GetPriceText(c.index, c.multiplier)), c.price);
+        EXPECT_EQ(PriceTextUtf8(c.record->GetListPriceText(c.index)), c.list);
     }
 }
 
@@ -96,9 +96,9 @@ TEST(ShopPriceText, ProductsAreClampedIntoI32) {
         EXPECT_EQ(ShopTimesTenths(c.price, c.multiplier), c.want) << c.price << " x" << c.multiplier;
     }
     // A current price beyond i32 is the wire's negative i32: its text clamps, not wraps.
-    ShopItemRecord r = Record(0, 2);
-    r.options[0] = {Option(1, 30, 0xFFFF, 0, 0x7FFFFFFFu, 2)};
-    EXPECT_EQ(Utf8(r.GetPriceText(0, 100.0f)), "30天  2147483647G");
+    ShopItemRecord r = PriceTextRecord(0, 2);
+    r.options[0] = {PriceTextOption(1, 30, 0xFFFF, 0, 0x7FFFFFFFu, 2)};
+    EXPECT_EQ(PriceTextUtf8(r.GetPriceText(0, 100.0f)), "30天  2147483647G");
 }
 
 } // namespace

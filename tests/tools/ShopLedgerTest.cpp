@@ -22,7 +22,7 @@ using namespace world;
 
 // Keys: 1 a 30-day coat (G), 2 a permanent coat (G), 3 a 7-day hat (M), 4 a prop (M),
 // 5 a package (M), 6 a pet (M), 7 points, 8 a permanent M coat, 9 a 30-day M coat.
-const char* kSource = R"(player name=Mira gcoins=5000 mcoins=1000 points=300 carry=70002
+const char* kLedgerSource = R"(player name=Mira gcoins=5000 mcoins=1000 points=300 carry=70002
 pet kind=1000006 name=Tuft uid=70002 carried=1
 friend name=Kai
 account name=dancer1 password=step1234 player=Mira sex=0
@@ -38,16 +38,16 @@ sale key=8 id=2305 currency=1 price=999 name=g days=65535
 sale key=9 id=2305 currency=1 price=999 name=h days=30
 )";
 
-World Load(const std::string& extra = "") {
+World LedgerWorld(const std::string& extra = "") {
     World w;
     std::string error;
-    EXPECT_TRUE(w.Parse(std::string(kSource) + extra, error)) << error;
+    EXPECT_TRUE(w.Parse(std::string(kLedgerSource) + extra, error)) << error;
     return w;
 }
 
 // The card worn as the ledger wears it at attach.
-World WithCard(uint32_t card, const std::string& extra = "") {
-    World w = Load(extra);
+World LedgerWithCard(uint32_t card, const std::string& extra = "") {
+    World w = LedgerWorld(extra);
     if (card != 0) {
         BagItem b;
         b.slot = 450;
@@ -58,7 +58,7 @@ World WithCard(uint32_t card, const std::string& extra = "") {
     return w;
 }
 
-int32_t PriceOf(const World& w, uint32_t option) {
+int32_t LedgerOptionPrice(const World& w, uint32_t option) {
     LedgerPrice p;
     EXPECT_TRUE(LedgerPriceOf(w, option, false, &p)) << option;
     return p.price;
@@ -95,18 +95,18 @@ TEST(ShopLedger, CardsAndBargainPriceTheOptions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "card " << c.card << " " << c.extra << "option "
                                         << c.option);
-        EXPECT_EQ(PriceOf(WithCard(c.card, c.extra), c.option), c.price);
+        EXPECT_EQ(LedgerOptionPrice(LedgerWithCard(c.card, c.extra), c.option), c.price);
     }
     // Without a shown pet no bargain applies.
-    World petless = Load("ledger bargain=0 value=50\n");
+    World petless = LedgerWorld("ledger bargain=0 value=50\n");
     petless.player.carriedPet = -1;
-    EXPECT_EQ(PriceOf(petless, 8), 999);
+    EXPECT_EQ(LedgerOptionPrice(petless, 8), 999);
     LedgerPrice p;
     EXPECT_FALSE(LedgerPriceOf(petless, 42, false, &p));
 }
 
 TEST(ShopLedger, PurchasesMoveMoneyAndLandByKind) {
-    World w = WithCard(100065);
+    World w = LedgerWithCard(100065);
     uint16_t slot = 0;
     ASSERT_EQ(LedgerBuy(w, 1, "", &slot), 0);
     EXPECT_EQ(w.player.gCoins, 5000 - 840);
@@ -152,7 +152,7 @@ TEST(ShopLedger, RefusalsChangeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        World w = Load("ledger nobills=Rin\nledger fullmail=Rin\n");
+        World w = LedgerWorld("ledger nobills=Rin\nledger fullmail=Rin\n");
         w.player.gCoins = c.gCoins;
         w.player.mCoins = c.mCoins;
         const World before = w;
@@ -167,7 +167,7 @@ TEST(ShopLedger, RefusalsChangeNothing) {
 }
 
 TEST(ShopLedger, CartBuysEverythingAtFullPriceOrNothing) {
-    World w = WithCard(100065);
+    World w = LedgerWithCard(100065);
     ASSERT_EQ(LedgerBuyAll(w, {1, 3, 5}), 0);
     EXPECT_EQ(w.player.gCoins, 5000 - 1200);
     EXPECT_EQ(w.player.mCoins, 1000 - 100 - 400);
@@ -175,7 +175,7 @@ TEST(ShopLedger, CartBuysEverythingAtFullPriceOrNothing) {
     EXPECT_EQ(w.ledger.records[2].slot, 600);
 
     // One wardrobe slot left: a cart of two fails whole.
-    World full = Load();
+    World full = LedgerWorld();
     full.player.gCoins = 2000000000;
     for (uint16_t s = 200; s < 399; ++s) {
         BagItem b;
@@ -198,7 +198,7 @@ TEST(ShopLedger, CartBuysEverythingAtFullPriceOrNothing) {
 class ShopLedgerServerTest : public ::testing::Test {
 protected:
     void Start(const std::string& extra) {
-        World w = Load(extra);
+        World w = LedgerWorld(extra);
         served = std::make_unique<CLoopbackWorld>(w, [] { return uint64_t{0}; });
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
