@@ -294,5 +294,48 @@ TEST_F(ShopStateTest, APetResultWaitsForTheShopDialogAndTheLastOneIsShown) {
     EXPECT_EQ(shop->PetResultDialog()->count, 2);
 }
 
+TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
+    EnterShop();
+    DeliverCatalogue();
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    pet->fullness = 40;
+    Own()->SetRoomPet(std::move(pet));
+    shop->OnUndoChangeClick();
+    const auto bytes = [](Msg m) { return m.m.Body(); };
+    const struct {
+        uint16_t id;
+        std::vector<uint8_t> body;
+    } whole[] = {
+        {5022, bytes(Msg(5022) << uint8_t{0} << uint32_t{50})},
+        {11019, bytes(Msg(11019) << uint8_t{1} << uint32_t{2} << uint16_t{99} << uint16_t{98}
+                                 << uint16_t{97})},
+        {11015, bytes(Msg(11015) << uint32_t{1} << uint16_t{1200} << uint32_t{1040001}
+                                 << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
+                                 << std::string("b") << uint16_t{0})},
+        {7003, bytes(Msg(7003) << int32_t{0} << uint32_t{1} << uint16_t{400} << uint32_t{2201}
+                               << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
+                               << std::string("b") << uint16_t{0})},
+    };
+    for (const auto& w : whole) {
+        for (std::size_t cut = 0; cut < w.body.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << w.id << " cut at " << cut);
+            ClearSent();
+            CMsg m;
+            m.ID(w.id);
+            if (cut > 0) {
+                m.WriteData(w.body.data(), cut);
+            }
+            const uint32_t warnings = Warnings();
+            Hand(m);
+            EXPECT_GT(Warnings(), warnings);
+            EXPECT_EQ(shop->PriceMultiplier(), 10.0f);
+            EXPECT_EQ(Own()->shownPet->fullness, 40);
+            EXPECT_TRUE(shop->PetClothes().empty());
+            EXPECT_EQ(CountSent(7000), 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace shoptest
