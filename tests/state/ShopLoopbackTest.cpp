@@ -104,5 +104,31 @@ TEST_F(ShopLoopback, ABuyUnderACardChargesWhatTheDialogShowed) {
     EXPECT_EQ(requests, 1);
 }
 
+TEST_F(ShopLoopback, ABillToAFriendMovesNoMoneyAndIsSentOnce) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    ClickShop("buynormal_1");
+    ASSERT_NE(shop->BuyDialog(), nullptr);
+    OpenFrames();
+    shop->BuyDialog()->SelectPayment(1);
+    SetEdit("PlayerName", "Kai");
+    ClickShop("ok");
+    ClickShop("ok");
+    ASSERT_TRUE(PollUntil([&] { return received[5017] >= 1; }));
+    EXPECT_EQ(BoxText(), "帐单已经成功寄出，请耐心等待对方回复");
+    const int before = received[2001];
+    ASSERT_TRUE(PollUntil([&] { return shop->BuyDialog() == nullptr && received[2001] > before; }));
+    EXPECT_EQ(Own()->mCoins, 350);
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, 350);
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].request, 5016);
+    EXPECT_EQ(served->World().ledger.records[0].to, "Kai");
+    int bills = 0;
+    for (const auto& r : server.ReceivedMessages()) {
+        bills += r.id == 5016 ? 1 : 0;
+    }
+    EXPECT_EQ(bills, 1);
+}
+
 } // namespace
 } // namespace shoptest
