@@ -110,6 +110,16 @@ const CShopData::ItemList* CShopData::GetItemList(uint32_t key) const {
     return it != m_itemLists.end() ? it->second.get() : nullptr;
 }
 
+CShopData::ItemList* CShopData::MutableItemList(uint32_t key) {
+    const auto it = m_itemLists.find(key);
+    return it != m_itemLists.end() ? it->second.get() : nullptr;
+}
+
+CShopData::SetList* CShopData::MutableSetList(uint32_t key) {
+    const auto it = m_setLists.find(key);
+    return it != m_setLists.end() ? it->second.get() : nullptr;
+}
+
 const CShopData::SetList* CShopData::GetSetList(uint32_t key) const {
     const auto it = m_setLists.find(key);
     return it != m_setLists.end() ? it->second.get() : nullptr;

@@ -88,6 +88,9 @@ public:
     // The list of a key; null when the key names no list.
     const ItemList* GetItemList(uint32_t key) const;
     const SetList* GetSetList(uint32_t key) const;
+    // The same list to change (the shop's recent lists); null when the key names none.
+    ItemList* MutableItemList(uint32_t key);
+    SetList* MutableSetList(uint32_t key);
     const ItemList& SearchResults() const { return m_search; }
     // The list base of a tab key (tab x 1000, + 1 for male); 0 when unknown.
     uint32_t TabBase(uint32_t tabKey) const;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr uint32_t kNoShopId = 0xFFFFFFFFu;
@@ -55,7 +56,21 @@ struct ShopItemRecord {
     // The other record's own option into this record's list of that currency, before the
     // first option whose price is not lower: ascending prices, newer first among equals.
     void MergeOption(const ShopItemRecord& other);
+
+    // The options a buy choice lists: the M list for an M record, else the G list.
+    const std::vector<PriceOption>& Options() const { return options[currency == 1 ? 1 : 0]; }
+    // Option index of Options(), or -1 for the own point price; null when out of range.
+    const PriceOption* OptionAt(int index) const;
+    // "[count个装  ][永久  |days天  ]price unit" (GBK) with the current price times the
+    // multiplier in tenths; empty for an index out of range.
+    std::string GetPriceText(int index, float multiplier) const;
+    // The same with the list price.
+    std::string GetListPriceText(int index) const;
 };
+
+// price x multiplier x 0.1 (single precision), clamped into the i32 range before
+// truncation toward zero: a float beyond it has no defined int value.
+int32_t ShopTimesTenths(int32_t price, float multiplier);
 
 // A component of a set: only the item id, the count and the name are used.
 struct ShopSetMember {

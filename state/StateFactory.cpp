@@ -11,7 +11,7 @@
 #include "state/play/StateNote.h"
 #include "state/StateReplay.h"
 #include "state/room/StateRoom.h"
-#include "state/StateShop.h"
+#include "state/item/StateShop.h"
 #include "state/play/StateTeaching.h"
 #include "state/lobby/StateAvatarView.h"
 #include "state/lobby/StateDebugMenu.h"

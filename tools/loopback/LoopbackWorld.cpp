@@ -605,5 +605,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachCompanion(server);
     AttachCommunity(server);
     AttachPets(server);
+    AttachLedger(server);
     server.SetTicker([this] { Tick(); });
 }

@@ -1,6 +1,0 @@
-// The shop.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateShop : public CTemporaryState {};

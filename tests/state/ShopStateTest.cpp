@@ -1,0 +1,341 @@
+// The shop state: waiting for the catalogue, the page and its progressive fill, prices by
+// filter, leaving, equip results, the price multiplier, the pet's timeline and the try-on
+// rules.
+#include <gtest/gtest.h>
+
+#include "2DControl/CtlStatic.h"
+#include "state/dialog/RiskResultDlg.h"
+#include "tests/state/ShopFixture.h"
+
+namespace shoptest {
+namespace {
+
+class ShopStateTest : public ShopWorld {};
+
+TEST_F(ShopStateTest, TheCatalogueWaitBoxDropsInvitationsAndPagesFillOneModelPer500ms) {
+    EnterShop();
+    EXPECT_TRUE(shop->WaitingForCatalogue());
+    EXPECT_EQ(BoxType(), 0);
+    // An invitation meanwhile: dropped without a box.
+    Hand(Msg(2058) << std::string("Kai") << int32_t{4} << uint8_t{0});
+    EXPECT_EQ(BoxType(), 0);
+    EXPECT_EQ(shop->Pushes().InvitedRoom(), -1);
+    Step(600);
+    EXPECT_TRUE(shop->LoadedIds().empty()); // no fill while waiting
+
+    DeliverCatalogue();
+    EXPECT_FALSE(shop->WaitingForCatalogue());
+    EXPECT_EQ(BoxType(), -1);
+    // The coats of the M filter for a woman: twelve coats and the one-piece.
+    shop->RefreshList();
+    EXPECT_EQ(shop->PageList().size(), 13u);
+    EXPECT_EQ(shop->LoadedIds().size(), 1u); // the refresh filled once
+    Step(100);
+    EXPECT_EQ(shop->LoadedIds().size(), 1u);
+    Step(500);
+    EXPECT_EQ(shop->LoadedIds().size(), 2u);
+    for (int i = 0; i < 10; ++i) {
+        Step(500);
+    }
+    EXPECT_EQ(shop->LoadStep(), 9);
+    EXPECT_EQ(shop->LoadedIds().size(), 9u);
+    // Newest ids first: the one-piece (30 days), then the permanent coats.
+    EXPECT_EQ(LabelText("pricenormal_1"), "30天  300M");
+    EXPECT_EQ(LabelText("pricenormal_2"), "永久  100M");
+    EXPECT_TRUE(Shown("presentnormal_1"));
+
+    // Another category releases the models; G shows the 30-day option and no gift.
+    ClickShop("G");
+    EXPECT_EQ(shop->Filter(), 0);
+    for (int i = 0; i < 10; ++i) {
+        Step(500);
+    }
+    EXPECT_EQ(LabelText("pricenormal_1"), "30天  1011G");
+    EXPECT_FALSE(Shown("presentnormal_1"));
+    ClickShop("hair");
+    EXPECT_TRUE(shop->LoadedIds().empty() || shop->LoadedIds().size() == 0u);
+}
+
+TEST_F(ShopStateTest, AKeyWithoutAListReadsEmptyAndItsCellsOpenNothing) {
+    EnterShop();
+    DeliverCatalogue();
+    ClickShop("P"); // points: no records in this catalogue
+    EXPECT_TRUE(shop->PageList().empty());
+    ClickShop("buynormal_1");
+    ClickShop("fitnormal_1");
+    EXPECT_EQ(shop->BuyDialog(), nullptr);
+    EXPECT_EQ(shop->TriedId(0, 2), 0u);
+    ClickShop("chakan"); // empty search text
+    EXPECT_EQ(BoxText(), "请输入关键字");
+}
+
+TEST_F(ShopStateTest, LeavingAsksForTheBagOnlyToTheLobbyAndWaitsForTheFade) {
+    const struct {
+        const char* button;
+        int32_t next;
+        bool bag;
+    } cases[] = {{"leaveshop", 3, true}, {"myhouse", 14, false}, {"m_fill", 16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        EnterShop();
+        ClickShop(c.button);
+        EXPECT_EQ(CountSent(7000), c.bag ? 1 : 0);
+        EXPECT_EQ(shop->NextState(), c.next);
+        EXPECT_EQ(BoxType(), 0);
+        for (int i = 0; i < 80; ++i) {
+            Step(16);
+        }
+        if (c.next == 16) {
+            EXPECT_EQ(config->webPageCode, 9);
+        }
+        shop->Leave();
+        shop.reset();
+        ui->CloseMessageBox();
+    }
+}
+
+TEST_F(ShopStateTest, EquipResultsShowTheirTexts) {
+    EnterShop();
+    DeliverCatalogue();
+    const struct {
+        int32_t result;
+        const char* text; // null: no box
+    } cases[] = {
+        {-1, nullptr},
+        {-2, "尚未达到物品装备等级"},
+        {-5, "不能装备异性服装"},
+        {-8, "佩戴结婚戒指失败，请检查您是否满足佩带该戒指的条件"},
+        {1, ""},
+    };
+    for (const auto& c : cases) {
+        ui->CloseMessageBox();
+        Hand(Msg(7003) << c.result);
+        if (c.text == nullptr) {
+            EXPECT_FALSE(BoxOpen()) << c.result;
+        } else {
+            EXPECT_EQ(BoxType(), 1) << c.result;
+            EXPECT_EQ(BoxText(), c.text) << c.result;
+        }
+    }
+    ui->CloseMessageBox();
+    ClearSent();
+    // 0: the records are read and the bag asked for; cut inside them: nothing is asked.
+    Hand(Msg(7003) << int32_t{0} << uint32_t{1} << uint16_t{400} << uint32_t{2201}
+                   << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
+                   << std::string("b") << uint16_t{0});
+    EXPECT_EQ(CountSent(7000), 1);
+    const uint32_t warnings = Warnings();
+    Hand(Msg(7003) << int32_t{0} << uint32_t{2} << uint16_t{400});
+    EXPECT_EQ(CountSent(7000), 1);
+    EXPECT_GT(Warnings(), warnings);
+}
+
+TEST_F(ShopStateTest, CardsAndTheBargainSetTheMultiplier) {
+    EnterShop();
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    Own()->SetRoomPet(std::move(pet));
+    const struct {
+        int32_t card;
+        float multiplier;
+    } cards[] = {{100065, 7}, {100785, 7}, {100067, 9}, {100787, 9}, {100069, 0},
+                 {100790, 0}, {100781, 3}, {100783, 5}, {kEmptyItem, 10}, {100000, 10}};
+    for (const auto& c : cards) {
+        Own()->functionItems[5].itemId = c.card;
+        shop->UpdateMultiplier();
+        EXPECT_EQ(shop->PriceMultiplier(), c.multiplier) << c.card;
+    }
+    // A granted bargain applies without a card; a value above 100 or a code above 2 is
+    // ignored; a card wins over it.
+    Own()->functionItems[5].itemId = kEmptyItem;
+    Hand(Msg(5022) << uint8_t{0} << uint32_t{90});
+    EXPECT_FLOAT_EQ(shop->PriceMultiplier(), 9.0f);
+    EXPECT_TRUE(shop->BargainApplied());
+    Hand(Msg(5022) << uint8_t{0} << uint32_t{101});
+    Hand(Msg(5022) << uint8_t{3} << uint32_t{50});
+    EXPECT_FLOAT_EQ(shop->PriceMultiplier(), 9.0f);
+    Own()->functionItems[5].itemId = 100065;
+    shop->UpdateMultiplier();
+    EXPECT_EQ(shop->PriceMultiplier(), 7.0f);
+    EXPECT_FALSE(shop->BargainApplied());
+}
+
+TEST_F(ShopStateTest, AShopDialogOptionTakesTheCardByDaysAndKind) {
+    EnterShop();
+    ShopItemRecord coat;
+    coat.category = 102;
+    coat.currency = 1;
+    ShopItemRecord prop = coat;
+    prop.category = 21000;
+    PriceOption d30, perm, d7;
+    d30.days = 30;
+    perm.days = 0xFFFF;
+    d7.days = 7;
+    const struct {
+        int32_t card;
+        const ShopItemRecord* record;
+        const PriceOption* option;
+        float want;
+    } cases[] = {
+        {100065, &coat, &d30, 7},  {100065, &coat, &perm, 10}, {100781, &coat, &perm, 3},
+        {100069, &coat, &d7, 0},   {100069, &coat, &d30, 10},  {100069, &coat, &perm, 10},
+        {100065, &prop, &d30, 10}, {kEmptyItem, &coat, &d30, 10},
+    };
+    for (const auto& c : cases) {
+        Own()->functionItems[5].itemId = c.card;
+        shop->UpdateMultiplier();
+        CShopDlg dlg(0, *c.record, *shop);
+        EXPECT_EQ(dlg.OptionMultiplier(*c.option), c.want) << c.card << " " << c.option->days;
+    }
+}
+
+TEST_F(ShopStateTest, TheShoppingPetTalksOnItsTimelineAndTheCycleFollowsSatiety) {
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    pet->fullness = 40;
+    pet->mood = 50;
+    Own()->SetRoomPet(std::move(pet));
+    EnterShop();
+    const uint32_t start = milli.ms;
+    const auto at = [&](uint32_t ms) { shop->StepPetTimeline(start + ms); };
+    at(5500);
+    EXPECT_FALSE(Shown("Bubble"));
+    at(5501);
+    EXPECT_TRUE(Shown("Bubble"));
+    at(6001);
+    EXPECT_TRUE(Shown("expre"));
+    at(10001);
+    EXPECT_FALSE(Shown("expre"));
+    EXPECT_EQ(LabelText("labeltext"), "买东西一定要带上我！砍价是我的强项哦！ ");
+    at(13001);
+    EXPECT_FALSE(Shown("Bubble"));
+    // Satiety 40 is hungry.
+    at(59501);
+    EXPECT_TRUE(Shown("Bubble"));
+    at(65001);
+    EXPECT_EQ(LabelText("labeltext"), "主人，我好饿啊!\n去商城给我买点吃的好吗~ ");
+    at(68001);
+    EXPECT_FALSE(Shown("Bubble"));
+    at(98001); // the cycle ends and starts again
+    for (int16_t satiety : {int16_t{41}, int16_t{0}}) {
+        Own()->shownPet->fullness = satiety;
+        const uint32_t cycle = start + 98001;
+        shop->StepPetTimeline(cycle + 59501);
+        shop->StepPetTimeline(cycle + 65001);
+        EXPECT_FALSE(Shown("Bubble")) << satiety;
+        EXPECT_EQ(LabelText("labeltext"), "") << satiety;
+        shop->StepPetTimeline(cycle + 98001);
+    }
+}
+
+TEST_F(ShopStateTest, OnePieceAndStarFaceRulesKeepTheTriedRecords) {
+    EnterShop();
+    DeliverCatalogue();
+    const auto record = [&](uint32_t id) {
+        ShopItemRecord r;
+        r.itemId = id;
+        r.currency = 1;
+        r.category = CShopData::GetCategory(id);
+        return r;
+    };
+    shop->TryOnItem(record(2201));
+    ASSERT_NE(shop->TriedRecord(2), nullptr);
+    EXPECT_EQ(shop->TriedId(0, 2), 2201u);
+    shop->TryOnItem(record(2301));
+    ASSERT_NE(shop->TriedRecord(3), nullptr);
+    shop->TryOnItem(record(2250)); // a one-piece takes the trousers off
+    EXPECT_TRUE(shop->OnePiece(0));
+    EXPECT_EQ(shop->TriedRecord(3), nullptr);
+    shop->TryOnItem(record(2301)); // trousers again: the one-piece goes
+    EXPECT_FALSE(shop->OnePiece(0));
+    EXPECT_EQ(shop->TriedRecord(2), nullptr);
+    shop->TryOnItem(record(1151)); // a star face
+    EXPECT_TRUE(shop->StarFace(0));
+    shop->TryOnItem(record(1101)); // hair brings the face back
+    EXPECT_FALSE(shop->StarFace(0));
+    // The other sex records ids for itself only, no records for the cart.
+    ClickShop("male");
+    shop->TryOnItem(record(2202));
+    EXPECT_EQ(shop->TriedId(1, 2), 2202u);
+    EXPECT_EQ(shop->TriedId(0, 2), 2250u);
+    ClickShop("female");
+    // The records are copies: a rebuilt catalogue does not reach them.
+    DeliverCatalogue();
+    ASSERT_NE(shop->TriedRecord(3), nullptr);
+    EXPECT_EQ(shop->TriedRecord(3)->itemId, 2301u);
+    ClickShop("undochange");
+    EXPECT_EQ(shop->TriedRecord(3), nullptr);
+}
+
+TEST_F(ShopStateTest, APetResultWaitsForTheShopDialogAndTheLastOneIsShown) {
+    EnterShop();
+    DeliverCatalogue();
+    for (int i = 0; i < 3; ++i) {
+        Step(500);
+    }
+    ClickShop("buynormal_1");
+    ASSERT_NE(shop->BuyDialog(), nullptr);
+    OpenFrames();
+    // Found items: status 0, kind 1, the ids, no coins.
+    Hand(Msg(11013) << int32_t{0} << uint32_t{1} << uint32_t{1} << uint32_t{2201} << int32_t{0});
+    Hand(Msg(11013) << int32_t{0} << uint32_t{1} << uint32_t{2} << uint32_t{2202} << uint32_t{2203}
+                    << int32_t{0});
+    Step();
+    EXPECT_EQ(shop->PetResultDialog(), nullptr);
+    ClearSent();
+    ClickShop("cancel");
+    for (int i = 0; i < 40 && shop->BuyDialog() != nullptr; ++i) {
+        Step(50);
+    }
+    EXPECT_EQ(shop->BuyDialog(), nullptr);
+    EXPECT_EQ(CountSent(2000), 1);
+    Step();
+    ASSERT_NE(shop->PetResultDialog(), nullptr);
+    EXPECT_EQ(shop->PetResultDialog()->count, 2);
+}
+
+TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
+    EnterShop();
+    DeliverCatalogue();
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    pet->fullness = 40;
+    Own()->SetRoomPet(std::move(pet));
+    shop->OnUndoChangeClick();
+    const auto bytes = [](Msg m) { return m.m.Body(); };
+    const struct {
+        uint16_t id;
+        std::vector<uint8_t> body;
+    } whole[] = {
+        {5022, bytes(Msg(5022) << uint8_t{0} << uint32_t{50})},
+        {11019, bytes(Msg(11019) << uint8_t{1} << uint32_t{2} << uint16_t{99} << uint16_t{98}
+                                 << uint16_t{97})},
+        {11015, bytes(Msg(11015) << uint32_t{1} << uint16_t{1200} << uint32_t{1040001}
+                                 << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
+                                 << std::string("b") << uint16_t{0})},
+        {7003, bytes(Msg(7003) << int32_t{0} << uint32_t{1} << uint16_t{400} << uint32_t{2201}
+                               << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
+                               << std::string("b") << uint16_t{0})},
+    };
+    for (const auto& w : whole) {
+        for (std::size_t cut = 0; cut < w.body.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << w.id << " cut at " << cut);
+            ClearSent();
+            CMsg m;
+            m.ID(w.id);
+            if (cut > 0) {
+                m.WriteData(w.body.data(), cut);
+            }
+            const uint32_t warnings = Warnings();
+            Hand(m);
+            EXPECT_GT(Warnings(), warnings);
+            EXPECT_EQ(shop->PriceMultiplier(), 10.0f);
+            EXPECT_EQ(Own()->shownPet->fullness, 40);
+            EXPECT_TRUE(shop->PetClothes().empty());
+            EXPECT_EQ(CountSent(7000), 0);
+        }
+    }
+}
+
+} // namespace
+} // namespace shoptest
