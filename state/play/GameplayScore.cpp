@@ -432,6 +432,7 @@ void CStateGameplay::SendShowTimeStepResult() {
     if (stepIndex < g) {
         stepMs = GroupValue(stepIndex) * measureMs;
     }
+    StartOwnShowTimeDance();
     StepOthers();
     StepOwn(rate);
 }
@@ -842,6 +843,7 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
         OnReviveAck(msg);
         break;
     default:
+        OnPlayExtraMessage(msg);
         break;
     }
 }
