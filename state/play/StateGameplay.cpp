@@ -171,6 +171,7 @@ void CStateGameplay::Load2DInterface() {
     // The expression picker on the pop-up.
     // The chat panel with its pop-up (the expression picker) and the room's lines.
     BindPlayChat();
+    RegisterEffectEnds();
     if (Ctl2D::CCtlBase* keys = g_pZorUIMgr->FindControl("ShortCutWin")) {
         keys->List(0).Append(MakeMemberDelegate(this, &CStateGameplay::OnShortcutKeyDown));
         keys->List(1).Append(MakeMemberDelegate(this, &CStateGameplay::OnShortcutKeyUp));

@@ -327,6 +327,11 @@ public:
     void StepShowTime();
     void StepShowDances();
     void StartOwnShowTimeDance();
+    // Chained screen effects.
+    void RegisterEffectEnds();
+    void OnEffectEnd(uintptr_t effect);
+    // A slot's get-item flash has ended: its marks go and the note engine shows its item.
+    void ItemSlotShown(uint8_t slot);
     // Play messages of this file family; false for other ids.
     bool OnPlayExtraMessage(CMsg& msg);
 
