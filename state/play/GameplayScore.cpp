@@ -855,6 +855,12 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnStartAck");
         return;
     }
+    if (playPhase == 1) {
+        if (sceneReady == 0) {
+            SendTickMap(); // the room's picks come back as 4024
+        }
+        return;
+    }
     if (playPhase != 2) {
         return; // not waiting for the start
     }

@@ -56,6 +56,9 @@ void CStateGameplay::RegisterPlayExtras() {
 
 bool CStateGameplay::OnPlayExtraMessage(CMsg& msg) {
     switch (msg.GetID()) {
+    case 4024:
+        OnTickMapAck(msg);
+        return true;
     case 4047:
         OnShowTimeStartAck(msg);
         return true;

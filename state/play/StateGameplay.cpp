@@ -526,9 +526,12 @@ void CStateGameplay::UpdateNormal() {
         RegisterJudgeCallbacks();
         RegisterPlayExtras();
         stepMs = GroupValue(stepIndex) * measureMs;
-        // Sub-mode 2 plays as 0 until its shared chart data is exchanged (temporary).
-        playPhase = 2;
+        // Sub-mode 2 waits in phase 1 for the room's mirror picks.
+        playPhase = playSubMode == 2 ? 1 : 2;
         SendReady();
+        return;
+    }
+    if (WaitTickMap()) {
         return;
     }
     if (resultsDialog != nullptr) {

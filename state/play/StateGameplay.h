@@ -8,8 +8,7 @@
 //
 // Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here. LIMITATIONS: modes
 // 1, 2 and 6 have no frame step yet and leave at the first frame as a room without players
-// does; sub-mode 2 plays as sub-mode 0 (no tick-map exchange); the item battle's items,
-// ShowTime's displays and the chat panel are not drawn.
+// does.
 #pragma once
 
 #include <atomic>
@@ -327,6 +326,13 @@ public:
     void StepShowTime();
     void StepShowDances();
     void StartOwnShowTimeDance();
+    // Mirror: the tick map exchange of sub-mode 2.
+    void SendTickMap();
+    void OnTickMapAck(CMsg& msg);
+    // Phase 1's frame (true: the frame ends here).
+    bool WaitTickMap();
+    uint8_t sceneReady = 0;
+
     // Chained screen effects.
     void RegisterEffectEnds();
     void OnEffectEnd(uintptr_t effect);

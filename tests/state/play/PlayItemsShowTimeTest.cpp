@@ -288,3 +288,67 @@ TEST_F(PlayItems, AnotherDancersShowTimeSumsItsStepsAndRuns) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint16_t> Words(const CMsg& msg) {
+    CMsg m = msg;
+    m.Clear();
+    std::vector<uint16_t> words;
+    for (int i = 0; i < 60; ++i) {
+        uint16_t w = 0;
+        m >> w;
+        words.push_back(w);
+    }
+    return words;
+}
+
+TEST(PlayMirror, PhaseOneWaitsForTheRoomsPicks) {
+    PlayHarness h(2);
+    h.room.subMode = 2;
+    ASSERT_TRUE(h.RunUntil([&] { return !h.Sent(4023).empty(); }));
+    CStateGameplay* p = h.Play();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->playPhase, 1u);
+    EXPECT_EQ(h.Sent(4027).size(), 1u);
+    const std::vector<uint16_t> mine = Words(h.Sent(4023)[0]);
+    ASSERT_NE(mine[0], 0xFFFF);
+    for (int i = 0; i < 30; ++i) {
+        h.Frame();
+    }
+    EXPECT_EQ(p->playPhase, 1u) << "waits for 4024";
+    // A short tick map is dropped.
+    CMsg shortMap;
+    shortMap.ID(4024);
+    for (int i = 0; i < 59; ++i) {
+        shortMap << uint16_t{0xFFFF};
+    }
+    shortMap.Clear();
+    p->OnNetMessage(shortMap);
+    EXPECT_EQ(p->sceneReady, 0);
+    // The room's picks: every other one of ours, then a serial no note has.
+    std::vector<uint16_t> room;
+    for (std::size_t i = 0; i < mine.size() && mine[i] != 0xFFFF; i += 2) {
+        room.push_back(mine[i]);
+    }
+    room.push_back(2999);
+    CMsg map;
+    map.ID(4024);
+    for (int i = 0; i < 60; ++i) {
+        map << (static_cast<std::size_t>(i) < room.size() ? room[i] : uint16_t{0xFFFF});
+    }
+    map.Clear();
+    p->OnNetMessage(map);
+    EXPECT_EQ(p->sceneReady, 1);
+    std::vector<uint16_t> picked;
+    for (const MirrorCandidate& c : p->noteController->GetNote()->Chart().MirrorPicks()) {
+        picked.push_back(static_cast<uint16_t>(c.serial));
+    }
+    room.pop_back();
+    EXPECT_EQ(picked, room) << "the same notes; the unknown serial skipped";
+    ASSERT_TRUE(h.RunUntil([&] { return p->playPhase >= 3; }));
+    EXPECT_EQ(h.Sent(4027).size(), 2u) << "ready again on leaving phase 1";
+    EXPECT_EQ(h.Sent(4023).size(), 1u);
+}
+
+} // namespace
