@@ -59,6 +59,9 @@ bool CStateGameplay::OnPlayExtraMessage(CMsg& msg) {
     case 4024:
         OnTickMapAck(msg);
         return true;
+    case 4026:
+        OnTurnPlateResult(msg);
+        return true;
     case 4047:
         OnShowTimeStartAck(msg);
         return true;

@@ -396,7 +396,7 @@ void CStateGameplay::SendNobodyPlays() {
 }
 
 void CStateGameplay::MainStep() {
-    StepPlayChat();
+    StepPlayExtras();
     if (m_ui->HasTags()) {
         // Name tags follow the dancers' heads.
         for (int i = 0; i < kPlayers; ++i) {
@@ -849,6 +849,7 @@ void CStateGameplay::Leave() {
         }
     }
     m_exprPicker.reset();
+    turnPlate.reset();
     SavePlayChat();
     if (g_pUIPicMgr != nullptr) {
         const bool toRoom = g_pStateMgr != nullptr && g_pStateMgr->GetRequestedStateId() == 6;

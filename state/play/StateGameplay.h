@@ -27,6 +27,7 @@
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Results.h"
+#include "state/play/TurnPlateDlg.h"
 #include "state/play/ScoreReport.h"
 
 class CBillboardSet;
@@ -332,6 +333,14 @@ public:
     // Phase 1's frame (true: the frame ends here).
     bool WaitTickMap();
     uint8_t sceneReady = 0;
+
+    // The turntable (4026) and the per-frame work of this file family.
+    void OnTurnPlateResult(CMsg& msg);
+    void StepPlayExtras();
+    std::unique_ptr<CTurnPlateDlg> turnPlate;
+    uint32_t turnPlateTime = 0;
+    uint8_t turnPlateShown = 0;
+    int32_t turnPlateResult = -1;
 
     // Chained screen effects.
     void RegisterEffectEnds();

@@ -458,3 +458,61 @@ TEST_F(PlayKeysChat, RoomLinesComeInOrderAndSpeakersWaitForLoading) {
 }
 
 } // namespace
+
+#include "state/play/TurnPlateDlg.h"
+
+namespace {
+
+TEST_F(PlayKeysChat, TurntableSpinsStopsSoundsAndClosesOnTheClock) {
+    for (int result : {-1, 7}) {
+        clock->time = 1000;
+        CTurnPlateDlg dlg;
+        dlg.SetResult(result);
+        dlg.Show();
+        ASSERT_NE(ui->FindEffect("Cirwin"), nullptr);
+        uint32_t spin = 0, target = 0, sound = 0, closed = 0;
+        while (clock->time < 20000 && !dlg.IsClosed()) {
+            clock->time += 10;
+            dlg.OnEscape(); // Esc does nothing
+            dlg.Show();
+            const uint32_t t = clock->time - 1000;
+            spin = spin == 0 && dlg.spinning != 0 ? t : spin;
+            target = target == 0 && dlg.stopped != 0 ? t : target;
+            sound = sound == 0 && dlg.resultSound >= 0 ? t : sound;
+            closed = dlg.IsClosed() ? t : 0;
+        }
+        EXPECT_EQ(spin, 1000u) << result;
+        EXPECT_EQ(target, 4000u) << result;
+        EXPECT_EQ(sound, 7500u) << result;
+        EXPECT_EQ(closed, 9500u) << result;
+        EXPECT_FLOAT_EQ(dlg.targetRadians, result == -1 ? -1.0471976f : 1.0471976f);
+        EXPECT_EQ(dlg.resultSound, result == -1 ? 60 : 59);
+    }
+}
+
+TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
+    CPlayerInfo other;
+    room.places[1] = &other;
+    room.placeStates[0] = room.placeStates[1] = CRoomMgr::kPlaceTaken;
+    Build();
+    ASSERT_EQ(play->playersAtStart, 2u);
+    CMsg shortResult;
+    shortResult.ID(4026) << uint8_t{3};
+    Receive(shortResult);
+    EXPECT_EQ(play->turnPlate, nullptr) << "fewer bytes than players: dropped";
+    CMsg result;
+    result.ID(4026) << uint8_t{255} << uint8_t{3};
+    Receive(result);
+    ASSERT_NE(play->turnPlate, nullptr);
+    EXPECT_EQ(play->turnPlateResult, 3);
+    EXPECT_EQ(other.pose, 3);
+    EXPECT_EQ(users.GetLocalPlayer()->pose, 255);
+    CMsg again;
+    again.ID(4026) << uint8_t{1} << uint8_t{1};
+    Receive(again);
+    EXPECT_EQ(other.pose, 3) << "a second result is ignored";
+    play->Leave();
+    play.reset();
+}
+
+} // namespace
