@@ -24,15 +24,15 @@
 
 namespace {
 
-constexpr uint32_t kKeyQ = 16;
-constexpr uint32_t kKeyEnter = 28;
-constexpr uint32_t kKeySpace = 57;
-constexpr uint32_t kKeyF2 = 60;
-constexpr uint32_t kKeyF5 = 63;
-constexpr uint32_t kKeyF6 = 64;
-constexpr uint32_t kKeyUp = 200;
-constexpr uint32_t kKeyDown = 208;
-constexpr uintptr_t kCtrl = 8;
+constexpr uint32_t kPlayKeyQ = 16;
+constexpr uint32_t kPlayKeyEnter = 28;
+constexpr uint32_t kPlayKeySpace = 57;
+constexpr uint32_t kPlayKeyF2 = 60;
+constexpr uint32_t kPlayKeyF5 = 63;
+constexpr uint32_t kPlayKeyF6 = 64;
+constexpr uint32_t kPlayKeyUp = 200;
+constexpr uint32_t kPlayKeyDown = 208;
+constexpr uintptr_t kPlayCtrl = 8;
 
 void PlayKeySound(int entry, bool releaseAll, int loop = 0) {
     if (g_pSoundMgr != nullptr) {
@@ -55,8 +55,8 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
     const CRoomMgr* room = g_pRoomMgr;
     const uint8_t own = room != nullptr ? room->ownPlace : kNone;
     switch (key) {
-    case kKeyQ:
-        if ((flags & kCtrl) != 0 && own > 5) {
+    case kPlayKeyQ:
+        if ((flags & kPlayCtrl) != 0 && own > 5) {
             CMsg msg;
             msg.ID(3005);
             Send(msg, 1);
@@ -66,7 +66,7 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
             }
         }
         break;
-    case kKeyEnter:
+    case kPlayKeyEnter:
         if (room == nullptr || room->deviceList == 0) {
             GameKey(false);
         } else if (playSubMode == 4) {
@@ -75,10 +75,10 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
             chatPanel->OnShortcutKeyDown(CLobbyChatPanel::kKeyEnter, 0, 0);
         }
         break;
-    case kKeySpace:
+    case kPlayKeySpace:
         GameKey(true);
         break;
-    case kKeyF2:
+    case kPlayKeyF2:
         if (++m_cameraIndex > 5) {
             m_cameraIndex = -1;
         }
@@ -90,16 +90,16 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
             }
         }
         break;
-    case kKeyF5:
+    case kPlayKeyF5:
         ChangeNoteSpeed(true);
         break;
-    case kKeyF6:
+    case kPlayKeyF6:
         ChangeNoteSpeed(false);
         break;
     default:
         break;
     }
-    if ((key == kKeyUp || key == kKeyDown) && chatPanel != nullptr) {
+    if ((key == kPlayKeyUp || key == kPlayKeyDown) && chatPanel != nullptr) {
         chatPanel->OnShortcutKeyDown(key, 0, 0); // recalls only while the edit has the focus
     }
 }

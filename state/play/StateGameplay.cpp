@@ -689,6 +689,7 @@ void CStateGameplay::PlayFrame() {
     }
     if (phaseAtStart == 6) {
         ShowSongTime();
+        HideAfterPlay();
     }
     if (phaseAtStart != 5) {
         return;
@@ -697,6 +698,7 @@ void CStateGameplay::PlayFrame() {
     StepItemBattle();
     StepShowTime();
     StepShowDances();
+    StepDrum();
     // A step of no length would report every frame: it never ends.
     ILocalTime* clock = FrameClock();
     if (stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {

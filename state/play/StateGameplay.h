@@ -342,6 +342,12 @@ public:
     uint8_t turnPlateShown = 0;
     int32_t turnPlateResult = -1;
 
+    // The drum sub-mode's play step and phase 6's hiding.
+    void StepDrum();
+    void HideAfterPlay();
+    int32_t drumValue = 0;
+    int32_t drumShownValue = 0;
+
     // Chained screen effects.
     void RegisterEffectEnds();
     void OnEffectEnd(uintptr_t effect);

@@ -19,7 +19,7 @@ namespace {
 
 using test::PlayHarness;
 
-std::vector<uint8_t> Body(const CMsg& m) {
+std::vector<uint8_t> SentBody(const CMsg& m) {
     return m.Body();
 }
 
@@ -96,7 +96,7 @@ TEST_F(PlayItems, PickUpUseAndTargetsByRow) {
     std::size_t mark = h->AllSent().size();
     Pick(2);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4062});
-    EXPECT_EQ(Body(Last(4062)), (std::vector<uint8_t>{1, 2, 0x03}));
+    EXPECT_EQ(SentBody(Last(4062)), (std::vector<uint8_t>{1, 2, 0x03}));
     mark = h->AllSent().size();
     Pick(4);
     EXPECT_TRUE(Ids(mark).empty()) << "slot 0 is full: nothing taken";
@@ -109,12 +109,12 @@ TEST_F(PlayItems, PickUpUseAndTargetsByRow) {
     mark = h->AllSent().size();
     EXPECT_TRUE(p->UseItemKey(0));
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4048});
-    EXPECT_EQ(Body(Last(4048)), (std::vector<uint8_t>{1, 0, 3, 0})) << "upward: row 0";
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 0, 3, 0})) << "upward: row 0";
     // Slot 2 aims one row down.
     Pick(5);
     p->ItemSlotShown(2);
     EXPECT_TRUE(p->UseItemKey(2));
-    EXPECT_EQ(Body(Last(4048)), (std::vector<uint8_t>{1, 2, 7, 0}));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 2, 7, 0}));
     // The top row has nobody above: the item is spent without a word.
     p->resultRow[p->seatToDancer[0]] = 1;
     p->resultRow[p->seatToDancer[1]] = 0;
@@ -139,14 +139,14 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     std::size_t mark = h->AllSent().size();
     EXPECT_TRUE(p->UseItemKey(1));
     EXPECT_EQ(Ids(mark), (std::vector<uint16_t>{4048, 4054, 4048}));
-    EXPECT_EQ(Body(Last(4048)), (std::vector<uint8_t>{1, 2, 5, 1}));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 2, 5, 1}));
     EXPECT_EQ(p->attackItem, 0);
     // With 14 held, a new attack goes back; a reflected one is never reflected again.
     mark = h->AllSent().size();
     CMsg second = Server(4049, {0, 1, 4, 0});
     p->OnNetMessage(second);
     EXPECT_EQ(Ids(mark), (std::vector<uint16_t>{4054, 4048}));
-    EXPECT_EQ(Body(Last(4048)), (std::vector<uint8_t>{1, 0, 4, 1}));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 0, 4, 1}));
     CMsg reflected = Server(4049, {0, 1, 4, 1});
     p->OnNetMessage(reflected);
     EXPECT_EQ(p->attackItem, 4) << "a reflection takes hold";
@@ -155,7 +155,7 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     mark = h->AllSent().size();
     Frames(2);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
-    EXPECT_EQ(Body(Last(4050)), (std::vector<uint8_t>{1, 14, 0}));
+    EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 14, 0}));
 
     // The delay, then a roll equal to the block chance blocks (nothing sent).
     const auto roll = [] {
@@ -178,14 +178,14 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     mark = h->AllSent().size();
     Frames(1);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4052});
-    EXPECT_EQ(Body(Last(4052)), (std::vector<uint8_t>{2, 1, 6, 0}));
+    EXPECT_EQ(SentBody(Last(4052)), (std::vector<uint8_t>{2, 1, 6, 0}));
     p->itemEffectClock -= 7990;
     p->itemJudged = 0;
     p->itemHits = 0;
     mark = h->AllSent().size();
     Frames(1);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
-    EXPECT_EQ(Body(Last(4050)), (std::vector<uint8_t>{1, 6, 0}));
+    EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 6, 0}));
 }
 
 TEST_F(PlayItems, HostileItemMessagesAreDropped) {

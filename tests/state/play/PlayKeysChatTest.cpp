@@ -516,3 +516,29 @@ TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
 }
 
 } // namespace
+
+namespace {
+
+// A drum item loses its new flag up to 3 steps after its start (the judge widens) and
+// ends once its last step is behind.
+TEST_F(PlayKeysChat, DrumItemsFollowTheSteps) {
+    room.subMode = 4;
+    Build();
+    const struct {
+        uint32_t step;
+        uint8_t on, fresh;
+    } cases[] = {{2, 1, 0}, {5, 1, 0}, {6, 1, 1}, {7, 0, 1}};
+    for (const auto& c : cases) {
+        play->drumOn[0] = 1;
+        play->drumNew[0] = 1;
+        play->drumFrom[0] = 2;
+        play->drumTo[0] = 6;
+        play->stepIndex = c.step;
+        play->StepDrum();
+        EXPECT_EQ(play->drumOn[0], c.on) << c.step;
+        EXPECT_EQ(play->drumNew[0], c.fresh) << c.step;
+    }
+    room.subMode = 0;
+}
+
+} // namespace
