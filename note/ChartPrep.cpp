@@ -256,6 +256,7 @@ void CNoteChart::BuildTickMap(uint32_t difficulty) {
         }
     }
 
+    m_candidates = candidates;
     // Drawing without replacement; stops early when the chart offers too few notes.
     auto& random = GameRandom();
     m_picks.clear();
@@ -265,6 +266,30 @@ void CNoteChart::BuildTickMap(uint32_t difficulty) {
         m_picks.push_back(candidates[j]);
         candidates[j] = candidates[left - 1];
         --left;
+    }
+}
+
+std::array<uint16_t, chart::kMaxMirrorPicks> CNoteChart::MirrorPickWords() const {
+    std::array<uint16_t, chart::kMaxMirrorPicks> words;
+    words.fill(0xFFFF);
+    for (std::size_t i = 0; i < m_picks.size() && i < words.size(); ++i) {
+        words[i] = static_cast<uint16_t>(m_picks[i].serial);
+    }
+    return words;
+}
+
+void CNoteChart::SetMirrorPickWords(const std::array<uint16_t, chart::kMaxMirrorPicks>& words) {
+    if (m_picksApplied) {
+        return;
+    }
+    m_picks.clear();
+    for (uint16_t word : words) {
+        for (const MirrorCandidate& c : m_candidates) {
+            if (c.serial == static_cast<int32_t>(word)) {
+                m_picks.push_back(c);
+                break;
+            }
+        }
     }
 }
 

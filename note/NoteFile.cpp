@@ -144,6 +144,7 @@ void CNoteChart::ResetData() {
     }
     m_tickMap.clear();
     m_picks.clear();
+    m_candidates.clear();
     m_pickCount = 0;
     m_picksApplied = false;
     std::memset(laneFirstWord, 0, sizeof(laneFirstWord));

@@ -266,6 +266,12 @@ public:
     const TickMapEntry* FindTick(uint32_t tick) const;
     const std::vector<MirrorCandidate>& MirrorPicks() const { return m_picks; }
     uint32_t GetPickCount() const { return m_pickCount; }
+    // The picks as the tick map exchange carries them: kMaxMirrorPicks serials, 0xFFFF
+    // after the last.
+    std::array<uint16_t, chart::kMaxMirrorPicks> MirrorPickWords() const;
+    // The picks another player's chart drew: each serial naming a candidate becomes a pick
+    // (others are skipped); nothing once the picks are applied.
+    void SetMirrorPickWords(const std::array<uint16_t, chart::kMaxMirrorPicks>& words);
     // Marks the picked notes mirrored; once per load (the engine's first update).
     void ApplyMirrorPicks();
     bool MirrorPicksApplied() const { return m_picksApplied; }
@@ -303,6 +309,7 @@ private:
         std::vector<std::array<uint8_t, 4>>(chart::kMaxSerials);
     std::unordered_map<uint32_t, TickMapEntry> m_tickMap;
     std::vector<MirrorCandidate> m_picks;
+    std::vector<MirrorCandidate> m_candidates; // every note the picks may name
     uint32_t m_pickCount = 0;
     bool m_picksApplied = false;
 };

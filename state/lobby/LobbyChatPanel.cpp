@@ -1,5 +1,6 @@
 #include "state/lobby/LobbyChatPanel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "2DControl/CtlButton.h"
@@ -99,11 +100,18 @@ CLobbyChatPanel::CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& rec
                                  const char* popMenu, bool match)
     : m_state(state), m_filter(filter), m_recall(recall), m_popMenu(popMenu), m_match(match) {}
 
+CLobbyChatPanel::CLobbyChatPanel(PlayTag, IState& state, CWordFilter& filter, Recall& recall,
+                                 const char* popMenu,
+                                 const std::vector<std::string>* friendNames)
+    : m_state(state), m_filter(filter), m_recall(recall), m_popMenu(popMenu), m_match(true),
+      m_play(true), m_friendNames(friendNames) {}
+
 CLobbyChatPanel::~CLobbyChatPanel() = default;
 
 void CLobbyChatPanel::Bind() {
     for (int i = 0; i < 3; ++i) {
-        m_lists[i] = dynamic_cast<CCtlTextList*>(Find(kChatListNames[i]));
+        m_lists[i] = dynamic_cast<CCtlTextList*>(
+            Find(i == 0 && m_play ? "ChatList" : kChatListNames[i]));
         if (m_lists[i]) {
             m_lists[i]->m_emoticons = true;
             m_lists[i]->m_outlineStyle = 1; // shadow
@@ -131,10 +139,11 @@ void CLobbyChatPanel::Bind() {
                 MakeMemberDelegate(this, &CLobbyChatPanel::OnChatModeClick));
         }
     }
-    if (CCtlBase* expression = Find("expression")) {
+    if (CCtlBase* expression = Find(m_play ? "expression1" : "expression")) {
         expression->List(2).Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnExpressionClick));
     }
-    if (CCtlBase* shortcut = Find(m_match ? "time_minute" : "shortcut")) {
+    CCtlBase* shortcut = m_play ? nullptr : Find(m_match ? "time_minute" : "shortcut");
+    if (shortcut) {
         shortcut->List(0).Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnShortcutKeyDown));
     }
     for (const char* list : {"AllUserList", "FriendList", "FamilyList"}) {
@@ -256,7 +265,7 @@ void CLobbyChatPanel::SendChat() {
     if (mode == 0) {
         if (!Shown(m_lists[1])) {
             CMsg msg;
-            msg.ID(2012) << filtered;
+            msg.ID(m_play ? 3011 : 2012) << filtered;
             ChatSend(msg);
             SetEdit("");
             return;
@@ -264,7 +273,21 @@ void CLobbyChatPanel::SendChat() {
         CMsg echo;
         echo.ID(2017) << OwnName() << filtered << uint8_t{1};
         ChatSend(echo);
-        if (auto* friends = dynamic_cast<Ctl2D::CCtlReportList*>(Find("FriendList"))) {
+        if (m_play) {
+            const std::size_t count =
+                g_pUserMgr ? static_cast<std::size_t>(std::max(g_pUserMgr->friendCount, 0)) : 0;
+            for (std::size_t i = 0; m_friendNames && i < count && i < m_friendNames->size();
+                 ++i) {
+                const std::string& name = (*m_friendNames)[i];
+                const CPlayerInfo* user = g_pUserMgr->FindUser(name.c_str());
+                if (user && user->inChannel) {
+                    CMsg msg;
+                    msg.ID(2017) << name << filtered << uint8_t{1};
+                    ChatSend(msg);
+                }
+            }
+        } else if (auto* friends =
+                       dynamic_cast<Ctl2D::CCtlReportList*>(Find("FriendList"))) {
             for (int32_t row = 0; row < friends->RowCount(); ++row) {
                 std::string name;
                 const CPlayerInfo* user = friends->GetCellText(row, 4, name) && g_pUserMgr
@@ -490,6 +513,15 @@ void CLobbyChatPanel::OnShortcutKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
 bool CLobbyChatPanel::OnNetMessage(CMsg& msg) {
     switch (msg.GetID()) {
     case 2013:
+        if (m_play) {
+            return false;
+        }
+        OnChat(msg);
+        return true;
+    case 3012:
+        if (!m_play) {
+            return false;
+        }
         OnChat(msg);
         return true;
     case 2018:

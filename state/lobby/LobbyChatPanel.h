@@ -42,6 +42,13 @@ public:
     // 2013 without its last byte, friend chat to friends in the channel only).
     CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& recall, const char* popMenu,
                     bool match = false);
+    // The playing state's variant: the match lobby's, with "ChatList" and "expression1", room
+    // lines as 3011 and 3012, no key binding of its own (the state forwards Enter, Up and
+    // Down) and friend chat to the names of friendNames (up to the user manager's friend
+    // count) who are known and in the channel.
+    struct PlayTag {};
+    CLobbyChatPanel(PlayTag, IState& state, CWordFilter& filter, Recall& recall,
+                    const char* popMenu, const std::vector<std::string>* friendNames);
     ~CLobbyChatPanel();
     CLobbyChatPanel(const CLobbyChatPanel&) = delete;
     CLobbyChatPanel& operator=(const CLobbyChatPanel&) = delete;
@@ -96,6 +103,8 @@ private:
     Recall& m_recall;
     const char* m_popMenu;
     bool m_match;
+    bool m_play = false;
+    const std::vector<std::string>* m_friendNames = nullptr;
     std::string m_talkback;
     std::unique_ptr<CExprPicker> m_picker;
     Ctl2D::CCtlTextList* m_lists[3] = {};

@@ -432,6 +432,7 @@ void CStateGameplay::SendShowTimeStepResult() {
     if (stepIndex < g) {
         stepMs = GroupValue(stepIndex) * measureMs;
     }
+    StartOwnShowTimeDance();
     StepOthers();
     StepOwn(rate);
 }
@@ -842,6 +843,7 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
         OnReviveAck(msg);
         break;
     default:
+        OnPlayExtraMessage(msg);
         break;
     }
 }
@@ -851,6 +853,12 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
     const uint32_t start = r.Get<uint32_t>();
     if (!r.Ok()) {
         r.Drop("CStateGameplay::OnStartAck");
+        return;
+    }
+    if (playPhase == 1) {
+        if (sceneReady == 0) {
+            SendTickMap(); // the room's picks come back as 4024
+        }
         return;
     }
     if (playPhase != 2) {

@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/fs/Path.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
+#include "system/LogMgr.h"
 
 namespace {
 
@@ -458,11 +461,29 @@ int CReplay::SaveToFile() {
         mkdir(folder.c_str(), 0755);
     }
     const std::vector<uint8_t> bytes = Serialize();
-    CDiskFile file;
-    if (!file.OpenWrite(FileName().c_str(), CDiskFile::WRITE_TRUNCATE)) {
-        return 0;
+    // Written beside the file and renamed over it: a failed write leaves an earlier file
+    // of the same second whole.
+    const std::string path = plat::ResolvePathForCreate(FileName().c_str());
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            out.close();
+        }
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            ZOR_LOG(LOG_WARNING, "CReplay::SaveToFile", "cannot write %s", temp.c_str());
+            return 0;
+        }
     }
-    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Close();
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        std::filesystem::remove(temp, error);
+        ZOR_LOG(LOG_WARNING, "CReplay::SaveToFile", "cannot write %s", path.c_str());
+    }
     return 0;
 }

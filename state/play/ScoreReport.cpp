@@ -71,4 +71,20 @@ CMsg DeathReport(uint32_t groupCount, const StepCounts& c, uint32_t maxCombo, bo
     return msg;
 }
 
+CMsg ShowTimeStart(uint8_t first, uint8_t steps, uint8_t level,
+                   const std::vector<uint8_t>& gradeLog) {
+    CMsg msg;
+    msg.ID(4046) << first << steps << level << static_cast<uint32_t>(gradeLog.size());
+    // Four grades a byte, the first in the low bits; a byte after every fourth and the last.
+    uint8_t packed = 0;
+    for (std::size_t i = 0; i < gradeLog.size(); ++i) {
+        packed = static_cast<uint8_t>(packed | ((gradeLog[i] & 3) << (2 * (i % 4))));
+        if (i % 4 == 3 || i + 1 == gradeLog.size()) {
+            msg << packed;
+            packed = 0;
+        }
+    }
+    return msg;
+}
+
 } // namespace play

@@ -30,6 +30,10 @@ CMsg ShowTimeStepReport(uint32_t step, float value, const StepCounts& c, uint32_
                         uint32_t gauge, const std::vector<uint8_t>& gradeLog);
 CMsg MeasureReport(uint32_t measure, bool hit, const StepCounts& c, uint32_t combo, uint32_t gauge,
                    uint8_t grade);
+// 4046, the local ShowTime's start: u8 first step, u8 steps, u8 level, u32 n, the grades
+// packed as in the ShowTime step report.
+CMsg ShowTimeStart(uint8_t first, uint8_t steps, uint8_t level,
+                   const std::vector<uint8_t>& gradeLog);
 CMsg DeathReport(uint32_t groupCount, const StepCounts& c, uint32_t maxCombo, bool moveUp);
 
 } // namespace play

@@ -169,9 +169,13 @@ void CStateGameplay::Load2DInterface() {
     }
     m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
     // The expression picker on the pop-up.
-    g_pZorUIMgr->CreatePopMenu("GamePlay\\RoomPopMenu.xml");
-    m_exprPicker = std::make_unique<CExprPicker>();
-    m_exprPicker->Init(dynamic_cast<Ctl2D::CCtlPopMenu*>(g_pZorUIMgr->FindControl("expression")));
+    // The chat panel with its pop-up (the expression picker) and the room's lines.
+    BindPlayChat();
+    RegisterEffectEnds();
+    if (Ctl2D::CCtlBase* keys = g_pZorUIMgr->FindControl("ShortCutWin")) {
+        keys->List(0).Append(MakeMemberDelegate(this, &CStateGameplay::OnShortcutKeyDown));
+        keys->List(1).Append(MakeMemberDelegate(this, &CStateGameplay::OnShortcutKeyUp));
+    }
     const bool watching = room != nullptr && room->ownPlace >= 6;
     ShowControl(m_ui->audiLabel, watching);
     RefreshLookers();
@@ -392,6 +396,7 @@ void CStateGameplay::SendNobodyPlays() {
 }
 
 void CStateGameplay::MainStep() {
+    StepPlayExtras();
     if (m_ui->HasTags()) {
         // Name tags follow the dancers' heads.
         for (int i = 0; i < kPlayers; ++i) {
@@ -519,10 +524,14 @@ void CStateGameplay::UpdateNormal() {
         }
         LoadPlayResources();
         RegisterJudgeCallbacks();
+        RegisterPlayExtras();
         stepMs = GroupValue(stepIndex) * measureMs;
-        // Sub-mode 2 plays as 0 until its shared chart data is exchanged (temporary).
-        playPhase = 2;
+        // Sub-mode 2 waits in phase 1 for the room's mirror picks.
+        playPhase = playSubMode == 2 ? 1 : 2;
         SendReady();
+        return;
+    }
+    if (WaitTickMap()) {
         return;
     }
     if (resultsDialog != nullptr) {
@@ -680,11 +689,16 @@ void CStateGameplay::PlayFrame() {
     }
     if (phaseAtStart == 6) {
         ShowSongTime();
+        HideAfterPlay();
     }
     if (phaseAtStart != 5) {
         return;
     }
     UpdateLifeBar();
+    StepItemBattle();
+    StepShowTime();
+    StepShowDances();
+    StepDrum();
     // A step of no length would report every frame: it never ends.
     ILocalTime* clock = FrameClock();
     if (stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {
@@ -837,6 +851,8 @@ void CStateGameplay::Leave() {
         }
     }
     m_exprPicker.reset();
+    turnPlate.reset();
+    SavePlayChat();
     if (g_pUIPicMgr != nullptr) {
         const bool toRoom = g_pStateMgr != nullptr && g_pStateMgr->GetRequestedStateId() == 6;
         g_pUIPicMgr->UnloadPics("gameplay\\");

@@ -8,8 +8,7 @@
 //
 // Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here. LIMITATIONS: modes
 // 1, 2 and 6 have no frame step yet and leave at the first frame as a room without players
-// does; sub-mode 2 plays as sub-mode 0 (no tick-map exchange); the item battle's items,
-// ShowTime's displays and the chat panel are not drawn.
+// does.
 #pragma once
 
 #include <atomic>
@@ -22,9 +21,13 @@
 
 #include "2DControl/Delegate.h"
 #include "sound/SoundObj.h"
+#include "system/Eft3DMgr.h"
+#include "data/WordFilter.h"
 #include "state/StateBase.h"
+#include "state/lobby/LobbyChatPanel.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Results.h"
+#include "state/play/TurnPlateDlg.h"
 #include "state/play/ScoreReport.h"
 
 class CBillboardSet;
@@ -279,4 +282,110 @@ private:
     uint32_t m_emptyExpression = 0;
     uint32_t m_lastTagTick = 0;
     std::vector<ResultRow> m_teamResults[4];
+
+public:
+    // Keys in play (the key window's lists) and their actions.
+    void OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t);
+    void OnShortcutKeyUp(uintptr_t key, uintptr_t, uintptr_t);
+    void ChangeNoteSpeed(bool up);
+    // Enter on the dance mat and Space: the item, full-life, ShowTime and drum keys; each
+    // returns true when its conditions applied (the key ends there).
+    void GameKey(bool space);
+    bool UseFullLifeItem(bool space);
+    bool StartShowTime(bool space);
+    bool DrumBigHit(bool space);
+    // The big hit's steps: 1 + the next two steps not beyond the chart's last measure.
+    uint8_t DrumStepCount(int32_t lastMeasure) const;
+
+    // Chat in play.
+    static std::vector<std::string>& FriendNames();
+    static CLobbyChatPanel::Recall& ChatRecall();
+    void BindPlayChat();
+    void SavePlayChat();
+    void StepPlayChat();
+    bool OnPlayChatMessage(CMsg& msg);
+    bool IsLoadingForChat() const;
+    void OnFriendListAck(CMsg& msg);
+
+    // Item battle.
+    void OnItemNoteHit(int32_t* lane);
+    bool UseItemKey(uint8_t slot);
+    void OnItemAttackAck(CMsg& msg);
+    void OnItemEndAck(CMsg& msg);
+    void OnItemSelfAck(CMsg& msg);
+    void StepItemBattle();
+    void OnItemJudge(JudgeReport* report);
+    void RefreshItemIcon(uint8_t displayIndex);
+    // The judge and mark callbacks of this file family, after the judge callbacks.
+    void RegisterPlayExtras();
+    // The first place 0-5 with a player whose dancer sits on the scoreboard row.
+    uint8_t PlaceOnRow(int32_t row) const;
+    uint8_t OwnRow() const;
+
+    // ShowTime.
+    void OnShowTimeStartAck(CMsg& msg);
+    void StepShowTime();
+    void StepShowDances();
+    void StartOwnShowTimeDance();
+    // Mirror: the tick map exchange of sub-mode 2.
+    void SendTickMap();
+    void OnTickMapAck(CMsg& msg);
+    // Phase 1's frame (true: the frame ends here).
+    bool WaitTickMap();
+    uint8_t sceneReady = 0;
+
+    // The turntable (4026) and the per-frame work of this file family.
+    void OnTurnPlateResult(CMsg& msg);
+    void StepPlayExtras();
+    std::unique_ptr<CTurnPlateDlg> turnPlate;
+    uint32_t turnPlateTime = 0;
+    uint8_t turnPlateShown = 0;
+    int32_t turnPlateResult = -1;
+
+    // The drum sub-mode's play step and phase 6's hiding.
+    void StepDrum();
+    void HideAfterPlay();
+    int32_t drumValue = 0;
+    int32_t drumShownValue = 0;
+
+    // Chained screen effects.
+    void RegisterEffectEnds();
+    void OnEffectEnd(uintptr_t effect);
+    // A slot's get-item flash has ended: its marks go and the note engine shows its item.
+    void ItemSlotShown(uint8_t slot);
+    // Play messages of this file family; false for other ids.
+    bool OnPlayExtraMessage(CMsg& msg);
+
+    std::unique_ptr<CLobbyChatPanel> chatPanel;
+    CWordFilter wordFilter;
+    uint8_t showTimeLevel = kNone;
+    uint32_t showTimeClock = 0;
+    uint32_t showTimeMs = 0;
+    int32_t showTimeBase = 0;
+    uint32_t showTimeWarned[2] = {};
+    uint32_t levelFlashClock = 0;
+    uint8_t levelFlash = kNone;
+    uint8_t notes3DOn = 0;
+    uint8_t otherShowTimeStart[kPlayers] = {};
+    uint8_t otherShowTimeEnd[kPlayers] = {};
+    uint32_t otherShowTimeMs[kPlayers] = {};
+    uint8_t otherShowTimeLevel[kPlayers] = {kNone, kNone, kNone, kNone, kNone, kNone};
+    uint32_t otherShowTimeActive[kPlayers] = {};
+    uint8_t drumOn[kPlayers] = {};
+    uint8_t drumNew[kPlayers] = {};
+    uint32_t drumFrom[kPlayers] = {};
+    uint32_t drumTo[kPlayers] = {};
+    uint32_t drumCombo = 0;
+    uint8_t attackItem = 0;
+    uint32_t attackClock = 0;
+    uint8_t attacker = kNone;
+    uint8_t attackReflected = 0;
+    uint32_t itemEffectClock = 0;
+    uint32_t selfItemClock = 0;
+    uint8_t shortItem = 0; // the attack in force on the local player
+    uint8_t longItem = 0;  // the local player's self item in force
+    // Per display index: the attack item hitting that dancer and its self item.
+    uint8_t attackMark[kPlayers] = {};
+    uint8_t selfMark[kPlayers] = {};
+    CEft3DHandle playEffects[5];
 };

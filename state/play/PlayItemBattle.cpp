@@ -1,0 +1,423 @@
+// The item battle (game mode 5): items picked up from marked notes, used with the item key
+// on the neighbours of the scoreboard or on oneself, the protections and reflections, the
+// item messages, and the frame step that lets an attack take hold and ends the effects.
+#include <cstdio>
+
+#include "2DControl/Control.h"
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlProgressBar.h"
+#include "ZorUIMgr.h"
+#include "character/Dancer.h"
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/play/GameplayControls.h"
+#include "state/play/StateGameplay.h"
+#include "system/FrameClock.h"
+#include "system/Random.h"
+
+namespace {
+
+constexpr uint32_t kAttackDelayMs = 2000;
+constexpr uint32_t kShortItemMs = 8000;
+constexpr uint32_t kLongItemMs = 20000;
+
+void ItemSound(int entry, bool releaseAll = false) {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlayEffect(entry, releaseAll, 0);
+    }
+}
+
+Ctl2D::CCtlBase* ItemControl(const char* name) {
+    return g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr;
+}
+
+void ShowItemControl(const char* name, bool shown) {
+    if (Ctl2D::CCtlBase* c = ItemControl(name)) {
+        c->SetVisible(shown);
+    }
+}
+
+// The icon of item c in slot s (0-2) of the slot display of the view.
+void ShowSlotIcon(bool lean, uint8_t slot, uint8_t code, bool shown) {
+    char name[32];
+    std::snprintf(name, sizeof name, lean ? "Leangetitem%d%d" : "getitem%d%d", slot + 1, code);
+    ShowItemControl(name, shown);
+}
+
+void SetItemTimers(int32_t range, int32_t pos) {
+    for (const char* name : {"itemtimer_progress", "itemtimer_progress1"}) {
+        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(ItemControl(name))) {
+            bar->m_min = 0;
+            bar->m_max = range;
+            bar->SetPos(pos);
+        }
+    }
+}
+
+bool IsProtection(uint8_t c) {
+    return c >= 12 && c <= 14;
+}
+
+} // namespace
+
+uint8_t CStateGameplay::OwnRow() const {
+    const CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr || room->ownPlace > 5 || ownDisplayIndex >= kPlayers) {
+        return kNone;
+    }
+    return resultRow[ownDisplayIndex];
+}
+
+uint8_t CStateGameplay::PlaceOnRow(int32_t row) const {
+    const CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr || row < 0 || row >= kPlayers) {
+        return kNone;
+    }
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+        const uint8_t d = seatToDancer[p];
+        if (room->places[p] != nullptr && d < kPlayers && dancers[d] != nullptr &&
+            resultRow[d] == row) {
+            return p;
+        }
+    }
+    return kNone;
+}
+
+void CStateGameplay::OnItemNoteHit(int32_t* lane) {
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    if (lane == nullptr || note == nullptr) {
+        return;
+    }
+    const uint8_t r = OwnRow();
+    const auto l = static_cast<uint8_t>(*lane);
+    const uint8_t b = note->TakeGridItem(r, l);
+    if (b == 0) {
+        return;
+    }
+    const auto s = static_cast<uint8_t>(b >> 6);
+    const auto c = static_cast<uint8_t>(b & 0x3F);
+    ShowSlotIcon(playSubMode == 1, s, c, true);
+    char name[32];
+    std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanAlphaGetItem%d" : "AlphaGetItem%d",
+                  s + 1);
+    Controls::StartEffect(name);
+    std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanScaleGetItem%d" : "ScaleGetItem%d",
+                  s + 1);
+    Controls::StartEffect(name);
+    for (uint32_t i = 0; i < 3; ++i) {
+        note->SetItemSlotOpen(i, 1);
+    }
+    note->SetItemSlotOpen(s, 0);
+    ItemSound(97 + s);
+    CMsg msg;
+    msg.ID(4062) << r << l << b;
+    Send(msg, 0);
+}
+
+bool CStateGameplay::UseItemKey(uint8_t slot) {
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    const CRoomMgr* room = g_pRoomMgr;
+    if (note == nullptr || room == nullptr || ownDisplayIndex >= kPlayers || slot > 2) {
+        return false;
+    }
+    const uint8_t own = room->ownPlace;
+    const uint8_t row = OwnRow();
+    const bool lean = playSubMode == 1;
+    if (slot != 1) {
+        const uint8_t target = PlaceOnRow(row == kNone ? -1 : row + (slot == 0 ? -1 : 1));
+        const uint8_t d = target < kPlayers ? seatToDancer[target] : kNone;
+        if (d < kPlayers && attackMark[d] != 0) {
+            if (g_pSoundMgr != nullptr) {
+                g_pSoundMgr->PlayEffect(94, true, 0);
+            }
+            return false;
+        }
+        const uint8_t c = note->UseItem(slot);
+        if (c == 0) {
+            return false;
+        }
+        if (target == kNone) {
+            return true; // nobody there: the item is spent
+        }
+        ShowSlotIcon(lean, slot, c, false);
+        CMsg msg;
+        msg.ID(4048) << own << target << c << uint8_t{0};
+        Send(msg, 0);
+        ItemSound(slot == 0 ? 91 : 93);
+        return true;
+    }
+    if (selfMark[ownDisplayIndex] != 0) {
+        ItemSound(94, true);
+        return false;
+    }
+    const uint8_t c = note->UseItem(1);
+    if (c == 0) {
+        return false;
+    }
+    ShowSlotIcon(lean, 1, c, false);
+    CMsg msg;
+    msg.ID(4048) << own << own << c << uint8_t{0};
+    Send(msg, 0);
+    ItemSound(92);
+    char name[32];
+    for (int i = 0; i < kPlayers; ++i) {
+        std::snprintf(name, sizeof name, "avttarget%d", i);
+        ShowItemControl(name, false);
+    }
+    std::snprintf(name, sizeof name, "avttarget%d", ownDisplayIndex);
+    ShowItemControl(name, true);
+    ShowItemControl("itemavtar", true);
+    selfMark[ownDisplayIndex] = c;
+    longItem = c;
+    RefreshItemIcon(ownDisplayIndex);
+    SetItemTimers(static_cast<int32_t>(kLongItemMs), static_cast<int32_t>(kLongItemMs));
+    selfItemClock = FrameTime();
+    if (IsProtection(c) && attackItem != 0) {
+        if (noteController != nullptr) {
+            noteController->StopNoteBlink();
+        }
+        const uint8_t item = attackItem;
+        attackItem = 0;
+        attackClock = 0;
+        CMsg blocked;
+        blocked.ID(4054);
+        Send(blocked, 0);
+        uint8_t back = kNone;
+        if (c == 13) {
+            back = row == kNone ? kNone : PlaceOnRow(row - 1);
+        } else if (c == 14) {
+            back = attacker;
+        }
+        if (back < kPlayers) {
+            CMsg reflect;
+            reflect.ID(4048) << own << back << item << uint8_t{1};
+            Send(reflect, 0);
+        }
+    }
+    if (c == 15 && noteController != nullptr) {
+        noteController->ApplyItemEffect(15);
+    }
+    return true;
+}
+
+void CStateGameplay::OnItemAttackAck(CMsg& msg) {
+    CMsgReader r(msg);
+    uint8_t sender = 0, target = 0, c = 0, reflected = 0;
+    r >> sender >> target >> c >> reflected;
+    if (!r.Ok() || !r.Place(sender, kPlayers) || !r.Place(target, kPlayers)) {
+        r.Drop("CStateGameplay::OnItemAttackAck");
+        return;
+    }
+    if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
+        return;
+    }
+    const uint8_t own = g_pRoomMgr->ownPlace;
+    if (c >= 12 && c <= 15) {
+        const uint8_t d = seatToDancer[target];
+        if (target != own && d < kPlayers) {
+            selfMark[d] = c;
+        }
+        return;
+    }
+    if (c < 1 || c > 11 || target != own || ownDisplayIndex >= kPlayers) {
+        return;
+    }
+    const uint8_t guard = selfMark[ownDisplayIndex];
+    if (IsProtection(guard) && reflected == 0) {
+        CMsg blocked;
+        blocked.ID(4054);
+        Send(blocked, 0);
+        uint8_t back = kNone;
+        if (guard == 13) {
+            const uint8_t row = OwnRow();
+            back = row == kNone ? kNone : PlaceOnRow(row - 1);
+        } else if (guard == 14) {
+            back = sender;
+        }
+        if (back < kPlayers) {
+            CMsg reflect;
+            reflect.ID(4048) << own << back << c << uint8_t{1};
+            Send(reflect, 0);
+        }
+        return;
+    }
+    if (noteController != nullptr) {
+        noteController->StartNoteBlink();
+    }
+    attackItem = c;
+    attackClock = FrameTime();
+    attacker = sender;
+    attackReflected = reflected;
+    ItemSound(100);
+}
+
+void CStateGameplay::OnItemSelfAck(CMsg& msg) {
+    CMsgReader r(msg);
+    uint8_t sender = 0, target = 0, c = 0, flag = 0;
+    r >> sender >> target >> c >> flag;
+    if (!r.Ok() || !r.Place(sender, kPlayers) || !r.Place(target, kPlayers)) {
+        r.Drop("CStateGameplay::OnItemSelfAck");
+        return;
+    }
+    if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
+        return;
+    }
+    const uint8_t own = g_pRoomMgr->ownPlace;
+    const uint8_t d = seatToDancer[target];
+    if (sender == own && flag == 0) {
+        char name[32];
+        for (int i = 0; i < kPlayers; ++i) {
+            std::snprintf(name, sizeof name, "avttarget%d", i);
+            ShowItemControl(name, false);
+        }
+        if (d < kPlayers) {
+            std::snprintf(name, sizeof name, "avttarget%d", d);
+            ShowItemControl(name, true);
+        }
+        ShowItemControl("itemavtar", true);
+    }
+    if (target != own && d < kPlayers && dancers[d] != nullptr) {
+        if (c >= 1 && c <= 11) {
+            attackMark[d] = c;
+        }
+        RefreshItemIcon(d);
+    }
+}
+
+void CStateGameplay::OnItemEndAck(CMsg& msg) {
+    CMsgReader r(msg);
+    uint8_t place = 0, c = 0;
+    r >> place >> c;
+    if (!r.Ok() || !r.Place(place, kPlayers)) {
+        r.Drop("CStateGameplay::OnItemEndAck");
+        return;
+    }
+    if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
+        return;
+    }
+    const uint8_t d = seatToDancer[place];
+    if (place == g_pRoomMgr->ownPlace || d >= kPlayers) {
+        return;
+    }
+    if (c >= 1 && c <= 11) {
+        attackMark[d] = 0;
+    } else if (c >= 12 && c <= 15) {
+        selfMark[d] = 0;
+    }
+    RefreshItemIcon(d);
+}
+
+void CStateGameplay::RefreshItemIcon(uint8_t displayIndex) {
+    if (displayIndex >= kPlayers) {
+        return;
+    }
+    const uint8_t shown =
+        selfMark[displayIndex] != 0 ? selfMark[displayIndex] : attackMark[displayIndex];
+    const uint8_t row = resultRow[displayIndex];
+    if (row < kPlayers) {
+        if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->items[row])) {
+            icon->SetAniFrames({m_itemPictures[shown < 16 ? shown : 0]});
+        }
+    }
+}
+
+void CStateGameplay::OnItemJudge(JudgeReport* report) {
+    if (report == nullptr || (shortItem == 0 && longItem == 0)) {
+        return;
+    }
+    ++itemJudged;
+    if (report->grade >= 3) {
+        ++itemHits;
+    }
+}
+
+void CStateGameplay::StepItemBattle() {
+    if (gameMode != 5 || spectator != 0 || playPhase != 5 || ownDisplayIndex >= kPlayers) {
+        return;
+    }
+    const uint32_t now = FrameTime();
+    const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
+    if (attackItem != 0 && now - attackClock >= kAttackDelayMs) {
+        if (noteController != nullptr) {
+            noteController->StopNoteBlink();
+        }
+        itemEffectClock = now;
+        const auto roll = static_cast<int32_t>((GameRandom()() >> 17) % 100);
+        if (roll <= blockChance) {
+            // The pet takes it.
+            const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+            const CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
+            if (pet != nullptr && pet->petValue == 1000004) {
+                ItemSound(122);
+            } else if (pet != nullptr && pet->petValue == 1000005) {
+                ItemSound(129);
+            }
+            if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_ui->petShow);
+                preview != nullptr && pet != nullptr) {
+                preview->SetPendingObject(5, pet->petKind, true, false);
+            }
+        } else {
+            shortItem = attackItem;
+            CMsg msg;
+            msg.ID(4052) << attacker << own << attackItem << attackReflected;
+            Send(msg, 0);
+            if (noteController != nullptr) {
+                noteController->ApplyItemEffect(attackItem);
+            }
+        }
+        SetItemTimers(static_cast<int32_t>(kShortItemMs), static_cast<int32_t>(kShortItemMs));
+        itemJudged = 0;
+        itemHits = 0;
+        attackItem = 0;
+        attackClock = 0;
+    }
+    if (shortItem != 0 && itemEffectClock != 0) {
+        const uint32_t elapsed = now - itemEffectClock;
+        if (elapsed < kShortItemMs) {
+            if (longItem == 0) {
+                SetItemTimers(static_cast<int32_t>(kShortItemMs),
+                              static_cast<int32_t>(kShortItemMs - elapsed));
+            }
+        } else {
+            if (noteController != nullptr) {
+                noteController->ClearItemEffect(shortItem);
+            }
+            const auto rate =
+                static_cast<uint8_t>(itemJudged != 0 ? 100 * itemHits / itemJudged : 0);
+            CMsg msg;
+            msg.ID(4050) << own << shortItem << rate;
+            Send(msg, 0);
+            shortItem = 0;
+            attackMark[ownDisplayIndex] = 0;
+            RefreshItemIcon(ownDisplayIndex);
+            itemEffectClock = 0;
+        }
+    }
+    if (longItem != 0 && selfItemClock != 0) {
+        const uint32_t elapsed = now - selfItemClock;
+        if (elapsed < kLongItemMs) {
+            SetItemTimers(static_cast<int32_t>(kLongItemMs),
+                          static_cast<int32_t>(kLongItemMs - elapsed));
+        } else {
+            if (longItem == 15 && noteController != nullptr) {
+                noteController->ClearItemEffect(15);
+            }
+            CMsg msg;
+            msg.ID(4050) << own << longItem << uint8_t{0};
+            Send(msg, 0);
+            longItem = 0;
+            selfMark[ownDisplayIndex] = 0;
+            RefreshItemIcon(ownDisplayIndex);
+            selfItemClock = 0;
+            for (int i = 0; i < 4; ++i) {
+                playEffects[i].Stop();
+            }
+        }
+    }
+}

@@ -1,0 +1,268 @@
+// ShowTime in play: the level reached from the gauge, the local ShowTime's warnings and end,
+// other players' ShowTime dances (4047), and the dispatch of this file family's messages.
+#include <cstdio>
+
+#include "2DControl/Control.h"
+#include "2DControl/CtlProgressBar.h"
+#include "ZorUIMgr.h"
+#include "character/Dancer.h"
+#include "data/MsgReader.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/FrameClock.h"
+#include "system/PasFile.h"
+
+namespace {
+
+void ShowTimeSound(int entry) {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlayEffect(entry, false, 0);
+    }
+}
+
+void ShowTimeControl(const char* format, int i, bool shown) {
+    char name[32];
+    std::snprintf(name, sizeof name, format, i);
+    if (Ctl2D::CCtlBase* c = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr) {
+        c->SetVisible(shown);
+    }
+}
+
+void ShowOneControl(const char* name, bool shown) {
+    if (Ctl2D::CCtlBase* c = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr) {
+        c->SetVisible(shown);
+    }
+}
+
+} // namespace
+
+void CStateGameplay::RegisterPlayExtras() {
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    if (note == nullptr) {
+        return;
+    }
+    note->m_onJudge.Append(MakeMemberDelegate(this, &CStateGameplay::OnItemJudge));
+    if (gameMode == 5) {
+        note->m_onMarkMode5.Append(MakeMemberDelegate(this, &CStateGameplay::OnItemNoteHit));
+    }
+}
+
+bool CStateGameplay::OnPlayExtraMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 4024:
+        OnTickMapAck(msg);
+        return true;
+    case 4026:
+        OnTurnPlateResult(msg);
+        return true;
+    case 4047:
+        OnShowTimeStartAck(msg);
+        return true;
+    case 4049:
+        OnItemAttackAck(msg);
+        return true;
+    case 4051:
+        OnItemEndAck(msg);
+        return true;
+    case 4053:
+        OnItemSelfAck(msg);
+        return true;
+    default:
+        return OnPlayChatMessage(msg);
+    }
+}
+
+void CStateGameplay::OnShowTimeStartAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplay::OnShowTimeStartAck");
+        return;
+    }
+    if (result != 0) {
+        return;
+    }
+    uint8_t place = 0, start = 0, length = 0, level = 0;
+    r >> place >> start >> length >> level;
+    if (!r.Ok() || !r.Place(place, kPlayers) || level > 2) {
+        if (r.Ok()) {
+            r.Fail("level above 2");
+        }
+        r.Drop("CStateGameplay::OnShowTimeStartAck");
+        return;
+    }
+    const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
+    const uint8_t d = seatToDancer[place];
+    if (place == own || d >= kPlayers || dancers[d] == nullptr) {
+        return;
+    }
+    otherShowTimeStart[d] = start;
+    otherShowTimeEnd[d] = static_cast<uint8_t>(start + length);
+    uint32_t sum = 0;
+    const auto target = static_cast<uint32_t>(showTimeDurations[level]);
+    for (uint32_t n = start + 1u;; ++n) {
+        const uint32_t m = GroupValue(n) * measureMs;
+        if (m == 0) {
+            break;
+        }
+        sum += m;
+        if (sum >= target) {
+            break;
+        }
+    }
+    otherShowTimeMs[d] = sum;
+    if (sum != 0) {
+        otherShowTimeActive[d] = 0;
+        otherShowTimeLevel[d] = level;
+    }
+}
+
+void CStateGameplay::StartOwnShowTimeDance() {
+    // At the step after the key: the local dancer's ShowTime routine of the level spent.
+    if (showTimeActive == 0 || showTimeClock != 0 || ownDancer == nullptr) {
+        return;
+    }
+    showTimeClock = FrameTime();
+    if (showTimeClock == 0) {
+        showTimeClock = 1; // 0 reads as no ShowTime running
+    }
+    if (CPasFile* set = ownDancer->GetRoutineSet(showTimeLevel)) {
+        ownDancer->SetRoutine(set->GetGroup(0), static_cast<float>(showTimeMs / 1000));
+        ownDancer->NextStep();
+    }
+    ownDancer->StartStarEffect();
+    const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
+    if (replay != nullptr) {
+        replay->AddEventEx(static_cast<int32_t>(GetPlayTime()), own, 22, showTimeLevel,
+                           static_cast<uint8_t>(ownDancer->GetLastRoutineIndex()),
+                           static_cast<int32_t>(showTimeMs), 0, 0, 0);
+    }
+}
+
+void CStateGameplay::StepShowTime() {
+    if (showTime == 0 || spectator != 0 || gameMode == 5 || ownDancer == nullptr ||
+        playPhase != 5) {
+        return;
+    }
+    const uint32_t now = FrameTime();
+    if (showTimeActive == 0) {
+        // The level reached: the highest whose threshold the gauge has met.
+        uint8_t level = kNone;
+        for (int l = 2; l >= 0; --l) {
+            if (ownDancer->GetLevelValue(l) <= ownDancer->gauge) {
+                level = static_cast<uint8_t>(l);
+                break;
+            }
+        }
+        if (level != kNone && (showTimeLevel == kNone || level > showTimeLevel)) {
+            ShowTimeSound(79);
+            levelFlashClock = now;
+            levelFlash = level;
+        }
+        showTimeLevel = level;
+        for (int i = 1; i <= 3; ++i) {
+            ShowTimeControl("EnergyEft%d", i, level != kNone && i == level + 1);
+            ShowTimeControl("EnergyLevel%d", i, level != kNone && i == level + 1);
+        }
+        ShowOneControl("space", level != kNone);
+        return;
+    }
+    if (showTimeClock == 0 || showTimeMs == 0 || showTimeLevel > 2) {
+        return;
+    }
+    const int32_t cost = ownDancer->GetLevelValue(showTimeLevel);
+    const uint32_t spent = now - showTimeClock;
+    const uint32_t remaining = spent < showTimeMs ? showTimeMs - spent : 0;
+    if (remaining < 3001 && showTimeWarned[0] == 0) {
+        showTimeWarned[0] = 1;
+        if (noteController != nullptr) {
+            noteController->ShowTimeEnding();
+        }
+        ShowTimeSound(82);
+    }
+    if (remaining < 701 && showTimeWarned[1] == 0) {
+        showTimeWarned[1] = 1;
+        ShowTimeSound(83);
+    }
+    const int32_t value =
+        showTimeBase + static_cast<int32_t>(static_cast<int64_t>(cost) * remaining / showTimeMs);
+    ownDancer->gauge = value;
+    if (value > showTimeBase) {
+        return;
+    }
+    // The end: back to the idle values with the gauge where the ShowTime left it.
+    showTimeActive = 0;
+    showTimeClock = 0;
+    showTimeMs = 0;
+    showTimeLevel = kNone;
+    levelFlash = kNone;
+    showTimeWarned[0] = showTimeWarned[1] = 0;
+    for (int i = 1; i <= 3 && playSubMode != 1; ++i) {
+        ShowTimeControl("EnergyEft%d", i, false);
+        ShowTimeControl("EnergyLevel%d", i, false);
+    }
+    ShowOneControl("space", false);
+    ownDancer->StopStarEffect();
+    if (noteController != nullptr) {
+        noteController->EndShowTime();
+    }
+    for (CEft3DHandle& effect : playEffects) {
+        effect.Stop();
+    }
+    if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
+        g_pCameraMgr->EndAlternateList();
+    }
+    if (replay != nullptr && g_pRoomMgr != nullptr) {
+        replay->AddEvent(static_cast<int32_t>(GetPlayTime()), g_pRoomMgr->ownPlace, 23, 0, 0, 0,
+                         0);
+    }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopEffects(1);
+    }
+}
+
+void CStateGameplay::StepShowDances() {
+    if (playPhase != 5) {
+        return;
+    }
+    for (uint8_t place = 0; place < kPlayers; ++place) {
+        const uint8_t d = seatToDancer[place];
+        CDancer* dancer = d < kPlayers ? dancers[d] : nullptr;
+        if (dancer == nullptr) {
+            continue;
+        }
+        if (otherShowTimeActive[d] == 0 && otherShowTimeLevel[d] != kNone &&
+            otherShowTimeStart[d] <= stepIndex && stepIndex < otherShowTimeEnd[d]) {
+            const uint8_t level = otherShowTimeLevel[d];
+            if (CPasFile* set = dancer->GetRoutineSet(level)) {
+                dancer->SetRoutine(set->GetGroup(0),
+                                   static_cast<float>(otherShowTimeMs[d] / 1000));
+                dancer->NextStep();
+            }
+            dancer->StartStarEffect();
+            if (replay != nullptr) {
+                replay->AddEventEx(static_cast<int32_t>(GetPlayTime()), place, 22, level,
+                                   static_cast<uint8_t>(dancer->GetLastRoutineIndex()),
+                                   static_cast<int32_t>(otherShowTimeMs[d]), 0, 0, 0);
+            }
+            otherShowTimeActive[d] = 1;
+            otherShowTimeLevel[d] = kNone;
+            otherShowTimeStart[d] = 0;
+            otherShowTimeMs[d] = 0;
+        } else if (otherShowTimeActive[d] != 0 && stepIndex >= otherShowTimeEnd[d]) {
+            dancer->StopStarEffect();
+            otherShowTimeActive[d] = 0;
+            otherShowTimeEnd[d] = 0;
+            if (replay != nullptr) {
+                replay->AddEvent(static_cast<int32_t>(GetPlayTime()), place, 23, 0, 0, 0, 0);
+            }
+        }
+    }
+}

@@ -1,0 +1,354 @@
+// The item battle and ShowTime in a whole song in process (the harness's fake clock and
+// server): pick-up, use, protections and reflections, the attack's delay and block roll,
+// the effect timers; the ShowTime levels, warnings and end; another dancer's ShowTime.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "character/Dancer.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "system/PasFile.h"
+#include "system/Random.h"
+#include "tests/support/PlayHarness.h"
+
+namespace {
+
+using test::PlayHarness;
+
+std::vector<uint8_t> SentBody(const CMsg& m) {
+    return m.Body();
+}
+
+CMsg Server(uint16_t id, std::vector<uint8_t> body) {
+    CMsg m;
+    m.ID(id);
+    for (uint8_t b : body) {
+        m << b;
+    }
+    m.Clear();
+    return m;
+}
+
+class PlayItems : public ::testing::Test {
+protected:
+    // Three players, the local one on place 1; rows follow the places.
+    void Start(uint8_t mode, uint8_t showTime = 0) {
+        h = std::make_unique<PlayHarness>(3, 1);
+        h->room.mode = mode;
+        h->room.showTime = showTime;
+        std::vector<uint8_t> cells(3 * 8, 0);
+        cells[1 * 8 + 2] = 0 << 6 | 3;  // row 1, lane 2: attack 3 in slot 0
+        cells[1 * 8 + 4] = 0 << 6 | 5;  // slot 0 again
+        cells[1 * 8 + 3] = 1 << 6 | 14; // protection 14 in slot 1
+        cells[1 * 8 + 5] = 2 << 6 | 7;  // attack 7 in slot 2
+        cells[0 * 8 + 2] = 0 << 6 | 9;
+        h->room.SetItemGrid(8, cells);
+        // The server's clock runs with the frames: the intros wait on it.
+        ASSERT_TRUE(h->RunUntil([&] {
+            h->normalTimer->now += 17;
+            return h->Play() != nullptr && h->Play()->playPhase == 5;
+        }));
+        p = h->Play();
+        Rows();
+    }
+    void Rows() {
+        for (uint8_t place = 0; place < 3; ++place) {
+            p->resultRow[p->seatToDancer[place]] = place;
+        }
+    }
+    std::vector<uint16_t> Ids(std::size_t from) const {
+        std::vector<uint16_t> ids;
+        for (std::size_t i = from; i < h->AllSent().size(); ++i) {
+            const uint16_t id = h->AllSent()[i].GetID();
+            if (id == 4046 || id == 4048 || id == 4050 || id == 4052 || id == 4054 ||
+                id == 4062) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+    const CMsg& Last(uint16_t id) const {
+        static const CMsg none;
+        for (auto it = h->AllSent().rbegin(); it != h->AllSent().rend(); ++it) {
+            if (it->GetID() == id) {
+                return *it;
+            }
+        }
+        return none;
+    }
+    void Pick(int32_t lane) { p->OnItemNoteHit(&lane); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            h->Frame();
+            Rows();
+        }
+    }
+    std::unique_ptr<PlayHarness> h;
+    CStateGameplay* p = nullptr;
+};
+
+TEST_F(PlayItems, PickUpUseAndTargetsByRow) {
+    Start(5);
+    std::size_t mark = h->AllSent().size();
+    Pick(2);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4062});
+    EXPECT_EQ(SentBody(Last(4062)), (std::vector<uint8_t>{1, 2, 0x03}));
+    mark = h->AllSent().size();
+    Pick(4);
+    EXPECT_TRUE(Ids(mark).empty()) << "slot 0 is full: nothing taken";
+    EXPECT_FALSE(p->UseItemKey(0)) << "shown only once its flash has ended";
+    p->ItemSlotShown(0);
+    // A full target refuses and the item stays.
+    p->attackMark[p->seatToDancer[0]] = 4;
+    EXPECT_FALSE(p->UseItemKey(0));
+    p->attackMark[p->seatToDancer[0]] = 0;
+    mark = h->AllSent().size();
+    EXPECT_TRUE(p->UseItemKey(0));
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4048});
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 0, 3, 0})) << "upward: row 0";
+    // Slot 2 aims one row down.
+    Pick(5);
+    p->ItemSlotShown(2);
+    EXPECT_TRUE(p->UseItemKey(2));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 2, 7, 0}));
+    // The top row has nobody above: the item is spent without a word.
+    p->resultRow[p->seatToDancer[0]] = 1;
+    p->resultRow[p->seatToDancer[1]] = 0;
+    Pick(2); // row 0's lane 2
+    p->ItemSlotShown(0);
+    mark = h->AllSent().size();
+    EXPECT_TRUE(p->UseItemKey(0));
+    EXPECT_TRUE(Ids(mark).empty());
+    EXPECT_FALSE(p->UseItemKey(0)) << "spent";
+}
+
+TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
+    Start(5);
+    // An attack that arrives takes hold after 2000 ms.
+    p->blockChance = -1;
+    CMsg attack = Server(4049, {2, 1, 5, 0});
+    p->OnNetMessage(attack);
+    EXPECT_EQ(p->attackItem, 5);
+    // Protection 14 while it runs: 4054 and the attack back to its sender, reflected.
+    Pick(3);
+    p->ItemSlotShown(1);
+    std::size_t mark = h->AllSent().size();
+    EXPECT_TRUE(p->UseItemKey(1));
+    EXPECT_EQ(Ids(mark), (std::vector<uint16_t>{4048, 4054, 4048}));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 2, 5, 1}));
+    EXPECT_EQ(p->attackItem, 0);
+    // With 14 held, a new attack goes back; a reflected one is never reflected again.
+    mark = h->AllSent().size();
+    CMsg second = Server(4049, {0, 1, 4, 0});
+    p->OnNetMessage(second);
+    EXPECT_EQ(Ids(mark), (std::vector<uint16_t>{4054, 4048}));
+    EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 0, 4, 1}));
+    CMsg reflected = Server(4049, {0, 1, 4, 1});
+    p->OnNetMessage(reflected);
+    EXPECT_EQ(p->attackItem, 4) << "a reflection takes hold";
+    // The self item ends after 20000 ms with 0 %.
+    p->selfItemClock -= 19990;
+    mark = h->AllSent().size();
+    Frames(2);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
+    EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 14, 0}));
+
+    // The delay, then a roll equal to the block chance blocks (nothing sent).
+    const auto roll = [] {
+        auto copy = GameRandom();
+        return static_cast<int32_t>((copy() >> 17) % 100);
+    };
+    mark = h->AllSent().size();
+    Frames(60); // 1 s
+    EXPECT_EQ(p->attackItem, 4) << "waits 2000 ms";
+    p->attackClock -= 2000;
+    p->blockChance = roll();
+    Frames(1);
+    EXPECT_EQ(p->attackItem, 0);
+    EXPECT_TRUE(Ids(mark).empty()) << "blocked";
+    // Not blocked: 4052, and 8000 ms later 4050 with 0 % when no notes were counted.
+    CMsg third = Server(4049, {2, 1, 6, 0});
+    p->OnNetMessage(third);
+    p->attackClock -= 2000;
+    p->blockChance = roll() - 1;
+    mark = h->AllSent().size();
+    Frames(1);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4052});
+    EXPECT_EQ(SentBody(Last(4052)), (std::vector<uint8_t>{2, 1, 6, 0}));
+    p->itemEffectClock -= 7990;
+    p->itemJudged = 0;
+    p->itemHits = 0;
+    mark = h->AllSent().size();
+    Frames(1);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
+    EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 6, 0}));
+}
+
+TEST_F(PlayItems, HostileItemMessagesAreDropped) {
+    Start(5);
+    for (auto body : {std::vector<uint8_t>{6, 1, 5, 0}, {1, 9, 5, 0}, {2, 1}}) {
+        CMsg m = Server(4049, body);
+        p->OnNetMessage(m);
+        EXPECT_EQ(p->attackItem, 0);
+    }
+    CMsg end = Server(4051, {7, 3});
+    p->OnNetMessage(end);
+    CMsg shown = Server(4053, {1, 200, 3, 0});
+    p->OnNetMessage(shown);
+    // Outside the item battle nothing is read further.
+    p->gameMode = 0;
+    CMsg attack = Server(4049, {2, 1, 5, 0});
+    p->OnNetMessage(attack);
+    EXPECT_EQ(p->attackItem, 0);
+    p->gameMode = 5;
+}
+
+TEST_F(PlayItems, ShowTimeLevelsWarningsAndTheEnd) {
+    Start(0, 1);
+    CDancer* me = p->ownDancer;
+    ASSERT_NE(me, nullptr);
+    me->gaugeLevel1 = 100;
+    me->gaugeLevel2 = 200;
+    me->gaugeMax = 300;
+    me->gauge = 50;
+    p->StepShowTime();
+    EXPECT_EQ(p->showTimeLevel, CStateGameplay::kNone);
+    me->gauge = 250;
+    p->StepShowTime();
+    EXPECT_EQ(p->showTimeLevel, 1);
+    me->gauge = 120;
+    p->StepShowTime();
+    EXPECT_EQ(p->showTimeLevel, 0) << "the level follows the gauge down";
+    me->gauge = 250;
+    p->StepShowTime();
+    p->showTimeDurations[1] = 6000;
+    const std::size_t mark = h->AllSent().size();
+    p->OnShortcutKeyDown(57, 0, 0);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4046});
+    EXPECT_EQ(p->showTimeBase, 50) << "the gauge less the level's cost";
+    ASSERT_EQ(p->showTimeMs, 6000u) << "three 2000 ms steps";
+    // The dance starts at the next step.
+    ASSERT_TRUE(h->RunUntil([&] { return p->showTimeClock != 0; }, 400));
+    const uint32_t start = p->showTimeClock;
+    ASSERT_TRUE(h->RunUntil([&] { return p->showTimeWarned[0] != 0; }, 2000));
+    EXPECT_GE(h->localTime->time - start, 6000u - 3001);
+    EXPECT_EQ(p->showTimeWarned[1], 0u);
+    ASSERT_TRUE(h->RunUntil([&] { return p->showTimeWarned[1] != 0; }, 2000));
+    EXPECT_GE(h->localTime->time - start, 6000u - 701);
+    EXPECT_GT(me->gauge, 50);
+    ASSERT_TRUE(h->RunUntil([&] { return p->showTimeActive == 0; }, 2000));
+    EXPECT_EQ(me->gauge, 50) << "the gauge back where the ShowTime left it";
+    EXPECT_EQ(p->showTimeLevel, CStateGameplay::kNone);
+}
+
+TEST_F(PlayItems, AnotherDancersShowTimeSumsItsStepsAndRuns) {
+    Start(0, 1);
+    const uint8_t d = p->seatToDancer[2];
+    const uint32_t step = p->stepIndex;
+    ASSERT_EQ(step, 0u);
+    for (auto body : {std::vector<uint8_t>{0, 0, 0, 0, 2, 1, 2, 3},   // level 3
+                      std::vector<uint8_t>{0, 0, 0, 0, 6, 1, 2, 2},   // place 6
+                      std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 2, 2},   // the local echo
+                      std::vector<uint8_t>{1, 0, 0, 0},               // refused
+                      std::vector<uint8_t>{0, 0, 0, 0, 2, 1}}) {       // short
+        CMsg m = Server(4047, body);
+        p->OnNetMessage(m);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p->otherShowTimeLevel[i], CStateGameplay::kNone) << i;
+    }
+    // Steps of 5000 ms: level 2 (18000 ms) takes four of them.
+    p->measureMs = 1250;
+    CMsg four = Server(4047, {0, 0, 0, 0, 2, 1, 4, 2});
+    p->OnNetMessage(four);
+    EXPECT_EQ(p->otherShowTimeMs[d], 20000u);
+    p->measureMs = 500;
+    CMsg other = Server(4047, {0, 0, 0, 0, 2, 1, 2, 1});
+    p->OnNetMessage(other);
+    EXPECT_EQ(p->otherShowTimeLevel[d], 1);
+    EXPECT_EQ(p->otherShowTimeStart[d], 1);
+    EXPECT_EQ(p->otherShowTimeEnd[d], 3);
+    EXPECT_EQ(p->otherShowTimeMs[d], 8000u) << "the set's last four steps: 12000 ms not reached";
+    ASSERT_TRUE(h->RunUntil([&] { return p->otherShowTimeActive[d] != 0; }, 400));
+    EXPECT_EQ(p->stepIndex, 1u);
+    EXPECT_EQ(p->otherShowTimeLevel[d], CStateGameplay::kNone);
+    ASSERT_TRUE(h->RunUntil([&] { return p->otherShowTimeActive[d] == 0; }, 400));
+    EXPECT_EQ(p->stepIndex, 3u);
+    bool started = false, ended = false;
+    for (const ReplayEvent& e : p->replay->Events()) {
+        started = started || (e.kind == 22 && e.place == 2 && e.e == 1);
+        ended = ended || (e.kind == 23 && e.place == 2);
+    }
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(ended);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint16_t> Words(const CMsg& msg) {
+    CMsg m = msg;
+    m.Clear();
+    std::vector<uint16_t> words;
+    for (int i = 0; i < 60; ++i) {
+        uint16_t w = 0;
+        m >> w;
+        words.push_back(w);
+    }
+    return words;
+}
+
+TEST(PlayMirror, PhaseOneWaitsForTheRoomsPicks) {
+    PlayHarness h(2);
+    h.room.subMode = 2;
+    ASSERT_TRUE(h.RunUntil([&] { return !h.Sent(4023).empty(); }));
+    CStateGameplay* p = h.Play();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->playPhase, 1u);
+    EXPECT_EQ(h.Sent(4027).size(), 1u);
+    const std::vector<uint16_t> mine = Words(h.Sent(4023)[0]);
+    ASSERT_NE(mine[0], 0xFFFF);
+    for (int i = 0; i < 30; ++i) {
+        h.Frame();
+    }
+    EXPECT_EQ(p->playPhase, 1u) << "waits for 4024";
+    // A short tick map is dropped.
+    CMsg shortMap;
+    shortMap.ID(4024);
+    for (int i = 0; i < 59; ++i) {
+        shortMap << uint16_t{0xFFFF};
+    }
+    shortMap.Clear();
+    p->OnNetMessage(shortMap);
+    EXPECT_EQ(p->sceneReady, 0);
+    // The room's picks: every other one of ours, then a serial no note has.
+    std::vector<uint16_t> room;
+    for (std::size_t i = 0; i < mine.size() && mine[i] != 0xFFFF; i += 2) {
+        room.push_back(mine[i]);
+    }
+    room.push_back(2999);
+    CMsg map;
+    map.ID(4024);
+    for (int i = 0; i < 60; ++i) {
+        map << (static_cast<std::size_t>(i) < room.size() ? room[i] : uint16_t{0xFFFF});
+    }
+    map.Clear();
+    p->OnNetMessage(map);
+    EXPECT_EQ(p->sceneReady, 1);
+    std::vector<uint16_t> picked;
+    for (const MirrorCandidate& c : p->noteController->GetNote()->Chart().MirrorPicks()) {
+        picked.push_back(static_cast<uint16_t>(c.serial));
+    }
+    room.pop_back();
+    EXPECT_EQ(picked, room) << "the same notes; the unknown serial skipped";
+    ASSERT_TRUE(h.RunUntil([&] { return p->playPhase >= 3; }));
+    EXPECT_EQ(h.Sent(4027).size(), 2u) << "ready again on leaving phase 1";
+    EXPECT_EQ(h.Sent(4023).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// replaykit: replay files of every version the client reads (1 to 4, and none: no magic),
+// whole or damaged, from a small text source, for the tests, the fuzz seeds and the
+// sample's record folder.
+//
+// Source lines ('#' starts a comment):
+//   version N               0 (no magic) to 4; default 4
+//   mode M                  header game mode (offset 42); 6 adds the pet-dance byte
+//   scene S / song S / own P / start MS / petdance B
+//   date YY MM DD hh mm ss  header date (two-digit year)
+//   rounds N                round count (default 1)
+//   player PLACE NAME SEX [PETKIND]   a player block (PETKIND written from version 3 on)
+//   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
+//   event KIND PLACE TIME D E F G
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replaykit {
+
+struct Player {
+    uint32_t place = 0;
+    std::string name;
+    uint8_t sex = 0;
+    int32_t petKind = -1; // -1: no shown pet
+    uint8_t bodySize = 1;
+};
+
+struct Record {
+    uint32_t place = 0, round = 0;
+    int32_t step = 0;
+    uint32_t position = 0;
+    float length = 0;
+    int32_t score = 0, life = 0;
+};
+
+struct Event {
+    int32_t kind = 0;
+    uint8_t place = 255;
+    int32_t time = 0;
+    int32_t d = 0;
+    uint8_t e = 0, f = 0, g = 0;
+};
+
+struct ReplaySource {
+    int version = 4;
+    uint8_t mode = 0;
+    uint32_t scene = 0, song = 0;
+    uint8_t own = 0;
+    uint32_t date[6] = {8, 3, 29, 20, 15, 3};
+    int32_t start = 0;
+    uint32_t rounds = 1;
+    uint8_t petDance = 0;
+    std::vector<Player> players;
+    std::vector<Record> records;
+    std::vector<Event> events;
+};
+
+enum class Damage {
+    None,
+    Short,       // the last player block cut in half
+    HugeRounds,  // a round count of 6
+    BadPlace,    // a record list for place 9
+    HugeCount,   // a record count far past the end
+    HugeEvents,  // an event count far past the end
+};
+
+bool ParseSource(const std::string& text, ReplaySource& out, std::string& error);
+std::vector<uint8_t> BuildReplay(const ReplaySource& source, Damage damage = Damage::None);
+// "Record\yymmddhhmmss.rec" of the source's date.
+std::string FileName(const ReplaySource& source);
+bool ParseDamage(const std::string& name, Damage& out);
+
+} // namespace replaykit
