@@ -121,17 +121,18 @@ struct BagItem {
 
 struct FamilyRow {
     std::string name;
-    uint32_t a = 0;
+    uint32_t firstNumber = 0;
     std::string text;
-    uint32_t b = 0;
+    uint32_t secondNumber = 0;
 };
 
 struct Family {
     std::string name; // empty: no family
-    std::string leader, textA, textB;
-    uint32_t a = 0;
-    uint16_t b = 0, c = 0, d = 0;
-    uint32_t e = 0;
+    std::string head, slogan, introduction, creationDate;
+    uint32_t honour = 0;
+    uint16_t emblemId = 0, aux = 0, memberCount = 0;
+    int32_t rank = -1;
+    std::string noticeTitle, noticeText, noticeTime;
     std::vector<FamilyRow> members;
     std::vector<FamilyRow> applicants;
 };
