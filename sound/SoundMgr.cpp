@@ -107,6 +107,13 @@ int CSoundMgr::CreateChannels() {
 }
 
 int CSoundMgr::PlayEffect(int index, bool releaseAll, int loop) {
+    if (played != nullptr) {
+        played->push_back({PlayedSound::Effect, index});
+    }
+    return PlayEffectChannel(index, releaseAll, loop);
+}
+
+int CSoundMgr::PlayEffectChannel(int index, bool releaseAll, int loop) {
     int channel = currentEffect + 1;
     if (releaseAll || channel >= kEffectChannels) {
         for (CSoundHandle* handle : effectHandles) {
@@ -304,7 +311,10 @@ int CSoundMgr::PlayPetVoice(int petKind) {
     const int64_t slot = int64_t{petKind} - kPetKindBase;
     const int entry =
         slot >= 0 && slot < static_cast<int64_t>(std::size(kPetVoices)) ? kPetVoices[slot] : 0;
-    return PlayEffect(entry, true, 0);
+    if (played != nullptr) {
+        played->push_back({PlayedSound::PetVoice, petKind});
+    }
+    return PlayEffectChannel(entry, true, 0);
 }
 
 int CSoundMgr::PlayCrowdVoice(int index) {

@@ -83,6 +83,14 @@ public:
     int PlayKeySound(int soundId, int first, int second, int lane);
     int StopKeySound(int soundId, int lane);
 
+    // What a play asked for, in order, while a listing is attached (tests read it).
+    struct PlayedSound {
+        enum Kind : uint8_t { Effect, PetVoice } kind;
+        int value; // sound-table entry, or pet kind
+        bool operator==(const PlayedSound&) const = default;
+    };
+    std::vector<PlayedSound>* played = nullptr;
+
     uint8_t extraVolume = 255;
     int extraValue = 0;
     uint8_t bgmVolume = 255;
@@ -108,6 +116,7 @@ public:
 
 private:
     void ReleaseChannels();
+    int PlayEffectChannel(int index, bool releaseAll, int loop);
     // The BGM handle streams entry index from the start at the BGM volume.
     void StartBgm(int index, int loop);
 };

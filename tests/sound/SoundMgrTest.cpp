@@ -317,6 +317,25 @@ TEST_F(SoundMgrTest, MissingFilesAndBadNumbersPlayNothing) {
     EXPECT_EQ(sounds.PlaySong(nullptr), 1);
 }
 
+TEST_F(SoundMgrTest, AnAttachedListingRecordsEffectsAndPetVoicesInOrder) {
+    WriteEntries({5, 123});
+    std::vector<CSoundMgr::PlayedSound> played;
+    sounds.PlayEffect(7, false, 0);
+    sounds.played = &played;
+    sounds.PlayEffect(5, false, 0);
+    sounds.PlayPetVoice(1000001);
+    sounds.PlayPetVoice(42);
+    sounds.PlayEffect(5, true, 0);
+    using P = CSoundMgr::PlayedSound;
+    EXPECT_EQ(played, (std::vector<P>{{P::Effect, 5}, {P::PetVoice, 1000001}, {P::PetVoice, 42},
+                                      {P::Effect, 5}}));
+    // The voice still plays through the effects.
+    sounds.played = nullptr;
+    sounds.PlayPetVoice(1000001);
+    EXPECT_EQ(EntryOf(sounds.effectHandles[0]), 123);
+    EXPECT_EQ(played.size(), 4u);
+}
+
 TEST(SoundMgrAlone, WithoutChannelsOrPlayerEverythingIsQuiet) {
     CSoundMgr sounds;
     EXPECT_EQ(g_pSoundMgr, &sounds);
