@@ -123,6 +123,8 @@ private:
     void AttachPlay();
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
+    // The family window's requests and the card machine (WorldFamily.cpp).
+    void AttachFamily(CLoopbackServer& server);
     // A song starts in the live room: its running scores begin at zero.
     void StartScores(int room);
     struct PlayScores;

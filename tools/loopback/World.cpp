@@ -275,6 +275,12 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Text("title", family.noticeTitle);
             l.Text("notice", family.noticeText);
             l.Text("time", family.noticeTime);
+            l.Num("create", family.createCheck);
+            l.Num("others", family.others);
+            uint32_t fill = 0, fillApplicants = 0;
+            l.Num("fill", fill);
+            l.Num("fillapplicants", fillApplicants);
+            FillFamilyRows(family, fill, fillApplicants);
         } else if (kind == "member" || kind == "applicant") {
             FamilyRow row;
             RowFields(l, row);
