@@ -134,7 +134,7 @@ void CGamingDlg::Initialize() {
         roomui::Show(roomui::Named("FireWorks%d", i), false);
     }
     roomui::Enable("PullUp", false);
-    auto bind = [this](const std::string& name, int list, IDelegate* d) {
+    auto bind = [](const std::string& name, int list, IDelegate* d) {
         roomui::Bind(name, list, d);
     };
     bind("PageUp", 2, MakeMemberDelegate(this, &CGamingDlg::OnBoardPageClick));
