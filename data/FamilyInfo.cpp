@@ -46,10 +46,9 @@ bool CFamilyInfo::OnFamilyInfo(CMsg& msg) {
     }
     const std::string name = r.String();
     FamilyRecord read = m_family;
-    std::memset(read.familyName, 0, sizeof read.familyName);
-    MbsCopy(read.familyName, sizeof read.familyName, name.c_str());
-    r.Text(read.leaderName).Text(read.textA).Text(read.textB);
-    r >> read.valueA >> read.valueB >> read.valueC >> read.valueD >> read.valueE;
+    std::memset(read.name, 0, sizeof read.name);
+    MbsCopy(read.name, sizeof read.name, name.c_str());
+    ReadInfo(r, read);
     if (!r.Ok()) {
         return r.Drop(kFamilyInfoWho);
     }
@@ -66,6 +65,15 @@ bool CFamilyInfo::OnFamilyInfo(CMsg& msg) {
     return true;
 }
 
+void CFamilyInfo::ReadInfo(CMsgReader& r, FamilyRecord& rec) {
+    r.Text(rec.headName).Text(rec.slogan).Text(rec.introduction);
+    r >> rec.honour >> rec.emblemId >> rec.aux >> rec.memberCount >> rec.rank;
+}
+
+void CFamilyInfo::ReadNotice(CMsgReader& r, FamilyRecord& rec) {
+    r.Text(rec.noticeTitle).Text(rec.noticeText).Text(rec.noticeTime);
+}
+
 bool CFamilyInfo::OnMemberList(CMsg& msg) {
     CMsgReader r(msg);
     const uint8_t kind = r.Get<uint8_t>();
@@ -76,22 +84,22 @@ bool CFamilyInfo::OnMemberList(CMsg& msg) {
     const uint32_t count = r.Get<uint32_t>();
     const uint8_t clear = r.Get<uint8_t>();
     r.Count(count, members ? 1 + 4 + 1 + 4 : 1 + 4 + 1);
-    std::vector<FamilyRow> rows;
+    std::vector<FamilyMemberRow> rows;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-        FamilyRow row;
+        FamilyMemberRow row;
         r.Text(row.name);
-        r >> row.valueA;
+        r >> row.firstNumber;
         r.Text(row.text);
         if (members) {
-            r >> row.valueB;
+            r >> row.secondNumber;
         }
         rows.push_back(row);
     }
     if (!r.Ok()) {
         return r.Drop(kFamilyInfoWho);
     }
-    std::vector<FamilyRow>& list = members ? m_family.members : m_family.applicants;
-    if (clear == 1) {
+    std::vector<FamilyMemberRow>& list = members ? m_family.members : m_family.applicants;
+    if (clear != 0) {
         list.clear();
     }
     list.insert(list.end(), rows.begin(), rows.end());

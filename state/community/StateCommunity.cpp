@@ -30,7 +30,7 @@
 namespace {
 
 constexpr const char* kCommunityFolders[] = {"StateCommunity\\", "MerryDlg\\", "FamilyDlg\\",
-                                             "GamingDlg\\"};
+                                             "FamilyDlg\\Emblem\\", "GamingDlg\\"};
 constexpr float kSquareFov = 1.1868240f; // 68 degrees
 constexpr float kDefaultFov = 0.7853982f; // 45 degrees
 

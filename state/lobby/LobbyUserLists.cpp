@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUserListsWho = "CStateLobby::OnUserLists";
 constexpr uint32_t kWhiteName = 0xFFFFFFFFu;
 constexpr uint32_t kGreyOffline = 0xFF656565u;
-constexpr std::size_t kFamilyNameBytes = sizeof(FamilyRow{}.name);
+constexpr std::size_t kFamilyNameBytes = sizeof(FamilyMemberRow{}.name);
 
 using KeyName = char[CMsgReader::kKeyNameMax + 1];
 
@@ -67,11 +67,11 @@ void OfflineRow(CCtlReportList* list, const char* name, const LobbyUserPictures&
 // change what the family list shows.
 bool FamilyMember(const char* name) {
     const FamilyRecord* family = g_pFamilyInfo ? &g_pFamilyInfo->Family() : nullptr;
-    if (!family || family->familyName[0] == '\0') {
+    if (!family || family->name[0] == '\0') {
         return false;
     }
     const std::string key = FoldUserName(name);
-    for (const FamilyRow& row : family->members) {
+    for (const FamilyMemberRow& row : family->members) {
         if (FoldUserName(std::string(row.name, strnlen(row.name, kFamilyNameBytes)).c_str()) ==
             key) {
             return true;
@@ -356,9 +356,9 @@ void CLobbyUserLists::RebuildFamily() {
     }
     list->DeleteAllItems();
     const FamilyRecord* family = g_pFamilyInfo ? &g_pFamilyInfo->Family() : nullptr;
-    if (family && family->familyName[0] != '\0') {
+    if (family && family->name[0] != '\0') {
         std::vector<std::string> names;
-        for (const FamilyRow& row : family->members) {
+        for (const FamilyMemberRow& row : family->members) {
             names.emplace_back(row.name, strnlen(row.name, kFamilyNameBytes));
         }
         for (const std::string& name : names) {

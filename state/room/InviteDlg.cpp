@@ -179,7 +179,7 @@ void CInviteDlg::RefreshLists() {
     if (me == nullptr || me->familyPost == 0 || g_pFamilyInfo == nullptr) {
         return;
     }
-    for (const FamilyRow& member : g_pFamilyInfo->Family().members) {
+    for (const FamilyMemberRow& member : g_pFamilyInfo->Family().members) {
         char name[sizeof member.name + 1] = {};
         std::memcpy(name, member.name, sizeof member.name);
         const CPlayerInfo* rec = g_pUserMgr->FindUser(name);

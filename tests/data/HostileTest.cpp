@@ -57,15 +57,15 @@ std::string Snapshot(test::DataWorld& w) {
         Put(s, item);
     }
     const FamilyRecord& f = w.family.Family();
-    s.append(f.familyName, sizeof f.familyName);
-    s.append(f.leaderName, sizeof f.leaderName);
+    s.append(f.name, sizeof f.name);
+    s.append(f.headName, sizeof f.headName);
     for (const auto* rows : {&f.members, &f.applicants}) {
         Put(s, rows->size());
-        for (const FamilyRow& row : *rows) {
+        for (const FamilyMemberRow& row : *rows) {
             Put(s, row);
         }
     }
-    Put(s, f.valueE);
+    Put(s, f.rank);
     Put(s, w.notices.GetCount());
     Put(s, w.servers.GetServerCount());
     for (int i = 0; i < w.servers.GetServerCount(); ++i) {

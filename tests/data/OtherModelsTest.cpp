@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,17 +46,17 @@ TEST(FamilyInfo, InformationOfTheOwnFamilyOnlyAndItsLists) {
     std::strcpy(me.familyName, "Stars");
     CMsg other = wire::Family7505("Moons").msg;
     ASSERT_TRUE(w.Route(other));
-    EXPECT_STREQ(w.family.Family().familyName, "");
+    EXPECT_STREQ(w.family.Family().name, "");
     EXPECT_TRUE(w.net->sent.empty());
     CMsg failed = wire::Family7505("Stars", 1).msg;
     ASSERT_TRUE(w.Route(failed));
-    EXPECT_STREQ(w.family.Family().familyName, "");
+    EXPECT_STREQ(w.family.Family().name, "");
     CMsg own = wire::Family7505("Stars").msg;
     ASSERT_TRUE(w.Route(own));
-    EXPECT_STREQ(w.family.Family().familyName, "Stars");
-    EXPECT_STREQ(w.family.Family().leaderName, "Leader");
-    EXPECT_STREQ(w.family.Family().textB, "notice");
-    EXPECT_EQ(w.family.Family().valueE, 5u);
+    EXPECT_STREQ(w.family.Family().name, "Stars");
+    EXPECT_STREQ(w.family.Family().headName, "Leader");
+    EXPECT_STREQ(w.family.Family().introduction, "notice");
+    EXPECT_EQ(w.family.Family().rank, 5);
     ASSERT_EQ(w.net->sent.size(), 1u);
     EXPECT_EQ(w.net->sent[0].GetID(), 7508);
 
@@ -81,7 +83,33 @@ TEST(FamilyInfo, InformationOfTheOwnFamilyOnlyAndItsLists) {
     EXPECT_TRUE(w.Route(ignored));
     w.family.Clear();
     EXPECT_TRUE(w.family.Family().members.empty());
-    EXPECT_EQ(w.family.Family().valueB, 0xFFFF);
+    EXPECT_EQ(w.family.Family().emblemId, 0xFFFF);
+}
+
+TEST(FamilyInfo, RecordResetsAndCopiesItsRowsApart) {
+    FamilyRecord rec;
+    EXPECT_STREQ(rec.name, "");
+    EXPECT_EQ(rec.emblemId, 65535);
+    EXPECT_EQ(rec.rank, -1);
+    std::snprintf(rec.name, sizeof rec.name, "Stars");
+    std::memset(rec.noticeText, 'x', sizeof rec.noticeText - 1);
+    for (int i = 0; i < 30; ++i) {
+        FamilyMemberRow row;
+        std::snprintf(row.name, sizeof row.name, "m%d", i);
+        row.secondNumber = static_cast<uint32_t>(i);
+        rec.members.push_back(row);
+    }
+    FamilyRecord copy = rec;
+    rec.members[29].secondNumber = 99;
+    rec.members.clear();
+    ASSERT_EQ(copy.members.size(), 30u);
+    EXPECT_STREQ(copy.members[29].name, "m29");
+    EXPECT_EQ(copy.members[29].secondNumber, 29u);
+    EXPECT_EQ(std::string(copy.noticeText).size(), sizeof copy.noticeText - 1);
+    copy.Reset();
+    EXPECT_TRUE(copy.members.empty());
+    EXPECT_STREQ(copy.name, "");
+    EXPECT_EQ(copy.rank, -1);
 }
 
 TEST(NoticeQueue, FirstInFirstOutWithCutNames) {

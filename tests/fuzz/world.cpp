@@ -33,6 +33,8 @@
 #include "data/UserMgr.h"
 #include "platform/window/Window.h"
 #include "state/StateBase.h"
+#include "state/community/FamilyDlg.h"
+#include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/StateCommunity.h"
 #include "system/ClientConfig.h"
@@ -142,19 +144,26 @@ private:
     }
 };
 
-// The square with the dialog the first byte picks (none, wedding hall, family, card game)
-// and a mail dialog of its own.
+// The square with the dialog the first byte picks (none, wedding hall, family on a page,
+// card game in a game) and a mail dialog of its own.
 struct Community {
     explicit Community(uint8_t pick) {
         switch (pick % 4) {
         case 1:
             square.OnWeddingClick();
             break;
-        case 2:
+        case 2: // the family window on the page the byte's higher bits pick
             square.OnFamilyClick();
+            if (CFamilyDlg* family = square.FamilyDialog()) {
+                family->OnTab((pick / 4) % CFamilyDlg::kPages);
+            }
             break;
-        case 3:
+        case 3: // the card machine in a game
             square.OnBuildingClick();
+            if (CGamingDlg* game = square.GamingDialog()) {
+                game->OnLeverPress();
+                game->OnLeverRelease();
+            }
             break;
         default:
             break;

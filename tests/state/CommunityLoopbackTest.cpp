@@ -1,16 +1,21 @@
 // The square over a real connection to the loopback world of the sample: the mail list in
 // two parts and the invitation it brings, a locked room joined through the password, a
 // proposal the scripted partner accepts, a mail sent to oneself and read back.
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "data/ItemBag.h"
 #include "data/MailBox.h"
+#include "data/FamilyInfo.h"
+#include "state/community/FamilyDlg.h"
 #include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/MerryDlg.h"
 #include "state/dialog/RoomDialogs.h"
+#include "state/room/RoomUi.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -143,6 +148,61 @@ TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     dlg->OnMailSelect();
     ASSERT_TRUE(PollUntil([&] { return LabelText("MailTextLabel") == "Hello there"; }));
     EXPECT_EQ(LabelText("MailTitleLabel"), "Note");
+}
+
+TEST_F(CommunityLoopback, TheHeadApprovesTheWorldsApplicant) {
+    CFamilyInfo family;
+    // the login's record: the head of the world's family
+    std::snprintf(Own()->familyName, sizeof Own()->familyName, "%s", w.family.name.c_str());
+    Own()->familyPost = CFamilyDlg::kHeadRank;
+    square->OnFamilyClick();
+    OpenFrames();
+    CFamilyDlg* dlg = square->FamilyDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(PollUntil([&] { return received[7519] >= 3; }));
+    EXPECT_EQ(dlg->FamilyTotal(), 95);
+    EXPECT_EQ(dlg->HonourRanking().size(), 95u);
+    dlg->OnTab(1);
+    ASSERT_TRUE(PollUntil([&] { return received[7509] >= 3 && received[7505] >= 1; }));
+    ASSERT_EQ(family.Family().members.size(), 100u) << "both parts of the member list";
+    ASSERT_EQ(family.Family().applicants.size(), 12u);
+    dlg->OnMemberTabClick();
+    dlg->OnApplicantsClick();
+    roomui::SetPushed("Select0", true);
+    dlg->OnApproveClick();
+    Answer(1);
+    ASSERT_TRUE(PollUntil([&] { return received[7515] >= 1 && received[7509] >= 6; }));
+    EXPECT_EQ(Box(), "通过了1个人的加入申请");
+    ASSERT_EQ(family.Family().members.size(), 101u);
+    EXPECT_STREQ(family.Family().members.back().name, "Hopeful0");
+    EXPECT_EQ(family.Family().applicants.size(), 11u);
+}
+
+TEST_F(CommunityLoopback, TheCardMachinePlaysUntilAPrizeAndItsMailIsListed) {
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2; }));
+    g_pZorUIMgr->CloseMessageBox(); // the square's invitation
+    Own()->yPoints = w.player.yPoints; // the login's record: the world's coupons
+    square->OnBuildingClick();
+    OpenFrames();
+    CGamingDlg* game = square->GamingDialog();
+    ASSERT_NE(game, nullptr);
+    ASSERT_GT(Own()->yPoints, 0);
+    const int lists = received[6001];
+    game->OnLeverPress();
+    game->OnLeverRelease();
+    ASSERT_TRUE(PollUntil([&] { return received[3501] >= 1 && !game->Running(); }));
+    EXPECT_EQ(game->Grade(), 1) << "the world's first game wins kind 0";
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= lists + 2; }));
+    game->OnMailClick();
+    Step();
+    ASSERT_NE(square->MailDialog(), nullptr);
+    OpenFrames();
+    bool listed = false;
+    CMailBox::Iterator it;
+    for (MailRecord* m = mail->GetFirst(&it); m != nullptr; m = mail->GetNext(&it)) {
+        listed = listed || std::string(m->mailTitle) == "Grass Ring";
+    }
+    EXPECT_TRUE(listed);
 }
 
 } // namespace

@@ -109,7 +109,7 @@ TEST_F(InviteDlgTest, FamilyMembersThroughTheUserManager) {
     CFamilyInfo family;
     FamilyRecord& rec = const_cast<FamilyRecord&>(family.Family());
     for (const char* n : {"kin1", "kin2", "kin3", "kin4"}) {
-        FamilyRow row;
+        FamilyMemberRow row;
         std::snprintf(row.name, sizeof row.name, "%s", n);
         rec.members.push_back(row);
     }

@@ -134,7 +134,7 @@ protected:
         }
         const FamilyRecord& f = family.Family();
         s << '\n'
-          << f.familyName << ' ' << f.members.size() << ' ' << f.applicants.size() << ' '
+          << f.name << ' ' << f.members.size() << ' ' << f.applicants.size() << ' '
           << notices.GetCount() << '\n';
         for (int i = 0; i < servers.GetServerCount(); ++i) {
             s << servers.GetServerId(i) << ':' << servers.GetChannelCount(i) << ' ';
@@ -281,19 +281,19 @@ TEST_F(LoopbackWorldTest, LobbyModelsEqualTheWorld) {
     EXPECT_EQ(users.GetLocalPlayer()->item100876Count, 3);
 
     const FamilyRecord& f = family.Family();
-    EXPECT_STREQ(f.familyName, w.family.name.c_str());
-    EXPECT_STREQ(f.leaderName, w.family.leader.c_str());
-    EXPECT_STREQ(f.textA, w.family.textA.c_str());
-    EXPECT_STREQ(f.textB, w.family.textB.c_str());
-    EXPECT_EQ(f.valueA, w.family.a);
-    EXPECT_EQ(f.valueE, w.family.e);
+    EXPECT_STREQ(f.name, w.family.name.c_str());
+    EXPECT_STREQ(f.headName, w.family.head.c_str());
+    EXPECT_STREQ(f.slogan, w.family.slogan.c_str());
+    EXPECT_STREQ(f.introduction, w.family.introduction.c_str());
+    EXPECT_EQ(f.honour, w.family.honour);
+    EXPECT_EQ(f.rank, w.family.rank);
     ASSERT_EQ(f.members.size(), w.family.members.size());
     ASSERT_EQ(f.applicants.size(), w.family.applicants.size());
     for (std::size_t i = 0; i < f.members.size(); ++i) {
         EXPECT_STREQ(f.members[i].name, w.family.members[i].name.c_str());
-        EXPECT_EQ(f.members[i].valueA, w.family.members[i].a);
+        EXPECT_EQ(f.members[i].firstNumber, w.family.members[i].firstNumber);
         EXPECT_STREQ(f.members[i].text, w.family.members[i].text.c_str());
-        EXPECT_EQ(f.members[i].valueB, w.family.members[i].b);
+        EXPECT_EQ(f.members[i].secondNumber, w.family.members[i].secondNumber);
     }
     EXPECT_STREQ(f.applicants[0].name, w.family.applicants[0].name.c_str());
 

@@ -45,3 +45,22 @@ TEST(MakeUiLayouts, TheSampleLayoutsPackUnderTheirFolders) {
 }
 
 } // namespace
+
+TEST(MakeUiDigits, FromShiftsTheDigitOfEachFrame) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource("folder F\ndigits A.an 8 12 2 0xFF000000 from=3\n"
+                                      "digits B.an 8 12 5 0xFF000000\n",
+                                      folders, error))
+        << error;
+    const makeui::AnimSource& from3 = folders[0].anims[0];
+    const makeui::AnimSource& plain = folders[0].anims[1];
+    EXPECT_EQ(from3.firstDigit, 3u);
+    EXPECT_EQ(makeui::DrawFrame(from3, 1).argb, makeui::DrawFrame(plain, 4).argb);
+    EXPECT_NE(makeui::DrawFrame(from3, 0).argb, makeui::DrawFrame(plain, 0).argb);
+    for (const char* bad :
+         {"folder F\npanel A.an 8 8 1 from=3\n", "folder F\ndigits A.an 8 8 1 from=x\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}

@@ -606,5 +606,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachCommunity(server);
     AttachPets(server);
     AttachLedger(server);
+    AttachFamily(server);
     server.SetTicker([this] { Tick(); });
 }

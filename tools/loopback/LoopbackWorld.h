@@ -129,6 +129,8 @@ private:
     // when the ledger's drop line names this receipt.
     void AttachLedger(CLoopbackServer& server);
     bool LedgerDrop(ConnId conn, uint16_t id, bool applied);
+    // The family window's requests and the card machine (WorldFamily.cpp).
+    void AttachFamily(CLoopbackServer& server);
     // A song starts in the live room: its running scores begin at zero.
     void StartScores(int room);
     struct PlayScores;

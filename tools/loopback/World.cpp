@@ -202,9 +202,9 @@ void PlayerFields(Line& l, OwnPlayer& p) {
 
 void RowFields(Line& l, FamilyRow& r) {
     l.Text("name", r.name);
-    l.Num("a", r.a);
+    l.Num("first", r.firstNumber);
     l.Text("text", r.text);
-    l.Num("b", r.b);
+    l.Num("second", r.secondNumber);
 }
 
 bool EventKind(const std::string& word, Event::Kind& out) {
@@ -263,14 +263,24 @@ bool World::Parse(const std::string& text, std::string& error) {
             bag.push_back(item);
         } else if (kind == "family") {
             l.Text("name", family.name);
-            l.Text("leader", family.leader);
-            l.Text("texta", family.textA);
-            l.Text("textb", family.textB);
-            l.Num("a", family.a);
-            l.Num("b", family.b);
-            l.Num("c", family.c);
-            l.Num("d", family.d);
-            l.Num("e", family.e);
+            l.Text("head", family.head);
+            l.Text("slogan", family.slogan);
+            l.Text("intro", family.introduction);
+            l.Text("date", family.creationDate);
+            l.Num("honour", family.honour);
+            l.Num("emblem", family.emblemId);
+            l.Num("aux", family.aux);
+            l.Num("count", family.memberCount);
+            l.Num("rank", family.rank);
+            l.Text("title", family.noticeTitle);
+            l.Text("notice", family.noticeText);
+            l.Text("time", family.noticeTime);
+            l.Num("create", family.createCheck);
+            l.Num("others", family.others);
+            uint32_t fill = 0, fillApplicants = 0;
+            l.Num("fill", fill);
+            l.Num("fillapplicants", fillApplicants);
+            FillFamilyRows(family, fill, fillApplicants);
         } else if (kind == "member" || kind == "applicant") {
             FamilyRow row;
             RowFields(l, row);

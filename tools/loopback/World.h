@@ -7,7 +7,9 @@
 //   player key=value...        the own player (one line)
 //   pet key=value...           one of the own player's pets
 //   item key=value...          one bag item; equip=N wears it in equipment slot N
-//   family key=value...        the own family; member/applicant key=value... its rows
+//   family key=value...        the own family; member/applicant key=value... its rows;
+//                              fill=N / fillapplicants=N add generated rows up to N,
+//                              others=N other families, create=CODE the answer to 7500
 //   friend name=N / black name=N / mail key=value...
 //   user key=value...          a channel user (2011 pages)
 //   channel key=value...       one server channel (1003)
@@ -123,19 +125,24 @@ struct BagItem {
 
 struct FamilyRow {
     std::string name;
-    uint32_t a = 0;
+    uint32_t firstNumber = 0;
     std::string text;
-    uint32_t b = 0;
+    uint32_t secondNumber = 0;
 };
 
 struct Family {
     std::string name; // empty: no family
-    std::string leader, textA, textB;
-    uint32_t a = 0;
-    uint16_t b = 0, c = 0, d = 0;
-    uint32_t e = 0;
+    std::string head, slogan, introduction, creationDate;
+    uint32_t honour = 0;
+    uint16_t emblemId = 0, aux = 0, memberCount = 0;
+    int32_t rank = -1;
+    std::string noticeTitle, noticeText, noticeTime;
     std::vector<FamilyRow> members;
     std::vector<FamilyRow> applicants;
+    // The own family's line only (WorldFamily.cpp): the answer to 7500, and how many other
+    // families the server lists.
+    int32_t createCheck = 0;
+    uint32_t others = 0;
 };
 
 struct Mail {
@@ -393,6 +400,8 @@ CMsg Bag(const std::vector<BagItem>& items, Break brk = {});                    
 CMsg FamilyInfo(const Family& f, int32_t result = 0, Break brk = {});                       // 7505
 // 7509: kind 1 members, 0 applicants.
 CMsg MemberList(uint8_t kind, bool clear, const std::vector<FamilyRow>& rows, Break brk = {});
+// Generated member and applicant rows up to the counts (WorldFamily.cpp).
+void FillFamilyRows(Family& family, uint32_t members, uint32_t applicants);
 CMsg FriendNotice(const std::string& name, Break brk = {});                               // 2047
 CMsg MailList(const std::vector<Mail>& mails, Break brk = {});                            // 6001
 CMsg ChannelList(const std::vector<Channel>& channels, uint8_t flag = 1, Break brk = {}); // 1003

@@ -281,8 +281,9 @@ CMsg FamilyInfo(const Family& f, int32_t result, Break brk) {
     Wire w(7505, brk);
     w.I32(result);
     if (result == 0) {
-        w.Str(f.name).Str(f.leader).Str(f.textA).Str(f.textB);
-        w.U32(f.a).U16(f.b).U16(f.c).U16(f.d).U32(f.e);
+        w.Str(f.name).Str(f.head).Str(f.slogan).Str(f.introduction);
+        w.U32(f.honour).U16(f.emblemId).U16(f.aux).U16(f.memberCount).I32(f.rank);
+        w.Str(f.noticeTitle).Str(f.noticeText).Str(f.noticeTime);
     }
     return w.Done();
 }
@@ -291,9 +292,9 @@ CMsg MemberList(uint8_t kind, bool clear, const std::vector<FamilyRow>& rows, Br
     Wire w(7509, brk);
     w.U8(kind).Count(static_cast<uint32_t>(rows.size())).U8(clear ? 1 : 0);
     for (const FamilyRow& r : rows) {
-        w.Name(r.name).U32(r.a).Str(r.text);
+        w.Name(r.name).U32(r.firstNumber).Str(r.text);
         if (kind == 1) {
-            w.U32(r.b);
+            w.U32(r.secondNumber);
         }
     }
     return w.Done();

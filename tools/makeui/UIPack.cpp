@@ -249,14 +249,23 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         }
         AnimSource anim;
         anim.kind = words[0];
-        if (words.size() != 5 && words.size() != 6) {
-            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour]";
+        std::vector<std::string> fields = words;
+        if (fields.size() > 5 && fields.back().rfind("from=", 0) == 0) {
+            if (anim.kind != "digits" ||
+                !tools::ParseU32(fields.back().substr(5), anim.firstDigit, 9)) {
+                error = where + "from= takes a digit and only for digits";
+                return false;
+            }
+            fields.pop_back();
+        }
+        if (fields.size() != 5 && fields.size() != 6) {
+            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N]";
             return false;
         }
-        if (!tools::ParseU32(words[2], anim.width, kMaxSide) || anim.width == 0 ||
-            !tools::ParseU32(words[3], anim.height, kMaxSide) || anim.height == 0 ||
-            !tools::ParseU32(words[4], anim.frames, kMaxFrames) ||
-            (words.size() == 6 && !tools::ParseU32(words[5], anim.colour))) {
+        if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
+            !tools::ParseU32(fields[3], anim.height, kMaxSide) || anim.height == 0 ||
+            !tools::ParseU32(fields[4], anim.frames, kMaxFrames) ||
+            (fields.size() == 6 && !tools::ParseU32(fields[5], anim.colour))) {
             error = where + "bad size, frame count or colour";
             return false;
         }
@@ -279,7 +288,7 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
     if (anim.kind == "button") {
         DrawButton(canvas, anim.colour, frame);
     } else if (anim.kind == "digits") {
-        DrawDigit(canvas, anim.colour, frame);
+        DrawDigit(canvas, anim.colour, anim.firstDigit + frame);
     } else if (anim.kind == "face") {
         DrawFace(canvas, anim.seed, frame);
     } else {

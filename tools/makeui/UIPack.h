@@ -6,9 +6,9 @@
 //   folder <name>                     starts a folder, e.g. "folder expressions" or
 //                                     "folder LoginDlg"; a folder without lines below
 //                                     gets empty index files
-//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB]
+//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
-//       eleventh a minus sign), face
+//       eleventh a minus sign; from=N: frame k shows the digit N + k), face
 //       a name may hold one range "{a..b}", giving one animation per number
 #pragma once
 
@@ -26,6 +26,7 @@ struct AnimSource {
     uint32_t frames = 0;
     uint32_t colour = 0xFF6688CCu;
     uint32_t seed = 0; // the number of a range, else 0
+    uint32_t firstDigit = 0; // digits: the digit of frame 0
 };
 
 struct FolderSource {

@@ -1,0 +1,40 @@
+// Eight page buttons labelled with page numbers, with a previous and a next button that
+// turn over eight pages: the member, family and ranking pages of the family window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CFamilyPager {
+public:
+    static constexpr int kButtons = 8;
+    static constexpr uint32_t kNormalColour = 0xFFFFEC86u;
+    static constexpr uint32_t kCurrentColour = 0xFFFFC600u;
+
+    CFamilyPager(const char* buttonFormat, const char* left, const char* right, int rows);
+
+    // Buttons for n rows: min(8, ceil(n / rows)) shown, the first current.
+    void Layout(int64_t n);
+    // The button as clicked: it alone current; its page from its label (0: not ours).
+    int Click(int index);
+    // The previous or next eight pages; the page then clicked, 0 when nothing changed.
+    int Left();
+    int Right(int64_t n);
+
+    // The index of a button control (its address as an event sends it), -1 for none.
+    int IndexOf(uintptr_t control) const;
+    std::string Button(int index) const;
+    int Label(int index) const;
+    void SetLabel(int index, int page);
+    void SetCurrent(int index, bool current);
+    int Rows() const { return m_rows; }
+
+private:
+    const char* m_format;
+    const char* m_left;
+    const char* m_right;
+    int m_rows;
+};
+
+// A control's own visible flag (its window may be hidden): false when it is missing.
+bool FamilyVisible(const std::string& name);
