@@ -85,6 +85,9 @@ void CStateGameplay::OnJudge(JudgeReport* report) {
     const uint32_t grade = report->grade;
     gradeLog.push_back(static_cast<uint8_t>(grade - 1));
     const int32_t hpBefore = ownDancer != nullptr ? ownDancer->hp : 0;
+    if (gameMode == 1) {
+        OnTeamJudge(grade);
+    }
     if (gameMode == 0 || gameMode == 2 || gameMode == 5 || gameMode == 6) {
         if (showTime == 0) {
             OnGradeLife(grade);
@@ -803,6 +806,9 @@ void CStateGameplay::RefreshLookers() {
 // ---- messages
 
 void CStateGameplay::OnNetMessage(CMsg& msg) {
+    if (OnModeMessage(msg)) {
+        return;
+    }
     if (gameMode != 0 && gameMode != 5) {
         return; // no handlers for this mode yet (temporary)
     }

@@ -94,6 +94,7 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     }
     delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
     board = play::ComputeBoard(play::BoardInput{});
+    ResetTeamState();
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
     }
@@ -311,6 +312,10 @@ void CStateGameplay::Render() {
     if (stageScene != nullptr) {
         stageScene->Render();
     }
+    if (gameMode == 1) {
+        RenderTeam();
+        return;
+    }
     if (gameMode != 0 && gameMode != 5) {
         return;
     }
@@ -432,6 +437,9 @@ void CStateGameplay::MainStep() {
     case 0:
     case 5:
         UpdateNormal();
+        break;
+    case 1:
+        UpdateTeamPK();
         break;
     default:
         // No frame step for this mode yet (temporary): leave as a room without players does.
@@ -767,6 +775,7 @@ void CStateGameplay::Leave() {
         m_motionLoader.join();
         m_motionLoaderStarted = false;
     }
+    LeaveModes();
     if (g_pClientConfig != nullptr) {
         if (playSubMode == 3 || playSubMode == 4) {
             g_pClientConfig->BindUserKeys();

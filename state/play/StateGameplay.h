@@ -206,6 +206,85 @@ public:
     std::unique_ptr<CPasFile> danceSet;
     CDelegateList delegates;
 
+    // ---- the male-against-female team mode (game mode 1)
+    struct TeamSwap {
+        int32_t leaving = -1;  // slot walking back to the side, -1: no walk
+        int32_t entering = -1; // slot walking to its team's centre
+        float leavingTo[3] = {};
+        float enteringTo[3] = {};
+        float leavingFacing = 0;
+        float enteringFacing = 0;
+    };
+    void ResetTeamState();
+    void LoadTeamRounds();
+    void LoadTeamGameResources();
+    void UpdateTeamPK();
+    void OnTeamJudge(uint32_t grade);
+    void OnTeamDanceStep();
+    void CheckTeamDeath();
+    void CheckTeamGameOver();
+    void EndTeamRound();
+    void SendTeamRoundDone();
+    void StartNextTeamRound();
+    void StepTeamSwaps();
+    void BeginTeamResult();
+    void UpdateTeamResultAnim();
+    void RefreshTeamScoreboard();
+    void UpdateTeamDancers();
+    void RenderTeam();
+    void FreeTeamData();
+    bool CanTeamPlayerAct(uint8_t place) const;
+    void SendTeamCheer(uint8_t key);
+    void SendTeamWalkStart(uint8_t direction);
+    void SendTeamWalkStop();
+    // Team and couple messages; true when the mode took the message.
+    bool OnModeMessage(CMsg& msg);
+    void OnTeamScoreAck(CMsg& msg);
+    void OnTeamStartAck(CMsg& msg);
+    void OnTeamPlayerLeftAck(CMsg& msg);
+    void OnTeamPlayerOutAck(CMsg& msg);
+    void OnTeamRoundAck(CMsg& msg);
+    void OnTeamCheerAck(CMsg& msg);
+    void OnTeamWalkAck(CMsg& msg);
+    void OnTeamResultAck(CMsg& msg);
+    // What every mode frees when the state leaves.
+    void LeaveModes();
+
+    std::vector<CNoteController*> roundNotes;
+    std::vector<std::unique_ptr<CPasFile>> roundDances;
+    std::vector<uint16_t> roundSongs;
+    int32_t roundCount = -1;
+    int32_t round = 0;
+    CDancer* fighterA = nullptr;
+    CDancer* fighterB = nullptr;
+    uint8_t teamGameOver = 0;
+    uint8_t teamOut[2] = {};
+    uint8_t ownIsFighter = 0;
+    uint8_t roundEnded = 0;
+    uint8_t roundDoneSent = 0;
+    uint8_t loadFailed = 0;
+    uint8_t endEventSent = 0;
+    uint32_t swapStart = 0;
+    TeamSwap swapA;
+    TeamSwap swapB;
+    uint32_t teamScores[kPlayers] = {}; // each slot's running team score (4015)
+    uint32_t walkStates[kPlayers] = {}; // result show: 1 to line up, 2 moving, 3 in place
+    uint32_t walkStamps[kPlayers] = {};
+    int32_t resultSpots[kPlayers] = {};
+    uint8_t waitingMarks[kPlayers] = {};
+    uint32_t teamTotal[2] = {};
+    uint8_t mvp = kNone;
+    uint32_t resultTimer = 0;
+    uint8_t turnPlateSent = 0;
+    uint8_t turnPlateShown = 0; // set by the turntable's 4026
+    int32_t turnPlateResult = -1;
+    uint8_t teamDraw = 0;
+    uint32_t poseDoneCount = 0;
+    uint8_t teamPanelArmed = 0;
+    uint8_t teamPanelState = 0; // 0 closed, 1 open
+    uint32_t teamPanelTime = 0;
+    uint8_t teamDancersPrimed = 0;
+
 private:
     struct Controls;
     struct Walk {
