@@ -595,7 +595,7 @@ void CStateGameplay::ShowResults() {
         resultsShown = 1;
         missionDone = CheckLevelMission() ? 1 : 0;
         resultsDialog =
-            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, cookyCount);
         resultsDialog->SetSpectator(spectator != 0);
         if (spectator != 0 && g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayBgm(-1, 1);
@@ -703,7 +703,7 @@ void CStateGameplay::RunResultSteps() {
         resultStep = 0;
         missionDone = CheckLevelMission() ? 1 : 0;
         resultsDialog =
-            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, cookyCount);
         resultsDialog->SetSpectator(spectator != 0);
         if (m_ui->win2 != nullptr) {
             m_ui->win2->SetVisible(false);
@@ -809,7 +809,7 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
     if (OnModeMessage(msg)) {
         return;
     }
-    if (gameMode != 0 && gameMode != 5) {
+    if (gameMode != 0 && gameMode != 5 && gameMode != 6) {
         return; // no handlers for this mode yet (temporary)
     }
     switch (msg.GetID()) {

@@ -1254,4 +1254,8 @@ void CStateGameplay::LeaveModes() {
     if (gameMode == 1) {
         FreeTeamData();
     }
+    if (gameMode == 6) {
+        // Later cameras are no pet view.
+        CameraLowerView = 0;
+    }
 }

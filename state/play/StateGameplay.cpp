@@ -95,6 +95,9 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
     board = play::ComputeBoard(play::BoardInput{});
     ResetTeamState();
+    if (gameMode == 6) {
+        InitPetDance();
+    }
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
     }
@@ -252,6 +255,8 @@ void CStateGameplay::MotionLoaderEntry(CStateGameplay* self) {
     try {
         if (self->gameMode == 0 || self->gameMode == 2 || self->gameMode == 5) {
             self->LoadDanceSet();
+        } else if (self->gameMode == 6) {
+            self->LoadPetDance();
         }
     } catch (const CZorException& e) {
         SetLoadError(e.what());
@@ -316,7 +321,7 @@ void CStateGameplay::Render() {
         RenderTeam();
         return;
     }
-    if (gameMode != 0 && gameMode != 5) {
+    if (gameMode != 0 && gameMode != 5 && gameMode != 6) {
         return;
     }
     if (playPhase == 0) {
@@ -441,6 +446,9 @@ void CStateGameplay::MainStep() {
     case 1:
         UpdateTeamPK();
         break;
+    case 6:
+        UpdatePet();
+        break;
     default:
         // No frame step for this mode yet (temporary): leave as a room without players does.
         if (playPhase == 0) {
@@ -483,6 +491,8 @@ void CStateGameplay::RunSongPanel() {
                    (logo == nullptr || !logo->IsVisible());
         } else if (playSubMode == 4) {
             open = Controls::EffectOver("TransDrum2");
+        } else if (gameMode == 6) {
+            open = Controls::EffectOver("TransPetLogo7");
         } else {
             open = m_panelArmed[1] != 0;
         }
@@ -631,6 +641,9 @@ void CStateGameplay::Countdown() {
         intro = std::max<uint32_t>(intro, spectator != 0 ? 6200 : 800);
     }
     if (playSubMode == 3) {
+        intro = std::max<uint32_t>(intro, 5000);
+    }
+    if (gameMode == 6) {
         intro = std::max<uint32_t>(intro, 5000);
     }
     if (elapsed < intro) {

@@ -285,6 +285,18 @@ public:
     uint32_t teamPanelTime = 0;
     uint8_t teamDancersPrimed = 0;
 
+    // ---- the pet dance mode (game mode 6)
+    void InitPetDance();
+    // On the dance-motion loader thread.
+    void LoadPetDance();
+    void CreatePetDancers();
+    void OnPetCookyNote(int32_t* unused);
+    void UpdatePet();
+
+    uint8_t cookyCount = 0; // wraps after 255
+    uint8_t cookyLevel = 0;
+    int32_t petIntroStep = -1;
+
 private:
     struct Controls;
     struct Walk {
