@@ -472,7 +472,7 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
 }
 
 void CStateGameplay::CheckDeathsByMode() {
-    if (gameMode == 0 || gameMode == 5 || gameMode == 6) {
+    if (gameMode == 0 || gameMode == 2 || gameMode == 5 || gameMode == 6) {
         CheckDeaths();
     }
 }
@@ -610,6 +610,11 @@ void CStateGameplay::ShowResults() {
 }
 
 void CStateGameplay::RunResultSteps() {
+    if (gameMode == 2) {
+        UpdateCoupleEnding();
+        UpdateLoverTest();
+        return;
+    }
     switch (resultStep) {
     case 1:
         if (spectator != 0 && g_pSoundMgr != nullptr) {
@@ -809,8 +814,8 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
     if (OnModeMessage(msg)) {
         return;
     }
-    if (gameMode != 0 && gameMode != 5 && gameMode != 6) {
-        return; // no handlers for this mode yet (temporary)
+    if (gameMode != 0 && gameMode != 2 && gameMode != 5 && gameMode != 6) {
+        return;
     }
     switch (msg.GetID()) {
     case 2030:

@@ -96,6 +96,8 @@ void CStateGameplay::LoadPlayResources() {
     }
     if (gameMode == 6) {
         CreatePetDancers();
+    } else if (gameMode == 2) {
+        CreateCoupleDancers();
     } else {
         CreateDancers();
     }

@@ -951,6 +951,22 @@ void CStateGameplay::FreeTeamData() {
 // ---- messages
 
 bool CStateGameplay::OnModeMessage(CMsg& msg) {
+    if (gameMode == 2) {
+        switch (msg.GetID()) {
+        case 3007:
+            OnCouplePlayerLeft(msg);
+            RefreshScoreboard();
+            return true;
+        case 4018:
+            OnCoupleResultAck(msg);
+            return true;
+        case 4028:
+            OnCoupleStartAck(msg);
+            return true;
+        default:
+            return false; // the normal handlers
+        }
+    }
     if (gameMode != 1) {
         return false;
     }
@@ -1253,6 +1269,9 @@ void CStateGameplay::OnTeamRoundAck(CMsg& msg) {
 void CStateGameplay::LeaveModes() {
     if (gameMode == 1) {
         FreeTeamData();
+    }
+    if (gameMode == 2) {
+        LeaveCouple();
     }
     if (gameMode == 6) {
         // Later cameras are no pet view.

@@ -32,7 +32,10 @@
 #include "state/play/GameplayControls.h"
 #include "state/play/Replay.h"
 #include "state/play/StatisticDlg.h"
+#include "state/dialog/PhotoFrameDlg.h"
+#include "system/BillboardAnim.h"
 #include "system/Camera.h"
+#include "system/Eft3DMgr.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -97,6 +100,9 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     ResetTeamState();
     if (gameMode == 6) {
         InitPetDance();
+    }
+    if (gameMode == 2) {
+        InitCouple();
     }
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
@@ -321,7 +327,7 @@ void CStateGameplay::Render() {
         RenderTeam();
         return;
     }
-    if (gameMode != 0 && gameMode != 5 && gameMode != 6) {
+    if (gameMode != 0 && gameMode != 2 && gameMode != 5 && gameMode != 6) {
         return;
     }
     if (playPhase == 0) {
@@ -340,7 +346,7 @@ void CStateGameplay::Render() {
         } else if (i < playerCount) {
             d = dancers[i];
         }
-        if (d == nullptr || d->resting != 0) {
+        if (d == nullptr || d->resting != 0 || (gameMode == 2 && trailsHidden != 0 && !view)) {
             continue;
         }
         for (int side = 0; side < 2; ++side) {
@@ -449,8 +455,11 @@ void CStateGameplay::MainStep() {
     case 6:
         UpdatePet();
         break;
+    case 2:
+        UpdateCouple();
+        break;
     default:
-        // No frame step for this mode yet (temporary): leave as a room without players does.
+        // Modes 3 and 4 never reach play: such a room leaves as a room without players does.
         if (playPhase == 0) {
             ZOR_LOG(LOG_WARNING, "CStateGameplay::MainStep", "No play for game mode %u", gameMode);
             if (WaitLoading() != 0) {
@@ -591,7 +600,10 @@ void CStateGameplay::UpdateNormal() {
     if (replayViewStarted == 0) {
         RefreshScoreboard();
         CheckDeathsByMode();
-        if (teamRoom == 0) {
+        if (gameMode == 2) {
+            UpdateHearts();
+            AnimateHearts();
+        } else if (teamRoom == 0) {
             UpdateLeaderSpot();
         } else {
             UpdateTeamSpots();

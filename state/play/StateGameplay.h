@@ -6,10 +6,10 @@
 // others' reports (4015); ends with the closing dances and the results dialog, which 4018
 // fills while the recorded song plays behind it; and goes back to the room.
 //
-// Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here. LIMITATIONS: modes
-// 1, 2 and 6 have no frame step yet and leave at the first frame as a room without players
-// does; sub-mode 2 plays as sub-mode 0 (no tick-map exchange); the item battle's items,
-// ShowTime's displays and the chat panel are not drawn.
+// Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here; the team (1), couple
+// (2) and pet (6) modes in their own files. LIMITATIONS: sub-mode 2 plays as sub-mode 0 (no
+// tick-map exchange); the item battle's items, ShowTime's displays and the chat panel are
+// not drawn; the team and couple modes have no replay view of their own after the results.
 #pragma once
 
 #include <atomic>
@@ -27,7 +27,10 @@
 #include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
 
+class CBillboardAnim;
 class CBillboardSet;
+class CEft3DHandle;
+class CPhotoFrameDlg;
 class CCamera;
 class CDancer;
 class CExprPicker;
@@ -296,6 +299,74 @@ public:
     uint8_t cookyCount = 0; // wraps after 255
     uint8_t cookyLevel = 0;
     int32_t petIntroStep = -1;
+
+    // ---- the couple mode (game mode 2)
+    struct CoupleHearts {
+        std::unique_ptr<CBillboardAnim> big;
+        std::unique_ptr<CBillboardAnim> inner;
+        std::unique_ptr<CBillboardAnim> small[42]; // 0 tip, 1-20 left, 21-40 right, 41 middle
+        uint32_t chaseStyle = 0;
+        uint32_t chaseTick[2] = {};
+        uint32_t chaseIndex[2] = {1, 1};
+        uint32_t chaseLimit[2] = {};
+        int32_t litLeft = 0;
+        int32_t litRight = 0;
+        uint8_t tipRecorded = 0;
+        uint8_t middleRecorded = 0;
+    };
+    void InitCouple();
+    void CreateCoupleDancers();
+    void UpdateCouple();
+    void OnCoupleStartAck(CMsg& msg);
+    void OnCoupleCameraChange(uintptr_t, uintptr_t, uintptr_t);
+    void OnCouplePlayerLeft(CMsg& msg);
+    void OnCoupleResultAck(CMsg& msg);
+    void LeaveCouple();
+    void RecordDancerPose(uint32_t time, uint8_t slot, uint8_t category, uint8_t index);
+    void GreetCouple(int couple);
+    void CreateHearts(int couple);
+    void UpdateHearts();
+    void AnimateHearts();
+    void ReleaseHeartBillboards();
+    void UpdateCoupleEnding();
+    void UpdateLoverTest();
+    void OnPhotoCameraEnd(uintptr_t, uintptr_t, uintptr_t);
+    float GetCouplePerfectRate(uint8_t a, uint8_t b) const;
+    void HideCoupleDancer(uint8_t slot);
+    void PlaceCoupleOnShowSpot(uint8_t a, uint8_t b);
+    // The couple photo into "screensave" (false: no photo).
+    bool TakeCouplePhoto();
+
+    uint8_t couples[3][2] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone}};
+    uint8_t coupleCount = 0;
+    uint8_t firstOfTeam[3] = {kNone, kNone, kNone};
+    uint8_t layoutFailed = 0;
+    uint32_t noteCount = 0;
+    uint8_t noteTier = 255;
+    uint8_t trailsHidden = 0;
+    uint32_t introCameraCount = 0;
+    CoupleHearts hearts[3];
+    std::vector<uint32_t> winkPictures;
+    uint8_t frontCouple = 0;
+    uint8_t swapActive = 0;
+    uint8_t swapSlots[6] = {};
+    float swapTargets[6][3] = {};
+    uint32_t testStep = 0;
+    uint8_t testCouple = 0;
+    uint32_t testTime = 0;
+    uint32_t poseTime = 0;
+    uint8_t useLoverCamera = 0;
+    int32_t poseRollCouple = -1;
+    uint32_t poseIndex = 0;
+    float testRate = 0;
+    std::unique_ptr<CEft3DHandle> fireworks;
+    CPhotoFrameDlg* photoFrame = nullptr;
+    int32_t photoFrameStyle = -1;
+    uint8_t endingDone = 0; // bits of the dancers whose reaction has ended
+    uint32_t photosTaken = 0;
+    std::unique_ptr<CCamera> showCamera;
+    std::unique_ptr<CCamera> photoCamera;
+    std::unique_ptr<CCamera> loverCamera;
 
 private:
     struct Controls;
