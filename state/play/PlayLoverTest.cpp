@@ -1,8 +1,6 @@
 // The couple mode's end: every dancer's reaction to its couple's rate, then the lover test
 // (each couple on the show spot with its pose, the photo of a couple that did well) and the
 // results dialog.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "ZorUIMgr.h"
@@ -84,19 +82,9 @@ void CStateGameplay::PlaceCoupleOnShowSpot(uint8_t a, uint8_t b) {
 }
 
 bool CStateGameplay::TakeCouplePhoto() {
-    // The Print Screen key's folder step: made when missing; a plain file of that name
-    // takes no photo.
-    struct stat st {};
-    if (stat("screensave", &st) != 0) {
-        mkdir("screensave", 0755);
-    }
-    if (stat("screensave", &st) != 0 || !S_ISDIR(st.st_mode)) {
-        ZOR_LOG(LOG_WARNING, "CStateGameplay::TakeCouplePhoto",
-                "\"screensave\" is not a folder: no photo");
+    // The Print Screen key's own step: a missing folder is made first.
+    if (!SaveToScreensave()) {
         return false;
-    }
-    if (g_pGameMgr != nullptr) {
-        g_pGameMgr->SaveScreenshot("screensave/", ".bmp");
     }
     ++photosTaken;
     return true;
