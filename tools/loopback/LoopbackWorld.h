@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -121,6 +122,8 @@ private:
     void ToChannel(const CMsg& msg, ConnId except = 0);
     // The replies of a song played in a room (WorldPlay.cpp).
     void AttachPlay();
+    // The replies of team and couple rooms (WorldModes.cpp).
+    void AttachModes();
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
     // A song starts in the live room: its running scores begin at zero.
@@ -135,4 +138,5 @@ private:
     std::vector<int> m_scripts; // index into m_world.rooms per live room, -1 none
     std::map<ConnId, Session> m_sessions;
     std::map<int, std::shared_ptr<PlayScores>> m_plays; // by live room
+    std::map<int, std::array<uint8_t, 6>> m_coupleWinners; // the last 4042, by live room
 };
