@@ -26,6 +26,7 @@
 #include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
+#include "system/LogMgr.h"
 #include "system/MotionLibrary.h"
 #include "system/Random.h"
 #include "system/RenderQueue.h"
@@ -399,6 +400,13 @@ void CStateGameplay::OnTeamResultAck(CMsg& msg) {
     layout.moveUp = playSubMode == 3;
     if (!ReadResults(msg, layout, &rows)) {
         return;
+    }
+    for (const ResultRow& row : rows) {
+        if (row.place >= kPlayers) {
+            ZOR_LOG(LOG_WARNING, "CStateGameplay::OnTeamResultAck", "place %u past the players",
+                    row.place);
+            return;
+        }
     }
     if (room != nullptr) {
         room->gameStarted = 0;
