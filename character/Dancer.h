@@ -81,6 +81,7 @@ public:
     void CheckWalkTarget(const D3DXVECTOR3& target);
     void UpdateWalk();
     void SetFacing(int32_t direction);
+    void SetFacingDegrees(float degrees) { m_facing = degrees; }
     void ResetOffset();
     // Holds x and z inside the bounds of the room's scene (rows 0 to 26; other scene
     // numbers hold nothing).

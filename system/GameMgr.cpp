@@ -19,6 +19,7 @@
 #include "system/GlowFilter.h"
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
+#include "system/LogMgr.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
@@ -171,15 +172,24 @@ void CGameMgr::Draw() {
     render->EndScene();
 
     if (g_pInputMgr->IsKeyPressed(kKeyPrintScreen)) {
-        struct stat st {};
-        if (stat("screensave", &st) != 0) {
-            mkdir("screensave", 0755);
-        }
-        // A plain file named "screensave" suppresses screenshots.
-        if (stat("screensave", &st) == 0 && S_ISDIR(st.st_mode)) {
-            SaveScreenshot("screensave/", ".bmp");
-        }
+        SaveToScreensave();
     }
+}
+
+bool SaveToScreensave() {
+    struct stat st {};
+    if (stat("screensave", &st) != 0) {
+        mkdir("screensave", 0755);
+    }
+    // A plain file named "screensave" suppresses screenshots.
+    if (stat("screensave", &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ZOR_LOG(LOG_WARNING, "SaveToScreensave", "\"screensave\" is not a folder: no screenshot");
+        return false;
+    }
+    if (g_pGameMgr != nullptr) {
+        g_pGameMgr->SaveScreenshot("screensave/", ".bmp");
+    }
+    return true;
 }
 
 void CGameMgr::SaveScreenshot(const char* folder, const char* extension) {

@@ -57,3 +57,7 @@ private:
 };
 
 extern IGameMgr* g_pGameMgr;
+
+// A screenshot into the folder "screensave", made when missing (Print Screen and the couple
+// photo); false, logged, when a plain file holds that name.
+bool SaveToScreensave();

@@ -85,6 +85,9 @@ void CStateGameplay::OnJudge(JudgeReport* report) {
     const uint32_t grade = report->grade;
     gradeLog.push_back(static_cast<uint8_t>(grade - 1));
     const int32_t hpBefore = ownDancer != nullptr ? ownDancer->hp : 0;
+    if (gameMode == 1) {
+        OnTeamJudge(grade);
+    }
     if (gameMode == 0 || gameMode == 2 || gameMode == 5 || gameMode == 6) {
         if (showTime == 0) {
             OnGradeLife(grade);
@@ -470,7 +473,7 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
 }
 
 void CStateGameplay::CheckDeathsByMode() {
-    if (gameMode == 0 || gameMode == 5 || gameMode == 6) {
+    if (gameMode == 0 || gameMode == 2 || gameMode == 5 || gameMode == 6) {
         CheckDeaths();
     }
 }
@@ -593,7 +596,7 @@ void CStateGameplay::ShowResults() {
         resultsShown = 1;
         missionDone = CheckLevelMission() ? 1 : 0;
         resultsDialog =
-            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, cookyCount);
         resultsDialog->SetSpectator(spectator != 0);
         if (spectator != 0 && g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayBgm(-1, 1);
@@ -608,6 +611,11 @@ void CStateGameplay::ShowResults() {
 }
 
 void CStateGameplay::RunResultSteps() {
+    if (gameMode == 2) {
+        UpdateCoupleEnding();
+        UpdateLoverTest();
+        return;
+    }
     switch (resultStep) {
     case 1:
         if (spectator != 0 && g_pSoundMgr != nullptr) {
@@ -701,7 +709,7 @@ void CStateGameplay::RunResultSteps() {
         resultStep = 0;
         missionDone = CheckLevelMission() ? 1 : 0;
         resultsDialog =
-            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, petDanceByte);
+            new CStatisticDlg(static_cast<uint8_t>(gameMode), missionDone, cookyCount);
         resultsDialog->SetSpectator(spectator != 0);
         if (m_ui->win2 != nullptr) {
             m_ui->win2->SetVisible(false);
@@ -804,8 +812,11 @@ void CStateGameplay::RefreshLookers() {
 // ---- messages
 
 void CStateGameplay::OnNetMessage(CMsg& msg) {
-    if (gameMode != 0 && gameMode != 5) {
-        return; // no handlers for this mode yet (temporary)
+    if (OnModeMessage(msg)) {
+        return;
+    }
+    if (gameMode != 0 && gameMode != 2 && gameMode != 5 && gameMode != 6) {
+        return;
     }
     switch (msg.GetID()) {
     case 2030:

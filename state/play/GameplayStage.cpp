@@ -94,7 +94,13 @@ void CStateGameplay::LoadPlayResources() {
     for (int32_t r = static_cast<int32_t>(playerCount) - 2; r >= 0; --r) {
         rankingOrder.push_back(r);
     }
-    CreateDancers();
+    if (gameMode == 6) {
+        CreatePetDancers();
+    } else if (gameMode == 2) {
+        CreateCoupleDancers();
+    } else {
+        CreateDancers();
+    }
     for (CDancer* d : dancers) {
         if (d != nullptr) {
             d->LoadRoutines();

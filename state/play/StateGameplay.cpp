@@ -32,7 +32,10 @@
 #include "state/play/GameplayControls.h"
 #include "state/play/Replay.h"
 #include "state/play/StatisticDlg.h"
+#include "state/dialog/PhotoFrameDlg.h"
+#include "system/BillboardAnim.h"
 #include "system/Camera.h"
+#include "system/Eft3DMgr.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -94,6 +97,13 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     }
     delegates.Append(MakeMemberDelegate(this, &CStateGameplay::ShowMilestoneAnimation));
     board = play::ComputeBoard(play::BoardInput{});
+    ResetTeamState();
+    if (gameMode == 6) {
+        InitPetDance();
+    }
+    if (gameMode == 2) {
+        InitCouple();
+    }
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
     }
@@ -255,6 +265,8 @@ void CStateGameplay::MotionLoaderEntry(CStateGameplay* self) {
     try {
         if (self->gameMode == 0 || self->gameMode == 2 || self->gameMode == 5) {
             self->LoadDanceSet();
+        } else if (self->gameMode == 6) {
+            self->LoadPetDance();
         }
     } catch (const CZorException& e) {
         SetLoadError(e.what());
@@ -315,7 +327,11 @@ void CStateGameplay::Render() {
     if (stageScene != nullptr) {
         stageScene->Render();
     }
-    if (gameMode != 0 && gameMode != 5) {
+    if (gameMode == 1) {
+        RenderTeam();
+        return;
+    }
+    if (gameMode != 0 && gameMode != 2 && gameMode != 5 && gameMode != 6) {
         return;
     }
     if (playPhase == 0) {
@@ -334,7 +350,7 @@ void CStateGameplay::Render() {
         } else if (i < playerCount) {
             d = dancers[i];
         }
-        if (d == nullptr || d->resting != 0) {
+        if (d == nullptr || d->resting != 0 || (gameMode == 2 && trailsHidden != 0 && !view)) {
             continue;
         }
         for (int side = 0; side < 2; ++side) {
@@ -438,8 +454,17 @@ void CStateGameplay::MainStep() {
     case 5:
         UpdateNormal();
         break;
+    case 1:
+        UpdateTeamPK();
+        break;
+    case 6:
+        UpdatePet();
+        break;
+    case 2:
+        UpdateCouple();
+        break;
     default:
-        // No frame step for this mode yet (temporary): leave as a room without players does.
+        // Modes 3 and 4 never reach play: such a room leaves as a room without players does.
         if (playPhase == 0) {
             ZOR_LOG(LOG_WARNING, "CStateGameplay::MainStep", "No play for game mode %u", gameMode);
             if (WaitLoading() != 0) {
@@ -480,6 +505,8 @@ void CStateGameplay::RunSongPanel() {
                    (logo == nullptr || !logo->IsVisible());
         } else if (playSubMode == 4) {
             open = Controls::EffectOver("TransDrum2");
+        } else if (gameMode == 6) {
+            open = Controls::EffectOver("TransPetLogo7");
         } else {
             open = m_panelArmed[1] != 0;
         }
@@ -582,7 +609,10 @@ void CStateGameplay::UpdateNormal() {
     if (replayViewStarted == 0) {
         RefreshScoreboard();
         CheckDeathsByMode();
-        if (teamRoom == 0) {
+        if (gameMode == 2) {
+            UpdateHearts();
+            AnimateHearts();
+        } else if (teamRoom == 0) {
             UpdateLeaderSpot();
         } else {
             UpdateTeamSpots();
@@ -632,6 +662,9 @@ void CStateGameplay::Countdown() {
         intro = std::max<uint32_t>(intro, spectator != 0 ? 6200 : 800);
     }
     if (playSubMode == 3) {
+        intro = std::max<uint32_t>(intro, 5000);
+    }
+    if (gameMode == 6) {
         intro = std::max<uint32_t>(intro, 5000);
     }
     if (elapsed < intro) {
@@ -781,6 +814,7 @@ void CStateGameplay::Leave() {
         m_motionLoader.join();
         m_motionLoaderStarted = false;
     }
+    LeaveModes();
     if (g_pClientConfig != nullptr) {
         if (playSubMode == 3 || playSubMode == 4) {
             g_pClientConfig->BindUserKeys();

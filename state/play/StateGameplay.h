@@ -6,9 +6,9 @@
 // others' reports (4015); ends with the closing dances and the results dialog, which 4018
 // fills while the recorded song plays behind it; and goes back to the room.
 //
-// Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here. LIMITATIONS: modes
-// 1, 2 and 6 have no frame step yet and leave at the first frame as a room without players
-// does.
+// Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here; the team (1), couple
+// (2) and pet (6) modes in their own files. LIMITATIONS: the team and couple modes have no
+// replay view of their own after the results.
 #pragma once
 
 #include <atomic>
@@ -30,7 +30,10 @@
 #include "state/play/TurnPlateDlg.h"
 #include "state/play/ScoreReport.h"
 
+class CBillboardAnim;
 class CBillboardSet;
+class CEft3DHandle;
+class CPhotoFrameDlg;
 class CCamera;
 class CDancer;
 class CExprPicker;
@@ -208,6 +211,165 @@ public:
     CStatisticDlg* resultsDialog = nullptr;
     std::unique_ptr<CPasFile> danceSet;
     CDelegateList delegates;
+
+    // ---- the male-against-female team mode (game mode 1)
+    struct TeamSwap {
+        int32_t leaving = -1;  // slot walking back to the side, -1: no walk
+        int32_t entering = -1; // slot walking to its team's centre
+        float leavingTo[3] = {};
+        float enteringTo[3] = {};
+        float leavingFacing = 0;
+        float enteringFacing = 0;
+    };
+    void ResetTeamState();
+    void LoadTeamRounds();
+    void LoadTeamGameResources();
+    void UpdateTeamPK();
+    void OnTeamJudge(uint32_t grade);
+    void OnTeamDanceStep();
+    void CheckTeamDeath();
+    void CheckTeamGameOver();
+    void EndTeamRound();
+    void SendTeamRoundDone();
+    void StartNextTeamRound();
+    void StepTeamSwaps();
+    void BeginTeamResult();
+    void UpdateTeamResultAnim();
+    void RefreshTeamScoreboard();
+    void UpdateTeamDancers();
+    void RenderTeam();
+    void FreeTeamData();
+    bool CanTeamPlayerAct(uint8_t place) const;
+    void SendTeamCheer(uint8_t key);
+    void SendTeamWalkStart(uint8_t direction);
+    void SendTeamWalkStop();
+    // Team and couple messages; true when the mode took the message.
+    bool OnModeMessage(CMsg& msg);
+    void OnTeamScoreAck(CMsg& msg);
+    void OnTeamStartAck(CMsg& msg);
+    void OnTeamPlayerLeftAck(CMsg& msg);
+    void OnTeamPlayerOutAck(CMsg& msg);
+    void OnTeamRoundAck(CMsg& msg);
+    void OnTeamCheerAck(CMsg& msg);
+    void OnTeamWalkAck(CMsg& msg);
+    void OnTeamResultAck(CMsg& msg);
+    // What every mode frees when the state leaves.
+    void LeaveModes();
+
+    std::vector<CNoteController*> roundNotes;
+    std::vector<std::unique_ptr<CPasFile>> roundDances;
+    std::vector<uint16_t> roundSongs;
+    int32_t roundCount = -1;
+    int32_t round = 0;
+    CDancer* fighterA = nullptr;
+    CDancer* fighterB = nullptr;
+    uint8_t teamGameOver = 0;
+    uint8_t teamOut[2] = {};
+    uint8_t ownIsFighter = 0;
+    uint8_t roundEnded = 0;
+    uint8_t roundDoneSent = 0;
+    uint8_t loadFailed = 0;
+    uint8_t endEventSent = 0;
+    uint32_t swapStart = 0;
+    TeamSwap swapA;
+    TeamSwap swapB;
+    uint32_t teamScores[kPlayers] = {}; // each slot's running team score (4015)
+    uint32_t walkStates[kPlayers] = {}; // result show: 1 to line up, 2 moving, 3 in place
+    uint32_t walkStamps[kPlayers] = {};
+    int32_t resultSpots[kPlayers] = {};
+    uint8_t waitingMarks[kPlayers] = {};
+    uint32_t teamTotal[2] = {};
+    uint8_t mvp = kNone;
+    uint32_t resultTimer = 0;
+    uint8_t turnPlateSent = 0;
+    uint8_t turnPlateShown = 0; // set by the turntable's 4026
+    int32_t turnPlateResult = -1;
+    uint8_t teamDraw = 0;
+    uint32_t poseDoneCount = 0;
+    uint8_t teamPanelArmed = 0;
+    uint8_t teamPanelState = 0; // 0 closed, 1 open
+    uint32_t teamPanelTime = 0;
+    uint8_t teamDancersPrimed = 0;
+
+    // ---- the pet dance mode (game mode 6)
+    void InitPetDance();
+    // On the dance-motion loader thread.
+    void LoadPetDance();
+    void CreatePetDancers();
+    void OnPetCookyNote(int32_t* unused);
+    void UpdatePet();
+
+    uint8_t cookyCount = 0; // wraps after 255
+    uint8_t cookyLevel = 0;
+    int32_t petIntroStep = -1;
+
+    // ---- the couple mode (game mode 2)
+    struct CoupleHearts {
+        std::unique_ptr<CBillboardAnim> big;
+        std::unique_ptr<CBillboardAnim> inner;
+        std::unique_ptr<CBillboardAnim> small[42]; // 0 tip, 1-20 left, 21-40 right, 41 middle
+        uint32_t chaseStyle = 0;
+        uint32_t chaseTick[2] = {};
+        uint32_t chaseIndex[2] = {1, 1};
+        uint32_t chaseLimit[2] = {};
+        int32_t litLeft = 0;
+        int32_t litRight = 0;
+        uint8_t tipRecorded = 0;
+        uint8_t middleRecorded = 0;
+    };
+    void InitCouple();
+    void CreateCoupleDancers();
+    void UpdateCouple();
+    void OnCoupleStartAck(CMsg& msg);
+    void OnCoupleCameraChange(uintptr_t, uintptr_t, uintptr_t);
+    void OnCouplePlayerLeft(CMsg& msg);
+    void OnCoupleResultAck(CMsg& msg);
+    void LeaveCouple();
+    void RecordDancerPose(uint32_t time, uint8_t slot, uint8_t category, uint8_t index);
+    void GreetCouple(int couple);
+    void CreateHearts(int couple);
+    void UpdateHearts();
+    void AnimateHearts();
+    void ReleaseHeartBillboards();
+    void UpdateCoupleEnding();
+    void UpdateLoverTest();
+    void OnPhotoCameraEnd(uintptr_t, uintptr_t, uintptr_t);
+    float GetCouplePerfectRate(uint8_t a, uint8_t b) const;
+    void HideCoupleDancer(uint8_t slot);
+    void PlaceCoupleOnShowSpot(uint8_t a, uint8_t b);
+    // The couple photo into "screensave" (false: no photo).
+    bool TakeCouplePhoto();
+
+    uint8_t couples[3][2] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone}};
+    uint8_t coupleCount = 0;
+    uint8_t firstOfTeam[3] = {kNone, kNone, kNone};
+    uint8_t layoutFailed = 0;
+    uint32_t noteCount = 0;
+    uint8_t noteTier = 255;
+    uint8_t trailsHidden = 0;
+    uint32_t introCameraCount = 0;
+    CoupleHearts hearts[3];
+    std::vector<uint32_t> winkPictures;
+    uint8_t frontCouple = 0;
+    uint8_t swapActive = 0;
+    uint8_t swapSlots[6] = {};
+    float swapTargets[6][3] = {};
+    uint32_t testStep = 0;
+    uint8_t testCouple = 0;
+    uint32_t testTime = 0;
+    uint32_t poseTime = 0;
+    uint8_t useLoverCamera = 0;
+    int32_t poseRollCouple = -1;
+    uint32_t poseIndex = 0;
+    float testRate = 0;
+    std::unique_ptr<CEft3DHandle> fireworks;
+    CPhotoFrameDlg* photoFrame = nullptr;
+    int32_t photoFrameStyle = -1;
+    uint8_t endingDone = 0; // bits of the dancers whose reaction has ended
+    uint32_t photosTaken = 0;
+    std::unique_ptr<CCamera> showCamera;
+    std::unique_ptr<CCamera> photoCamera;
+    std::unique_ptr<CCamera> loverCamera;
 
 private:
     struct Controls;

@@ -47,7 +47,8 @@ SongRecord HarnessSong() {
 
 } // namespace
 
-PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace) : m_playerCount(playerCount) {
+PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& moreFiles)
+    : m_playerCount(playerCount) {
     plat::SetClockSource(&clock);
     timer = std::make_unique<CHiResTimer>();
     localTime = new FakeLocalTime;
@@ -76,6 +77,9 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace) : m_playerCount(play
     CArcWriter writer(keys);
     const std::vector<uint8_t> dps = scenekit::BuildPasFile(dance);
     writer.AddData("Dance\\vktm0001.dps", std::string(dps.begin(), dps.end()));
+    for (const auto& [name, bytes] : moreFiles) {
+        writer.AddData(name, std::string(bytes.begin(), bytes.end()));
+    }
     EXPECT_TRUE(writer.Write("Datas", error)) << error;
     CArcFile::StartArc("Datas");
 

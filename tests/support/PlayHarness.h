@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "data/PlayerInfo.h"
@@ -43,7 +45,9 @@ public:
     // (header 4: 500 ms a measure, 2000 ms a step).
     static constexpr int kNotes = 32;
 
-    explicit PlayHarness(int players, uint8_t ownPlace = 0);
+    // Further files of the archive "Datas" (name, bytes), e.g. a pet routine.
+    using ArcFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    explicit PlayHarness(int players, uint8_t ownPlace = 0, const ArcFiles& moreFiles = {});
     ~PlayHarness();
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;

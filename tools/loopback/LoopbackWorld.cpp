@@ -602,6 +602,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachLobbyUsers();
     AttachRoom(server);
     AttachPlay();
+    AttachModes();
     AttachCompanion(server);
     AttachCommunity(server);
     AttachPets(server);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,6 +124,8 @@ private:
     void AttachPlay();
     // The pet dialog's list (WorldPets.cpp).
     void AttachPets(CLoopbackServer& server);
+    // The replies of team and couple rooms (WorldModes.cpp).
+    void AttachModes();
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
     // The shop's purchases and bills (WorldLedger.cpp); LedgerDrop closes the connection
@@ -143,4 +146,5 @@ private:
     std::vector<int> m_scripts; // index into m_world.rooms per live room, -1 none
     std::map<ConnId, Session> m_sessions;
     std::map<int, std::shared_ptr<PlayScores>> m_plays; // by live room
+    std::map<int, std::array<uint8_t, 6>> m_coupleWinners; // the last 4042, by live room
 };

@@ -1,0 +1,240 @@
+// The pet dance mode (game mode 6): the players' pets dance a pet routine after a five-second
+// intro, and good bonus notes feed the local pet cookies. The rest is the normal frame step.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "character/Dancer.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "platform/clock/Utilix.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/play/GameplayControls.h"
+#include "state/play/PetRules.h"
+#include "state/play/StateGameplay.h"
+#include "system/BillboardSet.h"
+#include "system/CameraMgr.h"
+#include "system/File.h"
+#include "system/Kernel.h"
+#include "system/MotionLibrary.h"
+#include "system/PasFile.h"
+#include "system/RenderQueue.h"
+#include "system/UIPicMgr.h"
+#include "system/ZorException.h"
+
+void CStateGameplay::InitPetDance() {
+    cookyCount = 0;
+    cookyLevel = 0;
+    petIntroStep = -1;
+    petLoops = 0;
+    CameraLowerView = 1;
+    if (g_pRoomMgr != nullptr) {
+        petDanceByte = g_pRoomMgr->petGameByte;
+    }
+}
+
+void CStateGameplay::LoadPetDance() {
+    const char* file = play::PetRoutineFile(petDanceByte);
+    if (file == nullptr) {
+        return; // the frame step refuses the room
+    }
+    // This thread reads with its own archive selection.
+    SetCurrentArc("Datas\\PetDance.bin");
+    auto set = std::make_unique<CPasFile>();
+    set->Load(file);
+    set->BindPetMotions();
+    ClearCurrentArc();
+    danceSet = std::move(set);
+}
+
+void CStateGameplay::CreatePetDancers() {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    if (g_pUIPicMgr != nullptr) {
+        m_emptyExpression = g_pUIPicMgr->GetPicture("Expressions\\empty.an");
+    }
+    uint32_t dancerCount = 0;
+    for (int p = 0; p < kPlayers; ++p) {
+        dancerCount += room->places[p] != nullptr && room->places[p]->shownPet != nullptr ? 1 : 0;
+    }
+    const int32_t pairing = room->teamLayout;
+    const uint32_t layout = dancerCount + 6 * (room->optionWord == 1 ? 1 : 0);
+    uint8_t teamSlot[4] = {kNone, kNone, kNone, kNone};
+    uint32_t teamPlaced[4] = {};
+    uint32_t usedSlots = 0;
+    uint32_t nextEntry = 1;
+    uint8_t j = 0;
+    for (int p = 0; p < kPlayers; ++p) {
+        CPlayerInfo* player = room->places[p];
+        // A player without a shown pet has no dancer and no slot.
+        if (player == nullptr || player->shownPet == nullptr) {
+            continue;
+        }
+        SetCurrentArc("Datas\\petavatar.bin");
+        CAvatar* live = CAvatar::CreatePet(player->shownPet, 0);
+        CAvatar* kept = CAvatar::CreatePet(player->shownPet, 0);
+        const auto kind = static_cast<uint32_t>(player->shownPet->petValue);
+        if (live != nullptr && g_pMotionLibrary != nullptr) {
+            if (const CMotion* clip = g_pMotionLibrary->GetPetMotion(3, kind, 0)) {
+                live->PlayMotion(clip, 1, true, 0, 0);
+            }
+        }
+        if (p == room->ownPlace && m_ui->arrows[j] != nullptr) {
+            m_ui->arrows[j]->SetVisible(true);
+        }
+        auto* shown = new CDancer(live);
+        auto* replayDancer = new CDancer(kept);
+        dancers[j] = shown;
+        placeDancers[p] = replayDancer;
+        for (CDancer* d : {shown, replayDancer}) {
+            d->SetName(player->name);
+            d->maxHp = 1000;
+            d->hp = d->maxHp;
+            d->maxEnergy = 400;
+            d->stateValues[1] = 5;
+            d->BindHandTrails(m_locusTexture);
+            d->FindRootBones();
+            d->resting = 1;
+            d->ringLevel = player->team;
+        }
+        shown->petKind = kind;
+        shown->isListed = player->isListed;
+        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[j])) {
+            tag->SetText(shown->name);
+            tag->m_textColour = kTeamColours[player->team & 3];
+            tag->SetVisible(true);
+        }
+        if (live != nullptr) {
+            CBillboardSet* set = CBillboardSet::CreateInstance();
+            set->srcBlend = BLEND_SRCALPHA;
+            set->dstBlend = BLEND_INVSRCALPHA;
+            set->bucket = 2;
+            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
+            set->SetPosition(D3DXVECTOR3(5, 30, -5));
+            set->texture = m_emptyExpression;
+            live->AddChild(set);
+            m_expressionSets[j] = set;
+            if (g_pRenderQueue != nullptr) {
+                g_pRenderQueue->GetRoot()->AddChild(live);
+            }
+        }
+        float x = 0, z = 0;
+        bool placed = false;
+        if (pairing == 0) {
+            const uint32_t entry = p == room->masterPlace ? 0 : nextEntry++;
+            placed = play::PetLayoutPoint(layout, entry, &x, &z);
+        } else if (player->team >= 1 && player->team <= 3) {
+            const uint8_t t = player->team;
+            if (teamSlot[t] == kNone && usedSlots < play::PetTeamSlots(pairing)) {
+                teamSlot[t] = static_cast<uint8_t>(usedSlots++);
+            }
+            if (teamSlot[t] != kNone) {
+                placed = play::PetTeamPoint(pairing, teamSlot[t], teamPlaced[t]++, &x, &z);
+                shown->groupByte = teamSlot[t];
+            }
+        }
+        if (placed) {
+            for (CDancer* d : {shown, replayDancer}) {
+                d->stagePosition = D3DXVECTOR3{x, 0, z};
+            }
+        }
+        seatToDancer[p] = j++;
+    }
+}
+
+void CStateGameplay::OnPetCookyNote(int32_t*) {
+    play::Cookies c;
+    c.count = cookyCount;
+    c = play::AddCookie(c);
+    cookyCount = c.count;
+    cookyLevel = c.level;
+    Ctl2D::CCtlBase* bar = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky_Pro") : nullptr;
+    if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
+        progress->SetPos(c.filled ? 100 : c.bar);
+    }
+    const char* digits[2] = {"PetCookyNum1", "PetCookyNum2"};
+    const int32_t values[2] = {cookyLevel / 10, cookyLevel % 10};
+    for (int k = 0; k < 2; ++k) {
+        Ctl2D::CCtlBase* c2 = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(digits[k]) : nullptr;
+        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c2)) {
+            num->SetValue(values[k]);
+        }
+    }
+    if (c.filled) {
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(117, true, 0);
+        }
+        Controls::StartEffect("Cooky_EF");
+        if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
+            progress->SetPos(0);
+        }
+    }
+}
+
+void CStateGameplay::UpdatePet() {
+    if (playPhase == 0) {
+        // A pet-dance index past the routine table: the room is refused as a bad seating.
+        if (play::PetRoutineFile(petDanceByte) == nullptr) {
+            DrawLoadingImage(0, 1, 1);
+            if (WaitLoading() != 0) {
+                return;
+            }
+            CMsg msg;
+            msg.ID(4016) << uint8_t{1} << uint8_t{0} << petDanceByte;
+            Send(msg, 1);
+            playPhase = 7;
+            return;
+        }
+    }
+    if (playPhase == 7) {
+        return;
+    }
+    const uint32_t phaseBefore = playPhase;
+    if (playPhase == 3) {
+        INormalTimer* server = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
+        const uint32_t now = server != nullptr ? server->GetTime() : 0;
+        const auto e = static_cast<int32_t>(now - startTime);
+        if (e >= 0 && e < 5000) {
+            // One intro step a frame.
+            static constexpr int32_t kAfter[8] = {-1, 1000, 1025, 1075, 1125, 1175, 1225, 3000};
+            const int32_t next = petIntroStep + 1;
+            if (next <= 7 && e > kAfter[next]) {
+                petIntroStep = next;
+                char name[24];
+                if (next == 0) {
+                    std::snprintf(name, sizeof name, "TransPetLogo");
+                } else {
+                    std::snprintf(name, sizeof name, "TransPetLogo%d", next);
+                }
+                ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr,
+                            true);
+                Controls::StartEffect(name);
+                if (next == 1 && g_pSoundMgr != nullptr) {
+                    g_pSoundMgr->PlayEffect(116, true, 0);
+                }
+            }
+            return;
+        }
+    }
+    UpdateNormal();
+    if (phaseBefore == 0 && playPhase == 2) {
+        if (CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr) {
+            note->m_onMarkMode6.Append(MakeMemberDelegate(this, &CStateGameplay::OnPetCookyNote));
+        }
+    }
+    if (phaseBefore == 3 && playPhase == 4 && showTime == 0 && g_pRoomMgr != nullptr &&
+        g_pRoomMgr->ownPlace < 6) {
+        ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky") : nullptr, true);
+    }
+}

@@ -1,0 +1,196 @@
+// The couple mode: its rules as tables (seating, hearts, the lover test's pose), and whole
+// couple songs in process to the photo and the results with their winners' bytes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "character/Dancer.h"
+#include "data/RoomMgr.h"
+#include "state/dialog/PhotoFrameDlg.h"
+#include "state/play/CoupleRules.h"
+#include "state/play/StateGameplay.h"
+#include "state/play/StatisticDlg.h"
+#include "tests/support/PlayHarness.h"
+
+namespace {
+
+using test::PlayHarness;
+using play::kNoSeat;
+
+TEST(CoupleRules, Seating) {
+    struct Case {
+        const char* what;
+        uint32_t players;
+        std::vector<play::SeatPlayer> slots; // {team, male}
+        uint8_t couples[3][2];
+        bool failed;
+    };
+    const Case cases[] = {
+        // Teams 2, 2, 1, 1: team 2 takes the front slot; the man ends on seat 1.
+        {"teams 2 2 1 1", 4, {{2, 1}, {2, 0}, {1, 0}, {1, 1}}, {{1, 0}, {2, 3}, {kNoSeat, kNoSeat}}, false},
+        {"woman first keeps her seat", 2, {{0, 0}, {0, 1}}, {{0, 1}, {kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}}, false},
+        {"man first changes seats", 2, {{0, 1}, {0, 0}}, {{1, 0}, {kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}}, false},
+        // A third member of a team gets no seat; two men still sit on two seats.
+        {"third member", 4, {{1, 0}, {1, 1}, {1, 0}, {2, 1}}, {{0, 1}, {kNoSeat, 3}, {kNoSeat, kNoSeat}}, false},
+        {"two men", 4, {{1, 1}, {1, 1}, {2, 0}, {2, 1}}, {{1, 0}, {2, 3}, {kNoSeat, kNoSeat}}, false},
+        {"three players", 3, {{1, 0}, {1, 1}, {2, 0}}, {{kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}}, true},
+    };
+    for (const Case& c : cases) {
+        const play::Seating s = play::SeatCouples(c.players, c.slots);
+        EXPECT_EQ(s.failed, c.failed) << c.what;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(s.couples[k][0], c.couples[k][0]) << c.what << " couple " << k;
+            EXPECT_EQ(s.couples[k][1], c.couples[k][1]) << c.what << " couple " << k;
+        }
+    }
+}
+
+TEST(CoupleRules, HeartsAndTheBestCouple) {
+    EXPECT_EQ(play::LitHearts(0.5f), 10);
+    EXPECT_EQ(play::LitHearts(0.95f), 19);
+    EXPECT_EQ(play::LitHearts(0.96f), 20);
+    EXPECT_EQ(play::LitHearts(1.5f), 20);
+    EXPECT_EQ(play::LitHearts(0.0f), 0);
+    EXPECT_EQ(play::PerfectRate(5, 0), 0.0f) << "no notes: no rate";
+    EXPECT_FLOAT_EQ(play::PerfectRate(16, 32), 0.5f);
+    const float tie[3] = {1.2f, 1.2f, 0.5f};
+    EXPECT_EQ(play::BestCouple(tie, 3), 0) << "a tie with the front never swaps";
+    const float second[3] = {0.2f, 1.2f, 0.5f};
+    EXPECT_EQ(play::BestCouple(second, 3), 1);
+    const float none[3] = {0, 0, 0};
+    EXPECT_EQ(play::BestCouple(none, 3), -1);
+}
+
+TEST(CoupleRules, LoverTestPoses) {
+    struct Case {
+        float rate;
+        uint32_t item;
+        uint8_t tier;
+        bool pose;
+        uint8_t category;
+        int32_t index;
+        bool photo;
+    };
+    const Case cases[] = {
+        {0.7f, 0, 2, false, 0, -1, false},    {0.75f, 0, 2, true, 13, 0, false},
+        {0.8f, 0, 0, true, 13, 0, true},      {0.8f, 0, 2, true, 14, -1, true},
+        {0.9f, 0, 1, true, 14, -1, true},     {0.9f, 0, 2, true, 15, -1, true},
+        {0.98f, 0, 0, true, 14, -1, true},    {0.98f, 0, 1, true, 15, -1, true},
+        {0.98f, 0, 2, true, 16, -1, true},    {0.0f, 100892, 0, true, 37, -1, false},
+        {0.9f, 100893, 0, true, 38, -1, true}, {0.5f, 100894, 2, true, 39, -1, false},
+        {0.5f, 100100, 2, true, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        const play::LoverPose p = play::ChooseLoverPose(c.rate, c.item, c.tier, false);
+        EXPECT_EQ(p.pose, c.pose) << c.rate << " " << c.item << " " << int(c.tier);
+        EXPECT_EQ(p.category, c.category) << c.rate << " " << c.item << " " << int(c.tier);
+        EXPECT_EQ(p.index, c.index) << c.rate << " " << c.item;
+        EXPECT_EQ(p.photo, c.photo) << c.rate << " " << c.item;
+    }
+    EXPECT_TRUE(play::ChooseLoverPose(0.98f, 0, 2, false).fireworks);
+    EXPECT_TRUE(play::ChooseLoverPose(0.1f, 100893, 0, false).loverCamera);
+    EXPECT_FALSE(play::ChooseLoverPose(0.9f, 100892, 0, true).pose) << "an item, a partner out";
+    EXPECT_FLOAT_EQ(play::ChooseLoverPose(0.1f, 100893, 0, false).x[1], 12.196f);
+    EXPECT_EQ(play::ShowShift(1, 14, 1), -40.0f);
+    EXPECT_EQ(play::ShowShift(0, 16, 1), 5.0f);
+    EXPECT_EQ(play::ShowShift(1, 16, 0), 0.0f);
+    EXPECT_EQ(play::NoteTier(299), 0);
+    EXPECT_EQ(play::NoteTier(300), 1);
+    EXPECT_EQ(play::NoteTier(500), 2);
+}
+
+TEST(PhotoFrame, AnIndexOutsideTheFramesShowsNone) {
+    CPhotoFrameDlg frame(3);
+    EXPECT_EQ(frame.GetIndex(), 3);
+    EXPECT_EQ(frame.ShownWindow(), -1);
+}
+
+// Four players, teams 2, 2, 1, 1 in place order; the local player (place 0, a man) with
+// the woman of place 1.
+struct CoupleRoom {
+    CoupleRoom() : h(4) {
+        h.room.mode = 2;
+        const uint8_t teams[4] = {2, 2, 1, 1};
+        const uint8_t sexes[4] = {1, 0, 0, 1};
+        for (int p = 0; p < 4; ++p) {
+            h.players[p].team = teams[p];
+            h.players[p].sex = sexes[p];
+            h.room.placeBytesA[p] = teams[p];
+        }
+    }
+    bool Run(const std::function<bool()>& done, int limit = 8000) {
+        return h.RunUntil(
+            [&] {
+                h.normalTimer->now = h.localTime->time;
+                return done();
+            },
+            limit);
+    }
+    PlayHarness h;
+};
+
+TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
+    // Each harness works in a folder of its own, without "screensave".
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> runs[2];
+    for (auto& run : runs) {
+        CoupleRoom t;
+        ASSERT_TRUE(t.Run([&] {
+            const CStateGameplay* p = t.h.Play();
+            return p != nullptr && p->playPhase >= 2;
+        }));
+        CStateGameplay* play = t.h.Play();
+        // Team 2 (places 0, 1) sits in front, the woman (place 1) on seat 0.
+        EXPECT_EQ(play->couples[0][0], 1);
+        EXPECT_EQ(play->couples[0][1], 0);
+        EXPECT_EQ(play->couples[1][0], 2);
+        EXPECT_EQ(play->couples[1][1], 3);
+        EXPECT_EQ(play->dancers[0]->stagePosition.x, 20.0f);
+        EXPECT_EQ(play->dancers[0]->GetFacing(), 90.0f);
+        ASSERT_TRUE(t.Run([&] { return play->playPhase >= 3; }));
+        EXPECT_EQ(play->inputEnabled, 0) << "the keys are off during the greetings";
+        ASSERT_TRUE(t.Run([&] { return play->playPhase == 5; }));
+        EXPECT_EQ(play->inputEnabled, 1);
+        EXPECT_EQ(play->noteCount, static_cast<uint32_t>(PlayHarness::kNotes));
+
+        ASSERT_TRUE(t.Run([&] { return play->testStep >= 1; }));
+        EXPECT_EQ(play->trailsHidden, 1);
+        ASSERT_TRUE(t.Run([&] { return play->resultsDialog != nullptr; }));
+        EXPECT_GE(play->photosTaken, 1u) << "the own couple is photographed";
+        struct stat st {};
+        EXPECT_EQ(stat("screensave", &st), 0);
+        ASSERT_TRUE(t.Run([&] { return !t.h.Sent(4042).empty(); }));
+        const std::vector<uint8_t> winners = t.h.Sent(4042)[0].Body();
+        ASSERT_EQ(winners.size(), 6u);
+        for (int i = 4; i < 6; ++i) {
+            EXPECT_EQ(winners[i], 255) << "an empty slot never wins";
+        }
+        for (const CMsg& msg : t.h.AllSent()) {
+            run.push_back({msg.GetID(), msg.Body()});
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(CoupleSong, APlainFileNamedScreensaveTakesNoPhoto) {
+    CoupleRoom t;
+    { std::ofstream("screensave") << "x"; }
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->resultsDialog != nullptr;
+    }));
+    EXPECT_EQ(t.h.Play()->photosTaken, 0u);
+}
+
+TEST(CoupleSong, ThreePlayersAreRefused) {
+    PlayHarness h(3);
+    h.room.mode = 2;
+    ASSERT_TRUE(h.RunUntil([&] { return !h.Sent(4016).empty(); }));
+    EXPECT_EQ(h.Sent(4016)[0].Body(), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(h.Play()->playPhase, 7u);
+    EXPECT_TRUE(h.Sent(4027).empty());
+}
+
+} // namespace
