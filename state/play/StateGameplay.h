@@ -282,8 +282,6 @@ public:
     uint8_t mvp = kNone;
     uint32_t resultTimer = 0;
     uint8_t turnPlateSent = 0;
-    uint8_t turnPlateShown = 0; // set by the turntable's 4026
-    int32_t turnPlateResult = -1;
     uint8_t teamDraw = 0;
     uint32_t poseDoneCount = 0;
     uint8_t teamPanelArmed = 0;
