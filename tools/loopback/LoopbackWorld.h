@@ -123,6 +123,10 @@ private:
     void AttachPlay();
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
+    // The shop's purchases and bills (WorldLedger.cpp); LedgerDrop closes the connection
+    // when the ledger's drop line names this receipt.
+    void AttachLedger(CLoopbackServer& server);
+    bool LedgerDrop(ConnId conn, uint16_t id, bool applied);
     // A song starts in the live room: its running scores begin at zero.
     void StartScores(int room);
     struct PlayScores;

@@ -457,6 +457,30 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Num("count" + std::to_string(i), set.counts[i]);
             }
             shop.sets.push_back(set);
+        } else if (kind == "ledger") {
+            uint16_t refuse = 0;
+            int32_t result = 0;
+            std::string name;
+            l.Num("card", ledger.card);
+            l.Num("bargain", ledger.bargainCode);
+            l.Num("value", ledger.bargainValue);
+            l.Num("refuse", refuse);
+            l.Num("result", result);
+            l.Num("drop", ledger.dropId);
+            l.Num("at", ledger.dropAt);
+            l.Num("applied", ledger.dropApplied);
+            if (refuse != 0) {
+                ledger.refusals[refuse] = result;
+            }
+            l.Text("nobills", name);
+            if (!name.empty()) {
+                ledger.noBills.push_back(name);
+            }
+            name.clear();
+            l.Text("fullmail", name);
+            if (!name.empty()) {
+                ledger.fullMail.push_back(name);
+            }
         } else if (kind == "companion") {
             l.Num("config", companion.configVersion);
             l.Num("size", companion.configSize);

@@ -39,6 +39,7 @@
 //                              room's removal (2007), a channel, a speaker, a family line
 //   shop, sale, saleset, bulletin, banner: the shop catalogue and the broadcasts
 //                              (WorldShop.h)
+//   ledger key=value...        the shop's money ledger (WorldLedger.h)
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/loopback/WorldLedger.h"
 #include "tools/loopback/WorldShop.h"
 #include "tools/loopback/WorldWire.h"
 
@@ -310,6 +312,7 @@ struct World {
     std::vector<Room> rooms;
     std::vector<Notice> notices;
     Shop shop;
+    Ledger ledger; // the shop's purchases (WorldLedger.h)
     std::vector<Broadcast> broadcasts;
     Entry entry;
     // The lobby: the serverconfig.dat offered (a file zorcfg wrote, read when asked for),
