@@ -16,6 +16,7 @@
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/item/HouseCabinetDlg.h"
+#include "state/item/HouseTvDlg.h"
 #include "state/item/ItemDlg.h"
 #include "state/room/RoomUi.h"
 #include "system/File.h"
@@ -92,6 +93,9 @@ void CStateMyHouse::Initialize() {
     CMsg mail;
     mail.ID(6000) << uint8_t{1};
     commui::SendFlag(mail, 1);
+    if (previous == kReplayState) {
+        m_television = std::make_unique<CHouseTvDlg>(); // back to the list of replays
+    }
 }
 
 void CStateMyHouse::ShowLabels(const char* first, const char* second, const char* a,
@@ -160,6 +164,22 @@ void CStateMyHouse::MainStep() {
     if (StepDialog(m_mail)) {
         m_mail.reset();
     }
+    if (StepDialog(m_television)) {
+        const bool chosen = m_television->ReplayChosen();
+        m_television.reset();
+        if (chosen) {
+            if (g_pZorUIMgr != nullptr) {
+                g_pZorUIMgr->MessageBox(0, false);
+                g_pZorUIMgr->FadeOut(1000);
+            }
+            if (g_pSoundMgr != nullptr) {
+                g_pSoundMgr->StopBgm();
+            }
+            m_nextState = static_cast<int32_t>(kReplayState);
+            m_setBackground = 1;
+            m_leaving = 1;
+        }
+    }
     if (StepDialog(m_bag)) {
         m_bag.reset();
     }
@@ -197,6 +217,7 @@ void CStateMyHouse::Leave() {
 void CStateMyHouse::DeleteDialogs() {
     m_wardrobe.reset();
     m_mail.reset();
+    m_television.reset();
     m_bag.reset();
     m_password.reset();
     m_pet.reset();
@@ -225,13 +246,14 @@ void CStateMyHouse::OnNetMessage(CMsg& msg) {
 }
 
 bool CStateMyHouse::AnyDialogOpen() const {
-    return m_wardrobe || m_mail || m_bag || m_password || m_pet || m_petResult;
+    return m_wardrobe || m_mail || m_television || m_bag || m_password || m_pet || m_petResult;
 }
 
 void CStateMyHouse::OpenPasswordDialog(int32_t roomId) {
     // The dialog screen holds one layout: the password dialog takes it.
     m_wardrobe.reset();
     m_mail.reset();
+    m_television.reset();
     m_bag.reset();
     m_pet.reset();
     m_petResult.reset();
@@ -302,4 +324,8 @@ void CStateMyHouse::OnComputerClick() {}
 
 void CStateMyHouse::OnPlayerClick() {}
 
-void CStateMyHouse::OnTelevisionClick() {}
+void CStateMyHouse::OnTelevisionClick() {
+    if (!AnyDialogOpen()) {
+        m_television = std::make_unique<CHouseTvDlg>();
+    }
+}

@@ -12,6 +12,7 @@
 #include "state/community/OutsideRoomPushes.h"
 
 class CHouseCabinetDlg;
+class CHouseTvDlg;
 class CItemDlg;
 class CMailDlg;
 class CMsg;
@@ -56,6 +57,7 @@ public:
     COutsideRoomPushes& Pushes() { return m_pushes; }
     CHouseCabinetDlg* Wardrobe() const { return m_wardrobe.get(); }
     CMailDlg* Mail() const { return m_mail.get(); }
+    CHouseTvDlg* Television() const { return m_television.get(); }
     CItemDlg* Bag() const { return m_bag.get(); }
     CPasswordDlg* Password() const { return m_password.get(); }
     CPetInfoDlg* Pet() const { return m_pet.get(); }
@@ -78,6 +80,7 @@ private:
 
     std::unique_ptr<CHouseCabinetDlg> m_wardrobe;
     std::unique_ptr<CMailDlg> m_mail;
+    std::unique_ptr<CHouseTvDlg> m_television;
     std::unique_ptr<CItemDlg> m_bag;
     std::unique_ptr<CPasswordDlg> m_password;
     std::unique_ptr<CPetInfoDlg> m_pet;
