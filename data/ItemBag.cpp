@@ -1,5 +1,7 @@
 #include "data/ItemBag.h"
 
+#include <cstring>
+
 #include "data/MsgReader.h"
 #include "data/UserMgr.h"
 
@@ -21,6 +23,15 @@ CItemBag::~CItemBag() {
     }
 }
 
+void BagItemRecord::Reset() {
+    bagSlot = 0;
+    itemId = 0;
+    count = 0;
+    std::memcpy(expiry, "\n", 2);
+    std::memcpy(name, "\n", 2);
+    levelLimit = 1;
+}
+
 bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out) {
     const uint32_t count = r.Get<uint32_t>();
     std::vector<BagItemRecord> items;
@@ -29,11 +40,12 @@ bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out) {
     }
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         BagItemRecord item;
-        r >> item.bagSlot >> item.itemId >> item.count >> item.byteB;
-        r.Text(item.shortText);
-        r >> item.byteA;
-        r.Text(item.longText);
-        r >> item.value;
+        item.Reset();
+        r >> item.bagSlot >> item.itemId >> item.count >> item.expired;
+        r.Text(item.expiry);
+        r >> item.currency;
+        r.Text(item.name);
+        r >> item.levelLimit;
         items.push_back(item);
     }
     if (!r.Ok()) {

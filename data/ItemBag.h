@@ -6,15 +6,24 @@
 
 #include "platform/net/Netvio.h"
 
+// One owned item. The slot stays unsigned: the wire carries u16 and no area lies above
+// 32767; count 65535 is an item that is not counted.
 struct BagItemRecord {
+    static constexpr uint32_t kEmptied = 2147483647; // an item id: the slot was emptied
+    static constexpr uint16_t kUncounted = 65535;
+
     uint16_t bagSlot = 0;
     uint32_t itemId = 0;
     uint16_t count = 0;
-    char shortText[21] = {};
-    char longText[51] = {};
-    uint16_t value = 0;
-    uint8_t byteA = 0;
-    uint8_t byteB = 0;
+    char expiry[21] = {};
+    char name[51] = {};
+    uint16_t levelLimit = 0;
+    uint8_t currency = 0; // 0 G coins, 1 M coins, 4 points
+    uint8_t expired = 0;
+
+    // Slot, id and count 0, both texts a single line feed, level limit 1; the two byte
+    // fields stay.
+    void Reset();
 };
 
 class CMsgReader;

@@ -7,7 +7,7 @@
 #include "state/lobby/StateMatchLobby.h"
 #include "state/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
-#include "state/StateMyHouse.h"
+#include "state/item/StateMyHouse.h"
 #include "state/play/StateNote.h"
 #include "state/StateReplay.h"
 #include "state/room/StateRoom.h"

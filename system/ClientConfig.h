@@ -185,6 +185,7 @@ public:
     int32_t loginPort = 0; // command-line token 2
     std::string replayFileName;
     uint8_t replayRequest = 0;
+    uint8_t recordVideo = 0; // the replay state writes the replay it plays into a video
 
 private:
     // The one place that opens the configuration files (plain relative paths).

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+
+#include "platform/fs/Path.h"
+#include "platform/text/Gbk.h"
 
 namespace plat {
 
@@ -40,6 +44,36 @@ bool IsReadableFolder(const std::string& utf8Folder) {
     struct stat st;
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(folder.c_str(), R_OK | X_OK) == 0;
+}
+
+bool ListFilesWithSuffix(const char* gbkFolder, const char* suffix, std::vector<std::string>& out) {
+    out.clear();
+    std::vector<FolderEntry> entries;
+    if (!ListFolder(ResolvePath(gbkFolder != nullptr ? gbkFolder : ""), entries)) {
+        return false;
+    }
+    const std::string_view tail = suffix != nullptr ? suffix : "";
+    for (const FolderEntry& e : entries) {
+        if (e.folder || e.name.size() < tail.size() ||
+            !EqualsIgnoreAsciiCase(std::string_view(e.name).substr(e.name.size() - tail.size()),
+                                   tail)) {
+            continue;
+        }
+        std::string gbk = Utf8ToGbk(e.name);
+        // A name the client cannot write back would name another file.
+        if (!gbk.empty() && GbkToUtf8(gbk) == e.name) {
+            out.push_back(std::move(gbk));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+bool RemoveFile(const char* gbkPath) {
+    if (gbkPath == nullptr || gbkPath[0] == '\0') {
+        return false;
+    }
+    return std::remove(ResolvePath(gbkPath).c_str()) == 0;
 }
 
 std::string CurrentFolder() {

@@ -19,6 +19,14 @@ bool ListFolder(const std::string& utf8Folder, std::vector<FolderEntry>& out);
 // True when the path names a folder the process may list.
 bool IsReadableFolder(const std::string& utf8Folder);
 
+// The plain files of a folder (a GBK path, resolved as ResolvePath does) whose names end
+// in suffix, ASCII case ignored; names in GBK, sorted. A name without a GBK form is left
+// out. False, out emptied, when the folder cannot be read.
+bool ListFilesWithSuffix(const char* gbkFolder, const char* suffix, std::vector<std::string>& out);
+
+// Removes a file (a GBK path); false when it could not be removed (it stays).
+bool RemoveFile(const char* gbkPath);
+
 // The working folder (UTF-8, absolute, without a trailing '/'); empty when unknown.
 std::string CurrentFolder();
 

@@ -114,7 +114,7 @@ void CMerryDlg::Initialize() {
         for (uint8_t ring = 1; ring <= 7; ++ring) {
             for (const BagItemRecord& item : g_pItemBag->Items()) {
                 if (commui::RingOfItem(item.itemId) == ring) {
-                    m_rings.push_back({ring, item.longText});
+                    m_rings.push_back({ring, item.name});
                     break;
                 }
             }

@@ -31,9 +31,9 @@ TEST(ItemBag, ItemListReplacesTheBag) {
     ASSERT_EQ(w.bag.Items().size(), 2u);
     const BagItemRecord& r = w.bag.Items()[1];
     EXPECT_EQ(r.bagSlot, 3);
-    EXPECT_EQ(r.byteB, 5);
-    EXPECT_EQ(r.byteA, 6);
-    EXPECT_EQ(std::string(r.shortText), std::string(20, 's'));
+    EXPECT_EQ(r.expired, 5);
+    EXPECT_EQ(r.currency, 6);
+    EXPECT_EQ(std::string(r.expiry), std::string(20, 's'));
     EXPECT_EQ(me.item100876Count, 9);
     CMsg none = wire::Bag7001({}).msg;
     ASSERT_TRUE(w.Route(none));

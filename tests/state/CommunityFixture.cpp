@@ -124,7 +124,7 @@ void CommunityWorld::AddBagItem(uint16_t slot, uint32_t item, const char* name) 
     r.bagSlot = slot;
     r.itemId = item;
     r.count = 1;
-    std::snprintf(r.longText, sizeof r.longText, "%s", plat::Utf8ToGbk(name).c_str());
+    std::snprintf(r.name, sizeof r.name, "%s", plat::Utf8ToGbk(name).c_str());
     bag->Items().push_back(r);
 }
 

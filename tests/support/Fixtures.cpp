@@ -18,7 +18,7 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "songs.txt",
                              "entry.txt", "lobby.txt", "room.txt", "bubble2.txt", "play.txt",
                              "web.txt", "matchlobby.txt",
-                             "modes.txt", "community.txt", "shop.txt"}) {
+                             "modes.txt", "community.txt", "shop.txt", "house.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }

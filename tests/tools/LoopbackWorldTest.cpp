@@ -269,11 +269,11 @@ TEST_F(LoopbackWorldTest, LobbyModelsEqualTheWorld) {
         EXPECT_EQ(got.bagSlot, want.slot);
         EXPECT_EQ(got.itemId, want.id);
         EXPECT_EQ(got.count, want.count);
-        EXPECT_STREQ(got.shortText, want.text.c_str());
-        EXPECT_STREQ(got.longText, want.note.c_str());
-        EXPECT_EQ(got.value, want.value);
-        EXPECT_EQ(got.byteA, want.byteBefore);
-        EXPECT_EQ(got.byteB, want.lastByte);
+        EXPECT_STREQ(got.expiry, want.text.c_str());
+        EXPECT_STREQ(got.name, want.note.c_str());
+        EXPECT_EQ(got.levelLimit, want.value);
+        EXPECT_EQ(got.currency, want.byteBefore);
+        EXPECT_EQ(got.expired, want.lastByte);
     }
     // The bag came before the own record: asked again, its counted item reaches the record.
     Send(7000);

@@ -56,3 +56,24 @@ TEST(FolderList, AnUnreadableFolderIsNotReadable) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FolderFiles, SuffixIgnoresAsciiCaseAndRemovalReportsFailure) {
+    test::ScopedTempDir dir;
+    fs::create_directories("Record/sub.rec");
+    std::ofstream("Record/b.REC") << "x";
+    std::ofstream("Record/a.rec") << "x";
+    std::ofstream("Record/c.rec.txt") << "x";
+    std::ofstream("Record/\xE5\xBD\x95.rec") << "x"; // a Chinese name comes out in GBK
+    std::vector<std::string> names;
+    ASSERT_TRUE(plat::ListFilesWithSuffix("record", ".rec", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.rec", "b.REC", "\xC2\xBC.rec"}));
+    EXPECT_TRUE(plat::RemoveFile("record\\a.rec"));
+    EXPECT_FALSE(plat::RemoveFile("record\\a.rec"));
+    EXPECT_FALSE(fs::exists("Record/a.rec"));
+    EXPECT_FALSE(plat::ListFilesWithSuffix("missing", ".rec", names));
+    EXPECT_TRUE(names.empty());
+}
+
+} // namespace

@@ -1,0 +1,829 @@
+#include "state/item/HouseCabinetDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "character/DressTable.h"
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
+#include "state/dialog/DialogClose.h"
+#include "state/item/ItemMoney.h"
+#include "state/item/ItemTexts.h"
+#include "state/room/RoomUi.h"
+#include "system/File.h"
+
+namespace {
+
+constexpr const char* kWardrobeWho = "CHouseCabinetDlg";
+constexpr uint32_t kFemaleStep = 100;
+
+std::string WardrobeNamed(const char* format, int n) {
+    return roomui::Named(format, n);
+}
+
+bool WardrobeMale() {
+    const CPlayerInfo* me = roomui::Local();
+    return me != nullptr && me->sex == 1;
+}
+
+Ctl2D::CCtlAvtShow* WardrobePreview(const std::string& name) {
+    return roomui::FindAs<Ctl2D::CCtlAvtShow>(name);
+}
+
+void SetWardrobeNumber(const std::string& name, int32_t n) {
+    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+        digits->SetValue(n);
+    }
+}
+
+void SetWardrobeDecimal(const char* name, int64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    roomui::SetText(name, text);
+}
+
+std::string WardrobeControlName(uintptr_t sender) {
+    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
+    return control != nullptr ? control->GetName() : std::string();
+}
+
+int WardrobeRowOfName(const std::string& name) {
+    std::size_t i = name.size();
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
+        --i;
+    }
+    return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
+}
+
+uint32_t KindOf(uint32_t itemId) {
+    return itemId < 0x80000000u ? GetDressTable().Get(static_cast<int32_t>(itemId)).partKind
+                                : kNoPartKind;
+}
+
+bool IsPictureItem(uint32_t id) {
+    return (id >= 1421 && id <= 1432) || id == 2532 || id == 2533;
+}
+
+const char* CurrencyWord(uint8_t currency) {
+    switch (currency) {
+    case 0:
+        return "G币";
+    case 1:
+        return "M币";
+    case 4:
+        return "积分";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+CHouseCabinetDlg::CHouseCabinetDlg() {
+    m_fade = true;
+    m_rotation = true;
+    m_scale = true;
+}
+
+CHouseCabinetDlg::~CHouseCabinetDlg() {
+    ReleaseBoxAnswers();
+    if (g_pZorUIMgr != nullptr && IsCreated()) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
+void CHouseCabinetDlg::ReleaseBoxAnswers() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    if (CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox()) {
+        box->m_results.Remove(MakeMemberDelegate(this, &CHouseCabinetDlg::OnRenewConfirm));
+        box->m_results.Remove(MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
+        box->m_results.Remove(MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceConfirm));
+    }
+}
+
+void CHouseCabinetDlg::OnEscape() {
+    CloseDialog(*this);
+}
+
+void CHouseCabinetDlg::ShowExtraControls() {
+    roomui::Show("AvatarShow", true);
+    for (int i = 1; i <= kWorn; ++i) {
+        roomui::Show(WardrobeNamed("Equip%d", i), true);
+    }
+    for (int i = 1; i <= kSlots; ++i) {
+        roomui::Show(WardrobeNamed("CabinetWear%d", i), true);
+    }
+}
+
+void CHouseCabinetDlg::HideExtraControls() {
+    roomui::Show("AvatarShow", false);
+    for (int i = 1; i <= kWorn; ++i) {
+        roomui::Show(WardrobeNamed("Equip%d", i), false);
+    }
+    for (int i = 1; i <= kSlots; ++i) {
+        roomui::Show(WardrobeNamed("CabinetWear%d", i), false);
+    }
+}
+
+void CHouseCabinetDlg::Initialize() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenDialogScreen(kLayout, true);
+    for (int i = 1; i <= kWorn; ++i) {
+        roomui::Bind(WardrobeNamed("EquipButton%d", i), 3,
+                     MakeMemberDelegate(this, &CHouseCabinetDlg::OnTakeOff));
+    }
+    BindCloseButton(roomui::Find("Close"), *this);
+    roomui::Bind("Sell", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellClick));
+    roomui::Bind("WearPageUp", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageUp));
+    roomui::Bind("WearPageDown", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageDown));
+    roomui::Bind("Dress", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
+    roomui::Bind("Other", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
+    roomui::Bind("BuyWearSlot", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceClick));
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string button = WardrobeNamed("CabinetButton%d", i);
+        roomui::Bind(button, 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotClick));
+        roomui::Bind(button, 3, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotDoubleClick));
+    }
+    roomui::Show("WearWin", true);
+    roomui::Enable("WearWin", true);
+    roomui::SetPushed("Dress", true);
+    roomui::Show("OtherWin", false);
+    roomui::Enable("OtherWin", false);
+    roomui::SetPushed("Other", false);
+    ClearSlots();
+    const CPlayerInfo* me = roomui::Local();
+    if (me != nullptr) {
+        ShowAvatar();
+        const bool male = me->sex == 1;
+        SetCurrentArc("Datas\\Avatar.bin");
+        for (int i = 1; i <= kSlots; ++i) {
+            if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+                p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
+            }
+        }
+        SetCurrentArc("Datas\\UI.bin");
+        ShowEquipped();
+        ShowBalances();
+    }
+    const uint8_t capacity = me != nullptr ? me->wearSlots : 0;
+    m_pages[kDress] = Page{1, capacity > 0 ? (capacity - 1) / kSlots + 1 : 1, 0, -1};
+    m_pages[kOther] = Page{};
+    m_tab = kDress;
+    ShowPageNumbers();
+    CMsg list;
+    list.ID(7000);
+    roomui::Send(list, 1);
+    for (const char* wait : {"Dress", "Other", "WearPageUp", "WearPageDown"}) {
+        roomui::Enable(wait, false);
+    }
+}
+
+void CHouseCabinetDlg::ShowBalances() {
+    const CPlayerInfo* me = roomui::Local();
+    SetWardrobeDecimal("Money_G", me != nullptr ? me->gCoins : 0);
+    SetWardrobeDecimal("Money_M", me != nullptr ? me->mCoins : 0);
+    SetWardrobeDecimal("Money_P", me != nullptr ? me->points : 0);
+}
+
+void CHouseCabinetDlg::ShowPageNumbers() {
+    SetWardrobeNumber("WearCurrentPage", m_pages[m_tab].page);
+    SetWardrobeNumber("WearTotalPage", m_pages[m_tab].count);
+}
+
+void CHouseCabinetDlg::ShowAvatar() {
+    const CPlayerInfo* me = roomui::Local();
+    auto* show = WardrobePreview("AvatarShow");
+    if (me == nullptr || show == nullptr) {
+        return;
+    }
+    SetCurrentArc("Datas\\Avatar.bin");
+    if (CAvatar* avatar = CAvatar::CreateFromPlayer(me)) {
+        show->SetModel(avatar, me->sex == 1);
+        show->SetPendingAction(3, true);
+    }
+    SetCurrentArc("Datas\\UI.bin");
+}
+
+void CHouseCabinetDlg::ShowEquipped() {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    const bool male = me->sex == 1;
+    SetCurrentArc("Datas\\Avatar.bin");
+    bool onePiece = false;
+    bool starFace = false;
+    for (int i = 0; i < kWorn; ++i) {
+        const std::string name = WardrobeNamed("Equip%d", i + 1);
+        roomui::Enable(WardrobeNamed("EquipButton%d", i + 1), false);
+        auto* p = WardrobePreview(name);
+        if (p == nullptr) {
+            continue;
+        }
+        p->SetModelFile(i == 4 ? (male ? "mshop0002.hrc" : "wshop0002.hrc")
+                               : (male ? "mshop0001.hrc" : "wshop0001.hrc"),
+                        male);
+        p->ShowPicture(nullptr);
+        if (i == 6) {
+            p->WearItem(0, male ? 900001 : 900007, false);
+        }
+        const int32_t id = me->equippedItems[i];
+        if (id == kEmptyItem || id <= 0) {
+            continue;
+        }
+        const uint32_t uid = static_cast<uint32_t>(id);
+        if (IsPictureItem(uid)) {
+            SetCurrentUIFolder("Item2D_Pack\\");
+            p->ShowPicture(GetDressTable().Get(id).modelName.c_str());
+        } else {
+            p->WearItem(i, id, id >= 40000 && id <= 49999);
+        }
+        roomui::Enable(WardrobeNamed("EquipButton%d", i + 1), true);
+        const uint32_t kind = KindOf(uid);
+        onePiece = onePiece || kind == 50 || kind == 50 + kFemaleStep;
+        starFace = starFace || kind == 51 || kind == 51 + kFemaleStep;
+    }
+    auto empty = [&](int slot) {
+        if (auto* p = WardrobePreview(WardrobeNamed("Equip%d", slot + 1))) {
+            p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
+            p->ShowPicture(nullptr);
+        }
+        roomui::Enable(WardrobeNamed("EquipButton%d", slot + 1), false);
+    };
+    if (onePiece) {
+        empty(3);
+    }
+    if (starFace) {
+        for (int slot : {0, 6, 7}) {
+            empty(slot);
+        }
+    }
+    SetCurrentArc("Datas\\UI.bin");
+}
+
+bool CHouseCabinetDlg::IsWornPosition(uint16_t position) const {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < kWorn; ++i) {
+        if (static_cast<uint16_t>(me->equippedBagSlots[i]) == position) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CHouseCabinetDlg::ClearSlots() {
+    for (int i = 1; i <= kSlots; ++i) {
+        const std::string button = WardrobeNamed("CabinetButton%d", i);
+        roomui::Enable(button, false);
+        roomui::SetPushed(button, false);
+        roomui::SetTip(button, "");
+        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+            p->ShowItem(static_cast<uint32_t>(kEmptyItem), WardrobeMale());
+            p->ShowPicture(nullptr);
+        }
+        for (const char* flag : {"EquipFlagBack%d", "EquipFlag%d", "ExpireFlag%d", "ExpireText%d"}) {
+            roomui::Show(WardrobeNamed(flag, i), false);
+        }
+    }
+}
+
+void CHouseCabinetDlg::FillSlots() {
+    const std::vector<BagItemRecord>& list = List(m_tab);
+    const Page& page = m_pages[m_tab];
+    if (page.first < 0 || page.first >= static_cast<int32_t>(list.size())) {
+        return;
+    }
+    const int shown = std::min<int>(kSlots, static_cast<int>(list.size()) - page.first);
+    for (int k = 0; k < shown; ++k) {
+        const std::size_t index = static_cast<std::size_t>(page.first + k);
+        const BagItemRecord& item = list[index];
+        const std::string button = WardrobeNamed("CabinetButton%d", k + 1);
+        roomui::Enable(button, true);
+        roomui::SetPushed(button, static_cast<int32_t>(index) == page.selected);
+        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", k + 1))) {
+            const uint32_t kind = KindOf(item.itemId);
+            const bool male = m_tab == kDress && kind != kNoPartKind ? kind < kFemaleStep
+                                                                      : WardrobeMale();
+            p->ShowItem(item.itemId, male);
+        }
+        std::string tip = plat::Gbk(item.currency == 0   ? "(G币)"
+                                    : item.currency == 1 ? "(M币)"
+                                    : item.currency == 4 ? "(积分)"
+                                                         : "");
+        tip += item.name;
+        if (item.count != BagItemRecord::kUncounted) {
+            tip += "X" + std::to_string(item.count);
+        }
+        tip += plat::Gbk("\r\n等级限制：");
+        tip += std::to_string(item.levelLimit);
+        tip += plat::Gbk("级\r\n到期时间：");
+        tip += item.expiry;
+        roomui::SetTip(button, tip.c_str());
+        roomui::Show(WardrobeNamed("ExpireFlag%d", k + 1), item.expired != 0);
+        roomui::Show(WardrobeNamed("ExpireText%d", k + 1), item.expired != 0);
+        const bool worn = m_tab == kDress && IsWornPosition(item.bagSlot);
+        roomui::Show(WardrobeNamed("EquipFlagBack%d", k + 1), worn);
+        roomui::Show(WardrobeNamed("EquipFlag%d", k + 1), worn);
+    }
+    SetCurrentArc("Datas\\UI.bin");
+}
+
+void CHouseCabinetDlg::ReleaseSlots() {
+    for (int i = 1; i <= kSlots; ++i) {
+        roomui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+    }
+}
+
+void CHouseCabinetDlg::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2001:
+        OnUserInfoAck(msg);
+        break;
+    case 5005:
+        OnSellAck(msg);
+        break;
+    case 5007:
+        OnPriceAck(msg);
+        break;
+    case 7001:
+        OnItemListAck(msg);
+        break;
+    case 7003:
+        OnEquipAck(msg);
+        break;
+    case 7009:
+        OnBuySpaceAck(msg);
+        break;
+    case 7011:
+        OnRenewAck(msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void CHouseCabinetDlg::RelinkWorn() {
+    CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kWorn; ++i) {
+        me->equippedItems[i] = kEmptyItem;
+    }
+    for (const std::vector<BagItemRecord>* list : {&m_clothes, &m_others}) {
+        for (const BagItemRecord& item : *list) {
+            for (int i = 0; i < kWorn; ++i) {
+                if (static_cast<uint16_t>(me->equippedBagSlots[i]) == item.bagSlot) {
+                    me->equippedItems[i] = static_cast<int32_t>(item.itemId);
+                }
+            }
+        }
+    }
+    me->FillDefaultParts();
+    ShowAvatar();
+    ShowEquipped();
+}
+
+void CHouseCabinetDlg::OnItemListAck(CMsg& msg) {
+    CMsgReader r(msg);
+    std::vector<BagItemRecord> all;
+    if (!ReadBagItems(r, all)) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    m_clothes.clear();
+    m_others.clear();
+    for (const BagItemRecord& item : all) {
+        if (item.bagSlot < 400 && item.itemId <= 99999) {
+            m_clothes.push_back(item);
+        } else if (item.bagSlot >= 600) {
+            m_others.push_back(item);
+        }
+    }
+    for (Tab tab : {kDress, kOther}) {
+        Page& page = m_pages[tab];
+        if (page.selected >= static_cast<int32_t>(List(tab).size())) {
+            page.selected = -1;
+        }
+    }
+    m_pages[kOther].count = std::max<int32_t>(
+        1, (static_cast<int32_t>(m_others.size()) + kSlots - 1) / kSlots);
+    RelinkWorn();
+    ClearSlots();
+    FillSlots();
+    ShowPageNumbers();
+    for (const char* ready : {"Dress", "Other", "WearPageUp", "WearPageDown"}) {
+        roomui::Enable(ready, true);
+    }
+}
+
+void CHouseCabinetDlg::OnUserInfoAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok() || result != 0) {
+        return;
+    }
+    RelinkWorn();
+    ShowBalances();
+    ClearSlots();
+    FillSlots();
+}
+
+void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
+    const Tab tab = WardrobeControlName(sender) == "Other" ? kOther : kDress;
+    roomui::SetPushed("Dress", false);
+    roomui::SetPushed("Other", false);
+    roomui::Show("WearWin", false);
+    roomui::Show("OtherWin", false);
+    ClearSlots();
+    m_tab = tab;
+    const char* window = tab == kDress ? "WearWin" : "OtherWin";
+    roomui::SetPushed(tab == kDress ? "Dress" : "Other", true);
+    roomui::Show(window, true);
+    roomui::Enable(window, true);
+    roomui::Show("BuyWearSlot", true);
+    roomui::Enable("BuyWearSlot", tab == kDress);
+    ShowPageNumbers();
+    FillSlots();
+}
+
+void CHouseCabinetDlg::OnPageUp() {
+    Page& page = m_pages[m_tab];
+    if (page.page <= 1) {
+        return;
+    }
+    --page.page;
+    page.first -= kSlots;
+    ClearSlots();
+    FillSlots();
+    ShowPageNumbers();
+}
+
+void CHouseCabinetDlg::OnPageDown() {
+    Page& page = m_pages[m_tab];
+    if (page.page >= page.count) {
+        return;
+    }
+    ++page.page;
+    page.first += kSlots;
+    ClearSlots();
+    FillSlots();
+    ShowPageNumbers();
+}
+
+void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
+    const std::string name = WardrobeControlName(sender);
+    const int slot = WardrobeRowOfName(name);
+    if (slot < 1 || slot > kSlots) {
+        return;
+    }
+    for (int i = 1; i <= kSlots; ++i) {
+        if (i != slot) {
+            roomui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+        }
+    }
+    Page& page = m_pages[m_tab];
+    page.selected = roomui::IsPushed(name) ? (page.page - 1) * kSlots + slot - 1 : -1;
+}
+
+void CHouseCabinetDlg::AskPrice(uint16_t position) {
+    if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
+        return; // one price question at a time: its answer names no item
+    }
+    m_priceAsked = position;
+    CMsg ask;
+    ask.ID(5006) << position;
+    roomui::Send(ask, 1);
+}
+
+void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
+    const int slot = WardrobeRowOfName(WardrobeControlName(sender));
+    const std::vector<BagItemRecord>& list = List(m_tab);
+    const int32_t index = m_pages[m_tab].first + slot - 1;
+    if (slot < 1 || slot > kSlots || index < 0 || index >= static_cast<int32_t>(list.size())) {
+        return;
+    }
+    const BagItemRecord& item = list[static_cast<std::size_t>(index)];
+    if (m_tab == kDress && item.expired != 0) {
+        if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
+            return;
+        }
+        m_renewing = 1;
+        m_renewIndex = index;
+        AskPrice(item.bagSlot);
+        return;
+    }
+    if (m_tab == kOther && item.expired != 0) {
+        return;
+    }
+    CMsg use;
+    use.ID(7002) << item.bagSlot;
+    roomui::Send(use, 1);
+}
+
+void CHouseCabinetDlg::OnTakeOff(uintptr_t sender) {
+    const int slot = WardrobeRowOfName(WardrobeControlName(sender));
+    const CPlayerInfo* me = roomui::Local();
+    if (slot < 1 || slot > kWorn || me == nullptr) {
+        return;
+    }
+    CMsg off;
+    off.ID(7002) << static_cast<uint16_t>(me->equippedBagSlots[slot - 1]);
+    roomui::Send(off, 1);
+}
+
+void CHouseCabinetDlg::OnSellClick() {
+    const Page& page = m_pages[kDress];
+    if (m_tab != kDress || page.selected < 0 ||
+        page.selected >= static_cast<int32_t>(m_clothes.size())) {
+        return;
+    }
+    const BagItemRecord& item = m_clothes[static_cast<std::size_t>(page.selected)];
+    if (IsWornPosition(item.bagSlot)) {
+        commui::BoxUtf8(1, "该物品正在装备中，不可出售");
+        return;
+    }
+    m_renewing = 0;
+    AskPrice(item.bagSlot);
+}
+
+void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    char name[51] = {};
+    uint32_t price = 0;
+    uint16_t days = 0;
+    uint8_t currency = 0;
+    uint32_t renewal = 0;
+    if (result == 0) {
+        r.Text(name);
+        r >> price >> days >> currency >> renewal;
+    }
+    if (!r.Ok()) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    const int32_t asked = m_priceAsked;
+    m_priceAsked = -1;
+    if (asked < 0) {
+        return; // not a question of this dialog
+    }
+    if (result != 0) {
+        m_renewing = 0;
+        return;
+    }
+    if (m_renewing != 0) {
+        m_renewing = 0;
+        if (renewal == 0) {
+            commui::BoxUtf8(1, "该物品不能续费");
+            m_renewIndex = -1;
+            return;
+        }
+        m_renewPrice = renewal;
+        m_renewCurrency = currency;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%u%s%s%d%s", plat::Gbk("该物品已到期，花费"), renewal,
+                      plat::Gbk(CurrencyWord(currency)), plat::Gbk("可继续使用"),
+                      static_cast<int>(days), plat::Gbk("天"));
+        m_renewSlot = asked;
+        if (CNoticeBoxDlg* box = commui::BoxGbk(3, text)) {
+            box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnRenewConfirm));
+        }
+        return;
+    }
+    m_quotedPrice = price;
+    m_saleSlot = asked;
+    const std::string text = std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) +
+                             plat::Gbk("G币");
+    if (CNoticeBoxDlg* box = commui::BoxGbk(3, text.c_str())) {
+        box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
+    }
+}
+
+void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
+    if (result != 1 || m_renewSlot < 0) {
+        m_renewPrice = 0;
+        m_renewSlot = -1;
+        return;
+    }
+    CMsg renew;
+    renew.ID(7010) << static_cast<uint16_t>(m_renewSlot);
+    roomui::Send(renew, 1);
+    ReleaseSlots();
+}
+
+void CHouseCabinetDlg::OnSellConfirm(uintptr_t result) {
+    if (result != 1 || m_saleSlot < 0) {
+        m_saleSlot = -1;
+        m_quotedPrice = 0;
+        return;
+    }
+    m_salePrice = m_quotedPrice;
+    CMsg sell;
+    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
+    roomui::Send(sell, 1);
+    m_pages[kDress].selected = -1;
+    ReleaseSlots();
+}
+
+void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint16_t position = r.Get<uint16_t>();
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    if (m_saleSlot < 0 || position != static_cast<uint16_t>(m_saleSlot)) {
+        return; // not the sale in flight
+    }
+    const uint32_t price = m_salePrice;
+    m_saleSlot = -1;
+    m_salePrice = 0;
+    m_quotedPrice = 0;
+    if (result != 0) {
+        return;
+    }
+    Tab from = kDress;
+    auto at = std::find_if(m_clothes.begin(), m_clothes.end(),
+                           [&](const BagItemRecord& it) { return it.bagSlot == position; });
+    if (at != m_clothes.end()) {
+        m_clothes.erase(at);
+    } else {
+        from = kOther;
+        auto other = std::find_if(m_others.begin(), m_others.end(),
+                                  [&](const BagItemRecord& it) { return it.bagSlot == position; });
+        if (other != m_others.end()) {
+            m_others.erase(other);
+        }
+    }
+    if (CPlayerInfo* me = roomui::Local()) {
+        me->gCoins = AddClamped(me->gCoins, price);
+        SetWardrobeDecimal("Money_G", me->gCoins);
+    }
+    if (from == m_tab) {
+        ClearSlots();
+        FillSlots();
+    }
+    CMsg record;
+    record.ID(2000);
+    roomui::Send(record, 1);
+}
+
+void CHouseCabinetDlg::OnRenewAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint16_t position = r.Get<uint16_t>();
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    if (m_renewSlot < 0 || position != static_cast<uint16_t>(m_renewSlot)) {
+        return; // not the renewal in flight
+    }
+    m_renewSlot = -1;
+    if (result != 0) {
+        commui::BoxUtf8(1, "G币/M币不足，续费失败：");
+        m_renewPrice = 0;
+        m_renewIndex = -1;
+        return;
+    }
+    auto at = std::find_if(m_clothes.begin(), m_clothes.end(),
+                           [&](const BagItemRecord& it) { return it.bagSlot == position; });
+    if (at != m_clothes.end()) {
+        at->expired = 0;
+    }
+    if (CPlayerInfo* me = roomui::Local()) {
+        const int64_t change = -static_cast<int64_t>(m_renewPrice);
+        if (m_renewCurrency == 0) {
+            me->gCoins = AddClamped(me->gCoins, change);
+        } else if (m_renewCurrency == 1) {
+            me->mCoins = AddClamped(me->mCoins, change);
+        } else if (m_renewCurrency == 4) {
+            me->points = AddClamped(me->points, change);
+        }
+        ShowBalances();
+    }
+    m_renewPrice = 0;
+    m_renewIndex = -1;
+    ClearSlots();
+    FillSlots();
+    CMsg list;
+    list.ID(7000);
+    roomui::Send(list, 1);
+    CMsg record;
+    record.ID(2000);
+    roomui::Send(record, 1);
+}
+
+void CHouseCabinetDlg::OnBuySpaceClick() {
+    m_guard = 0;
+    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "是否花费1000G币扩充空间？")) {
+        box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceConfirm));
+    }
+}
+
+void CHouseCabinetDlg::OnBuySpaceConfirm(uintptr_t result) {
+    const bool armed = m_guard == 0;
+    m_guard = -1;
+    if (result != 1 || !armed || m_spaceAsked != 0) {
+        return;
+    }
+    m_spaceAsked = kWardrobeArea;
+    CMsg buy;
+    buy.ID(7008) << kWardrobeArea;
+    roomui::Send(buy, 1);
+}
+
+void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t area = r.Get<uint32_t>();
+    const int32_t result = r.Get<int32_t>();
+    uint32_t price = 0;
+    uint32_t capacity = 0;
+    if (result == 0) {
+        r >> price >> capacity;
+    }
+    if (!r.Ok()) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    if (m_spaceAsked == 0 || area != m_spaceAsked) {
+        return; // another dialog's purchase
+    }
+    m_spaceAsked = 0;
+    if (result != 0) {
+        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+        return;
+    }
+    CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    me->wearSlots = static_cast<uint8_t>(capacity);
+    m_pages[kDress].count = me->wearSlots > 0 ? (me->wearSlots - 1) / kSlots + 1 : 1;
+    ShowPageNumbers();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
+                  plat::Gbk(" G币\r\n"), plat::Gbk("服装空间增加到"), capacity, plat::Gbk("格"));
+    commui::BoxGbk(1, text);
+    me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
+    SetWardrobeDecimal("Money_G", me->gCoins);
+    CMsg record;
+    record.ID(2000);
+    roomui::Send(record, 1);
+}
+
+void CHouseCabinetDlg::OnEquipAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (result == 0) {
+        const uint32_t count = r.Get<uint32_t>();
+        if (r.Count(count, 2 + 4 + 2 + 1 + 1 + 2)) {
+            for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+                char text[52];
+                r.Get<uint16_t>();
+                r.Get<uint32_t>();
+                r.Get<uint16_t>();
+                r.Text(text);
+                r.Text(text);
+                r.Get<uint16_t>();
+            }
+        }
+    }
+    if (!r.Ok()) {
+        r.Drop(kWardrobeWho);
+        return;
+    }
+    if (result == -1) {
+        return;
+    }
+    if (result != 0) {
+        commui::BoxUtf8(1, WardrobeEquipFailureText(result));
+        return;
+    }
+    CMsg record;
+    record.ID(2000);
+    roomui::Send(record, 1);
+    CMsg list;
+    list.ID(7000);
+    roomui::Send(list, 1);
+}

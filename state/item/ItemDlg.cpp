@@ -1,0 +1,885 @@
+#include "state/item/ItemDlg.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "ZorUIMgr.h"
+#include "character/DressTable.h"
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
+#include "data/ShopData.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "state/NameTables.h"
+#include "state/community/CommunityUi.h"
+#include "state/dialog/DialogClose.h"
+#include "state/item/ItemMoney.h"
+#include "state/item/ItemTexts.h"
+#include "state/room/RoomUi.h"
+#include "system/File.h"
+
+namespace {
+
+constexpr const char* kBagWho = "CItemDlg";
+constexpr uint16_t kNoSlot = 65535;
+// In-use pairs the bag names by index.
+constexpr int kCharBackPair = 0;
+constexpr int kListBackPair = 1;
+constexpr int kDoubleScorePair = 6;
+constexpr int kStickerPair = 14;
+constexpr int kAntiKickPair = 19;
+constexpr int kInvisibilityKind = 10;
+constexpr int kRadarKind = 1;
+constexpr std::size_t kBagRecordMinBytes = 2 + 4 + 2 + 1 + 1 + 2;
+
+std::string BagNamed(const char* format, int n) {
+    return roomui::Named(format, n);
+}
+
+bool LocalMale() {
+    const CPlayerInfo* me = roomui::Local();
+    return me != nullptr && me->sex == 1;
+}
+
+Ctl2D::CCtlAvtShow* Preview(const std::string& name) {
+    return roomui::FindAs<Ctl2D::CCtlAvtShow>(name);
+}
+
+void EmptyPreview(const std::string& name) {
+    if (auto* p = Preview(name)) {
+        p->ShowItem(static_cast<uint32_t>(kEmptyItem), LocalMale());
+        p->ShowPicture(nullptr);
+    }
+}
+
+void ShowItemIn(const std::string& name, uint32_t itemId) {
+    if (auto* p = Preview(name)) {
+        p->ShowItem(itemId, LocalMale());
+    }
+}
+
+// A label's picture from a UI folder: the item's 2-D picture, none for an empty item.
+void ShowItemPicture(const std::string& name, const char* folder, int32_t itemId) {
+    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
+    if (bg == nullptr) {
+        return;
+    }
+    if (itemId == kEmptyItem) {
+        bg->SetFrames({});
+        return;
+    }
+    SetCurrentUIFolder(folder);
+    bg->SetAnimation(GetDressTable().Get(itemId).modelName.c_str());
+}
+
+void SetNumber(const std::string& name, int32_t n) {
+    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+        digits->SetValue(n);
+    } else if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        label->SetLabelNumber(n);
+    }
+}
+
+void SetDecimal(const std::string& name, int64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    roomui::SetText(name, text);
+}
+
+std::string ControlName(uintptr_t sender) {
+    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
+    return control != nullptr ? control->GetName() : std::string();
+}
+
+// The 1-based number at the end of a control's name, 0 when none.
+int RowOfName(const std::string& name) {
+    std::size_t i = name.size();
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
+        --i;
+    }
+    return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
+}
+
+void EnableScreen(bool enabled) {
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableDialogScreen(enabled);
+    }
+}
+
+bool InBag(uint16_t slot) {
+    return slot >= CItemDlg::kBagFirst && slot <= CItemDlg::kBagLast;
+}
+
+} // namespace
+
+CItemDlg::CItemDlg() : m_prepared(std::make_unique<CMsg>()) {
+    m_fade = true;
+    m_scale = true;
+}
+
+CItemDlg::~CItemDlg() {
+    ReleaseBoxAnswers();
+    if (g_pZorUIMgr != nullptr && IsCreated()) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
+void CItemDlg::ReleaseBoxAnswers() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    if (CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox()) {
+        box->m_results.Remove(MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
+        box->m_results.Remove(MakeMemberDelegate(this, &CItemDlg::OnBuySpaceConfirm));
+        box->m_results.Remove(MakeMemberDelegate(this, &CItemDlg::OnTakeOffConfirm));
+    }
+}
+
+void CItemDlg::OnEscape() {
+    CloseDialog(*this);
+}
+
+void CItemDlg::SendNow(CMsg& msg, int flag) {
+    roomui::Send(msg, flag);
+}
+
+void CItemDlg::ShowExtraControls() {
+    CMsg record;
+    record.ID(2000);
+    SendNow(record);
+    CMsg bag;
+    bag.ID(7000);
+    SendNow(bag);
+    for (int i = 1; i <= kRows; ++i) {
+        roomui::Show(BagNamed("ItemEquipped%d", i), true);
+        roomui::Show(BagNamed("CabinetItem%d", i), true);
+    }
+    roomui::Show("ItemSel", true);
+}
+
+void CItemDlg::HideExtraControls() {
+    for (int i = 1; i <= kRows; ++i) {
+        roomui::Show(BagNamed("ItemEquipped%d", i), false);
+        roomui::Show(BagNamed("CabinetItem%d", i), false);
+    }
+    roomui::Show("ItemSel", false);
+}
+
+void CItemDlg::LoadDescriptions() {
+    SetCurrentArc("Datas.bin");
+    CArcEntryFile index;
+    if (!index.Open("proifo.idx")) {
+        SetCurrentArc("Datas\\UI.bin");
+        return;
+    }
+    std::vector<uint8_t> idx(index.GetSize());
+    index.Read(idx.data(), static_cast<uint32_t>(idx.size()));
+    index.Close();
+    CArcEntryFile data;
+    if (data.Open("proifo.dat")) {
+        std::vector<uint8_t> dat(data.GetSize());
+        data.Read(dat.data(), static_cast<uint32_t>(dat.size()));
+        data.Close();
+        CShopData::ParseProductInfo(idx, dat, &m_descriptions);
+    }
+    SetCurrentArc("Datas\\UI.bin");
+}
+
+void CItemDlg::Initialize() {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenDialogScreen(kLayout, true);
+    BindCloseButton(roomui::Find("Close"), *this);
+    roomui::Bind("ButtonCharBack", 3, MakeMemberDelegate(this, &CItemDlg::OnCharBackDouble));
+    roomui::Bind("ButtonListBack", 3, MakeMemberDelegate(this, &CItemDlg::OnListBackDouble));
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string card = BagNamed("ItemEquippedButton%d", i);
+        roomui::Bind(card, 3, MakeMemberDelegate(this, &CItemDlg::OnCardDouble));
+        roomui::Bind(card, 4, MakeMemberDelegate(this, &CItemDlg::OnCardRight));
+        const std::string row = BagNamed("CabinetButton%d", i);
+        roomui::Bind(row, 2, MakeMemberDelegate(this, &CItemDlg::OnRowClick));
+        roomui::Bind(row, 3, MakeMemberDelegate(this, &CItemDlg::OnRowDouble));
+    }
+    roomui::Bind("ItemEquippedPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
+    roomui::Bind("ItemEquippedPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
+    roomui::Bind("SellItem", 2, MakeMemberDelegate(this, &CItemDlg::OnSellClick));
+    roomui::Bind("BuyItemSlot", 2, MakeMemberDelegate(this, &CItemDlg::OnBuySpaceClick));
+    roomui::Bind("ItemPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnPageUp));
+    roomui::Bind("ItemPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnPageDown));
+    // The panels.
+    if (auto* friends = roomui::FindAs<Ctl2D::CCtlReportList>("InviteFriendList")) {
+        friends->m_multiSelect = true;
+        friends->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnInviteFriendList));
+    }
+    roomui::Bind("InviteAll", 2, MakeMemberDelegate(this, &CItemDlg::OnInviteAll));
+    roomui::Bind("SendInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnSendInvitation));
+    roomui::Bind("CloseInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
+    roomui::Bind("CloseInvitation1", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
+    roomui::Bind("BannerObj", 2, MakeMemberDelegate(this, &CItemDlg::OnBannerObj));
+    if (auto* pick = roomui::FindAs<Ctl2D::CCtlReportList>("BannerObjList")) {
+        pick->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnBannerObjList));
+    }
+    roomui::Bind("SendBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnSendBanner));
+    roomui::Bind("CloseBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseBanner));
+    roomui::Bind("UseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnUseRadar));
+    roomui::Bind("CloseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseRadar));
+    for (const char* panel : {"WinInvitation", "WinBannerUse", "WinRadarUse", "ReportListWin"}) {
+        roomui::Show(panel, false);
+        roomui::Enable(panel, false);
+    }
+    roomui::SetText("InvitationReceiver", plat::Gbk("0 位好友"));
+
+    const CPlayerInfo* me = roomui::Local();
+    roomui::SetText("NickName", me != nullptr ? me->name : "");
+    ShowBalances();
+    m_pageCount = (me != nullptr ? me->itemSlots : 0) > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
+    m_page = 1;
+    m_firstShown = 0;
+    m_selected = -1;
+    m_cardPage = 1;
+    m_cardFirst = 0;
+    ShowPageNumbers();
+    SetNumber("ItemEquippedCurrentPage", m_cardPage);
+    SetNumber("ItemEquippedTotalPage", 2);
+    LoadDescriptions();
+    CMsg friends;
+    friends.ID(2031);
+    SendNow(friends);
+    roomui::Enable("ItemPageUp", false);
+    roomui::Enable("ItemPageDown", false);
+    m_lastUsed = -1;
+    ClearRows();
+    ClearDetail();
+    RefreshCards();
+}
+
+void CItemDlg::ShowBalances() {
+    const CPlayerInfo* me = roomui::Local();
+    SetDecimal("Money_G", me != nullptr ? me->gCoins : 0);
+    SetDecimal("Money_M", me != nullptr ? me->mCoins : 0);
+    SetDecimal("Money_P", me != nullptr ? me->points : 0);
+}
+
+void CItemDlg::ShowPageNumbers() {
+    SetNumber("ItemCurrentPage", m_page);
+    SetNumber("ItemTotalPage", m_pageCount);
+}
+
+bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < PlayerValues::kFunctionItems; ++i) {
+        if (!withSticker && i == kStickerPair) {
+            continue;
+        }
+        if (static_cast<uint16_t>(me->functionItems[i].bagSlot) == slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CItemDlg::ClearRows() {
+    for (int r = 1; r <= kRows; ++r) {
+        roomui::Enable(BagNamed("CabinetButton%d", r), false);
+        roomui::SetPushed(BagNamed("CabinetButton%d", r), false);
+        EmptyPreview(BagNamed("CabinetItem%d", r));
+        roomui::Show(BagNamed("EquipFlagBack%d", r), false);
+    }
+}
+
+void CItemDlg::FillRows() {
+    for (int r = 0; r < kRows; ++r) {
+        const std::size_t index = static_cast<std::size_t>(m_firstShown + r);
+        if (index >= m_items.size()) {
+            break;
+        }
+        const BagItemRecord& item = m_items[index];
+        if (item.itemId == kNone) {
+            continue;
+        }
+        roomui::Enable(BagNamed("CabinetButton%d", r + 1), true);
+        ShowItemIn(BagNamed("CabinetItem%d", r + 1), item.itemId);
+        roomui::Show(BagNamed("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
+        roomui::SetPushed(BagNamed("CabinetButton%d", r + 1),
+                          static_cast<int32_t>(index) == m_selected);
+    }
+    SetCurrentArc("Datas\\UI.bin");
+}
+
+void CItemDlg::ClearDetail() {
+    EmptyPreview("ItemSel");
+    for (const char* label : {"ItemName", "ItemAmount", "LimitLevel", "LimitTime", "ItemDesc"}) {
+        roomui::SetText(label, "");
+    }
+    roomui::Show("MoneyGPic", false);
+    roomui::Show("MoneyMPic", false);
+}
+
+void CItemDlg::ShowDetail(const BagItemRecord& item) {
+    ShowItemIn("ItemSel", item.itemId);
+    SetCurrentArc("Datas\\UI.bin");
+    roomui::Show("MoneyMPic", item.currency == 1);
+    roomui::Show("MoneyGPic", item.currency == 0);
+    roomui::SetText("ItemName", item.name);
+    if (item.count != BagItemRecord::kUncounted) {
+        char amount[16];
+        std::snprintf(amount, sizeof amount, "X%u", static_cast<unsigned>(item.count));
+        roomui::SetText("ItemAmount", amount);
+    }
+    char level[64];
+    std::snprintf(level, sizeof level, "%s%u%s", plat::Gbk("等级限制："),
+                  static_cast<unsigned>(item.levelLimit), plat::Gbk("级"));
+    roomui::SetText("LimitLevel", level);
+    const std::string expiry = std::string(plat::Gbk("到期时间：\r\n")) + item.expiry;
+    roomui::SetText("LimitTime", expiry.c_str());
+    const auto found = m_descriptions.find(item.itemId);
+    roomui::SetText("ItemDesc", found != m_descriptions.end() ? found->second.c_str() : "");
+}
+
+void CItemDlg::RefreshCards() {
+    const CPlayerInfo* me = roomui::Local();
+    for (int r = 0; r < kRows; ++r) {
+        const int kind = m_cardFirst + r;
+        const std::string button = BagNamed("ItemEquippedButton%d", r + 1);
+        const std::string preview = BagNamed("ItemEquipped%d", r + 1);
+        EmptyPreview(preview);
+        roomui::Enable(button, false);
+        if (kind > 15) {
+            roomui::SetText(BagNamed("ItemEquippedCate%d", r + 1), "");
+            continue;
+        }
+        roomui::SetText(BagNamed("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
+        const int pair = PairOfCardName(CardKindNames[kind]);
+        if (me == nullptr || pair < 0 || me->functionItems[pair].itemId == kEmptyItem) {
+            continue;
+        }
+        ShowItemIn(preview, static_cast<uint32_t>(me->functionItems[pair].itemId));
+        roomui::Enable(button, true);
+    }
+    const int32_t charBack = me != nullptr ? me->functionItems[kCharBackPair].itemId : kEmptyItem;
+    const int32_t listBack = me != nullptr ? me->functionItems[kListBackPair].itemId : kEmptyItem;
+    ShowItemPicture("CharBackEquipped", "Item2D_Pack\\", charBack);
+    roomui::Enable("ButtonCharBack", charBack != kEmptyItem);
+    ShowItemPicture("ListBackEquipped", "Item2D_PackUse\\", listBack);
+    roomui::Enable("ButtonListBack", listBack != kEmptyItem);
+    SetCurrentArc("Datas\\UI.bin");
+    SetCurrentUIFolder("ItemDlg\\");
+}
+
+void CItemDlg::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2001:
+        OnUserInfoAck(msg);
+        break;
+    case 2032:
+        OnFriendListAck(msg);
+        break;
+    case 2051:
+        OnRadarAck(msg);
+        break;
+    case 2055:
+        OnBannerAck(msg);
+        break;
+    case 5005:
+        OnSellAck(msg);
+        break;
+    case 5007:
+        OnSellPriceAck(msg);
+        break;
+    case 6005:
+        OnInvitationAck(msg);
+        break;
+    case 7001:
+        OnBagListAck(msg);
+        break;
+    case 7003:
+        OnEquipAck(msg);
+        break;
+    case 7009:
+        OnBuySpaceAck(msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void CItemDlg::OnBagListAck(CMsg& msg) {
+    CMsgReader r(msg);
+    std::vector<BagItemRecord> all;
+    if (!ReadBagItems(r, all)) {
+        r.Drop(kBagWho);
+        return;
+    }
+    m_items.clear();
+    uint32_t wedding = 0;
+    uint32_t birthday = 0;
+    for (const BagItemRecord& item : all) {
+        if (item.itemId == kWeddingCard) {
+            wedding += item.count;
+        } else if (item.itemId == kBirthdayCard) {
+            birthday += item.count;
+        }
+        if (InBag(item.bagSlot)) {
+            m_items.push_back(item);
+        }
+    }
+    m_weddingCards = static_cast<uint16_t>(std::min<uint32_t>(wedding, 65535));
+    m_birthdayCards = static_cast<uint16_t>(std::min<uint32_t>(birthday, 65535));
+    if (m_selected >= static_cast<int32_t>(m_items.size())) {
+        m_selected = -1;
+    }
+    RefreshCards();
+    ClearRows();
+    if (m_firstShown < static_cast<int32_t>(m_items.size())) {
+        FillRows();
+    }
+    roomui::Enable("ItemPageUp", true);
+    roomui::Enable("ItemPageDown", true);
+}
+
+void CItemDlg::OnPageUp() {
+    if (m_page < 2) {
+        return;
+    }
+    m_firstShown -= kRows;
+    --m_page;
+    ClearRows();
+    FillRows();
+    ShowPageNumbers();
+}
+
+void CItemDlg::OnPageDown() {
+    if (m_page >= m_pageCount) {
+        return;
+    }
+    m_firstShown += kRows;
+    ++m_page;
+    ClearRows();
+    FillRows();
+    ShowPageNumbers();
+}
+
+void CItemDlg::OnCardPageStep() {
+    m_cardPage = m_cardPage == 1 ? 2 : 1;
+    m_cardFirst = (m_cardPage - 1) * kRows;
+    SetNumber("ItemEquippedCurrentPage", m_cardPage);
+    RefreshCards();
+}
+
+void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
+    const int row = RowOfName(ControlName(sender));
+    if (row < 1 || row > kRows) {
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
+    if (index >= m_items.size()) {
+        return;
+    }
+    ClearDetail();
+    for (int r = 1; r <= kRows; ++r) {
+        roomui::SetPushed(BagNamed("CabinetButton%d", r), r == row);
+    }
+    m_selected = static_cast<int32_t>(index);
+    ShowDetail(m_items[index]);
+}
+
+void CItemDlg::OnRowDouble(uintptr_t sender) {
+    const int row = RowOfName(ControlName(sender));
+    if (row < 1 || row > kRows) {
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
+    if (index >= m_items.size()) {
+        return;
+    }
+    const BagItemRecord item = m_items[index];
+    switch (item.itemId) {
+    case 100050:
+    case 100051:
+    case 100887:
+    case 100888:
+    case 100500:
+    case 100501:
+    case 100502:
+        OpenBanner(item);
+        return;
+    case kWeddingCard:
+    case kBirthdayCard:
+        OpenInvitation(item);
+        return;
+    default:
+        UseOrTakeOff(item.bagSlot, item.itemId, false);
+        return;
+    }
+}
+
+void CItemDlg::UseOrTakeOff(uint16_t slot, uint32_t itemId, bool fromCards) {
+    const CPlayerInfo* me = roomui::Local();
+    const char* question = nullptr;
+    if (me != nullptr) {
+        const FunctionItem& dbl = me->functionItems[kDoubleScorePair];
+        const FunctionItem& kick = me->functionItems[kAntiKickPair];
+        if (static_cast<uint16_t>(dbl.bagSlot) == slot &&
+            (dbl.itemId < 100807 || dbl.itemId > 100862)) {
+            question = "经验翻倍卡取下后即消失，是否确定取下经验翻倍卡？";
+        } else if (static_cast<uint16_t>(kick.bagSlot) == slot) {
+            question = "防踢卡取下后即消失，是否确定取下防踢卡？";
+        }
+    }
+    CMsg use;
+    use.ID(7002) << slot;
+    if (!fromCards) {
+        m_lastUsed = itemId;
+    }
+    if (question != nullptr) {
+        *m_prepared = use;
+        if (CNoticeBoxDlg* box = commui::BoxUtf8(4, question)) {
+            box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnTakeOffConfirm));
+        }
+        return;
+    }
+    SendNow(use);
+    EnableScreen(false);
+}
+
+void CItemDlg::OnTakeOffConfirm(uintptr_t result) {
+    if (result != 3 || m_prepared->GetID() != 7002) {
+        return;
+    }
+    SendNow(*m_prepared);
+    m_prepared->ID(0);
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableDialogScreen(false);
+    }
+}
+
+void CItemDlg::OnCardDouble(uintptr_t sender) {
+    const int row = RowOfName(ControlName(sender));
+    const int kind = m_cardFirst + row - 1;
+    const CPlayerInfo* me = roomui::Local();
+    if (row < 1 || row > kRows || kind > 15 || me == nullptr || kind == kInvisibilityKind) {
+        return;
+    }
+    const int pair = PairOfCardName(CardKindNames[kind]);
+    if (pair < 0 || static_cast<uint16_t>(me->functionItems[pair].bagSlot) == kNoSlot) {
+        return;
+    }
+    UseOrTakeOff(static_cast<uint16_t>(me->functionItems[pair].bagSlot),
+                 static_cast<uint32_t>(me->functionItems[pair].itemId), true);
+}
+
+void CItemDlg::OnCardRight(uintptr_t sender) {
+    const int row = RowOfName(ControlName(sender));
+    if (row < 1 || row > kRows || m_cardFirst + row - 1 != kRadarKind) {
+        return;
+    }
+    roomui::Show("WinRadarUse", true);
+    roomui::Enable("WinRadarUse", true);
+    roomui::Enable("WinItemMain", false);
+}
+
+void CItemDlg::OnCharBackDouble() {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    CMsg use;
+    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kCharBackPair].bagSlot);
+    SendNow(use);
+    EnableScreen(false); // its 7003 enables it again
+}
+
+void CItemDlg::OnListBackDouble() {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    CMsg use;
+    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kListBackPair].bagSlot);
+    SendNow(use);
+    EnableScreen(false);
+}
+
+void CItemDlg::OnEquipAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    std::vector<BagItemRecord> records;
+    uint32_t wardrobe = 0;
+    if (result == 0) {
+        const uint32_t count = r.Get<uint32_t>();
+        if (r.Count(count, kBagRecordMinBytes)) {
+            records.reserve(count);
+        }
+        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+            BagItemRecord rec;
+            rec.Reset();
+            r >> rec.bagSlot >> rec.itemId >> rec.count;
+            r.Text(rec.expiry);
+            r.Text(rec.name);
+            r >> rec.levelLimit;
+            records.push_back(rec);
+        }
+        if (m_lastUsed == 100866) {
+            r >> wardrobe;
+        }
+    }
+    // Every answer, read or not, ends the wait it began.
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableDialogScreen(true);
+    }
+    if (!r.Ok()) {
+        r.Drop(kBagWho);
+        return;
+    }
+    if (result == -1) {
+        return;
+    }
+    if (result != 0) {
+        commui::BoxUtf8(1, EquipFailureText(result));
+        return;
+    }
+    for (const BagItemRecord& rec : records) {
+        if (!InBag(rec.bagSlot)) {
+            continue;
+        }
+        auto at = std::find_if(m_items.begin(), m_items.end(), [&](const BagItemRecord& it) {
+            return it.bagSlot == rec.bagSlot;
+        });
+        if (rec.itemId == kNone) {
+            if (at != m_items.end()) {
+                m_items.erase(at);
+            }
+            continue;
+        }
+        if (at == m_items.end()) {
+            m_items.push_back(rec);
+            continue;
+        }
+        at->itemId = rec.itemId;
+        at->count = rec.count;
+        std::memcpy(at->expiry, rec.expiry, sizeof at->expiry);
+        std::memcpy(at->name, rec.name, sizeof at->name);
+        at->levelLimit = rec.levelLimit;
+    }
+    if (m_selected >= static_cast<int32_t>(m_items.size())) {
+        m_selected = -1;
+    }
+    const std::string notice = UseNoticeText(m_lastUsed, wardrobe);
+    if (!notice.empty()) {
+        commui::BoxGbk(1, notice.c_str());
+    }
+    CMsg record;
+    record.ID(2000);
+    SendNow(record);
+    CMsg bag;
+    bag.ID(7000);
+    SendNow(bag);
+}
+
+void CItemDlg::OnUserInfoAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    CPlayerInfo* me = roomui::Local();
+    if (!r.Ok() || result != 0 || me == nullptr) {
+        return;
+    }
+    for (FunctionItem& pair : me->functionItems) {
+        pair.itemId = kEmptyItem;
+        for (const BagItemRecord& item : m_items) {
+            if (item.bagSlot == static_cast<uint16_t>(pair.bagSlot)) {
+                pair.itemId = static_cast<int32_t>(item.itemId);
+            }
+        }
+    }
+    if (m_lastUsed >= 0) {
+        const int kind = CardKindOf(static_cast<uint32_t>(m_lastUsed));
+        if (kind >= 0) {
+            m_cardFirst = kind / kRows * kRows;
+            m_cardPage = m_cardFirst / kRows + 1;
+            SetNumber("ItemEquippedCurrentPage", m_cardPage);
+        }
+        m_lastUsed = -1;
+    }
+    RefreshCards();
+    ClearRows();
+    FillRows();
+    ShowBalances();
+}
+
+void CItemDlg::OnSellClick() {
+    if (m_selected < 0 || m_selected >= static_cast<int32_t>(m_items.size())) {
+        return;
+    }
+    const BagItemRecord& item = m_items[static_cast<std::size_t>(m_selected)];
+    if (IsInUseSlot(item.bagSlot, false)) {
+        commui::BoxUtf8(1, "该物品正在装备中，不可出售");
+        return;
+    }
+    if (m_priceAsked >= 0 || m_saleSlot >= 0) {
+        return; // one price question or sale at a time: the answers carry no slot
+    }
+    m_priceAsked = item.bagSlot;
+    CMsg ask;
+    ask.ID(5006) << item.bagSlot;
+    SendNow(ask);
+}
+
+void CItemDlg::OnSellPriceAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    char name[51] = {};
+    uint32_t price = 0;
+    if (result == 0) {
+        r.Text(name);
+        r >> price;
+        r.Get<uint16_t>();
+        r.Get<uint8_t>();
+        r.Get<uint32_t>();
+    }
+    if (!r.Ok()) {
+        r.Drop(kBagWho);
+        return;
+    }
+    const int32_t asked = m_priceAsked;
+    m_priceAsked = -1;
+    if (result != 0 || asked < 0) {
+        return; // no question of ours was waiting
+    }
+    m_quotedPrice = price;
+    m_saleSlot = asked;
+    const std::string text =
+        std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) + plat::Gbk("G币");
+    if (CNoticeBoxDlg* box = commui::BoxGbk(3, text.c_str())) {
+        box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
+    } else {
+        m_saleSlot = -1;
+    }
+}
+
+void CItemDlg::OnSellConfirm(uintptr_t result) {
+    if (result != 1 || m_saleSlot < 0) {
+        m_saleSlot = -1;
+        m_quotedPrice = 0;
+        return;
+    }
+    m_salePrice = m_quotedPrice;
+    CMsg sell;
+    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
+    SendNow(sell);
+    m_selected = -1;
+    for (int r = 1; r <= kRows; ++r) {
+        roomui::SetPushed(BagNamed("CabinetButton%d", r), false);
+    }
+}
+
+void CItemDlg::OnSellAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint16_t slot = r.Get<uint16_t>();
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kBagWho);
+        return;
+    }
+    if (m_saleSlot < 0 || slot != static_cast<uint16_t>(m_saleSlot)) {
+        return; // not the sale this dialog has in flight
+    }
+    const uint32_t price = m_salePrice;
+    m_saleSlot = -1;
+    m_salePrice = 0;
+    m_quotedPrice = 0;
+    if (result != 0) {
+        return;
+    }
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [&](const BagItemRecord& it) { return it.bagSlot == slot; }),
+                  m_items.end());
+    if (CPlayerInfo* me = roomui::Local()) {
+        for (int i = 0; i < PlayerValues::kFunctionItems; ++i) {
+            if (i != kStickerPair && static_cast<uint16_t>(me->functionItems[i].bagSlot) == slot) {
+                me->functionItems[i].bagSlot = -1;
+                me->functionItems[i].itemId = kEmptyItem;
+            }
+        }
+        me->gCoins = AddClamped(me->gCoins, price);
+        SetDecimal("Money_G", me->gCoins);
+    }
+    if (m_selected >= static_cast<int32_t>(m_items.size())) {
+        m_selected = -1;
+    }
+    ClearDetail();
+    ClearRows();
+    FillRows();
+    CMsg record;
+    record.ID(2000);
+    SendNow(record);
+}
+
+void CItemDlg::OnBuySpaceClick() {
+    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "是否花费1000G币扩充空间？")) {
+        box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnBuySpaceConfirm));
+    }
+}
+
+void CItemDlg::OnBuySpaceConfirm(uintptr_t result) {
+    if (result != 1 || m_spaceAsked != 0) {
+        return;
+    }
+    m_spaceAsked = kBagFirst;
+    CMsg buy;
+    buy.ID(7008) << uint32_t{kBagFirst};
+    SendNow(buy);
+}
+
+void CItemDlg::OnBuySpaceAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t area = r.Get<uint32_t>();
+    const int32_t result = r.Get<int32_t>();
+    uint32_t price = 0;
+    uint32_t capacity = 0;
+    if (result == 0) {
+        r >> price >> capacity;
+    }
+    if (!r.Ok()) {
+        r.Drop(kBagWho);
+        return;
+    }
+    if (m_spaceAsked == 0 || area != m_spaceAsked) {
+        return; // another dialog's purchase
+    }
+    m_spaceAsked = 0;
+    if (result != 0) {
+        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+        return;
+    }
+    CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return;
+    }
+    me->itemSlots = static_cast<uint8_t>(capacity);
+    m_pageCount = me->itemSlots > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
+    ShowPageNumbers();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
+                  plat::Gbk(" G币\r\n"), plat::Gbk("道具空间增加到"), capacity,
+                  plat::Gbk("格"));
+    commui::BoxGbk(1, text);
+    me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
+    SetDecimal("Money_G", me->gCoins);
+    CMsg record;
+    record.ID(2000);
+    SendNow(record);
+}

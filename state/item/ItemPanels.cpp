@@ -1,0 +1,391 @@
+// The bag's item panels: invitations and birthday cards sent as mail to picked friends,
+// a banner item's broadcast, and the super radar's search.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "2DControl/CtlListCtrl.h"
+#include "ZorUIMgr.h"
+#include "data/Banner.h"
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
+#include "data/ServerList.h"
+#include "data/WordFilter.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
+#include "state/item/ItemDlg.h"
+#include "state/room/RoomUi.h"
+
+namespace {
+
+constexpr const char* kPanelWho = "CItemDlg panels";
+
+struct BannerRow {
+    uint32_t item;
+    int window;          // Win1..Win4, 0 none
+    const char* caption; // BannerCaption, null none
+    const char* failure;
+};
+
+constexpr BannerRow kBanners[] = {
+    {100050, 1, nullptr, "真情告白发送失败"}, {100051, 2, nullptr, "结婚公告发送失败"},
+    {100887, 3, nullptr, "横幅发送失败"},     {100888, 4, nullptr, "横幅发送失败"},
+    {100500, 0, "召唤横幅", "召唤横幅发送失败"}, {100501, 0, "怨气横幅", "怨气横幅发送失败"},
+    {100502, 0, "生日横幅", "生日横幅发送失败"},
+};
+
+const BannerRow* BannerOf(uint32_t item) {
+    for (const BannerRow& row : kBanners) {
+        if (row.item == item) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+Ctl2D::CCtlReportList* PanelList(const char* name) {
+    return roomui::FindAs<Ctl2D::CCtlReportList>(name);
+}
+
+void ShowEnable(const char* name, bool on) {
+    roomui::Show(name, on);
+    roomui::Enable(name, on);
+}
+
+const char* OwnName() {
+    const CPlayerInfo* me = roomui::Local();
+    return me != nullptr ? me->name : "";
+}
+
+} // namespace
+
+void CItemDlg::OpenBanner(const BagItemRecord& item) {
+    const BannerRow* row = BannerOf(item.itemId);
+    if (row == nullptr) {
+        return;
+    }
+    ClearDetail();
+    for (int r = 1; r <= kRows; ++r) {
+        roomui::SetPushed(roomui::Named("CabinetButton%d", r), false);
+    }
+    ShowEnable("WinBannerUse", true);
+    roomui::Enable("WinItemMain", false);
+    for (int w = 1; w <= 4; ++w) {
+        roomui::Show(roomui::Named("Win%d", w), w == row->window);
+    }
+    roomui::SetText("BannerCaption", row->caption != nullptr ? plat::Gbk(row->caption) : "");
+    m_pendingSlot = item.bagSlot;
+    m_pendingBanner = item.itemId;
+}
+
+void CItemDlg::OpenInvitation(const BagItemRecord& item) {
+    ClearDetail();
+    for (int r = 1; r <= kRows; ++r) {
+        roomui::SetPushed(roomui::Named("CabinetButton%d", r), false);
+    }
+    ShowEnable("WinInvitation", true);
+    roomui::Enable("WinItemMain", false);
+    m_pendingSlot = item.bagSlot;
+    m_pendingCard = item.itemId;
+    const bool birthday = item.itemId == kBirthdayCard;
+    char rest[16];
+    std::snprintf(rest, sizeof rest, "%u",
+                  static_cast<unsigned>(birthday ? m_birthdayCards : m_weddingCards));
+    roomui::SetText("InvitationNumRest", rest);
+    roomui::Show("BirthDayCard", birthday);
+    roomui::Show("BirthDayCard2", !birthday);
+}
+
+void CItemDlg::OnFriendListAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    std::vector<std::string> names;
+    if (result == 0) {
+        const uint32_t count = r.Get<uint32_t>();
+        if (r.Count(count, 1)) {
+            names.reserve(count);
+        }
+        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+            char name[33] = {};
+            r.Text(name);
+            names.emplace_back(name);
+        }
+    }
+    if (!r.Ok()) {
+        r.Drop(kPanelWho);
+        return;
+    }
+    Ctl2D::CCtlReportList* invite = PanelList("InviteFriendList");
+    Ctl2D::CCtlReportList* pick = PanelList("BannerObjList");
+    for (const std::string& name : names) {
+        if (invite != nullptr) {
+            const int32_t row = invite->AddItem("");
+            invite->SetItemText(row, 2, name.c_str(), 0, 0xFFFFFFFFu);
+        }
+        if (pick != nullptr) {
+            pick->AddItem(name.c_str());
+        }
+    }
+}
+
+void CItemDlg::OnInviteFriendList() {
+    Ctl2D::CCtlReportList* list = PanelList("InviteFriendList");
+    if (list == nullptr) {
+        return;
+    }
+    // The list toggles the pressed row: recount from the rows themselves.
+    m_selectedFriends = list->GetSelectedCount();
+    roomui::SetPushed("InviteAll", list->RowCount() > 0 && m_selectedFriends == list->RowCount());
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
+    roomui::SetText("InvitationReceiver", text);
+}
+
+void CItemDlg::OnInviteAll() {
+    Ctl2D::CCtlReportList* list = PanelList("InviteFriendList");
+    if (list == nullptr) {
+        return;
+    }
+    const bool all = roomui::IsPushed("InviteAll");
+    for (auto& row : list->m_rows) {
+        row->selected = all;
+    }
+    m_selectedFriends = all ? list->RowCount() : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
+    roomui::SetText("InvitationReceiver", text);
+}
+
+void CItemDlg::OnSendInvitation() {
+    if (m_selectedFriends <= 0) {
+        commui::BoxUtf8(1, "请选择要邀请的好友");
+        return;
+    }
+    const bool birthday = m_pendingCard == kBirthdayCard;
+    const int32_t cards = birthday ? m_birthdayCards : m_weddingCards;
+    if (cards < m_selectedFriends) {
+        commui::BoxUtf8(1, birthday ? "生日卡数量不足" : "喜帖数量不足,请去商城购买");
+        return;
+    }
+    Ctl2D::CCtlReportList* list = PanelList("InviteFriendList");
+    if (list == nullptr) {
+        return;
+    }
+    const std::string title = commui::EditText("InvitationTitle");
+    const std::string text = commui::EditText("InvitationText");
+    int32_t sent = 0;
+    int32_t index = 0;
+    for (auto& row : list->m_rows) {
+        std::string receiver;
+        if (row->selected && list->GetCellText(index, 2, receiver)) {
+            CMsg mail;
+            mail.ID(6004) << receiver << title << text << static_cast<uint8_t>(birthday ? 2 : 1);
+            roomui::Send(mail, 0);
+            ++sent;
+        }
+        ++index;
+    }
+    m_invitesSent = sent;
+    m_invitesAnswered = 0;
+    m_invitesSucceeded = 0;
+    roomui::Enable("WinInvitation", false);
+    m_pendingSlot = -1;
+}
+
+void CItemDlg::OnInvitationAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kPanelWho);
+        return;
+    }
+    if (!roomui::IsShown("WinInvitation") || m_invitesSent <= 0) {
+        return;
+    }
+    ++m_invitesAnswered;
+    if (result == 0) {
+        ++m_invitesSucceeded;
+    }
+    if (m_invitesAnswered < m_invitesSent) {
+        return;
+    }
+    const bool birthday = m_pendingCard == kBirthdayCard;
+    const std::string text = std::string(plat::Gbk("共发送")) + std::to_string(m_invitesSent) +
+                             plat::Gbk(birthday ? "份生日帖，其中" : "份结婚喜帖，其中") +
+                             std::to_string(m_invitesSucceeded) + plat::Gbk("份发送成功");
+    commui::BoxGbk(1, text.c_str());
+    m_invitesSent = m_invitesAnswered = m_invitesSucceeded = 0;
+    EmptyInvitation();
+    CMsg bag;
+    bag.ID(7000);
+    roomui::Send(bag, 1);
+}
+
+void CItemDlg::EmptyInvitation() {
+    roomui::Enable("WinItemMain", true);
+    ShowEnable("WinInvitation", false);
+    commui::SetEditText("InvitationTitle", "");
+    commui::SetEditText("InvitationText", "");
+    roomui::SetText("InvitationNumRest", "");
+    roomui::SetText("InvitationReceiver", "");
+    if (Ctl2D::CCtlReportList* list = PanelList("InviteFriendList")) {
+        for (auto& row : list->m_rows) {
+            row->selected = false;
+        }
+    }
+    m_selectedFriends = 0;
+    roomui::SetPushed("InviteAll", false);
+}
+
+void CItemDlg::OnCloseInvitation() {
+    EmptyInvitation();
+}
+
+void CItemDlg::OnBannerObj() {
+    const bool on = roomui::IsPushed("BannerObj");
+    ShowEnable("ReportListWin", on);
+}
+
+void CItemDlg::OnBannerObjList() {
+    Ctl2D::CCtlReportList* list = PanelList("BannerObjList");
+    std::string name;
+    if (list == nullptr || list->GetSelectedItem() < 0 ||
+        !list->GetCellText(list->GetSelectedItem(), 0, name)) {
+        return;
+    }
+    commui::SetEditText("BannerReceiver", name.c_str());
+    ShowEnable("ReportListWin", false);
+    roomui::SetPushed("BannerObj", false);
+}
+
+void CItemDlg::OnSendBanner() {
+    const std::string receiver = commui::EditText("BannerReceiver");
+    const std::string text = commui::EditText("BannerText");
+    if (receiver.empty()) {
+        commui::BoxUtf8(1, "请输入对象");
+        return;
+    }
+    if (text.empty()) {
+        commui::BoxUtf8(1, "输入内容不能为空");
+        return;
+    }
+    CWordFilter filter;
+    std::string clean;
+    filter.Filter(clean, text.c_str());
+    CMsg banner;
+    banner.ID(2054) << static_cast<uint16_t>(m_pendingSlot) << receiver << clean;
+    roomui::Send(banner, 1);
+    if (g_pBanner != nullptr) {
+        g_pBanner->m_ownFlag = true;
+    }
+    roomui::Enable("WinBannerUse", false);
+}
+
+void CItemDlg::OnBannerAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    char sender[33] = {};
+    if (result == 0) {
+        r.Get<uint32_t>();
+        r.Text(sender);
+    }
+    if (!r.Ok()) {
+        r.Drop(kPanelWho);
+        return;
+    }
+    if (result != 0) {
+        if (roomui::IsShown("WinBannerUse")) {
+            const BannerRow* row = BannerOf(m_pendingBanner);
+            commui::BoxUtf8(1, row != nullptr ? row->failure : "");
+            roomui::Enable("WinBannerUse", true);
+        }
+        return;
+    }
+    if (std::string(sender) != OwnName()) {
+        return;
+    }
+    if (roomui::IsShown("WinBannerUse")) {
+        ShowEnable("WinBannerUse", false);
+        roomui::Enable("WinItemMain", true);
+        commui::SetEditText("BannerReceiver", "");
+        commui::SetEditText("BannerText", "");
+        ShowEnable("ReportListWin", false);
+        m_pendingSlot = -1;
+    }
+    CMsg bag;
+    bag.ID(7000);
+    roomui::Send(bag, 1);
+}
+
+void CItemDlg::OnCloseBanner() {
+    roomui::Enable("WinItemMain", true);
+    ShowEnable("WinBannerUse", false);
+    commui::SetEditText("BannerReceiver", "");
+    commui::SetEditText("BannerText", "");
+    roomui::Show("ReportListWin", false);
+    roomui::SetPushed("BannerObj", false);
+    m_pendingSlot = -1;
+    m_pendingBanner = kNone;
+}
+
+void CItemDlg::OnUseRadar() {
+    const std::string target = commui::EditText("RadarObj");
+    if (target.empty()) {
+        commui::BoxUtf8(1, "请输入搜索对象");
+        return;
+    }
+    CMsg radar;
+    radar.ID(2050) << target;
+    roomui::Send(radar, 1);
+    roomui::Enable("WinRadarUse", false);
+}
+
+void CItemDlg::OnRadarAck(CMsg& msg) {
+    CMsgReader r(msg);
+    char name[33] = {};
+    r.Text(name);
+    const int32_t result = r.Get<int32_t>();
+    int32_t server = -1;
+    uint32_t channel = 0;
+    if (result == 0) {
+        r >> server >> channel;
+    }
+    if (!r.Ok()) {
+        r.Drop(kPanelWho);
+        return;
+    }
+    std::string text;
+    switch (result) {
+    case 0: {
+        text = std::string(plat::Gbk("超级雷达搜索到玩家")) + name + plat::Gbk("在\r\n") + ZoneName(server);
+        if (server != -1 && server >= 0 && server <= 5 && g_pServerList != nullptr) {
+            char channelName[21] = {};
+            g_pServerList->GetChannelName(server, static_cast<int>(channel), channelName, 20);
+            text += channelName;
+        }
+        break;
+    }
+    case 1:
+        text = std::string(plat::Gbk("超级雷达搜索到玩家")) + name + plat::Gbk("不在线");
+        break;
+    case 2:
+        text = std::string(plat::Gbk("超级雷达未搜索到玩家")) + name;
+        break;
+    case 3:
+        text = plat::Gbk("请去商城购买超级雷达");
+        break;
+    default:
+        break;
+    }
+    if (!text.empty()) {
+        commui::BoxGbk(1, text.c_str());
+    }
+    OnCloseRadar();
+}
+
+void CItemDlg::OnCloseRadar() {
+    roomui::Enable("WinItemMain", true);
+    ShowEnable("WinRadarUse", false);
+    commui::SetEditText("RadarObj", "");
+}

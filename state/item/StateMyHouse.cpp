@@ -1,0 +1,331 @@
+#include "state/item/StateMyHouse.h"
+
+#include <string>
+
+#include "2DControl/BGMgr.h"
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "ZorUIMgr.h"
+#include "data/MailBox.h"
+#include "data/PlayerInfo.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/community/CommunityUi.h"
+#include "state/community/MailDlg.h"
+#include "state/dialog/PetInfoDlg.h"
+#include "state/dialog/RiskResultDlg.h"
+#include "state/dialog/RoomDialogs.h"
+#include "state/item/HouseCabinetDlg.h"
+#include "state/item/HouseTvDlg.h"
+#include "state/item/ItemDlg.h"
+#include "state/room/RoomUi.h"
+#include "system/File.h"
+#include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
+
+namespace {
+
+constexpr uint32_t kReplayState = 17;
+constexpr uint32_t kShopState = 13;
+
+void SetHouseLabel(const char* name, const char* animation) {
+    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    if (Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr) {
+        bg->SetAnimation(animation);
+    }
+}
+
+} // namespace
+
+CStateMyHouse::CStateMyHouse() = default;
+
+CStateMyHouse::~CStateMyHouse() {
+    DeleteDialogs();
+}
+
+void CStateMyHouse::PreLoad() {
+    if (g_pUIPicMgr != nullptr) {
+        for (const char* folder : {"myhouse\\", "myhousedlg\\", "PetHouseDlg\\"}) {
+            g_pUIPicMgr->LoadPics(folder);
+        }
+    }
+}
+
+void CStateMyHouse::Initialize() {
+    SetCurrentArc("Datas\\UI.bin");
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->OpenStateScreen(kLayout);
+        SetCurrentUIFolder(kFolder);
+        g_pZorUIMgr->CloseMessageBox();
+    }
+    struct Spot {
+        const char* name;
+        void (CStateMyHouse::*click)();
+    };
+    const Spot spots[] = {
+        {"exit", &CStateMyHouse::OnExitClick},
+        {"computer", &CStateMyHouse::OnComputerClick},
+        {"pethouse", &CStateMyHouse::OnPetHouseClick},
+        {"clothespress", &CStateMyHouse::OnClothesPressClick},
+        {"bookshelf", &CStateMyHouse::OnBookShelfClick},
+        {"player", &CStateMyHouse::OnPlayerClick},
+        {"television", &CStateMyHouse::OnTelevisionClick},
+        {"shop", &CStateMyHouse::OnShopClick},
+        {"itemcase", &CStateMyHouse::OnItemCaseClick},
+    };
+    for (const Spot& s : spots) {
+        roomui::Bind(s.name, 2, MakeMemberDelegate(this, s.click));
+    }
+    roomui::Bind("exit", 5, MakeMemberDelegate(this, &CStateMyHouse::OnExitHover));
+    roomui::Bind("exit", 6, MakeMemberDelegate(this, &CStateMyHouse::OnExitDown));
+    roomui::Bind("clothespress", 5, MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressHover));
+    roomui::Bind("clothespress", 6, MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressDown));
+    roomui::Bind("bookshelf", 5, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfHover));
+    roomui::Bind("bookshelf", 6, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfDown));
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeBackIn();
+    }
+    const uint32_t previous = g_pStateMgr != nullptr ? g_pStateMgr->GetPreviousStateId() : 0;
+    if ((previous == kReplayState || previous == kShopState) && g_pSoundMgr != nullptr) {
+        g_pSoundMgr->bgmRotationOff = 0;
+        g_pSoundMgr->bgmForceNext = 1;
+    }
+    CMsg mail;
+    mail.ID(6000) << uint8_t{1};
+    commui::SendFlag(mail, 1);
+    if (previous == kReplayState) {
+        m_television = std::make_unique<CHouseTvDlg>(); // back to the list of replays
+    }
+}
+
+void CStateMyHouse::ShowLabels(const char* first, const char* second, const char* a,
+                               const char* b) {
+    SetCurrentArc("Datas\\UI.bin");
+    SetCurrentUIFolder(kFolder);
+    SetHouseLabel(first, a);
+    SetHouseLabel(second, b);
+}
+
+void CStateMyHouse::OnExitHover(uintptr_t, uintptr_t left) {
+    ShowLabels("LabelExit1", "LabelExit2", left == 0 ? "HouseButton6.an" : "empty.an",
+               left == 0 ? "HouseButton8.an" : "empty.an");
+}
+
+void CStateMyHouse::OnClothesPressHover(uintptr_t, uintptr_t left) {
+    ShowLabels("LabelCabinet1", "LabelCabinet2", left == 0 ? "HouseButton0.an" : "empty.an",
+               left == 0 ? "HouseButton2.an" : "empty.an");
+}
+
+void CStateMyHouse::OnBookShelfHover(uintptr_t, uintptr_t left) {
+    ShowLabels("LabelBookShelf1", "LabelBookShelf2",
+               left == 0 ? "HouseButton12.an" : "empty.an",
+               left == 0 ? "HouseButton13.an" : "empty.an");
+}
+
+void CStateMyHouse::OnExitDown() {
+    ShowLabels("LabelExit1", "LabelExit2", "HouseButton7.an", "HouseButton9.an");
+}
+
+void CStateMyHouse::OnClothesPressDown() {
+    ShowLabels("LabelCabinet1", "LabelCabinet2", "HouseButton1.an", "HouseButton3.an");
+}
+
+void CStateMyHouse::OnBookShelfDown() {
+    ShowLabels("LabelBookShelf1", "LabelBookShelf2", "HouseButton14.an", "HouseButton15.an");
+}
+
+template <class D> bool CStateMyHouse::StepDialog(std::unique_ptr<D>& slot) {
+    if (!slot) {
+        return false;
+    }
+    slot->Show();
+    return slot->IsClosed();
+}
+
+void CStateMyHouse::MainStep() {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->UpdateBgmRotation(0);
+    }
+    int32_t count = 0;
+    uint32_t items[5] = {};
+    if (m_pushes.PetResultPending() && !AnyDialogOpen() &&
+        m_pushes.TakePendingPetResult(count, items)) {
+        OpenPetResult(count, items);
+    }
+    if (StepDialog(m_wardrobe)) {
+        m_wardrobe.reset();
+    }
+    if (StepDialog(m_pet)) {
+        m_pet.reset();
+    }
+    if (StepDialog(m_petResult)) {
+        m_petResult.reset();
+    }
+    if (StepDialog(m_mail)) {
+        m_mail.reset();
+    }
+    if (StepDialog(m_television)) {
+        const bool chosen = m_television->ReplayChosen();
+        m_television.reset();
+        if (chosen) {
+            if (g_pZorUIMgr != nullptr) {
+                g_pZorUIMgr->MessageBox(0, false);
+                g_pZorUIMgr->FadeOut(1000);
+            }
+            if (g_pSoundMgr != nullptr) {
+                g_pSoundMgr->StopBgm();
+            }
+            m_nextState = static_cast<int32_t>(kReplayState);
+            m_setBackground = 1;
+            m_leaving = 1;
+        }
+    }
+    if (StepDialog(m_bag)) {
+        m_bag.reset();
+    }
+    if (StepDialog(m_password)) {
+        const std::string password = m_password->GetPassword();
+        if (!password.empty()) {
+            CMsg join;
+            join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
+            commui::SendFlag(join, 1);
+        }
+        m_password.reset();
+    }
+    if (m_leaving != 0 && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
+        g_pZorUIMgr->IsFadeDone()) {
+        if (m_setBackground != 0 && g_pBGMgr != nullptr) {
+            g_pBGMgr->SetType(m_nextState);
+        }
+        if (g_pStateMgr != nullptr) {
+            g_pStateMgr->ChangeState(static_cast<uint32_t>(m_nextState));
+        }
+    }
+}
+
+void CStateMyHouse::Leave() {
+    DeleteDialogs();
+    if (g_pMailBox != nullptr) {
+        g_pMailBox->Clear();
+    }
+    if (g_pUIPicMgr != nullptr) {
+        g_pUIPicMgr->UnloadPics("myhouse\\");
+        g_pUIPicMgr->UnloadPics("myhousedlg\\");
+    }
+}
+
+void CStateMyHouse::DeleteDialogs() {
+    m_wardrobe.reset();
+    m_mail.reset();
+    m_television.reset();
+    m_bag.reset();
+    m_password.reset();
+    m_pet.reset();
+    m_petResult.reset();
+}
+
+void CStateMyHouse::OnNetMessage(CMsg& msg) {
+    m_pushes.OnNetMessage(msg);
+    // Each open dialog reads the message from its start.
+    if (m_wardrobe) {
+        msg.Clear();
+        m_wardrobe->OnNetMessage(msg);
+    }
+    if (m_mail) {
+        msg.Clear();
+        m_mail->OnNetMessage(msg);
+    }
+    if (m_bag) {
+        msg.Clear();
+        m_bag->OnNetMessage(msg);
+    }
+    if (m_pet) {
+        msg.Clear();
+        m_pet->OnNetMessage(msg);
+    }
+}
+
+bool CStateMyHouse::AnyDialogOpen() const {
+    return m_wardrobe || m_mail || m_television || m_bag || m_password || m_pet || m_petResult;
+}
+
+void CStateMyHouse::OpenPasswordDialog(int32_t roomId) {
+    // The dialog screen holds one layout: the password dialog takes it.
+    m_wardrobe.reset();
+    m_mail.reset();
+    m_television.reset();
+    m_bag.reset();
+    m_pet.reset();
+    m_petResult.reset();
+    m_passwordRoom = roomId;
+    m_password = std::make_unique<CPasswordDlg>();
+}
+
+void CStateMyHouse::OpenPetResult(int32_t count, const uint32_t (&items)[5]) {
+    m_petResult = std::make_unique<CRiskResultDlg>(count, items);
+}
+
+void CStateMyHouse::LeaveForRoom() {
+    StartLeaving(6);
+}
+
+void CStateMyHouse::StartLeaving(int32_t next) {
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeOut(1000);
+        g_pZorUIMgr->MessageBox(0, false);
+    }
+    m_nextState = next;
+    m_setBackground = 1;
+    m_leaving = 1;
+}
+
+void CStateMyHouse::OnExitClick() {
+    StartLeaving(3);
+}
+
+void CStateMyHouse::OnEscape() {
+    StartLeaving(3);
+}
+
+void CStateMyHouse::OnShopClick() {
+    StartLeaving(static_cast<int32_t>(kShopState));
+}
+
+void CStateMyHouse::OnClothesPressClick() {
+    if (!AnyDialogOpen()) {
+        m_wardrobe = std::make_unique<CHouseCabinetDlg>();
+    }
+}
+
+void CStateMyHouse::OnBookShelfClick() {
+    if (!AnyDialogOpen()) {
+        m_mail = std::make_unique<CMailDlg>();
+    }
+}
+
+void CStateMyHouse::OnItemCaseClick() {
+    if (!AnyDialogOpen()) {
+        m_bag = std::make_unique<CItemDlg>();
+    }
+}
+
+void CStateMyHouse::OnPetHouseClick() {
+    const CPlayerInfo* me = roomui::Local();
+    if (me == nullptr || me->petCount == 0) {
+        commui::BoxUtf8(1, "您还没有宠物，快去商店抱一只回来吧！");
+        return;
+    }
+    if (!AnyDialogOpen()) {
+        m_pet = std::make_unique<CPetInfoDlg>();
+    }
+}
+
+void CStateMyHouse::OnComputerClick() {}
+
+void CStateMyHouse::OnPlayerClick() {}
+
+void CStateMyHouse::OnTelevisionClick() {
+    if (!AnyDialogOpen()) {
+        m_television = std::make_unique<CHouseTvDlg>();
+    }
+}

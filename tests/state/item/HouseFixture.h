@@ -1,0 +1,50 @@
+// The bag and house tests: the square's world (sample layouts, fake clocks and network,
+// the models) with one dialog of this folder shown frame by frame, and builders for the
+// item replies.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "2DControl/DialogBase.h"
+#include "tests/state/CommunityFixture.h"
+
+namespace housetest {
+
+using commtest::Bytes;
+using roomtest::G;
+using roomtest::Msg;
+
+struct Item {
+    uint16_t slot = 400;
+    uint32_t id = 100000;
+    uint16_t count = 1;
+    uint8_t expired = 0;
+    std::string expiry = "2027-01-01";
+    uint8_t currency = 0;
+    std::string name = "item";
+    uint16_t level = 1;
+};
+
+// 7001 with the items, in order.
+Msg BagList(const std::vector<Item>& items);
+
+class HouseWorld : public commtest::CommunityWorld {
+protected:
+    HouseWorld();
+    ~HouseWorld() override;
+
+    // Shows the dialog through its opening frames.
+    void Open(CDialogBase* dialog);
+    // One frame of the shown dialog and the UI.
+    void Frame(uint32_t ms = 16);
+    // A control's event list fired as the control fires it (sender = the control).
+    void Fire(const std::string& name, int list, uintptr_t a = 0);
+    // Sets the text of the open box (GBK) back in UTF-8.
+    std::string Box() const { return BoxText(); }
+
+    CDialogBase* shown = nullptr;
+};
+
+} // namespace housetest

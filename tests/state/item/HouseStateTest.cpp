@@ -1,0 +1,154 @@
+// The house state: its hot spots, the dialogs they open one at a time, leaving through
+// the fade, the pet result that waits for every dialog to close, and the messages handed
+// to the open dialogs.
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "state/dialog/RiskResultDlg.h"
+#include "state/item/HouseCabinetDlg.h"
+#include "state/item/ItemDlg.h"
+#include "state/item/StateMyHouse.h"
+#include "system/UIPicMgr.h"
+#include "tests/state/item/HouseFixture.h"
+
+namespace housetest {
+namespace {
+
+class HouseStateTest : public HouseWorld {
+protected:
+    ~HouseStateTest() override {
+        if (house) {
+            house->Leave();
+        }
+        house.reset();
+    }
+    CStateMyHouse& Enter() {
+        house = std::make_unique<CStateMyHouse>();
+        house->PreLoad();
+        house->Initialize();
+        return *house;
+    }
+    void Step(uint32_t ms = 16) {
+        clock->time += ms;
+        clock->elapsed = ms;
+        milli.ms += ms;
+        house->MainStep();
+        ui->Update();
+        ui->RenderFade();
+    }
+    void Give(Msg m) {
+        m.m.Clear();
+        house->OnNetMessage(m.m);
+    }
+    static Msg Haul(uint32_t item) {
+        Msg m(11013);
+        m << int32_t{0} << uint32_t{1} << uint32_t{1} << item << int32_t{0};
+        return m;
+    }
+    std::unique_ptr<CStateMyHouse> house;
+};
+
+TEST_F(HouseStateTest, EnteringAsksForTheMailList) {
+    Enter();
+    ASSERT_EQ(CountSent(6000), 1);
+    EXPECT_EQ(SentBody(6000), (std::vector<uint8_t>{1}));
+    for (const char* spot : {"exit", "computer", "clothespress", "player", "bookshelf",
+                             "television", "shop", "itemcase", "pethouse", "LabelExit1",
+                             "LabelCabinet2", "LabelBookShelf1"}) {
+        EXPECT_NE(g_pZorUIMgr->FindControl(spot), nullptr) << spot;
+    }
+    EXPECT_FALSE(house->LeaveRequested());
+}
+
+TEST_F(HouseStateTest, HoverAndPressPictures) {
+    Enter();
+    auto frames = [](const char* label) {
+        auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(label));
+        return l->GetBackground()->GetFrames();
+    };
+    const std::vector<uint32_t> empty = frames("LabelExit1");
+    house->OnExitHover(0, 0);
+    const std::vector<uint32_t> hover = frames("LabelExit1");
+    EXPECT_NE(hover, empty);
+    house->OnExitDown();
+    EXPECT_NE(frames("LabelExit1"), hover);
+    house->OnExitHover(0, 1);
+    EXPECT_EQ(frames("LabelExit1"), empty);
+    EXPECT_EQ(frames("LabelExit2"), empty);
+}
+
+TEST_F(HouseStateTest, HotSpotsOpenOneDialogAtATime) {
+    Enter();
+    Click("itemcase");
+    ASSERT_NE(house->Bag(), nullptr);
+    Click("clothespress");
+    EXPECT_EQ(house->Wardrobe(), nullptr);
+    Step();
+    Msg list = BagList({{.slot = 400, .id = 100300}});
+    Give(list);
+    EXPECT_EQ(house->Bag()->Items().size(), 1u);
+    house->Bag()->OnEscape();
+    for (int i = 0; i < 20 && house->Bag() != nullptr; ++i) {
+        Step(50);
+    }
+    EXPECT_EQ(house->Bag(), nullptr);
+    Click("clothespress");
+    EXPECT_NE(house->Wardrobe(), nullptr);
+}
+
+TEST_F(HouseStateTest, PetHouseWithoutAPetRefuses) {
+    Enter();
+    Own()->petCount = 0;
+    Click("pethouse");
+    EXPECT_EQ(BoxText(), "您还没有宠物，快去商店抱一只回来吧！");
+    EXPECT_EQ(BoxType(), 1);
+    EXPECT_EQ(house->Pet(), nullptr);
+}
+
+TEST_F(HouseStateTest, LeavingFadesWithABoxWithoutButtons) {
+    const struct {
+        const char* spot;
+        int32_t next;
+    } rows[] = {{"exit", 3}, {"shop", 13}};
+    for (const auto& r : rows) {
+        Enter();
+        Click(r.spot);
+        EXPECT_TRUE(house->LeaveRequested());
+        EXPECT_EQ(house->NextState(), r.next);
+        EXPECT_EQ(BoxType(), 0);
+        EXPECT_TRUE(g_pZorUIMgr->IsFading());
+        house->Leave();
+        house.reset();
+        g_pZorUIMgr->CloseMessageBox();
+        g_pZorUIMgr->StopFade();
+    }
+    Enter();
+    house->OnEscape();
+    EXPECT_EQ(house->NextState(), 3);
+}
+
+TEST_F(HouseStateTest, PetResultWaitsForEveryDialogAndTheLaterReplaces) {
+    Enter();
+    Click("clothespress");
+    Step();
+    Give(Haul(100301));
+    Give(Haul(100302));
+    Step();
+    EXPECT_EQ(house->PetResult(), nullptr);
+    house->Wardrobe()->OnEscape();
+    for (int i = 0; i < 20 && house->Wardrobe() != nullptr; ++i) {
+        Step(50);
+    }
+    ASSERT_EQ(house->Wardrobe(), nullptr);
+    Step();
+    ASSERT_NE(house->PetResult(), nullptr);
+    EXPECT_EQ(house->PetResult()->items[0], 100302u);
+}
+
+TEST_F(HouseStateTest, PetResultWithNoDialogShowsAtOnce) {
+    Enter();
+    Give(Haul(100301));
+    EXPECT_NE(house->PetResult(), nullptr);
+}
+
+} // namespace
+} // namespace housetest
