@@ -18,7 +18,8 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     for (const char* name : {"common.txt", "expressions.txt", "backgrounds.txt", "songs.txt",
                              "entry.txt", "lobby.txt", "room.txt", "bubble2.txt", "play.txt",
                              "web.txt", "matchlobby.txt",
-                             "modes.txt", "community.txt", "shop.txt", "house.txt"}) {
+                             "modes.txt", "community.txt", "shop.txt", "house.txt",
+                             "playmodes.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }
