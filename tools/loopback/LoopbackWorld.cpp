@@ -604,5 +604,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachPlay();
     AttachCompanion(server);
     AttachCommunity(server);
+    AttachProfile(server);
     server.SetTicker([this] { Tick(); });
 }

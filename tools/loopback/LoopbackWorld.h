@@ -121,6 +121,8 @@ private:
     void ToChannel(const CMsg& msg, ConnId except = 0);
     // The replies of a song played in a room (WorldPlay.cpp).
     void AttachPlay();
+    // The profile card's and the room card's answers (WorldProfile.cpp).
+    void AttachProfile(CLoopbackServer& server);
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
     // A song starts in the live room: its running scores begin at zero.
