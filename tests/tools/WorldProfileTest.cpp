@@ -90,6 +90,32 @@ TEST_F(WorldProfileTest, AStrangerHasAPlainRecordAndAnUnknownNameFails) {
     EXPECT_FALSE(Profile("Nobody", none));
 }
 
+TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
+    CMsg radar;
+    radar << "Bram";
+    std::vector<CMsg> found = Ask(2050, radar);
+    ASSERT_EQ(found.size(), 1u);
+    CMsgReader r(found[0]);
+    EXPECT_EQ(r.String(), "Bram");
+    EXPECT_EQ(r.Get<int32_t>(), 0);
+    CMsg nobody;
+    nobody << "Nobody";
+    std::vector<CMsg> missing = Ask(2050, nobody);
+    ASSERT_EQ(missing.size(), 1u);
+    CMsgReader none(missing[0]);
+    none.String();
+    EXPECT_EQ(none.Get<int32_t>(), 2);
+    // Puzzle 0 of the own profile is complete: merged once, then missing.
+    for (int32_t expected : {0, 1}) {
+        CMsg merge;
+        merge << uint8_t{0};
+        std::vector<CMsg> replies = Ask(3502, merge);
+        ASSERT_EQ(replies.size(), 1u);
+        CMsgReader m(replies[0]);
+        EXPECT_EQ(m.Get<int32_t>(), expected);
+    }
+}
+
 TEST_F(WorldProfileTest, ARoomAnswersWithItsCard) {
     CMsg request;
     request << int32_t{101};

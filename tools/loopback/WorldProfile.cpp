@@ -118,6 +118,40 @@ void CLoopbackWorld::AttachProfile(CLoopbackServer& server) {
         }
         return Replies{};
     });
+    // The super radar: a channel user is found on the first server's first channel.
+    server.SetReply(2050, [this](ConnId, CMsg& request) {
+        std::string name;
+        request >> name;
+        Wire w(2051);
+        w.Str(name);
+        for (const User& u : m_world.users) {
+            if (u.name == name) {
+                w.I32(0).I32(0).U32(0);
+                return Replies{w.Done()};
+            }
+        }
+        w.I32(2);
+        return Replies{w.Done()};
+    });
+    // A puzzle merge: a complete puzzle of the own profile is cleared (0), else 1.
+    server.SetReply(3502, [this](ConnId, CMsg& request) {
+        uint8_t puzzle = 0;
+        request >> puzzle;
+        int32_t result = 1;
+        for (Profile& p : m_world.profiles) {
+            if (p.name != m_world.player.name || puzzle >= 8) {
+                continue;
+            }
+            const uint16_t whole = puzzle < 7 ? 0x3f : 0xfff;
+            if ((p.puzzles[puzzle] & whole) == whole) {
+                p.puzzles[puzzle] = 0;
+                result = 0;
+            }
+        }
+        Wire w(3503);
+        w.I32(result);
+        return Replies{w.Done()};
+    });
     server.SetReply(2084, [this](ConnId, CMsg& request) {
         int32_t number = 0;
         request >> number;

@@ -1,6 +1,7 @@
 // The loopback world's profile card and room card: 2037 answered with a user's 2038
 // (its profile line, or a plain record from its user line), the own details saved by
-// 2043 and shown by the next 2038, and 2084 answered with a room's 2085.
+// 2043 and shown by the next 2038, the super radar (2050) and a puzzle merge (3502)
+// answered, and 2084 answered with a room's 2085.
 #pragma once
 
 #include <cstdint>
