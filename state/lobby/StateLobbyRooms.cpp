@@ -13,7 +13,7 @@
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
-#include "state/RoomInFormationDlg.h"
+#include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/lobby/LobbyReader.h"
 #include "state/lobby/StateLobby.h"

@@ -443,4 +443,81 @@ inline Built Banner2055(int32_t kind, const std::string& sender, const std::stri
     return w.Done();
 }
 
+
+// 2038: the player-information reply and its block.
+struct Profile {
+    int32_t result = 0;
+    std::string name = "Kai";
+    uint8_t sex = 1;
+    std::string partner = "";
+    uint8_t coupleKind = 0;
+    int32_t level = 12, experience = 20000, gCoins = 50, mCoins = 6, charm = 30, mvp = 3;
+    uint8_t device = 0;
+    int32_t wins = 6, others = 2, losses = 2, perfect = 50, good = 30, bad = 10, miss = 10;
+    uint8_t bodySize = 2, skin = 0;
+    int32_t background = 0, tierPoints = 500, tier = 2, weekly = 77;
+    uint16_t medals = 0;
+    int32_t parts[4] = {5001, 5002, 5003, 5004};
+    int32_t equipped[11] = {2147483647, 2147483647, 2147483647, 2147483647,
+                            2147483647, 2147483647, 2147483647, 2147483647,
+                            2147483647, 2147483647, 2147483647};
+    std::string familyName = "Stars";
+    uint16_t familyValue = 9;
+    uint8_t familyByte = 1;
+    int32_t contribution = 40;
+    uint8_t inFamily = 1;
+    std::string familyText = "note";
+    uint8_t refuseBills = 0, refuseInvites = 1, openDetails = 1;
+    uint8_t age = 20;
+    std::string city = "Town", qq = "12345", constellation = "Leo";
+    bool details = true; // the four detail fields are on the wire
+    int32_t further = 8;
+    uint16_t puzzles[8] = {};
+    int32_t companion = 90;
+    int16_t luck = 42;
+    int32_t furtherValue = 5;
+    std::vector<Pet> pets;
+};
+
+inline Built Profile2038(const Profile& o) {
+    Writer w(2038);
+    w.I32(o.result);
+    if (o.result != 0) {
+        return w.Done();
+    }
+    w.Str(o.name).U8(o.sex).Str(o.partner).U8(o.coupleKind);
+    for (int32_t v : {o.level, o.experience, o.gCoins, o.mCoins, o.charm, o.mvp}) {
+        w.I32(v);
+    }
+    w.U8(o.device);
+    for (int32_t v : {o.wins, o.others, o.losses, o.perfect, o.good, o.bad, o.miss}) {
+        w.I32(v);
+    }
+    w.U8(o.bodySize).U8(o.skin).I32(o.background).I32(o.tierPoints).I32(o.tier).I32(o.weekly);
+    w.U16(o.medals);
+    for (int32_t v : o.parts) {
+        w.I32(v);
+    }
+    for (int32_t v : o.equipped) {
+        w.I32(v);
+    }
+    w.Str(o.familyName).U16(o.familyValue).U8(o.familyByte).I32(o.contribution).U8(o.inFamily);
+    w.Str(o.familyText).U8(o.refuseBills).U8(o.refuseInvites).U8(o.openDetails);
+    if (o.details) {
+        w.U8(o.age).Str(o.city).Str(o.qq).Str(o.constellation);
+    }
+    w.I32(o.further);
+    for (uint16_t m : o.puzzles) {
+        w.U16(m);
+    }
+    w.I32(o.companion).I16(o.luck).I32(o.furtherValue);
+    w.U8(static_cast<uint8_t>(o.pets.size()));
+    for (const Pet& p : o.pets) {
+        w.I32(p.uid).Str(p.name).I32(p.kind).I32(p.value).Str(p.expiry).U8(p.carried);
+        w.U8(p.level).I32(p.exp).I16(p.fullness).I16(p.mood).I16(p.actionPoints);
+        w.U32(p.items[2]).U32(p.items[1]).U32(p.items[0]).U8(p.state);
+    }
+    return w.Done();
+}
+
 } // namespace wire

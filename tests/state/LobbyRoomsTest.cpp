@@ -9,7 +9,7 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
 #include "state/dialog/QuickIntoDlg.h"
-#include "state/RoomInFormationDlg.h"
+#include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/LobbyWorld.h"

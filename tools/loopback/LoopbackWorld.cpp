@@ -608,5 +608,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachPets(server);
     AttachLedger(server);
     AttachFamily(server);
+    AttachProfile(server);
     server.SetTicker([this] { Tick(); });
 }

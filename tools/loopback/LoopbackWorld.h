@@ -126,6 +126,8 @@ private:
     void AttachPets(CLoopbackServer& server);
     // The replies of team and couple rooms (WorldModes.cpp).
     void AttachModes();
+    // The profile card's and the room card's answers (WorldProfile.cpp).
+    void AttachProfile(CLoopbackServer& server);
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).
     void AttachCommunity(CLoopbackServer& server);
     // The shop's purchases and bills (WorldLedger.cpp); LedgerDrop closes the connection

@@ -1,4 +1,5 @@
 // Reading the world source.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -307,6 +308,40 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Text("attachname", m.attachName);
             l.Num("level", m.level);
             mails.push_back(m);
+        } else if (kind == "profile") {
+            // Lines of one name add to one profile.
+            std::string name;
+            l.Text("name", name);
+            auto same = std::find_if(profiles.begin(), profiles.end(),
+                                     [&](const Profile& p) { return p.name == name; });
+            Profile& f = same != profiles.end() ? *same : profiles.emplace_back();
+            f.name = name;
+            l.Text("partner", f.partner);
+            l.Text("family", f.family);
+            l.Text("city", f.city);
+            l.Text("qq", f.qq);
+            l.Text("constellation", f.constellation);
+            l.Text("petname", f.petName);
+            for (auto [key, field] : {std::pair{"sex", &f.sex}, {"couple", &f.couple},
+                                      {"device", &f.device}, {"refusebills", &f.refuseBills},
+                                      {"refuseinvites", &f.refuseInvites}, {"open", &f.open},
+                                      {"age", &f.age}}) {
+                l.Num(key, *field);
+            }
+            for (auto [key, field] :
+                 {std::pair{"level", &f.level}, {"exp", &f.experience}, {"charm", &f.charm},
+                  {"mvp", &f.mvp}, {"wins", &f.wins}, {"others", &f.others}, {"losses", &f.losses},
+                  {"perfect", &f.perfect}, {"good", &f.good}, {"bad", &f.bad}, {"miss", &f.miss},
+                  {"background", &f.background}, {"danpoints", &f.danPoints},
+                  {"dangrade", &f.danGrade}, {"weekly", &f.weekly},
+                  {"contribution", &f.contribution}, {"petkind", &f.petKind}}) {
+                l.Num(key, *field);
+            }
+            l.Num("medals", f.medals);
+            l.Num("luck", f.luck);
+            for (int i = 0; i < 8; ++i) {
+                l.Num("puzzle" + std::to_string(i), f.puzzles[i]);
+            }
         } else if (kind == "user") {
             User u;
             l.Text("name", u.name);

@@ -307,6 +307,21 @@ struct MatchScript {
     std::vector<std::string> prizes; // 4059, stages 0-4 ("": refused)
 };
 
+// A user's profile as 2038 carries it ("profile name=... "); a user without one answers
+// with its user line's name, level and sex and an empty record.
+struct Profile {
+    std::string name, partner, family, city, qq, constellation;
+    uint8_t sex = 1, couple = 0, device = 1, refuseBills = 0, refuseInvites = 0, open = 1, age = 0;
+    int32_t level = 1, experience = 0, charm = 0, mvp = 0, wins = 0, others = 0, losses = 0;
+    int32_t perfect = 0, good = 0, bad = 0, miss = 0, background = 0, danPoints = 0, danGrade = 0;
+    int32_t weekly = 0, contribution = 0;
+    uint16_t medals = 0;
+    uint16_t puzzles[8] = {};
+    int16_t luck = 0;
+    int32_t petKind = -1; // a carried pet of that kind (1000000-1000009); -1 none
+    std::string petName;
+};
+
 struct World {
     OwnPlayer player;
     std::vector<BagItem> bag;
@@ -347,6 +362,8 @@ struct World {
     CompanionOffer companion;
     // The player's own song list (song ids as 3020 carries them): "ownsong id=...".
     std::vector<uint32_t> ownSongs;
+    // The users' profiles (WorldProfile.cpp).
+    std::vector<Profile> profiles;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

@@ -1,0 +1,524 @@
+// The profile card's page: the fill of labels, bars and pictures from one record, the
+// buttons by whose card it is, the medal pages and the puzzles with their merge.
+#include <cstdio>
+#include <cstring>
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlStatic.h"
+#include "2DControl/CtlTab.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "ZorUIMgr.h"
+#include "character/DressTable.h"
+#include "data/LevelExpTable.h"
+#include "data/MsgReader.h"
+#include "data/UserMgr.h"
+#include "platform/text/Gbk.h"
+#include "state/NameTables.h"
+#include "state/community/CommunityUi.h"
+#include "state/dialog/PlayerInformationDlg.h"
+#include "state/room/RoomUi.h"
+#include "system/UIPicMgr.h"
+
+using roomui::Enable;
+using roomui::Find;
+using roomui::FindAs;
+using roomui::Named;
+
+namespace {
+
+constexpr const char* kPageWho = "CPlayerInformationDlg::OnNetMessage";
+constexpr int kPageClickList = 2;
+constexpr int kIcons = 24;
+constexpr int kBarMax = 99;
+constexpr uint32_t kBarColour = 0xff990497;
+constexpr uint32_t kTierTipColour = 0xff6011c2;
+constexpr int32_t kBold = 700;
+constexpr int32_t kTopLevel = 180;
+constexpr int32_t kTiers = 100;
+constexpr int32_t kBackgroundFirst = 200000;
+constexpr int32_t kBackgroundEnd = 201000;
+constexpr int32_t kFirstMedal = 1000001;
+constexpr int kPagedMedals = 12;
+constexpr const char* kRateBars[] = {"pro_winrate",  "pro_hitrate", "pro_perfectrate",
+                                     "pro_goodrate", "pro_badrate", "pro_missrate"};
+constexpr const char* kHiddenPageControls[] = {
+    "exp",         "costenergy_key", "costenergy_twt", "pro_weight", "nextawardtime", "onlinetime",
+    "zazevavtime", "address",        "zaixiantime",    "luckvalue",  "winrate",       "hitrate",
+    "perfectrate", "goodrate",       "badrate",        "missrate",   "familyoffer",   "privity",
+    "duanweidian", "duanwei",        "weeklywin",      "bestscore"};
+constexpr const char* kCoupleBackNames[] = {
+    "202001_CoupleBack1_", "202002_CoupleBack2_", "202003_CoupleBack3_", "202004_CoupleBack4_",
+    "202005_CoupleBack5_", "202006_CoupleBack6_", "202007_CoupleBack7_"};
+
+int PiecesOf(int puzzle) {
+    return puzzle < 7 ? 6 : 12;
+}
+
+int32_t PieceItem(int puzzle, int piece) {
+    return puzzle < 7 ? 1000100 + 6 * puzzle + piece : 1000142 + piece;
+}
+
+std::string PieceName(int puzzle, int piece) {
+    char name[32];
+    std::snprintf(name, sizeof name, "PinTu%d_%d", puzzle, piece);
+    return name;
+}
+
+// The tier point table: P[0] = P[1] = 0, P[n] = 100 x (n x n - n + 1).
+int64_t TierPoints(int32_t tier) {
+    return tier < 2 ? 0 : 100 * (int64_t{tier} * tier - tier + 1);
+}
+
+// A share of a whole as a bar value: truncated, clamped into the bar before it is an integer.
+int32_t BarShare(double part, double whole) {
+    if (whole == 0.0) {
+        return 0;
+    }
+    const double v = part / whole * 100.0;
+    if (!(v > 0.0)) {
+        return 0;
+    }
+    return v >= kBarMax ? kBarMax : static_cast<int32_t>(v);
+}
+
+void SetBar(const char* name, int32_t value) {
+    if (auto* bar = FindAs<Ctl2D::CCtlProgressBar>(name)) {
+        bar->SetPos(value < 0 ? 0 : (value > kBarMax ? kBarMax : value));
+    }
+}
+
+void StylePageLabel(const char* name, uint32_t colour) {
+    if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+        l->m_textColour = colour;
+        l->m_weight = kBold;
+    }
+}
+
+// Shows picture (folder + name) on a static control; a name the folder lacks shows nothing.
+void SetPagePicture(const std::string& control, const std::string& folder,
+                    const std::string& name) {
+    auto* c = FindAs<Ctl2D::CCtlStatic>(control);
+    Ctl2D::CEftAnimation* bg = c != nullptr ? c->GetBackground() : nullptr;
+    if (bg == nullptr || g_pUIPicMgr == nullptr) {
+        return;
+    }
+    // The item folder only for this picture: later look-ups keep their own folder.
+    const std::string before = GetCurrentUIFolder();
+    SetCurrentUIFolder(folder);
+    bg->SetPicture(g_pUIPicMgr->GetPicture((folder + name).c_str()));
+    SetCurrentUIFolder(before);
+}
+
+void SetItemPicture(const std::string& control, const std::string& folder, int32_t item) {
+    SetPagePicture(control, folder, GetDressTable().Get(item).modelName);
+}
+
+void SetNumber(const std::string& name, int32_t value) {
+    if (auto* n = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+        n->SetValue(value);
+    }
+}
+
+void PageText(const char* name, const char* text) {
+    roomui::SetText(name, text);
+}
+
+} // namespace
+
+void CPlayerInformationDlg::InitPage() {
+    for (int i = 1; i <= kIcons; ++i) {
+        roomui::Show(Named("Charm%d", i), false);
+        roomui::Show(Named("lucky%d", i), false);
+        roomui::Show(Named("duanwei%d", i), false);
+    }
+    for (int i = 1; i <= kMedals; ++i) {
+        Enable(Named("BtnXunzhang%d", i), false);
+        roomui::SetTip(Named("BtnXunzhang%d", i), StarSignNames[static_cast<std::size_t>(i - 1)]);
+    }
+    for (int k = 0; k < kPuzzles; ++k) {
+        roomui::Show(Named("PinTuTabCheck%d", k), false);
+        roomui::Show(Named("PinTuComplete%d", k), false);
+        roomui::Show(Named("PinTuNotComplete%d", k), false);
+        roomui::Show(Named("PinTu%d", k), false);
+        roomui::Bind(Named("PinTu%d", k), kPageClickList,
+                     MakeMemberDelegate(this, &CPlayerInformationDlg::OnMerge));
+        SetNumber(Named("Complete%d", k), 0);
+        SetNumber(Named("All%d", k), 0);
+        for (int j = 0; j < PiecesOf(k); ++j) {
+            roomui::Show(PieceName(k, j), false);
+            SetItemPicture(PieceName(k, j), "MatchItems\\", PieceItem(k, j));
+        }
+    }
+    roomui::SetPushed("xunzhang0", true);
+    roomui::SetPushed("xunzhang1", false);
+    for (const char* hidden : kHiddenPageControls) {
+        roomui::Show(hidden, false);
+    }
+    for (const char* back :
+         {"CoupleBack", "CoupleBack1", "CoupleBack2", "CoupleBack3", "CoupleFore"}) {
+        roomui::Show(back, false);
+    }
+    for (const char* bar : {"pro_exp", "pro_winrate", "pro_hitrate", "pro_perfectrate",
+                            "pro_goodrate", "pro_badrate", "pro_missrate", "pro_duanwei"}) {
+        if (auto* b = FindAs<Ctl2D::CCtlProgressBar>(bar)) {
+            b->m_min = 0;
+            b->m_max = kBarMax;
+            b->SetPos(0);
+        }
+        StylePageLabel(bar, kBarColour);
+    }
+}
+
+void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
+    if (record == nullptr) {
+        return;
+    }
+    const CPlayerInfo& r = *record;
+    const bool shownRecord = record == &m_shown;
+    char text[64];
+    Enable("Confirm", true);
+    const char* boxes[] = {"OpenBill", "OpenInvite", "OpenInfo"};
+    const char* edits[] = {"age_edit", "city_edit", "QQ_edit", "constellation_edit"};
+    const std::string age = r.age != 0 ? std::to_string(r.age) : std::string();
+    auto showRecordDetails = [&]() {
+        roomui::SetPushed("OpenBill", r.openBill != 1);
+        roomui::SetPushed("OpenInvite", r.openInvite != 1);
+        roomui::SetPushed("OpenInfo", r.openInfo == 1);
+        commui::SetEditText("age_edit", age.c_str());
+        commui::SetEditText("city_edit", r.city);
+        commui::SetEditText("QQ_edit", r.qqText);
+        commui::SetEditText("constellation_edit", r.constellation);
+    };
+    if (IsOwn(r)) {
+        for (const char* c : boxes) {
+            Enable(c, true);
+        }
+        for (const char* c : edits) {
+            Enable(c, true);
+        }
+        for (const char* c :
+             {"Radar", "Dialog", "SendMail", "AddFriend", "DelFriend", "AddEnemy", "DelEnemy"}) {
+            Enable(c, false);
+            roomui::Show(c, false);
+        }
+        if (shownRecord) {
+            roomui::SetPushed("OpenBill", m_refuseBills == 0);
+            roomui::SetPushed("OpenInvite", m_refuseInvites == 0);
+            roomui::SetPushed("OpenInfo", m_openDetails != 0);
+            commui::SetEditText("age_edit", m_age.c_str());
+            commui::SetEditText("city_edit", m_city.c_str());
+            commui::SetEditText("QQ_edit", m_qq.c_str());
+            commui::SetEditText("constellation_edit", m_constellation.c_str());
+        } else {
+            showRecordDetails();
+            for (const char* c : boxes) {
+                Enable(c, false);
+            }
+            for (const char* c : edits) {
+                Enable(c, false);
+            }
+        }
+    } else {
+        for (const char* c : boxes) {
+            Enable(c, false);
+        }
+        for (const char* c : edits) {
+            Enable(c, false);
+        }
+        for (const char* c : {"Radar", "Dialog", "SendMail"}) {
+            Enable(c, true);
+            roomui::Show(c, true);
+        }
+        const bool isFriend = r.isFriend != 0;
+        Enable("DelFriend", isFriend);
+        roomui::Show("DelFriend", isFriend);
+        Enable("AddFriend", !isFriend);
+        roomui::Show("AddFriend", !isFriend);
+        const bool enemy = r.isBlacklisted != 0;
+        Enable("DelEnemy", enemy);
+        roomui::Show("DelEnemy", enemy);
+        Enable("AddEnemy", !enemy);
+        roomui::Show("AddEnemy", !enemy);
+        showRecordDetails();
+    }
+
+    // Experience: outside the level table the bar is empty below and full above.
+    int32_t exp = 0;
+    if (r.level > kTopLevel) {
+        exp = kBarMax;
+    } else if (r.level >= 1) {
+        const int64_t start = LevelExp(r.level);
+        exp = BarShare(static_cast<double>(int64_t{r.experience} - start),
+                       static_cast<double>(LevelExp(r.level + 1) - start));
+    }
+    SetBar("pro_exp", exp);
+
+    const int32_t mvp = r.mvpCount < 0 ? 0 : (r.mvpCount > kIcons ? kIcons : r.mvpCount);
+    std::snprintf(text, sizeof text, "PlayerMvp%d.an", mvp);
+    SetPagePicture("mvp", "PlayerInformationDlg\\", text);
+    std::snprintf(text, sizeof text, "MVP: %d", r.mvpCount);
+    roomui::SetTip("mvp", text);
+
+    const int32_t charm = r.charm < 0 ? 0 : (r.charm > kIcons ? kIcons : r.charm);
+    for (int i = 1; i <= kIcons; ++i) {
+        roomui::Show(Named("Charm%d", i), i <= charm);
+    }
+    std::snprintf(text, sizeof text, "%s: %d", plat::Gbk("魅力值"), r.charm);
+    roomui::SetTip("charmlabel", text);
+
+    // 1/999 held as a float, widened, as the game's icons count.
+    const double luckFactor = static_cast<double>(1.0f / 999.0f);
+    const double luckIcons = r.luck < 1 ? 0.0 : r.luck * luckFactor * kIcons;
+    const int luck = luckIcons >= kIcons ? kIcons : static_cast<int>(luckIcons);
+    for (int i = 1; i <= kIcons; ++i) {
+        roomui::Show(Named("lucky%d", i), i <= luck);
+    }
+    std::snprintf(text, sizeof text, "%s: %d", plat::Gbk("幸运值"), int{r.luck});
+    roomui::SetTip("luckylabel", text);
+
+    if (r.familyPost != 0) {
+        roomui::SetText("familyname", r.familyName);
+    }
+    std::snprintf(text, sizeof text, "%d", r.familyContribution);
+    PageText("offer", text);
+    std::snprintf(text, sizeof text, plat::Gbk("     %d胜          %d负"), r.wins, r.losses);
+    PageText("performance", text);
+    if (r.rankPosition >= 1) {
+        std::snprintf(text, sizeof text, "%d", r.rankPosition);
+        PageText("rank", text);
+    } else {
+        PageText("rank", plat::Gbk("排行榜外"));
+    }
+
+    const double games = static_cast<double>(int64_t{r.wins} + r.draws + r.losses);
+    const double notes =
+        static_cast<double>(int64_t{r.perfectCount} + r.coolCount + r.goodCount + r.missCount);
+    SetBar("pro_winrate", BarShare(r.wins, games));
+    SetBar("pro_hitrate",
+           BarShare(static_cast<double>(int64_t{r.perfectCount} + r.coolCount), notes));
+    SetBar("pro_perfectrate", BarShare(r.perfectCount, notes));
+    SetBar("pro_goodrate", BarShare(r.coolCount, notes));
+    SetBar("pro_badrate", BarShare(r.goodCount, notes));
+    SetBar("pro_missrate", BarShare(r.missCount, notes));
+
+    // Tier: below 0 empty, from 100 full, a zero step (tier 0) at the minimum.
+    int32_t tier = 0;
+    if (r.danGrade >= kTiers) {
+        tier = kBarMax;
+    } else if (r.danGrade >= 0) {
+        const int64_t from = TierPoints(r.danGrade);
+        tier = BarShare(static_cast<double>(int64_t{r.danPoints} - from),
+                        static_cast<double>(TierPoints(r.danGrade + 1) - from));
+    }
+    SetBar("pro_duanwei", tier);
+    std::snprintf(text, sizeof text, "%d", r.weeklyScore);
+    PageText("weeklyscore", text);
+    std::snprintf(text, sizeof text, "LV: %d", r.danGrade);
+    PageText("duanweitip", text);
+    if (auto* l = FindAs<Ctl2D::CCtlLabel>("duanweitip")) {
+        l->m_textColour = kTierTipColour;
+        l->m_hAlign = 2;
+        l->m_weight = kBold;
+    }
+
+    if (r.partnerName[0] == '\0') {
+        for (const char* c :
+             {"CoupleBack", "CoupleBack1", "CoupleBack2", "CoupleBack3", "CoupleFore"}) {
+            roomui::Show(c, false);
+        }
+        m_coupleBackgroundShown = false;
+    } else if (!m_coupleBackgroundShown && r.coupleLevel >= 1 && r.coupleLevel <= 7) {
+        const std::string base = kCoupleBackNames[r.coupleLevel - 1];
+        const std::string folder = "Datas\\Item2D\\";
+        SetPagePicture("CoupleBack", folder, base + "B.an");
+        SetPagePicture("CoupleFore", folder, base + "F.an");
+        roomui::Show("CoupleBack", true);
+        roomui::Show("CoupleFore", true);
+        const bool layered = r.coupleLevel == 7;
+        for (int i = 1; i <= 3; ++i) {
+            if (layered) {
+                SetPagePicture(Named("CoupleBack%d", i), folder, base + Named("B%d.an", i));
+            }
+            roomui::Show(Named("CoupleBack%d", i), layered);
+        }
+        m_coupleBackgroundShown = true;
+    }
+
+    if (shownRecord) {
+        const int32_t back = r.functionItems[0].itemId;
+        if (back >= kBackgroundFirst && back < kBackgroundEnd) {
+            SetItemPicture("CharBack", "Datas\\Item2D\\", back);
+            roomui::Show("CharBack", true);
+            m_backgroundShown = true;
+        } else {
+            roomui::Show("CharBack", false);
+        }
+    }
+
+    m_medals = m_medalsCopy = static_cast<uint16_t>(r.profileShort);
+    for (int k = 0; k < kMedals; ++k) {
+        if ((m_medals >> k) & 1u) {
+            SetItemPicture(Named("AvtXunzhang%d", k + 1), "MatchItems\\", kFirstMedal + k);
+            Enable(Named("BtnXunzhang%d", k + 1), true);
+        }
+    }
+    ShowMedalPage(false);
+    ShowPuzzles(r);
+}
+
+void CPlayerInformationDlg::OnMedalPage(uintptr_t, uintptr_t control, uintptr_t) {
+    const bool second = reinterpret_cast<Ctl2D::IControl*>(control) ==
+                        static_cast<Ctl2D::IControl*>(Find("xunzhang1"));
+    roomui::SetPushed("xunzhang0", !second);
+    roomui::SetPushed("xunzhang1", second);
+    ShowMedalPage(true);
+}
+
+void CPlayerInformationDlg::ShowMedalPage(bool hideFirst) {
+    const bool first = roomui::IsPushed("xunzhang0");
+    if (hideFirst) {
+        for (int k = 1; k <= kMedals; ++k) {
+            roomui::Show(Named("AvtXunzhang%d", k), false);
+            if ((m_medals >> (k - 1)) & 1u) {
+                Enable(Named("BtnXunzhang%d", k), true);
+            }
+        }
+    }
+    if (first) {
+        for (int k = kPagedMedals + 1; k <= kMedals; ++k) {
+            roomui::Show(Named("AvtXunzhang%d", k), false);
+            Enable(Named("BtnXunzhang%d", k), false);
+        }
+        for (int k = 1; k <= kPagedMedals; ++k) {
+            roomui::Show(Named("AvtXunzhang%d", k), true);
+        }
+    } else {
+        if (hideFirst) {
+            for (int k = 1; k <= kPagedMedals; ++k) {
+                Enable(Named("BtnXunzhang%d", k), false);
+            }
+        }
+        for (int k = kPagedMedals + 1; k <= kMedals; ++k) {
+            roomui::Show(Named("AvtXunzhang%d", k), true);
+        }
+    }
+}
+
+void CPlayerInformationDlg::ShowPuzzles(const CPlayerInfo& r) {
+    const bool own = IsOwn(r);
+    for (int k = 0; k < kPuzzles; ++k) {
+        const uint16_t mask = r.badgeValues[k];
+        if (mask == 0) {
+            continue;
+        }
+        roomui::Show(Named("PinTuTabCheck%d", k), true);
+        int count = 0;
+        for (int j = 0; j < PiecesOf(k); ++j) {
+            if ((mask >> j) & 1u) {
+                roomui::Show(PieceName(k, j), true);
+                ++count;
+            }
+        }
+        SetNumber(Named("Complete%d", k), count);
+        SetNumber(Named("All%d", k), PiecesOf(k));
+        roomui::Show(Named("PinTuNotComplete%d", k), true);
+        if (count == PiecesOf(k)) {
+            roomui::Show(Named("PinTuComplete%d", k), true);
+            if (own) {
+                roomui::Show(Named("PinTu%d", k), true);
+                roomui::Show("BtnDuiHuanGray", false);
+            } else {
+                roomui::Show("BtnDuiHuanGray", true);
+            }
+        }
+    }
+    SelectPuzzleTab();
+}
+
+void CPlayerInformationDlg::SelectPuzzleTab() {
+    auto* tab = FindAs<Ctl2D::CCtlTab>("PinTuTab");
+    if (tab == nullptr) {
+        return;
+    }
+    for (int k = 0; k < kPuzzles; ++k) {
+        // The mark's own flag: the page holding the tabs may be hidden.
+        Ctl2D::CCtlBase* mark = Find(Named("PinTuTabCheck%d", k));
+        if (mark != nullptr && mark->IsVisible()) {
+            tab->SelectTab(k);
+            return;
+        }
+    }
+    tab->HideAllPages();
+}
+
+void CPlayerInformationDlg::OnMerge(uintptr_t, uintptr_t control, uintptr_t) {
+    for (int k = 0; k < kPuzzles; ++k) {
+        if (reinterpret_cast<Ctl2D::IControl*>(control) !=
+            static_cast<Ctl2D::IControl*>(Find(Named("PinTu%d", k)))) {
+            continue;
+        }
+        m_mergeRequest = CMsg();
+        m_mergeRequest.ID(3502) << static_cast<uint8_t>(k);
+        m_mergeIndex = static_cast<uint8_t>(k);
+        if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要合并该碎片吗?")) {
+            box->m_results.Append(MakeMemberDelegate(this, &CPlayerInformationDlg::OnMergeConfirm));
+        }
+        return;
+    }
+}
+
+void CPlayerInformationDlg::OnMergeConfirm(int result) {
+    if (result != 1 || m_mergeIndex >= kPuzzles) {
+        return;
+    }
+    const int k = m_mergeIndex;
+    roomui::Send(m_mergeRequest, 1);
+    roomui::Show(Named("PinTuTabCheck%d", k), false);
+    roomui::Show(Named("PinTuComplete%d", k), false);
+    roomui::Show(Named("PinTuNotComplete%d", k), false);
+    roomui::Show(Named("PinTu%d", k), false);
+    roomui::Show("BtnDuiHuanGray", true);
+    SetNumber(Named("Complete%d", k), 0);
+    SetNumber(Named("All%d", k), 0);
+    for (int j = 0; j < PiecesOf(k); ++j) {
+        roomui::Show(PieceName(k, j), false);
+    }
+    SelectPuzzleTab();
+}
+
+void CPlayerInformationDlg::OnMergeReply(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kPageWho);
+        return;
+    }
+    switch (result) {
+    case 0:
+        commui::BoxUtf8(1, "碎片拼合成功,请至短信收件箱查收");
+        {
+            CMsg list;
+            list.ID(6000) << uint32_t{0};
+            roomui::Send(list, 1);
+        }
+        break;
+    case 1:
+        commui::BoxUtf8(1, "您的碎片没凑齐");
+        break;
+    case 2:
+        commui::BoxUtf8(1, "您的道具栏满了");
+        break;
+    default:
+        commui::BoxUtf8(1, "数据库错误");
+        break;
+    }
+    const CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+    if (me != nullptr) {
+        CMsg refresh;
+        refresh.ID(2037) << me->name;
+        roomui::Send(refresh, 1);
+    }
+}

@@ -1,0 +1,132 @@
+// The sample world's profile and room cards: 2037 answered with the asked player's 2038
+// (the married pair each with its partner), the own details saved by 2043 and shown by
+// the next 2038, a stranger's plain record, and 2084 answered with its room's 2085.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/MsgReader.h"
+#include "data/PlayerBlock.h"
+#include "data/UserMgr.h"
+#include "tools/loopback/LoopbackServer.h"
+#include "tools/loopback/LoopbackWorld.h"
+
+namespace {
+
+class WorldProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
+        served = std::make_unique<CLoopbackWorld>(w);
+        served->Attach(server);
+    }
+    std::vector<CMsg> Ask(uint16_t id, CMsg request) {
+        request.ID(id);
+        request.Clear();
+        return server.GetReply(id)(1, request);
+    }
+    // The one 2038 answering 2037 for name, read into out; false on a failure result.
+    bool Profile(const std::string& name, CPlayerInfo& out) {
+        CMsg request;
+        request << name.c_str();
+        std::vector<CMsg> replies = Ask(2037, request);
+        EXPECT_EQ(replies.size(), 1u);
+        if (replies.empty()) {
+            return false;
+        }
+        CMsgReader r(replies[0]);
+        if (r.Get<int32_t>() != 0) {
+            return false;
+        }
+        ReadPlayerBlock(r, out);
+        EXPECT_TRUE(r.Ok());
+        EXPECT_EQ(r.Left(), 0u);
+        return true;
+    }
+
+    world::World w;
+    std::unique_ptr<CLoopbackWorld> served;
+    CLoopbackServer server;
+};
+
+TEST_F(WorldProfileTest, TheMarriedPairAnswerWithEachOther) {
+    CPlayerInfo kai, mira;
+    ASSERT_TRUE(Profile("Kai", kai));
+    EXPECT_STREQ(kai.partnerName, "Mira");
+    EXPECT_EQ(kai.coupleLevel, 2);
+    EXPECT_EQ(kai.openInfo, 0);
+    ASSERT_NE(kai.shownPet, nullptr);
+    EXPECT_EQ(kai.shownPet->petValue, 1000003);
+    CUserMgr users; // the own block carries its details whatever the switch
+    CPlayerInfo me;
+    std::snprintf(me.name, sizeof me.name, "Mira");
+    users.AddUser(&me, true, true);
+    ASSERT_TRUE(Profile("Mira", mira));
+    EXPECT_STREQ(mira.partnerName, "Kai");
+    EXPECT_STREQ(mira.city, "Harbour");
+    EXPECT_EQ(mira.badgeValues[0], 63);
+
+    CMsg save;
+    save << uint8_t{1} << uint8_t{0} << uint8_t{0} << uint8_t{33} << "Port"
+         << "7"
+         << "Lion";
+    EXPECT_TRUE(Ask(2043, save).empty());
+    CPlayerInfo again;
+    ASSERT_TRUE(Profile("Mira", again));
+    EXPECT_EQ(again.openBill, 1);
+    EXPECT_EQ(again.age, 33);
+    EXPECT_STREQ(again.city, "Port");
+}
+
+TEST_F(WorldProfileTest, AStrangerHasAPlainRecordAndAnUnknownNameFails) {
+    CPlayerInfo bram;
+    ASSERT_TRUE(Profile("Bram", bram));
+    EXPECT_EQ(bram.level, 17);
+    EXPECT_STREQ(bram.partnerName, "");
+    CPlayerInfo none;
+    EXPECT_FALSE(Profile("Nobody", none));
+}
+
+TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
+    CMsg radar;
+    radar << "Bram";
+    std::vector<CMsg> found = Ask(2050, radar);
+    ASSERT_EQ(found.size(), 1u);
+    CMsgReader r(found[0]);
+    EXPECT_EQ(r.String(), "Bram");
+    EXPECT_EQ(r.Get<int32_t>(), 0);
+    CMsg nobody;
+    nobody << "Nobody";
+    std::vector<CMsg> missing = Ask(2050, nobody);
+    ASSERT_EQ(missing.size(), 1u);
+    CMsgReader none(missing[0]);
+    none.String();
+    EXPECT_EQ(none.Get<int32_t>(), 2);
+    // Puzzle 0 of the own profile is complete: merged once, then missing.
+    for (int32_t expected : {0, 1}) {
+        CMsg merge;
+        merge << uint8_t{0};
+        std::vector<CMsg> replies = Ask(3502, merge);
+        ASSERT_EQ(replies.size(), 1u);
+        CMsgReader m(replies[0]);
+        EXPECT_EQ(m.Get<int32_t>(), expected);
+    }
+}
+
+TEST_F(WorldProfileTest, ARoomAnswersWithItsCard) {
+    CMsg request;
+    request << int32_t{101};
+    std::vector<CMsg> replies = Ask(2084, request);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].GetID(), 2085);
+    CMsgReader r(replies[0]);
+    EXPECT_EQ(r.String(), "Friday Practice");
+    CMsg unknown;
+    unknown << int32_t{9999};
+    EXPECT_TRUE(Ask(2084, unknown).empty());
+}
+
+} // namespace
