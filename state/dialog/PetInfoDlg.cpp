@@ -710,16 +710,16 @@ void CPetInfoDlg::FillRows() {
         if (food != nullptr) {
             tip = plat::Gbk(food);
         } else {
-            const char* currency = item->byteA == 1 ? "(M币)" : item->byteA == 4 ? "(积分)" : "(G币)";
-            tip = std::string(item->longText) + plat::Gbk(currency);
+            const char* currency = item->currency == 1 ? "(M币)" : item->currency == 4 ? "(积分)" : "(G币)";
+            tip = std::string(item->name) + plat::Gbk(currency);
             if (counted) {
                 tip += "X" + std::to_string(item->count);
             }
-            tip += std::string(plat::Gbk("\r\n等级限制：")) + std::to_string(item->value) + plat::Gbk("级\r\n到期时间：") +
-                   item->shortText;
+            tip += std::string(plat::Gbk("\r\n等级限制：")) + std::to_string(item->levelLimit) + plat::Gbk("级\r\n到期时间：") +
+                   item->expiry;
         }
         roomui::SetTip("CabinetButton" + n, tip.c_str());
-        roomui::Show("ExpireFlag" + n, item->byteB == 1);
+        roomui::Show("ExpireFlag" + n, item->expired == 1);
         roomui::Show("EquipFlagBack" + n, IsWornSlot(item->bagSlot, false));
     }
 }
@@ -757,7 +757,7 @@ void CPetInfoDlg::OnRowUse(uintptr_t control, uintptr_t) {
         return;
     }
     if (m_tab != kItemTab) {
-        if (item->byteB == 0) {
+        if (item->expired == 0) {
             CMsg msg;
             msg.ID(11004) << item->bagSlot << static_cast<uint32_t>(m_slots[m_current].pet.petUid);
             PetSend(msg, 1);
@@ -774,7 +774,7 @@ void CPetInfoDlg::OnRowUse(uintptr_t control, uintptr_t) {
     const CPlayerInfo* me = PetOwner();
     const char* shown = me != nullptr && me->shownPet != nullptr ? me->shownPet->petName : "";
     m_feedSlot = item->bagSlot;
-    const std::string text = std::string(plat::Gbk("要给")) + shown + plat::Gbk("使用") + item->longText + plat::Gbk("吗? ");
+    const std::string text = std::string(plat::Gbk("要给")) + shown + plat::Gbk("使用") + item->name + plat::Gbk("吗? ");
     if (CNoticeBoxDlg* box = PetBox(3, text)) {
         box->m_results.Append(MakeMemberDelegate(this, &CPetInfoDlg::OnFeedAnswer));
     }
@@ -1150,10 +1150,10 @@ void CPetInfoDlg::OnUseItemAck(CMsg& msg) {
             BagItemRecord item;
             uint8_t unused = 0;
             r >> item.bagSlot >> item.itemId >> item.count;
-            r.Text(item.shortText);
+            r.Text(item.expiry);
             r >> unused;
-            r.Text(item.longText);
-            r >> item.value;
+            r.Text(item.name);
+            r >> item.levelLimit;
             candy |= item.itemId == kPetCandy;
             if (item.itemId == kPetBadFood) {
                 sick |= r.Get<uint8_t>() == 1;

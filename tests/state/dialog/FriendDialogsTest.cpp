@@ -8,7 +8,7 @@
 namespace dlgtest {
 namespace {
 
-class FriendDialogsTest : public DialogWorld {
+class FriendDialogsTest : public ProfileWorld {
 protected:
     void TearDown() override { g_pZorUIMgr->CloseMessageBox(); }
     void Queue(const std::vector<std::string>& names) {

@@ -15,7 +15,7 @@ namespace {
 using wire::Profile;
 using wire::Profile2038;
 
-class ProfileTest : public DialogWorld {
+class ProfileTest : public ProfileWorld {
 protected:
     void TearDown() override {
         dlg.reset();

@@ -15,7 +15,7 @@
 
 namespace dlgtest {
 
-class DialogWorld : public commtest::CommunityWorld {
+class ProfileWorld : public commtest::CommunityWorld {
 protected:
     // Shows the dialog for one frame of ms (its first frame builds it).
     void Frame(CDialogBase& dlg, uint32_t ms = 16) {

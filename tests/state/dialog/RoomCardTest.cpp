@@ -31,7 +31,7 @@ CMsg Details(const RoomDetails& d) {
     return w.Done().msg;
 }
 
-class RoomCardTest : public DialogWorld {
+class RoomCardTest : public ProfileWorld {
 protected:
     void TearDown() override {
         card.reset();
