@@ -198,7 +198,7 @@ bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
             }
             auto& list = f.records[place + CReplay::kPlaces * round];
             for (uint32_t k = 0; k < count; ++k) {
-                uint8_t b[kReplayRecordSize];
+                uint8_t b[kReplayRecordSize] = {};
                 s.Bytes(b, sizeof b);
                 ReplayPlayerRecord r;
                 r.place = b[0];
@@ -218,7 +218,7 @@ bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
     }
     f.events.reserve(events);
     for (uint32_t k = 0; k < events; ++k) {
-        uint8_t b[kReplayEventSize];
+        uint8_t b[kReplayEventSize] = {};
         s.Bytes(b, sizeof b);
         ReplayEvent e;
         e.place = b[0];
