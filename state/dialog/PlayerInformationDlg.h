@@ -99,5 +99,4 @@ private:
     std::string m_age, m_city, m_qq, m_constellation;
     CMsg m_mergeRequest;
     uint8_t m_mergeIndex = kNoMerge;
-    uint32_t m_cardBackground = 0;
 };

@@ -20,6 +20,15 @@ struct RoomDetails {
     std::vector<std::pair<uint8_t, std::string>> list = {{1, "Zed"}, {0, "Ann"}};
 };
 
+// n rows of one name. Kept out of line: g++ 12 at -O3 warns falsely on the strings of an
+// inlined fill.
+[[gnu::noinline]] void FillRows(RoomDetails& d, std::size_t n, uint8_t kind, const char* name) {
+    d.list.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        d.list.emplace_back(kind, name);
+    }
+}
+
 CMsg Details(const RoomDetails& d) {
     wire::Writer w(2085);
     w.Str(d.name).U8(d.state).U8(d.mode).U8(d.subMode).U8(d.players).U8(d.places);
@@ -105,7 +114,7 @@ TEST_F(RoomCardTest, ModeAndStateFollowTheirTable) {
         d.difficulty = c.difficulty;
         d.state = c.state;
         d.players = c.players;
-        d.list.assign(c.players < 6 ? c.players : 6, {1, "p"});
+        FillRows(d, c.players < 6 ? c.players : 6, 1, "p");
         Hand(Details(d));
         EXPECT_EQ(LabelText("gamemode"), c.modeText) << int{c.mode} << "/" << int{c.subMode};
         EXPECT_EQ(LabelText("gamestate"), c.stateText) << int{c.state};
@@ -120,7 +129,7 @@ TEST_F(RoomCardTest, EmptyAndCrowdedRoomsAndCutReplies) {
     Hand(Details(d));
     EXPECT_EQ(Rows(), 0);
     d.players = 7;
-    d.list.assign(7, {0, "q"});
+    FillRows(d, 7, 0, "q");
     const uint32_t before = Warnings();
     Hand(Details(d));
     EXPECT_EQ(Rows(), 6);
