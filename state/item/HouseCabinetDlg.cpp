@@ -754,38 +754,14 @@ void CHouseCabinetDlg::OnBuySpaceConfirm(uintptr_t result) {
 }
 
 void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint32_t area = r.Get<uint32_t>();
-    const int32_t result = r.Get<int32_t>();
-    uint32_t price = 0;
     uint32_t capacity = 0;
-    if (result == 0) {
-        r >> price >> capacity;
-    }
-    if (!r.Ok()) {
-        r.Drop(kWardrobeWho);
-        return;
-    }
-    if (m_spaceAsked == 0 || area != m_spaceAsked) {
-        return; // another dialog's purchase
-    }
-    m_spaceAsked = 0;
-    if (result != 0) {
-        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+    if (!TakeSpaceBought(msg, &m_spaceAsked, kWardrobeWho, "服装空间增加到", &capacity)) {
         return;
     }
     CPlayerInfo* me = roomui::Local();
-    if (me == nullptr) {
-        return;
-    }
     me->wearSlots = static_cast<uint8_t>(capacity);
     m_pages[kDress].count = me->wearSlots > 0 ? (me->wearSlots - 1) / kSlots + 1 : 1;
     ShowPageNumbers();
-    char text[160];
-    std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
-                  plat::Gbk(" G币\r\n"), plat::Gbk("服装空间增加到"), capacity, plat::Gbk("格"));
-    commui::BoxGbk(1, text);
-    me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
     SetWardrobeDecimal("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);

@@ -845,39 +845,14 @@ void CItemDlg::OnBuySpaceConfirm(uintptr_t result) {
 }
 
 void CItemDlg::OnBuySpaceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint32_t area = r.Get<uint32_t>();
-    const int32_t result = r.Get<int32_t>();
-    uint32_t price = 0;
     uint32_t capacity = 0;
-    if (result == 0) {
-        r >> price >> capacity;
-    }
-    if (!r.Ok()) {
-        r.Drop(kBagWho);
-        return;
-    }
-    if (m_spaceAsked == 0 || area != m_spaceAsked) {
-        return; // another dialog's purchase
-    }
-    m_spaceAsked = 0;
-    if (result != 0) {
-        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+    if (!TakeSpaceBought(msg, &m_spaceAsked, kBagWho, "道具空间增加到", &capacity)) {
         return;
     }
     CPlayerInfo* me = roomui::Local();
-    if (me == nullptr) {
-        return;
-    }
     me->itemSlots = static_cast<uint8_t>(capacity);
     m_pageCount = me->itemSlots > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     ShowPageNumbers();
-    char text[160];
-    std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
-                  plat::Gbk(" G币\r\n"), plat::Gbk("道具空间增加到"), capacity,
-                  plat::Gbk("格"));
-    commui::BoxGbk(1, text);
-    me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
     SetDecimal("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);

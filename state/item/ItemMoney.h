@@ -4,4 +4,13 @@
 
 #include <cstdint>
 
+class CMsg;
+
 int32_t AddClamped(int32_t balance, int64_t change);
+
+// A space purchase's answer (7009) for the area this dialog asked for (*asked, cleared on
+// its answer; another dialog's answer is left alone): the refusal box, or the price paid
+// from the local G balance and the box naming the new size ("<what>增加到N格"). True with
+// the new capacity when the space was bought.
+bool TakeSpaceBought(CMsg& msg, uint32_t* asked, const char* who, const char* whatUtf8,
+                     uint32_t* capacity);

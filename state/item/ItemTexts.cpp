@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
 #include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
 #include "state/item/ItemMoney.h"
+#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -64,6 +68,41 @@ template <std::size_t N> const char* FindText(const CodeText (&table)[N], int64_
 int32_t AddClamped(int32_t balance, int64_t change) {
     const int64_t sum = static_cast<int64_t>(balance) + change;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+bool TakeSpaceBought(CMsg& msg, uint32_t* asked, const char* who, const char* whatUtf8,
+                     uint32_t* capacity) {
+    CMsgReader r(msg);
+    const uint32_t area = r.Get<uint32_t>();
+    const int32_t result = r.Get<int32_t>();
+    uint32_t price = 0;
+    uint32_t size = 0;
+    if (result == 0) {
+        r >> price >> size;
+    }
+    if (!r.Ok()) {
+        r.Drop(who);
+        return false;
+    }
+    if (*asked == 0 || area != *asked) {
+        return false; // another dialog's purchase
+    }
+    *asked = 0;
+    if (result != 0) {
+        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+        return false;
+    }
+    CPlayerInfo* me = roomui::Local();
+    if (me == nullptr) {
+        return false;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
+                  plat::Gbk(" G币\r\n"), plat::Gbk(whatUtf8), size, plat::Gbk("格"));
+    commui::BoxGbk(1, text);
+    me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
+    *capacity = size;
+    return true;
 }
 
 const char* EquipFailureText(int32_t result) {
