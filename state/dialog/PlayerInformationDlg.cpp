@@ -559,7 +559,7 @@ void CPlayerInformationDlg::OnSendMail(uintptr_t, uintptr_t, uintptr_t) {
 bool CPlayerInformationDlg::TakeChatTarget(std::string& out) {
     out.clear();
     if (roomui::IsPushed("Dialog")) {
-        out = "[";
+        out.push_back('[');
         if (roomui::IsPushed("checkme")) {
             out += m_shown.name;
         } else if (roomui::IsPushed("checkcouple")) {

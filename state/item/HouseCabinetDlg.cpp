@@ -330,7 +330,8 @@ void CHouseCabinetDlg::FillSlots() {
                                                          : "");
         tip += item.name;
         if (item.count != BagItemRecord::kUncounted) {
-            tip += "X" + std::to_string(item.count);
+            tip += 'X';
+            tip += std::to_string(item.count);
         }
         tip += plat::Gbk("\r\n等级限制：");
         tip += std::to_string(item.levelLimit);
