@@ -20,7 +20,10 @@ protected:
     void SetUp() override {
         std::string error;
         world::World w;
-        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+        // Built in place: g++ 12 warns falsely on the concatenation at -O3.
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(path, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w);
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();

@@ -140,9 +140,10 @@ protected:
         test::AddUIFolders(writer, test::SampleUIFolders(true));
         test::AddShopBodies(writer);
         std::vector<makeui::PackedFile> files;
-        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts",
-                                        files, error))
-            << error;
+        // Built in place: g++ 12 warns falsely on the concatenation at -O3.
+        std::string layouts = ZOR_SOURCE_DIR;
+        layouts += "/sample/UI/layouts";
+        ASSERT_TRUE(makeui::PackLayouts(layouts, files, error)) << error;
         for (makeui::PackedFile& file : files) {
             if (file.path != "ZorGamePlay.xml") {
                 writer.AddData("UI\\" + file.path, std::move(file.data));

@@ -54,7 +54,10 @@ class LobbyUsersLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_world = new test::LobbyWorld;
-        std::ifstream file(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt");
+        // Built in place: g++ 12 warns falsely on the concatenation at -O3.
+        std::string path = ZOR_SOURCE_DIR;
+        path += "/sample/world.txt";
+        std::ifstream file(path);
         std::stringstream text;
         text << file.rdbuf();
         // Faster pushes, with the ones that open boxes; the match script in fractions of a

@@ -37,14 +37,18 @@ class RoomInTheWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::UseNullWindowBackend();
-        const std::string sample = std::string(ZOR_BINARY_DIR) + "/sample/";
+        // Built in place: g++ 12 warns falsely on the concatenations at -O3.
+        std::string sample = ZOR_BINARY_DIR;
+        sample += "/sample/";
         for (const char* f : {"Datas.sai", "Datas.sac"}) {
             std::filesystem::copy_file(sample + f, f);
         }
         test::WriteWindowedConfig();
         world::World w;
         std::string error;
-        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+        std::string worldFile = ZOR_SOURCE_DIR;
+        worldFile += "/sample/world.txt";
+        ASSERT_TRUE(w.Load(worldFile, error)) << error;
         ASSERT_TRUE(world::LoadChartHeaders(sample + "headers", w, error)) << error;
         header = w.chartHeaders.at(0);
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now.load(); });
