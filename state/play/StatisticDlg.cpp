@@ -21,6 +21,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayTimeNotice.h"
 #include "state/play/Results.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
@@ -66,9 +67,6 @@ constexpr MissionText kMissions[] = {
     {94, "顺利完成一首12级歌曲，使用6倍速，", "并且notes全连。"},
     {98, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
 };
-
-// The three-hour notice is shown once per run.
-bool g_threeHourNoticePending = true;
 
 void DlgSetText(Ctl2D::CCtlBase* c, const char* text) {
     if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
@@ -401,22 +399,7 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
             }
         }
     }
-    // Play-time notices for the local player.
-    const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
-    if (me != nullptr && std::strcmp(me->name, row.record.name) == 0 && row.onlineTimeMode == 0 &&
-        g_pZorUIMgr != nullptr) {
-        const uint32_t hours = row.onlineMinutes / 60;
-        if (hours >= 3 && hours < 5 && g_threeHourNoticePending) {
-            g_pZorUIMgr->MessageBox(1, true);
-            g_pZorUIMgr->SetMessageText(
-                plat::Gbk("您的游戏已经时间超过3小时，为了您的健康请注意休息拉！"));
-            g_threeHourNoticePending = false;
-        } else if (hours >= 5) {
-            g_pZorUIMgr->MessageBox(1, true);
-            g_pZorUIMgr->SetMessageText(plat::Gbk(
-                "您的游戏时间已超过5个小时 已无法在游戏内获得经验值 请切换到zazevav挂机"));
-        }
-    }
+    play::ShowPlayTimeNotice(row.record.name, row.onlineTimeMode, row.onlineMinutes);
 }
 
 void CStatisticDlg::Update() {
