@@ -101,6 +101,15 @@ public:
     uint32_t projectionDirty = 1;
     uint32_t altProjectionDirty = 1;
     D3DXVECTOR3 stageOffset{0, 0, 0};
+    // The point the playing state follows (its own or the watched dancer), written every
+    // frame, and what it belongs to; leaving the state clears the object.
+    void SetFollow(const D3DXVECTOR3& point, const void* object) {
+        followPoint = point;
+        followObject = object;
+    }
+    void ClearFollow() { followObject = nullptr; }
+    D3DXVECTOR3 followPoint{0, 0, 0};
+    const void* followObject = nullptr;
     // Fired with the index of the main-list camera being left.
     CDelegateList listeners;
 

@@ -1172,6 +1172,14 @@ void CStateGameplay::OnResultsAck(CMsg& msg) {
         }
         std::snprintf(row.record.name, sizeof row.record.name, "%s",
                       room->placeNames[row.place].c_str());
+        if (gameMode == 6) {
+            // The pet layout's rows name the shown pet: its name is the second name.
+            const CPlayerInfo* player = room->places[row.place];
+            std::snprintf(row.record.partnerName, sizeof row.record.partnerName, "%s",
+                          player != nullptr && player->shownPet != nullptr
+                              ? player->shownPet->petName
+                              : "");
+        }
         row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
         row.record.coolCount = static_cast<int32_t>(row.counts[1]);
         row.record.badCount = static_cast<int32_t>(row.counts[2]);

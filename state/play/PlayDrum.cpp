@@ -8,6 +8,7 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/StateGameplay.h"
+#include "system/ClientConfig.h"
 #include "system/Eft3DMgr.h"
 
 namespace {
@@ -89,5 +90,8 @@ void CStateGameplay::HideAfterPlay() {
     ShowDrumControl("space", false);
     if (m_ui->petShow != nullptr) {
         m_ui->petShow->SetVisible(false);
+    }
+    if (g_pClientConfig != nullptr) {
+        g_pClientConfig->SuppressStickyKeys(false);
     }
 }

@@ -178,6 +178,7 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
     RefreshItemIcon(ownDisplayIndex);
     SetItemTimers(static_cast<int32_t>(kLongItemMs), static_cast<int32_t>(kLongItemMs));
     selfItemClock = FrameTime();
+    StartSelfItemEffects(c);
     if (IsProtection(c) && attackItem != 0) {
         if (noteController != nullptr) {
             noteController->StopNoteBlink();
@@ -204,6 +205,30 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
         noteController->ApplyItemEffect(15);
     }
     return true;
+}
+
+void CStateGameplay::StartSelfItemEffects(uint8_t c) {
+    for (int i = 0; i < 4; ++i) {
+        playEffects[i].Stop();
+    }
+    static constexpr int kTemplates[4][4] = {
+        {75, 75, 78, 78}, {76, 76, -1, -1}, {77, 77, -1, -1}, {74, 74, -1, -1}};
+    if (c < 12 || c > 15) {
+        return;
+    }
+    // On the two note boards of the view, where the ShowTime board effects stand.
+    const bool lean = playSubMode == 1;
+    const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
+                               lean ? D3DXVECTOR3{-250, -500, 0} : D3DXVECTOR3{-130, -400, 0}};
+    const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
+                                 lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
+    const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
+    for (int i = 0; i < 4; ++i) {
+        const int t = kTemplates[c - 12][i];
+        if (t >= 0) {
+            playEffects[i].Start(t, at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn, 0);
+        }
+    }
 }
 
 void CStateGameplay::OnItemAttackAck(CMsg& msg) {

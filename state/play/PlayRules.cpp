@@ -427,4 +427,30 @@ bool RowWon(uint8_t rank, uint32_t players, uint32_t teams, bool byTeams) {
     return players <= 1 || rank <= players / 2;
 }
 
+LeanDial LeanDialAt(int32_t v, int32_t t1, int32_t t2, int32_t t3) {
+    // Part of the way through a range, 0 for a range of no width.
+    const auto part = [v](int32_t from, int32_t to, int64_t scale) {
+        return to > from ? static_cast<int32_t>(scale * (v - from) / (to - from)) : 0;
+    };
+    LeanDial d{0, 15};
+    if (v < t1) {
+        d.angle = part(0, t1, 53);
+    } else if (v < t2) {
+        d.angle = 53 + part(t1, t2, 76);
+    } else if (v <= t3) {
+        d.angle = 129 + part(t2, t3, 51);
+    }
+    if (v <= 0) {
+        d.picture = 0;
+    } else if (v < t1) {
+        d.picture = 1 + part(0, t1, 5);
+    } else if (v < t2) {
+        d.picture = 6 + part(t1, t2, 5);
+    } else if (v < t3) {
+        d.picture = 11 + part(t2, t3, 5);
+    }
+    d.picture = std::clamp(d.picture, 0, 15);
+    return d;
+}
+
 } // namespace play

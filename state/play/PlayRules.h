@@ -98,4 +98,13 @@ int GradePicture(float rate);
 // Whether the own row won: rank within the better half of the players (or teams).
 bool RowWon(uint8_t rank, uint32_t players, uint32_t teams, bool byTeams);
 
+// The tilt view's ShowTime dial for gauge value v and thresholds t1 < t2 < t3: its angle
+// (0-180 degrees, 0 past t3) and which of its sixteen pictures shows. A range of no width
+// counts as already crossed.
+struct LeanDial {
+    int32_t angle;
+    int picture;
+};
+LeanDial LeanDialAt(int32_t v, int32_t t1, int32_t t2, int32_t t3);
+
 } // namespace play

@@ -1,8 +1,11 @@
 // ShowTime in play: the level reached from the gauge, the local ShowTime's warnings and end,
 // other players' ShowTime dances (4047), and the dispatch of this file family's messages.
+#include <algorithm>
 #include <cstdio>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
@@ -32,6 +35,15 @@ void ShowTimeControl(const char* format, int i, bool shown) {
     std::snprintf(name, sizeof name, format, i);
     if (Ctl2D::CCtlBase* c = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr) {
         c->SetVisible(shown);
+    }
+}
+
+void SetEnergyBar(int i, int32_t pos) {
+    char name[32];
+    std::snprintf(name, sizeof name, "EnergyProgress%d", i);
+    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(
+            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr)) {
+        bar->SetPos(pos);
     }
 }
 
@@ -146,13 +158,103 @@ void CStateGameplay::StartOwnShowTimeDance() {
     }
 }
 
+void CStateGameplay::StepShowTimeIntro(uint32_t elapsed) {
+    if (showTime == 0 || spectator != 0 || elapsed < 800 || showTimeIntroShown != 0) {
+        return;
+    }
+    showTimeIntroShown = 1;
+    Ctl2D::CCtlBase* score =
+        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("ShowTimeScore") : nullptr;
+    if (playSubMode == 0) {
+        ShowOneControl("WinMyEnergy", true);
+    } else if (playSubMode == 1) {
+        ShowOneControl("WinMyEnergyLean", true);
+        if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(
+                g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect("CirShowTimeLean") : nullptr)) {
+            turn->Start();
+        }
+        if (score != nullptr) {
+            score->m_x -= 250;
+        }
+    }
+    if (score != nullptr) {
+        score->SetVisible(true);
+    }
+    ShowTimeSound(77);
+}
+
+void CStateGameplay::StepLevelFlash(uint32_t now) {
+    if (levelFlashClock == 0) {
+        return;
+    }
+    // The flashed level's bar (the first when the level went) fills, or empties on a drop.
+    const int bar = levelFlash == kNone ? 1 : levelFlash + 1;
+    const uint32_t since = now - levelFlashClock;
+    const auto shown = static_cast<int32_t>(std::min<uint32_t>(since, 500));
+    SetEnergyBar(bar, levelFlashMode == 1 ? shown : 500 - shown);
+    char name[32];
+    std::snprintf(name, sizeof name, "EnergyProgress%d", bar);
+    auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(
+        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr);
+    const auto most = static_cast<uint32_t>(std::max(progress != nullptr ? progress->m_max : 0, 0));
+    if (showTimeActive != 0 || since <= most) {
+        return;
+    }
+    levelFlashClock = 0;
+    for (int i = 1; i <= 3; ++i) {
+        ShowTimeControl("EnergyEft%d", i, false);
+        ShowTimeControl("EnergyLevel%d", i, false);
+    }
+    ShowOneControl("space", false);
+    if (levelFlash != kNone) {
+        ShowTimeControl("EnergyEft%d", levelFlash + 1, true);
+        ShowTimeControl("EnergyLevel%d", levelFlash + 1, true);
+        ShowOneControl("space", true);
+    }
+}
+
+void CStateGameplay::StepLeanDial() {
+    if (playSubMode != 1 || ownDancer == nullptr) {
+        return;
+    }
+    const play::LeanDial dial = play::LeanDialAt(ownDancer->gauge, ownDancer->GetLevelValue(0),
+                                                 ownDancer->GetLevelValue(1),
+                                                 ownDancer->GetLevelValue(2));
+    if (auto* gauge = dynamic_cast<Ctl2D::CCtlStatic*>(
+            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("Energylean") : nullptr)) {
+        if (m_leanGauge[dial.picture] != 0) {
+            gauge->SetAniFrames({m_leanGauge[dial.picture]});
+        }
+    }
+    if (dial.angle != leanDialAngle) {
+        leanDialAngle = dial.angle;
+        if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(
+                g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect("CirShowTimeLean") : nullptr)) {
+            turn->SetRotation(static_cast<float>(dial.angle),
+                              Ctl2D::CEftCircumgyrate::kCurrentAngle, 1);
+        }
+    }
+}
+
 void CStateGameplay::StepShowTime() {
     if (showTime == 0 || spectator != 0 || gameMode == 5 || ownDancer == nullptr ||
         playPhase != 5) {
         return;
     }
     const uint32_t now = FrameTime();
+    StepLeanDial();
+    StepLevelFlash(now);
     if (showTimeActive == 0) {
+        const bool lean = playSubMode == 1;
+        const auto leanLights = [](int level, bool shown) {
+            ShowTimeControl("X%d", level + 1, shown);
+            ShowTimeControl("EnergyLevel%dlean", level + 1, shown);
+        };
+        if (lean) {
+            for (int l = 0; l < 3; ++l) {
+                leanLights(l, false);
+            }
+        }
         // The level reached: the highest whose threshold the gauge has met.
         uint8_t level = kNone;
         for (int l = 2; l >= 0; --l) {
@@ -161,17 +263,40 @@ void CStateGameplay::StepShowTime() {
                 break;
             }
         }
-        if (level != kNone && (showTimeLevel == kNone || level > showTimeLevel)) {
-            ShowTimeSound(79);
+        if (level == kNone) {
+            if (!lean && levelFlash != kNone) {
+                levelFlashClock = now;
+                levelFlash = kNone;
+                levelFlashMode = 0;
+            }
+            if (lean) {
+                ShowOneControl("light", false);
+            }
+        } else if (showTimeLevel != kNone && level < showTimeLevel) {
+            // Dropped.
+            if (lean) {
+                leanLights(level, true);
+            } else {
+                levelFlashClock = now;
+                levelFlash = level;
+                levelFlashMode = 0;
+            }
+        } else if (lean) {
+            leanLights(level, true);
+            ShowOneControl("light", true);
+            if (showTimeLevel == kNone || level > showTimeLevel) {
+                ShowTimeSound(79);
+            }
+        } else if (levelFlash == kNone || level > levelFlash) {
             levelFlashClock = now;
+            for (int i = 1; i <= 3; ++i) {
+                SetEnergyBar(i, 0);
+            }
             levelFlash = level;
+            levelFlashMode = 1;
+            ShowTimeSound(79);
         }
         showTimeLevel = level;
-        for (int i = 1; i <= 3; ++i) {
-            ShowTimeControl("EnergyEft%d", i, level != kNone && i == level + 1);
-            ShowTimeControl("EnergyLevel%d", i, level != kNone && i == level + 1);
-        }
-        ShowOneControl("space", level != kNone);
         return;
     }
     if (showTimeClock == 0 || showTimeMs == 0 || showTimeLevel > 2) {

@@ -15,6 +15,7 @@
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/ExprPicker.h"
 #include "2DControl/UIDrawList.h"
+#include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
@@ -211,6 +212,7 @@ void CStateGameplay::Load2DInterface() {
     }
     LoadScreenPictures();
     ClearCurrentArc();
+    m_drawNode = std::make_unique<Ctl2D::CUIPiece>();
     m_ui->MoveForModes(modes);
     blockChance = pet != nullptr ? play::BlockChance(pet->petValue, pet->petLevel) : -1;
 }
@@ -366,21 +368,13 @@ void CStateGameplay::Render() {
         noteController->Render(true);
     }
     // The game-over picture, centred, while it animates.
-    CUIDrawList* list = CUIDrawList::Instance();
-    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && list != nullptr &&
+    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && m_drawNode != nullptr &&
         g_pTextureMgr != nullptr) {
         const uint32_t picture = m_gameOverPictures[gameOverFrame];
-        const auto w = static_cast<float>(g_pTextureMgr->GetWidth(picture));
-        const auto h = static_cast<float>(g_pTextureMgr->GetHeight(picture));
-        const auto sw = static_cast<float>(g_pTextureMgr->GetSurfaceWidth(picture));
-        const auto sh = static_cast<float>(g_pTextureMgr->GetSurfaceHeight(picture));
-        const float x = 400 - static_cast<float>(static_cast<int32_t>(w) / 2);
-        const float y = 300 - static_cast<float>(static_cast<int32_t>(h) / 2);
-        const D3DXVECTOR3 corners[4] = {
-            {x, y, 0}, {x + w, y, 0}, {x, y + h, 0}, {x + w, y + h, 0}};
-        const UIRectF tex{0, 0, sw != 0 ? w / sw : 0, sh != 0 ? h / sh : 0};
-        list->DrawQuadPoints(corners, tex, picture, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                             0xFFFFFFFFu, nullptr);
+        const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
+        const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
+        m_drawNode->DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2),
+                                picture, nullptr, 0xFFFFFFFFu);
     }
 }
 
@@ -614,8 +608,10 @@ void CStateGameplay::UpdateNormal() {
             AnimateHearts();
         } else if (teamRoom == 0) {
             UpdateLeaderSpot();
+            FollowCamera();
         } else {
             UpdateTeamSpots();
+            FollowCamera();
         }
     }
     if (g_pZorUIMgr != nullptr && nextState >= 0 && g_pZorUIMgr->IsFading() &&
@@ -641,6 +637,83 @@ void CStateGameplay::UpdateNormal() {
     }
 }
 
+void CStateGameplay::FollowCamera() {
+    if (g_pCameraMgr == nullptr) {
+        return;
+    }
+    CDancer* followed = ownDancer;
+    if (spectator != 0 || ownDancer == nullptr || ownDancer->hp < -149) {
+        const uint8_t d = GetDisplayIndex(watchedPlace);
+        followed = d < kPlayers ? dancers[d] : nullptr;
+    }
+    if (followed != nullptr) {
+        g_pCameraMgr->SetFollow(followed->stagePosition, followed);
+    }
+}
+
+void CStateGameplay::StepItemBattleIntro(uint32_t elapsed) {
+    // One element a frame, each once, when its time has come.
+    static constexpr uint32_t kAt[9] = {0, 1100, 1400, 1800, 2000, 2150, 2200, 2350, 2600};
+    if (m_itemIntroStep >= 9 || elapsed < kAt[m_itemIntroStep]) {
+        return;
+    }
+    const auto show = [this](const char* name) {
+        ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr, true);
+    };
+    const auto sound = [](int entry) {
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(entry, true, 0);
+        }
+    };
+    const uint32_t step = m_itemIntroStep++;
+    if (step == 0) {
+        show("ItemBattle");
+        show("ItemBattle1");
+        Controls::StartEffect("TransItemBattle1");
+        Controls::StartEffect("CirItem2");
+        Controls::StartEffect("CirItem3");
+        sound(95);
+    } else if (step == 1) {
+        show("ItemBattle2");
+        Controls::StartEffect("ScaleItem1");
+        sound(96);
+    } else if (step == 2) {
+        show("ItemBattle3");
+        Controls::StartEffect("ScaleItem2");
+        Controls::StartEffect("CirItem1");
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "ItemStar%u", step - 2);
+        show(name);
+        std::snprintf(name, sizeof name, "ScaleItemStar%u", step - 2);
+        Controls::StartEffect(name);
+    }
+}
+
+void CStateGameplay::StepMoveUpIntro(uint32_t elapsed) {
+    Ctl2D::CCtlBase* logo =
+        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("WinMoveUpLogo") : nullptr;
+    if (m_moveUpIntroStep == 0 && elapsed < 5000) {
+        m_moveUpIntroStep = 1;
+        ShowControl(logo, true);
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(116, true, 0);
+        }
+        for (const char* name :
+             {"ScaleMoveUp", "MoveUpTransItemBattle1", "MoveUpCirItem2", "MoevUpCirItem3"}) {
+            Controls::StartEffect(name);
+        }
+    }
+    if (m_moveUpIntroStep == 1 && elapsed >= 4000) {
+        m_moveUpIntroStep = 2;
+        Controls::StartEffect("AlphaMoveUpLogo2");
+    }
+    if (m_moveUpIntroStep < 3 && elapsed >= 5000) {
+        m_moveUpIntroStep = 3;
+        ShowControl(logo, false);
+    }
+}
+
 void CStateGameplay::Countdown() {
     INormalTimer* server = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
     const uint32_t now = server != nullptr ? server->GetTime() : 0;
@@ -659,7 +732,8 @@ void CStateGameplay::Countdown() {
         intro = std::max<uint32_t>(intro, 3000);
     }
     if (showTime != 0) {
-        intro = std::max<uint32_t>(intro, spectator != 0 ? 6200 : 800);
+        // 800 ms before the energy panel, then its demonstration up to 6200 ms.
+        intro = std::max<uint32_t>(intro, 6200);
     }
     if (playSubMode == 3) {
         intro = std::max<uint32_t>(intro, 5000);
@@ -667,6 +741,16 @@ void CStateGameplay::Countdown() {
     if (gameMode == 6) {
         intro = std::max<uint32_t>(intro, 5000);
     }
+    if (playSubMode == 4 && elapsed < 1000) {
+        Controls::StartEffect("TransDrum2");
+    }
+    if (gameMode == 5 && elapsed < 5000) {
+        StepItemBattleIntro(elapsed);
+    }
+    if (playSubMode == 3) {
+        StepMoveUpIntro(elapsed);
+    }
+    StepShowTimeIntro(elapsed);
     if (elapsed < intro) {
         return;
     }
@@ -831,6 +915,7 @@ void CStateGameplay::Leave() {
     if (g_pCameraMgr != nullptr) {
         g_pCameraMgr->UseDefaultCamera();
         g_pCameraMgr->ClearCameraLists();
+        g_pCameraMgr->ClearFollow();
     }
     for (auto& camera : m_fixedCameras) {
         camera.reset();
@@ -885,6 +970,7 @@ void CStateGameplay::Leave() {
         }
     }
     m_exprPicker.reset();
+    m_drawNode.reset();
     turnPlate.reset();
     SavePlayChat();
     if (g_pUIPicMgr != nullptr) {

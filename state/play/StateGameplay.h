@@ -48,6 +48,7 @@ class CNewNote;
 
 namespace Ctl2D {
 class CCtlBase;
+class CUIPiece;
 }
 
 class CStateGameplay : public IState {
@@ -99,6 +100,9 @@ public:
     void UpdateTeamSpots();
     void UpdateDancerEffects();
     void SortPanelLayers();
+    // The camera's follow point: the own dancer, or the watched place's for a spectator or
+    // a player who is out (left unchanged when that place has no dancer).
+    void FollowCamera();
     void FinishDeadDancers();
     void ShowGameOver();
     uint8_t GetDisplayIndex(uint8_t place) const;
@@ -152,6 +156,7 @@ public:
     int32_t resultsShown = 0;
     uint8_t seatToDancer[kPlayers];
     uint8_t ownDisplayIndex = kNone;
+    uint8_t watchedPlace = 0; // nothing in play moves it off the first place
     int32_t roundEnd = 0;
     int32_t deadCount = 0;
     uint32_t gameOverClock = 0;
@@ -414,10 +419,14 @@ private:
 
     std::unique_ptr<Controls> m_ui;
     std::unique_ptr<CExprPicker> m_exprPicker;
+    // The plain 2-D node the game-over picture is drawn through (identity transform).
+    std::unique_ptr<Ctl2D::CUIPiece> m_drawNode;
     uint8_t m_panelArmed[2] = {}; // by 4028: after ShowTime's intro / without an intro
     uint8_t m_panelState = 0;     // 0 waiting, 1 open, 2 closed
     uint32_t m_panelOpenTime = 0;
     uint8_t m_familyBattle = 0; // the room's family-battle intro at the start
+    uint32_t m_itemIntroStep = 0;
+    uint8_t m_moveUpIntroStep = 0; // 1 logo shown, 2 fading, 3 gone
     uint32_t m_leanGauge[16] = {};
     uint32_t m_itemPictures[16] = {};
     std::unique_ptr<CCamera> m_fixedCameras[6];
@@ -476,6 +485,8 @@ public:
     void StepItemBattle();
     void OnItemJudge(JudgeReport* report);
     void RefreshItemIcon(uint8_t displayIndex);
+    // The self item's effects on the note boards (items 12-15).
+    void StartSelfItemEffects(uint8_t c);
     // The judge and mark callbacks of this file family, after the judge callbacks.
     void RegisterPlayExtras();
     // The first place 0-5 with a player whose dancer sits on the scoreboard row.
@@ -485,6 +496,12 @@ public:
     // ShowTime.
     void OnShowTimeStartAck(CMsg& msg);
     void StepShowTime();
+    // The level indicator's bar after a change, and the tilt view's dial.
+    void StepLevelFlash(uint32_t now);
+    // The countdown's energy panel, 800 ms in (not for spectators).
+    void StepShowTimeIntro(uint32_t elapsed);
+    uint8_t showTimeIntroShown = 0;
+    void StepLeanDial();
     void StepShowDances();
     void StartOwnShowTimeDance();
     // Mirror: the tick map exchange of sub-mode 2.
@@ -510,6 +527,9 @@ public:
 
     // Chained screen effects.
     void RegisterEffectEnds();
+    // The countdown's item-battle banner and stars, and the MoveUp logo.
+    void StepItemBattleIntro(uint32_t elapsed);
+    void StepMoveUpIntro(uint32_t elapsed);
     void OnEffectEnd(uintptr_t effect);
     // A slot's get-item flash has ended: its marks go and the note engine shows its item.
     void ItemSlotShown(uint8_t slot);
@@ -525,6 +545,8 @@ public:
     uint32_t showTimeWarned[2] = {};
     uint32_t levelFlashClock = 0;
     uint8_t levelFlash = kNone;
+    uint8_t levelFlashMode = 1; // 1 rising, 0 dropping
+    int32_t leanDialAngle = -1;
     uint8_t notes3DOn = 0;
     uint8_t otherShowTimeStart[kPlayers] = {};
     uint8_t otherShowTimeEnd[kPlayers] = {};

@@ -6,11 +6,14 @@
 
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
+#include "character/DressTable.h"
+#include "data/MsgReader.h"
 #include "data/PetExpTable.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
@@ -114,6 +117,12 @@ CStatisticDlg::~CStatisticDlg() {
     if (g_pZorUIMgr != nullptr && IsCreated()) {
         g_pZorUIMgr->CloseDialogScreen();
     }
+    // Their particles point back at the handles.
+    for (CEft3DHandle& firework : m_fireworks) {
+        if (firework.GetTemplate() >= 0) {
+            firework.Stop();
+        }
+    }
 }
 
 Ctl2D::CCtlBase* CStatisticDlg::Find(const char* format, int n) const {
@@ -147,9 +156,15 @@ void CStatisticDlg::Initialize() {
             layout = "Statis\\ZorMoveUpStatistic.xml";
         } else if (m_layoutKind == 6) {
             layout = "Statis\\ZorPetStatistic.xml";
+            m_petLayout = true;
         }
         g_pZorUIMgr->OpenDialogScreen(layout, true);
         g_pZorUIMgr->ShowDialogShade(false);
+        if (match) {
+            for (const char* panel : {"GetItem", "GetItemPiece", "GetLibao"}) {
+                DlgShow(Find(panel), false);
+            }
+        }
         if (g_pUIPicMgr != nullptr) {
             g_pUIPicMgr->GetPicture(match ? "MatchStatis\\Level.an" : "Statis\\Level.an",
                                     &m_gradePictures);
@@ -206,6 +221,9 @@ void CStatisticDlg::Initialize() {
             DlgShow(Find(m_showTime ? "bonus%d" : m_layoutKind == 5 ? "lucky%d" : "magic%d", i),
                     false);
             DlgShow(Find("Rank%d", i), false);
+            if (match) {
+                DlgShow(Find("Star%d", i), false);
+            }
             DlgShow(Find("levelup%d", i), false);
             DlgShow(Find("pad%d", i), false);
             DlgSetText(Find("nick%d", i), "");
@@ -260,6 +278,9 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
             ok->SetEnabled(true);
         }
     }
+    if (match && row.rank == 1 && index >= 0 && index < kRows) {
+        DlgShow(Find("Star%d", index + 1), true);
+    }
     if (row.rank != 1) {
         m_allFirst = false;
     }
@@ -281,6 +302,16 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         const bool byTeams = m_layoutKind == 1 || room->teamLayout != 0;
         m_won =
             play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()), byTeams);
+        if (match && m_won) {
+            static constexpr float kScales[3] = {2.5f, 3.0f, 2.0f};
+            for (int i = 0; i < 9; ++i) {
+                m_fireworks[i].Start(33 + i % 3,
+                                     D3DXVECTOR3{static_cast<float>(i / 3 * 50 - 50), 80, 0},
+                                     D3DXVECTOR3{0, 0, 0},
+                                     D3DXVECTOR3{kScales[i % 3], kScales[i % 3], kScales[i % 3]},
+                                     CEft3DHandle::kAlwaysOn, 0);
+            }
+        }
         m_expGained = row.experience;
         m_expBonus = row.tailValue;
         m_petExpGained = row.petValue;
@@ -307,7 +338,8 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     // The dance-mat mark: the record's input device 0.
     DlgShow(Find("pad%d", n), row.record.isListed == 0);
     if (Ctl2D::CCtlBase* nick = Find("nick%d", n)) {
-        DlgSetText(nick, row.record.name);
+        // The pet layout names the pet (the results put its name in the second name).
+        DlgSetText(nick, m_petLayout ? row.record.partnerName : row.record.name);
         if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(nick)) {
             label->m_textColour = kTeamColours[row.record.team & 3];
         }
@@ -406,6 +438,7 @@ void CStatisticDlg::Update() {
     if (m_closed) {
         return;
     }
+    StepPrizes();
     ILocalTime* clock = FrameClock();
     const auto after = [&](uint32_t ms) {
         return clock != nullptr && clock->IsTimeUp(&m_revealTimer, ms, 1);
@@ -489,6 +522,96 @@ void CStatisticDlg::Update() {
         if (waited >= kCloseAfterMs) {
             Closing(false);
         }
+    }
+}
+
+void CStatisticDlg::ShowPrizePicture(const char* control, int32_t item) {
+    Ctl2D::CCtlBase* c = Find(control);
+    if (c == nullptr) {
+        return;
+    }
+    // The prize folder only for this picture: later look-ups keep their own folder.
+    const std::string before = GetCurrentUIFolder();
+    SetCurrentUIFolder("MatchItems\\");
+    const std::string& name = GetDressTable().Get(item).modelName;
+    if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(c)) {
+        preview->ShowPicture(name.c_str());
+    } else if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(c)) {
+        if (Ctl2D::CEftAnimation* bg = picture->GetBackground(); bg != nullptr && g_pUIPicMgr) {
+            bg->SetPicture(g_pUIPicMgr->GetPicture(("MatchItems\\" + name).c_str()));
+        }
+    }
+    SetCurrentUIFolder(before);
+}
+
+void CStatisticDlg::OnMatchPrizeAck(CMsg* msg) {
+    if (msg == nullptr) {
+        return;
+    }
+    CMsgReader r(*msg);
+    const int32_t result = r.Get<int32_t>();
+    uint8_t medal = 0, group = 0, piece = 0;
+    uint32_t gift = 0;
+    if (result == 0) {
+        r >> medal >> group >> piece >> gift;
+    }
+    if (!r.Ok()) {
+        r.Drop("CStatisticDlg::OnMatchPrizeAck");
+        return;
+    }
+    if (result == 0) {
+        if (medal >= 1 && medal <= 14) {
+            ShowPrizePicture("matchitem", 1000000 + medal);
+            m_medal = true;
+            DlgShow(Find("GetItem"), true);
+            DlgPlaySound(23);
+        }
+        if ((group <= 6 && piece <= 5) || (group == 7 && piece <= 11)) {
+            m_piece = true;
+            if (!m_medal) {
+                DlgShow(Find("GetItemPiece"), true);
+            }
+            ShowPrizePicture("itempiece", 1000100 + 6 * group + piece);
+        }
+        if (gift != 0 && gift != 2147483647u) {
+            m_gift = true;
+            if (!m_medal && !m_piece) {
+                DlgShow(Find("GetLibao"), true);
+            }
+            ShowPrizePicture("libao", 100400);
+        }
+    }
+    m_prizeTimer = DlgNow();
+}
+
+void CStatisticDlg::StepPrizes() {
+    ILocalTime* clock = FrameClock();
+    if (clock == nullptr || !clock->IsTimeUp(&m_prizeTimer, 4000, 1)) {
+        return;
+    }
+    const auto shown = [this](const char* name) {
+        Ctl2D::CCtlBase* c = Find(name);
+        return c != nullptr && c->IsVisible();
+    };
+    const auto giveWay = [this](const char* from, const char* to) {
+        DlgShow(Find(from), false);
+        DlgShow(Find(to), true);
+    };
+    if (m_gift && shown("GetLibao")) {
+        DlgShow(Find("GetLibao"), false);
+        if (Ctl2D::CCtlBase* ok = Find("ok")) {
+            ok->SetEnabled(true);
+        }
+    }
+    // The gift panel comes last, and only for a gift: no empty panel is left standing.
+    if (m_medal && shown("GetItem")) {
+        if (m_piece) {
+            giveWay("GetItem", "GetItemPiece");
+        } else if (m_gift) {
+            giveWay("GetItem", "GetLibao");
+        }
+    } else if (m_piece && m_gift && shown("GetItemPiece")) {
+        giveWay("GetItemPiece", "GetLibao");
     }
 }
 

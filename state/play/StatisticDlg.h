@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "2DControl/DialogBase.h"
+#include "system/Eft3DMgr.h"
+
+class CMsg;
 
 struct ResultRow;
 namespace Ctl2D {
@@ -30,6 +33,8 @@ public:
     void ShowSongLabels();
     void OnOkClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0);
     void OnSaveRecordClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0) { saveReplay = true; }
+    // The match server's prizes (2507): medal, piece and gift pack panels in turn.
+    void OnMatchPrizeAck(CMsg* msg);
 
     bool saveReplay = false;
     int32_t nextState = 6;
@@ -40,6 +45,7 @@ public:
     int RevealedRows() const { return m_revealed; }
     bool Won() const { return m_won; }
     bool Sent4016() const { return m_sent; }
+    const CEft3DHandle& Firework(int i) const { return m_fireworks[i]; }
 
 protected:
     void Initialize() override;
@@ -51,6 +57,9 @@ private:
     // Phase 2 of the pet layout: the pet's experience bar and gain.
     void RevealPetExperience();
     void Closing(bool byOk);
+    // Every 4000 ms of the prize timer the next prize panel takes over.
+    void StepPrizes();
+    void ShowPrizePicture(const char* control, int32_t item);
 
     uint8_t m_layoutKind;
     uint8_t m_levelFlag;
@@ -70,6 +79,7 @@ private:
     uint32_t m_expBonus = 0;
     bool m_showTime = false; // the room's flag, cleared once the layout is open
     bool m_moveUp = false;   // the level-test sub-mode's rows
+    bool m_petLayout = false;
     uint32_t m_petLevel = 0;
     int32_t m_petExp = 0;
     uint32_t m_petLevelUp = 0;
@@ -77,4 +87,9 @@ private:
     uint8_t m_missionPending = 0;
     int32_t m_ownLevel = 0;
     std::vector<uint32_t> m_gradePictures;
+    CEft3DHandle m_fireworks[9]; // the match winner's
+    bool m_medal = false;
+    bool m_piece = false;
+    bool m_gift = false;
+    uint32_t m_prizeTimer = 0;
 };

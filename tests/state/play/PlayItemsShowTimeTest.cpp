@@ -141,6 +141,10 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     EXPECT_EQ(Ids(mark), (std::vector<uint16_t>{4048, 4054, 4048}));
     EXPECT_EQ(SentBody(Last(4048)), (std::vector<uint8_t>{1, 2, 5, 1}));
     EXPECT_EQ(p->attackItem, 0);
+    // Its two board effects run.
+    EXPECT_EQ(p->playEffects[0].GetTemplate(), 77);
+    EXPECT_EQ(p->playEffects[1].GetTemplate(), 77);
+    EXPECT_EQ(p->playEffects[2].GetTemplate(), -1);
     // With 14 held, a new attack goes back; a reflected one is never reflected again.
     mark = h->AllSent().size();
     CMsg second = Server(4049, {0, 1, 4, 0});
@@ -156,6 +160,7 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     Frames(2);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
     EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 14, 0}));
+    EXPECT_EQ(p->playEffects[0].GetTemplate(), -1) << "the effects end with the item";
 
     // The delay, then a roll equal to the block chance blocks (nothing sent).
     const auto roll = [] {
@@ -220,11 +225,17 @@ TEST_F(PlayItems, ShowTimeLevelsWarningsAndTheEnd) {
     me->gauge = 250;
     p->StepShowTime();
     EXPECT_EQ(p->showTimeLevel, 1);
+    EXPECT_EQ(p->levelFlash, 1);
+    EXPECT_EQ(p->levelFlashMode, 1) << "a rise flashes";
     me->gauge = 120;
     p->StepShowTime();
     EXPECT_EQ(p->showTimeLevel, 0) << "the level follows the gauge down";
+    EXPECT_EQ(p->levelFlash, 0);
+    EXPECT_EQ(p->levelFlashMode, 0) << "a drop is recorded";
     me->gauge = 250;
     p->StepShowTime();
+    EXPECT_EQ(p->levelFlash, 1);
+    EXPECT_EQ(p->levelFlashMode, 1);
     p->showTimeDurations[1] = 6000;
     const std::size_t mark = h->AllSent().size();
     p->OnShortcutKeyDown(57, 0, 0);

@@ -267,3 +267,27 @@ TEST(PlayRules, PetExperiencePercent) {
 }
 
 } // namespace
+
+namespace {
+
+// The tilt view's dial: 53, 76 and 51 degrees over the three ranges, 0 past the top; the
+// sixteen pictures by fifths of each range; ranges of no width never divide by zero.
+TEST(PlayRules, LeanDialAngleAndPicture) {
+    const struct {
+        int32_t v, t1, t2, t3, angle, picture;
+    } cases[] = {
+        {0, 100, 200, 300, 0, 0},      {50, 100, 200, 300, 26, 3},
+        {100, 100, 200, 300, 53, 6},   {150, 100, 200, 300, 91, 8},
+        {200, 100, 200, 300, 129, 11}, {250, 100, 200, 300, 154, 13},
+        {300, 100, 200, 300, 180, 15}, {301, 100, 200, 300, 0, 15},
+        {0, 0, 0, 0, 129, 0},          {5, 0, 0, 0, 0, 15},
+        {150, 100, 100, 300, 141, 12},
+    };
+    for (const auto& c : cases) {
+        const play::LeanDial d = play::LeanDialAt(c.v, c.t1, c.t2, c.t3);
+        EXPECT_EQ(d.angle, c.angle) << c.v << " " << c.t1 << " " << c.t2 << " " << c.t3;
+        EXPECT_EQ(d.picture, c.picture) << c.v << " " << c.t1 << " " << c.t2 << " " << c.t3;
+    }
+}
+
+} // namespace

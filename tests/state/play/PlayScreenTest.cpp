@@ -1,10 +1,12 @@
 // The play layout of the sample, built as the loader builds it, on no device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
@@ -165,6 +167,8 @@ TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
             row.resultByte = 10; // the pet's level
             row.petValues[0] = 7;
             row.petValues[1] = 3;
+            std::snprintf(row.record.name, sizeof row.record.name, "Owner");
+            std::snprintf(row.record.partnerName, sizeof row.record.partnerName, "Wolfy");
             CStatisticDlg dlg(6, 0, 0);
             dlg.SetSpectator(false);
             dlg.Show();
@@ -175,6 +179,7 @@ TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
             EXPECT_EQ(text("G2"), "35");
             EXPECT_EQ(text("G"), "155");
             EXPECT_EQ(text("CookyNum"), "7");
+            EXPECT_EQ(text("nick1"), "Wolfy") << "the pet layout names the pet";
             EXPECT_TRUE(ui.FindControl("PetMood")->IsVisible());
             for (int i = 0; i < 200 && dlg.RevealPhase() < 3; ++i) {
                 clock->time += 10;
@@ -342,6 +347,133 @@ TEST(PlayScreen, LevelTestAndShowTimeRows) {
             dlg.SetPlayerRow(row, 0);
             EXPECT_TRUE(shown("bonus1"));
             EXPECT_EQ(text("bonus1"), "340");
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
+
+} // namespace
+
+namespace {
+
+// The item battle's countdown banner and stars come one a frame when their time has come;
+// the chained effects then follow each other (each star's second and third scale
+// alternate), a slot's get-item flash ends by hiding its marks, and the lean ShowTime
+// light turns through its three steps.
+TEST(PlayScreen, TheIntroAndTheChainedEffectsFollowEachOther) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        auto* clock = new test::FakeLocalTime;
+        CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        const auto effect = [&](const std::string& name) {
+            auto* e = dynamic_cast<Ctl2D::CEftBase*>(ui.FindEffect(name.c_str()));
+            EXPECT_NE(e, nullptr) << name;
+            return e;
+        };
+        const auto running = [&](const std::string& name) {
+            Ctl2D::CEftBase* e = effect(name);
+            return e != nullptr && !e->IsStopped();
+        };
+        const auto stop = [&](const std::string& name) {
+            if (Ctl2D::CEftBase* e = effect(name)) {
+                e->SetStopped(true);
+            }
+        };
+        {
+            room.mode = 5;
+            CStateGameplay play;
+            play.Load2DInterface();
+            const std::vector<std::string> chain = {
+                "TransItemBattle1", "CirItem2",        "CirItem3",        "ScaleItem1",
+                "ScaleItem2",       "CirItem1",        "ScaleItem3",      "ScaleItem4",
+                "ScaleItemStar3",   "ScaleItemStar13", "ScaleItemStar23", "ScaleGetItem2"};
+            for (const std::string& name : chain) {
+                stop(name);
+            }
+            // Before its time nothing; then one element a frame, in order.
+            play.StepItemBattleIntro(0);
+            EXPECT_TRUE(shown("ItemBattle1"));
+            EXPECT_TRUE(running("TransItemBattle1"));
+            EXPECT_TRUE(running("CirItem2"));
+            play.StepItemBattleIntro(1000);
+            EXPECT_FALSE(shown("ItemBattle2"));
+            play.StepItemBattleIntro(2200); // the banner's second part, one element only
+            EXPECT_TRUE(shown("ItemBattle2"));
+            EXPECT_FALSE(shown("ItemBattle3"));
+            for (int frame = 0; frame < 3; ++frame) {
+                play.StepItemBattleIntro(2200);
+            }
+            EXPECT_TRUE(shown("ItemBattle3"));
+            EXPECT_TRUE(running("CirItem1"));
+            EXPECT_TRUE(shown("ItemStar2"));
+            EXPECT_FALSE(shown("ItemStar3")) << "one element a frame";
+
+            // Within 5 s of the start the chains run.
+            clock->time = 3000;
+            play.startTime = 0;
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItem2")));
+            EXPECT_TRUE(running("ScaleItem3"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItem3")));
+            EXPECT_TRUE(running("ScaleItem4"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItemStar3")));
+            EXPECT_TRUE(running("ScaleItemStar13"));
+            EXPECT_FALSE(running("ScaleItemStar23"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItemStar13")));
+            EXPECT_TRUE(running("ScaleItemStar23"));
+            stop("ScaleItemStar13");
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItemStar23")));
+            EXPECT_TRUE(running("ScaleItemStar13")) << "the second and third alternate";
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("TransItemBattle2")));
+            EXPECT_FALSE(shown("ItemBattle"));
+            // Later the intro's chains stop; the get-item flash still ends its slot's marks.
+            clock->time = 5001;
+            stop("ScaleItemStar23");
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItemStar13")));
+            EXPECT_FALSE(running("ScaleItemStar23"));
+            ui.FindControl("getitem27")->SetVisible(true);
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("AlphaGetItem2")));
+            EXPECT_FALSE(running("AlphaGetItem2"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleGetItem2")));
+            EXPECT_FALSE(shown("getitem27"));
+            play.Leave();
+        }
+        {
+            room.mode = 0;
+            room.showTime = 1;
+            room.subMode = 1;
+            CStateGameplay play;
+            play.Load2DInterface();
+            for (const char* name : {"CirShowTimeLean1", "CirShowTimeLean2", "CirShowTimeLean3"}) {
+                stop(name);
+            }
+            // The energy panel 800 ms into the countdown, the score moved aside.
+            const float scoreX = ui.FindControl("ShowTimeScore")->m_x;
+            play.StepShowTimeIntro(700);
+            EXPECT_FALSE(shown("WinMyEnergyLean"));
+            play.StepShowTimeIntro(800);
+            play.StepShowTimeIntro(900);
+            EXPECT_TRUE(shown("WinMyEnergyLean"));
+            EXPECT_TRUE(shown("ShowTimeScore"));
+            EXPECT_EQ(ui.FindControl("ShowTimeScore")->m_x, scoreX - 250) << "moved once";
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("TransShowTimeLean2")));
+            EXPECT_TRUE(running("CirShowTimeLean1"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("CirShowTimeLean1")));
+            EXPECT_TRUE(running("CirShowTimeLean2"));
+            play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("CirShowTimeLean2")));
+            EXPECT_TRUE(running("CirShowTimeLean3"));
+            play.Leave();
         }
     }
     CArcFile::EndArc();

@@ -4,11 +4,19 @@
 
 #include <cstring>
 
+#include "2DControl/Control.h"
+#include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
+#include "system/ArcFormat.h"
+#include "system/File.h"
 #include "system/Kernel.h"
+#include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+#include "tools/arcpack/ArcWriter.h"
+#include "tools/makeui/UIPack.h"
 
 namespace {
 
@@ -87,6 +95,111 @@ TEST(StatisticDlg, PetLayoutSendsItsCounterAndAKickedPlayerGoesToTheLobby) {
     dlg.OnOkClick();
     EXPECT_TRUE(dlg.IsClosed());
     EXPECT_EQ(dlg.nextState, 3);
+}
+
+CMsg Prize(int32_t result, std::vector<uint8_t> rest = {}) {
+    CMsg msg;
+    msg.ID(2507) << result;
+    for (uint8_t b : rest) {
+        msg << b;
+    }
+    return msg;
+}
+
+// The match server: the winner's fireworks and star, and the prize panels taking turns
+// every 4 s on the test layout; OK waits for the gift pack's panel to go.
+TEST(StatisticDlg, MatchPrizesTakeTurnsAndTheWinnerGetsFireworks) {
+    test::ScopedTempDir dir;
+    {
+        ArcKeys keys;
+        std::string error;
+        ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
+        CArcWriter writer(keys);
+        std::vector<makeui::PackedFile> layouts;
+        ASSERT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/tests/fixtures/ui/play",
+                                        layouts, error))
+            << error;
+        for (makeui::PackedFile& file : layouts) {
+            writer.AddData("UI\\" + file.path, std::move(file.data));
+        }
+        ASSERT_TRUE(writer.Write(dir.Path() + "/Datas", error)) << error;
+    }
+    CArcFile::StartArc((dir.Path() + "/Datas").c_str());
+    {
+        DlgWorld w;
+        w.room.currentServer = 5;
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        const auto panels = [&] {
+            return std::string(shown("GetItem") ? "M" : "") + (shown("GetItemPiece") ? "P" : "") +
+                   (shown("GetLibao") ? "G" : "");
+        };
+        const auto prizesAfter = [&](CStatisticDlg& dlg, CMsg msg) {
+            dlg.OnMatchPrizeAck(&msg);
+            std::vector<std::string> seen{panels()};
+            for (int tick = 0; tick < 4; ++tick) {
+                w.Pass(4010, dlg);
+                seen.push_back(panels());
+            }
+            return seen;
+        };
+        {
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.SetSpectator(false);
+            dlg.Show();
+            ASSERT_NE(ui.FindControl("GetItem"), nullptr);
+            EXPECT_EQ(panels(), "");
+            EXPECT_FALSE(shown("Star1"));
+            dlg.SetRowCount(2);
+            ResultRow own = Row(1, 1, 10, 0, 900), other = Row(0, 2, 5, 5, 400);
+            dlg.SetPlayerRow(own, 0);
+            dlg.SetPlayerRow(other, 1);
+            EXPECT_TRUE(shown("Star1"));
+            EXPECT_FALSE(shown("Star2"));
+            EXPECT_TRUE(ui.FindControl("ok")->IsDisabled()) << "no row enables OK here";
+            const int expected[9] = {33, 34, 35, 33, 34, 35, 33, 34, 35};
+            for (int i = 0; i < 9; ++i) {
+                EXPECT_EQ(dlg.Firework(i).GetTemplate(), expected[i]) << i;
+            }
+            // Medal, piece (group 7 allows index 11) and gift: each panel in turn, then OK.
+            const auto seen = prizesAfter(dlg, Prize(0, {3, 7, 11, 5, 0, 0, 0}));
+            EXPECT_EQ(seen, (std::vector<std::string>{"M", "P", "G", "", ""}));
+            EXPECT_FALSE(ui.FindControl("ok")->IsDisabled());
+        }
+        {
+            // A loser (third of four) gets no fireworks; a medal without a gift stays up (no empty gift
+            // panel); a piece out of range and the "none" gift show nothing.
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.SetSpectator(false);
+            dlg.Show();
+            ResultRow own = Row(1, 3, 10, 0, 900), other = Row(0, 1, 50, 0, 1400);
+            dlg.SetPlayerRow(other, 0);
+            dlg.SetPlayerRow(own, 1);
+            EXPECT_EQ(dlg.Firework(0).GetTemplate(), -1);
+            EXPECT_EQ(prizesAfter(dlg, Prize(0, {14, 6, 6, 0xFF, 0xFF, 0xFF, 0x7F})),
+                      (std::vector<std::string>(5, "M")));
+            EXPECT_TRUE(ui.FindControl("ok")->IsDisabled());
+        }
+        {
+            CStatisticDlg dlg(0, 0, 0);
+            dlg.Show();
+            // Refused, cut short, or a medal and piece out of range: no panel.
+            for (CMsg msg : {Prize(-1), Prize(0, {3, 0}), Prize(0, {15, 8, 0, 0, 0, 0, 0})}) {
+                dlg.OnMatchPrizeAck(&msg);
+                EXPECT_EQ(panels(), "");
+            }
+            // A piece and a gift: the piece first, then the gift.
+            EXPECT_EQ(prizesAfter(dlg, Prize(0, {0, 0, 5, 1, 0, 0, 0})),
+                      (std::vector<std::string>{"P", "G", "", "", ""}));
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
 }
 
 TEST(Results, ReadsEveryLayoutAndOrdersTeams) {

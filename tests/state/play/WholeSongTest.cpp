@@ -11,6 +11,7 @@
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/CameraMgr.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {
@@ -285,6 +286,51 @@ TEST(WholeSong, ATeamsBetterScorerTakesItsFrontSpot) {
     EXPECT_FLOAT_EQ(at(0).x, -75);
     EXPECT_FLOAT_EQ(at(0).z, 50);
     EXPECT_FLOAT_EQ(at(2).x, 25) << "team 2's holder stays on its front point";
+}
+
+} // namespace
+
+namespace {
+
+// The camera's follow point: the own dancer; the watched place's dancer for a spectator or
+// a player who is out, left as it was when that place has no dancer; leaving clears it.
+TEST(WholeSong, TheCameraFollowsTheOwnOrTheWatchedDancer) {
+    CCameraMgr cameras;
+    const auto dancerOf = [](CStateGameplay* play, int place) -> const void* {
+        return play->dancers[play->seatToDancer[place]];
+    };
+    {
+        PlayHarness h(3, 6);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase == 5; }));
+        CStateGameplay* play = h.Play();
+        EXPECT_EQ(cameras.followObject, dancerOf(play, 0)) << "a spectator watches place 0";
+        play->watchedPlace = 2;
+        h.Frame();
+        EXPECT_EQ(cameras.followObject, dancerOf(play, 2));
+        play->dancers[play->seatToDancer[2]]->stagePosition = D3DXVECTOR3{12, 0, -30};
+        h.Frame();
+        EXPECT_FLOAT_EQ(cameras.followPoint.x, 12);
+        EXPECT_FLOAT_EQ(cameras.followPoint.z, -30);
+        play->watchedPlace = 4; // no player there
+        h.Frame();
+        EXPECT_EQ(cameras.followObject, dancerOf(play, 2));
+        EXPECT_FLOAT_EQ(cameras.followPoint.x, 12);
+    }
+    {
+        PlayHarness h(3);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase == 5; }));
+        CStateGameplay* play = h.Play();
+        EXPECT_EQ(cameras.followObject, play->ownDancer);
+        play->watchedPlace = 1;
+        h.Frame();
+        EXPECT_EQ(cameras.followObject, play->ownDancer) << "a living player follows itself";
+        play->ownDancer->hp = -150;
+        h.Frame();
+        EXPECT_EQ(cameras.followObject, dancerOf(play, 1));
+        h.states->ChangeState(6);
+        ASSERT_TRUE(h.RunUntil([&] { return h.CurrentState() == 6; }, 50));
+        EXPECT_EQ(cameras.followObject, nullptr);
+    }
 }
 
 } // namespace
