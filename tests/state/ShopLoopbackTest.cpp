@@ -319,5 +319,59 @@ INSTANTIATE_TEST_SUITE_P(Drops, ShopDropped,
                          ::testing::Combine(::testing::Values(uint16_t{5002}, uint16_t{5016}),
                                             ::testing::Values(uint8_t{0}, uint8_t{1})));
 
+// Under each card and a bargain a buy costs what its dialog showed, on both sides, with
+// one request.
+class ShopCards : public ShopLoopback,
+                  public ::testing::WithParamInterface<std::pair<uint32_t, int32_t>> {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.card = GetParam().first;
+        world.ledger.bargainCode = GetParam().second;
+        world.ledger.bargainValue = 80;
+    }
+    // Opens the dialog of the first cell, buys with its first option and says No to a
+    // question; the balance label the dialog showed.
+    int32_t BuyFirstCell(const std::function<CShopDlg*()>& slot, const char* balance) {
+        ClickShop("buynormal_1");
+        CShopDlg* d = slot();
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) {
+            return -1;
+        }
+        OpenFrames();
+        const int32_t shown = Number(balance);
+        const int before = received[5003];
+        ClickShop("ok");
+        EXPECT_TRUE(PollUntil([&] { return received[5003] > before; }));
+        if (BoxType() == 4) {
+            Answer(4);
+        }
+        EXPECT_TRUE(ClosedAndRead([&] { return slot() == nullptr; }));
+        return shown;
+    }
+};
+
+TEST_P(ShopCards, ABuyCostsWhatItsDialogShowed) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->UpdateMultiplier();
+    const int32_t m = BuyFirstCell([&] { return shop->BuyDialog(); }, "M_count");
+    EXPECT_EQ(Own()->mCoins, m);
+    ASSERT_TRUE(AskAgain());
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, m);
+    EXPECT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(Requests(5002), 1);
+    ExpectSameItems(2203);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ShopCards,
+    ::testing::Values(std::pair<uint32_t, int32_t>{0, -1}, std::pair<uint32_t, int32_t>{100065, -1},
+                      std::pair<uint32_t, int32_t>{100069, -1},
+                      std::pair<uint32_t, int32_t>{100781, -1},
+                      std::pair<uint32_t, int32_t>{100783, -1},
+                      std::pair<uint32_t, int32_t>{100067, -1},
+                      std::pair<uint32_t, int32_t>{0, 0}));
+
 } // namespace
 } // namespace shoptest
