@@ -319,8 +319,8 @@ INSTANTIATE_TEST_SUITE_P(Drops, ShopDropped,
                          ::testing::Combine(::testing::Values(uint16_t{5002}, uint16_t{5016}),
                                             ::testing::Values(uint8_t{0}, uint8_t{1})));
 
-// Under each card and a bargain a buy costs what its dialog showed, on both sides, with
-// one request.
+// Under each card and a bargain a buy (an M coat) and a package (G, full price) cost what
+// their dialogs showed, on both sides, with one request each.
 class ShopCards : public ShopLoopback,
                   public ::testing::WithParamInterface<std::pair<uint32_t, int32_t>> {
 protected:
@@ -351,17 +351,26 @@ protected:
     }
 };
 
-TEST_P(ShopCards, ABuyCostsWhatItsDialogShowed) {
+TEST_P(ShopCards, ABuyAndAPackageCostWhatTheirDialogsShowed) {
     ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
     shop->UpdateMultiplier();
     const int32_t m = BuyFirstCell([&] { return shop->BuyDialog(); }, "M_count");
     EXPECT_EQ(Own()->mCoins, m);
+    // A package (G) never takes a card or a bargain: 12800 - 4800 under each.
+    shop->SelectCurrency(0);
+    shop->SelectCategory(14000);
+    ASSERT_TRUE(PollUntil([&] { return Shown("buynormal_1"); }));
+    const int32_t g = BuyFirstCell([&] { return shop->PackDialog(); }, "G_count");
+    EXPECT_EQ(g, 12800 - 4800);
+    EXPECT_EQ(Own()->gCoins, g);
     ASSERT_TRUE(AskAgain());
     server.Stop();
     EXPECT_EQ(served->World().player.mCoins, m);
-    EXPECT_EQ(served->World().ledger.records.size(), 1u);
-    EXPECT_EQ(Requests(5002), 1);
+    EXPECT_EQ(served->World().player.gCoins, g);
+    EXPECT_EQ(served->World().ledger.records.size(), 2u);
+    EXPECT_EQ(Requests(5002), 2);
     ExpectSameItems(2203);
+    ExpectSameItems(600003);
 }
 
 INSTANTIATE_TEST_SUITE_P(
