@@ -272,6 +272,15 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
         ClickShop("buynormal_1");
         OpenFrames();
         ClickShop("ok");
+    } else if (id == 5020) {
+        ClickShop("fitnormal_1");
+        ClickShop("BuyAll");
+        ASSERT_NE(shop->CartDialog(), nullptr);
+        OpenFrames();
+        ClickShop("ok");
+        if (BoxType() == 4) {
+            Answer(3); // the card question
+        }
     } else {
         // Two bills to a friend: the second is cut.
         for (int bill = 0; bill < 2; ++bill) {
@@ -305,9 +314,10 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
     EXPECT_EQ(Requests(id), id == 5016 ? 2 : 1);
     EXPECT_EQ(served->World().ledger.received.at(id), id == 5016 ? 2u : 1u);
     const bool applied = std::get<1>(GetParam()) != 0;
-    if (id == 5002) {
+    if (id == 5002 || id == 5020) {
         ASSERT_EQ(served->World().ledger.records.size(), applied ? 1u : 0u);
-        EXPECT_EQ(coins, applied ? 294 : 350);
+        // The cart pays the full price, the buy the 7 card's.
+        EXPECT_EQ(coins, applied ? (id == 5002 ? 294 : 270) : 350);
         ExpectSameItems(2203);
     } else {
         EXPECT_EQ(served->World().ledger.records.size(), applied ? 2u : 1u);
@@ -316,7 +326,8 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, ShopDropped,
-                         ::testing::Combine(::testing::Values(uint16_t{5002}, uint16_t{5016}),
+                         ::testing::Combine(::testing::Values(uint16_t{5002}, uint16_t{5016},
+                                                                uint16_t{5020}),
                                             ::testing::Values(uint8_t{0}, uint8_t{1})));
 
 // Under each card and a bargain a buy (an M coat) and a package (G, full price) cost what
