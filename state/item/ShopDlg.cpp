@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kShopDlgWho = "CShopDlg";
 constexpr uint32_t kFriendRowColour = 0xFF19004Du;
+constexpr uint32_t kFriendOutlineColour = 0xFFA1C0D4u;
 
 bool IsExemptKind(uint32_t kind) {
     return kind == 200 || kind == 201 || kind == 202 || (kind >= 21000 && kind <= 24000 &&
@@ -531,6 +532,8 @@ void CShopDlg::OnFriendListAck(CMsg& msg) {
         return;
     }
     list->DeleteAllItems();
+    list->m_outlineColour = kFriendOutlineColour;
+    list->m_outlineStyle = 2;
     for (const std::string& name : names) {
         const int32_t row = list->AddItem(name.c_str(), false);
         if (row >= 0) {

@@ -1,10 +1,13 @@
 // The shop over a real connection to the loopback world of the sample with a worn card: the
 // catalogue downloads, a coat is bought through the buy dialog, and the balance the dialog
 // showed is what the ledger charged and what 2001 brings back.
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "2DControl/NoticeBoxDlg.h"
+#include "data/ItemBag.h"
 #include "system/StateMgr.h"
 #include "tests/state/ShopFixture.h"
 #include "tests/support/LoopbackLogin.h"
@@ -23,6 +26,7 @@ protected:
         path += "/sample/world.txt";
         ASSERT_TRUE(w.Load(path, error)) << error;
         w.ledger.card = 100065; // 7: a 30-day option costs 70 percent
+        Configure(w);
         served = std::make_unique<CLoopbackWorld>(w);
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
@@ -39,6 +43,7 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return received[2001] >= 1 && received[7001] >= 1; }));
         EnterShop();
     }
+    virtual void Configure(world::World&) {}
     void TearDown() override {
         realNet->m_receivers.Remove(MakeMemberDelegate(this, &ShopLoopback::OnNet));
         if (shop) {
@@ -64,6 +69,44 @@ protected:
             }
             return done();
         });
+    }
+
+    int Requests(uint16_t id) const {
+        int n = 0;
+        for (const auto& r : server.ReceivedMessages()) {
+            n += r.id == id ? 1 : 0;
+        }
+        return n;
+    }
+    // A label's number ("294 M" reads 294).
+    int32_t Number(const char* label) { return std::atoi(LabelText(label).c_str()); }
+    // Waits for the dialog to close and the 2001 that follows.
+    bool ClosedAndRead(const std::function<bool()>& closed) {
+        const int before = received[2001];
+        return PollUntil([&] { return closed() && received[2001] > before; });
+    }
+    // The client's bag holds each of the world's items of id as often as the world does.
+    void ExpectSameItems(uint32_t id) {
+        int client = 0;
+        for (const BagItemRecord& b : g_pItemBag->Items()) {
+            client += b.itemId == id ? 1 : 0;
+        }
+        int world = 0;
+        for (const auto& b : served->World().bag) {
+            world += b.id == id ? 1 : 0;
+        }
+        EXPECT_EQ(client, world) << id;
+    }
+    bool AskAgain() {
+        const int before7001 = received[7001];
+        const int before2001 = received[2001];
+        for (uint16_t id : {uint16_t{2000}, uint16_t{7000}}) {
+            CMsg ask;
+            ask.ID(id);
+            realNet->SendMsg(ask, 1, 0);
+        }
+        return PollUntil(
+            [&] { return received[2001] > before2001 && received[7001] > before7001; });
     }
 
     world::World w;
@@ -129,6 +172,226 @@ TEST_F(ShopLoopback, ABillToAFriendMovesNoMoneyAndIsSentOnce) {
     }
     EXPECT_EQ(bills, 1);
 }
+
+TEST_F(ShopLoopback, AGiftChargesTheGiverWhatTheDialogShowed) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->UpdateMultiplier(); // the worn card, as the next 2001 brings it
+    ClickShop("presentnormal_1");
+    ASSERT_NE(shop->GiftDialog(), nullptr);
+    OpenFrames();
+    const int32_t shown = Number("M_count");
+    SetEdit("PlayerName", "Kai");
+    ClickShop("ok");
+    ClickShop("ok");
+    ASSERT_TRUE(PollUntil([&] { return received[5009] >= 1; }));
+    EXPECT_EQ(BoxText(), "赠送成功!");
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->GiftDialog() == nullptr; }));
+    EXPECT_EQ(Own()->mCoins, shown);
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, shown);
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].request, 5008);
+    EXPECT_EQ(served->World().ledger.records[0].to, "Kai");
+    EXPECT_EQ(Requests(5008), 1);
+}
+
+TEST_F(ShopLoopback, TheCartAsksUnderACardAndBuysAtFullPrice) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->UpdateMultiplier(); // the worn card, as the next 2001 brings it
+    ClickShop("fitnormal_1");
+    ClickShop("BuyAll");
+    ASSERT_NE(shop->CartDialog(), nullptr);
+    OpenFrames();
+    const int32_t shown = Number("M_count");
+    EXPECT_EQ(shown, 350 - 80); // the cart never takes the card
+    ClickShop("ok");
+    ASSERT_EQ(BoxType(), 4);
+    Answer(3);
+    ClickShop("ok"); // in flight: nothing more
+    ASSERT_TRUE(PollUntil([&] { return received[5021] >= 1; }));
+    EXPECT_EQ(BoxText(), "购买成功 请去我的房间查收");
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->CartDialog() == nullptr; }));
+    EXPECT_EQ(Own()->mCoins, shown);
+    ASSERT_TRUE(AskAgain());
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, shown);
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].request, 5020);
+    EXPECT_EQ(Requests(5020), 1);
+    ExpectSameItems(2203);
+}
+
+// Refusals by world line: the box shows the refusal and nothing moves on either side.
+class ShopRefusal : public ShopLoopback,
+                    public ::testing::WithParamInterface<std::pair<int32_t, const char*>> {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.refusals[5002] = GetParam().first;
+    }
+};
+
+TEST_P(ShopRefusal, ChangesNothing) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    const std::size_t bagBefore = g_pItemBag->Items().size();
+    ClickShop("buynormal_1");
+    OpenFrames();
+    ClickShop("ok");
+    ASSERT_TRUE(PollUntil([&] { return received[5003] >= 1; }));
+    EXPECT_EQ(BoxText(), GetParam().second);
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->BuyDialog() == nullptr; }));
+    ASSERT_TRUE(AskAgain());
+    EXPECT_EQ(Own()->mCoins, 350);
+    EXPECT_EQ(g_pItemBag->Items().size(), bagBefore);
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, 350);
+    EXPECT_TRUE(served->World().ledger.records.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ShopRefusal,
+    ::testing::Values(std::pair<int32_t, const char*>{-3, "G币/M币/积分不足 请检查"},
+                      std::pair<int32_t, const char*>{-4, "小屋空间不够 请检查"},
+                      std::pair<int32_t, const char*>{-8, "不能购买异性服装 请检查"}));
+
+// The connection closed on a purchase, applied or not: after a fresh login the record and
+// the bag equal the world's, which received the request once; the client resends nothing.
+class ShopDropped : public ShopLoopback,
+                    public ::testing::WithParamInterface<std::tuple<uint16_t, uint8_t>> {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.dropId = std::get<0>(GetParam());
+        world.ledger.dropAt = std::get<0>(GetParam()) == 5016 ? 2 : 1;
+        world.ledger.dropApplied = std::get<1>(GetParam());
+    }
+};
+
+TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
+    const uint16_t id = std::get<0>(GetParam());
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    if (id == 5002) {
+        ClickShop("buynormal_1");
+        OpenFrames();
+        ClickShop("ok");
+    } else if (id == 5020) {
+        ClickShop("fitnormal_1");
+        ClickShop("BuyAll");
+        ASSERT_NE(shop->CartDialog(), nullptr);
+        OpenFrames();
+        ClickShop("ok");
+        if (BoxType() == 4) {
+            Answer(3); // the card question
+        }
+    } else {
+        // Two bills to a friend: the second is cut.
+        for (int bill = 0; bill < 2; ++bill) {
+            ClickShop("buynormal_1");
+            ASSERT_NE(shop->BuyDialog(), nullptr);
+            OpenFrames();
+            shop->BuyDialog()->SelectPayment(1);
+            SetEdit("PlayerName", "Kai");
+            ClickShop("ok");
+            if (bill == 0) {
+                ASSERT_TRUE(PollUntil([&] { return received[5017] >= 1; }));
+                ASSERT_TRUE(ClosedAndRead([&] { return shop->BuyDialog() == nullptr; }));
+            }
+        }
+    }
+    ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
+    for (int i = 0; i < 20; ++i) {
+        Step(50);
+    }
+    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
+    ASSERT_TRUE(test::LogInLoopback(*realNet));
+    ASSERT_TRUE(AskAgain());
+    for (int i = 0; i < 20; ++i) {
+        Step(50);
+        realNet->Poll();
+    }
+    const int32_t coins = Own()->mCoins;
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, coins);
+    EXPECT_EQ(Requests(id), id == 5016 ? 2 : 1);
+    EXPECT_EQ(served->World().ledger.received.at(id), id == 5016 ? 2u : 1u);
+    const bool applied = std::get<1>(GetParam()) != 0;
+    if (id == 5002 || id == 5020) {
+        ASSERT_EQ(served->World().ledger.records.size(), applied ? 1u : 0u);
+        // The cart pays the full price, the buy the 7 card's.
+        EXPECT_EQ(coins, applied ? (id == 5002 ? 294 : 270) : 350);
+        ExpectSameItems(2203);
+    } else {
+        EXPECT_EQ(served->World().ledger.records.size(), applied ? 2u : 1u);
+        EXPECT_EQ(coins, 350); // bills move no money
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, ShopDropped,
+                         ::testing::Combine(::testing::Values(uint16_t{5002}, uint16_t{5016},
+                                                                uint16_t{5020}),
+                                            ::testing::Values(uint8_t{0}, uint8_t{1})));
+
+// Under each card and a bargain a buy (an M coat) and a package (G, full price) cost what
+// their dialogs showed, on both sides, with one request each.
+class ShopCards : public ShopLoopback,
+                  public ::testing::WithParamInterface<std::pair<uint32_t, int32_t>> {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.card = GetParam().first;
+        world.ledger.bargainCode = GetParam().second;
+        world.ledger.bargainValue = 80;
+    }
+    // Opens the dialog of the first cell, buys with its first option and says No to a
+    // question; the balance label the dialog showed.
+    int32_t BuyFirstCell(const std::function<CShopDlg*()>& slot, const char* balance) {
+        ClickShop("buynormal_1");
+        CShopDlg* d = slot();
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) {
+            return -1;
+        }
+        OpenFrames();
+        const int32_t shown = Number(balance);
+        const int before = received[5003];
+        ClickShop("ok");
+        EXPECT_TRUE(PollUntil([&] { return received[5003] > before; }));
+        if (BoxType() == 4) {
+            Answer(4);
+        }
+        EXPECT_TRUE(ClosedAndRead([&] { return slot() == nullptr; }));
+        return shown;
+    }
+};
+
+TEST_P(ShopCards, ABuyAndAPackageCostWhatTheirDialogsShowed) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->UpdateMultiplier();
+    const int32_t m = BuyFirstCell([&] { return shop->BuyDialog(); }, "M_count");
+    EXPECT_EQ(Own()->mCoins, m);
+    // A package (G) never takes a card or a bargain: 12800 - 4800 under each.
+    shop->SelectCurrency(0);
+    shop->SelectCategory(14000);
+    ASSERT_TRUE(PollUntil([&] { return Shown("buynormal_1"); }));
+    const int32_t g = BuyFirstCell([&] { return shop->PackDialog(); }, "G_count");
+    EXPECT_EQ(g, 12800 - 4800);
+    EXPECT_EQ(Own()->gCoins, g);
+    ASSERT_TRUE(AskAgain());
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, m);
+    EXPECT_EQ(served->World().player.gCoins, g);
+    EXPECT_EQ(served->World().ledger.records.size(), 2u);
+    EXPECT_EQ(Requests(5002), 2);
+    ExpectSameItems(2203);
+    ExpectSameItems(600003);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ShopCards,
+    ::testing::Values(std::pair<uint32_t, int32_t>{0, -1}, std::pair<uint32_t, int32_t>{100065, -1},
+                      std::pair<uint32_t, int32_t>{100069, -1},
+                      std::pair<uint32_t, int32_t>{100781, -1},
+                      std::pair<uint32_t, int32_t>{100783, -1},
+                      std::pair<uint32_t, int32_t>{100067, -1},
+                      std::pair<uint32_t, int32_t>{0, 0}));
 
 } // namespace
 } // namespace shoptest
