@@ -12,6 +12,7 @@
 #include "state/community/CardTables.h"
 #include "state/community/GamingDlg.h"
 #include "state/room/RoomUi.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -414,13 +415,9 @@ TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
 TEST_F(GamingDlgTest, CutRepliesChangeNothing) {
     Open();
     dlg->OnLeverPress();
-    Msg whole(3501);
-    whole << int32_t{0} << uint32_t{5} << "Prize" << uint8_t{0};
-    const std::vector<uint8_t>& body = whole.m.Body();
-    for (std::size_t cut = 0; cut < body.size(); ++cut) {
-        CMsg part;
-        part.ID(3501);
-        part.SetBody(std::vector<uint8_t>(body.begin(), body.begin() + cut));
+    const wire::Built whole = wire::Play3501(5, "Prize", 0);
+    for (std::size_t cut = 0; cut < whole.msg.Body().size(); ++cut) {
+        CMsg part = wire::Cut(whole.msg, cut);
         const uint32_t warned = Warnings();
         dlg->OnNetMessage(part);
         EXPECT_EQ(Warnings(), warned + 1) << cut;
