@@ -30,6 +30,8 @@ void CFamilyPager::SetLabel(int index, int page) {
 void CFamilyPager::SetCurrent(int index, bool current) {
     if (auto* button = roomui::FindAs<Ctl2D::CCtlButton>(Button(index))) {
         button->m_textColour = current ? kCurrentColour : kNormalColour;
+        button->m_outlineColour = current ? kCurrentOutline : kNormalOutline;
+        button->m_outlineStyle = kOutlineStyle;
         button->m_pressed = current;
     }
 }

@@ -10,6 +10,10 @@ public:
     static constexpr int kButtons = 8;
     static constexpr uint32_t kNormalColour = 0xFFFFEC86u;
     static constexpr uint32_t kCurrentColour = 0xFFFFC600u;
+    // The second colour of each look, drawn as the label's four-way outline.
+    static constexpr uint32_t kNormalOutline = 0xFF862000u;
+    static constexpr uint32_t kCurrentOutline = 0xFF551400u;
+    static constexpr int32_t kOutlineStyle = 2;
 
     CFamilyPager(const char* buttonFormat, const char* left, const char* right, int rows);
 

@@ -1,5 +1,6 @@
 #include "state/community/GamingDlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -434,9 +435,17 @@ void CGamingDlg::PlaceCard(int reel, int card) {
         return;
     }
     const float y = m_cardY[static_cast<std::size_t>(reel)][static_cast<std::size_t>(card)];
-    c->m_y = y;
-    c->SetVisible(y < static_cast<float>(kBandBottom) &&
-                  y + static_cast<float>(kCardHeight) > static_cast<float>(kBandTop));
+    const auto top = static_cast<float>(kBandTop);
+    const auto bottom = static_cast<float>(kBandBottom);
+    // The node's rectangle is also its source rectangle in the card picture: a card across
+    // an edge of the band shows only the part inside it.
+    c->m_y = std::max(y, top);
+    using Edge = decltype(c->m_rect.top);
+    c->m_rect.top = y < top ? static_cast<Edge>(std::lround(top - y)) : 0;
+    c->m_rect.bottom = y + static_cast<float>(kCardHeight) > bottom
+                           ? static_cast<Edge>(std::lround(bottom - y))
+                           : static_cast<Edge>(kCardHeight);
+    c->SetVisible(y < bottom && y + static_cast<float>(kCardHeight) > top);
 }
 
 void CGamingDlg::SetLook(int reel, int card, Look look) {

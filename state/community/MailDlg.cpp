@@ -150,6 +150,9 @@ void CMailDlg::Initialize() {
     CMsg list;
     list.ID(6000);
     commui::SendFlag(list, 1);
+    // Until the list arrives; its last part enables the state screen again, which carries
+    // the key catcher that brings Esc to this dialog.
+    g_pZorUIMgr->EnableStateScreen(false);
     commui::SetEditText("EditMailAddress", m_recipient.c_str());
     m_selected = -1;
     m_billAction = 0;
@@ -211,6 +214,9 @@ void CMailDlg::OnMailListAck(CMsg& msg) {
     // The owning state has read the headers into the mailbox (and warned about a bad list).
     if (!ReadMailList(msg, mails, nullptr, &flag) || flag != 0) {
         return;
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableStateScreen(true);
     }
     RebuildList();
 }

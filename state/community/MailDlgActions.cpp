@@ -344,6 +344,9 @@ void CMailDlg::OnDeleteAllConfirm(uintptr_t result) {
     CMsg list;
     list.ID(6000);
     commui::SendFlag(list, 1);
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableStateScreen(false);
+    }
 }
 
 void CMailDlg::OnDeleteAllAck(CMsg& msg) {

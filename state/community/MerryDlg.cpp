@@ -67,7 +67,9 @@ void CMerryDlg::Initialize() {
         return;
     }
     SetCurrentArc("Datas\\UI.bin");
-    g_pZorUIMgr->OpenDialogScreen(kLayout, true);
+    // The state screen stays on: its key catcher brings Esc to the hall (the shade keeps
+    // the square's clicks away).
+    g_pZorUIMgr->OpenDialogScreen(kLayout, false);
     for (int p = 0; p < kPages; ++p) {
         roomui::Show(roomui::Named("merry%d", p), false);
     }

@@ -35,11 +35,10 @@ read_first() {
 wait_until -p "$CLIENT" read_first || fail "no 6002 ($(cat server.out))"
 wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))"
 
-# Esc once: a second one, with the mail closed, would leave the lobby.
-# Esc is sampled once a frame: held until the mail has closed.
-closed=$(road_count run.err '^dialog closed$')
-gone() { [ "$(road_count run.err '^dialog closed$')" -gt "$closed" ] && road_screen_on; }
-press_until "$WINDOW" Escape gone || fail "the mail stays ($(cat run.err))"
+# Esc once: a second one, with the mail closed, would leave the lobby. It acts on its
+# release, through the lobby's screen, which the list has turned on again.
+wait_until -p "$CLIENT" road_screen_on || fail "the lobby's screen stays off ($(cat run.err))"
+road_escape
 
 road_click $COMMUNITY
 wait_line run.err '^state 3 -> 15$' "$CLIENT" || fail "no square ($(cat run.err))"

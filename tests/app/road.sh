@@ -83,6 +83,15 @@ road_dialog_wait() {
     wait_until -p "$CLIENT" opened "$1"
 }
 
+# road_escape: one Esc (press and release: Esc acts on its release, a record of its own,
+# not a key sampled once a frame) and the dialog on top closed by it.
+road_escape() {
+    escape_closed=$(road_count run.err '^dialog closed$')
+    "$BIN/xwin" key "$WINDOW" Escape || fail "Escape not sent"
+    escaped() { [ "$(road_count run.err '^dialog closed$')" -gt "$escape_closed" ]; }
+    wait_until -p "$CLIENT" escaped || fail "Esc closed no dialog ($(cat run.err))"
+}
+
 road_screen_trace() { grep -e '^screen on$' -e '^screen off$' run.err; }
 
 # road_screen_on: the state's screen takes input (its last trace is "screen on").

@@ -520,4 +520,82 @@ inline Built Profile2038(const Profile& o) {
     return w.Done();
 }
 
+// The family window's replies and the card machine's (one i32 result, or as given).
+inline Built FamilyResult(uint16_t id, int32_t result) {
+    Writer w(id);
+    w.I32(result);
+    return w.Done();
+}
+
+inline Built FamilyWhole7505(const std::string& family) {
+    Writer w(7505);
+    w.I32(0).Str(family).Str("Leader").Str("motto").Str("intro").U32(5).U16(3).U16(0).U16(4);
+    w.I32(7).Str("title").Str("notice").Str("2026-12-01");
+    return w.Done();
+}
+
+inline Built Expelled7513(const std::string& member) {
+    Writer w(7513);
+    w.I32(0).Str(member);
+    return w.Done();
+}
+
+inline Built Decided7515(int32_t decided, uint8_t decision) {
+    Writer w(7515);
+    w.I32(decided).U8(decision);
+    return w.Done();
+}
+
+struct FamilyListRow {
+    std::string name = "F";
+    std::string head = "h";
+    uint16_t members = 3;
+    std::string date = "2026-01-01";
+    uint32_t honour = 9;
+    uint16_t emblem = 1;
+};
+
+// A page of ten rows at most; fewer end with an empty name.
+inline Built FamilyPage7517(int32_t first, const std::vector<FamilyListRow>& rows) {
+    Writer w(7517);
+    w.I32(first);
+    for (const FamilyListRow& r : rows) {
+        w.Str(r.name).Str(r.head).U16(r.members).Str(r.date).U32(r.honour);
+    }
+    if (rows.size() < 10) {
+        w.Str("");
+    }
+    return w.Done();
+}
+
+inline Built FamilyList7519(uint8_t kind, const std::vector<FamilyListRow>& rows) {
+    Writer w(7519);
+    w.U8(kind).Count(static_cast<uint32_t>(rows.size()));
+    for (const FamilyListRow& r : rows) {
+        w.U16(r.emblem).Str(r.name).U16(r.members).U32(r.honour).Str(r.date);
+    }
+    return w.Done();
+}
+
+inline Built Totals7524(int32_t families, int32_t players) {
+    Writer w(7524);
+    w.I32(families).I32(players);
+    return w.Done();
+}
+
+inline Built Search7528(uint8_t flag, const std::vector<FamilyListRow>& rows) {
+    Writer w(7528);
+    w.Count(static_cast<uint32_t>(rows.size())).U8(flag);
+    for (const FamilyListRow& r : rows) {
+        w.Str(r.name).Str(r.head).U16(r.members).Str(r.date).U32(r.honour);
+    }
+    return w.Done();
+}
+
+inline Built Play3501(uint32_t item, const std::string& name, uint8_t kind) {
+    Writer w(3501);
+    w.I32(0).U32(item).Str(name).U8(kind);
+    return w.Done();
+}
+
 } // namespace wire

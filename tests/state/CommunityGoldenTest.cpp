@@ -1,9 +1,11 @@
 // What a player sees of the community square with "myhouse" hovered: the scene through the
 // square's camera and the six buildings (OpenGL device under Xvfb, every clock stopped).
+#include <algorithm>
 #include <cstdlib>
 
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
+#include "character/StageScene.h"
 #include "data/ItemBag.h"
 #include "data/MailBox.h"
 #include "data/UserMgr.h"
@@ -86,6 +88,14 @@ TEST(CommunityGolden, TheSquareWithMyHouseHovered) {
         CStateCommunity state;
         state.PreLoad();
         state.Initialize();
+        ASSERT_NE(state.Scene(), nullptr);
+        // The light program's frame textures in the sample: six series, 34 pictures.
+        std::size_t frames = 0;
+        for (const std::vector<uint32_t>& series : state.Scene()->frames) {
+            frames += static_cast<std::size_t>(std::count_if(
+                series.begin(), series.end(), [](uint32_t h) { return h != 0; }));
+        }
+        EXPECT_EQ(frames, 34u);
         ui->StopFade();
         state.OnMyHouseHover(0, 0);
         for (int frame = 0; frame < 2; ++frame) {

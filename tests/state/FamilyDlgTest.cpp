@@ -14,6 +14,8 @@
 #include "state/community/CommunityUi.h"
 #include "state/community/FamilyDlg.h"
 #include "state/room/RoomUi.h"
+#include "system/StateMgr.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -81,7 +83,16 @@ protected:
         int current = -1;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
             auto* b = roomui::FindAs<Ctl2D::CCtlButton>(roomui::Named(format, i));
-            if (b != nullptr && b->m_textColour == CFamilyPager::kCurrentColour) {
+            if (b == nullptr) {
+                continue;
+            }
+            const bool isCurrent = b->m_textColour == CFamilyPager::kCurrentColour;
+            if (b->IsVisible()) { // laid out
+                EXPECT_EQ(b->m_outlineColour, isCurrent ? CFamilyPager::kCurrentOutline
+                                                        : CFamilyPager::kNormalOutline)
+                    << format << i;
+            }
+            if (isCurrent) {
                 EXPECT_EQ(current, -1) << "two current buttons";
                 current = i;
             }
@@ -628,6 +639,75 @@ TEST_F(FamilyDlgTest, CutAndOverCountedRepliesChangeNothing) {
                   std::to_string(dlg->HonourRanking().size()) +
                   std::to_string(dlg->SearchFound()),
               before);
+}
+
+// Every reply of the window from the wire builders, on every page, through the models as the
+// state manager hands it on: cut at every length or with its count far beyond its body, it
+// shows and sends nothing and warns at most once.
+TEST_F(FamilyDlgTest, EveryBuiltReplyCutOrOverCountedOnEveryPage) {
+    Own()->familyPost = CFamilyDlg::kHeadRank;
+    SetMembers(2, 1);
+    const std::vector<wire::FamilyListRow> rows(3);
+    std::vector<wire::Built> built;
+    for (uint16_t id : {7501, 7503, 7507, 7511, 7526, 7532, 7534}) {
+        built.push_back(wire::FamilyResult(id, 0));
+    }
+    // Another family's: the model reads the own family's only up to the rank.
+    built.push_back(wire::FamilyWhole7505("Other"));
+    built.push_back(wire::Members7509(1, 1, {{"m0"}, {"m1"}}));
+    built.push_back(wire::Expelled7513("m0"));
+    built.push_back(wire::Decided7515(1, 1));
+    built.push_back(wire::FamilyPage7517(0, rows));
+    built.push_back(wire::FamilyList7519(0, rows));
+    built.push_back(wire::Totals7524(40, 3));
+    built.push_back(wire::Search7528(1, rows));
+    for (int page = 0; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        Open();
+        Tab(page);
+        const auto snapshot = [&] {
+            return LabelText("FamilyName") + "|" + LabelText("FamilyCount") + "|" +
+                   LabelText("PlayerCount") + "|" + std::to_string(dlg->Page()) + "|" +
+                   std::to_string(dlg->HonourRanking().size()) + "|" +
+                   std::to_string(dlg->SearchFound()) + "|" +
+                   std::to_string(family.Family().members.size());
+        };
+        const std::string before = snapshot();
+        const auto give = [&](CMsg m) {
+            m.Clear();
+            if (CStateMgr::RouteToModels(m)) {
+                m.Clear();
+                dlg->OnNetMessage(m);
+            }
+        };
+        for (const wire::Built& b : built) {
+            for (std::size_t cut = 0; cut < b.msg.Body().size(); ++cut) {
+                SCOPED_TRACE(std::to_string(b.msg.GetID()) + " cut at " + std::to_string(cut));
+                const uint32_t warned = Warnings();
+                ClearSent();
+                give(wire::Cut(b.msg, cut));
+                EXPECT_FALSE(BoxOpen());
+                EXPECT_TRUE(SentIds().empty());
+                EXPECT_LE(Warnings(), warned + 1);
+            }
+            for (std::size_t at : b.counts) {
+                SCOPED_TRACE(std::to_string(b.msg.GetID()) + " over-counted");
+                CMsg huge = b.msg;
+                std::vector<uint8_t> body = huge.Body();
+                body[at + 3] = 0x40;
+                huge.SetBody(body);
+                const uint32_t warned = Warnings();
+                ClearSent();
+                give(huge);
+                EXPECT_FALSE(BoxOpen());
+                EXPECT_TRUE(SentIds().empty());
+                EXPECT_EQ(Warnings(), warned + 1);
+            }
+        }
+        EXPECT_EQ(snapshot(), before);
+        g_pZorUIMgr->CloseMessageBox();
+        dlg.reset();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "state/community/CardTables.h"
 #include "state/community/GamingDlg.h"
 #include "state/room/RoomUi.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -305,6 +306,36 @@ TEST_F(GamingDlgTest, PatternsFlashTheirCards) {
     }
 }
 
+TEST_F(GamingDlgTest, CardsAcrossTheBandsEdgesShowOnlyTheirInsidePart) {
+    Open();
+    dlg->OnLeverPress();
+    dlg->OnLeverRelease();
+    int cut = 0;
+    for (int i = 0; i < 60; ++i) {
+        Frame(50);
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(std::to_string(r) + "-" + std::to_string(k));
+                const float y = dlg->CardY(r, k);
+                Ctl2D::CCtlBase* c = roomui::Find(roomui::Named("roll%d-", r) + std::to_string(k));
+                ASSERT_NE(c, nullptr);
+                const float top = std::max(y, 229.0f);
+                const float bottom = std::min(y + 73.0f, 448.0f);
+                ASSERT_EQ(c->IsVisible(), bottom > top);
+                if (bottom <= top) {
+                    continue;
+                }
+                EXPECT_FLOAT_EQ(c->m_y, top);
+                EXPECT_NEAR(static_cast<float>(c->m_rect.top), top - y, 0.5f);
+                EXPECT_NEAR(static_cast<float>(c->Height()), bottom - top, 1.0f);
+                cut += c->Height() < 73 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(cut, 0) << "cards crossed the edges";
+    dlg.reset();
+}
+
 TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     Own()->yPoints = 123456;
     Open();
@@ -384,13 +415,9 @@ TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
 TEST_F(GamingDlgTest, CutRepliesChangeNothing) {
     Open();
     dlg->OnLeverPress();
-    Msg whole(3501);
-    whole << int32_t{0} << uint32_t{5} << "Prize" << uint8_t{0};
-    const std::vector<uint8_t>& body = whole.m.Body();
-    for (std::size_t cut = 0; cut < body.size(); ++cut) {
-        CMsg part;
-        part.ID(3501);
-        part.SetBody(std::vector<uint8_t>(body.begin(), body.begin() + cut));
+    const wire::Built whole = wire::Play3501(5, "Prize", 0);
+    for (std::size_t cut = 0; cut < whole.msg.Body().size(); ++cut) {
+        CMsg part = wire::Cut(whole.msg, cut);
         const uint32_t warned = Warnings();
         dlg->OnNetMessage(part);
         EXPECT_EQ(Warnings(), warned + 1) << cut;

@@ -13,6 +13,8 @@
 #include "state/community/CommunityUi.h"
 #include "state/community/MailDlg.h"
 #include "state/room/RoomUi.h"
+#include "system/File.h"
+#include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -295,6 +297,41 @@ TEST_F(MailDlgTest, EscClosesTheWritingWindowFirstAndAPresetRecipientOpensIt) {
         Frame(50);
     }
     EXPECT_TRUE(dlg->IsClosed());
+}
+
+// Esc reaches a dialog only through the key catcher of the state screen, which the
+// dialog disables until its list has come.
+TEST_F(MailDlgTest, EscFromTheKeyboardReachesTheDialogOnceTheListHasCome) {
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenStateScreen("StateCommunity\\StateCommunity.xml");
+    const auto escape = [&] {
+        g_pZorUIMgr->ProcessInput(InputEvent{INPUT_KEY_DOWN, 1, 0});
+        g_pZorUIMgr->ProcessInput(InputEvent{INPUT_KEY_UP, 1, 0});
+        for (int i = 0; i < 10; ++i) {
+            Frame(50);
+        }
+    };
+    Open();
+    escape();
+    EXPECT_FALSE(dlg->IsClosed());
+    List(1);
+    escape();
+    EXPECT_FALSE(dlg->IsClosed());
+    List(0);
+    escape();
+    EXPECT_TRUE(dlg->IsClosed());
+    // Deleting all waits for the new list again.
+    dlg.reset();
+    AddMail(1);
+    Open();
+    List(0);
+    dlg->OnDeleteAllConfirm(CNoticeBoxDlg::kOk);
+    escape();
+    EXPECT_FALSE(dlg->IsClosed());
+    List(0);
+    escape();
+    EXPECT_TRUE(dlg->IsClosed());
+    g_pZorUIMgr->ClearStateScreen();
 }
 
 TEST_F(MailDlgTest, FriendsArePickedIntoTheRecipient) {

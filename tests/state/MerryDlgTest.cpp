@@ -6,6 +6,8 @@
 #include "state/community/CommunityUi.h"
 #include "state/community/MerryDlg.h"
 #include "state/room/RoomUi.h"
+#include "system/File.h"
+#include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace commtest {
@@ -47,6 +49,20 @@ protected:
     }
     std::unique_ptr<CMerryDlg> dlg;
 };
+
+// Esc reaches the hall through the key catcher of the state screen, which stays on.
+TEST_F(MerryDlgTest, EscFromTheKeyboardClosesTheHall) {
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenStateScreen("StateCommunity\\StateCommunity.xml");
+    Open();
+    g_pZorUIMgr->ProcessInput(InputEvent{INPUT_KEY_DOWN, 1, 0});
+    g_pZorUIMgr->ProcessInput(InputEvent{INPUT_KEY_UP, 1, 0});
+    for (int i = 0; i < 10; ++i) {
+        Frame(50);
+    }
+    EXPECT_TRUE(dlg->IsClosed());
+    g_pZorUIMgr->ClearStateScreen();
+}
 
 TEST_F(MerryDlgTest, TabsFollowTheMaritalStatus) {
     const struct {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/d3dx/D3dxImage.h"
+#include "tools/common/DdsWriter.h"
 #include "tools/scenekit/SceneFile.h"
 #include "tools/scenekit/Verbs.h"
 
@@ -12,7 +13,7 @@ namespace scenekit {
 
 namespace {
 
-// png and bmp share their arguments.
+// png, bmp and dds share their arguments.
 int RunPicture(const std::vector<std::string>& args, D3DXIMAGE_FILEFORMAT format) {
     uint32_t w = 0, h = 0, a = 0, b = 0, size = 1;
     const bool shape = args.size() >= 5 && tools::ParseU32(args[1], w, 4096) &&
@@ -23,13 +24,21 @@ int RunPicture(const std::vector<std::string>& args, D3DXIMAGE_FILEFORMAT format
                      args.size() == 7 && tools::ParseU32(args[5], b) &&
                      tools::ParseU32(args[6], size) && size > 0;
     if (!one && !two) {
-        return Fail("png|bmp <out> <w> <h> flat|flare <argb> | checker|panel|disc <argb> <argb> "
-                    "<pixels>");
+        return Fail("png|bmp|dds <out> <w> <h> flat|flare <argb> | checker|panel|disc <argb> "
+                    "<argb> <pixels>");
     }
-    if (!WritePicture(args[0], w, h, MakePicture(w, h, args[3], a, b, size), format)) {
+    const std::vector<uint32_t> pixels = MakePicture(w, h, args[3], a, b, size);
+    const bool written = format == D3DXIFF_DDS ? WriteBytes(args[0], dds::BuildDds(w, h, pixels))
+                                               : WritePicture(args[0], w, h, pixels, format);
+    if (!written) {
         return Fail("cannot write " + args[0]);
     }
     return 0;
+}
+
+// The frame textures scenes cycle: the shared writer's uncompressed DDS.
+int RunDds(const std::vector<std::string>& args) {
+    return RunPicture(args, D3DXIFF_DDS);
 }
 
 int RunPng(const std::vector<std::string>& args) {
@@ -77,6 +86,8 @@ SCENEKIT_VERB("png", "<out.png> <w> <h> flat|flare|checker|panel|disc <argb> [<a
               RunPng);
 SCENEKIT_VERB("bmp", "<out.bmp> <w> <h> flat|flare|checker|panel|disc <argb> [<argb> <pixels>]",
               RunBmp);
+SCENEKIT_VERB("dds", "<out.dds> <w> <h> flat|flare|checker|panel|disc <argb> [<argb> <pixels>]",
+              RunDds);
 SCENEKIT_VERB("an", "<out.an> <frame>...", RunAn);
 
 std::vector<uint32_t> MakePicture(uint32_t width, uint32_t height, const std::string& pattern,
