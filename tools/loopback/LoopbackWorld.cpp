@@ -131,6 +131,9 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Gesture:
     case Event::Looks:
         return ApplyScriptedAct(e, p, out);
+    case Event::Out:   // in play only (WorldModes.cpp)
+    case Event::Cheer:
+        return false;
     }
     return false;
 }
@@ -423,6 +426,7 @@ void CLoopbackWorld::Tick() {
             }
         }
     }
+    TickModes(now);
 }
 
 void CLoopbackWorld::Attach(CLoopbackServer& server) {
