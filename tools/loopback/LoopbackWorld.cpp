@@ -131,8 +131,10 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Gesture:
     case Event::Looks:
         return ApplyScriptedAct(e, p, out);
-    case Event::Out:   // in play only (WorldModes.cpp)
+    case Event::Out: // in play only (WorldModes.cpp)
     case Event::Cheer:
+    case Event::ShowTime:
+    case Event::Item:
         return false;
     }
     return false;

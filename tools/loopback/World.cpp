@@ -215,7 +215,8 @@ bool EventKind(const std::string& word, Event::Kind& out) {
         {"state", Event::State}, {"refresh", Event::Refresh}, {"values", Event::Values},
         {"byte", Event::Byte},   {"lobby", Event::Lobby},     {"walk", Event::Walk},
         {"chat", Event::Chat},   {"gesture", Event::Gesture}, {"looks", Event::Looks},
-        {"out", Event::Out},     {"cheer", Event::Cheer}};
+        {"out", Event::Out},     {"cheer", Event::Cheer},     {"showtime", Event::ShowTime},
+        {"item", Event::Item}};
     for (const auto& [name, kind] : kKinds) {
         if (word == name) {
             out = kind;
@@ -413,7 +414,8 @@ bool World::Parse(const std::string& text, std::string& error) {
                 if (!EventKind(what, e.kind)) {
                     fault = "unknown event kind '" + what + "'";
                 }
-                const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer;
+                const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer ||
+                                    e.kind == Event::ShowTime || e.kind == Event::Item;
                 if (inPlay && e.round < 0) {
                     e.round = 0;
                 }

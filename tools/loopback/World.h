@@ -18,7 +18,8 @@
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
 //                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h);
 //                              in play (round=N, after= ms after that round's start):
-//                              out (4020) and cheer (4032, value the key)
+//                              out (4020), cheer (4032, value the key), showtime
+//                              (4047) and item (4049); chat and the others with round=
 //   notice name=N after=MS     a friend notice pushed after entering the channel
 //   account key=value...       a login: name, password, player (the character's name),
 //                              sex, flag (account flag), prompt (options prompt), created
@@ -263,8 +264,10 @@ struct Event {
         Gesture, // 3036: value the gesture
         Looks,   // 3024: the player's skin, body, fn14 (sticker) and eqN
         // In play, timed from the start of round round= (4028, then each 4022):
-        Out,  // 4020: the place's fighter is out
-        Cheer // 4032: the place's waiting member cheers with key value
+        Out,      // 4020: the place's fighter is out
+        Cheer,    // 4032: the place's waiting member cheers with key value
+        ShowTime, // 4047: the place's ShowTime of level value from step to, x steps long
+        Item      // 4049: the place aims item value at place to
     };
     Kind kind = Join;
     uint32_t after = 0; // ms after the own player entered

@@ -82,6 +82,11 @@ void CLoopbackWorld::TickModes(uint64_t now) {
                 ToRoom(room, world::TeamPlayerOut(e.place));
             } else if (e.kind == world::Event::Cheer) {
                 ToRoom(room, world::TeamCheer(e.place, e.value));
+            } else if (e.kind == world::Event::ShowTime) {
+                ToRoom(room, world::OtherShowTime(e.place, e.to, static_cast<uint8_t>(e.x),
+                                                  e.value));
+            } else if (e.kind == world::Event::Item) {
+                ToRoom(room, world::ItemAttack(e.place, e.to, e.value, 0));
             } else {
                 CMsg msg;
                 if (m_rooms[static_cast<std::size_t>(room)].Apply(e, msg)) {
@@ -95,6 +100,7 @@ void CLoopbackWorld::TickModes(uint64_t now) {
 void CLoopbackWorld::AttachModes() {
     using namespace world;
     using Replies = std::vector<CMsg>;
+    AttachPlayItems();
     m_server->SetReply(4019, [this](ConnId conn, CMsg&) {
         Session& s = Get(conn);
         if (s.room >= 0 && s.place < 6) {
@@ -108,7 +114,9 @@ void CLoopbackWorld::AttachModes() {
             const uint64_t at = m_clock() + 3000;
             ToRoom(s.room, TeamNextRound(static_cast<uint32_t>(at)));
             const auto it = m_roundScripts.find(s.room);
-            StartRound(s.room, it != m_roundScripts.end() ? static_cast<uint32_t>(it->second.starts.size()) : 1, at);
+            const auto next =
+                it != m_roundScripts.end() ? static_cast<uint32_t>(it->second.starts.size()) : 1u;
+            StartRound(s.room, next, at);
         }
         return Replies{};
     });
