@@ -11,14 +11,14 @@ namespace world {
 
 namespace {
 
-constexpr uint32_t kFullLifeItem = 100876;
-constexpr std::size_t kTickMapBytes = 120;
+constexpr uint32_t kWorldFullLifeItem = 100876;
+constexpr std::size_t kWorldTickMapBytes = 120;
 
 } // namespace
 
 CMsg TickMap(const std::vector<uint8_t>& bytes, Break brk) {
     Wire w(4024, brk);
-    for (std::size_t i = 0; i < kTickMapBytes; ++i) {
+    for (std::size_t i = 0; i < kWorldTickMapBytes; ++i) {
         w.U8(i < bytes.size() ? bytes[i] : 0xFF);
     }
     return w.Done();
@@ -51,7 +51,7 @@ void CLoopbackWorld::AttachPlayItems() {
     using Replies = std::vector<CMsg>;
     m_server->SetReply(4023, [this](ConnId conn, CMsg& request) {
         Session& s = Get(conn);
-        std::vector<uint8_t> bytes(kTickMapBytes);
+        std::vector<uint8_t> bytes(kWorldTickMapBytes);
         for (uint8_t& b : bytes) {
             request >> b;
         }
@@ -105,7 +105,7 @@ void CLoopbackWorld::AttachPlayItems() {
     m_server->SetReply(4070, [this](ConnId, CMsg&) {
         uint32_t count = 0;
         for (BagItem& item : m_world.bag) {
-            if (item.id == kFullLifeItem && item.count > 0) {
+            if (item.id == kWorldFullLifeItem && item.count > 0) {
                 --item.count;
                 count = item.count;
                 break;

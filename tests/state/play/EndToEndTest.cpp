@@ -156,6 +156,7 @@ protected:
         now += 16;
         server.Wake();
         realNet->Poll();
+        cameras->Update(); // camera paths run on, as the client's frame runs them
         states->Update();
         ui->Update();
         ui->RenderFade();
@@ -270,4 +271,30 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     ASSERT_NE(Play()->resultsDialog, nullptr);
 }
 
+// The world's couple room of three couples: started with 4037 -> 4038, the song, the lover
+// test and the couple results (4018), whose winners go back to the world (4042).
+TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
+    Send(CMsg().ID(2000));
+    ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
+    states->ChangeState(6);
+    CMsg join;
+    join.ID(3002) << uint32_t{122} << "";
+    Send(join);
+    ASSERT_TRUE(RunUntil([&] {
+        return seen.ids[3003] == 1 && seen.ids[4005] >= 1 && states->GetCurrentStateId() == 6 &&
+               states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+    }));
+    ASSERT_EQ(room->GetPlayerCount(), 6);
+    Send(CMsg().ID(4037));
+    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+        << "state " << states->GetCurrentStateId() << " 4038 " << seen.ids[4038];
+    EXPECT_EQ(Play()->gameMode, 2);
+    EXPECT_EQ(Play()->coupleCount, 3);
+    EXPECT_EQ(Play()->layoutFailed, 0);
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
+        << "phase " << Play()->playPhase << " test step " << Play()->testStep;
+    ASSERT_NE(Play()->resultsDialog, nullptr);
+}
+
 } // namespace
+
