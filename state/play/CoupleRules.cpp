@@ -238,9 +238,8 @@ CoupleBoard ComputeCoupleBoard(const CoupleBoardInput& in) {
     const uint32_t counted = in.pairing == 1 ? std::min<uint32_t>(out.repCount, 2) : 3;
     uint8_t order[3] = {out.reps[0], out.reps[1], out.reps[2]};
     // Highest score first; equal scores keep the representatives' order.
-    std::stable_sort(order, order + counted, [&](uint8_t a, uint8_t b) {
-        return in.scores[a] > in.scores[b];
-    });
+    std::stable_sort(order, order + counted,
+                     [&](uint8_t a, uint8_t b) { return in.scores[a] > in.scores[b]; });
     for (uint32_t k = 0; k < counted; ++k) {
         const uint8_t rep = order[k];
         out.rows[rep] = static_cast<uint8_t>(2 * k);

@@ -88,7 +88,8 @@ bool CStateGameplay::RefreshCoupleScoreboard() {
     const uint8_t own = ownDisplayIndex;
     if (couplePairing != 1 && couplePairing != 3) {
         CoupleBoardNumber(m_ui->playerCount, static_cast<int32_t>(playerCount));
-        CoupleBoardNumber(m_ui->myCurRank, own < kPlayers && b.rows[own] < kPlayers ? b.rows[own] + 1 : 0);
+        CoupleBoardNumber(m_ui->myCurRank,
+                          own < kPlayers && b.rows[own] < kPlayers ? b.rows[own] + 1 : 0);
     } else {
         const uint8_t team = ownDancer != nullptr ? ownDancer->ringLevel : 0;
         CoupleBoardNumber(m_ui->playerCount, static_cast<int32_t>(b.repCount));

@@ -34,7 +34,7 @@ constexpr uint32_t kPlayKeyUp = 200;
 constexpr uint32_t kPlayKeyLeft = 203;
 constexpr uint32_t kPlayKeyRight = 205;
 constexpr uint32_t kPlayKeyDown = 208;
-constexpr uint32_t kPlayKeyOne = 2;  // the number row 1-9, 0: codes 2-11
+constexpr uint32_t kPlayKeyOne = 2; // the number row 1-9, 0: codes 2-11
 constexpr uint32_t kPlayKeyZero = 11;
 
 // The walk direction of an arrow key (0 up, 1 left, 2 down, 3 right), or -1.

@@ -38,7 +38,8 @@ public:
     Picture Draw();
     // Called after each frame with the server clock's time (the frame clock's) and the
     // client's messages so far, for a mode's own server replies; it returns the replies.
-    using Serve = std::function<std::vector<CMsg>(uint32_t serverMs, const std::vector<CMsg>& sent)>;
+    using Serve =
+        std::function<std::vector<CMsg>(uint32_t serverMs, const std::vector<CMsg>& sent)>;
     void SetServe(Serve serve);
 
 private:

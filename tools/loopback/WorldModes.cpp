@@ -83,8 +83,8 @@ void CLoopbackWorld::TickModes(uint64_t now) {
             } else if (e.kind == world::Event::Cheer) {
                 ToRoom(room, world::TeamCheer(e.place, e.value));
             } else if (e.kind == world::Event::ShowTime) {
-                ToRoom(room, world::OtherShowTime(e.place, e.to, static_cast<uint8_t>(e.x),
-                                                  e.value));
+                ToRoom(room,
+                       world::OtherShowTime(e.place, e.to, static_cast<uint8_t>(e.x), e.value));
             } else if (e.kind == world::Event::Item) {
                 ToRoom(room, world::ItemAttack(e.place, e.to, e.value, 0));
             } else {

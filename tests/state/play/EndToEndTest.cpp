@@ -246,7 +246,8 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     ASSERT_TRUE(RunUntil([&] {
         return seen.ids[3003] == 1 && seen.ids[4005] >= 1 && states->GetCurrentStateId() == 6 &&
                states->GetCurrentState()->GetPhase() == STATE_RUNNING;
-    })) << "3003 " << seen.ids[3003] << " 4005 " << seen.ids[4005];
+    })) << "3003 "
+        << seen.ids[3003] << " 4005 " << seen.ids[4005];
     ASSERT_EQ(room->GetPlayerCount(), 4);
     CMsg start;
     start.ID(4012) << uint32_t{0} << uint32_t{0} << ~0u << ~0u << ~0u;
@@ -256,10 +257,9 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     EXPECT_EQ(Play()->gameMode, 1);
     EXPECT_EQ(Play()->roundCount, 2);
     ASSERT_TRUE(RunUntil([&] { return Play()->round == 1; }))
-        << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022] << " phase "
-        << Play()->playPhase << " ended " << int(Play()->roundEnded) << " sent "
-        << int(Play()->roundDoneSent) << " out " << int(Play()->teamOut[0]) << ","
-        << int(Play()->teamOut[1]) << " dancing "
+        << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022] << " phase " << Play()->playPhase
+        << " ended " << int(Play()->roundEnded) << " sent " << int(Play()->roundDoneSent) << " out "
+        << int(Play()->teamOut[0]) << "," << int(Play()->teamOut[1]) << " dancing "
         << (Play()->fighterA ? int(Play()->fighterA->IsDancing()) : -1) << ","
         << (Play()->fighterB ? int(Play()->fighterB->IsDancing()) : -1);
     EXPECT_EQ(seen.ids[4020], 2);
@@ -297,4 +297,3 @@ TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
 }
 
 } // namespace
-

@@ -65,9 +65,8 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     }
     CStateGameplay* play = pictures.Play();
     ASSERT_TRUE(pictures.RunUntil([&] { return play->round == 1 && play->playPhase == 5; }));
-    ASSERT_TRUE(pictures.RunUntil([&] {
-        return play->swapA.entering < 0 && play->swapB.entering < 0;
-    }));
+    ASSERT_TRUE(
+        pictures.RunUntil([&] { return play->swapA.entering < 0 && play->swapB.entering < 0; }));
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
     EXPECT_EQ(play->fighterA, play->dancers[1]);
@@ -121,7 +120,8 @@ TEST(ModesGolden, CoupleHearts) {
     hold();
     pictures.Frame(); // drawn as this frame left the hearts
     for (uint8_t j : play->couples[own]) {
-        const int32_t lit = play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
+        const int32_t lit =
+            play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
         EXPECT_EQ(lit, j == play->ownDisplayIndex ? 20 : 19);
     }
     test::ExpectGolden("modes-hearts", pictures.Draw());

@@ -402,7 +402,7 @@ TEST(TeamSong, WaitingMembersCheerAndWalkByKeys) {
             return p != nullptr && p->playPhase == 5;
         }));
         CStateGameplay* play = t.h.Play();
-        const bool waiting = own == 1; // round 0's fighters are places 0 and 2
+        const bool waiting = own == 1;    // round 0's fighters are places 0 and 2
         play->OnShortcutKeyDown(3, 0, 0); // "2": cheer 1
         play->OnShortcutKeyDown(3, 0, 0);
         play->OnShortcutKeyDown(200, 0, 0); // Up while the cheer is pending
@@ -420,7 +420,7 @@ TEST(TeamSong, WaitingMembersCheerAndWalkByKeys) {
         const Bytes said = t.h.Sent(3011)[0].Body();
         EXPECT_NE(std::string(said.begin(), said.end()).find(line), std::string::npos);
 
-        play->ownDancer->gestureByte = 0; // the gesture began and ended
+        play->ownDancer->gestureByte = 0;   // the gesture began and ended
         play->OnShortcutKeyDown(203, 0, 0); // Left
         play->OnShortcutKeyUp(203, 0, 0);   // before the echo
         const std::vector<CMsg> walks = t.h.Sent(4033);
