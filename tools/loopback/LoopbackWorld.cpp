@@ -114,7 +114,11 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Refresh:
         return false; // answered per client
     case Event::Values:
-        out = RoomValues(e.value, e.value, e.value);
+        if (e.words[0] != 0 || e.words[1] != 0 || e.words[2] != 0) {
+            out = RoomValues(e.words[0], e.words[1], e.words[2]);
+        } else {
+            out = RoomValues(e.value, e.value, e.value);
+        }
         return true;
     case Event::Byte:
         out = PushByte(e.value);

@@ -411,6 +411,9 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Text("text", e.text);
                 RoomPlayerFields(l, e.player);
                 l.Num("round", e.round);
+                l.Num("t1", e.words[0]);
+                l.Num("t2", e.words[1]);
+                l.Num("t3", e.words[2]);
                 if (!EventKind(what, e.kind)) {
                     fault = "unknown event kind '" + what + "'";
                 }

@@ -246,7 +246,8 @@ struct Seat {
 
 struct Event {
     // join 3004, leave 3007, ready 4009, team 4005, move 3022, pet 3032, state 3009,
-    // refresh 3014, values 3037 (value three times), byte 7522, lobby 3010.
+    // refresh 3014, values 3037 (value three times, or words t1= t2= t3= when given: the
+    // couple items of teams 1-3), byte 7522, lobby 3010.
     enum Kind : uint8_t {
         Join,
         Leave,
@@ -278,6 +279,7 @@ struct Event {
     int32_t x = 0, z = 0; // walk
     std::string text;     // chat
     int32_t round = -1;   // in play: the round whose start after= counts from
+    uint32_t words[3] = {}; // values: t1= t2= t3=
 };
 
 struct RoomHeader {

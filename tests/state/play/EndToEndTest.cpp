@@ -271,8 +271,8 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     ASSERT_NE(Play()->resultsDialog, nullptr);
 }
 
-// The world's couple room of three couples: started with 4037 -> 4038, the song, the lover
-// test and the couple results (4018), whose winners go back to the world (4042).
+// The world's couple room of three couples (3037 gives team 1 its couple item): started
+// with 4037 -> 4038, the song, the lover test and the couple results (4018).
 TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
     Send(CMsg().ID(2000));
     ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
@@ -285,6 +285,8 @@ TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
                states->GetCurrentState()->GetPhase() == STATE_RUNNING;
     }));
     ASSERT_EQ(room->GetPlayerCount(), 6);
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[3037] >= 1; }));
+    EXPECT_EQ(room->roomValues3037[0], 100893u); // team 1's couple item
     Send(CMsg().ID(4037));
     ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
         << "state " << states->GetCurrentStateId() << " 4038 " << seen.ids[4038];
