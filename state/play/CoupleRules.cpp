@@ -1,5 +1,6 @@
 #include "state/play/CoupleRules.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace play {
@@ -178,6 +179,83 @@ float ShowShift(int seat, uint8_t category, uint32_t index) {
 
 uint8_t NoteTier(uint32_t notes) {
     return notes < 300 ? 0 : (notes < 500 ? 1 : 2);
+}
+
+CoupleBoard ComputeCoupleBoard(const CoupleBoardInput& in) {
+    CoupleBoard out;
+    const uint32_t n = std::min<uint32_t>(in.players, 6);
+    int32_t inGroup0 = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        inGroup0 += in.present[i] && in.groups[i] == 0 ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!in.present[i] || in.groups[i] > 1) {
+            continue;
+        }
+        int32_t rank = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+            if (j != i && in.present[j] && in.groups[j] == in.groups[i] &&
+                (in.scores[j] > in.scores[i] || (j < i && in.scores[j] == in.scores[i]))) {
+                ++rank;
+            }
+        }
+        out.overall[i] = in.groups[i] == 0 ? rank : rank + inGroup0;
+    }
+    auto usable = [&](uint8_t slot) { return slot < n && in.present[slot]; };
+    uint8_t byTeam[3] = {kNoSeat, kNoSeat, kNoSeat};
+    for (const auto& couple : in.couples) {
+        uint8_t candidate = kNoSeat;
+        if (usable(couple[0]) && out.overall[couple[0]] >= 0) {
+            candidate = couple[0];
+        }
+        const uint8_t second = couple[1];
+        if (usable(second) &&
+            (candidate == kNoSeat ||
+             (out.overall[second] >= 0 && out.overall[second] <= out.overall[candidate]))) {
+            candidate = second;
+        }
+        if (candidate != kNoSeat && in.teams[candidate] >= 1 && in.teams[candidate] <= 3) {
+            byTeam[in.teams[candidate] - 1] = candidate;
+        }
+    }
+    for (uint8_t slot : byTeam) {
+        if (slot != kNoSeat) {
+            out.reps[out.repCount++] = slot;
+        }
+    }
+    if (in.pairing != 1 && in.pairing != 3) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (out.overall[i] >= 0) {
+                out.rows[i] = static_cast<uint8_t>(out.overall[i]);
+            }
+        }
+        return out;
+    }
+    if (in.pairing == 3 && out.repCount < 3) {
+        out.fallback = true;
+        return out;
+    }
+    const uint32_t counted = in.pairing == 1 ? std::min<uint32_t>(out.repCount, 2) : 3;
+    uint8_t order[3] = {out.reps[0], out.reps[1], out.reps[2]};
+    // Highest score first; equal scores keep the representatives' order.
+    std::stable_sort(order, order + counted,
+                     [&](uint8_t a, uint8_t b) { return in.scores[a] > in.scores[b]; });
+    for (uint32_t k = 0; k < counted; ++k) {
+        const uint8_t rep = order[k];
+        out.rows[rep] = static_cast<uint8_t>(2 * k);
+        out.teamPosition[in.teams[rep]] = static_cast<uint8_t>(k);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!in.present[i] || out.rows[i] != kNoSeat || in.teams[i] > 3) {
+            continue;
+        }
+        for (uint32_t k = 0; k < counted; ++k) {
+            if (in.teams[order[k]] == in.teams[i]) {
+                out.rows[i] = static_cast<uint8_t>(2 * k + 1);
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace play

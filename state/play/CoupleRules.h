@@ -60,4 +60,25 @@ float ShowShift(int seat, uint8_t category, uint32_t index);
 // The chart's tier: 0 below 300 notes, 1 below 500, else 2.
 uint8_t NoteTier(uint32_t notes);
 
+// The couple scoreboard: ranks within two rank groups, one representative per team (1-3)
+// from each couple, and the display row of every slot by the pairing setting.
+struct CoupleBoardInput {
+    uint32_t players = 0; // slots 0 to players - 1
+    bool present[6] = {};
+    int32_t scores[6] = {};
+    uint8_t groups[6] = {}; // rank group 0 or 1; any other value is not ranked
+    uint8_t teams[6] = {};  // 1-3
+    uint8_t couples[3][2] = {{kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}, {kNoSeat, kNoSeat}};
+    int32_t pairing = 0;
+};
+struct CoupleBoard {
+    bool fallback = false; // pairing 3 with a representative missing: the normal board
+    int32_t overall[6] = {-1, -1, -1, -1, -1, -1};
+    uint8_t rows[6] = {kNoSeat, kNoSeat, kNoSeat, kNoSeat, kNoSeat, kNoSeat}; // by slot
+    uint8_t reps[3] = {kNoSeat, kNoSeat, kNoSeat}; // slots, packed to the front
+    uint32_t repCount = 0;
+    uint8_t teamPosition[4] = {kNoSeat, kNoSeat, kNoSeat, kNoSeat}; // by team
+};
+CoupleBoard ComputeCoupleBoard(const CoupleBoardInput& in);
+
 } // namespace play

@@ -726,6 +726,9 @@ void CStateGameplay::RunResultSteps() {
 // ---- scoreboard
 
 void CStateGameplay::RefreshScoreboard() {
+    if (gameMode == 2 && RefreshCoupleScoreboard()) {
+        return;
+    }
     play::BoardInput in;
     in.players = std::min<uint32_t>(playerCount, kPlayers);
     for (uint32_t i = 0; i < in.players; ++i) {

@@ -46,6 +46,7 @@ uint32_t CoupleRandom(uint32_t n) {
 } // namespace
 
 void CStateGameplay::InitCouple() {
+    couplePairing = g_pRoomMgr != nullptr ? g_pRoomMgr->teamLayout : 0;
     for (auto& c : couples) {
         c[0] = c[1] = kNone;
     }

@@ -31,7 +31,27 @@ constexpr uint32_t kPlayKeyF2 = 60;
 constexpr uint32_t kPlayKeyF5 = 63;
 constexpr uint32_t kPlayKeyF6 = 64;
 constexpr uint32_t kPlayKeyUp = 200;
+constexpr uint32_t kPlayKeyLeft = 203;
+constexpr uint32_t kPlayKeyRight = 205;
 constexpr uint32_t kPlayKeyDown = 208;
+constexpr uint32_t kPlayKeyOne = 2; // the number row 1-9, 0: codes 2-11
+constexpr uint32_t kPlayKeyZero = 11;
+
+// The walk direction of an arrow key (0 up, 1 left, 2 down, 3 right), or -1.
+int WalkDirection(uintptr_t key) {
+    switch (key) {
+    case kPlayKeyUp:
+        return 0;
+    case kPlayKeyLeft:
+        return 1;
+    case kPlayKeyDown:
+        return 2;
+    case kPlayKeyRight:
+        return 3;
+    default:
+        return -1;
+    }
+}
 constexpr uintptr_t kPlayCtrl = 8;
 
 void PlayKeySound(int entry, bool releaseAll, int loop = 0) {
@@ -99,13 +119,24 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
     default:
         break;
     }
+    if (gameMode == 1) {
+        // The waiting members' cheers and walks.
+        if (key >= kPlayKeyOne && key <= kPlayKeyZero) {
+            SendTeamCheer(static_cast<uint8_t>(key - kPlayKeyOne));
+        } else if (WalkDirection(key) >= 0) {
+            SendTeamWalkStart(static_cast<uint8_t>(WalkDirection(key)));
+        }
+    }
     if ((key == kPlayKeyUp || key == kPlayKeyDown) && chatPanel != nullptr) {
         chatPanel->OnShortcutKeyDown(key, 0, 0); // recalls only while the edit has the focus
     }
 }
 
-void CStateGameplay::OnShortcutKeyUp(uintptr_t, uintptr_t, uintptr_t) {
-    // Only team mode acts on a key going up (its walks), not played here.
+void CStateGameplay::OnShortcutKeyUp(uintptr_t key, uintptr_t, uintptr_t) {
+    const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
+    if (inputEnabled != 0 && gameMode == 1 && WalkDirection(key) >= 0 && CanTeamPlayerAct(own)) {
+        SendTeamWalkStop();
+    }
 }
 
 void CStateGameplay::GameKey(bool space) {

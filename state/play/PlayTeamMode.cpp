@@ -504,7 +504,9 @@ void CStateGameplay::UpdateTeamPK() {
         if (d == nullptr) {
             continue;
         }
-        if (d == fighterA || d == fighterB) {
+        // A round that ended early (both fighters out) leaves its routine: dancing on would
+        // set the dancing flag again and the round switch (4021) would never be asked for.
+        if ((d == fighterA || d == fighterB) && roundEnded == 0) {
             d->Dance(static_cast<int>(gameMode));
         } else if (walkStates[i] == 0 && d->walking == 0 && d->gesturePlaying == 0) {
             d->PlayIdle();

@@ -414,7 +414,13 @@ void CStateGameplay::OnTeamResultAck(CMsg& msg) {
     const auto count = static_cast<uint32_t>(rows.size());
     resultsDialog->SetRowCount(static_cast<int>(count));
     std::vector<play::TeamResultKey> keys;
+    int32_t best = 0;
     for (ResultRow& row : rows) {
+        // The best score up to and including the own record, in message order.
+        best = std::max(best, static_cast<int32_t>(row.resultScore));
+        if (room != nullptr && row.place == room->ownPlace) {
+            resultsDialog->SetBestScore(best);
+        }
         if (room != nullptr && row.place < kPlayers) {
             if (const CPlayerInfo* player = room->places[row.place]) {
                 row.record = *player;
@@ -443,5 +449,9 @@ void CStateGameplay::OnTeamResultAck(CMsg& msg) {
         resultsDialog->SetPlayerRow(rows[static_cast<size_t>(k)], index++);
     }
     teamDraw = draw ? 1 : 0;
+    if (teamDraw == 0) {
+        resultsDialog->MarkFirstRow();
+    }
     ShowControl(m_ui->win2, false);
+    resultsDialog->HideResultBanners();
 }

@@ -345,6 +345,9 @@ public:
 
     uint8_t couples[3][2] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone}};
     uint8_t coupleCount = 0;
+    int32_t couplePairing = 0; // the room's pairing setting at the start
+    // False when the normal scoreboard is to run instead.
+    bool RefreshCoupleScoreboard();
     uint8_t firstOfTeam[3] = {kNone, kNone, kNone};
     uint8_t layoutFailed = 0;
     uint32_t noteCount = 0;

@@ -245,6 +245,23 @@ void CStatisticDlg::Initialize() {
     }
 }
 
+void CStatisticDlg::SetBestScore(int score) {
+    DlgSetNumber(Find("bestscore"), score);
+}
+
+void CStatisticDlg::MarkFirstRow() {
+    if (!m_noneRanked && !m_allFirst) {
+        DlgSetNumber(Find("rank%d", 1), 7);
+    }
+}
+
+void CStatisticDlg::HideResultBanners() {
+    if (m_allFirst) {
+        DlgShow(Find("YouWin"), false);
+        DlgShow(Find("YouLose"), false);
+    }
+}
+
 void CStatisticDlg::ShowSongLabels() {
     const CRoomMgr* room = g_pRoomMgr;
     SongRecord record;

@@ -31,6 +31,10 @@ public:
     void SetPlayerRow(ResultRow& row, int index);
     // The song's name, level for the room's difficulty and speed factor.
     void ShowSongLabels();
+    // The team results: the best score, the winners' first row, no banner when all tied.
+    void SetBestScore(int score);
+    void MarkFirstRow();
+    void HideResultBanners();
     void OnOkClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0);
     void OnSaveRecordClick(uintptr_t = 0, uintptr_t = 0, uintptr_t = 0) { saveReplay = true; }
     // The match server's prizes (2507): medal, piece and gift pack panels in turn.

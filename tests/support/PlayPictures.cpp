@@ -109,6 +109,8 @@ struct PlayPictures::Stack {
     uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
     bool release[4] = {};
     bool ready = false;
+    FakeNormalTimer* serverClock = nullptr;
+    PlayPictures::Serve serve;
 
     CStateGameplay* Play() const {
         return states ? dynamic_cast<CStateGameplay*>(states->GetCurrentState()) : nullptr;
@@ -141,7 +143,7 @@ struct PlayPictures::Stack {
     }
 };
 
-PlayPictures::PlayPictures() : m(std::make_unique<Stack>()) {
+PlayPictures::PlayPictures(const RoomSetUp& setUpRoom) : m(std::make_unique<Stack>()) {
     if (!HaveDisplay()) {
         return;
     }
@@ -158,7 +160,8 @@ PlayPictures::PlayPictures() : m(std::make_unique<Stack>()) {
     m->clock->time = m->exact.TickCount();
     m->net = new FakeNetHandler;
     m->net->connected = true;
-    m->kernel = std::make_unique<CKernel>(new FakeNormalTimer, m->clock, m->net);
+    m->serverClock = new FakeNormalTimer;
+    m->kernel = std::make_unique<CKernel>(m->serverClock, m->clock, m->net);
     m->hiRes = std::make_unique<CHiResTimer>();
     m->window = std::make_unique<CWindowWnd>();
     m->window->Initialize();
@@ -222,6 +225,9 @@ PlayPictures::PlayPictures() : m(std::make_unique<Stack>()) {
         room.placeBytesB[p] = 1;
     }
     room.SetNoteHeader(0, &m->header);
+    if (setUpRoom) {
+        setUpRoom(room);
+    }
     m->states = std::make_unique<CStateMgr>();
     m->states->Start();
     m->states->ChangeState(CStateGameplay::kStateId);
@@ -265,6 +271,10 @@ PlayPictures::~PlayPictures() {
     }
 }
 
+void PlayPictures::SetServe(Serve serve) {
+    m->serve = std::move(serve);
+}
+
 bool PlayPictures::Ready() const {
     return m->ready;
 }
@@ -289,7 +299,15 @@ void PlayPictures::Frame() {
     m->queue->UpdateTransforms();
     m->effects->Update();
     m->mapper->ClearEvents();
-    ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, 0);
+    if (m->serve) {
+        m->serverClock->now = m->clock->time;
+    }
+    ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime());
+    if (m->serve) {
+        for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {
+            m->net->incoming.push_back(reply);
+        }
+    }
     const CStateGameplay* play = Play();
     if (play != nullptr && play->playPhase == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the loaders' turn

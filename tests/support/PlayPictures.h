@@ -7,16 +7,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "platform/net/Netvio.h"
 
 #include "tests/support/Golden.h"
 
 class CStateGameplay;
+class CRoomMgr;
 
 namespace test {
 
 class PlayPictures {
 public:
-    PlayPictures();
+    // room: changes the room as the room state leaves it (a mode, teams) before play.
+    using RoomSetUp = std::function<void(CRoomMgr& room)>;
+    explicit PlayPictures(const RoomSetUp& room = {});
     ~PlayPictures();
     PlayPictures(const PlayPictures&) = delete;
     PlayPictures& operator=(const PlayPictures&) = delete;
@@ -30,6 +36,11 @@ public:
     CStateGameplay* Play() const;
     uint32_t CurrentState() const;
     Picture Draw();
+    // Called after each frame with the server clock's time (the frame clock's) and the
+    // client's messages so far, for a mode's own server replies; it returns the replies.
+    using Serve =
+        std::function<std::vector<CMsg>(uint32_t serverMs, const std::vector<CMsg>& sent)>;
+    void SetServe(Serve serve);
 
 private:
     struct Stack;

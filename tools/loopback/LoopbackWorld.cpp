@@ -114,7 +114,11 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Refresh:
         return false; // answered per client
     case Event::Values:
-        out = RoomValues(e.value, e.value, e.value);
+        if (e.words[0] != 0 || e.words[1] != 0 || e.words[2] != 0) {
+            out = RoomValues(e.words[0], e.words[1], e.words[2]);
+        } else {
+            out = RoomValues(e.value, e.value, e.value);
+        }
         return true;
     case Event::Byte:
         out = PushByte(e.value);
@@ -131,6 +135,11 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Gesture:
     case Event::Looks:
         return ApplyScriptedAct(e, p, out);
+    case Event::Out: // in play only (WorldModes.cpp)
+    case Event::Cheer:
+    case Event::ShowTime:
+    case Event::Item:
+        return false;
     }
     return false;
 }
@@ -423,6 +432,7 @@ void CLoopbackWorld::Tick() {
             }
         }
     }
+    TickModes(now);
 }
 
 void CLoopbackWorld::Attach(CLoopbackServer& server) {

@@ -126,6 +126,18 @@ private:
     void AttachPets(CLoopbackServer& server);
     // The replies of team and couple rooms (WorldModes.cpp).
     void AttachModes();
+    // A round of the live room's song starts at serverMs (4028 for round 0, then 4022):
+    // the in-play events of its script are timed from there (WorldModes.cpp).
+    void StartRound(int room, uint32_t round, uint64_t serverMs);
+    void TickModes(uint64_t now);
+    // The item-battle, ShowTime and mirror rooms' replies (WorldPlayItems.cpp).
+    void AttachPlayItems();
+    struct RoundScript {
+        std::vector<uint64_t> starts; // by round
+        std::vector<bool> sent;       // by play event
+        bool tickMapSent = false;     // the song's first 4023 answered
+    };
+    std::map<int, RoundScript> m_roundScripts; // by live room
     // The profile card's and the room card's answers (WorldProfile.cpp).
     void AttachProfile(CLoopbackServer& server);
     // The mail, the wedding hall and the square's invitation (WorldCommunity.cpp).

@@ -214,7 +214,9 @@ bool EventKind(const std::string& word, Event::Kind& out) {
         {"team", Event::Team},   {"move", Event::Move},       {"pet", Event::Pet},
         {"state", Event::State}, {"refresh", Event::Refresh}, {"values", Event::Values},
         {"byte", Event::Byte},   {"lobby", Event::Lobby},     {"walk", Event::Walk},
-        {"chat", Event::Chat},   {"gesture", Event::Gesture}, {"looks", Event::Looks}};
+        {"chat", Event::Chat},   {"gesture", Event::Gesture}, {"looks", Event::Looks},
+        {"out", Event::Out},     {"cheer", Event::Cheer},     {"showtime", Event::ShowTime},
+        {"item", Event::Item}};
     for (const auto& [name, kind] : kKinds) {
         if (word == name) {
             out = kind;
@@ -408,10 +410,19 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Num("z", e.z);
                 l.Text("text", e.text);
                 RoomPlayerFields(l, e.player);
+                l.Num("round", e.round);
+                l.Num("t1", e.words[0]);
+                l.Num("t2", e.words[1]);
+                l.Num("t3", e.words[2]);
                 if (!EventKind(what, e.kind)) {
                     fault = "unknown event kind '" + what + "'";
                 }
-                rooms.back().events.push_back(e);
+                const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer ||
+                                    e.kind == Event::ShowTime || e.kind == Event::Item;
+                if (inPlay && e.round < 0) {
+                    e.round = 0;
+                }
+                (e.round >= 0 ? rooms.back().playEvents : rooms.back().events).push_back(e);
             }
         } else if (kind == "account") {
             Account a;

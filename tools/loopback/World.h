@@ -16,7 +16,10 @@
 //   room key=value...          a room; seat key=value... a player already in it
 //   event key=value...         a scripted event of the last room, after= ms after entry:
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
-//                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h)
+//                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h);
+//                              in play (round=N, after= ms after that round's start):
+//                              out (4020), cheer (4032, value the key), showtime
+//                              (4047) and item (4049); chat and the others with round=
 //   notice name=N after=MS     a friend notice pushed after entering the channel
 //   account key=value...       a login: name, password, player (the character's name),
 //                              sex, flag (account flag), prompt (options prompt), created
@@ -243,7 +246,8 @@ struct Seat {
 
 struct Event {
     // join 3004, leave 3007, ready 4009, team 4005, move 3022, pet 3032, state 3009,
-    // refresh 3014, values 3037 (value three times), byte 7522, lobby 3010.
+    // refresh 3014, values 3037 (value three times, or words t1= t2= t3= when given: the
+    // couple items of teams 1-3), byte 7522, lobby 3010.
     enum Kind : uint8_t {
         Join,
         Leave,
@@ -259,7 +263,12 @@ struct Event {
         Walk,    // 4034: value direction, to action, x and z
         Chat,    // 3012: the place's player says text
         Gesture, // 3036: value the gesture
-        Looks    // 3024: the player's skin, body, fn14 (sticker) and eqN
+        Looks,   // 3024: the player's skin, body, fn14 (sticker) and eqN
+        // In play, timed from the start of round round= (4028, then each 4022):
+        Out,      // 4020: the place's fighter is out
+        Cheer,    // 4032: the place's waiting member cheers with key value
+        ShowTime, // 4047: the place's ShowTime of level value from step to, x steps long
+        Item      // 4049: the place aims item value at place to
     };
     Kind kind = Join;
     uint32_t after = 0; // ms after the own player entered
@@ -269,6 +278,8 @@ struct Event {
     RoomPlayer player; // join; pet (its pet)
     int32_t x = 0, z = 0; // walk
     std::string text;     // chat
+    int32_t round = -1;   // in play: the round whose start after= counts from
+    uint32_t words[3] = {}; // values: t1= t2= t3=
 };
 
 struct RoomHeader {
@@ -291,6 +302,7 @@ struct Room {
     RoomHeader header;
     std::vector<Seat> seats;
     std::vector<Event> events;
+    std::vector<Event> playEvents; // kinds out and cheer, or any event with round=
 };
 
 struct Notice {

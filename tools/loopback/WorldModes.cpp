@@ -2,6 +2,7 @@
 // the round's end (4021 -> 4022, 3 s later, to all), the turntable (4025 -> 4026 with the
 // costumes asked for), the waiting members' cheers and walks echoed to the room, and the
 // couple winners (4042), kept with the room.
+#include <cstdint>
 #include <cstring>
 
 #include "tools/loopback/LoopbackWorld.h"
@@ -50,9 +51,56 @@ CMsg TeamWalk(uint8_t place, uint8_t direction, uint8_t kind, const float at[3],
 
 } // namespace world
 
+void CLoopbackWorld::StartRound(int room, uint32_t round, uint64_t serverMs) {
+    RoundScript& script = m_roundScripts[room];
+    if (script.starts.size() <= round) {
+        script.starts.resize(round + 1, UINT64_MAX);
+    }
+    script.starts[round] = serverMs;
+}
+
+void CLoopbackWorld::TickModes(uint64_t now) {
+    for (auto& [room, script] : m_roundScripts) {
+        const int source = room >= 0 && static_cast<std::size_t>(room) < m_scripts.size()
+                               ? m_scripts[static_cast<std::size_t>(room)]
+                               : -1;
+        if (source < 0) {
+            continue;
+        }
+        const std::vector<world::Event>& events =
+            m_world.rooms[static_cast<std::size_t>(source)].playEvents;
+        script.sent.resize(events.size(), false);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const world::Event& e = events[i];
+            const auto round = static_cast<std::size_t>(e.round);
+            if (script.sent[i] || round >= script.starts.size() ||
+                script.starts[round] == UINT64_MAX || now < script.starts[round] + e.after) {
+                continue;
+            }
+            script.sent[i] = true;
+            if (e.kind == world::Event::Out) {
+                ToRoom(room, world::TeamPlayerOut(e.place));
+            } else if (e.kind == world::Event::Cheer) {
+                ToRoom(room, world::TeamCheer(e.place, e.value));
+            } else if (e.kind == world::Event::ShowTime) {
+                ToRoom(room,
+                       world::OtherShowTime(e.place, e.to, static_cast<uint8_t>(e.x), e.value));
+            } else if (e.kind == world::Event::Item) {
+                ToRoom(room, world::ItemAttack(e.place, e.to, e.value, 0));
+            } else {
+                CMsg msg;
+                if (m_rooms[static_cast<std::size_t>(room)].Apply(e, msg)) {
+                    ToRoom(room, msg);
+                }
+            }
+        }
+    }
+}
+
 void CLoopbackWorld::AttachModes() {
     using namespace world;
     using Replies = std::vector<CMsg>;
+    AttachPlayItems();
     m_server->SetReply(4019, [this](ConnId conn, CMsg&) {
         Session& s = Get(conn);
         if (s.room >= 0 && s.place < 6) {
@@ -63,7 +111,12 @@ void CLoopbackWorld::AttachModes() {
     m_server->SetReply(4021, [this](ConnId conn, CMsg&) {
         Session& s = Get(conn);
         if (s.room >= 0) {
-            ToRoom(s.room, TeamNextRound(static_cast<uint32_t>(m_clock() + 3000)));
+            const uint64_t at = m_clock() + 3000;
+            ToRoom(s.room, TeamNextRound(static_cast<uint32_t>(at)));
+            const auto it = m_roundScripts.find(s.room);
+            const auto next =
+                it != m_roundScripts.end() ? static_cast<uint32_t>(it->second.starts.size()) : 1u;
+            StartRound(s.room, next, at);
         }
         return Replies{};
     });

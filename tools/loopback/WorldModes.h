@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tools/loopback/WorldWire.h"
 
@@ -14,5 +15,16 @@ CMsg TurnTable(const uint8_t poses[6], uint32_t count, Break brk = {});     // 4
 CMsg TeamCheer(uint8_t place, uint8_t key, Break brk = {});                 // 4032
 CMsg TeamWalk(uint8_t place, uint8_t direction, uint8_t kind, const float at[3],
               Break brk = {});                                              // 4034
+
+// The item-battle, ShowTime and mirror rooms (WorldPlayItems.cpp).
+CMsg TickMap(const std::vector<uint8_t>& bytes, Break brk = {});            // 4024, 120 bytes
+CMsg OtherShowTime(uint8_t place, uint8_t step, uint8_t steps, uint8_t level,
+                   Break brk = {});                                         // 4047
+CMsg ItemAttack(uint8_t sender, uint8_t target, uint8_t item, uint8_t reflected,
+                Break brk = {});                                            // 4049
+CMsg ItemEnd(uint8_t place, uint8_t item, Break brk = {});                  // 4051
+CMsg ItemHit(uint8_t sender, uint8_t target, uint8_t item, uint8_t flag,
+             Break brk = {});                                               // 4053
+CMsg FullLifeCount(uint32_t count, Break brk = {});                         // 4071
 
 } // namespace world

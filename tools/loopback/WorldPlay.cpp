@@ -148,6 +148,7 @@ struct CLoopbackWorld::PlayScores {
 
 void CLoopbackWorld::StartScores(int room) {
     m_plays[room] = std::make_shared<PlayScores>();
+    m_roundScripts.erase(room);
 }
 
 void CLoopbackWorld::AttachPlay() {
@@ -158,8 +159,12 @@ void CLoopbackWorld::AttachPlay() {
         Session& s = Get(conn);
         return s.room >= 0 ? &m_rooms[static_cast<std::size_t>(s.room)] : nullptr;
     };
-    m_server->SetReply(4027, [this](ConnId, CMsg&) {
-        return Replies{StartAt(static_cast<uint32_t>(m_clock() + 1000))};
+    m_server->SetReply(4027, [this](ConnId conn, CMsg&) {
+        const uint64_t at = m_clock() + 1000;
+        if (Get(conn).room >= 0) {
+            StartRound(Get(conn).room, 0, at);
+        }
+        return Replies{StartAt(static_cast<uint32_t>(at))};
     });
     m_server->SetReply(4014, [this, roomOf](ConnId conn, CMsg& request) {
         LiveRoom* room = roomOf(conn);
@@ -223,8 +228,17 @@ void CLoopbackWorld::AttachPlay() {
             e.maxCombo = play->maxCombo[p];
             e.score = play->scores[p];
             e.rank = 1;
+            // Team rooms: team 2 ranks before team 1, by score within a team.
+            const bool teams = room->Header().mode == 1;
+            const auto before = [&](uint8_t q) {
+                const uint8_t tq = room->At(q).player.team, tp = room->At(p).player.team;
+                if (teams && tq != tp) {
+                    return tq == 2;
+                }
+                return play->scores[q] > play->scores[p];
+            };
             for (uint8_t q = 0; q < 6; ++q) {
-                if (room->At(q).state == 1 && play->scores[q] > play->scores[p]) {
+                if (room->At(q).state == 1 && before(q)) {
                     ++e.rank;
                 }
             }

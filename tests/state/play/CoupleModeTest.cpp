@@ -48,6 +48,49 @@ TEST(CoupleRules, Seating) {
     }
 }
 
+// The couple scoreboard by pairing setting: ranks within the two rank groups, couple
+// representatives (the better ranked partner, seat 1 on ties), their team mates one row
+// below, and the fall-back of pairing 3 without three representatives.
+TEST(CoupleRules, ScoreboardByPairing) {
+    struct Case {
+        const char* what;
+        int32_t pairing;
+        uint32_t players;
+        std::vector<int32_t> scores;
+        std::vector<uint8_t> groups;
+        std::vector<uint8_t> rows;
+        bool fallback;
+        std::vector<uint8_t> teamPosition; // teams 1-3
+    };
+    const uint8_t N = kNoSeat;
+    const Case cases[] = {
+        {"0: one group, equal scores by slot", 0, 4, {100, 300, 200, 200}, {0, 0, 0, 0}, {3, 0, 1, 2}, false, {N, N, N}},
+        {"0: group 1 after group 0", 0, 4, {100, 300, 200, 200}, {0, 1, 0, 1}, {1, 2, 0, 3}, false, {N, N, N}},
+        {"0: no group, no row", 0, 4, {100, 300, 200, 200}, {0, 0, 255, 0}, {2, 0, N, 1}, false, {N, N, N}},
+        {"1: the better couple first", 1, 4, {100, 300, 200, 250}, {0, 0, 0, 0}, {1, 0, 3, 2}, false, {0, 1, N}},
+        {"1: equal scores keep seat 0", 1, 4, {200, 200, 200, 200}, {0, 0, 0, 0}, {0, 1, 2, 3}, false, {0, 1, N}},
+        {"3: two couples fall back", 3, 4, {100, 300, 200, 250}, {0, 0, 0, 0}, {N, N, N, N}, true, {N, N, N}},
+        {"3: three couples", 3, 6, {10, 20, 30, 40, 50, 60}, {0, 0, 0, 0, 0, 0}, {5, 4, 3, 2, 1, 0}, false, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        play::CoupleBoardInput in;
+        in.players = c.players;
+        in.pairing = c.pairing;
+        for (uint32_t i = 0; i < c.players; ++i) {
+            in.present[i] = true;
+            in.scores[i] = c.scores[i];
+            in.groups[i] = c.groups[i];
+            in.teams[i] = static_cast<uint8_t>(1 + i / 2);
+            in.couples[i / 2][i % 2] = static_cast<uint8_t>(i);
+        }
+        const play::CoupleBoard b = play::ComputeCoupleBoard(in);
+        EXPECT_EQ(b.fallback, c.fallback) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(b.rows, b.rows + c.players), c.rows) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(b.teamPosition + 1, b.teamPosition + 4), c.teamPosition)
+            << c.what;
+    }
+}
+
 TEST(CoupleRules, HeartsAndTheBestCouple) {
     EXPECT_EQ(play::LitHearts(0.5f), 10);
     EXPECT_EQ(play::LitHearts(0.95f), 19);

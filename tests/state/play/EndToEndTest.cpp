@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,9 +72,16 @@ protected:
         localTime->time = exact.TickCount();
         std::string error;
         world::World w;
-        std::string path = ZOR_SOURCE_DIR;
-        path += "/sample/world.txt";
-        ASSERT_TRUE(w.Load(path, error)) << error;
+        // The sample world and its mode rooms.
+        std::string text;
+        for (const char* name : {"/sample/world.txt", "/sample/world-modes.txt"}) {
+            std::string path = ZOR_SOURCE_DIR;
+            path += name;
+            std::ifstream in(path, std::ios::binary);
+            ASSERT_TRUE(in) << path;
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_TRUE(w.Parse(text, error)) << error;
         ASSERT_TRUE(world::LoadChartHeaders("headers", w, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
         served->Attach(server);
@@ -147,6 +156,7 @@ protected:
         now += 16;
         server.Wake();
         realNet->Poll();
+        cameras->Update(); // camera paths run on, as the client's frame runs them
         states->Update();
         ui->Update();
         ui->RenderFade();
@@ -221,6 +231,71 @@ TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
     Play()->resultsDialog->OnOkClick();
     ASSERT_TRUE(RunUntil([&] { return states->GetCurrentStateId() == 6; }));
     EXPECT_TRUE(RunUntil([&] { return seen.ids[3014] >= 1; }));
+}
+
+// The app test's team room through the world: joined and started (4012 -> 4013), the
+// world's scripted outs 1000 ms into each round end both rounds (4020, 4021 -> 4022), and
+// the team results come back with team 2 first.
+TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
+    Send(CMsg().ID(2000));
+    ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
+    states->ChangeState(6);
+    CMsg join;
+    join.ID(3002) << uint32_t{123} << "";
+    Send(join);
+    ASSERT_TRUE(RunUntil([&] {
+        return seen.ids[3003] == 1 && seen.ids[4005] >= 1 && states->GetCurrentStateId() == 6 &&
+               states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+    })) << "3003 "
+        << seen.ids[3003] << " 4005 " << seen.ids[4005];
+    ASSERT_EQ(room->GetPlayerCount(), 4);
+    CMsg start;
+    start.ID(4012) << uint32_t{0} << uint32_t{0} << ~0u << ~0u << ~0u;
+    Send(start);
+    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+        << "state " << states->GetCurrentStateId() << " 4013 " << seen.ids[4013];
+    EXPECT_EQ(Play()->gameMode, 1);
+    EXPECT_EQ(Play()->roundCount, 2);
+    ASSERT_TRUE(RunUntil([&] { return Play()->round == 1; }))
+        << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022] << " phase " << Play()->playPhase
+        << " ended " << int(Play()->roundEnded) << " sent " << int(Play()->roundDoneSent) << " out "
+        << int(Play()->teamOut[0]) << "," << int(Play()->teamOut[1]) << " dancing "
+        << (Play()->fighterA ? int(Play()->fighterA->IsDancing()) : -1) << ","
+        << (Play()->fighterB ? int(Play()->fighterB->IsDancing()) : -1);
+    EXPECT_EQ(seen.ids[4020], 2);
+    EXPECT_EQ(seen.ids[4022], 1);
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
+        << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022];
+    EXPECT_EQ(seen.ids[4020], 4);
+    EXPECT_EQ(Play()->teamDraw, 0);
+    ASSERT_NE(Play()->resultsDialog, nullptr);
+}
+
+// The world's couple room of three couples (3037 gives team 1 its couple item): started
+// with 4037 -> 4038, the song, the lover test and the couple results (4018).
+TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
+    Send(CMsg().ID(2000));
+    ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
+    states->ChangeState(6);
+    CMsg join;
+    join.ID(3002) << uint32_t{122} << "";
+    Send(join);
+    ASSERT_TRUE(RunUntil([&] {
+        return seen.ids[3003] == 1 && seen.ids[4005] >= 1 && states->GetCurrentStateId() == 6 &&
+               states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+    }));
+    ASSERT_EQ(room->GetPlayerCount(), 6);
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[3037] >= 1; }));
+    EXPECT_EQ(room->roomValues3037[0], 100893u); // team 1's couple item
+    Send(CMsg().ID(4037));
+    ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+        << "state " << states->GetCurrentStateId() << " 4038 " << seen.ids[4038];
+    EXPECT_EQ(Play()->gameMode, 2);
+    EXPECT_EQ(Play()->coupleCount, 3);
+    EXPECT_EQ(Play()->layoutFailed, 0);
+    ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
+        << "phase " << Play()->playPhase << " test step " << Play()->testStep;
+    ASSERT_NE(Play()->resultsDialog, nullptr);
 }
 
 } // namespace

@@ -389,3 +389,47 @@ TEST(TeamSong, HostileMessagesChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The number row cheers and the arrows walk, for a waiting member only; a pending cheer
+// blocks a second cheer and a walk; an arrow going up stops a walk still pending.
+TEST(TeamSong, WaitingMembersCheerAndWalkByKeys) {
+    for (uint8_t own : {uint8_t{0}, uint8_t{1}}) {
+        TeamRoom t(false, own);
+        ASSERT_TRUE(t.Run([&] {
+            const CStateGameplay* p = t.h.Play();
+            return p != nullptr && p->playPhase == 5;
+        }));
+        CStateGameplay* play = t.h.Play();
+        const bool waiting = own == 1;    // round 0's fighters are places 0 and 2
+        play->OnShortcutKeyDown(3, 0, 0); // "2": cheer 1
+        play->OnShortcutKeyDown(3, 0, 0);
+        play->OnShortcutKeyDown(200, 0, 0); // Up while the cheer is pending
+        const std::vector<CMsg> cheers = t.h.Sent(4031);
+        ASSERT_EQ(cheers.size(), waiting ? 1u : 0u) << int(own);
+        EXPECT_TRUE(t.h.Sent(4033).empty());
+        if (!waiting) {
+            play->OnShortcutKeyUp(203, 0, 0);
+            EXPECT_TRUE(t.h.Sent(4033).empty());
+            continue;
+        }
+        EXPECT_EQ(cheers[0].Body(), Bytes{1});
+        ASSERT_EQ(t.h.Sent(3011).size(), 1u);
+        const std::string line = play::CheerText(play->ownDancer->isMale, 1);
+        const Bytes said = t.h.Sent(3011)[0].Body();
+        EXPECT_NE(std::string(said.begin(), said.end()).find(line), std::string::npos);
+
+        play->ownDancer->gestureByte = 0;   // the gesture began and ended
+        play->OnShortcutKeyDown(203, 0, 0); // Left
+        play->OnShortcutKeyUp(203, 0, 0);   // before the echo
+        const std::vector<CMsg> walks = t.h.Sent(4033);
+        ASSERT_EQ(walks.size(), 2u);
+        EXPECT_EQ(walks[0].Body()[0], 1);
+        EXPECT_EQ(walks[0].Body()[1], 0);
+        EXPECT_EQ(walks[1].Body()[1], 1);
+        EXPECT_EQ(walks[1].Body().size(), 14u);
+    }
+}
+
+} // namespace
