@@ -200,6 +200,9 @@ TEST_F(DialogsLoopback, PetsAreClaimedFedCarriedSentExploringAndRecalled) {
     ASSERT_TRUE(Await(11011));
     EXPECT_EQ(d->Slot(0).state, 3);
     EXPECT_TRUE(Shown("risking"));
+    d->OnEscape(); // Esc closes it
+    CloseFrames();
+    EXPECT_TRUE(d->IsClosed());
     server.Stop(); // the world is read after its thread ended
     EXPECT_EQ(served->World().player.pets[0].state, 3);
     EXPECT_EQ(served->World().player.pets[4].state, 0);
