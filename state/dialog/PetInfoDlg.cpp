@@ -144,7 +144,11 @@ CPetInfoDlg::PetSlot::PetSlot() {
     }
 }
 
-CPetInfoDlg::CPetInfoDlg() = default;
+// The base shows the extra controls (and the pet list is asked for) when the open effects
+// end, so the dialog plays them.
+CPetInfoDlg::CPetInfoDlg() {
+    m_fade = m_rotation = m_scale = true;
+}
 
 CPetInfoDlg::~CPetInfoDlg() {
     if (g_pTextureMgr != nullptr) {

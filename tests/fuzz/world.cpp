@@ -9,7 +9,8 @@
 // the input's first byte, the match lobby of a match or a stage-match server: every
 // message reaches that lobby through the game-state manager too. Each message also reaches
 // a community square with one dialog open (the same byte picks it) and a mail dialog on
-// its own, both unshown.
+// its own, both unshown, and to the lobby dialogs, unshown: pets, a new character, a
+// married player's profile awaiting the partner's reply, and a room card.
 #include <unistd.h>
 
 #include <cstdint>
@@ -37,6 +38,10 @@
 #include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/StateCommunity.h"
+#include "state/dialog/NewPlayerDlg.h"
+#include "state/dialog/PetInfoDlg.h"
+#include "state/dialog/PlayerInformationDlg.h"
+#include "state/dialog/RoomInFormationDlg.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/Kernel.h"
@@ -44,6 +49,7 @@
 #include "system/SysRoot.h"
 #include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
+#include "tools/loopback/WorldProfile.h"
 
 namespace {
 
@@ -181,6 +187,35 @@ struct Community {
     CMailDlg mail;
 };
 
+// The lobby dialogs as their owners hand them messages; the profile has read the shown
+// player's reply and awaits the partner's.
+struct LobbyDialogs {
+    LobbyDialogs() : newPlayer("Nova", 1), profile("Kai"), card(101) {
+        world::Profile kai;
+        kai.name = "Kai";
+        kai.partner = "Mira";
+        kai.couple = 2;
+        CMsg first = world::ProfileInfo(kai, false);
+        first.Clear();
+        profile.OnNetMessage(first);
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg copy = msg;
+        copy.Clear();
+        pets.OnNetMessage(copy);
+        copy.Clear();
+        newPlayer.OnNetMessage(copy);
+        copy.Clear();
+        profile.OnNetMessage(copy);
+        copy.Clear();
+        card.OnNetMessage(copy);
+    }
+    CPetInfoDlg pets;
+    CNewPlayerDlg newPlayer;
+    CPlayerInformationDlg profile;
+    CRoomInFormationDlg card;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -223,6 +258,7 @@ struct Models {
     CStateMgr* states = nullptr;
     CShopData shop;
     std::unique_ptr<Community> community;
+    std::unique_ptr<LobbyDialogs> dialogs;
 };
 
 void Deliver(Models& m, CMsg& msg) {
@@ -236,6 +272,9 @@ void Deliver(Models& m, CMsg& msg) {
     if (m.community) {
         m.community->Deliver(copy);
     }
+    if (m.dialogs) {
+        m.dialogs->Deliver(copy);
+    }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
 }
@@ -246,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto models = std::make_unique<Models>(size > 0 ? data[0] : 0);
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shop"));
     models->community = std::make_unique<Community>(size > 0 ? data[0] : 0);
+    models->dialogs = std::make_unique<LobbyDialogs>();
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
     // The square goes before the models it read into are emptied for the next input; a join
@@ -254,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         g_pZorUIMgr->StopFade();
     }
     models->community.reset();
+    models->dialogs.reset();
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }

@@ -103,6 +103,7 @@ void PetFields(Line& l, Pet& p, const std::string& prefix) {
     l.Num(prefix + "mood", p.mood);
     l.Num(prefix + "action", p.action);
     l.Num(prefix + "state", p.state);
+    l.Num(prefix + "expired", p.expired);
     for (int i = 0; i < 3; ++i) {
         l.Num(prefix + "item" + std::to_string(i), p.items[i]);
         l.Num(prefix + "extra" + std::to_string(i), p.extra[i]);
@@ -246,7 +247,7 @@ bool World::Parse(const std::string& text, std::string& error) {
         } else if (kind == "pet") {
             player.pets.emplace_back();
             PetFields(l, player.pets.back(), "");
-        } else if (kind == "item") {
+        } else if (kind == "item" || kind == "petitem") {
             BagItem item;
             int16_t equip = -1;
             l.Num("slot", item.slot);
@@ -263,7 +264,7 @@ bool World::Parse(const std::string& text, std::string& error) {
             } else if (equip >= 0) {
                 player.equipSlots[equip] = static_cast<int16_t>(item.slot);
             }
-            bag.push_back(item);
+            (kind == "item" ? bag : petItems).push_back(item);
         } else if (kind == "family") {
             l.Text("name", family.name);
             l.Text("head", family.head);

@@ -7,6 +7,8 @@
 //   player key=value...        the own player (one line)
 //   pet key=value...           one of the own player's pets
 //   item key=value...          one bag item; equip=N wears it in equipment slot N
+//   petitem key=value...       one item of the pets' storage, as an item line (slots from
+//                              1000 items, 1100 head, 1200 cloth, 1300 face; last=1 expired)
 //   family key=value...        the own family; member/applicant key=value... its rows;
 //                              fill=N / fillapplicants=N add generated rows up to N,
 //                              others=N other families, create=CODE the answer to 7500
@@ -75,6 +77,7 @@ struct Pet {
     int16_t extra[3] = {};
     uint8_t state = 0;
     int32_t items[3] = {kNoItem, kNoItem, kNoItem}; // dress items 0-2
+    uint8_t expired = 0; // the pet dialog's list: its time has run out
 };
 
 // Everything 2001 carries.
@@ -376,6 +379,8 @@ struct World {
     std::vector<uint32_t> ownSongs;
     // The users' profiles (WorldProfile.cpp).
     std::vector<Profile> profiles;
+    // The own pets' item storage (WorldPetAnswers.cpp), items as the bag's.
+    std::vector<BagItem> petItems;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

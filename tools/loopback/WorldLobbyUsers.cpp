@@ -178,7 +178,11 @@ void CLoopbackWorld::AttachLobbyUsers() {
         return Replies{RingChangeResult(accept, 1, ring)};
     });
     server.SetReply(11014, [this](ConnId, CMsg&) {
-        std::vector<BagItem> items;
+        // The pets' storage when the world has one, else the carried pet's worn items.
+        std::vector<BagItem> items = m_world.petItems;
+        if (!items.empty()) {
+            return Replies{PetItems(items)};
+        }
         if (const Pet* pet = CarriedPet(m_world)) {
             for (int k = 0; k < 3; ++k) {
                 if (pet->items[k] != kNoItem) {

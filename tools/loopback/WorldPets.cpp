@@ -1,7 +1,9 @@
-// The pet dialog's list: 11010 answered with the world player's pets as 11011.
+// The pet dialog's list: 11010 answered with the world player's pets as 11011; the
+// dialog's other requests (WorldPetAnswers.cpp).
 #include <algorithm>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldPetAnswers.h"
 #include "tools/loopback/WorldWire.h"
 
 namespace {
@@ -32,7 +34,7 @@ void CLoopbackWorld::AttachPets(CLoopbackServer& server) {
             w.I16(p.fullness).I16(p.mood).I16(p.action);
             w.U16(static_cast<uint16_t>(p.extra[2])).U16(static_cast<uint16_t>(p.extra[1]))
                 .U16(static_cast<uint16_t>(p.extra[0]));
-            w.U8(0).Str(p.expiry);
+            w.U8(p.expired).Str(p.expiry);
             exploring |= p.state == 3;
         }
         if (exploring) {
@@ -40,4 +42,5 @@ void CLoopbackWorld::AttachPets(CLoopbackServer& server) {
         }
         return std::vector<CMsg>{w.Done()};
     });
+    AttachPetAnswers(server, m_world);
 }

@@ -10,7 +10,10 @@
 
 namespace dlgtest {
 
-DialogWorld::DialogWorld() {
+DialogWorld::DialogWorld() : DialogWorld(nullptr, nullptr) {}
+
+DialogWorld::DialogWorld(INetHandler* realNet, INormalTimer* serverTimer)
+    : RoomWorld(realNet, serverTimer) {
     if (g_pLogMgr == nullptr) {
         ownLog = std::make_unique<CLogMgr>();
     }

@@ -19,6 +19,8 @@ using roomtest::Msg;
 class DialogWorld : public roomtest::RoomWorld {
 protected:
     DialogWorld();
+    // Over a real connection: no fake network to read back.
+    DialogWorld(INetHandler* realNet, INormalTimer* serverTimer);
     ~DialogWorld() override;
 
     // Opens the dialog as an owner does and runs its opening frames.
