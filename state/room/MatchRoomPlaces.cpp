@@ -211,3 +211,14 @@ void CStateMatchRoom::OnRoomRefreshAck(CMsg&) {
         }
     }
 }
+
+void CStateMatchRoom::StyleNameTag(int p, uint8_t team) {
+    // Only the colour: height, weight and outline stay as the tags were made.
+    static constexpr uint32_t kMatchTagColours[4] = {0xffffffff, 0xffffa500, 0xff4fe400,
+                                                     0xff53c8ff};
+    for (Ctl2D::CCtlLabel* label : {nameLabels[p], levelLabels[p]}) {
+        if (label != nullptr) {
+            label->m_textColour = kMatchTagColours[team < 4 ? team : 0];
+        }
+    }
+}

@@ -163,6 +163,11 @@ void CStateRoom::SeatSpectator(int place, bool outfitTest) {
     }
 }
 
+void CStateRoom::StyleNameTag(int p, uint8_t team) {
+    StyleNameLabel(nameLabels[p], p, team);
+    StyleNameLabel(levelLabels[p], p, team);
+}
+
 void CStateRoom::LabelPlace(int p) {
     CRoomMgr* room = g_pRoomMgr;
     CRoomChar* ch = roomChars[p];
@@ -182,8 +187,7 @@ void CStateRoom::LabelPlace(int p) {
         std::snprintf(text, sizeof text, "LV: %d", rec.level);
         levelLabels[p]->SetText(text);
     }
-    StyleNameLabel(nameLabels[p], p, rec.team);
-    StyleNameLabel(levelLabels[p], p, rec.team);
+    StyleNameTag(p, rec.team);
     if (emblemPictures[p] != nullptr && !emblemFrames.empty()) {
         // An emblem beyond the list shows the last frame, as no emblem does.
         std::size_t frame = emblemFrames.size() - 1;

@@ -36,6 +36,7 @@ public:
     const CMotion* SpectatorIdleMotion(const CPlayerInfo& rec, int place,
                                        bool entering) const override;
     void PlaceOwnSpectator(int place) override;
+    void StyleNameTag(int place, uint8_t team) override;
     void ClampSpectatorPosition(D3DXVECTOR3& position) const override;
     void SetScene(uint32_t scene, uint8_t random) override;
     void SetTeam(uint32_t team) override;

@@ -100,6 +100,8 @@ public:
                                                bool entering) const;
     // Where the own spectator's view starts.
     virtual void PlaceOwnSpectator(int place);
+    // The name and level labels of a place by the player's team.
+    virtual void StyleNameTag(int place, uint8_t team);
 
     // Start.
     virtual void OnStartButtonClick();

@@ -255,6 +255,11 @@ TEST_F(MatchRoom, SpectatorsStandAtTheirSpotsAndTheOwnViewStartsClamped) {
     EXPECT_FLOAT_EQ(state->spectatorPosition.x, -152);
     EXPECT_FLOAT_EQ(state->spectatorPosition.z, 70);
     EXPECT_FLOAT_EQ(state->previousSpectatorPosition.z, 118);
+    // A spectator's tag is styled like a player's: white for team 0, the made height.
+    ASSERT_NE(state->nameLabels[12], nullptr);
+    EXPECT_EQ(state->nameLabels[12]->m_textColour, 0xffffffffu);
+    EXPECT_EQ(state->nameLabels[12]->m_fontHeight, state->nameLabels[0]->m_fontHeight);
+    EXPECT_EQ(state->nameLabels[12]->m_outlineColour, 0xff000000u);
     const struct {
         float x, z, cx, cz;
     } clamps[] = {{-400, -100, -300, -70}, {300, 100, 258, 70}, {0, 0, 0, 0}};
