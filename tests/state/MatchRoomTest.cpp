@@ -6,6 +6,7 @@
 #include "character/RoomChar.h"
 #include "note/NoteFile.h"
 #include "platform/text/Gbk.h"
+#include "state/dialog/PlayerInformationDlg.h"
 #include "state/room/StateMatchRoom.h"
 #include "tests/state/RoomFixture.h"
 
@@ -375,6 +376,22 @@ TEST_F(MatchRoom, StartAnswerAlwaysReadsBothHeadersAndChoosesByDeviceAlone) {
     cut.Bytes(NoteHeader::kSize + 10, 0x11);
     Deliver(cut);
     EXPECT_EQ(state->nextStateId, -1) << "a header short: dropped";
+}
+
+TEST_F(MatchRoom, MailFromTheProfileIsRefusedWithoutAMailDialog) {
+    Seat(0, {"own"});
+    Seat(1, {"ann"});
+    EnterMatch();
+    auto* dlg = new CPlayerInformationDlg("ann");
+    state->Dialog(CStateRoom::kPlayerInfo).dialog.reset(dlg);
+    Frame();
+    dlg->OnSendMail(0, 0, 0);
+    for (int i = 0; i < 120 && state->Dialog(CStateRoom::kPlayerInfo); ++i) {
+        Frame();
+    }
+    ASSERT_FALSE(state->Dialog(CStateRoom::kPlayerInfo)) << "the profile closed";
+    EXPECT_FALSE(state->Dialog(CStateRoom::kMail));
+    EXPECT_EQ(BoxText(), "游戏等待房间禁止发送短信");
 }
 
 TEST_F(MatchRoom, SentLinesAndFriendNamesAreTheMatchRoomsOwn) {
