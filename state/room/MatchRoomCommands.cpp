@@ -280,3 +280,55 @@ void CStateMatchRoom::OnStartGameAck(CMsg& msg) {
     }
     room->gameStartByte = 1;
 }
+
+void CStateMatchRoom::OnStartButtonClick() {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    if (room->mode == 1 || room->mode == 2 || room->mode == 5) {
+        CStateRoom::OnStartButtonClick();
+        return;
+    }
+    if (room->mode != 0) {
+        // The pet mode and modes the server should never set: logged, nothing sent.
+        ZOR_LOG(LOG_WARNING, "CStateMatchRoom::OnStartButtonClick",
+                "OnStartButtonClick Error: Wrong TeamMode! (mode %u)", unsigned{room->mode});
+        return;
+    }
+    // Mode 0 has no ShowTime branch: the team rule alone decides.
+    room->teamLayout = 0;
+    int free = 0, a = 0, b = 0, c = 0;
+    for (int p = 0; p < kPlayerPlaces; ++p) {
+        const CPlayerInfo* rec = room->places[p];
+        if (rec == nullptr) {
+            continue;
+        }
+        a += rec->team == 1 ? 1 : 0;
+        b += rec->team == 2 ? 1 : 0;
+        c += rec->team == 3 ? 1 : 0;
+        free += rec->team < 1 || rec->team > 3 ? 1 : 0;
+    }
+    auto pair = [&](int n) {
+        return (a == n && b == n && c == 0) || (a == n && c == n && b == 0) ||
+               (b == n && c == n && a == 0);
+    };
+    int layout = -1;
+    if (a == 2 && b == 2 && c == 2) {
+        layout = 3;
+    } else if (pair(2)) {
+        layout = 1;
+    } else if (pair(3)) {
+        layout = 2;
+    } else if (a == 0 && b == 0 && c == 0 && free >= 1) {
+        layout = 0;
+    }
+    if (layout < 0) {
+        Box(1, "VS模式无法开局,请检查组队是否正确！");
+        return;
+    }
+    room->teamLayout = layout;
+    CMsg msg;
+    msg.ID(4010);
+    Send(msg, 1);
+}

@@ -48,6 +48,7 @@ public:
     void OnKickedToLobby() override;
     void OnViewButton(uintptr_t code, uintptr_t sender, uintptr_t value) override;
     void OnStartGameAck(CMsg& msg) override;
+    void OnStartButtonClick() override;
     void StepDialogs() override;
 
     static SentLines& MatchHistory();

@@ -394,6 +394,33 @@ TEST_F(MatchRoom, MailFromTheProfileIsRefusedWithoutAMailDialog) {
     EXPECT_EQ(BoxText(), "游戏等待房间禁止发送短信");
 }
 
+TEST_F(MatchRoom, StartRulesHaveNoShowTimeBranchAndNoPetMode) {
+    const struct {
+        uint8_t mode, showTime, team;
+        bool sends;
+    } cases[] = {
+        {0, 1, 0, true},   // ShowTime flag set: the team rule alone (free players start)
+        {0, 1, 1, false},  // one team of one: refused as a VS room, not as ShowTime
+        {0, 0, 0, true},
+        {6, 0, 0, false},  // the pet mode is not handled here
+        {3, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.mode} << " st " << int{c.showTime} << " team "
+                                        << int{c.team});
+        Seat(0, {"own", 1, c.team});
+        room->mode = c.mode;
+        room->showTime = c.showTime;
+        EnterMatch();
+        state->OnStartButtonClick();
+        EXPECT_EQ(LastSent(4010) != nullptr, c.sends);
+        if (c.mode == 0 && !c.sends) {
+            EXPECT_EQ(BoxText(), "VS模式无法开局,请检查组队是否正确！");
+        }
+        g_pZorUIMgr->CloseMessageBox();
+    }
+}
+
 TEST_F(MatchRoom, SentLinesAndFriendNamesAreTheMatchRoomsOwn) {
     Seat(0, {"own"});
     EnterMatch();
