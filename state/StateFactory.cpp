@@ -5,7 +5,7 @@
 #include "state/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/lobby/StateMatchLobby.h"
-#include "state/StateMatchRoom.h"
+#include "state/room/StateMatchRoom.h"
 #include "state/StateMatchRoom_Stage.h"
 #include "state/item/StateMyHouse.h"
 #include "state/play/StateNote.h"

@@ -81,7 +81,7 @@ void CStateRoom::SendChat(const std::string& typed) {
         return;
     }
     if (flood == 2) {
-        ChatLine("AllChatList", plat::Gbk("请休息片刻，禁止刷屏！"), kNoticeColour, nullptr);
+        ChatLine(mainChatList, plat::Gbk("请休息片刻，禁止刷屏！"), kNoticeColour, nullptr);
         return;
     }
     const std::string filtered = Filtered(wordFilter, text.c_str());
@@ -122,7 +122,7 @@ void CStateRoom::SendChat(const std::string& typed) {
             SetEditText(plat::Gbk("/家族 "));
         } else {
             ChatLine("FamilyChatList", plat::Gbk("你没有家族"), kFamilyColour, nullptr);
-            ChatLine("AllChatList", plat::Gbk("你没有家族"), kFamilyColour, nullptr);
+            ChatLine(mainChatList, plat::Gbk("你没有家族"), kFamilyColour, nullptr);
         }
     }
     if (friendChat) {
@@ -160,7 +160,7 @@ void CStateRoom::SendChat(const std::string& typed) {
     if (ownRoomChar != nullptr &&
         (ServerNow() - ownRoomChar->actionWordStamp < kGestureCooldownMs ||
          ownRoomChar->gesturePlaying != 0)) {
-        ChatLine("AllChatList", plat::Gbk("不能连续动作，请休息片刻"), kNoticeColour, nullptr);
+        ChatLine(mainChatList, plat::Gbk("不能连续动作，请休息片刻"), kNoticeColour, nullptr);
         return;
     }
     if (me->petWordCounts[gesture] <= 0) {
@@ -173,7 +173,7 @@ void CStateRoom::SendChat(const std::string& typed) {
 }
 
 void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
-    const char* name = IsEnabled("AllChatList") ? "AllChatList" : "FriendChatList";
+    const char* name = IsEnabled(mainChatList) ? mainChatList : "FriendChatList";
     auto* list = FindAs<Ctl2D::CCtlTextList>(name);
     const Ctl2D::CCtlTextList::Row* r =
         list != nullptr ? list->GetRow(static_cast<int32_t>(row)) : nullptr;
@@ -204,7 +204,7 @@ void CStateRoom::OnChatSendButton() {
         return;
     }
     if (flood == 2) {
-        ChatLine("AllChatList", plat::Gbk("请休息片刻，禁止刷屏！"), kNoticeColour, nullptr);
+        ChatLine(mainChatList, plat::Gbk("请休息片刻，禁止刷屏！"), kNoticeColour, nullptr);
         return;
     }
     const std::string filtered = Filtered(wordFilter, text.c_str());
@@ -259,7 +259,7 @@ void CStateRoom::OnHornAck(CMsg& msg, bool big) {
     line += sender;
     line += ":";
     line += Filtered(wordFilter, text);
-    ChatLine("AllChatList", line.c_str(), colour, sender, highlight);
+    ChatLine(mainChatList, line.c_str(), colour, sender, highlight);
 }
 
 void CStateRoom::OnRoomChatAck(CMsg& msg) {
@@ -287,7 +287,7 @@ void CStateRoom::OnRoomChatAck(CMsg& msg) {
         }
     }
     const std::string line = std::string(sender) + ":" + filtered;
-    ChatLine("AllChatList", line.c_str(), 0xffffffff, sender);
+    ChatLine(mainChatList, line.c_str(), 0xffffffff, sender);
 }
 
 void CStateRoom::OnWhisperAck(CMsg& msg) {
@@ -307,7 +307,7 @@ void CStateRoom::OnWhisperAck(CMsg& msg) {
     replyTarget = WhisperPrefix(sender);
     const std::string line = std::string(sender) + plat::Gbk("对你说:") + Filtered(wordFilter, text);
     ChatLine("FriendChatList", line.c_str(), kWhisperColour, sender);
-    ChatLine("AllChatList", line.c_str(), kWhisperColour, sender);
+    ChatLine(mainChatList, line.c_str(), kWhisperColour, sender);
 }
 
 void CStateRoom::OnChatAck(CMsg& msg) {
@@ -326,7 +326,7 @@ void CStateRoom::OnChatAck(CMsg& msg) {
     if (kind != 0) {
         if (result == 0 && std::strcmp(target, OwnName()) == 0) {
             const std::string line = plat::Gbk("你说:") + filtered;
-            ChatLine("AllChatList", line.c_str(), kFriendColour, OwnName());
+            ChatLine(mainChatList, line.c_str(), kFriendColour, OwnName());
             ChatLine("FriendChatList", line.c_str(), kFriendColour, OwnName());
         }
         return;
@@ -334,11 +334,11 @@ void CStateRoom::OnChatAck(CMsg& msg) {
     if (result == 0) {
         const std::string line =
             std::string(plat::Gbk("你对")) + target + plat::Gbk("说:") + filtered;
-        ChatLine("AllChatList", line.c_str(), kWhisperColour, target);
+        ChatLine(mainChatList, line.c_str(), kWhisperColour, target);
         ChatLine("FriendChatList", line.c_str(), kWhisperColour, target);
     } else {
         const std::string line = std::string(target) + plat::Gbk("不在当前频道");
-        ChatLine("AllChatList", line.c_str(), kWhisperColour, nullptr);
+        ChatLine(mainChatList, line.c_str(), kWhisperColour, nullptr);
         ChatLine("FriendChatList", line.c_str(), kWhisperColour, nullptr);
     }
 }
@@ -361,7 +361,7 @@ void CStateRoom::OnFamilyChatAck(CMsg& msg) {
     }
     const std::string line = plat::Gbk("<家族>") + std::string(sender) + ":" + Filtered(wordFilter, text);
     ChatLine("FamilyChatList", line.c_str(), kFamilyColour, sender);
-    ChatLine("AllChatList", line.c_str(), kFamilyColour, sender);
+    ChatLine(mainChatList, line.c_str(), kFamilyColour, sender);
 }
 
 void CStateRoom::OnFriendListAck(CMsg& msg) {
@@ -417,7 +417,7 @@ void CStateRoom::OnChatModeMenu(uintptr_t, uintptr_t sender, uintptr_t) {
     }
     auto choose = [&](uint32_t mode, const char* list, const char* button) {
         chatMode = mode;
-        for (const char* l : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
+        for (const char* l : {mainChatList, "FriendChatList", "FamilyChatList"}) {
             const bool on = std::strcmp(l, list) == 0;
             Show(l, on);
             Enable(l, on);
@@ -430,7 +430,7 @@ void CStateRoom::OnChatModeMenu(uintptr_t, uintptr_t sender, uintptr_t) {
         Show("chatmodemenu", true);
         Enable("chatmodemenu", true);
     } else if (name == "chatmode_cur") {
-        choose(0, "AllChatList", "chatmode");
+        choose(0, mainChatList, "chatmode");
     } else if (name == "chatmode_friend") {
         choose(1, "FriendChatList", "friendchatmode");
     } else if (name == "chatmode_family") {

@@ -163,6 +163,11 @@ void CStateRoom::SeatSpectator(int place, bool outfitTest) {
     }
 }
 
+void CStateRoom::StyleNameTag(int p, uint8_t team) {
+    StyleNameLabel(nameLabels[p], p, team);
+    StyleNameLabel(levelLabels[p], p, team);
+}
+
 void CStateRoom::LabelPlace(int p) {
     CRoomMgr* room = g_pRoomMgr;
     CRoomChar* ch = roomChars[p];
@@ -182,8 +187,7 @@ void CStateRoom::LabelPlace(int p) {
         std::snprintf(text, sizeof text, "LV: %d", rec.level);
         levelLabels[p]->SetText(text);
     }
-    StyleNameLabel(nameLabels[p], p, rec.team);
-    StyleNameLabel(levelLabels[p], p, rec.team);
+    StyleNameTag(p, rec.team);
     if (emblemPictures[p] != nullptr && !emblemFrames.empty()) {
         // An emblem beyond the list shows the last frame, as no emblem does.
         std::size_t frame = emblemFrames.size() - 1;
@@ -205,6 +209,25 @@ void CStateRoom::LabelPlace(int p) {
             placeBubbles[p]->SetVisible(true);
         }
     }
+}
+
+const CMotion* CStateRoom::SpectatorIdleMotion(const CPlayerInfo& rec, int p, bool entering) const {
+    const CRoomMgr* room = g_pRoomMgr;
+    if (g_pMotionLibrary == nullptr || room == nullptr) {
+        return nullptr;
+    }
+    const bool male = rec.sex != 0;
+    if (!entering && WearsSeatedOutfit(rec.pose)) {
+        return g_pMotionLibrary->GetRandomMotion(17, male);
+    }
+    const int index = room->roomStateByte == 1 && p >= 14 ? p - 4 : p - 6;
+    return g_pMotionLibrary->GetMotion(33, static_cast<uint32_t>(index), male);
+}
+
+void CStateRoom::PlaceOwnSpectator(int) {
+    spectatorPosition = previousSpectatorPosition = D3DXVECTOR3(-50, 0, -100);
+    ClampSpectatorPosition(spectatorPosition);
+    UpdateSpectatorCamera();
 }
 
 void CStateRoom::BuildRoomCharacters() {
@@ -260,16 +283,8 @@ void CStateRoom::BuildRoomCharacters() {
         if (p >= kPlayerPlaces) {
             UnlinkFromRoot(ch->GetPetAvatar());
             SeatSpectator(p, true);
-            if (avatar != nullptr && !HeldMotion(avatar) && g_pMotionLibrary != nullptr) {
-                const bool male = rec->sex != 0;
-                const CMotion* clip = nullptr;
-                if (WearsSeatedOutfit(rec->pose)) {
-                    clip = g_pMotionLibrary->GetRandomMotion(17, male);
-                } else {
-                    const int index = room->roomStateByte == 1 && p >= 14 ? p - 4 : p - 6;
-                    clip = g_pMotionLibrary->GetMotion(33, static_cast<uint32_t>(index), male);
-                }
-                if (clip != nullptr) {
+            if (avatar != nullptr && !HeldMotion(avatar)) {
+                if (const CMotion* clip = SpectatorIdleMotion(*rec, p, false)) {
                     avatar->PlayMotion(clip, 1, true, 0, 0);
                 }
             }
@@ -279,9 +294,7 @@ void CStateRoom::BuildRoomCharacters() {
         }
         if (p == room->ownPlace) {
             if (p >= kPlayerPlaces) {
-                spectatorPosition = previousSpectatorPosition = D3DXVECTOR3(-50, 0, -100);
-                ClampSpectatorPosition(spectatorPosition);
-                UpdateSpectatorCamera();
+                PlaceOwnSpectator(p);
             }
             if (arrowPictures[p] != nullptr) {
                 arrowPictures[p]->SetVisible(true);
@@ -319,10 +332,8 @@ void CStateRoom::OnPlayerEntered(CMsg& msg) {
         ownRoomChar = ch;
         ch->cameraFollow = 1;
     }
-    if (p >= kPlayerPlaces && avatar != nullptr && g_pMotionLibrary != nullptr) {
-        const int index = room->roomStateByte == 1 && p >= 14 ? p - 4 : p - 6;
-        if (const CMotion* clip =
-                g_pMotionLibrary->GetMotion(33, static_cast<uint32_t>(index), rec->sex != 0)) {
+    if (p >= kPlayerPlaces && avatar != nullptr) {
+        if (const CMotion* clip = SpectatorIdleMotion(*rec, p, true)) {
             avatar->PlayMotion(clip, 1, true, 0, 0);
         }
     }
@@ -340,7 +351,7 @@ void CStateRoom::OnPlayerEntered(CMsg& msg) {
     }
     std::string line = ch->name;
     line += plat::Gbk(p < kPlayerPlaces ? " 进入房间游戏" : " 进入房间旁观");
-    ChatLine("AllChatList", line.c_str(), kPlaceNoticeColour, nullptr);
+    ChatLine(mainChatList, line.c_str(), kPlaceNoticeColour, nullptr);
 }
 
 void CStateRoom::OnPlayerLeft(CMsg& msg) {
@@ -359,7 +370,7 @@ void CStateRoom::OnPlayerLeft(CMsg& msg) {
     if (roomChars[p] != nullptr) {
         std::string line = roomChars[p]->name;
         line += plat::Gbk(" 离开房间");
-        ChatLine("AllChatList", line.c_str(), kPlaceNoticeColour, nullptr);
+        ChatLine(mainChatList, line.c_str(), kPlaceNoticeColour, nullptr);
         DeleteCharacter(p);
     }
     if (p < kPlayerPlaces && placeBubbles[p] != nullptr) {

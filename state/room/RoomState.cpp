@@ -66,12 +66,12 @@ uint32_t CurrentStateId() {
 
 } // namespace
 
-CStateRoom::SentLines& CStateRoom::History() {
+CStateRoom::SentLines& CStateRoom::RoomHistory() {
     static SentLines lines;
     return lines;
 }
 
-std::vector<std::string>& CStateRoom::FriendNames() {
+std::vector<std::string>& CStateRoom::RoomFriendNames() {
     static std::vector<std::string> names;
     return names;
 }
@@ -158,18 +158,26 @@ void CStateRoom::PickRandomScene() {
     Send(msg, 1);
 }
 
-void CStateRoom::Initialize() {
+bool CStateRoom::EnterChecks() {
     CameraLowerView = 0;
     CRoomMgr* room = g_pRoomMgr;
     if (room == nullptr || room->roomNumber < 0 ||
         (room->ownPlace < kPlaces && room->placeStates[room->ownPlace] == CRoomMgr::kPlaceKicked)) {
         OnKickedToLobby();
-        return;
+        return false;
     }
     PickRandomScene();
     if (room->levelFilter != 255 && room->ownPlace == room->masterPlace) {
         room->RequestRandomSong(0, 0, 0);
     }
+    return true;
+}
+
+void CStateRoom::Initialize() {
+    if (!EnterChecks()) {
+        return;
+    }
+    CRoomMgr* room = g_pRoomMgr;
     if (g_pRenderQueue != nullptr) {
         g_pRenderQueue->DeleteAllNodes();
     }
@@ -184,7 +192,7 @@ void CStateRoom::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     CreateBubbles();
     if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->OpenStateScreen("Room\\ZorRoom.xml");
+        g_pZorUIMgr->OpenStateScreen(screenLayout);
     }
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("room\\room66.an", &readyFrames);
@@ -198,43 +206,10 @@ void CStateRoom::Initialize() {
     RebuildPopMenu(false);
     popMenuReplaced = 0;
     BindControls();
-
-    char text[64];
-    SetText("servername", room->serverName.c_str());
-    SetText("channelnum", room->channelName.c_str());
-    std::snprintf(text, sizeof text, "%d", room->roomNumber);
-    SetText("roomid", text);
-    for (const char* name : {"servername", "channelnum", "roomid"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xff550020;
-        }
-    }
-    for (const char* name : {"songid", "songbpm", "songname"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xffffffff;
-        }
-    }
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
-        l->m_outlineStyle = 2;
-        l->m_outlineColour = 0xff822249;
-        l->SetText(room->roomName);
-    }
-    SetScene(room->sceneId, room->sceneByte);
-    ShowHitEffect(room->noteSkin);
-    RefreshSongPanel();
-    SetTip("setting", plat::Gbk("选项"));
-    SetTip("RoomPet", plat::Gbk("宠物"));
-    SetTip("tools", plat::Gbk("道具"));
-    SetTip("invite", plat::Gbk("邀请"));
-    SetTip("help", plat::Gbk("帮助"));
-    SetTip("leaveroom", plat::Gbk("返回"));
-    if (CPlayerInfo* me = Local()) {
-        const int32_t horn = me->functionItems[3].itemId;
-        SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
-    }
-    for (const char* name : kChatLists) {
+    InitPanelLabels();
+    InitSongAndScene();
+    InitTips();
+    for (const char* name : {mainChatList, "FriendChatList", "FamilyChatList"}) {
         if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
             list->m_outlineStyle = 1;
             list->m_outlineColour = 0xff373737;
@@ -244,21 +219,15 @@ void CStateRoom::Initialize() {
     Enable("FriendChatList", false);
     Show("FamilyChatList", false);
     Enable("FamilyChatList", false);
-    const bool fromPlay = PreviousStateId() == 10;
+    const bool fromPlay = PreviousStateId() == playStateId;
     for (const char* name : kChatLists) {
         CChatHistory* history = CChatHistory::For(name);
         if (fromPlay) {
-            history->Restore(FindAs<Ctl2D::CCtlTextList>(name));
+            history->Restore(FindAs<Ctl2D::CCtlTextList>(name[0] == 'A' ? mainChatList : name));
         }
         history->Clear();
     }
-    Show("look", room->ownPlace < kPlayerPlaces);
-    Show("play", room->ownPlace >= kPlayerPlaces && room->ownPlace != kNoPlace);
-    ShowRoomMode(room->mode, room->subMode, room->showTime);
-    const bool teams = !(room->showTime == 1 || room->mode == 5);
-    for (const char* t : {"teamA", "teamB", "teamC", "teamFreedom"}) {
-        Enable(t, teams);
-    }
+    InitPlaceButtons();
     RefreshControls();
     BuildNameTags();
     roomScene = std::make_unique<CStageScene>(CStageScene::kRoom);
@@ -282,6 +251,71 @@ void CStateRoom::Initialize() {
         light->visible = true;
         g_pRenderQueue->GetRoot()->AddChild(light);
     }
+    StartRoomSound();
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeBackIn();
+    }
+    SendEntryRequests();
+}
+
+void CStateRoom::InitPanelLabels() {
+    CRoomMgr* room = g_pRoomMgr;
+    char text[64];
+    SetText("servername", room->serverName.c_str());
+    SetText("channelnum", room->channelName.c_str());
+    std::snprintf(text, sizeof text, "%d", room->roomNumber);
+    SetText("roomid", text);
+    for (const char* name : {"servername", "channelnum", "roomid"}) {
+        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+            l->m_outlineStyle = 2;
+            l->m_outlineColour = 0xff550020;
+        }
+    }
+    for (const char* name : {"songid", "songbpm", "songname"}) {
+        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+            l->m_outlineStyle = 2;
+            l->m_outlineColour = 0xffffffff;
+        }
+    }
+    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
+        l->m_outlineStyle = 2;
+        l->m_outlineColour = 0xff822249;
+        l->SetText(room->roomName);
+    }
+}
+
+void CStateRoom::InitSongAndScene() {
+    CRoomMgr* room = g_pRoomMgr;
+    SetScene(room->sceneId, room->sceneByte);
+    ShowHitEffect(room->noteSkin);
+    RefreshSongPanel();
+}
+
+void CStateRoom::InitTips() {
+    SetTip("setting", plat::Gbk("选项"));
+    SetTip("RoomPet", plat::Gbk("宠物"));
+    SetTip("tools", plat::Gbk("道具"));
+    SetTip("invite", plat::Gbk("邀请"));
+    SetTip("help", plat::Gbk("帮助"));
+    SetTip("leaveroom", plat::Gbk("返回"));
+    if (CPlayerInfo* me = Local()) {
+        const int32_t horn = me->functionItems[3].itemId;
+        SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
+    }
+}
+
+void CStateRoom::InitPlaceButtons() {
+    CRoomMgr* room = g_pRoomMgr;
+    Show("look", room->ownPlace < kPlayerPlaces);
+    Show("play", room->ownPlace >= kPlayerPlaces && room->ownPlace != kNoPlace);
+    ShowRoomMode(room->mode, room->subMode, room->showTime);
+    const bool teams = !(room->showTime == 1 || room->mode == 5);
+    for (const char* t : {"teamA", "teamB", "teamC", "teamFreedom"}) {
+        Enable(t, teams);
+    }
+}
+
+void CStateRoom::StartRoomSound() {
     if (g_pSoundMgr != nullptr) {
         if (PreviousStateId() != 16) {
             g_pSoundMgr->bgmRotationOff = 0;
@@ -289,9 +323,9 @@ void CStateRoom::Initialize() {
         }
         g_pSoundMgr->PlayEffect(3, true, 0);
     }
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->FadeBackIn();
-    }
+}
+
+void CStateRoom::SendEntryRequests() {
     CMsg tip;
     tip.ID(2048);
     Send(tip, 1);
@@ -347,7 +381,7 @@ void CStateRoom::BuildNameTags() {
             label->m_fontHeight = 14;
             label->m_textColour = 0xffffffff;
             label->m_outlineStyle = 3;
-            label->m_outlineColour = 0xff2b2b2b;
+            label->m_outlineColour = nameTagOutline;
             label->SetBold();
             (k == 0 ? nameLabels : levelLabels)[p] = label;
         }
@@ -489,7 +523,7 @@ void CStateRoom::OnTipAck(CMsg& msg) {
     }
     char line[256];
     std::snprintf(line, sizeof line, "%s%s", plat::Gbk("小贴士:"), tip);
-    ChatLine("AllChatList", line, 0xffffff00, nullptr);
+    ChatLine(mainChatList, line, 0xffffff00, nullptr);
 }
 
 void CStateRoom::OnRoomNameAck() {
@@ -615,9 +649,7 @@ void CStateRoom::DeleteDialogs(bool keepMoveUpHelp) {
 
 void CStateRoom::MainStep() {
     CRoomMgr* room = g_pRoomMgr;
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->UpdateBgmRotation(0);
-    }
+    StepMusic();
     const std::string typed = EditText();
     if (typed.size() >= 3 && typed.compare(0, 3, "/r ") == 0) {
         SetEditText(replyTarget.c_str());
@@ -660,29 +692,13 @@ void CStateRoom::MainStep() {
         UpdateOwnWalk();
     }
     UpdateCharacters();
-    const uint8_t sub = room != nullptr ? room->subMode : 0;
-    if (sub >= 2 && sub <= 4) {
-        Show("revdis", false);
-        SetPushed("Lean", false);
-        Enable("Lean", false);
-        if (g_pClientConfig != nullptr) {
-            g_pClientConfig->SetLeanView(false);
-        }
-        Show("disabble", true);
-        if (sub == 2) {
-            Show("revdis", true);
-        }
-        SetPushed("Normal", true);
-    } else {
-        Show("disabble", false);
-        Enable("Lean", true);
-        Show("revdis", false);
-    }
+    StepViewButtons();
     SortPlaceLayers();
     ProcessCharClicks();
     if (g_pInputMapper != nullptr) {
         g_pInputMapper->ClearEvents();
     }
+    StepAfterCharacters();
     StepDialogs();
     if (!openingStarted) {
         for (const char* e : {"tranwin11", "tranwin21", "tranwin31"}) {
@@ -708,9 +724,7 @@ void CStateRoom::MainStep() {
         }
     }
     if (nextStateId == -1) {
-        PlayIdleMotions();
-        PlayIdleMotions();
-        RefreshPlaceMarks();
+        StepIdle();
     }
     DrawPreviews();
     if (greetingTime != 0 && plat::timeGetTime() - greetingTime > kGreetingMs) {
@@ -722,6 +736,40 @@ void CStateRoom::MainStep() {
         }
         greetingTime = 0;
     }
+}
+
+void CStateRoom::StepMusic() {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->UpdateBgmRotation(0);
+    }
+}
+
+void CStateRoom::StepViewButtons() {
+    CRoomMgr* room = g_pRoomMgr;
+    const uint8_t sub = room != nullptr ? room->subMode : 0;
+    if (sub >= 2 && sub <= 4) {
+        Show("revdis", false);
+        SetPushed("Lean", false);
+        Enable("Lean", false);
+        if (g_pClientConfig != nullptr) {
+            g_pClientConfig->SetLeanView(false);
+        }
+        Show("disabble", true);
+        if (sub == 2) {
+            Show("revdis", true);
+        }
+        SetPushed("Normal", true);
+    } else {
+        Show("disabble", false);
+        Enable("Lean", true);
+        Show("revdis", false);
+    }
+}
+
+void CStateRoom::StepIdle() {
+    PlayIdleMotions();
+    PlayIdleMotions();
+    RefreshPlaceMarks();
 }
 
 void CStateRoom::Leave() {
@@ -736,7 +784,7 @@ void CStateRoom::Leave() {
         g_pGlowFilter->active = false;
     }
     for (const char* name : kChatLists) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name[0] == 'A' ? mainChatList : name)) {
             CChatHistory::For(name)->Save(*list, true);
         }
     }
@@ -897,6 +945,10 @@ void CStateRoom::OnNetMessage(CMsg& msg) {
     default:
         break;
     }
+    OfferToDialogs(msg);
+}
+
+void CStateRoom::OfferToDialogs(CMsg& msg) {
     for (Slot s : {kMail, kCabinet, kMusicSel, kPlayerInfo, kInvite, kItem, kPetInfo}) {
         // A handler above may have closed and cleared a slot.
         if (m_dialogs[s] && m_dialogs[s].onMessage) {

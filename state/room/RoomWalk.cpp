@@ -212,7 +212,7 @@ void CStateRoom::ApplyPlaceWalk(int place) {
     }
 }
 
-void CStateRoom::ClampSpectatorPosition(D3DXVECTOR3& p) {
+void CStateRoom::ClampSpectatorPosition(D3DXVECTOR3& p) const {
     p.x = std::clamp(p.x, -115.0f, 95.0f);
     p.z = std::clamp(p.z, -170.0f, 70.0f);
 }

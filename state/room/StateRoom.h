@@ -19,6 +19,7 @@
 class CCamera;
 class CDialogBase;
 class CExprPicker;
+class CMotion;
 class CMsg;
 class CPlayerInfo;
 class CRoomChar;
@@ -78,8 +79,8 @@ public:
     void Render() override {}
 
     // Places, players and avatars.
-    void BuildRoomCharacters();
-    void RefreshControls();
+    virtual void BuildRoomCharacters();
+    virtual void RefreshControls();
     void RefreshStickers();
     void RefreshPlaceNames();
     void UpdateCharacters();
@@ -88,33 +89,40 @@ public:
     void OnPlayerEntered(CMsg& msg);
     void OnPlayerLeft(CMsg& msg);
     void OnPlaceStateAck(CMsg& msg);
-    void OnPlaceMoved(CMsg& msg);
+    virtual void OnPlaceMoved(CMsg& msg);
     void OnPlayerLooksChanged(CMsg& msg);
-    void OnRoomRefreshAck(CMsg& msg);
+    virtual void OnRoomRefreshAck(CMsg& msg);
     // Puts a spectator on the seat of its place; outfitTest: outfits 1, 2 and 4 take the
     // outfit seats and turns.
-    void SeatSpectator(int place, bool outfitTest);
+    virtual void SeatSpectator(int place, bool outfitTest);
+    // A spectator's idle motion when the characters are built or when it enters (3004).
+    virtual const CMotion* SpectatorIdleMotion(const CPlayerInfo& rec, int place,
+                                               bool entering) const;
+    // Where the own spectator's view starts.
+    virtual void PlaceOwnSpectator(int place);
+    // The name and level labels of a place by the player's team.
+    virtual void StyleNameTag(int place, uint8_t team);
 
     // Start.
-    void OnStartButtonClick();
-    void OnStartGameAck(CMsg& msg);
+    virtual void OnStartButtonClick();
+    virtual void OnStartGameAck(CMsg& msg);
     void OnStartBattleAck(CMsg& msg);
     void OnStartCoupleGameAck(CMsg& msg);
     void ShowStartRefusal(int32_t result);
 
     // Settings and commands.
-    void SetScene(uint32_t scene, uint8_t random);
-    void SetTeam(uint32_t team);
-    void OnTeamButton(uintptr_t code, uintptr_t sender, uintptr_t value);
+    virtual void SetScene(uint32_t scene, uint8_t random);
+    virtual void SetTeam(uint32_t team);
+    virtual void OnTeamButton(uintptr_t code, uintptr_t sender, uintptr_t value);
     void OnTeamAck(CMsg& msg);
     void OnReadyClick();
     void OnSpeedArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value);
-    void OnEffectArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value);
-    void ShowHitEffect(int32_t index);
+    virtual void OnEffectArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value);
+    virtual void ShowHitEffect(int32_t index);
     void ShowDrumSound(int32_t index);
     void ShowRoomMode(uint8_t mode, uint8_t subMode, uint8_t showTime);
     void OnRoomModeAck(CMsg& msg);
-    void RefreshSongPanel();
+    virtual void RefreshSongPanel();
     void OnAvatarPanelPlace(uintptr_t sender, uintptr_t value);
     void OnAvatarPanelInfo(uintptr_t sender, uintptr_t value);
     void OnCharDoubleClick(uintptr_t a, uintptr_t b, uintptr_t c);
@@ -122,16 +130,16 @@ public:
     void ProcessCharClicks();
     void ShowPlaceClosed(int place, bool closed);
     void OnLookPlayClick();
-    void OnLeaveRoomClick();
-    void OnLeaveRoomAck(CMsg& msg);
-    void OnKickedToLobby();
+    virtual void OnLeaveRoomClick();
+    virtual void OnLeaveRoomAck(CMsg& msg);
+    virtual void OnKickedToLobby();
     void OnLeaveEffectFinished();
     void OnPanelsHideClick();
     void OnPanelsShowClick();
     void OnMoveUpHelpClick();
     void OnHelpShownEffectFinished();
     void OnHelpHiddenEffectFinished();
-    void OnViewButton(uintptr_t code, uintptr_t sender, uintptr_t value);
+    virtual void OnViewButton(uintptr_t code, uintptr_t sender, uintptr_t value);
     void OnHelpButtonClick();
     void OnSettingClick();
     void OnToolsClick();
@@ -148,9 +156,9 @@ public:
     void OnPetMood(CMsg& msg);
     void OnPetStateAck(CMsg& msg);
     void OnPetItemListAck(CMsg& msg);
-    void PlayIdleMotions();
+    virtual void PlayIdleMotions();
     void OnPetExploreResult(CMsg& msg);
-    void OnItemBagAck();
+    virtual void OnItemBagAck();
     void OnMailListAck(CMsg& msg);
     void OnNewMailAnswer(uintptr_t answer);
     void OnTipAck(CMsg& msg);
@@ -182,13 +190,13 @@ public:
     void ApplyPlaceWalk(int place);
     void MoveSpectatorCamera();
     void UpdateSpectatorCamera();
-    static void ClampSpectatorPosition(D3DXVECTOR3& position);
+    virtual void ClampSpectatorPosition(D3DXVECTOR3& position) const;
     void SortPlaceLayers();
 
     // Dialogs: the slot, whether any of a set is open, the per-frame step.
     RoomDialogSlot& Dialog(Slot slot) { return m_dialogs[slot]; }
     bool AnyDialogOpen(std::initializer_list<Slot> slots) const;
-    void StepDialogs();
+    virtual void StepDialogs();
     void DeleteDialogs(bool keepMoveUpHelp);
 
     // The sent-line history and the friend names, shared by every room state of the run.
@@ -197,8 +205,11 @@ public:
         int32_t index = 0;
         bool fresh = false;
     };
-    static SentLines& History();
-    static std::vector<std::string>& FriendNames();
+    static SentLines& RoomHistory();
+    static std::vector<std::string>& RoomFriendNames();
+    // The kept history of this kind of room (the match rooms keep their own).
+    virtual SentLines& History() { return RoomHistory(); }
+    virtual std::vector<std::string>& FriendNames() { return RoomFriendNames(); }
 
     // Fields (the room state owns the characters, dialogs, camera and scene).
     int32_t uiSlideState = 0;
@@ -246,6 +257,11 @@ public:
     uint32_t previewTextures[kPlayerPlaces] = {};
     IDirect3DSurface9* previewSurfaces[kPlayerPlaces] = {};
     std::vector<Ctl2D::CCtlBase*> createdControls; // under the UI layers, deleted with us
+    // What differs between the room kinds without a step of its own.
+    const char* screenLayout = "Room\\ZorRoom.xml";
+    const char* mainChatList = "AllChatList";
+    uint32_t playStateId = 10;          // coming back from it restores the chat lists
+    uint32_t nameTagOutline = 0xff2b2b2b;
 
     // Chat.
     uint8_t chatKind = 0;
@@ -264,8 +280,21 @@ public:
     D3DXVECTOR3 spectatorPosition{0, 0, 0};
     D3DXVECTOR3 previousSpectatorPosition{0, 0, 0};
 
-private:
-    void BindControls();
+protected:
+    // Steps of Initialize and MainStep that the room kinds do differently.
+    virtual bool EnterChecks();
+    virtual void BindControls();
+    virtual void InitPanelLabels();
+    virtual void InitSongAndScene();
+    virtual void InitTips();
+    virtual void InitPlaceButtons();
+    virtual void StartRoomSound();
+    virtual void SendEntryRequests();
+    virtual void StepMusic();
+    virtual void StepViewButtons();
+    virtual void StepAfterCharacters() {}
+    virtual void StepIdle();
+    void OfferToDialogs(CMsg& msg);
     void BuildNameTags();
     void CreateBubbles();
     void CreatePreviewTargets();
@@ -281,5 +310,6 @@ private:
     void SetHornTip(int32_t horn, int32_t count);
     int PlaceOfChar(uintptr_t sender) const;
 
+private:
     RoomDialogSlot m_dialogs[kSlotCount];
 };

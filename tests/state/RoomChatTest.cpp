@@ -15,7 +15,7 @@ protected:
         Seat(0, {"own"});
         Seat(1, {"bob"});
         Enter();
-        CStateRoom::History() = {};
+        CStateRoom::RoomHistory() = {};
     }
     Ctl2D::CCtlEdit* Edit() {
         return dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"));
@@ -98,7 +98,7 @@ TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
     EXPECT_EQ(Typed(), "/家族 ");
     Later();
     Click("chatmode_friend");
-    CStateRoom::FriendNames() = {"bob", "gone", "late"};
+    CStateRoom::RoomFriendNames() = {"bob", "gone", "late"};
     users->FindUser("bob")->onlineFlag = 1;
     users->friendCount = 2;
     ClearSent();
@@ -210,8 +210,8 @@ TEST_F(RoomChat, HistoryKeepsTwentyAndStepsBothWays) {
         Type(("line" + std::to_string(i)).c_str());
         state->OnChatEditEnter();
     }
-    ASSERT_EQ(CStateRoom::History().lines.size(), 20u);
-    EXPECT_EQ(CStateRoom::History().lines.front(), "line1");
+    ASSERT_EQ(CStateRoom::RoomHistory().lines.size(), 20u);
+    EXPECT_EQ(CStateRoom::RoomHistory().lines.front(), "line1");
     state->RecallSentLine(true);
     EXPECT_EQ(Typed(), "line20");
     state->RecallSentLine(true);

@@ -344,6 +344,35 @@ TEST_F(LoopbackWorldTest, UserPushesComeInTurnAndTheNoticeAndMatchRequestsAreAns
     }
 }
 
+TEST_F(LoopbackWorldTest, TheMatchSeatPutsTheAccountInItsMatchRoomWhichTheServerStarts) {
+    ASSERT_EQ(w.match.seats.size(), 1u);
+    EnterLobby();
+    Advance(1); // a 2500 at clock 0 would read as none
+    Send(2500);
+    ASSERT_TRUE(Got(2501));
+    Advance(w.match.seatAfter);
+    ASSERT_TRUE(Got(3003));
+    EXPECT_EQ(room.ownPlace, w.match.seats[0].place);
+    EXPECT_EQ(room.mode, 0);
+    int players = 0;
+    for (int p = 0; p < 6; ++p) {
+        players += room.places[p] != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(players, 5) << "five scripted players";
+    Send(2500); // the room's countdown
+    ASSERT_TRUE(Got(2501, 2));
+    Advance(w.match.endIn - 1);
+    Send(2031);
+    ASSERT_TRUE(Got(2032, 2));
+    EXPECT_EQ(standIn.received[4041], 0);
+    Advance(1);
+    ASSERT_TRUE(Got(4041));
+    Advance(w.match.endIn);
+    Send(2031);
+    ASSERT_TRUE(Got(2032, 3));
+    EXPECT_EQ(standIn.received[4041], 1) << "once";
+}
+
 TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     EnterLobby();
     EnterRoom(101);

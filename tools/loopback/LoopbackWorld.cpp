@@ -408,6 +408,7 @@ void CLoopbackWorld::Tick() {
         }
         TickLobby(conn, s, now);
         TickLobbyUsers(conn, s, now);
+        TickMatch(conn, s, now);
         if (s.room < 0) {
             continue;
         }

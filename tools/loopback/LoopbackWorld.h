@@ -91,6 +91,7 @@ private:
         uint32_t userPushes = 0;  // timed user pushes sent
         uint64_t matchAt = 0;     // 2500's arrival, 0 none
         uint8_t matchSteps = 0;   // the match script's pushes sent: lock, unlock, seat
+        bool matchStartPushed = false; // the match room's 4041 (WorldMatch.cpp)
     };
 
     void Tick();
@@ -115,6 +116,10 @@ private:
     // (WorldLobbyUsers.cpp).
     void AttachLobbyUsers();
     void TickLobbyUsers(ConnId conn, Session& s, uint64_t now);
+    // The match room: the seat by the account's line and the start push (WorldMatch.cpp).
+    bool SeatInMatchRoom(ConnId conn, Session& s, uint64_t now);
+    void TickMatch(ConnId conn, Session& s, uint64_t now);
+    std::map<uint8_t, int> m_matchRooms; // live room by kind
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;

@@ -468,6 +468,12 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("lock", match.lockAfter);
             l.Num("unlock", match.unlockAfter);
             l.Num("seat", match.seatAfter);
+        } else if (kind == "matchroom") {
+            MatchSeat seat;
+            l.Text("account", seat.account);
+            l.Num("kind", seat.kind);
+            l.Num("place", seat.place);
+            match.seats.push_back(seat);
         } else if (kind == "stageprize") {
             std::string text;
             l.Text("text", text);

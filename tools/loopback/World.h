@@ -37,6 +37,7 @@
 //   userpush every=MS boxes=0|1 timed user pushes: arrival, status, departure, and with
 //                              boxes=1 an invitation, a proposal, a ring change, an outing
 //   match end= bonus= lock= unlock= seat=   the match lobby's script, ms after 2500
+//   matchroom account=A kind=K place=P   the match lobby's seat for account A
 //   stageprize text=T           one stage prize of 4059, in order ('-': refused)
 //   partner name=N answer=A    the scripted partner: answers proposals and ring changes
 //                              with A (1 yes, 0 no); mail lines take kind=, body=,
@@ -313,7 +314,16 @@ struct Notice {
     uint32_t after = 0;
 };
 
+// Where the match lobby's seat puts an account: the match room of a kind (0 normal, 1
+// ShowTime, 2 item battle) and a place ("matchroom account=... kind=... place=...").
+struct MatchSeat {
+    std::string account;
+    uint8_t kind = 0;
+    uint8_t place = 0;
+};
+
 struct MatchScript {
+    std::vector<MatchSeat> seats;
     uint32_t endIn = 0;
     uint32_t bonus = 0;
     uint32_t lockAfter = 0;

@@ -234,6 +234,9 @@ void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
             // The server seats the player in a room of its own making.
             s.matchSteps |= kMatchSeated;
             s.matchAt = 0;
+            if (SeatInMatchRoom(conn, s, now)) {
+                return;
+            }
             Room room;
             room.header.name = "Match";
             room.header.number = 1;

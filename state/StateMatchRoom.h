@@ -1,6 +1,0 @@
-// The room on match servers.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateMatchRoom : public CTemporaryState {};

@@ -1,0 +1,363 @@
+// The match room's life: PreLoad, the steps of Initialize and of the frame step that differ
+// from the room state's, Leave, Esc, the dispatcher and the dialog step.
+#include "state/room/StateMatchRoom.h"
+
+#include <cstdio>
+
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlTextList.h"
+#include "ZorUIMgr.h"
+#include "character/StageScene.h"
+#include "data/ChatHistory.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "sound/SoundMgr.h"
+#include "state/dialog/PlayerInformationDlg.h"
+#include "state/room/RoomUi.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/GlowFilter.h"
+#include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
+
+using namespace roomui;
+
+namespace {
+
+const char* const kMatchChatLists[] = {"ChatList", "FriendChatList", "FamilyChatList"};
+const char* const kMatchTeamButtons[] = {"teamA", "teamB", "teamC", "teamFreedom"};
+
+uint32_t MatchPreviousStateId() {
+    return g_pStateMgr != nullptr ? g_pStateMgr->GetPreviousStateId() : 0;
+}
+
+} // namespace
+
+CStateMatchRoom::CStateMatchRoom() {
+    screenLayout = "Room\\ZorMatchRoom.xml";
+    mainChatList = "ChatList";
+    playStateId = 11;
+    nameTagOutline = 0xff000000;
+}
+
+CStateRoom::SentLines& CStateMatchRoom::MatchHistory() {
+    static SentLines lines;
+    return lines;
+}
+
+std::vector<std::string>& CStateMatchRoom::MatchFriendNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void CStateMatchRoom::PreLoad() {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    for (const char* folder : {"room\\", "roomdlg\\", "Emblem\\", "Bubble2\\"}) {
+        g_pUIPicMgr->LoadPics(folder);
+    }
+    if (MatchPreviousStateId() != 10) {
+        g_pUIPicMgr->LoadPics("arrow\\");
+    }
+}
+
+bool CStateMatchRoom::EnterChecks() {
+    // No random scene or song: the server picks them.
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr || room->roomNumber < 0 ||
+        (room->ownPlace < kPlaces && room->placeStates[room->ownPlace] == CRoomMgr::kPlaceKicked)) {
+        OnKickedToLobby();
+        return false;
+    }
+    return true;
+}
+
+void CStateMatchRoom::BindControls() {
+    CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
+    Show("chatmodemenu", false);
+    Enable("chatmodemenu", false);
+    for (const char* name : {"disabble", "revdis", "friendchatmode", "Familychatmode"}) {
+        Show(name, false);
+    }
+    Show("chatmode", true);
+    Bind("shortcut", 0, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyDown));
+    Bind("shortcut", 1, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyUp));
+    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
+                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
+        Bind(name, 2, MakeMemberDelegate(self, &CStateRoom::OnChatModeMenu));
+    }
+    const int mode = g_pRoomMgr != nullptr ? g_pRoomMgr->MatchMode : 0;
+    for (int i = 0; i < 4; ++i) {
+        Show(Named("matchmode%d", i), i == mode);
+    }
+    Show("songlevel", false);
+    // Neither view is shown chosen: the choice counts only when a game starts.
+    SetPushed("Lean", false);
+    SetPushed("Normal", false);
+    Bind("Lean", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
+    Bind("Normal", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
+    for (const char* t : kMatchTeamButtons) {
+        SetPushed(t, false);
+        Bind(t, 2, MakeMemberDelegate(self, &CStateRoom::OnTeamButton));
+        Enable(t, false);
+    }
+    SetPushed("teamFreedom", true);
+    timeMinuteLabel = FindAs<Ctl2D::CCtlNumLabel>("time_minute");
+    timeSecondLabel = FindAs<Ctl2D::CCtlNumLabel>("time_second");
+    Bind("songpre", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
+    Bind("songnext", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
+    Bind("eftpre", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
+    Bind("eftnext", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
+    Bind("expression1", 2, MakeMemberDelegate(self, &CStateRoom::OnExpressionButton));
+    Bind("setting", 2, MakeMemberDelegate(self, &CStateRoom::OnSettingClick));
+    Bind("RoomPet", 2, MakeMemberDelegate(self, &CStateRoom::OnRoomPetClick));
+    Bind("tools", 2, MakeMemberDelegate(self, &CStateRoom::OnToolsClick));
+    for (int i = 1; i <= kPlayerPlaces; ++i) {
+        Bind(Named("AvatarCtl%d", i), 3, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelPlace));
+        Bind(Named("AvatarCtl%d", i), 4, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelInfo));
+        Show(Named("AvatarDatoutie%d", i), false);
+    }
+    Enable("ChatEdit", true);
+    if (auto* edit = ChatEdit()) {
+        edit->EnterList().Append(MakeMemberDelegate(self, &CStateRoom::OnChatEditEnter));
+    }
+    for (const char* name : {"ChatList", "FriendChatList"}) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+            list->m_pressed.Append(MakeMemberDelegate(self, &CStateRoom::OnChatLineClick));
+        }
+    }
+    Bind("ChatSendButton", 2, MakeMemberDelegate(self, &CStateRoom::OnChatSendButton));
+    Bind("leaveroom", 2, MakeMemberDelegate(self, &CStateRoom::OnLeaveRoomClick));
+    Bind("ready", 2, MakeMemberDelegate(self, &CStateRoom::OnReadyClick));
+    Bind("start", 2, MakeMemberDelegate(self, &CStateRoom::OnStartButtonClick));
+    Bind("songselect", 2, MakeMemberDelegate(self, &CStateRoom::OnSongSelectClick));
+    // "look" and "play" do nothing here (no place switch), so they get no handler.
+    Enable("invite", false);
+    Enable("changeroomname", false);
+    for (int p = 0; p < kPlayerPlaces; ++p) {
+        for (const char* f : {"havepet%d", "master%d", "charready%d", "close%d"}) {
+            Show(Named(f, p), false);
+        }
+    }
+    OnEffectEnd("tranwin12", MakeMemberDelegate(self, &CStateRoom::OnLeaveEffectFinished));
+}
+
+void CStateMatchRoom::InitPanelLabels() {
+    CRoomMgr* room = g_pRoomMgr;
+    char text[64];
+    SetText("servername", room->serverName.c_str());
+    SetText("channelnum", room->channelName.c_str());
+    std::snprintf(text, sizeof text, "%d", room->roomNumber);
+    SetText("roomid", text);
+    for (const char* name : {"servername", "channelnum", "roomid"}) {
+        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+            l->m_outlineStyle = 2;
+            l->m_outlineColour = 0xff7c0066;
+        }
+    }
+    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
+        l->m_outlineStyle = 1;
+        l->m_outlineColour = 0xff920052;
+        l->SetText(room->roomName);
+    }
+}
+
+void CStateMatchRoom::InitSongAndScene() {
+    CRoomMgr* room = g_pRoomMgr;
+    for (int i = 0; i <= 25; ++i) {
+        Show(Named("scene%d", i), false);
+    }
+    Show("randomscene", false);
+    // The random-scene flag is not read: the server's scene is shown as it is.
+    if (room->sceneId <= 25) {
+        Show(Named("scene%d", static_cast<int>(room->sceneId)), true);
+    }
+    ShowHitEffect(room->noteSkin);
+    RefreshSongPanel();
+}
+
+void CStateMatchRoom::InitTips() {
+    if (CPlayerInfo* me = Local()) {
+        const int32_t horn = me->functionItems[3].itemId;
+        SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
+    }
+}
+
+void CStateMatchRoom::InitPlaceButtons() {
+    CRoomMgr* room = g_pRoomMgr;
+    Show("look", room->ownPlace < kPlayerPlaces);
+    // Nothing here shows these again: the server alone starts, seats and keeps the players.
+    for (const char* name : {"look", "play", "start", "ready"}) {
+        Show(name, false);
+    }
+    for (const char* name : {"leaveroom", "songselect", "tools"}) {
+        Enable(name, false);
+    }
+}
+
+void CStateMatchRoom::StartRoomSound() {
+    if (MatchPreviousStateId() != 16) {
+        PlaySound(3);
+    }
+}
+
+void CStateMatchRoom::SendEntryRequests() {
+    for (uint16_t id : {uint16_t{2048}, uint16_t{4039}, uint16_t{2500}}) {
+        CMsg msg;
+        msg.ID(id);
+        Send(msg, 1);
+    }
+    CreatePreviewTargets();
+    CMsg friends;
+    friends.ID(2031);
+    Send(friends, 1);
+}
+
+void CStateMatchRoom::StepViewButtons() {
+    CRoomMgr* room = g_pRoomMgr;
+    const uint8_t sub = room != nullptr ? room->subMode : 0;
+    if (sub >= 2 && sub <= 4) {
+        Show("revdis", false);
+        SetPushed("Lean", false);
+        Enable("Lean", false);
+        Show("disabble", true);
+        if (sub == 2) {
+            Show("revdis", true);
+        }
+        SetPushed("Normal", true);
+    } else {
+        Show("disabble", false);
+        Enable("Lean", true);
+        Show("revdis", false);
+    }
+}
+
+void CStateMatchRoom::StepAfterCharacters() {
+    if (countdownActive) {
+        UpdateCountdown();
+    }
+}
+
+void CStateMatchRoom::StepIdle() {
+    PlayIdleMotions();
+    ShowPetMarks();
+}
+
+void CStateMatchRoom::ShowPetMarks() {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    for (int p = 0; p < kPlayerPlaces; ++p) {
+        const CPlayerInfo* rec = room->places[p];
+        Show(Named("havepet%d", p), rec != nullptr &&
+                                        room->placeStates[p] == CRoomMgr::kPlaceTaken &&
+                                        rec->roomNumber == room->roomNumber &&
+                                        rec->shownPet != nullptr);
+    }
+}
+
+void CStateMatchRoom::StepDialogs() {
+    auto step = [&](Slot s) {
+        RoomDialogSlot& d = Dialog(s);
+        if (!d) {
+            return false;
+        }
+        d.dialog->Show();
+        return d.dialog->IsClosed();
+    };
+    if (step(kMusicSel)) {
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PauseBgm(false);
+        }
+        Dialog(kMusicSel).reset();
+    }
+    RefreshControls();
+    for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem}) {
+        if (step(s)) {
+            Dialog(s).reset();
+        }
+        RefreshControls();
+    }
+    if (Dialog(kPlayerInfo)) {
+        auto* info = dynamic_cast<CPlayerInformationDlg*>(Dialog(kPlayerInfo).get());
+        const bool closed = step(kPlayerInfo);
+        std::string text;
+        if (info != nullptr && info->TakeChatTarget(text)) {
+            SetEditText(text.c_str());
+        }
+        if (closed) {
+            std::string mailTo;
+            const bool toMail = info != nullptr && info->TakeMailTarget(mailTo);
+            Dialog(kPlayerInfo).reset();
+            if (toMail) {
+                Box(1, "游戏等待房间禁止发送短信");
+            }
+        }
+        RefreshControls();
+    }
+}
+
+void CStateMatchRoom::Leave() {
+    roomScene.reset();
+    if (g_pGlowFilter != nullptr) {
+        g_pGlowFilter->active = false;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(kMatchChatLists[i])) {
+            static const char* const kHistories[] = {"AllChatList", "FriendChatList",
+                                                     "FamilyChatList"};
+            CChatHistory::For(kHistories[i])->Save(*list, true);
+        }
+    }
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->currentCamera = nullptr;
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->ClearStateScreen();
+    }
+    if (g_pUIPicMgr != nullptr) {
+        for (const char* folder : {"room\\", "roomdlg\\", "Emblem\\"}) {
+            g_pUIPicMgr->UnloadPics(folder);
+        }
+        if (g_pStateMgr == nullptr || g_pStateMgr->GetCurrentStateId() != 10) {
+            g_pUIPicMgr->UnloadPics("arrow\\");
+        }
+    }
+    ReleasePreviewSurfaces();
+}
+
+void CStateMatchRoom::OnEscape() {
+    for (Slot s : {kMusicSel, kPlayerInfo, kOptions, kItem, kPetInfo, kExplorationResult}) {
+        if (Dialog(s)) {
+            Dialog(s).dialog->OnEscape();
+            return;
+        }
+    }
+    OnLeaveRoomClick();
+}
+
+void CStateMatchRoom::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2501:
+        OnMatchClockAck(msg);
+        break;
+    case 4041:
+        OnMatchStart(msg);
+        break;
+    case 4007:
+    case 4013:
+    case 4038:
+    case 6001:
+        break;
+    default:
+        CStateRoom::OnNetMessage(msg);
+        return; // the room state offers it to the open dialogs
+    }
+    OfferToDialogs(msg);
+}

@@ -1,0 +1,186 @@
+// What a spectator sees of a match room: five players on the room scene with their marks,
+// the countdown at 01:15, the match mode's mark and the hidden song (OpenGL device under
+// Xvfb, every clock stopped).
+#include <cstdlib>
+
+#include "2DControl/CtlChatBubble.h"
+#include "ZorUIMgr.h"
+#include "character/DressTable.h"
+#include "character/RoomChar.h"
+#include "data/ChatMgr.h"
+#include "data/ItemBag.h"
+#include "data/MailBox.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/font/Font.h"
+#include "platform/gfx/D3d9.h"
+#include "platform/gfx/DeviceHooks.h"
+#include "platform/window/WindowSdl.h"
+#include "sound/SoundMgr.h"
+#include "state/room/StateMatchRoom.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/FontD3DWinFactory.h"
+#include "system/FontMgr.h"
+#include "system/Kernel.h"
+#include "system/MotionLibrary.h"
+#include "system/RenderQueue.h"
+#include "system/RenderSysD3D.h"
+#include "system/ResourceMgr.h"
+#include "system/UIPicMgr.h"
+#include "system/WindowWnd.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
+
+namespace roomtest {
+namespace {
+
+class MatchServerClock : public test::FakeNormalTimer {
+public:
+    uint32_t GetTime() override { return 200000; }
+};
+
+class StoppedMatchClock : public plat::IClockSource {
+public:
+    uint64_t Counter() override { return 0; }
+    uint64_t Frequency() override { return 1000; }
+    uint32_t TickCount() override { return 5000; }
+    uint32_t MilliTime() override { return 5000; }
+    void Sleep(uint32_t) override {}
+};
+
+TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    test::ScopedTempDir dir;
+    StoppedMatchClock stopped;
+    plat::SetClockSource(&stopped);
+    plat::font::UseFontSystem(nullptr);
+    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
+    auto* clock = new test::FakeLocalTime;
+    clock->time = 5000;
+    auto kernel = std::make_unique<CKernel>(new MatchServerClock, clock, new test::FakeNetHandler);
+    plat::UseSdlWindowBackend();
+    auto window = std::make_unique<CWindowWnd>();
+    window->Initialize();
+    auto render = std::make_unique<CRenderSysD3D>();
+    render->Initialize();
+    ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
+    auto fonts = std::make_unique<CFontMgr>();
+    fonts->SetFactory(new CFontD3DWinFactory);
+    fonts->Init();
+    auto cache = std::make_unique<CResourceMgr>();
+    auto queue = std::make_unique<CRenderQueue>();
+    queue->ReserveBuckets();
+    auto cameras = std::make_unique<CCameraMgr>();
+    auto motions = std::make_unique<CMotionLibrary>();
+    auto pictures = std::make_unique<CUIPicMgr>();
+    auto sound = std::make_unique<CSoundMgr>();
+    auto ui = std::make_unique<CZorUIMgr>();
+    ui->Initialize();
+    auto config = std::make_unique<CClientConfig>();
+    auto room = std::make_unique<CRoomMgr>();
+    auto users = std::make_unique<CUserMgr>();
+    auto chat = std::make_unique<CChatMgr>();
+    auto mail = std::make_unique<CMailBox>();
+    auto bag = std::make_unique<CItemBag>();
+    {
+        CPlayerInfo own;
+        std::snprintf(own.name, sizeof own.name, "%s", "Mira");
+        users->AddUser(&own, true, true);
+    }
+    room->roomNumber = 7;
+    room->ownPlace = 6;
+    room->masterPlace = 0;
+    room->currentServer = 5;
+    room->MatchMode = 1;
+    const char* names[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
+    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    for (int i = 0; i < 6; ++i) {
+        const int p = placeOf[i];
+        CPlayerInfo rec;
+        std::snprintf(rec.name, sizeof rec.name, "%s", names[i]);
+        CPlayerInfo* r = i == 0 ? users->GetLocalPlayer() : users->AddUser(&rec, false, false);
+        r->sex = static_cast<uint8_t>(p % 2);
+        r->team = static_cast<uint8_t>(p < 4 ? 1 + p / 2 : 0);
+        r->ready = p == 2 || p == 3 ? 1 : 0;
+        r->level = 10 + p;
+        r->roomNumber = 7;
+        r->pose = 255;
+        for (int slot = 0; slot < PlayerValues::kPartSlots; ++slot) {
+            r->partIds[slot] = kEmptyItem;
+            r->equippedItems[slot] = kEmptyItem;
+        }
+        r->FillDefaultParts(); // the sex's basic look
+        const float x = -100.0f + 40.0f * static_cast<float>(p);
+        float z = 0;
+        std::memcpy(&r->roomValues[0], &x, 4);
+        std::memcpy(&r->roomValues[2], &z, 4);
+        r->roomFlagB = 1;
+        room->places[p] = r;
+        room->placeStates[p] = CRoomMgr::kPlaceTaken;
+    }
+    std::srand(1);
+    motions->Load();
+    ASSERT_TRUE(LoadDressTable());
+    {
+        CStateMatchRoom state;
+        state.PreLoad();
+        state.Initialize();
+        ui->StopFade();
+        CMsg clock2501;
+        clock2501.ID(2501) << uint32_t{200000 + 75500};
+        clock2501.Clear();
+        state.OnNetMessage(clock2501);
+        for (int frame = 0; frame < 2; ++frame) { // the second frame sees placed tags
+            cameras->Update();
+            state.MainStep();
+            ui->Update();
+            queue->UpdateTransforms();
+        }
+
+        ASSERT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        render->BeginStandInBackbuffer();
+        ui->RenderBackground();
+        cameras->ApplyViewProjection();
+        queue->Render();
+        ui->RenderLayers();
+        render->EndStandInBackbuffer();
+        cameras->ApplyViewProjection();
+        render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        ui->RenderScreens();
+        ui->RenderTopScreen();
+        render->EndScene();
+        test::ExpectGolden("match-room", test::ReadFrame(render->GetDevice()));
+        state.Leave();
+    }
+    bag.reset();
+    mail.reset();
+    chat.reset();
+    users.reset();
+    room.reset();
+    config.reset();
+    ui->Shutdown();
+    ui.reset();
+    sound.reset();
+    pictures.reset();
+    motions.reset();
+    cameras.reset();
+    queue.reset();
+    cache.reset();
+    fonts.reset();
+    render->Shutdown();
+    render.reset();
+    window.reset();
+    kernel.reset();
+    CArcFile::EndArc();
+    plat::SetClockSource(nullptr);
+}
+
+} // namespace
+} // namespace roomtest
