@@ -607,6 +607,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachCommunity(server);
     AttachPets(server);
     AttachLedger(server);
+    AttachHouse(server);
     AttachFamily(server);
     AttachProfile(server);
     server.SetTicker([this] { Tick(); });

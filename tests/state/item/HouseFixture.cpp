@@ -106,6 +106,9 @@ HouseWorld::HouseWorld() {
     me->points = 7;
 }
 
+HouseWorld::HouseWorld(INetHandler* realNet, INormalTimer* serverTimer)
+    : commtest::CommunityWorld(realNet, serverTimer) {}
+
 HouseWorld::~HouseWorld() {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();

@@ -40,6 +40,8 @@ void LoadHouseSongs(CSongMgr& songs);
 class HouseWorld : public commtest::CommunityWorld {
 protected:
     HouseWorld();
+    // Over a real connection: the record comes from the server.
+    HouseWorld(INetHandler* realNet, INormalTimer* serverTimer);
     ~HouseWorld() override;
 
     // Shows the dialog through its opening frames.

@@ -1,0 +1,178 @@
+// The wardrobe in the house over a real connection to the sample's loopback world: a sale,
+// more space and a refusal. After 2001 the record and the lists equal the world's ledger,
+// which received each request once; a refusal changes nothing on either side.
+#include <functional>
+#include <map>
+
+#include "state/item/HouseCabinetDlg.h"
+#include "state/item/StateMyHouse.h"
+#include "state/room/RoomUi.h"
+#include "system/StateMgr.h"
+#include "tests/state/item/HouseFixture.h"
+#include "tests/support/LoopbackLogin.h"
+#include "tests/support/WaitFor.h"
+#include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldHouse.h"
+
+namespace housetest {
+namespace {
+
+constexpr uint16_t kSoldSlot = 11; // Paper_Star: neither worn nor in use
+
+class HouseLoopback : public HouseWorld {
+protected:
+    HouseLoopback() : HouseWorld(CreateNetvio(), new test::FakeNormalTimer) {}
+    void Start(const std::function<void(world::World&)>& edit = {}) {
+        std::string error;
+        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+        if (edit) {
+            edit(w);
+        }
+        served = std::make_unique<CLoopbackWorld>(w);
+        served->Attach(server);
+        ASSERT_TRUE(server.Start(0)) << server.LastError();
+        realNet = kernel->GetNetHandler();
+        realNet->m_receivers.Append(MakeMemberDelegate(this, &HouseLoopback::OnNet));
+        ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected() && !server.Clients().empty(); }));
+        ASSERT_TRUE(test::LogInLoopback(*realNet));
+        Ask(2000);
+        ASSERT_TRUE(PollUntil([&] { return received[2001] >= 1; }));
+        house = std::make_unique<CStateMyHouse>();
+        house->PreLoad();
+        house->Initialize();
+        Click("clothespress");
+        ASSERT_NE(house->Wardrobe(), nullptr);
+        Steps(10);
+        Ask(7000);
+        ASSERT_TRUE(PollUntil([&] { return !house->Wardrobe()->Clothes().empty(); }));
+    }
+    void TearDown() override {
+        if (realNet != nullptr) {
+            realNet->m_receivers.Remove(MakeMemberDelegate(this, &HouseLoopback::OnNet));
+        }
+        if (house) {
+            house->Leave();
+            house.reset();
+        }
+        server.Stop();
+    }
+    void Ask(uint16_t id) {
+        CMsg ask;
+        ask.ID(id);
+        realNet->SendMsg(ask, 1, 0);
+    }
+    void OnNet(CMsg* msg) {
+        ++received[msg->GetID()];
+        msg->Clear();
+        CStateMgr::RouteToModels(*msg);
+        if (house) {
+            msg->Clear();
+            house->OnNetMessage(*msg);
+        }
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock->time += 50;
+            clock->elapsed = 50;
+            milli.ms += 50;
+            house->MainStep();
+            ui->Update();
+        }
+    }
+    bool PollUntil(const std::function<bool()>& done) {
+        return test::WaitFor([&] {
+            realNet->Poll();
+            if (house) {
+                Steps(1);
+            }
+            return done();
+        });
+    }
+    // Ticks the cell of the wardrobe's dress page that holds the slot.
+    void Pick(uint16_t slot) {
+        const auto& clothes = house->Wardrobe()->Clothes();
+        for (std::size_t i = 0; i < clothes.size() && i < 8; ++i) {
+            if (clothes[i].bagSlot == slot) {
+                Fire(roomui::Named("CabinetButton%d", static_cast<int>(i) + 1), 2);
+                return;
+            }
+        }
+        ADD_FAILURE() << "slot " << slot << " is not on the first page";
+    }
+    bool Holds(uint16_t slot) const {
+        for (const BagItemRecord& r : house->Wardrobe()->Clothes()) {
+            if (r.bagSlot == slot) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int Requests(uint16_t id) {
+        int n = 0;
+        for (const auto& r : server.ReceivedMessages()) {
+            n += r.id == id ? 1 : 0;
+        }
+        return n;
+    }
+    bool WorldHolds(uint16_t slot) const {
+        for (const world::BagItem& b : served->World().bag) {
+            if (b.slot == slot) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    world::World w;
+    CLoopbackServer server;
+    std::unique_ptr<CLoopbackWorld> served;
+    INetHandler* realNet = nullptr;
+    std::unique_ptr<CStateMyHouse> house;
+    std::map<uint16_t, int> received;
+};
+
+TEST_F(HouseLoopback, ASaleAndMoreSpaceEndAsTheLedgerHasThem) {
+    Start();
+    const int32_t g = Own()->gCoins;
+    const uint8_t wear = Own()->wearSlots;
+    Pick(kSoldSlot);
+    Click("Sell");
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(1);
+    const int before = received[2001];
+    ASSERT_TRUE(PollUntil([&] { return received[5005] >= 1 && received[2001] > before; }));
+    EXPECT_FALSE(Holds(kSoldSlot));
+    EXPECT_EQ(Own()->gCoins, g + world::kHouseSalePrice);
+    Click("BuyWearSlot");
+    Answer(1);
+    const int afterSale = received[2001];
+    ASSERT_TRUE(PollUntil([&] { return received[7009] >= 1 && received[2001] > afterSale; }));
+    EXPECT_EQ(Own()->gCoins, g + world::kHouseSalePrice - world::kHouseSpacePrice);
+    EXPECT_EQ(Own()->wearSlots, wear + world::kHouseSpaceStep);
+    server.Stop(); // the world is read after its thread ended
+    EXPECT_EQ(served->World().player.gCoins, Own()->gCoins);
+    EXPECT_EQ(served->World().player.wearSlots, Own()->wearSlots);
+    EXPECT_FALSE(WorldHolds(kSoldSlot));
+    EXPECT_EQ(Requests(5004), 1);
+    EXPECT_EQ(Requests(7008), 1);
+}
+
+TEST_F(HouseLoopback, ARefusedSaleChangesNothingOnEitherSide) {
+    Start([](world::World& world) { world.ledger.refusals[5004] = -1; });
+    const int32_t g = Own()->gCoins;
+    Pick(kSoldSlot);
+    Click("Sell");
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(1);
+    ASSERT_TRUE(PollUntil([&] { return received[5005] >= 1; }));
+    EXPECT_TRUE(Holds(kSoldSlot));
+    EXPECT_EQ(Own()->gCoins, g);
+    server.Stop();
+    EXPECT_EQ(served->World().player.gCoins, g);
+    EXPECT_TRUE(WorldHolds(kSoldSlot));
+    EXPECT_EQ(Requests(5004), 1);
+}
+
+} // namespace
+} // namespace housetest
