@@ -10,6 +10,8 @@
 #include "state/item/HousePlayerDlg.h"
 #include "state/item/ItemDlg.h"
 #include "state/item/StateMyHouse.h"
+#include "sound/SoundMgr.h"
+#include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 
@@ -181,6 +183,30 @@ TEST_F(HouseStateTest, ComputerAndPlayerOpenFromTheirHotSpots) {
         Step(50);
     }
     EXPECT_EQ(house->Player(), nullptr);
+}
+
+TEST_F(HouseStateTest, ArrivalsFromTheShopTheSquareAndTheReplay) {
+    const struct {
+        uint32_t from;
+        bool television;
+        bool newTune;
+    } arrivals[] = {{13, false, true}, {15, false, false}, {17, true, true}};
+    for (const auto& a : arrivals) {
+        CStateMgr states([](uint32_t) -> IState* { return nullptr; });
+        states.ChangeState(a.from);
+        states.Update();
+        states.ChangeState(CStateMyHouse::kId);
+        states.Update();
+        ASSERT_EQ(states.GetPreviousStateId(), a.from);
+        g_pSoundMgr->bgmRotationOff = 1;
+        g_pSoundMgr->bgmForceNext = 0;
+        Enter();
+        EXPECT_EQ(house->Television() != nullptr, a.television) << a.from;
+        EXPECT_EQ(g_pSoundMgr->bgmForceNext != 0, a.newTune) << a.from;
+        EXPECT_EQ(g_pSoundMgr->bgmRotationOff == 0, a.newTune) << a.from;
+        house->Leave();
+        house.reset();
+    }
 }
 
 } // namespace
