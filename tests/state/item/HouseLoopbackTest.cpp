@@ -1,5 +1,6 @@
 // The wardrobe in the house over a real connection to the sample's loopback world: a sale,
-// more space and a refusal. After 2001 the record and the lists equal the world's ledger,
+// more space, a refusal, and a space purchase whose connection closes before or after the
+// world applied it, followed by a fresh login. After 2001 the record and the lists equal the world's ledger,
 // which received each request once; a refusal changes nothing on either side.
 #include <functional>
 #include <map>
@@ -173,6 +174,37 @@ TEST_F(HouseLoopback, ARefusedSaleChangesNothingOnEitherSide) {
     EXPECT_TRUE(WorldHolds(kSoldSlot));
     EXPECT_EQ(Requests(5004), 1);
 }
+
+class HouseLoopbackDrop : public HouseLoopback, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HouseLoopbackDrop, AClosedConnectionThenAFreshLoginShowsTheLedger) {
+    const int applied = GetParam();
+    Start([applied](world::World& world) {
+        world.ledger.dropId = 7008;
+        world.ledger.dropAt = 1;
+        world.ledger.dropApplied = static_cast<uint8_t>(applied);
+    });
+    const int32_t g = Own()->gCoins;
+    const uint8_t wear = Own()->wearSlots;
+    Click("BuyWearSlot");
+    Answer(1);
+    ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
+    EXPECT_EQ(received[7009], 0);
+    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
+    ASSERT_TRUE(test::LogInLoopback(*realNet));
+    const int before = received[2001];
+    Ask(2000);
+    ASSERT_TRUE(PollUntil([&] { return received[2001] > before; }));
+    EXPECT_EQ(Own()->gCoins, applied == 1 ? g - world::kHouseSpacePrice : g);
+    EXPECT_EQ(Own()->wearSlots, applied == 1 ? wear + world::kHouseSpaceStep : wear);
+    server.Stop();
+    EXPECT_EQ(served->World().player.gCoins, Own()->gCoins);
+    EXPECT_EQ(served->World().player.wearSlots, Own()->wearSlots);
+    EXPECT_EQ(Requests(7008), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAndAfter, HouseLoopbackDrop, ::testing::Values(0, 1));
 
 } // namespace
 } // namespace housetest
