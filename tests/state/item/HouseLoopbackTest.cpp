@@ -204,6 +204,36 @@ TEST_P(HouseLoopbackDrop, AClosedConnectionThenAFreshLoginShowsTheLedger) {
     EXPECT_EQ(Requests(7008), 1);
 }
 
+TEST_P(HouseLoopbackDrop, AClosedSaleThenAFreshLoginShowsTheLedger) {
+    const int applied = GetParam();
+    Start([applied](world::World& world) {
+        world.ledger.dropId = 5004;
+        world.ledger.dropAt = 1;
+        world.ledger.dropApplied = static_cast<uint8_t>(applied);
+    });
+    const int32_t g = Own()->gCoins;
+    Pick(kSoldSlot);
+    Click("Sell");
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(1);
+    ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
+    EXPECT_TRUE(Holds(kSoldSlot)); // no answer: the wardrobe changed nothing
+    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
+    ASSERT_TRUE(test::LogInLoopback(*realNet));
+    const int before = received[2001];
+    const int bags = received[7001];
+    Ask(2000);
+    Ask(7000);
+    ASSERT_TRUE(PollUntil([&] { return received[2001] > before && received[7001] > bags; }));
+    EXPECT_EQ(Own()->gCoins, applied == 1 ? g + world::kHouseSalePrice : g);
+    EXPECT_EQ(Holds(kSoldSlot), applied == 0);
+    server.Stop();
+    EXPECT_EQ(served->World().player.gCoins, Own()->gCoins);
+    EXPECT_EQ(WorldHolds(kSoldSlot), applied == 0);
+    EXPECT_EQ(Requests(5004), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BeforeAndAfter, HouseLoopbackDrop, ::testing::Values(0, 1));
 
 } // namespace
