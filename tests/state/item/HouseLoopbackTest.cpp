@@ -90,12 +90,12 @@ protected:
             return done();
         });
     }
-    // Ticks the cell of the wardrobe's dress page that holds the slot.
-    void Pick(uint16_t slot) {
+    // Fires list (2 a tick, 3 a double click) of the dress page's cell holding the slot.
+    void Pick(uint16_t slot, int list = 2) {
         const auto& clothes = house->Wardrobe()->Clothes();
         for (std::size_t i = 0; i < clothes.size() && i < 8; ++i) {
             if (clothes[i].bagSlot == slot) {
-                Fire(roomui::Named("CabinetButton%d", static_cast<int>(i) + 1), 2);
+                Fire(roomui::Named("CabinetButton%d", static_cast<int>(i) + 1), list);
                 return;
             }
         }
@@ -157,6 +157,31 @@ TEST_F(HouseLoopback, ASaleAndMoreSpaceEndAsTheLedgerHasThem) {
     EXPECT_FALSE(WorldHolds(kSoldSlot));
     EXPECT_EQ(Requests(5004), 1);
     EXPECT_EQ(Requests(7008), 1);
+}
+
+TEST_F(HouseLoopback, ARenewalEndsAsTheLedgerHasIt) {
+    constexpr uint16_t kExpired = 9; // Glide_Shoes, worn and expired
+    Start();
+    const int32_t g = Own()->gCoins;
+    Pick(kExpired, 3);
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(1);
+    const int before = received[2001];
+    ASSERT_TRUE(PollUntil([&] { return received[7011] >= 1 && received[2001] > before; }));
+    EXPECT_EQ(Own()->gCoins, g - world::kHouseRenewalPrice);
+    for (const BagItemRecord& r : house->Wardrobe()->Clothes()) {
+        if (r.bagSlot == kExpired) {
+            EXPECT_EQ(r.expired, 0);
+        }
+    }
+    server.Stop();
+    EXPECT_EQ(served->World().player.gCoins, Own()->gCoins);
+    for (const world::BagItem& b : served->World().bag) {
+        if (b.slot == kExpired) {
+            EXPECT_EQ(b.lastByte, 0);
+        }
+    }
+    EXPECT_EQ(Requests(7010), 1);
 }
 
 TEST_F(HouseLoopback, ARefusedSaleChangesNothingOnEitherSide) {
