@@ -16,6 +16,8 @@
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/item/HouseCabinetDlg.h"
+#include "state/item/HouseComputerDlg.h"
+#include "state/item/HousePlayerDlg.h"
 #include "state/item/HouseTvDlg.h"
 #include "state/item/ItemDlg.h"
 #include "state/room/RoomUi.h"
@@ -155,6 +157,12 @@ void CStateMyHouse::MainStep() {
     if (StepDialog(m_wardrobe)) {
         m_wardrobe.reset();
     }
+    if (StepDialog(m_computer)) {
+        m_computer.reset();
+    }
+    if (StepDialog(m_player)) {
+        m_player.reset();
+    }
     if (StepDialog(m_pet)) {
         m_pet.reset();
     }
@@ -216,6 +224,8 @@ void CStateMyHouse::Leave() {
 
 void CStateMyHouse::DeleteDialogs() {
     m_wardrobe.reset();
+    m_computer.reset();
+    m_player.reset();
     m_mail.reset();
     m_television.reset();
     m_bag.reset();
@@ -230,6 +240,14 @@ void CStateMyHouse::OnNetMessage(CMsg& msg) {
     if (m_wardrobe) {
         msg.Clear();
         m_wardrobe->OnNetMessage(msg);
+    }
+    if (m_computer) {
+        msg.Clear();
+        m_computer->OnNetMessage(msg);
+    }
+    if (m_player) {
+        msg.Clear();
+        m_player->OnNetMessage(msg);
     }
     if (m_mail) {
         msg.Clear();
@@ -246,12 +264,14 @@ void CStateMyHouse::OnNetMessage(CMsg& msg) {
 }
 
 bool CStateMyHouse::AnyDialogOpen() const {
-    return m_wardrobe || m_mail || m_television || m_bag || m_password || m_pet || m_petResult;
+    return m_wardrobe || m_computer || m_player || m_mail || m_television || m_bag || m_password || m_pet || m_petResult;
 }
 
 void CStateMyHouse::OpenPasswordDialog(int32_t roomId) {
     // The dialog screen holds one layout: the password dialog takes it.
     m_wardrobe.reset();
+    m_computer.reset();
+    m_player.reset();
     m_mail.reset();
     m_television.reset();
     m_bag.reset();
@@ -320,9 +340,17 @@ void CStateMyHouse::OnPetHouseClick() {
     }
 }
 
-void CStateMyHouse::OnComputerClick() {}
+void CStateMyHouse::OnComputerClick() {
+    if (!AnyDialogOpen()) {
+        m_computer = std::make_unique<CHouseComputerDlg>();
+    }
+}
 
-void CStateMyHouse::OnPlayerClick() {}
+void CStateMyHouse::OnPlayerClick() {
+    if (!AnyDialogOpen()) {
+        m_player = std::make_unique<CHousePlayerDlg>();
+    }
+}
 
 void CStateMyHouse::OnTelevisionClick() {
     if (!AnyDialogOpen()) {

@@ -12,6 +12,8 @@
 #include "state/community/OutsideRoomPushes.h"
 
 class CHouseCabinetDlg;
+class CHouseComputerDlg;
+class CHousePlayerDlg;
 class CHouseTvDlg;
 class CItemDlg;
 class CMailDlg;
@@ -56,6 +58,8 @@ public:
 
     COutsideRoomPushes& Pushes() { return m_pushes; }
     CHouseCabinetDlg* Wardrobe() const { return m_wardrobe.get(); }
+    CHouseComputerDlg* Computer() const { return m_computer.get(); }
+    CHousePlayerDlg* Player() const { return m_player.get(); }
     CMailDlg* Mail() const { return m_mail.get(); }
     CHouseTvDlg* Television() const { return m_television.get(); }
     CItemDlg* Bag() const { return m_bag.get(); }
@@ -79,6 +83,8 @@ private:
     void DeleteDialogs();
 
     std::unique_ptr<CHouseCabinetDlg> m_wardrobe;
+    std::unique_ptr<CHouseComputerDlg> m_computer;
+    std::unique_ptr<CHousePlayerDlg> m_player;
     std::unique_ptr<CMailDlg> m_mail;
     std::unique_ptr<CHouseTvDlg> m_television;
     std::unique_ptr<CItemDlg> m_bag;

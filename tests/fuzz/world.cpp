@@ -9,8 +9,9 @@
 // the input's first byte, the match lobby of a match or a stage-match server: every
 // message reaches that lobby through the game-state manager too. Each message also reaches
 // a community square with one dialog open (the same byte picks it) and a mail dialog on
-// its own, both unshown, and to the lobby dialogs, unshown: pets, a new character, a
-// married player's profile awaiting the partner's reply, and a room card.
+// its own, both unshown; to the lobby dialogs, unshown: pets, a new character, a married
+// player's profile awaiting the partner's reply, and a room card; and to a house with one
+// of its dialogs open (the byte again) and a bag dialog on its own.
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,6 +43,8 @@
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
+#include "state/item/ItemDlg.h"
+#include "state/item/StateMyHouse.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/Kernel.h"
@@ -216,6 +219,45 @@ struct LobbyDialogs {
     CRoomInFormationDlg card;
 };
 
+// The house with the dialog the first byte picks (none, wardrobe, computer, music player,
+// bag, television, mail) and a bag dialog of its own.
+struct House {
+    explicit House(uint8_t pick) {
+        switch (pick % 7) {
+        case 1:
+            house.OnClothesPressClick();
+            break;
+        case 2:
+            house.OnComputerClick();
+            break;
+        case 3:
+            house.OnPlayerClick();
+            break;
+        case 4:
+            house.OnItemCaseClick();
+            break;
+        case 5:
+            house.OnTelevisionClick();
+            break;
+        case 6:
+            house.OnBookShelfClick();
+            break;
+        default:
+            break;
+        }
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg forHouse = msg;
+        forHouse.Clear();
+        house.OnNetMessage(forHouse);
+        CMsg forBag = msg;
+        forBag.Clear();
+        bag.OnNetMessage(forBag);
+    }
+    CStateMyHouse house;
+    CItemDlg bag;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -259,6 +301,7 @@ struct Models {
     CShopData shop;
     std::unique_ptr<Community> community;
     std::unique_ptr<LobbyDialogs> dialogs;
+    std::unique_ptr<House> house;
 };
 
 void Deliver(Models& m, CMsg& msg) {
@@ -275,6 +318,9 @@ void Deliver(Models& m, CMsg& msg) {
     if (m.dialogs) {
         m.dialogs->Deliver(copy);
     }
+    if (m.house) {
+        m.house->Deliver(copy);
+    }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
 }
@@ -286,6 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shop"));
     models->community = std::make_unique<Community>(size > 0 ? data[0] : 0);
     models->dialogs = std::make_unique<LobbyDialogs>();
+    models->house = std::make_unique<House>(size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
     // The square goes before the models it read into are emptied for the next input; a join
@@ -295,6 +342,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     models->community.reset();
     models->dialogs.reset();
+    if (models->house && models->house->house.LeaveRequested() && g_pZorUIMgr) {
+        g_pZorUIMgr->StopFade();
+    }
+    models->house.reset();
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }

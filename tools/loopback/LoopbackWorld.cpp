@@ -618,6 +618,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachCommunity(server);
     AttachPets(server);
     AttachLedger(server);
+    AttachHouse(server);
     AttachFamily(server);
     AttachProfile(server);
     server.SetTicker([this] { Tick(); });

@@ -151,6 +151,9 @@ private:
     // when the ledger's drop line names this receipt.
     void AttachLedger(CLoopbackServer& server);
     bool LedgerDrop(ConnId conn, uint16_t id, bool applied);
+    // The house computer's answers and the bag's and wardrobe's sales, space and renewals
+    // (WorldHouse.cpp).
+    void AttachHouse(CLoopbackServer& server);
     // The family window's requests and the card machine (WorldFamily.cpp).
     void AttachFamily(CLoopbackServer& server);
     // A song starts in the live room: its running scores begin at zero.

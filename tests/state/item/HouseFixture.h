@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "2DControl/DialogBase.h"
+#include "note/SongMgr.h"
 #include "tests/state/CommunityFixture.h"
 
 namespace housetest {
@@ -30,9 +31,17 @@ struct Item {
 // 7001 with the items, in order.
 Msg BagList(const std::vector<Item>& items);
 
+// The house's songs: dance-mat songs 1 to 9 (ids 0 to 8; song 9's record is there but
+// its file is not, so it cannot play), listed for server type 0 with ids 12 to 14 that have
+// no record (twelve in all); id 0 is new, 1 new and hot, 2 hot, 3 recommended. The room model is set to
+// that server type (0) on the dance-mat lists, and the own player to the dance mat.
+void LoadHouseSongs(CSongMgr& songs);
+
 class HouseWorld : public commtest::CommunityWorld {
 protected:
     HouseWorld();
+    // Over a real connection: the record comes from the server.
+    HouseWorld(INetHandler* realNet, INormalTimer* serverTimer);
     ~HouseWorld() override;
 
     // Shows the dialog through its opening frames.

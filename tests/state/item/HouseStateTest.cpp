@@ -4,9 +4,14 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "state/dialog/RiskResultDlg.h"
+#include "2DControl/CtlLineGraph.h"
 #include "state/item/HouseCabinetDlg.h"
+#include "state/item/HouseComputerDlg.h"
+#include "state/item/HousePlayerDlg.h"
 #include "state/item/ItemDlg.h"
 #include "state/item/StateMyHouse.h"
+#include "sound/SoundMgr.h"
+#include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 
@@ -148,6 +153,60 @@ TEST_F(HouseStateTest, PetResultWithNoDialogShowsAtOnce) {
     Enter();
     Give(Haul(100301));
     EXPECT_NE(house->PetResult(), nullptr);
+}
+
+TEST_F(HouseStateTest, ComputerAndPlayerOpenFromTheirHotSpots) {
+    Enter();
+    ClearSent();
+    Click("computer");
+    ASSERT_NE(house->Computer(), nullptr);
+    Step();
+    EXPECT_EQ(CountSent(2037), 1);
+    EXPECT_EQ(CountSent(7006), 1);
+    // the message reaches the computer from its start, after the state has read it
+    Msg history(7007);
+    history << int32_t{0} << uint8_t{2} << uint8_t{1};
+    history.Bytes(8);
+    Give(history);
+    EXPECT_EQ(house->Computer()->Graph()->Values()[1], 2);
+    house->Computer()->OnEscape();
+    for (int i = 0; i < 20 && house->Computer() != nullptr; ++i) {
+        Step(50);
+    }
+    EXPECT_EQ(house->Computer(), nullptr);
+    Click("player");
+    ASSERT_NE(house->Player(), nullptr);
+    Step();
+    EXPECT_EQ(CountSent(3019), 1);
+    house->Player()->OnEscape();
+    for (int i = 0; i < 20 && house->Player() != nullptr; ++i) {
+        Step(50);
+    }
+    EXPECT_EQ(house->Player(), nullptr);
+}
+
+TEST_F(HouseStateTest, ArrivalsFromTheShopTheSquareAndTheReplay) {
+    const struct {
+        uint32_t from;
+        bool television;
+        bool newTune;
+    } arrivals[] = {{13, false, true}, {15, false, false}, {17, true, true}};
+    for (const auto& a : arrivals) {
+        CStateMgr states([](uint32_t) -> IState* { return nullptr; });
+        states.ChangeState(a.from);
+        states.Update();
+        states.ChangeState(CStateMyHouse::kId);
+        states.Update();
+        ASSERT_EQ(states.GetPreviousStateId(), a.from);
+        g_pSoundMgr->bgmRotationOff = 1;
+        g_pSoundMgr->bgmForceNext = 0;
+        Enter();
+        EXPECT_EQ(house->Television() != nullptr, a.television) << a.from;
+        EXPECT_EQ(g_pSoundMgr->bgmForceNext != 0, a.newTune) << a.from;
+        EXPECT_EQ(g_pSoundMgr->bgmRotationOff == 0, a.newTune) << a.from;
+        house->Leave();
+        house.reset();
+    }
 }
 
 } // namespace
