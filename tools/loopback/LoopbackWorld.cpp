@@ -616,9 +616,10 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachModes();
     AttachCompanion(server);
     AttachCommunity(server);
-    AttachPets(server);
     AttachLedger(server);
     AttachHouse(server);
+    // After the house: the pets' storage answers hand other slots on to the house's.
+    AttachPets(server);
     AttachFamily(server);
     AttachProfile(server);
     server.SetTicker([this] { Tick(); });
