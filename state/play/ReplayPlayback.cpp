@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
@@ -590,14 +591,19 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         }
         break;
     case 19:
-    case 20:
-        if (g_pZorUIMgr != nullptr) {
-            if (Ctl2D::CCtlBase* c =
-                    g_pZorUIMgr->FindControl(e.kind == 19 ? "TransPunish1" : "TransPunish2")) {
-                c->SetVisible(true);
-            }
+    case 20: {
+        Ctl2D::IEffect* effect =
+            g_pZorUIMgr != nullptr
+                ? g_pZorUIMgr->FindEffect(e.kind == 19 ? "TransPunish1" : "TransPunish2")
+                : nullptr;
+        if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(effect)) {
+            move->Restart();
+        } else if (effect != nullptr) {
+            effect->Rewind();
+            effect->SetStopped(false);
         }
         break;
+    }
     case 21:
         if (d != nullptr && (e.d & 0xFF) != 255 && m_data.players[e.place] != nullptr) {
             m_data.players[e.place]->pose = static_cast<uint8_t>(e.d & 0xFF);
