@@ -115,13 +115,7 @@ CStateReplay::CStateReplay() : m_replay(std::make_unique<CReplay>()) {
 
 CStateReplay::~CStateReplay() {
     Leave();
-    for (Ctl2D::CCtlStatic*& anchor : m_anchors) {
-        if (anchor != nullptr) {
-            anchor->Detach();
-            delete anchor;
-            anchor = nullptr;
-        }
-    }
+    // The anchors went with the layers when the screens were released for the next state.
     FinishCapture();
 }
 
