@@ -37,7 +37,7 @@ template <class T> T ReplayHeaderAt(const std::array<uint8_t, kReplayHeaderSize>
     return v;
 }
 
-constexpr uint32_t kF2 = 60;
+constexpr uint32_t kReplayF2Key = 60;
 
 } // namespace
 
@@ -747,7 +747,7 @@ void CStateReplay::OnExitClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CStateReplay::OnShortcutKey(uintptr_t key, uintptr_t, uintptr_t) {
-    if (key != kF2 || !m_cameraSwitching) {
+    if (key != kReplayF2Key || !m_cameraSwitching) {
         return;
     }
     if (GetGameMode() == 2 && NewFile() && !m_coupleMusicStarted) {

@@ -48,7 +48,7 @@ constexpr float kFixedCameras[6][6] = {
     {-3, 163, -154, -2, 38, 21},  {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21},
 };
 
-std::function<void(const ReplayTraceEntry&)>& TraceHook() {
+std::function<void(const ReplayTraceEntry&)>& ReplayTraceHook() {
     static std::function<void(const ReplayTraceEntry&)> hook;
     return hook;
 }
@@ -57,24 +57,24 @@ void ReplayVideoLog(const char* text) {
     ZOR_LOG(LOG_WARNING, "CStateReplay", "%s", text);
 }
 
-bool Capturing() {
+bool ReplayCapturing() {
     return g_pClientConfig != nullptr &&
            (g_pClientConfig->recordVideo != 0 || g_pClientConfig->replayRequest != 0);
 }
 
-void SetRecordMode(bool on) {
+void SetReplayRecordMode(bool on) {
     if (auto* game = dynamic_cast<CGameMgr*>(g_pGameMgr)) {
         game->SetRecordMode(on);
     }
 }
 
-template <class T> T HeaderValue(const std::array<uint8_t, kReplayHeaderSize>& h, std::size_t at) {
+template <class T> T ReplayHeaderValue(const std::array<uint8_t, kReplayHeaderSize>& h, std::size_t at) {
     T v{};
     std::memcpy(&v, &h[at], sizeof v);
     return v;
 }
 
-void RemoveFile(const std::string& gbkName) {
+void RemoveReplayTemp(const std::string& gbkName) {
     std::error_code ec;
     std::filesystem::remove(plat::ResolvePath(gbkName.c_str()), ec);
 }
@@ -82,17 +82,17 @@ void RemoveFile(const std::string& gbkName) {
 } // namespace
 
 void CStateReplay::SetTraceHook(std::function<void(const ReplayTraceEntry&)> hook) {
-    TraceHook() = std::move(hook);
+    ReplayTraceHook() = std::move(hook);
 }
 
 void CStateReplay::Trace(const ReplayTraceEntry& entry) const {
-    if (TraceHook()) {
-        TraceHook()(entry);
+    if (ReplayTraceHook()) {
+        ReplayTraceHook()(entry);
     }
 }
 
 CStateReplay::CStateReplay() : m_replay(std::make_unique<CReplay>()) {
-    if (!Capturing()) {
+    if (!ReplayCapturing()) {
         return;
     }
     plat::SetVideoLogHook(&ReplayVideoLog);
@@ -110,7 +110,7 @@ CStateReplay::CStateReplay() : m_replay(std::make_unique<CReplay>()) {
     m_video->Open(m_tempName.c_str());
     m_video->SetFrameRate(kFrameRate);
     m_frameCount = 0;
-    SetRecordMode(true);
+    SetReplayRecordMode(true);
 }
 
 CStateReplay::~CStateReplay() {
@@ -124,7 +124,7 @@ void CStateReplay::FinishCapture() {
         return;
     }
     m_video->Stop();
-    SetRecordMode(false);
+    SetReplayRecordMode(false);
     bool removeTemp = true;
     if (m_captureFailed) {
         // A refused later frame: the video would lack frames its sound counts on.
@@ -150,7 +150,7 @@ void CStateReplay::FinishCapture() {
     }
     m_video.reset();
     if (removeTemp) {
-        RemoveFile(m_tempName);
+        RemoveReplayTemp(m_tempName);
     }
     if (g_pClientConfig != nullptr) {
         g_pClientConfig->recordVideo = 0;
@@ -260,7 +260,7 @@ bool CStateReplay::LoadReplayFile(const std::string& path) {
 
 void CStateReplay::LoadRoutines() {
     const uint8_t mode = GetGameMode();
-    const uint32_t players = HeaderValue<uint32_t>(m_data.header, 20);
+    const uint32_t players = ReplayHeaderValue<uint32_t>(m_data.header, 20);
     uint32_t count = 1;
     if (mode == 1) {
         count = players >= 6 ? 3 : 2;
@@ -277,8 +277,8 @@ void CStateReplay::LoadRoutines() {
             name = kPetDances[m_data.petDance < 3 ? m_data.petDance : 0];
         } else {
             const int32_t song = mode == 1 || mode == 3
-                                     ? HeaderValue<int32_t>(m_data.header, 180 + 4 * i)
-                                     : HeaderValue<int32_t>(m_data.header, 24);
+                                     ? ReplayHeaderValue<int32_t>(m_data.header, 180 + 4 * i)
+                                     : ReplayHeaderValue<int32_t>(m_data.header, 24);
             if (g_pSongMgr != nullptr) {
                 g_pSongMgr->CopySong(song, &record, list);
             }
@@ -319,7 +319,7 @@ void CStateReplay::PrepareReplay() {
         g_pTextureMgr->LoadTexture(&m_locusTexture, "locus\\locus.png");
     }
     SetCurrentArc("Datas\\UI.bin");
-    m_stage = new CStageScene(HeaderValue<int32_t>(m_data.header, 16));
+    m_stage = new CStageScene(ReplayHeaderValue<int32_t>(m_data.header, 16));
     CreateDancers();
 
     m_replay->Reset();
@@ -327,7 +327,7 @@ void CStateReplay::PrepareReplay() {
     std::memcpy(block.data(), m_data.header.data(), block.size());
     m_replay->SetHeader(block);
     if (g_pRoomMgr != nullptr) {
-        g_pRoomMgr->sceneId = HeaderValue<uint32_t>(m_data.header, 16);
+        g_pRoomMgr->sceneId = ReplayHeaderValue<uint32_t>(m_data.header, 16);
     }
     for (int place = 0; place < kPlaces; ++place) {
         m_moves[place] = Move{};
@@ -394,18 +394,18 @@ void CStateReplay::PrepareReplay() {
         }
     }
 
-    m_stepUnit = HeaderValue<uint32_t>(m_data.header, 140);
+    m_stepUnit = ReplayHeaderValue<uint32_t>(m_data.header, 140);
     CPasFile* first = m_routines.empty() ? nullptr : m_routines[0].get();
     m_introLength =
         first != nullptr && first->GetGroupCount() > 0 ? first->GetGroupValue(0) * m_stepUnit : 0;
     LoadCameras();
-    const uint32_t players = HeaderValue<uint32_t>(m_data.header, 20);
+    const uint32_t players = ReplayHeaderValue<uint32_t>(m_data.header, 20);
     if (mode == 1) {
         m_leaders[0] = 0;
         m_leaders[1] = players >= 6 ? 3 : 2;
     }
     m_trails = true;
-    m_replay->SetStartOffset(HeaderValue<int32_t>(m_data.header, 304));
+    m_replay->SetStartOffset(ReplayHeaderValue<int32_t>(m_data.header, 304));
     m_replay->SetLoaded();
     if (m_costume && g_pMotionLibrary != nullptr) {
         // The key name that matched chooses the costume.
@@ -430,8 +430,8 @@ void CStateReplay::LoadCameras() {
         return;
     }
     const uint8_t mode = GetGameMode();
-    const uint32_t n = HeaderValue<uint32_t>(m_data.header, 20);
-    const uint32_t s = HeaderValue<uint32_t>(m_data.header, 16);
+    const uint32_t n = ReplayHeaderValue<uint32_t>(m_data.header, 20);
+    const uint32_t s = ReplayHeaderValue<uint32_t>(m_data.header, 16);
     SetCurrentArc("Datas\\Camera.bin");
     const bool late = (mode == 1 || mode == 2) && NewFile();
     if (mode == 1) {
@@ -497,9 +497,9 @@ void CStateReplay::CreateDancers() {
         d->BindHandTrails(m_locusTexture);
         d->FindRootBones();
         const std::size_t at = 224 + 12 * static_cast<std::size_t>(place);
-        d->stagePosition = D3DXVECTOR3{HeaderValue<float>(m_data.header, at),
-                                       HeaderValue<float>(m_data.header, at + 4),
-                                       HeaderValue<float>(m_data.header, at + 8)};
+        d->stagePosition = D3DXVECTOR3{ReplayHeaderValue<float>(m_data.header, at),
+                                       ReplayHeaderValue<float>(m_data.header, at + 4),
+                                       ReplayHeaderValue<float>(m_data.header, at + 8)};
         m_dancers[place] = d;
         if (auto* tag = m_tags[place]) {
             tag->SetText(player->name);
