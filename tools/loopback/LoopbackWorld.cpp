@@ -606,6 +606,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachCompanion(server);
     AttachCommunity(server);
     AttachPets(server);
+    AttachTutorial(server);
     AttachLedger(server);
     AttachFamily(server);
     AttachProfile(server);

@@ -124,6 +124,8 @@ private:
     void AttachPlay();
     // The pet dialog's list (WorldPets.cpp).
     void AttachPets(CLoopbackServer& server);
+    // The tutorial's progress per account: 1011 and 1013 (WorldTutorial.cpp).
+    void AttachTutorial(CLoopbackServer& server);
     // The replies of team and couple rooms (WorldModes.cpp).
     void AttachModes();
     // The profile card's and the room card's answers (WorldProfile.cpp).
