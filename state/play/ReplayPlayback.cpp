@@ -73,6 +73,10 @@ uint32_t DropUnsafeReplayEvents(ReplayFileData* data, uint32_t routineCount) {
                 return e.place - 224 > 2;
             }
             return e.kind == 12 && e.place > 5;
+        case 10:
+            // A round's end outside the round modes would restart the playback from its
+            // first event, for ever (a filmed replay then never ends).
+            return mode != 1 && mode != 2 && mode != 3;
         case 15:
             return e.place > 2;
         case 21:

@@ -41,7 +41,7 @@ struct ReplayTraceEntry {
 
 // Skips the events whose indexes reach past what the state holds (sound track or song slot
 // above 5, a routine past the count, couple above 2, costume above 4, a place-order entry
-// above 5); returns how many went.
+// above 5), and a round's end outside the round modes; returns how many went.
 uint32_t DropUnsafeReplayEvents(ReplayFileData* data, uint32_t routineCount);
 
 class CStateReplay : public IState {

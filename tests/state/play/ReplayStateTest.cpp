@@ -308,6 +308,7 @@ TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
                                           {12, 243, 20, 0, 0, 0, 0}, // couple 3 by 240 + n
                                           {21, 0, 30, 7, 0, 0, 0},   // costume 7
                                           {24, 0, 40, 300, 0, 0, 0}, // routine group 300
+                                          {10, 255, 50, 0, 0, 0, 0}, // a round's end in mode 0
                                       });
     WriteFile("record/hostile.rec", replaykit::BuildReplay(s));
     CStateReplay::SetTraceHook(nullptr);
@@ -321,7 +322,7 @@ TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
             return state != nullptr && state->GetStarted() != 0;
         },
         400));
-    EXPECT_EQ(state->GetDroppedEvents(), 4u);
+    EXPECT_EQ(state->GetDroppedEvents(), 5u);
     EXPECT_EQ(state->GetReplay()->Events().size(), 2u);
 
     // 2070: five entries kept of nine, prepared once, a refusal ignored, a cut one harmless.
@@ -380,6 +381,37 @@ TEST(ReplayState, F2CyclesTheFixedCameras) {
     CStateReplay::SetTraceHook(nullptr);
     state->OnShortcutKey(60, 0, 0);
     EXPECT_EQ(state->GetFixedCamera(), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Every kind at every kind of place, in every mode: shown or skipped, never a read past
+// what the state holds (the sanitizers watch).
+TEST(ReplayState, AnyEventInAnyModeIsSafe) {
+    for (uint8_t mode : {0, 1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        replaykit::ReplaySource s = KitSource(4);
+        s.mode = mode;
+        s.unit = 100;
+        s.events.clear();
+        int32_t time = 10;
+        for (int32_t kind = 0; kind <= 26; ++kind) {
+            if (kind == 7) {
+                continue;
+            }
+            for (uint8_t place : {0, 1, 5, 6, 224, 240, 242, 255}) {
+                for (int32_t d : {-1, 0, 300}) {
+                    s.events.push_back({kind, place, time, d, 9, 40, 255});
+                    time += 5;
+                }
+            }
+        }
+        s.events.push_back({7, 255, time + 100, 0, 0, 0, 0});
+        const Playback p = PlayBack(replaykit::BuildReplay(s), false, "080329201503.rec", 4000);
+        EXPECT_TRUE(p.ended);
+    }
 }
 
 } // namespace
