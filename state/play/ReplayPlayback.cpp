@@ -21,10 +21,13 @@
 #include "state/play/StateReplay.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
+#include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/PasFile.h"
 #include "system/RenderQueue.h"
+#include "system/ResourceMgr.h"
+#include "system/Skeleton.h"
 #include "system/RenderSysD3D.h"
 #include "system/MotionLibrary.h"
 #include "system/RibbonTrail.h"
@@ -609,8 +612,8 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         break;
     }
     case 21:
-        if (d != nullptr && (e.d & 0xFF) != 255 && m_data.players[e.place] != nullptr) {
-            m_data.players[e.place]->pose = static_cast<uint8_t>(e.d & 0xFF);
+        if (d != nullptr && (e.d & 0xFF) != 255) {
+            ChangeCostume(e.place, static_cast<uint8_t>(e.d & 0xFF));
         }
         break;
     case 22:
@@ -651,6 +654,45 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
     default: // 11 and unknown kinds show nothing
         break;
     }
+}
+
+void CStateReplay::ChangeCostume(int place, uint8_t c) {
+    CPlayerInfo* player = m_data.players[place].get();
+    CDancer* old = m_dancers[place];
+    if (player == nullptr || old == nullptr || c > 4) {
+        return;
+    }
+    SetCurrentArc("Datas\\Avatar.bin");
+    CSkeleton* skeleton =
+        g_pResourceMgr != nullptr
+            ? g_pResourceMgr->GetSkeleton(CAvatar::PoseSkeleton(c, player->sex != 0))
+            : nullptr;
+    CAvatar* avatar = CAvatar::Create(skeleton);
+    if (skeleton != nullptr) {
+        skeleton->Release();
+    }
+    SetCurrentArc("Datas\\UI.bin");
+    player->pose = c;
+    if (avatar == nullptr) {
+        return; // no skeleton for the costume: the dancer stays as it was
+    }
+    const D3DXVECTOR3 at = old->stagePosition;
+    if (old->GetAvatar() != nullptr && old->GetAvatar()->GetParent() != nullptr) {
+        old->GetAvatar()->GetParent()->RemoveChild(old->GetAvatar());
+    }
+    delete old;
+    auto* d = new CDancer(player->sex != 0 ? 1 : 0, avatar);
+    m_dancers[place] = d;
+    d->BindHandTrails(m_locusTexture);
+    d->FindRootBones();
+    d->stagePosition = at;
+    d->poseIndex = c;
+    d->SetName(player->name);
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->GetRoot()->AddChild(avatar);
+    }
+    avatar->WearPreset(c, player->sex);
+    avatar->SetBodySize(1.0f, 1.0f);
 }
 
 void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {

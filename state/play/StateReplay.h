@@ -107,6 +107,8 @@ private:
     void StepDancers();
     void ShowEvent(const ReplayEvent& e);
     void ShowAction(const ReplayEvent& e, CDancer* d);
+    // Kind 21: the place's dancer rebuilt on costume c's skeleton, dressed in its outfit.
+    void ChangeCostume(int place, uint8_t c);
     void UpdateDancers();
     void UpdateMoves();
     void SortLayers();

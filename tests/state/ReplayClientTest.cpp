@@ -62,13 +62,17 @@ TEST_F(ReplayClient, TheSampleReplayPlaysFilmedOrNotAndADamagedOneGoesBack) {
     }
     std::vector<ReplayTraceEntry> trace;
     CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { trace.push_back(e); });
+    // The first dancer changes into costume 0 at 20 s (rebuilt on its skeleton).
+    EXPECT_TRUE(FrameUntil(
+        [st] { return st->GetDancer(0) != nullptr && st->GetDancer(0)->poseIndex == 0; }, 400));
+    EXPECT_NE(st->GetDancer(0)->GetAvatar(), nullptr);
     EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }, 400));
     CStateReplay::SetTraceHook(nullptr);
     int events = 0, steps = 0;
     for (const auto& e : trace) {
         (e.what == 'E' ? events : steps)++;
     }
-    EXPECT_EQ(events, 12);
+    EXPECT_EQ(events, 13);
     EXPECT_EQ(steps, 60);
 
     // Filmed: no way out, the mark shown, the song's track saved with the video.
