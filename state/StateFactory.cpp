@@ -9,7 +9,7 @@
 #include "state/StateMatchRoom_Stage.h"
 #include "state/item/StateMyHouse.h"
 #include "state/play/StateNote.h"
-#include "state/StateReplay.h"
+#include "state/play/StateReplay.h"
 #include "state/room/StateRoom.h"
 #include "state/item/StateShop.h"
 #include "state/play/StateTeaching.h"

@@ -120,9 +120,7 @@ const std::vector<const char*> kPetActions[CMotionLibrary::kPetActionCount] = {
      "plose001_all", "plose002_all", "plose003_all", "pwalk001_w", "pshop002_w"},
 };
 
-// The costume family: its four costume names (the stage opponents' names) and the word
-// of its clip files. Costumes 1 and 2 are female, 3 and 4 male.
-const char* const kCostumeNames[4] = {"StageQueen", "StagePrincess", "StageKing", "StagePrince"};
+// The word of the costume family's clip files.
 constexpr const char* kCostumeWord = "costume";
 
 std::string PetClipName(const char* pattern, const char* word) {
@@ -307,6 +305,18 @@ void CMotionLibrary::ReleaseAddedMotions() {
     ReleaseList(m_addedMale);
     ReleaseList(m_addedFemale);
     m_listed.clear();
+}
+
+bool CMotionLibrary::IsCostumeName(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const char* costume : kCostumeNames) {
+        if (std::strcmp(name, costume) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CMotionLibrary::LoadCostumeMotions(const char* costumeName) {

@@ -46,6 +46,11 @@ public:
     CMotion* GetAddedMotion(uint32_t index, bool male);
     void ReleaseAddedMotions();
 
+    // The costume family's four names (the stage opponents' key names), shared by the
+    // players that load costume motions. Costumes 1 and 2 are female, 3 and 4 male.
+    static constexpr const char* kCostumeNames[4] = {"StageQueen", "StagePrincess", "StageKing",
+                                                     "StagePrince"};
+    static bool IsCostumeName(const char* name);
     // Once per run: the costume named (any other name: the first costume).
     void LoadCostumeMotions(const char* costumeName);
     CMotion* GetCostumeMotion(uint32_t index);

@@ -80,6 +80,8 @@ public:
     void SetStartOffset(int32_t offset);
     void SetCoupleValue(int couple, uint8_t value);
     void StartClock();
+    // A replay read from a file: its round events follow the header's start offset rule.
+    void SetLoaded() { m_loaded = 1; }
     void AddPlayer(const CPlayerInfo& player, int place);
     void ResetPlayback(bool keepClock);
     void UpdateDueEvents();

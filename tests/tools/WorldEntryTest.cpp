@@ -205,3 +205,37 @@ TEST_F(WorldEntryTest, TheChannelListComesInPartsAndAFullChannelRefuses) {
 }
 
 } // namespace
+
+namespace {
+
+// The tutorial's progress is the account's: a first pass (1013) is confirmed (1014) and
+// answered by the next 1011; a lesson that does not exist changes nothing.
+TEST_F(WorldEntryTest, TutorialProgressIsKeptPerAccount) {
+    INetHandler* net = Connect();
+    ASSERT_TRUE(test::LogInLoopback(*net));
+    const auto progress = [&] {
+        const std::vector<CMsg> info = Ask(net, Bare(1011), 1012);
+        uint8_t value = 99;
+        if (!info.empty()) {
+            CMsg m = info[0];
+            m >> value;
+        }
+        return value;
+    };
+    EXPECT_EQ(progress(), 0);
+    CMsg first;
+    first.ID(1013) << uint8_t{1};
+    EXPECT_EQ(Ask(net, first, 1014).size(), 1u);
+    EXPECT_EQ(progress(), 1);
+    for (uint8_t bad : {uint8_t{0}, uint8_t{5}}) {
+        CMsg wrong;
+        wrong.ID(1013) << bad;
+        net->SendMsg(wrong, 1, 0);
+    }
+    EXPECT_EQ(progress(), 1);
+    for (const CMsg& m : Of(net).got) {
+        EXPECT_NE(m.GetID(), 1014) << "a lesson past the four was confirmed";
+    }
+}
+
+} // namespace

@@ -616,6 +616,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachModes();
     AttachCompanion(server);
     AttachCommunity(server);
+    AttachTutorial(server);
     AttachLedger(server);
     AttachHouse(server);
     // After the house: the pets' storage answers hand other slots on to the house's.

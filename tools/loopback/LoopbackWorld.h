@@ -129,6 +129,8 @@ private:
     void AttachPlay();
     // The pet dialog's list (WorldPets.cpp).
     void AttachPets(CLoopbackServer& server);
+    // The tutorial's progress per account: 1011 and 1013 (WorldTutorial.cpp).
+    void AttachTutorial(CLoopbackServer& server);
     // The replies of team and couple rooms (WorldModes.cpp).
     void AttachModes();
     // A round of the live room's song starts at serverMs (4028 for round 0, then 4022):

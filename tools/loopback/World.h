@@ -198,6 +198,7 @@ struct Account {
     uint8_t created = 1;
     uint8_t banned = 0;
     uint16_t dropOn = 0;
+    uint8_t tutorial = 0; // lessons passed (0-4)
 };
 
 // What the road into the lobby is answered with.

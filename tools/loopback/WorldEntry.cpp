@@ -181,7 +181,6 @@ void CLoopbackWorld::AttachEntry(CLoopbackServer& server) {
         request >> Get(conn).device;
         return Replies{};
     });
-    server.SetReply(1011, [](ConnId, CMsg&) { return Replies{TeachingInfo(0)}; });
     server.SetReply(1015, [this](ConnId conn, CMsg&) {
         const Session& s = Get(conn);
         m_world.entry.accounts[static_cast<std::size_t>(s.account)].created = 1;

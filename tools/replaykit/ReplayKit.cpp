@@ -47,6 +47,7 @@ std::vector<uint8_t> Header(const ReplaySource& s) {
     for (int i = 0; i < 6; ++i) {
         PutAt<uint32_t>(h, 112 + 4 * static_cast<std::size_t>(i), s.date[i]);
     }
+    PutAt<uint32_t>(h, 140, s.unit);
     PutAt<uint32_t>(h, 176, static_cast<uint32_t>(s.events.size()));
     for (int r = 0; r < 5; ++r) {
         PutAt<int32_t>(h, 180 + 4 * static_cast<std::size_t>(r),
@@ -56,6 +57,12 @@ std::vector<uint8_t> Header(const ReplaySource& s) {
         PutAt<int32_t>(h, 200 + 4 * i,
                        i < s.players.size() ? static_cast<int32_t>(s.players[i].place) : 0);
     }
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            PutAt<float>(h, 224 + 12 * i + 4 * k, s.at[i][k]);
+        }
+    }
+    h[296] = s.lastStep;
     std::memset(h.data() + 297, 255, 6);
     PutAt<int32_t>(h, 304, s.start);
     std::memset(h.data() + 308, 255, 3);
@@ -160,6 +167,19 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
         } else if (w[0] == "start") {
             ok = nums(1, 1);
             s.start = static_cast<int32_t>(n[0]);
+        } else if (w[0] == "unit") {
+            ok = nums(1, 1);
+            s.unit = n[0];
+        } else if (w[0] == "laststep") {
+            ok = nums(1, 1) && n[0] <= 255;
+            s.lastStep = static_cast<uint8_t>(n[0]);
+        } else if (w[0] == "at") {
+            ok = w.size() == 5 && tools::ParseU32(w[1], n[0], 5);
+            for (std::size_t k = 0; ok && k < 3; ++k) {
+                char* end = nullptr;
+                s.at[n[0]][k] = std::strtof(w[2 + k].c_str(), &end);
+                ok = end != w[2 + k].c_str() && *end == '\0';
+            }
         } else if (w[0] == "petdance") {
             ok = nums(1, 1) && n[0] <= 2;
             s.petDance = static_cast<uint8_t>(n[0]);

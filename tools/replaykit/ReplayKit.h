@@ -7,6 +7,8 @@
 //   mode M                  header game mode (offset 42); 6 adds the pet-dance byte
 //   scene S / song S / own P / start MS / petdance B
 //   date YY MM DD hh mm ss  header date (two-digit year)
+//   unit MS / laststep N    step unit (ms a group value counts), the last dance step
+//   at PLACE X Y Z          a place's start position on the stage
 //   rounds N                round count (default 1)
 //   player PLACE NAME SEX [PETKIND]   a player block (PETKIND written from version 3 on)
 //   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
@@ -52,6 +54,9 @@ struct ReplaySource {
     int32_t start = 0;
     uint32_t rounds = 1;
     uint8_t petDance = 0;
+    uint32_t unit = 0;
+    uint8_t lastStep = 0;
+    float at[6][3] = {};
     std::vector<Player> players;
     std::vector<Record> records;
     std::vector<Event> events;

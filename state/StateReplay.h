@@ -1,6 +1,0 @@
-// Replay viewing and video capture.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateReplay : public CTemporaryState {};

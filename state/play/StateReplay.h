@@ -1,0 +1,186 @@
+// The replay state (17): a saved game rebuilt on the stage and played again in time, the
+// song with it; with the record-video byte set every frame also goes into a video, saved
+// with the songs' tracks when the state ends. Back to the house (14) at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/StateBase.h"
+#include "state/play/ReplayReader.h"
+
+class CBaseObj;
+class CCamera;
+class CDancer;
+class CPasFile;
+class CPhotoFrameDlg;
+class CReplay;
+class CStageScene;
+
+namespace Ctl2D {
+class CCtlBase;
+class CCtlLabel;
+class CCtlStatic;
+} // namespace Ctl2D
+
+// What the playback showed: an event ('E': place, kind) or a dance step begun ('S': place,
+// group, length, score). time = ms of the replay clock.
+struct ReplayTraceEntry {
+    char what = 'E';
+    uint32_t time = 0;
+    int place = 0;
+    int kind = 0;
+    int group = 0;
+    float length = 0;
+    int32_t score = 0;
+};
+
+// Skips the events whose indexes reach past what the state holds (sound track or song slot
+// above 5, a routine past the count, couple above 2, costume above 4, a place-order entry
+// above 5), and a round's end outside the round modes; returns how many went.
+uint32_t DropUnsafeReplayEvents(ReplayFileData* data, uint32_t routineCount);
+
+class CStateReplay : public IState {
+public:
+    static constexpr uint32_t kStateId = 17;
+    static constexpr uint32_t kHouseState = 14;
+    static constexpr int kPlaces = 6;
+    static constexpr int kTracks = 5;
+    static constexpr uint8_t kFrameRate = 20;
+
+    struct SoundTrack {
+        std::wstring file;
+        uint32_t start = 0;
+        uint32_t end = 0;
+        uint8_t used = 0;
+    };
+
+    CStateReplay();
+    ~CStateReplay() override;
+
+    void PreLoad() override;
+    void Initialize() override;
+    void Leave() override;
+    void MainStep() override;
+    void OnNetMessage(CMsg& msg) override;
+    void Render() override;
+
+    void OnExitClick(uintptr_t, uintptr_t, uintptr_t);
+    void OnShortcutKey(uintptr_t key, uintptr_t, uintptr_t);
+
+    // Receives every entry the playback shows; null for none.
+    static void SetTraceHook(std::function<void(const ReplayTraceEntry&)> hook);
+
+    bool IsCapturing() const { return m_video != nullptr; }
+    bool CaptureFailed() const { return m_captureFailed; }
+    uint32_t GetFrameCount() const { return m_frameCount; }
+    const std::string& GetTempName() const { return m_tempName; }
+    const std::wstring& GetFinalName() const { return m_finalName; }
+    const SoundTrack& GetTrack(int i) const { return m_tracks[i]; }
+    uint8_t GetStarted() const { return m_started; }
+    int GetPlaybackPhase() const { return m_phase; }
+    int GetFixedCamera() const { return m_fixedCamera; }
+    uint32_t GetSongDataCount() const { return m_songDataCount; }
+    uint32_t GetDroppedEvents() const { return m_droppedEvents; }
+    bool FileUnreadable() const { return m_unreadable; }
+    CDancer* GetDancer(int place) const { return m_dancers[place]; }
+    const CReplay* GetReplay() const { return m_replay.get(); }
+    uint8_t GetGameMode() const { return m_data.header[42]; }
+    uint32_t GetStepUnit() const { return m_stepUnit; }
+    uint32_t GetIntroLength() const { return m_introLength; }
+
+private:
+    // true = the file could not be read (the copy stays empty).
+    bool LoadReplayFile(const std::string& path);
+    void PrepareReplay();
+    void CreateDancers();
+    void LoadRoutines();
+    void LoadCameras();
+    void CaptureFrame();
+    void StartFirstSong();
+    void StepPlayback();
+    void PlayReplay();
+    void StepDancers();
+    void ShowEvent(const ReplayEvent& e);
+    void ShowAction(const ReplayEvent& e, CDancer* d);
+    // Kind 21: the place's dancer rebuilt on costume c's skeleton, dressed in its outfit.
+    void ChangeCostume(int place, uint8_t c);
+    void UpdateDancers();
+    void UpdateMoves();
+    void SortLayers();
+    void EndReplay();
+    void EndTrack();
+    void StartTrack(const std::string& songPath);
+    void FinishCapture();
+    void Trace(const ReplayTraceEntry& entry) const;
+    CPasFile* RoundRoutine() const;
+    uint32_t VideoTime() const;
+    bool NewFile() const { return m_data.versionNumber >= 2; }
+    void GoHouse();
+
+    std::unique_ptr<CReplay> m_replay;
+    ReplayFileData m_data;
+    bool m_unreadable = false;
+    bool m_prepared = false;
+    uint32_t m_droppedEvents = 0;
+    uint32_t m_songDataCount = 0;
+    std::array<std::array<uint8_t, 520>, kTracks> m_songData{};
+
+    CStageScene* m_stage = nullptr;
+    CDancer* m_dancers[kPlaces] = {};
+    std::vector<std::unique_ptr<CPasFile>> m_routines;
+    int m_leaders[2] = {-1, -1};
+    uint32_t m_locusTexture = 0;
+
+    uint8_t m_started = 0;
+    bool m_clockStarted = false;
+    bool m_trails = false;
+    int m_phase = 0;
+    int m_stepState = 0;
+    uint32_t m_stepIndex = 0;
+    uint32_t m_stepStart = 0;
+    float m_stepDuration = 0;
+    uint32_t m_round = 0;
+    uint32_t m_songSlot = 0;
+    uint32_t m_musicStart = 0;
+    bool m_roundMusic = false;
+    uint32_t m_introLength = 0;
+    uint32_t m_stepUnit = 0;
+    bool m_musicPending = false;
+    bool m_dancePending = false;
+    bool m_coupleMusicStarted = false;
+    bool m_firstPhaseFrame = true;
+    bool m_costume = false;
+    bool m_ending = false;
+
+    struct Move {
+        bool active = false;
+        float x = 0, y = 0, z = 0;
+        uint32_t start = 0;
+    };
+    Move m_moves[kPlaces];
+    uint8_t m_hearts[kPlaces] = {}; // per couple slot, 0-20
+    uint8_t m_specialDance[kPlaces] = {};
+
+    std::unique_ptr<CCamera> m_fixedCameras[kPlaces];
+    std::unique_ptr<CCamera> m_photoCamera;
+    int m_fixedCamera = -1;
+    bool m_cameraSwitching = true;
+    std::unique_ptr<CPhotoFrameDlg> m_photoFrame;
+
+    Ctl2D::CCtlStatic* m_anchors[16] = {};
+    Ctl2D::CCtlLabel* m_tags[kPlaces] = {};
+    Ctl2D::CCtlBase* m_exit = nullptr;
+    bool m_picturesLoaded = false;
+
+    std::unique_ptr<CBaseObj> m_video;
+    bool m_captureFailed = false;
+    uint32_t m_frameCount = 0;
+    std::string m_tempName;
+    std::wstring m_finalName;
+    SoundTrack m_tracks[kTracks];
+};

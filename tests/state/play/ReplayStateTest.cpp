@@ -1,0 +1,417 @@
+// The replay state in process, headless: a song danced by six under the whole-song harness,
+// its replay saved and played again in state 17, traced; capture on the recording video
+// fake; damaged and hostile replay files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "platform/video/VideoRecording.h"
+#include "state/play/Replay.h"
+#include "state/play/StateGameplay.h"
+#include "state/play/StateReplay.h"
+#include "state/play/StatisticDlg.h"
+#include "system/ClientConfig.h"
+#include "tests/support/PlayHarness.h"
+#include "tools/replaykit/ReplayKit.h"
+
+namespace {
+
+using test::PlayHarness;
+
+struct Recorded {
+    std::vector<ReplayEvent> events;
+    int32_t startOffset = 0;
+    std::vector<ReplayPlayerRecord> records[6];
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Six dance the harness song to its press script; the replay file's bytes.
+Recorded DanceAndSave(PlayHarness& h, std::vector<uint8_t>* file) {
+    h.skipped = {3, 10, 20};
+    EXPECT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase == 6; }));
+    Recorded r;
+    CStateGameplay* play = h.Play();
+    if (play == nullptr || play->replay == nullptr) {
+        return r;
+    }
+    r.events = play->replay->Events();
+    r.startOffset = play->replay->GetStartOffset();
+    for (int p = 0; p < 6; ++p) {
+        r.records[p] = play->replay->Records(p, 0);
+    }
+    *file = play->replay->Serialize();
+    return r;
+}
+
+// Frames until done (the harness's own wait gives up after 15 s of wall time, which a
+// capture under the sanitizers can take).
+// Frames spent while a state loads do not count: its loader runs in real time.
+bool RunFrames(PlayHarness& h, const std::function<bool()>& done, int limit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int i = 0; i < limit; ++i) {
+        if (done()) {
+            return true;
+        }
+        IState* state = h.states->GetCurrentState();
+        if (state == nullptr || state->GetPhase() == STATE_LOADING) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            // Polled without a frame: the frame clock's phase then does not depend on how
+            // long the loader took, so two playbacks see the same times.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            h.states->Update();
+            --i;
+            continue;
+        }
+        h.Frame();
+    }
+    return done();
+}
+
+struct Playback {
+    std::vector<ReplayTraceEntry> trace;
+    bool ended = false;
+};
+
+// State 17 on record/<name> in a fresh harness (the clock from its start, so two playbacks
+// see the same times) until it asks for the house.
+Playback PlayBack(const std::vector<uint8_t>& file, bool capture,
+                  const std::string& name = "080329201503.rec", int limit = 3000) {
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/" + name, file);
+    Playback out;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { out.trace.push_back(e); });
+    config.replayFileName = name;
+    config.recordVideo = capture ? 1 : 0;
+    h.states->ChangeState(CStateReplay::kStateId);
+    out.ended = RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, limit);
+    EXPECT_EQ(config.recordVideo, 0);
+    CStateReplay::SetTraceHook(nullptr);
+    return out;
+}
+
+testing::AssertionResult SameTrace(const std::vector<ReplayTraceEntry>& a,
+                                   const std::vector<ReplayTraceEntry>& b) {
+    if (a.size() != b.size()) {
+        return testing::AssertionFailure() << a.size() << " entries against " << b.size();
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].what != b[i].what || a[i].time != b[i].time || a[i].place != b[i].place ||
+            a[i].kind != b[i].kind || a[i].group != b[i].group || a[i].length != b[i].length ||
+            a[i].score != b[i].score) {
+            return testing::AssertionFailure()
+                   << "entry " << i << ": " << a[i].what << a[i].time << " place " << a[i].place
+                   << " against " << b[i].what << b[i].time << " place " << b[i].place;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST(ReplayState, SixDancersAreReplayedInOrderAndAgainTheSame) {
+    std::vector<uint8_t> file;
+    Recorded rec;
+    {
+        PlayHarness h(6);
+        rec = DanceAndSave(h, &file);
+    }
+    ASSERT_FALSE(rec.events.empty());
+    ASSERT_FALSE(rec.records[0].empty());
+
+    const Playback first = PlayBack(file, false);
+    EXPECT_TRUE(first.ended);
+
+    // Every event shown once, in order, within a frame of when it fell due (one is shown
+    // a frame: one due with another waits its turn).
+    std::vector<ReplayTraceEntry> shown;
+    std::map<int, std::vector<ReplayTraceEntry>> steps;
+    for (const ReplayTraceEntry& e : first.trace) {
+        if (e.what == 'E') {
+            shown.push_back(e);
+        } else {
+            steps[e.place].push_back(e);
+        }
+    }
+    ASSERT_EQ(shown.size(), rec.events.size());
+    const auto offset = static_cast<uint32_t>(rec.startOffset);
+    uint32_t previous = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ReplayEvent& e = rec.events[i];
+        EXPECT_EQ(shown[i].kind, e.kind) << i;
+        EXPECT_EQ(shown[i].place, e.place) << i;
+        const auto time = static_cast<uint32_t>(e.time);
+        if (time > offset) {
+            EXPECT_GE(shown[i].time, time - offset) << i;
+            EXPECT_LE(shown[i].time, std::max(time - offset, previous) + 17) << i;
+        }
+        previous = shown[i].time;
+    }
+    // Each place steps through what the playing state recorded from 4015.
+    for (int p = 0; p < 6; ++p) {
+        const auto& want = rec.records[p];
+        const auto& got = steps[p];
+        ASSERT_EQ(got.size(), want.size()) << "place " << p;
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(got[k].group, want[k].step) << p << "/" << k;
+            EXPECT_EQ(got[k].length, want[k].length) << p << "/" << k;
+            EXPECT_EQ(got[k].score, want[k].score) << p << "/" << k;
+        }
+    }
+
+    // A second playback, and one capturing on the fake, trace the same.
+    const Playback second = PlayBack(file, false);
+    EXPECT_TRUE(SameTrace(first.trace, second.trace));
+    plat::RecordingVideoBackend video;
+    plat::SetVideoBackend(&video);
+    const Playback filmed = PlayBack(file, true);
+    plat::SetVideoBackend(nullptr);
+    EXPECT_TRUE(filmed.ended);
+    EXPECT_TRUE(SameTrace(first.trace, filmed.trace));
+
+    // The library's calls in the Part's order; the song's track from the first frame.
+    ASSERT_GE(video.calls.size(), 8u);
+    EXPECT_EQ(video.calls[0].op, "CreateObj");
+    EXPECT_EQ(video.calls[1].op, "Open");
+    EXPECT_EQ(video.calls[2].Text(), "SetFrameRate 20");
+    int64_t frames = 0;
+    size_t i = 3;
+    for (; i < video.calls.size() && video.calls[i].op == "AddFrame"; ++i) {
+        EXPECT_TRUE(video.calls[i].result);
+        ++frames;
+    }
+    EXPECT_GT(frames, 100);
+    const int64_t ms = frames * 1000 / 20;
+    std::vector<std::string> tail;
+    for (; i < video.calls.size(); ++i) {
+        tail.push_back(video.calls[i].Text());
+    }
+    ASSERT_EQ(tail.size(), 6u);
+    EXPECT_EQ(tail[0], "Stop");
+    EXPECT_EQ(tail[1], "SetFormat 800 600 32");
+    EXPECT_EQ(tail[2], "SetDuration " + std::to_string(ms) + " 0");
+    EXPECT_EQ(tail[3].rfind("AddSound music", 0), 0u) << tail[3];
+    // The first running frame follows the first captured one.
+    EXPECT_NE(tail[3].find("vktm0001.ogg 50 "), std::string::npos) << tail[3];
+    EXPECT_EQ(tail[4].rfind("Save record", 0), 0u) << tail[4];
+    EXPECT_EQ(tail[5], "Delete");
+}
+
+replaykit::ReplaySource KitSource(int version) {
+    replaykit::ReplaySource s;
+    s.version = version;
+    s.song = 0;
+    s.players.push_back({0, "Dancer0", 0, -1, 1});
+    s.players.push_back({1, "Dancer1", 1, -1, 1});
+    for (uint32_t k = 0; k < 4; ++k) {
+        s.records.push_back({0, 0, static_cast<int32_t>(k), 0, 1.0f, 100 * static_cast<int32_t>(k), 1000});
+        s.records.push_back({1, 0, static_cast<int32_t>(k), 0, 1.0f, 50, 1000});
+    }
+    s.events.push_back({6, 0, 100, 2, 0, 0, 0});
+    s.events.push_back({7, 255, 400, 0, 0, 0, 0});
+    return s;
+}
+
+// Frames refused: the first sends the player home at once and saves nothing; a later one
+// fails the capture (nothing saved, the temporary file kept).
+TEST(ReplayState, RefusedFramesSaveNothing) {
+    replaykit::ReplaySource source = KitSource(4);
+    source.events.back().time = 2000; // the end after 40 video frames
+    const std::vector<uint8_t> file = replaykit::BuildReplay(source);
+    struct Case {
+        int64_t refuseFrom;
+        bool saveResult;
+        bool saved;
+    };
+    for (const Case c : {Case{0, true, false}, Case{30, true, false}, Case{-1, false, true}}) {
+        plat::RecordingVideoBackend video;
+        video.refuseFrom = c.refuseFrom;
+        video.saveResult = c.saveResult;
+        plat::SetVideoBackend(&video);
+        const Playback p = PlayBack(file, true);
+        plat::SetVideoBackend(nullptr);
+        EXPECT_TRUE(p.ended);
+        int adds = 0, saves = 0;
+        for (const auto& call : video.calls) {
+            adds += call.op == "AddFrame" ? 1 : 0;
+            saves += call.op == "Save" ? 1 : 0;
+        }
+        EXPECT_EQ(saves, c.saved ? 1 : 0) << c.refuseFrom;
+        if (c.refuseFrom == 0) {
+            EXPECT_EQ(adds, 1); // home at once
+        }
+        ASSERT_FALSE(video.calls.empty());
+        EXPECT_EQ(video.calls.back().op, "Delete");
+    }
+}
+
+// Versions 1 to 4 and a file without magic play to their end event; damaged files give
+// the box and the house; events naming slots past the state's are skipped.
+TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
+    for (int version : {0, 1, 2, 3, 4}) {
+        const replaykit::ReplaySource source = KitSource(version);
+        const std::string name = replaykit::FileName(source).substr(7);
+        const Playback p = PlayBack(replaykit::BuildReplay(source), false, name);
+        int ends = 0;
+        for (const auto& e : p.trace) {
+            ends += e.what == 'E' && e.kind == 7 ? 1 : 0;
+        }
+        EXPECT_EQ(ends, 1) << version;
+        EXPECT_TRUE(p.ended) << version;
+    }
+    PlayHarness h(1);
+    CClientConfig config;
+    for (auto damage : {replaykit::Damage::Short, replaykit::Damage::HugeRounds,
+                        replaykit::Damage::BadPlace, replaykit::Damage::HugeCount,
+                        replaykit::Damage::HugeEvents}) {
+        WriteFile("record/bad.rec", replaykit::BuildReplay(KitSource(4), damage));
+        h.states->ChangeState(CStateReplay::kStateId);
+        g_pClientConfig->replayFileName = "bad.rec";
+        ASSERT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kStateId; }, 5));
+        bool unreadable = false, started = false;
+        ASSERT_TRUE(RunFrames(
+            h,
+            [&] {
+                if (auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState())) {
+                    unreadable |= state->FileUnreadable();
+                    started |= state->GetStarted() != 0;
+                }
+                return h.CurrentState() == CStateReplay::kHouseState;
+            },
+            400));
+        EXPECT_TRUE(unreadable) << static_cast<int>(damage);
+        EXPECT_FALSE(started) << static_cast<int>(damage);
+    }
+    // A missing file too.
+    {
+        h.states->ChangeState(CStateReplay::kStateId);
+        g_pClientConfig->replayFileName = "missing.rec";
+        ASSERT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kStateId; }, 5));
+        EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 400));
+    }
+
+    // Hostile indexes: each of these is skipped, counted, and the rest still plays.
+    replaykit::ReplaySource s = KitSource(4);
+    s.mode = 0;
+    s.events.insert(s.events.begin(), {
+                                          {15, 3, 10, 0, 0, 0, 0},   // couple 3
+                                          {12, 243, 20, 0, 0, 0, 0}, // couple 3 by 240 + n
+                                          {21, 0, 30, 7, 0, 0, 0},   // costume 7
+                                          {24, 0, 40, 300, 0, 0, 0}, // routine group 300
+                                          {10, 255, 50, 0, 0, 0, 0}, // a round's end in mode 0
+                                      });
+    WriteFile("record/hostile.rec", replaykit::BuildReplay(s));
+    CStateReplay::SetTraceHook(nullptr);
+    g_pClientConfig->replayFileName = "hostile.rec";
+    h.states->ChangeState(CStateReplay::kStateId);
+    CStateReplay* state = nullptr;
+    ASSERT_TRUE(RunFrames(
+        h,
+        [&] {
+            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+            return state != nullptr && state->GetStarted() != 0;
+        },
+        400));
+    EXPECT_EQ(state->GetDroppedEvents(), 5u);
+    EXPECT_EQ(state->GetReplay()->Events().size(), 2u);
+
+    // 2070: five entries kept of nine, prepared once, a refusal ignored, a cut one harmless.
+    CMsg nine;
+    nine.ID(2070) << uint32_t{0} << uint8_t{9};
+    const std::vector<uint8_t> entry(520, 7);
+    for (int i = 0; i < 9; ++i) {
+        nine.WriteData(entry.data(), entry.size());
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        CMsg copy = nine;
+        copy.Clear();
+        state->OnNetMessage(copy);
+    }
+    EXPECT_EQ(state->GetSongDataCount(), 5u);
+    CMsg refused;
+    refused.ID(2070) << uint32_t{1} << uint8_t{1};
+    state->OnNetMessage(refused);
+    CMsg cut;
+    cut.ID(2070) << uint32_t{0} << uint8_t{3};
+    cut.WriteData(entry.data(), 100);
+    state->OnNetMessage(cut);
+    EXPECT_EQ(state->GetSongDataCount(), 5u);
+    EXPECT_EQ(state->GetReplay()->Events().size(), 2u);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 400));
+}
+
+// F2 cycles the six fixed cameras and back; after a kind-14 event it does nothing.
+TEST(ReplayState, F2CyclesTheFixedCameras) {
+    PlayHarness h(1);
+    CClientConfig config;
+    replaykit::ReplaySource s = KitSource(4);
+    s.events.insert(s.events.begin() + 1, {14, 255, 200, 0, 0, 0, 0});
+    WriteFile("record/kit.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "kit.rec";
+    h.states->ChangeState(CStateReplay::kStateId);
+    CStateReplay* state = nullptr;
+    ASSERT_TRUE(RunFrames(
+        h,
+        [&] {
+            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+            return state != nullptr && state->GetStarted() != 0;
+        },
+        400));
+    std::vector<int> seen;
+    for (int i = 0; i < 7; ++i) {
+        state->OnShortcutKey(60, 0, 0);
+        seen.push_back(state->GetFixedCamera());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, -1}));
+    state->OnShortcutKey(59, 0, 0);
+    EXPECT_EQ(state->GetFixedCamera(), -1);
+    bool fourteen = false;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { fourteen |= e.kind == 14; });
+    EXPECT_TRUE(RunFrames(h, [&] { return fourteen; }, 400));
+    CStateReplay::SetTraceHook(nullptr);
+    state->OnShortcutKey(60, 0, 0);
+    EXPECT_EQ(state->GetFixedCamera(), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Every kind at every kind of place, in every mode: shown or skipped, never a read past
+// what the state holds (the sanitizers watch).
+TEST(ReplayState, AnyEventInAnyModeIsSafe) {
+    for (uint8_t mode : {0, 1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        replaykit::ReplaySource s = KitSource(4);
+        s.mode = mode;
+        s.unit = 100;
+        s.events.clear();
+        int32_t time = 10;
+        for (int32_t kind = 0; kind <= 26; ++kind) {
+            if (kind == 7) {
+                continue;
+            }
+            for (uint8_t place : {0, 1, 5, 6, 224, 240, 242, 255}) {
+                for (int32_t d : {-1, 0, 300}) {
+                    s.events.push_back({kind, place, time, d, 9, 40, 255});
+                    time += 5;
+                }
+            }
+        }
+        s.events.push_back({7, 255, time + 100, 0, 0, 0, 0});
+        const Playback p = PlayBack(replaykit::BuildReplay(s), false, "080329201503.rec", 4000);
+        EXPECT_TRUE(p.ended);
+    }
+}
+
+} // namespace
