@@ -19,7 +19,7 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
                              "entry.txt", "lobby.txt", "room.txt", "bubble2.txt", "play.txt",
                              "web.txt", "matchlobby.txt",
                              "modes.txt", "community.txt", "shop.txt", "house.txt",
-                             "playmodes.txt"}) {
+                             "playmodes.txt", "replay.txt"}) {
         if (!withExpressions && std::string(name) == "expressions.txt") {
             continue;
         }
