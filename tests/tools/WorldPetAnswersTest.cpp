@@ -28,11 +28,6 @@ protected:
         path += "/sample/world.txt";
         ASSERT_TRUE(w.Load(path, error)) << error;
         w.player.mCoins = 1000; // a claim costs 500
-        // A handler set before the pets' own: the bag's slots go on to it.
-        server.SetReply(5006, [this](CLoopbackServer::ConnId, CMsg&) {
-            ++handedOn;
-            return std::vector<CMsg>{};
-        });
         served = std::make_unique<CLoopbackWorld>(w);
         served->Attach(server);
     }
@@ -113,7 +108,6 @@ protected:
     world::World w;
     std::unique_ptr<CLoopbackWorld> served;
     CLoopbackServer server;
-    int handedOn = 0;
 };
 
 TEST_F(WorldPetAnswersTest, TheListHoldsTheFivePetsAndTheStorageItsItems) {
@@ -230,7 +224,7 @@ TEST_F(WorldPetAnswersTest, FeedingDressingSpaceSaleAndRenewals) {
     EXPECT_EQ(Result(11016, Slot(1200), 2), 0); // the vest Tuft no longer wears
     EXPECT_EQ(Result(11016, Slot(1200), 2), -1);
 
-    // The expired cap offers a renewal; a bag slot goes on to the bag's answer.
+    // The expired cap offers a renewal.
     std::vector<CMsg> price = Ask(5006, Slot(1101));
     ASSERT_EQ(price.size(), 1u);
     CMsgReader p(price[0]);
@@ -241,8 +235,10 @@ TEST_F(WorldPetAnswersTest, FeedingDressingSpaceSaleAndRenewals) {
     EXPECT_EQ(p.Get<uint16_t>(), 7);
     p.Get<uint8_t>();
     EXPECT_GT(p.Get<uint32_t>(), 0u);
-    EXPECT_TRUE(Ask(5006, Slot(4)).empty());
-    EXPECT_EQ(handedOn, 1);
+    // A bag slot goes on to the answer set before the pets': the house's quote.
+    const std::vector<CMsg> bagQuote = Ask(5006, Slot(4));
+    ASSERT_EQ(bagQuote.size(), 1u);
+    EXPECT_EQ(bagQuote[0].GetID(), 5007);
     EXPECT_EQ(Result(7010, Slot(1101), 2), 0);
 
     EXPECT_EQ(Result(11020, Id(70001), 4), 3); // not expired
