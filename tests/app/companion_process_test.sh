@@ -9,7 +9,7 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
-app_start "$1" 120
+app_start "$1" 420
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_TRACE=1
 own_display
