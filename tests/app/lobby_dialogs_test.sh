@@ -87,7 +87,7 @@ else
     road_click $QUICK
     road_dialog_wait "$opened" || fail "no quick join ($(cat run.err))"
     # A double click whose gap spans a frame on a loaded machine: it grows from try to try.
-    GAP=150
+    GAP=250
     join() {
         "$BIN/xwin" dblclick "$WINDOW" $CHECK1 $GAP || return 1
         GAP=$((GAP >= 450 ? 150 : GAP + 100))

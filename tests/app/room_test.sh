@@ -23,8 +23,9 @@ SONG_OK="470 524"
 
 # A double click: the client samples the mouse once a frame, so the two clicks' gap must
 # span a frame and stay within its 500 ms on the frame clock. On a loaded machine neither
-# is known beforehand: the gap grows from try to try, each try waiting for the join.
-GAP=150
+# is known beforehand: the gap grows from try to try, each try waiting for the join. A
+# sanitized client on two cores draws a frame in up to 200 ms: the first try spans that.
+GAP=250
 join() {
     clicks=$(road_count run.err "^click $ROW2\$")
     "$BIN/xwin" dblclick "$WINDOW" $ROW2 $GAP || return 1
