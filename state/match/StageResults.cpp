@@ -5,9 +5,9 @@
 namespace stage {
 namespace {
 
-constexpr std::size_t kVerdictEntryBytes = 1 + 4 * 4 + 4 + 4 + 1 + 4 + 1 + 1;
-constexpr std::size_t kRankEntryBytes = 1 + 1 + 1 + 1 + 1 + 4;
-constexpr uint8_t kPlayerPlaces = 6;
+constexpr std::size_t kStageVerdictBytes = 1 + 4 * 4 + 4 + 4 + 1 + 4 + 1 + 1;
+constexpr std::size_t kStageRankBytes = 1 + 1 + 1 + 1 + 1 + 4;
+constexpr uint8_t kStageRankPlaces = 6;
 
 } // namespace
 
@@ -17,7 +17,7 @@ bool ReadStageVerdicts(CMsg& msg, uint8_t ownPlace, StageVerdicts* out) {
     if (count < 0) {
         in.Fail("negative count");
     } else {
-        in.Count(static_cast<uint64_t>(count), kVerdictEntryBytes);
+        in.Count(static_cast<uint64_t>(count), kStageVerdictBytes);
     }
     StageVerdicts read;
     read.count = count;
@@ -61,7 +61,7 @@ bool ReadStageChoices(CMsg& msg, std::vector<StageChoice>* out) {
 bool ReadStageRanking(CMsg& msg, std::vector<StageRankEntry>* out) {
     CMsgReader in(msg);
     const auto count = in.Get<uint8_t>();
-    in.Count(count, kRankEntryBytes);
+    in.Count(count, kStageRankBytes);
     std::vector<StageRankEntry> read;
     for (uint8_t i = 0; in.Ok() && i < count; ++i) {
         StageRankEntry e;
@@ -79,13 +79,13 @@ std::vector<StageRow> RankStageRows(const std::vector<StageRankEntry>& entries,
                                     const bool hasRecord[6]) {
     std::vector<StageRow> rows;
     // The 0-based rank given to each place by this message; 255 none.
-    uint8_t given[kPlayerPlaces];
+    uint8_t given[kStageRankPlaces];
     for (uint8_t& g : given) {
         g = 255;
     }
     int32_t unranked = 0;
     for (const StageRankEntry& e : entries) {
-        if (e.place >= kPlayerPlaces || !hasRecord[e.place]) {
+        if (e.place >= kStageRankPlaces || !hasRecord[e.place]) {
             continue;
         }
         // Rank 0 reads as unranked too (0 - 1 is 255).
@@ -96,7 +96,7 @@ std::vector<StageRow> RankStageRows(const std::vector<StageRankEntry>& entries,
         }
         for (bool taken = true; taken;) {
             taken = false;
-            for (uint8_t p = 0; p < kPlayerPlaces; ++p) {
+            for (uint8_t p = 0; p < kStageRankPlaces; ++p) {
                 if (p != e.place && given[p] == rank) {
                     taken = true;
                 }
@@ -115,10 +115,10 @@ std::vector<StageRow> RankStageRows(const std::vector<StageRankEntry>& entries,
     int32_t next = static_cast<int32_t>(entries.size()) - unranked;
     uint8_t from = 1;
     for (int32_t u = 0; u < unranked; ++u) {
-        while (from < kPlayerPlaces && (given[from] != 255 || !hasRecord[from])) {
+        while (from < kStageRankPlaces && (given[from] != 255 || !hasRecord[from])) {
             ++from;
         }
-        if (from >= kPlayerPlaces) {
+        if (from >= kStageRankPlaces) {
             break;
         }
         StageRow row{from, 255, next++, 0, 0};

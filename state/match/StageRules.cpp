@@ -6,12 +6,12 @@
 namespace stage {
 namespace {
 
-struct StagePoint {
+struct StageSpot {
     float x, y, z;
 };
 
 // Row n - 1 holds the slots of n dancers.
-constexpr StagePoint kStagePositions[kMaxDancers][kMaxDancers] = {
+constexpr StageSpot kStagePositions[kMaxDancers][kMaxDancers] = {
     {{-25, 0, 0}},
     {{-25, 0, 0}, {-50, 0, 50}},
     {{-25, 0, 0}, {-50, 0, 50}, {50, 0, 50}},
@@ -20,11 +20,11 @@ constexpr StagePoint kStagePositions[kMaxDancers][kMaxDancers] = {
     {{-25, 0, 0}, {-100, 0, 50}, {100, 0, 50}, {-50, 0, 50}, {50, 0, 50}, {0, 0, 50}},
 };
 
-constexpr StagePoint kOutSpotTable[kOutSpots] = {
+constexpr StageSpot kOutSpotTable[kOutSpots] = {
     {-145, 0, 145}, {-114, 0, 189}, {-36, 0, 225}, {35, 0, 227}, {160, 0, 130},
 };
 
-void StageCopy(const StagePoint& p, float out[3]) {
+void StageCopy(const StageSpot& p, float out[3]) {
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;

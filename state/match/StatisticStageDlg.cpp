@@ -32,8 +32,8 @@ using roomui::Named;
 
 namespace {
 
-constexpr uint8_t kStageServer = 6;
-constexpr uint32_t kMedalItemBase = 1000000;
+constexpr uint8_t kStageDlgServerType = 6;
+constexpr uint32_t kStageDlgMedalBase = 1000000;
 
 void StageMultiLine(const char* name, bool topAligned) {
     if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
@@ -57,8 +57,8 @@ void StageSend4056(uint8_t choice) {
     roomui::Send(msg, 1);
 }
 
-bool OnStageServer() {
-    return g_pRoomMgr != nullptr && g_pRoomMgr->currentServer == kStageServer;
+bool StageDlgOnStageServer() {
+    return g_pRoomMgr != nullptr && g_pRoomMgr->currentServer == kStageDlgServerType;
 }
 
 } // namespace
@@ -86,7 +86,7 @@ void CStatisticStageDlg::ShowExtraControls() {
 void CStatisticStageDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     if (g_pRoomMgr != nullptr) {
-        g_pRoomMgr->currentServer = kStageServer;
+        g_pRoomMgr->currentServer = kStageDlgServerType;
     }
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->OpenDialogScreen("MatchStatisStage\\ZorStatisticStage.xml", true);
@@ -320,7 +320,7 @@ void CStatisticStageDlg::OnPrizeOkClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CStatisticStageDlg::OnContinueClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (!OnStageServer() || stageNumber >= 4) {
+    if (!StageDlgOnStageServer() || stageNumber >= 4) {
         return;
     }
     Done();
@@ -331,7 +331,7 @@ void CStatisticStageDlg::OnContinueClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CStatisticStageDlg::OnStopClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (OnStageServer() && stageNumber < 4) {
+    if (StageDlgOnStageServer() && stageNumber < 4) {
         StageSend4056(0);
         continued = false;
         roomui::Show("stage_win", false);
@@ -360,7 +360,7 @@ void CStatisticStageDlg::OnQuitAnswer(uintptr_t answer) {
 }
 
 void CStatisticStageDlg::OnOkClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (OnStageServer() && g_pClientConfig != nullptr) {
+    if (StageDlgOnStageServer() && g_pClientConfig != nullptr) {
         g_pClientConfig->webPageCode = 10;
     }
     if (g_pCameraMgr != nullptr) {
@@ -434,7 +434,7 @@ void CStatisticStageDlg::OnNetMessage(CMsg& msg) {
     auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem");
     DressEntry entry;
     if (preview != nullptr &&
-        GetDressTable().Find(static_cast<int32_t>(kMedalItemBase + medal), &entry)) {
+        GetDressTable().Find(static_cast<int32_t>(kStageDlgMedalBase + medal), &entry)) {
         const std::string before = GetCurrentUIFolder();
         SetCurrentUIFolder("MatchItems\\");
         preview->ShowPicture(entry.modelName.c_str());
