@@ -29,7 +29,6 @@
 using roomui::Enable;
 using roomui::Named;
 
-
 namespace {
 
 constexpr uint8_t kStageDlgServerType = 6;
