@@ -1,7 +1,12 @@
 // What a player sees of a six-player room: avatars on the room scene, name tags, the
-// owner's and the ready marks, a chat bubble and the six previews (OpenGL device under
-// Xvfb, every clock stopped).
+// owner's and the ready marks, a chat bubble and the six previews; and what a spectator
+// sees of a match room: five players, the countdown at 01:15, the match mode's mark and
+// the hidden song (OpenGL device under Xvfb, every clock stopped).
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
@@ -18,6 +23,7 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/window/WindowSdl.h"
 #include "sound/SoundMgr.h"
+#include "state/room/StateMatchRoom.h"
 #include "state/room/StateRoom.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -47,10 +53,24 @@ public:
     void Sleep(uint32_t) override {}
 };
 
-TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
-    if (!test::HaveDisplay()) {
-        GTEST_SKIP() << "no X display";
-    }
+class MatchServerClock : public test::FakeNormalTimer {
+public:
+    uint32_t GetTime() override { return 200000; }
+};
+
+// One picture of a room state: six players (the own one first) on their places, the
+// state built, one hook after its entry, two frames, the golden compared.
+struct RoomShot {
+    test::FakeNormalTimer* serverClock = nullptr; // the kernel takes it
+    uint8_t ownPlace = 0;
+    int placeOf[6] = {0, 1, 2, 3, 4, 5};
+    std::function<void(CRoomMgr&)> setUp;
+    std::function<std::unique_ptr<CStateRoom>()> make;
+    std::function<void(CStateRoom&)> entered;
+    const char* golden = "";
+};
+
+void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
     StoppedClock stopped;
     plat::SetClockSource(&stopped);
@@ -58,7 +78,7 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
     CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
     auto* clock = new test::FakeLocalTime;
     clock->time = 5000;
-    auto kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+    auto kernel = std::make_unique<CKernel>(shot.serverClock, clock, new test::FakeNetHandler);
     plat::UseSdlWindowBackend();
     auto window = std::make_unique<CWindowWnd>();
     window->Initialize();
@@ -89,13 +109,17 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
         users->AddUser(&own, true, true);
     }
     room->roomNumber = 7;
-    room->ownPlace = 0;
+    room->ownPlace = shot.ownPlace;
     room->masterPlace = 0;
+    if (shot.setUp) {
+        shot.setUp(*room);
+    }
     const char* names[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
-    for (int p = 0; p < 6; ++p) {
+    for (int i = 0; i < 6; ++i) {
+        const int p = shot.placeOf[i];
         CPlayerInfo rec;
-        std::snprintf(rec.name, sizeof rec.name, "%s", names[p]);
-        CPlayerInfo* r = p == 0 ? users->GetLocalPlayer() : users->AddUser(&rec, false, false);
+        std::snprintf(rec.name, sizeof rec.name, "%s", names[i]);
+        CPlayerInfo* r = i == 0 ? users->GetLocalPlayer() : users->AddUser(&rec, false, false);
         r->sex = static_cast<uint8_t>(p % 2);
         r->team = static_cast<uint8_t>(p < 4 ? 1 + p / 2 : 0);
         r->ready = p == 2 || p == 3 ? 1 : 0;
@@ -119,14 +143,14 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
     motions->Load();
     ASSERT_TRUE(LoadDressTable());
     {
-        CStateRoom state;
-        state.PreLoad();
-        state.Initialize();
+        std::unique_ptr<CStateRoom> state = shot.make();
+        state->PreLoad();
+        state->Initialize();
         ui->StopFade();
-        state.roomChars[1]->ShowBubble("Hi!");
+        shot.entered(*state);
         for (int frame = 0; frame < 2; ++frame) { // the second frame sees placed tags
             cameras->Update();
-            state.MainStep();
+            state->MainStep();
             ui->Update();
             queue->UpdateTransforms();
         }
@@ -144,8 +168,8 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
         ui->RenderScreens();
         ui->RenderTopScreen();
         render->EndScene();
-        test::ExpectGolden("room-six", test::ReadFrame(render->GetDevice()));
-        state.Leave();
+        test::ExpectGolden(shot.golden, test::ReadFrame(render->GetDevice()));
+        state->Leave();
     }
     bag.reset();
     mail.reset();
@@ -168,6 +192,42 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
     kernel.reset();
     CArcFile::EndArc();
     plat::SetClockSource(nullptr);
+}
+
+TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot;
+    shot.serverClock = new test::FakeNormalTimer;
+    shot.make = [] { return std::make_unique<CStateRoom>(); };
+    shot.entered = [](CStateRoom& state) { state.roomChars[1]->ShowBubble("Hi!"); };
+    shot.golden = "room-six";
+    ExpectRoomGolden(shot);
+}
+
+TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot;
+    shot.serverClock = new MatchServerClock;
+    shot.ownPlace = 6;
+    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    shot.setUp = [](CRoomMgr& room) {
+        room.currentServer = 5;
+        room.MatchMode = 1;
+    };
+    shot.make = [] { return std::make_unique<CStateMatchRoom>(); };
+    shot.entered = [](CStateRoom& state) {
+        CMsg clock2501;
+        clock2501.ID(2501) << uint32_t{200000 + 75500};
+        clock2501.Clear();
+        state.OnNetMessage(clock2501);
+    };
+    shot.golden = "match-room";
+    ExpectRoomGolden(shot);
 }
 
 } // namespace
