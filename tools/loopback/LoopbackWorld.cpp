@@ -434,6 +434,7 @@ void CLoopbackWorld::Tick() {
         }
     }
     TickModes(now);
+    TickMatchPlay(now);
 }
 
 void CLoopbackWorld::Attach(CLoopbackServer& server) {
@@ -623,5 +624,6 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachPets(server);
     AttachFamily(server);
     AttachProfile(server);
+    AttachMatchPlay(); // last: it hands other rooms' requests on to their answers
     server.SetTicker([this] { Tick(); });
 }

@@ -120,6 +120,14 @@ private:
     bool SeatInMatchRoom(ConnId conn, Session& s, uint64_t now);
     void TickMatch(ConnId conn, Session& s, uint64_t now);
     std::map<uint8_t, int> m_matchRooms; // live room by kind
+    // The match's play after 4041: rounds, reports, relays, results (WorldMatchPlay.cpp).
+    struct MatchPlay;
+    void AttachMatchPlay();
+    void TickMatchPlay(uint64_t now);
+    bool InMatchRoom(const Session& s) const;
+    MatchPlay* MatchOf(ConnId conn);
+    void NextMatchRound(int room, MatchPlay& m);
+    std::map<int, std::shared_ptr<MatchPlay>> m_matchPlays; // by live room
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
