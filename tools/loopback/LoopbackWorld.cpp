@@ -435,6 +435,7 @@ void CLoopbackWorld::Tick() {
     }
     TickModes(now);
     TickMatchPlay(now);
+    TickStagePlay(now);
 }
 
 void CLoopbackWorld::Attach(CLoopbackServer& server) {
@@ -624,6 +625,8 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     AttachPets(server);
     AttachFamily(server);
     AttachProfile(server);
-    AttachMatchPlay(); // last: it hands other rooms' requests on to their answers
+    // Last: they hand other rooms' requests on to their answers.
+    AttachMatchPlay();
+    AttachStagePlay();
     server.SetTicker([this] { Tick(); });
 }

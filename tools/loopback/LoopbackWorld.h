@@ -128,6 +128,18 @@ private:
     MatchPlay* MatchOf(ConnId conn);
     void NextMatchRound(int room, MatchPlay& m);
     std::map<int, std::shared_ptr<MatchPlay>> m_matchPlays; // by live room
+    // The stage run's play in a room with the costume opponent (WorldStagePlay.cpp).
+    struct StagePlay;
+    void AttachStagePlay();
+    void TickStagePlay(uint64_t now);
+    bool InStageRoom(const Session& s) const;
+    StagePlay* StageOf(ConnId conn);
+    bool StageClientPlays(ConnId conn, const StagePlay& r);
+    bool StageClientWatches(ConnId conn, const StagePlay& r, int room);
+    void EndStage(int room, StagePlay& r);
+    void GatherStageChoices(int room, StagePlay& r);
+    void FinishStageRun(int room, StagePlay& r);
+    std::map<int, std::shared_ptr<StagePlay>> m_stagePlays; // by live room
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;

@@ -276,7 +276,10 @@ void CLoopbackWorld::AttachMatchPlay() {
         }
         Session& s = Get(conn);
         auto& match = m_matchPlays[s.room];
-        if (!match || match->finished) {
+        const bool stale = match && std::none_of(match->clients.begin(), match->clients.end(), [&](ConnId c) {
+                               return match->out.count(c) == 0 && Get(c).room == s.room;
+                           });
+        if (!match || match->finished || stale) {
             // A new match: the players in the room without a client are the scripted ones.
             match = std::make_shared<MatchPlay>();
             const LiveRoom& room = m_rooms[static_cast<std::size_t>(s.room)];
