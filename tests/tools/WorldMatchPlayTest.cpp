@@ -62,10 +62,13 @@ CMsg Bytes(uint16_t id, std::vector<uint8_t> body) {
 // room started (4041 received).
 class MatchClient {
 public:
-    MatchClient(uint8_t kind, uint8_t place) {
+    // secondPlace below 16: a second client ("dancer2") is seated there as well.
+    MatchClient(uint8_t kind, uint8_t place, uint8_t secondPlace = 255) {
         World w;
         w.entry.accounts.push_back({.name = "dancer1", .password = "step1234", .playerName = "Mira"});
+        w.entry.accounts.push_back({.name = "dancer2", .password = "step1234", .playerName = "Nia"});
         w.match.seats.push_back({"dancer1", kind, place});
+        w.match.seats.push_back({"dancer2", kind, secondPlace});
         w.match.seatAfter = kSeatAfter;
         w.match.endIn = kCountdown;
         header.assign(84, 0);
@@ -85,11 +88,26 @@ public:
         Ask(CMsg().ID(2500), 2501); // the match lobby
         Advance(kSeatAfter);
         EXPECT_TRUE(Got(3003));
+        if (secondPlace < 16) {
+            second = CreateNetvio();
+            second->m_receivers.Append(MakeMemberDelegate(&secondGot, &Inbox::OnNetMessage));
+            EXPECT_TRUE(second->Connect("127.0.0.1", server.Port()));
+            EXPECT_TRUE(SecondUntil([&] { return second->IsConnected(); }));
+            EXPECT_TRUE(test::LogInLoopback(*second, "dancer2"));
+            SecondSend(CMsg().ID(2500));
+            EXPECT_TRUE(SecondUntil([&] { return !secondGot.byId[2501].empty(); }));
+            Advance(kSeatAfter);
+            EXPECT_TRUE(SecondUntil([&] { return !secondGot.byId[3003].empty(); }));
+        }
         Ask(CMsg().ID(2500), 2501); // the room's countdown
         Advance(kCountdown);
         EXPECT_TRUE(Got(4041));
     }
     ~MatchClient() {
+        if (second != nullptr) {
+            second->m_receivers.Remove(MakeMemberDelegate(&secondGot, &Inbox::OnNetMessage));
+            delete second;
+        }
         net->m_receivers.Remove(MakeMemberDelegate(&got, &Inbox::OnNetMessage));
         server.Stop();
     }
@@ -100,6 +118,13 @@ public:
             return done();
         });
     }
+    bool SecondUntil(const std::function<bool()>& done) {
+        return test::WaitFor([&] {
+            second->Poll();
+            return done();
+        });
+    }
+    void SecondSend(CMsg msg) { EXPECT_TRUE(second->SendMsg(msg, 0, 0)); }
     std::size_t Count(uint16_t id) { return got.byId[id].size(); }
     bool Got(uint16_t id, std::size_t count = 1) {
         return Until([&] { return Count(id) >= count; });
@@ -140,6 +165,8 @@ public:
     INetHandler* net = nullptr;
     std::unique_ptr<CKernel> kernel;
     Inbox got;
+    INetHandler* second = nullptr;
+    Inbox secondGot;
 };
 
 TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
@@ -290,6 +317,29 @@ TEST(WorldMatchPlay, AnEliminatedPlayerAsksNoMoreRoundsAndGetsItsResults) {
     int32_t result = -1;
     left >> result;
     EXPECT_EQ(result, 0);
+}
+
+TEST(WorldMatchPlay, TheLastClientInPlayToEndARoundStartsTheNext) {
+    MatchClient client(kNormal, 6, 5); // a spectator, and a player in the free place
+    CMsg go = client.Ask(CMsg().ID(4027), 4028);
+    client.SecondSend(CMsg().ID(4027));
+    ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[4028].empty(); }));
+    EXPECT_EQ(client.secondGot.byId[4028][0].Body(), go.Body()) << "one start for the room";
+    client.Send(CMsg().ID(4021));
+    client.Settle();
+    EXPECT_EQ(client.Count(4022), 0u) << "the player still plays";
+    client.SecondSend(CMsg().ID(4021));
+    ASSERT_TRUE(client.Got(4022));
+    ASSERT_TRUE(client.SecondUntil([&] { return client.secondGot.byId[4022].size() == 1; }));
+    // The player dies: the spectator alone ends the next round; the player has its results.
+    client.SecondSend(Report(3, 0, kMatchDeadHp));
+    client.SecondSend(CMsg().ID(4016));
+    ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[2507].empty(); }));
+    EXPECT_EQ(client.secondGot.byId[4018].size(), 1u);
+    client.Send(CMsg().ID(4016));
+    client.Send(CMsg().ID(4021));
+    ASSERT_TRUE(client.Got(4022, 2));
+    EXPECT_EQ(client.Count(4018), 0u) << "the spectator is still in the match";
 }
 
 TEST(WorldMatchPlay, RelaysGoToTheRoomUnderTheSendersPlace) {
