@@ -139,17 +139,17 @@ struct CLoopbackWorld::MatchPlay {
 
 namespace {
 
-bool Exact(const CMsg& request, std::size_t bytes) {
+bool MatchExact(const CMsg& request, std::size_t bytes) {
     return request.Body().size() == bytes;
 }
 
 // The packed grade log after a count: (count + 3) / 4 bytes, to the body's end.
-bool GradeLogFits(const CMsg& request, uint32_t count) {
+bool MatchGradeLogFits(const CMsg& request, uint32_t count) {
     const std::size_t rest = request.Body().size() - std::min(request.Body().size(), request.ReadPos());
     return (static_cast<uint64_t>(count) + 3) / 4 == rest;
 }
 
-bool ItemId(uint8_t item) {
+bool MatchItemId(uint8_t item) {
     return item >= 1 && item <= 15;
 }
 
@@ -240,7 +240,7 @@ void CLoopbackWorld::AttachMatchPlay() {
     matchOr(2503, [this](ConnId conn, CMsg& request) {
         uint8_t round = 0;
         request >> round;
-        if (!Exact(request, 1) || round >= kMatchRounds) {
+        if (!MatchExact(request, 1) || round >= kMatchRounds) {
             return Replies{};
         }
         const LiveRoom& room = m_rooms[static_cast<std::size_t>(Get(conn).room)];
@@ -261,7 +261,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         return Replies{MatchRoundData(r, items)};
     });
     matchOr(2511, [](ConnId, CMsg& request) {
-        if (!Exact(request, 0)) {
+        if (!MatchExact(request, 0)) {
             return Replies{};
         }
         MatchStartEntry entries[6];
@@ -271,7 +271,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         return Replies{MatchStart(entries)};
     });
     matchOr(4027, [this](ConnId conn, CMsg& request) {
-        if (!Exact(request, 0)) {
+        if (!MatchExact(request, 0)) {
             return Replies{};
         }
         Session& s = Get(conn);
@@ -309,9 +309,9 @@ void CLoopbackWorld::AttachMatchPlay() {
         bool whole = !request.IsShort();
         if (m->ShowTime() && hp != kMatchDeadHp) {
             request >> logCount; // the ShowTime form: the gauge, then the grade log
-            whole = whole && !request.IsShort() && GradeLogFits(request, logCount);
+            whole = whole && !request.IsShort() && MatchGradeLogFits(request, logCount);
         } else {
-            whole = whole && Exact(request, 32);
+            whole = whole && MatchExact(request, 32);
         }
         float rate = 0;
         std::memcpy(&rate, &rateBits, 4);
@@ -338,7 +338,7 @@ void CLoopbackWorld::AttachMatchPlay() {
     });
     matchOr(4021, [this](ConnId conn, CMsg& request) {
         MatchPlay* m = MatchOf(conn);
-        if (m == nullptr || !Exact(request, 0) || m->out.count(conn) != 0) {
+        if (m == nullptr || !MatchExact(request, 0) || m->out.count(conn) != 0) {
             return Replies{};
         }
         m->asked.insert(conn);
@@ -409,7 +409,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         [](const MatchPlay&, uint8_t, CMsg& r) {
             uint16_t level = 0;
             r >> level;
-            return Exact(r, 2) && level <= 4;
+            return MatchExact(r, 2) && level <= 4;
         },
         [](uint8_t place, CMsg& r) {
             uint16_t level = 0;
@@ -421,7 +421,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         [](const MatchPlay&, uint8_t, CMsg& r) {
             uint16_t code = 0;
             r >> code;
-            return Exact(r, 2) && code <= 8;
+            return MatchExact(r, 2) && code <= 8;
         },
         [](uint8_t place, CMsg& r) {
             uint16_t code = 0;
@@ -435,7 +435,7 @@ void CLoopbackWorld::AttachMatchPlay() {
             int32_t count = 0;
             r >> first >> steps >> level >> count;
             return m.ShowTime() && !r.IsShort() && level <= 2 && count >= 0 &&
-                   GradeLogFits(r, static_cast<uint32_t>(count));
+                   MatchGradeLogFits(r, static_cast<uint32_t>(count));
         },
         [](uint8_t place, CMsg& r) {
             uint8_t first = 0, steps = 0, level = 0;
@@ -449,7 +449,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         [](const MatchPlay& m, uint8_t place, CMsg& r) {
             uint8_t own = 0, target = 0, item = 0, reflected = 0;
             r >> own >> target >> item >> reflected;
-            return m.ItemBattle() && Exact(r, 4) && target < 6 && ItemId(item) && reflected <= 1 &&
+            return m.ItemBattle() && MatchExact(r, 4) && target < 6 && MatchItemId(item) && reflected <= 1 &&
                    own == place;
         },
         [](uint8_t, CMsg& r) {
@@ -462,7 +462,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         [](const MatchPlay& m, uint8_t place, CMsg& r) {
             uint8_t own = 0, item = 0, percent = 0;
             r >> own >> item >> percent;
-            return m.ItemBattle() && Exact(r, 3) && ItemId(item) && percent <= 100 && own == place;
+            return m.ItemBattle() && MatchExact(r, 3) && MatchItemId(item) && percent <= 100 && own == place;
         },
         [](uint8_t, CMsg& r) {
             uint8_t own = 0, item = 0;
@@ -474,7 +474,7 @@ void CLoopbackWorld::AttachMatchPlay() {
         [](const MatchPlay& m, uint8_t place, CMsg& r) {
             uint8_t attacker = 0, own = 0, item = 0, reflected = 0;
             r >> attacker >> own >> item >> reflected;
-            return m.ItemBattle() && Exact(r, 4) && attacker < 6 && ItemId(item) && reflected <= 1 &&
+            return m.ItemBattle() && MatchExact(r, 4) && attacker < 6 && MatchItemId(item) && reflected <= 1 &&
                    own == place;
         },
         [](uint8_t, CMsg& r) {
