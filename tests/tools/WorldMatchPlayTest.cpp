@@ -342,6 +342,20 @@ TEST(WorldMatchPlay, TheLastClientInPlayToEndARoundStartsTheNext) {
     EXPECT_EQ(client.Count(4018), 0u) << "the spectator is still in the match";
 }
 
+TEST(WorldMatchPlay, AClientWhoseConnectionEndedHoldsNoRound) {
+    MatchClient client(kNormal, 6, 5);
+    client.Ask(CMsg().ID(4027), 4028);
+    client.SecondSend(CMsg().ID(4027));
+    ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[4028].empty(); }));
+    client.Send(CMsg().ID(4021));
+    client.Settle();
+    EXPECT_EQ(client.Count(4022), 0u);
+    client.second->Close();
+    ASSERT_TRUE(client.Until([&] { return client.server.Clients().size() == 1; }));
+    client.Advance(1);
+    EXPECT_TRUE(client.Got(4022));
+}
+
 TEST(WorldMatchPlay, RelaysGoToTheRoomUnderTheSendersPlace) {
     struct Case {
         uint8_t kind;

@@ -189,8 +189,17 @@ void CLoopbackWorld::NextMatchRound(int room, MatchPlay& m) {
 
 void CLoopbackWorld::TickMatchPlay(uint64_t now) {
     using namespace world;
+    const std::vector<ConnId> connected = m_server->Clients();
     for (auto& [room, match] : m_matchPlays) {
         MatchPlay& m = *match;
+        // A client whose connection ended is out: the round no longer waits for it.
+        for (ConnId c : m.clients) {
+            if (m.out.count(c) == 0 &&
+                std::find(connected.begin(), connected.end(), c) == connected.end()) {
+                m.out.insert(c);
+                NextMatchRound(room, m);
+            }
+        }
         const uint64_t songAt = m.start + MatchSongLead(m.mode);
         if (m.finished || now < songAt) {
             continue;

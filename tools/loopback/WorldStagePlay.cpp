@@ -262,8 +262,18 @@ void CLoopbackWorld::FinishStageRun(int room, StagePlay& r) {
 
 void CLoopbackWorld::TickStagePlay(uint64_t now) {
     using namespace world;
+    const std::vector<ConnId> connected = m_server->Clients();
     for (auto& [room, run] : m_stagePlays) {
         StagePlay& r = *run;
+        // A client whose connection ended is out: the stage no longer waits for it.
+        for (ConnId c : r.clients) {
+            if (r.phase != StagePlay::Over && r.out.count(c) == 0 &&
+                std::find(connected.begin(), connected.end(), c) == connected.end()) {
+                r.out.insert(c);
+                EndStage(room, r);
+                GatherStageChoices(room, r);
+            }
+        }
         if (r.phase != StagePlay::Playing || now < r.start) {
             continue;
         }
