@@ -24,24 +24,24 @@ namespace {
 
 using namespace world;
 
-constexpr uint8_t kNormal = 0, kShowTime = 1, kItems = 2; // match room kinds
-constexpr uint32_t kSeatAfter = 1000, kCountdown = 2000;
+constexpr uint8_t kNormalRoom = 0, kShowTimeRoom = 1, kItemRoom = 2; // match room kinds
+constexpr uint32_t kMatchSeatAfter = 1000, kMatchCountdown = 2000;
 
-struct Inbox {
+struct MatchInbox {
     std::map<uint16_t, std::vector<CMsg>> byId;
     void OnNetMessage(CMsg& msg) { byId[msg.GetID()].push_back(msg); }
 };
 
-uint32_t FloatWord(float v) {
+uint32_t MatchFloatWord(float v) {
     uint32_t bits = 0;
     std::memcpy(&bits, &v, 4);
     return bits;
 }
 
 // A step report; the ShowTime form carries an empty grade log.
-CMsg Report(uint32_t step, uint32_t perfect, int32_t hp, bool showTime = false) {
+CMsg MatchReport(uint32_t step, uint32_t perfect, int32_t hp, bool showTime = false) {
     CMsg m;
-    m.ID(4014) << step << FloatWord(2.0f) << perfect << uint32_t{1} << uint32_t{0} << uint32_t{0}
+    m.ID(4014) << step << MatchFloatWord(2.0f) << perfect << uint32_t{1} << uint32_t{0} << uint32_t{0}
                << perfect << hp;
     if (showTime) {
         m << uint32_t{0};
@@ -49,7 +49,7 @@ CMsg Report(uint32_t step, uint32_t perfect, int32_t hp, bool showTime = false) 
     return m;
 }
 
-CMsg Bytes(uint16_t id, std::vector<uint8_t> body) {
+CMsg MatchBytes(uint16_t id, std::vector<uint8_t> body) {
     CMsg m;
     m.ID(id);
     if (!body.empty()) {
@@ -69,8 +69,8 @@ public:
         w.entry.accounts.push_back({.name = "dancer2", .password = "step1234", .playerName = "Nia"});
         w.match.seats.push_back({"dancer1", kind, place});
         w.match.seats.push_back({"dancer2", kind, secondPlace});
-        w.match.seatAfter = kSeatAfter;
-        w.match.endIn = kCountdown;
+        w.match.seatAfter = kMatchSeatAfter;
+        w.match.endIn = kMatchCountdown;
         header.assign(84, 0);
         for (std::size_t i = 0; i < header.size(); ++i) {
             header[i] = static_cast<uint8_t>(i + 1);
@@ -84,31 +84,31 @@ public:
         EXPECT_TRUE(net->Connect("127.0.0.1", server.Port()));
         EXPECT_TRUE(Until([&] { return net->IsConnected() && !server.Clients().empty(); }));
         EXPECT_TRUE(test::LogInLoopback(*net));
-        net->m_receivers.Append(MakeMemberDelegate(&got, &Inbox::OnNetMessage));
+        net->m_receivers.Append(MakeMemberDelegate(&got, &MatchInbox::OnNetMessage));
         Ask(CMsg().ID(2500), 2501); // the match lobby
-        Advance(kSeatAfter);
+        Advance(kMatchSeatAfter);
         EXPECT_TRUE(Got(3003));
         if (secondPlace < 16) {
             second = CreateNetvio();
-            second->m_receivers.Append(MakeMemberDelegate(&secondGot, &Inbox::OnNetMessage));
+            second->m_receivers.Append(MakeMemberDelegate(&secondGot, &MatchInbox::OnNetMessage));
             EXPECT_TRUE(second->Connect("127.0.0.1", server.Port()));
             EXPECT_TRUE(SecondUntil([&] { return second->IsConnected(); }));
             EXPECT_TRUE(test::LogInLoopback(*second, "dancer2"));
             SecondSend(CMsg().ID(2500));
             EXPECT_TRUE(SecondUntil([&] { return !secondGot.byId[2501].empty(); }));
-            Advance(kSeatAfter);
+            Advance(kMatchSeatAfter);
             EXPECT_TRUE(SecondUntil([&] { return !secondGot.byId[3003].empty(); }));
         }
         Ask(CMsg().ID(2500), 2501); // the room's countdown
-        Advance(kCountdown);
+        Advance(kMatchCountdown);
         EXPECT_TRUE(Got(4041));
     }
     ~MatchClient() {
         if (second != nullptr) {
-            second->m_receivers.Remove(MakeMemberDelegate(&secondGot, &Inbox::OnNetMessage));
+            second->m_receivers.Remove(MakeMemberDelegate(&secondGot, &MatchInbox::OnNetMessage));
             delete second;
         }
-        net->m_receivers.Remove(MakeMemberDelegate(&got, &Inbox::OnNetMessage));
+        net->m_receivers.Remove(MakeMemberDelegate(&got, &MatchInbox::OnNetMessage));
         server.Stop();
     }
 
@@ -164,9 +164,9 @@ public:
     std::unique_ptr<CLoopbackWorld> served;
     INetHandler* net = nullptr;
     std::unique_ptr<CKernel> kernel;
-    Inbox got;
+    MatchInbox got;
     INetHandler* second = nullptr;
-    Inbox secondGot;
+    MatchInbox secondGot;
 };
 
 TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
@@ -177,10 +177,10 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
         std::size_t rowBytes;   // a 4018 row
     };
     const Case cases[] = {
-        {kNormal, 6, 0, 33, 49}, // the sample's spectator
-        {kNormal, 2, 0, 33, 49},
-        {kShowTime, 0, 6200, 37, 58},
-        {kItems, 5, 5000, 33, 51},
+        {kNormalRoom, 6, 0, 33, 49}, // the sample's spectator
+        {kNormalRoom, 2, 0, 33, 49},
+        {kShowTimeRoom, 0, 6200, 37, 58},
+        {kItemRoom, 5, 5000, 33, 51},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " place " << int{c.place});
@@ -200,7 +200,7 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
             data.ReadData(b.data(), 84);
             EXPECT_EQ(a, client.header);
             EXPECT_EQ(b, client.header);
-            if (c.kind == kItems) {
+            if (c.kind == kItemRoom) {
                 uint8_t width = 0, height = 0;
                 data >> width >> height;
                 EXPECT_EQ(width, 4);
@@ -255,12 +255,12 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
             EXPECT_EQ(died, r == kMatchDeathRound);
             EXPECT_EQ(steps.size(), r < kMatchDeathRound ? 5u : r == kMatchDeathRound ? 5u : 4u);
             if (player) {
-                CMsg mine = client.Ask(Report(0, 9, 1000, c.kind == kShowTime), 4015);
+                CMsg mine = client.Ask(MatchReport(0, 9, 1000, c.kind == kShowTimeRoom), 4015);
                 uint8_t place = 255;
                 uint32_t step = 9, rate = 0, score = 0;
                 mine >> place >> step >> rate >> score;
                 EXPECT_EQ(place, c.place);
-                EXPECT_EQ(rate, FloatWord(2.0f));
+                EXPECT_EQ(rate, MatchFloatWord(2.0f));
                 EXPECT_EQ(score, (r + 1u) * ScoreOf(9, 1, 0));
             }
             if (r + 1 < kMatchRounds) {
@@ -294,19 +294,19 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
 }
 
 TEST(WorldMatchPlay, AnEliminatedPlayerAsksNoMoreRoundsAndGetsItsResults) {
-    MatchClient client(kNormal, 1);
+    MatchClient client(kNormalRoom, 1);
     client.Ask(CMsg().ID(4027), 4028);
     client.Send(CMsg().ID(4016));
     client.Settle();
     EXPECT_EQ(client.Count(4018), 0u) << "the match is still on";
-    CMsg dead = client.Ask(Report(12, 0, kMatchDeadHp), 4015);
+    CMsg dead = client.Ask(MatchReport(12, 0, kMatchDeadHp), 4015);
     uint8_t place = 0;
     uint32_t step = 0, rate = 0, score = 0;
     int32_t hp = 0;
     dead >> place >> step >> rate >> score >> hp;
     EXPECT_EQ(hp, kMatchDeadHp);
     const std::size_t scores = client.Count(4015);
-    client.Send(Report(13, 5, 900));
+    client.Send(MatchReport(13, 5, 900));
     client.Send(CMsg().ID(4021));
     client.Settle();
     EXPECT_EQ(client.Count(4015), scores);
@@ -320,7 +320,7 @@ TEST(WorldMatchPlay, AnEliminatedPlayerAsksNoMoreRoundsAndGetsItsResults) {
 }
 
 TEST(WorldMatchPlay, TheLastClientInPlayToEndARoundStartsTheNext) {
-    MatchClient client(kNormal, 6, 5); // a spectator, and a player in the free place
+    MatchClient client(kNormalRoom, 6, 5); // a spectator, and a player in the free place
     CMsg go = client.Ask(CMsg().ID(4027), 4028);
     client.SecondSend(CMsg().ID(4027));
     ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[4028].empty(); }));
@@ -332,7 +332,7 @@ TEST(WorldMatchPlay, TheLastClientInPlayToEndARoundStartsTheNext) {
     ASSERT_TRUE(client.Got(4022));
     ASSERT_TRUE(client.SecondUntil([&] { return client.secondGot.byId[4022].size() == 1; }));
     // The player dies: the spectator alone ends the next round; the player has its results.
-    client.SecondSend(Report(3, 0, kMatchDeadHp));
+    client.SecondSend(MatchReport(3, 0, kMatchDeadHp));
     client.SecondSend(CMsg().ID(4016));
     ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[2507].empty(); }));
     EXPECT_EQ(client.secondGot.byId[4018].size(), 1u);
@@ -343,7 +343,7 @@ TEST(WorldMatchPlay, TheLastClientInPlayToEndARoundStartsTheNext) {
 }
 
 TEST(WorldMatchPlay, AClientWhoseConnectionEndedHoldsNoRound) {
-    MatchClient client(kNormal, 6, 5);
+    MatchClient client(kNormalRoom, 6, 5);
     client.Ask(CMsg().ID(4027), 4028);
     client.SecondSend(CMsg().ID(4027));
     ASSERT_TRUE(client.SecondUntil([&] { return !client.secondGot.byId[4028].empty(); }));
@@ -365,25 +365,25 @@ TEST(WorldMatchPlay, RelaysGoToTheRoomUnderTheSendersPlace) {
     };
     constexpr uint8_t me = 3;
     const Case cases[] = {
-        {kNormal, CMsg().ID(4035) << uint16_t{4}, 4036, {me, 4, 0}},
-        {kNormal, CMsg().ID(4035) << uint16_t{5}, 0, {}},
-        {kNormal, CMsg().ID(4044) << uint16_t{8}, 4045, {me, 8, 0}},
-        {kNormal, CMsg().ID(4044) << uint16_t{9}, 0, {}},
-        {kNormal, Bytes(4044, {8}), 0, {}},
-        {kShowTime, Bytes(4046, {3, 4, 2, 5, 0, 0, 0, 0xFF, 0x03}), 4047, {0, 0, 0, 0, me, 3, 4, 2}},
-        {kShowTime, Bytes(4046, {3, 4, 3, 0, 0, 0, 0}), 0, {}},                     // level 3
-        {kShowTime, Bytes(4046, {3, 4, 2, 0xFF, 0xFF, 0xFF, 0x7F, 1}), 0, {}},      // a huge log
-        {kNormal, Bytes(4046, {3, 4, 2, 0, 0, 0, 0}), 0, {}},                       // no ShowTime
-        {kItems, Bytes(4048, {me, 1, 7, 0}), 4049, {me, 1, 7, 0}},
-        {kItems, Bytes(4048, {1, 2, 7, 0}), 0, {}},                                  // not its place
-        {kItems, Bytes(4048, {me, 6, 7, 0}), 0, {}},
-        {kItems, Bytes(4048, {me, 1, 16, 0}), 0, {}},
-        {kNormal, Bytes(4048, {me, 1, 7, 0}), 0, {}},
-        {kItems, Bytes(4050, {me, 12, 100}), 4051, {me, 12}},
-        {kItems, Bytes(4050, {me, 12, 101}), 0, {}},
-        {kItems, Bytes(4052, {1, me, 7, 1}), 4053, {1, me, 7, 1}},
-        {kItems, Bytes(4052, {1, 2, 7, 1}), 0, {}},
-        {kItems, Bytes(4052, {1, me, 0, 1}), 0, {}},
+        {kNormalRoom, CMsg().ID(4035) << uint16_t{4}, 4036, {me, 4, 0}},
+        {kNormalRoom, CMsg().ID(4035) << uint16_t{5}, 0, {}},
+        {kNormalRoom, CMsg().ID(4044) << uint16_t{8}, 4045, {me, 8, 0}},
+        {kNormalRoom, CMsg().ID(4044) << uint16_t{9}, 0, {}},
+        {kNormalRoom, MatchBytes(4044, {8}), 0, {}},
+        {kShowTimeRoom, MatchBytes(4046, {3, 4, 2, 5, 0, 0, 0, 0xFF, 0x03}), 4047, {0, 0, 0, 0, me, 3, 4, 2}},
+        {kShowTimeRoom, MatchBytes(4046, {3, 4, 3, 0, 0, 0, 0}), 0, {}},                     // level 3
+        {kShowTimeRoom, MatchBytes(4046, {3, 4, 2, 0xFF, 0xFF, 0xFF, 0x7F, 1}), 0, {}},      // a huge log
+        {kNormalRoom, MatchBytes(4046, {3, 4, 2, 0, 0, 0, 0}), 0, {}},                       // no ShowTime
+        {kItemRoom, MatchBytes(4048, {me, 1, 7, 0}), 4049, {me, 1, 7, 0}},
+        {kItemRoom, MatchBytes(4048, {1, 2, 7, 0}), 0, {}},                                  // not its place
+        {kItemRoom, MatchBytes(4048, {me, 6, 7, 0}), 0, {}},
+        {kItemRoom, MatchBytes(4048, {me, 1, 16, 0}), 0, {}},
+        {kNormalRoom, MatchBytes(4048, {me, 1, 7, 0}), 0, {}},
+        {kItemRoom, MatchBytes(4050, {me, 12, 100}), 4051, {me, 12}},
+        {kItemRoom, MatchBytes(4050, {me, 12, 101}), 0, {}},
+        {kItemRoom, MatchBytes(4052, {1, me, 7, 1}), 4053, {1, me, 7, 1}},
+        {kItemRoom, MatchBytes(4052, {1, 2, 7, 1}), 0, {}},
+        {kItemRoom, MatchBytes(4052, {1, me, 0, 1}), 0, {}},
     };
     std::map<uint8_t, std::unique_ptr<MatchClient>> rooms;
     for (const Case& c : cases) {
@@ -406,14 +406,14 @@ TEST(WorldMatchPlay, RelaysGoToTheRoomUnderTheSendersPlace) {
 
 // A hostile client's requests in a match room: each is dropped and the world goes on.
 TEST(WorldMatchPlay, MalformedRequestsAreDropped) {
-    MatchClient client(kShowTime, 2);
+    MatchClient client(kShowTimeRoom, 2);
     const CMsg before[] = {
-        Bytes(2503, {}), Bytes(2503, {5}), Bytes(2503, {0, 0}), Bytes(2511, {1}), Bytes(4027, {0}),
+        MatchBytes(2503, {}), MatchBytes(2503, {5}), MatchBytes(2503, {0, 0}), MatchBytes(2511, {1}), MatchBytes(4027, {0}),
     };
     for (const CMsg& m : before) {
         client.Send(m);
     }
-    client.Send(Report(0, 1, 1000)); // before the match started
+    client.Send(MatchReport(0, 1, 1000)); // before the match started
     client.Send(CMsg().ID(4021));
     client.Settle();
     for (uint16_t id : {2504, 2506, 4028, 4015, 4022}) {
@@ -422,25 +422,25 @@ TEST(WorldMatchPlay, MalformedRequestsAreDropped) {
     client.Ask(CMsg().ID(4027), 4028);
     std::vector<CMsg> hostile;
     CMsg whole;
-    whole.ID(4014) << uint32_t{0} << FloatWord(1.0f) << uint32_t{1} << uint32_t{0} << uint32_t{0}
+    whole.ID(4014) << uint32_t{0} << MatchFloatWord(1.0f) << uint32_t{1} << uint32_t{0} << uint32_t{0}
                    << uint32_t{0} << uint32_t{1} << int32_t{300} << uint32_t{5} << uint8_t{0xAA}
                    << uint8_t{0x02};
     for (std::size_t cut = 0; cut < whole.Body().size(); ++cut) {
-        hostile.push_back(Bytes(4014, {whole.Body().begin(), whole.Body().begin() + static_cast<long>(cut)}));
+        hostile.push_back(MatchBytes(4014, {whole.Body().begin(), whole.Body().begin() + static_cast<long>(cut)}));
     }
     std::vector<uint8_t> longer = whole.Body();
     longer.push_back(0);
-    hostile.push_back(Bytes(4014, longer));
+    hostile.push_back(MatchBytes(4014, longer));
     for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f}) {
         std::vector<uint8_t> body = whole.Body();
-        const uint32_t bits = FloatWord(rate);
+        const uint32_t bits = MatchFloatWord(rate);
         std::memcpy(body.data() + 4, &bits, 4);
-        hostile.push_back(Bytes(4014, body));
+        hostile.push_back(MatchBytes(4014, body));
     }
     std::vector<uint8_t> huge = whole.Body();
     huge[32] = huge[33] = huge[34] = huge[35] = 0xFF; // the grade log's count
-    hostile.push_back(Bytes(4014, huge));
-    hostile.push_back(Bytes(4021, {1}));
+    hostile.push_back(MatchBytes(4014, huge));
+    hostile.push_back(MatchBytes(4021, {1}));
     for (const CMsg& m : hostile) {
         client.Send(m);
     }

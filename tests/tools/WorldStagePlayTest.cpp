@@ -178,7 +178,7 @@ public:
     StageInbox got;
 };
 
-uint64_t Go(StageClient& client) {
+uint64_t StageGo(StageClient& client) {
     for (uint8_t s = 0; s < kMatchRounds; ++s) {
         CMsg data = client.Ask(CMsg().ID(2503) << s, 2504);
         EXPECT_EQ(data.Body().size(), 4u + 4 + 1 + 84 + 84) << "no grid";
@@ -203,7 +203,7 @@ uint64_t Go(StageClient& client) {
 
 TEST(WorldStagePlay, APlayerGoesOnToTheEndWhileTheScriptedStopOrDie) {
     StageClient client({2, 4}); // the client in place 1
-    uint64_t start = Go(client);
+    uint64_t start = StageGo(client);
     // Stage 1 both scripted report; the first stops after it; the second dies in stage 2.
     const std::size_t scripted[kMatchRounds] = {10, 4, 0, 0, 0};
     const std::map<uint8_t, uint8_t> verdicts[kMatchRounds] = {
@@ -258,7 +258,7 @@ TEST(WorldStagePlay, APlayerGoesOnToTheEndWhileTheScriptedStopOrDie) {
 
 TEST(WorldStagePlay, AClientStoppingEndsTheRunWhenNoClientIsLeft) {
     StageClient client({2, 4});
-    const uint64_t start = Go(client);
+    const uint64_t start = StageGo(client);
     client.PlayStage(start, 10, true);
     client.Send(CMsg().ID(4021));
     ASSERT_TRUE(client.Got(4022, 1));
@@ -275,7 +275,7 @@ TEST(WorldStagePlay, AClientStoppingEndsTheRunWhenNoClientIsLeft) {
 
 TEST(WorldStagePlay, ASpectatorsStagesEndWithItsOwnAndItLeaves) {
     StageClient client({1, 2, 3, 4, 5}); // the client a spectator in place 6
-    uint64_t start = Go(client);
+    uint64_t start = StageGo(client);
     const std::size_t scripted[2] = {25, 3 * 5 + 4};
     for (uint8_t s = 0; s < 2; ++s) {
         client.PlayStage(start, scripted[s], false);
@@ -303,7 +303,7 @@ TEST(WorldStagePlay, MalformedRequestsAreDropped) {
     for (uint16_t id : {2504, 2512, 2506, 4028, 4015, 4057}) {
         EXPECT_EQ(client.Count(id), 0u) << id;
     }
-    const uint64_t start = Go(client);
+    const uint64_t start = StageGo(client);
     client.Advance(start - client.now);
     CMsg whole = StageReport(0, 1, 1000);
     std::vector<CMsg> hostile;
