@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "2DControl/Delegate.h"
@@ -450,6 +451,30 @@ TEST(WorldMatchPlay, MalformedRequestsAreDropped) {
     // The whole report still counts.
     CMsg score = client.Ask(whole, 4015);
     EXPECT_EQ(score.Body().size(), 37u);
+}
+
+// Seeded random bodies for every request the match answers, in each kind of room and
+// before and after the start: the world keeps answering.
+TEST(WorldMatchPlay, RandomBodiesNeverStopTheWorld) {
+    std::mt19937 random(34);
+    const uint16_t ids[] = {2503, 2511, 4027, 4014, 4021, 4016, 4035, 4044, 4046, 4048, 4050, 4052};
+    for (uint8_t kind : {kNormalRoom, kShowTimeRoom, kItemRoom}) {
+        MatchClient client(kind, 2);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (uint16_t id : ids) {
+                for (std::size_t size = 0; size <= 40; size += 5) {
+                    std::vector<uint8_t> body(size);
+                    for (uint8_t& b : body) {
+                        b = static_cast<uint8_t>(random());
+                    }
+                    client.Send(MatchBytes(id, body));
+                }
+            }
+            client.Settle();
+            client.Ask(CMsg().ID(4027), 4028);
+            client.Advance(kMatchStepMs * 4);
+        }
+    }
 }
 
 TEST(WorldMatchPlayBuilders, EveryBreakStaysReadableAsAFault) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "2DControl/Delegate.h"
@@ -335,6 +336,30 @@ TEST(WorldStagePlay, MalformedRequestsAreDropped) {
     client.Settle();
     EXPECT_EQ(client.Count(4057), 0u);
     EXPECT_EQ(client.Ask(CMsg().ID(4044) << uint16_t{8}, 4045).Body().size(), 3u);
+}
+
+// Seeded random bodies for every request the run answers, while playing and choosing:
+// the world keeps answering.
+TEST(WorldStagePlay, RandomBodiesNeverStopTheWorld) {
+    std::mt19937 random(35);
+    const uint16_t ids[] = {2503, 2511, 4027, 4014, 4021, 4016, 4056, 4035, 4044};
+    StageClient client({2, 4});
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint16_t id : ids) {
+            for (std::size_t size = 0; size <= 40; size += 4) {
+                std::vector<uint8_t> body(size);
+                for (uint8_t& b : body) {
+                    b = static_cast<uint8_t>(random());
+                }
+                client.Send(StageBytes(id, body));
+            }
+        }
+        client.Settle();
+        client.Ask(CMsg().ID(4027), 4028);
+        client.Advance(kMatchStepMs * 4);
+        client.Send(CMsg().ID(4021));
+    }
+    client.Settle();
 }
 
 TEST(WorldStagePlayBuilders, EveryBreakStaysReadableAsAFault) {
