@@ -634,6 +634,9 @@ void CStateGameplay::ShowGameOver() {
 void CStateGameplay::StartReplayView() {
     replayViewStarted = 1;
     replayStep = 1;
+    if (gameMode == 2) {
+        ResetHeartsForReplay(); // before the live dancers go
+    }
     for (int i = 0; i < kPlayers; ++i) {
         if (m_ui->tags[i] != nullptr) {
             m_ui->tags[i]->SetVisible(false);
@@ -679,11 +682,12 @@ void CStateGameplay::StartReplayView() {
         if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
-        if (danceSet != nullptr && danceSet->GetGroupCount() > 0) {
+        if (gameMode != 1 && danceSet != nullptr && danceSet->GetGroupCount() > 0) {
             d->SetRoutine(danceSet->GetGroup(0), danceSet->GetGroupLength(0));
             d->NextStep();
         }
     }
+    StartModeReplayView();
 }
 
 CDancer* CStateGameplay::ReplayViewDancer(int entry) const {
@@ -705,37 +709,41 @@ void CStateGameplay::PlayReplayStep() {
     }
     if (replayStep == 3) {
         replayRecordIndex = 0;
-        replayStepState = 0;
+        // A team room's steps wait for each round's start (event 4).
+        replayStepState = gameMode == 1 ? 3 : 0;
         replay->ResetPlayback(false);
         replayStep = 2;
     }
     ILocalTime* clock = FrameClock();
     const uint8_t stepCount = replay->Header()[296];
-    if (replayStep == 2 && danceSet != nullptr) {
+    CPasFile* routine = ReplayViewRoutine();
+    const int32_t recordRound = gameMode == 1 ? replayViewRound : 0;
+    if (replayStep == 2 && routine != nullptr) {
         const auto startAll = [&](bool checkGroup) {
             for (uint32_t k = 0; k < replay->GetPlayerCount(); ++k) {
                 const int32_t place = replay->GetPlaceOrder(static_cast<int>(k));
-                if (place < 0 || place >= kPlayers || placeDancers[place] == nullptr) {
+                if (place < 0 || place >= kPlayers || placeDancers[place] == nullptr ||
+                    !StepsInReplayView(place)) {
                     continue;
                 }
                 const int32_t state = replay->GetPlaceState(place);
                 if (state == CReplay::LEFT || state == CReplay::OUT) {
                     continue;
                 }
-                const auto& list = replay->Records(place, 0);
+                const auto& list = replay->Records(place, recordRound);
                 if (replayRecordIndex >= list.size()) {
                     continue;
                 }
                 const ReplayPlayerRecord& r = list[replayRecordIndex];
-                if (checkGroup && static_cast<uint32_t>(r.step) >= danceSet->GetGroupCount()) {
+                if (checkGroup && static_cast<uint32_t>(r.step) >= routine->GetGroupCount()) {
                     continue;
                 }
-                placeDancers[place]->SetRoutine(danceSet->GetGroup(static_cast<uint32_t>(r.step)),
+                placeDancers[place]->SetRoutine(routine->GetGroup(static_cast<uint32_t>(r.step)),
                                                 r.length);
                 placeDancers[place]->NextStep();
                 placeDancers[place]->queuedSteps = 0;
                 replayStepMs =
-                    static_cast<float>(danceSet->GetGroupValue(static_cast<uint32_t>(r.step))) *
+                    static_cast<float>(routine->GetGroupValue(static_cast<uint32_t>(r.step))) *
                     static_cast<float>(measureMs);
                 replayStepState = std::max(replayStepState, 1);
             }
@@ -749,7 +757,7 @@ void CStateGameplay::PlayReplayStep() {
             startAll(true);
             ++replayRecordIndex;
             replayStepState = 2;
-            if (stepCount != 0 && replayRecordIndex == stepCount) {
+            if (gameMode != 1 && stepCount != 0 && replayRecordIndex == stepCount) {
                 replayStepState = 3;
             }
             replayStepClock = FrameTime();
@@ -773,6 +781,8 @@ void CStateGameplay::PlayReplayStep() {
         case 3:
             if (player) {
                 m_walks[e.place] = Walk{1, e.place, e.A(), e.B(), e.C(), FrameTime()};
+            } else {
+                ShowModeReplayEvent(e);
             }
             break;
         case 5:
@@ -799,9 +809,11 @@ void CStateGameplay::PlayReplayStep() {
             }
             break;
         default:
+            ShowModeReplayEvent(e);
             break;
         }
     }
+    StepHeartMoves();
     for (Walk& w : m_walks) {
         if (w.active == 0 || w.place < 0 || w.place >= kPlayers || clock == nullptr) {
             continue;

@@ -386,6 +386,14 @@ void CStateGameplay::UpdateTeamPK() {
     }
     UpdateTeamDancers();
     UpdateTeamResultAnim();
+    // 8. The replay view after the results.
+    if (replay != nullptr && replay->GetState() == CReplay::CLOCK) {
+        if (replayViewStarted == 0) {
+            StartReplayView();
+        }
+        PlayReplayStep();
+        StepReplayDancers();
+    }
     // 9. The other mode's panel.
     ShowControl(m_ui->normalGame, false);
     // 10. The fighters' life bars.

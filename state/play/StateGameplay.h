@@ -7,8 +7,7 @@
 // fills while the recorded song plays behind it; and goes back to the room.
 //
 // Modes 0 (normal, also ShowTime rooms) and 5 (item battle) play here; the team (1), couple
-// (2) and pet (6) modes in their own files. LIMITATIONS: the team and couple modes have no
-// replay view of their own after the results.
+// (2) and pet (6) modes in their own files.
 #pragma once
 
 #include <atomic>
@@ -41,6 +40,7 @@ class CNoteController;
 class CPasFile;
 class CPlayerInfo;
 class CReplay;
+struct ReplayEvent;
 class CStageScene;
 class CStatisticDlg;
 struct JudgeReport;
@@ -118,6 +118,25 @@ public:
     void RefreshLookers();
     void PlayReplayStep();
     void StepReplayDancers();
+    // The team and couple modes' part of the replay view (PlayReplayView.cpp).
+    CPasFile* ReplayViewRoutine() const;
+    bool StepsInReplayView(int32_t place) const;
+    void ResetHeartsForReplay();
+    void StartModeReplayView();
+    void ShowModeReplayEvent(const ReplayEvent& e);
+    void NextReplayViewRound();
+    void LightReplayHeart(uint8_t place);
+    void StepHeartMoves();
+    int32_t replayViewRound = 0;
+    int32_t replayViewRounds = 0;
+    CDancer* viewFighters[2] = {};
+    struct HeartMove {
+        uint32_t active = 0;
+        int32_t couple = -1;
+        float to[3] = {};
+        uint32_t start = 0;
+    };
+    HeartMove heartMoves[3];
 
     // Message handlers; each reads the whole message before it changes anything.
     void OnStartAck(CMsg& msg);

@@ -1,5 +1,6 @@
 // A playing state in the middle of a song (three dancers, the local one at place 0, a dance
-// set of six groups, the replay recording) against any server bytes, fed as fuzz-world
+// set of six groups, the replay recording; by the input's first byte a normal, an item-battle
+// or a ShowTime room) against any server bytes, fed as fuzz-world
 // feeds the models: the real frame reader cuts the input into frames and each message the
 // models keep goes on to the state. After every message each room place must point at a
 // record of the user list.
@@ -76,7 +77,7 @@ const std::vector<uint8_t>& DanceSetBytes() {
 }
 
 // A playing state in phase 5 of a song of three players.
-std::unique_ptr<CStateGameplay> PlayingState(Models& m) {
+std::unique_ptr<CStateGameplay> PlayingState(Models& m, uint8_t kind) {
     static CPlayerInfo players[3];
     for (int p = 0; p < 3; ++p) {
         std::snprintf(players[p].name, sizeof players[p].name, "P%d", p);
@@ -85,6 +86,10 @@ std::unique_ptr<CStateGameplay> PlayingState(Models& m) {
     m.room.ownPlace = 0;
     auto play = std::make_unique<CStateGameplay>();
     play->playPhase = 5;
+    play->gameMode = kind % 3 == 1 ? 5 : 0;
+    play->showTime = kind % 3 == 2 ? 1 : 0;
+    m.room.mode = static_cast<uint8_t>(play->gameMode);
+    m.room.showTime = play->showTime;
     play->playerCount = 3;
     play->playersAtStart = 3;
     for (uint8_t i = 0; i < 3; ++i) {
@@ -124,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto models = std::make_unique<Models>();
     // The shop rewrites its caches after a download: into a folder of the fuzzer's own.
     models->shop.SetCacheFolder(fuzz::ScratchFolder("fuzz-play"));
-    std::unique_ptr<CStateGameplay> play = PlayingState(*models);
+    std::unique_ptr<CStateGameplay> play = PlayingState(*models, size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&](CMsg& msg) { Deliver(*models, *play, msg); });
     play->Leave();
     return 0;

@@ -159,4 +159,48 @@ TEST(WorldPlayBuilders, EveryBreakStaysReadableAsAFault) {
     EXPECT_EQ(n, 0xFFFFFFFu);
 }
 
+// The start reply's tail by room mode: the item grid (rows padded to the longest) and the
+// pet-dance index.
+TEST(WorldPlayBuilders, TheStartReplyCarriesTheRoomModesTail) {
+    const std::vector<uint8_t> h(84, 1);
+    world::StartExtras extras;
+    extras.grid = {{0x4E, 0x03}, {0x05}};
+    extras.petDance = 1;
+    const std::vector<uint8_t> items = world::StartReply(0, h, h, 5, 0, extras).Body();
+    ASSERT_EQ(items.size(), 4u + 84 + 84 + 6);
+    EXPECT_EQ(std::vector<uint8_t>(items.end() - 6, items.end()),
+              (std::vector<uint8_t>{2, 2, 0x4E, 0x03, 0x05, 0}));
+    const std::vector<uint8_t> pets = world::StartReply(0, h, h, 6, 0, extras).Body();
+    ASSERT_EQ(pets.size(), 4u + 84 + 84 + 5);
+    EXPECT_EQ(std::vector<uint8_t>(pets.end() - 5, pets.end()),
+              (std::vector<uint8_t>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(world::StartReply(0, h, h, 4, 0, extras).Body().size(), 4u + 84 + 84);
+}
+
+TEST(WorldSource, GridRows) {
+    const struct {
+        const char* line;
+        bool ok;
+        std::vector<uint8_t> row;
+    } cases[] = {
+        {"grid cells=1:14,-,0:3", true, {0x4E, 0, 0x03}},
+        {"grid cells=3:1", false, {}},  // no slot 3
+        {"grid cells=0:0", false, {}},  // no item 0
+        {"grid cells=0:64", false, {}}, // six bits
+        {"grid cells=1:2x", false, {}},
+        {"grid cells=1", false, {}},
+    };
+    for (const auto& c : cases) {
+        world::World w;
+        std::string error;
+        const bool ok = w.Parse(std::string("player name=Mira\nroom number=1 name=R\n") + c.line + "\n", error);
+        EXPECT_EQ(ok, c.ok) << c.line << ": " << error;
+        if (ok) {
+            ASSERT_EQ(w.rooms.size(), 1u);
+            ASSERT_EQ(w.rooms[0].grid.size(), 1u);
+            EXPECT_EQ(w.rooms[0].grid[0], c.row) << c.line;
+        }
+    }
+}
+
 } // namespace

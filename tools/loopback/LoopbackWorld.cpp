@@ -1,4 +1,5 @@
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldModes.h"
 #include "tools/loopback/WorldPlay.h"
 #include "tools/loopback/WorldRoom.h"
 #include "tools/loopback/WorldSongList.h"
@@ -139,6 +140,7 @@ bool LiveRoom::Apply(const Event& e, CMsg& out) {
     case Event::Cheer:
     case Event::ShowTime:
     case Event::Item:
+    case Event::TurnTable:
         return false;
     }
     return false;
@@ -273,6 +275,7 @@ std::vector<CMsg> SampleMessages(const World& w) {
     }
     AppendSampleRoom(w, out);
     AppendSamplePlay(w, out);
+    AppendSampleModes(out);
     out.push_back(Bulletin("hello"));
     for (const Broadcast& b : w.broadcasts) {
         out.push_back(BroadcastMsg(b));

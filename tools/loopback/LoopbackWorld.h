@@ -178,6 +178,10 @@ private:
     void AttachHouse(CLoopbackServer& server);
     // The family window's requests and the card machine (WorldFamily.cpp).
     void AttachFamily(CLoopbackServer& server);
+    // 4011 for the live room: its mode's item grid or pet-dance index (WorldPlayItems.cpp).
+    CMsg RoomStartReply(int room, int32_t result, const std::vector<uint8_t>& header);
+    // 4026 pushed by a script: every player of the live room on the same pose.
+    CMsg TurnTablePush(int room, uint8_t pose) const;
     // A song starts in the live room: its running scores begin at zero.
     void StartScores(int room);
     struct PlayScores;

@@ -1,6 +1,7 @@
 // Reading the world source.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -217,7 +218,7 @@ bool EventKind(const std::string& word, Event::Kind& out) {
         {"byte", Event::Byte},   {"lobby", Event::Lobby},     {"walk", Event::Walk},
         {"chat", Event::Chat},   {"gesture", Event::Gesture}, {"looks", Event::Looks},
         {"out", Event::Out},     {"cheer", Event::Cheer},     {"showtime", Event::ShowTime},
-        {"item", Event::Item}};
+        {"item", Event::Item},   {"turntable", Event::TurnTable}};
     for (const auto& [name, kind] : kKinds) {
         if (word == name) {
             out = kind;
@@ -225,6 +226,25 @@ bool EventKind(const std::string& word, Event::Kind& out) {
         }
     }
     return false;
+}
+
+// A grid row: cells slot:item or '-', comma-separated.
+bool GridRow(const std::string& text, std::vector<uint8_t>& row) {
+    std::istringstream in(text);
+    for (std::string cell; std::getline(in, cell, ',');) {
+        if (cell == "-") {
+            row.push_back(0);
+            continue;
+        }
+        unsigned slot = 0, item = 0;
+        char colon = 0, extra = 0;
+        if (std::sscanf(cell.c_str(), "%u%c%u%c", &slot, &colon, &item, &extra) != 3 ||
+            colon != ':' || slot > 2 || item < 1 || item > 63) {
+            return false;
+        }
+        row.push_back(static_cast<uint8_t>(slot << 6 | item));
+    }
+    return !row.empty();
 }
 
 } // namespace
@@ -387,6 +407,7 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("device", h.device);
             l.Num("capacity", h.capacity);
             l.Text("password", h.password);
+            l.Num("petdance", h.petDance);
             rooms.push_back(r);
         } else if (kind == "seat" || kind == "event") {
             if (rooms.empty()) {
@@ -419,11 +440,20 @@ bool World::Parse(const std::string& text, std::string& error) {
                     fault = "unknown event kind '" + what + "'";
                 }
                 const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer ||
-                                    e.kind == Event::ShowTime || e.kind == Event::Item;
+                                    e.kind == Event::ShowTime || e.kind == Event::Item ||
+                                    e.kind == Event::TurnTable;
                 if (inPlay && e.round < 0) {
                     e.round = 0;
                 }
                 (e.round >= 0 ? rooms.back().playEvents : rooms.back().events).push_back(e);
+            }
+        } else if (kind == "grid") {
+            std::string cells;
+            l.Text("cells", cells);
+            if (rooms.empty()) {
+                fault = "grid before any room";
+            } else if (!GridRow(cells, rooms.back().grid.emplace_back())) {
+                fault = "bad grid cells '" + cells + "'";
             }
         } else if (kind == "account") {
             Account a;

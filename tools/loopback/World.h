@@ -15,13 +15,17 @@
 //   friend name=N / black name=N / mail key=value...
 //   user key=value...          a channel user (2011 pages)
 //   channel key=value...       one server channel (1003)
-//   room key=value...          a room; seat key=value... a player already in it
+//   room key=value...          a room; seat key=value... a player already in it;
+//                              petdance=N the pet-dance index its start reply gives
+//   grid cells=C,C,...         one row of the last room's item grid (room mode 5), a
+//                              cell slot:item (slot 0-2, item 1-63) or '-' for none
 //   event key=value...         a scripted event of the last room, after= ms after entry:
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
 //                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h);
 //                              in play (round=N, after= ms after that round's start):
 //                              out (4020), cheer (4032, value the key), showtime
-//                              (4047) and item (4049); chat and the others with round=
+//                              (4047), item (4049, x=1 reflected) and turntable (4026,
+//                              value every player's pose); chat and the others with round=
 //   notice name=N after=MS     a friend notice pushed after entering the channel
 //   account key=value...       a login: name, password, player (the character's name),
 //                              sex, flag (account flag), prompt (options prompt), created
@@ -273,7 +277,8 @@ struct Event {
         Out,      // 4020: the place's fighter is out
         Cheer,    // 4032: the place's waiting member cheers with key value
         ShowTime, // 4047: the place's ShowTime of level value from step to, x steps long
-        Item      // 4049: the place aims item value at place to
+        Item,     // 4049: the place aims item value at place to (x=1: reflected)
+        TurnTable // 4026: every player's pose value
     };
     Kind kind = Join;
     uint32_t after = 0; // ms after the own player entered
@@ -297,6 +302,7 @@ struct RoomHeader {
     uint8_t mode = 0, subMode = 0, songLevel = 0, kind = 0, headerByte = 0, master = 0;
     uint8_t filter = 255;
     uint8_t sceneByte = 0;
+    uint8_t petDance = 0; // the start reply's pet-dance index (room mode 6)
     // What the lobby's list shows of the room (2003): status 1 waiting, 2 playing.
     uint8_t status = 1, badge = 0, device = 0, capacity = 6;
     uint32_t priority = 0;
@@ -308,6 +314,7 @@ struct Room {
     std::vector<Seat> seats;
     std::vector<Event> events;
     std::vector<Event> playEvents; // kinds out and cheer, or any event with round=
+    std::vector<std::vector<uint8_t>> grid; // room mode 5: the start reply's item grid
 };
 
 struct Notice {

@@ -86,7 +86,9 @@ void CLoopbackWorld::TickModes(uint64_t now) {
                 ToRoom(room,
                        world::OtherShowTime(e.place, e.to, static_cast<uint8_t>(e.x), e.value));
             } else if (e.kind == world::Event::Item) {
-                ToRoom(room, world::ItemAttack(e.place, e.to, e.value, 0));
+                ToRoom(room, world::ItemAttack(e.place, e.to, e.value, e.x != 0 ? 1 : 0));
+            } else if (e.kind == world::Event::TurnTable) {
+                ToRoom(room, TurnTablePush(room, e.value));
             } else {
                 CMsg msg;
                 if (m_rooms[static_cast<std::size_t>(room)].Apply(e, msg)) {
@@ -95,6 +97,18 @@ void CLoopbackWorld::TickModes(uint64_t now) {
             }
         }
     }
+}
+
+CMsg CLoopbackWorld::TurnTablePush(int room, uint8_t pose) const {
+    uint8_t poses[6] = {};
+    uint32_t players = 0;
+    const world::LiveRoom& live = m_rooms[static_cast<std::size_t>(room)];
+    for (uint8_t p = 0; p < 6; ++p) {
+        if (live.At(p).state == 1) {
+            poses[players++] = pose;
+        }
+    }
+    return world::TurnTable(poses, players);
 }
 
 void CLoopbackWorld::AttachModes() {

@@ -27,4 +27,9 @@ CMsg ItemHit(uint8_t sender, uint8_t target, uint8_t item, uint8_t flag,
              Break brk = {});                                               // 4053
 CMsg FullLifeCount(uint32_t count, Break brk = {});                         // 4071
 
+// The mode rooms' messages of a song for the sample visit (the fuzzers' seeds): a tick map,
+// a turntable, another ShowTime, items aimed, ended and hit, the full-life count, and a
+// team round's out, next round, cheer and walk.
+void AppendSampleModes(std::vector<CMsg>& out);
+
 } // namespace world

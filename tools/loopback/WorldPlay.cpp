@@ -37,6 +37,12 @@ uint32_t ScoreOf(uint32_t perfect, uint32_t cool, uint32_t bad) {
 
 CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
                 const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode, Break brk) {
+    return StartReply(result, headerA, headerB, mode, subMode, StartExtras{}, brk);
+}
+
+CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
+                const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode,
+                const StartExtras& extras, Break brk) {
     Wire w(4011, brk);
     w.I32(result);
     if (result != 0) {
@@ -47,9 +53,20 @@ CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
         PutHeader(w, headerB);
     }
     if (mode == 5) {
-        w.U8(0).U8(0);
+        std::size_t width = 0;
+        for (const std::vector<uint8_t>& row : extras.grid) {
+            width = std::max(width, row.size());
+        }
+        width = std::min<std::size_t>(width, 255);
+        const std::size_t height = std::min<std::size_t>(extras.grid.size(), 255);
+        w.U8(static_cast<uint8_t>(width)).U8(static_cast<uint8_t>(height));
+        for (std::size_t r = 0; r < height; ++r) {
+            for (std::size_t c = 0; c < width; ++c) {
+                w.U8(c < extras.grid[r].size() ? extras.grid[r][c] : 0);
+            }
+        }
     } else if (mode == 6) {
-        w.U32(0).U8(0);
+        w.U32(0).U8(extras.petDance);
     }
     return w.Done();
 }

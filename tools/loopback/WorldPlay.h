@@ -24,6 +24,15 @@ uint32_t ScoreOf(uint32_t perfect, uint32_t cool, uint32_t bad);
 // alone.
 CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
                 const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode, Break brk = {});
+// The same with a room's item grid (rows padded to the longest, room mode 5) and pet-dance
+// index (room mode 6).
+struct StartExtras {
+    std::vector<std::vector<uint8_t>> grid;
+    uint8_t petDance = 0;
+};
+CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
+                const std::vector<uint8_t>& headerB, uint8_t mode, uint8_t subMode,
+                const StartExtras& extras, Break brk = {});
 CMsg StartAt(uint32_t serverMs, Break brk = {}); // 4028
 
 struct PlaceReport {

@@ -6,6 +6,7 @@
 
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldModes.h"
+#include "tools/loopback/WorldPlay.h"
 
 namespace world {
 
@@ -44,7 +45,41 @@ CMsg FullLifeCount(uint32_t count, Break brk) {
     return Wire(4071, brk).U8(0).U32(count).Done();
 }
 
+void AppendSampleModes(std::vector<CMsg>& out) {
+    std::vector<uint8_t> map(kWorldTickMapBytes, 0xFF);
+    map[0] = 3;
+    map[1] = 0;
+    out.push_back(TickMap(map));
+    const uint8_t poses[6] = {3, 255, 7, 255, 255, 255};
+    out.push_back(TurnTable(poses, 3));
+    out.push_back(OtherShowTime(1, 2, 2, 1));
+    out.push_back(ItemAttack(1, 0, 5, 0));
+    out.push_back(ItemAttack(2, 0, 4, 1));
+    out.push_back(ItemAttack(0, 0, 14, 0));
+    out.push_back(ItemEnd(1, 5));
+    out.push_back(ItemHit(0, 1, 3, 0));
+    out.push_back(FullLifeCount(2));
+    out.push_back(TeamPlayerOut(2));
+    out.push_back(TeamNextRound(20000));
+    out.push_back(TeamCheer(1, 3));
+    const float at[3] = {-30, 0, 20};
+    out.push_back(TeamWalk(1, 2, 0, at));
+}
+
 } // namespace world
+
+CMsg CLoopbackWorld::RoomStartReply(int room, int32_t result, const std::vector<uint8_t>& header) {
+    const world::RoomHeader& h = m_rooms[static_cast<std::size_t>(room)].Header();
+    world::StartExtras extras;
+    const int source = static_cast<std::size_t>(room) < m_scripts.size()
+                           ? m_scripts[static_cast<std::size_t>(room)]
+                           : -1;
+    if (source >= 0) {
+        extras.grid = m_world.rooms[static_cast<std::size_t>(source)].grid;
+    }
+    extras.petDance = h.petDance;
+    return world::StartReply(result, header, header, h.mode, h.subMode, extras);
+}
 
 void CLoopbackWorld::AttachPlayItems() {
     using namespace world;

@@ -321,8 +321,7 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         }
         const uint8_t sub = room->Header().subMode;
         const std::size_t which = sub == 3 ? 1 : sub == 4 ? 2 : 0;
-        const bool withB = sub != 3 && sub != 4;
-        CMsg answer = world::StartAnswer(4011, result, header(which), header(which), withB);
+        CMsg answer = RoomStartReply(Get(conn).room, result, header(which));
         if (result != 0) {
             return Replies{answer};
         }

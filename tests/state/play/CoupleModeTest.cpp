@@ -13,6 +13,7 @@
 #include "state/play/CoupleRules.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/BillboardAnim.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {
@@ -215,6 +216,27 @@ TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
         }
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The replay view starts the hearts over and lights them again from the recorded events;
+// the lover test's start takes them away.
+TEST(CoupleSong, TheReplayViewLightsTheHeartsAgain) {
+    CoupleRoom t;
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = t.h.Play();
+    ASSERT_TRUE(t.Run([&] { return play->testStep >= 1; }));
+    const int32_t litLive = play->hearts[0].litLeft;
+    ASSERT_GT(litLive, 0);
+    ASSERT_TRUE(t.Run([&] { return play->replayViewStarted != 0; }));
+    EXPECT_LE(play->hearts[0].litLeft, 1) << "started over (one event a frame)";
+    ASSERT_NE(play->hearts[0].big, nullptr);
+    EXPECT_TRUE(play->hearts[0].big->IsVisible());
+    ASSERT_TRUE(t.Run([&] { return play->hearts[0].litLeft == litLive; }));
+    EXPECT_TRUE(play->hearts[0].small[litLive]->IsVisible());
+    ASSERT_TRUE(t.Run([&] { return play->hearts[0].big == nullptr; }));
 }
 
 TEST(CoupleSong, APlainFileNamedScreensaveTakesNoPhoto) {

@@ -9,9 +9,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "2DControl/CtlTextList.h"
 #include "2DControl/Delegate.h"
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
@@ -21,6 +24,7 @@
 #include "note/SongMgr.h"
 #include "platform/clock/Clock.h"
 #include "platform/net/Netvio.h"
+#include "state/lobby/LobbyChatPanel.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
@@ -56,6 +60,28 @@ struct Seen {
     void OnNetMessage(CMsg& msg) { ++ids[msg.GetID()]; }
 };
 
+// Bodies of what the client sent, taken on the server thread before the world's replies.
+struct Heard {
+    std::mutex lock;
+    std::map<uint16_t, std::vector<std::vector<uint8_t>>> bodies;
+    void Listen(CLoopbackServer& server, std::initializer_list<uint16_t> ids) {
+        for (uint16_t id : ids) {
+            CLoopbackServer::Reply inner = server.GetReply(id);
+            server.SetReply(id, [this, inner, id](CLoopbackServer::ConnId conn, CMsg& request) {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    bodies[id].push_back(request.Body());
+                }
+                return inner ? inner(conn, request) : std::vector<CMsg>{};
+            });
+        }
+    }
+    std::vector<std::vector<uint8_t>> Of(uint16_t id) {
+        std::lock_guard<std::mutex> hold(lock);
+        return bodies[id];
+    }
+};
+
 class EndToEnd : public roomtest::RoomWorld {
 protected:
     EndToEnd() : RoomWorld(CreateNetvio(), new WorldTime(&now)) {}
@@ -85,6 +111,7 @@ protected:
         ASSERT_TRUE(world::LoadChartHeaders("headers", w, error)) << error;
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now; });
         served->Attach(server);
+        heard.Listen(server, {3011, 4023, 4046, 4048, 4062});
         ASSERT_TRUE(server.Start(0)) << server.LastError();
         realNet = g_pKernel->GetNetHandler();
         songs.Init();
@@ -176,6 +203,32 @@ protected:
         return true;
     }
     void Send(CMsg msg) { ASSERT_TRUE(realNet->SendMsg(msg, 1, 0)); }
+    // Logged in, into the world's room of that number with its players, started with 4010.
+    void JoinAndStart(uint32_t number, int players, uint8_t markWindows = 0) {
+        Send(CMsg().ID(2000));
+        ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
+        states->ChangeState(6);
+        CMsg join;
+        join.ID(3002) << number << "";
+        Send(join);
+        ASSERT_TRUE(RunUntil([&] {
+            return seen.ids[3003] == 1 && states->GetCurrentStateId() == 6 &&
+                   states->GetCurrentState()->GetPhase() == STATE_RUNNING;
+        }));
+        ASSERT_EQ(room->GetPlayerCount(), players);
+        // Nothing the room hears sets the item battle's mark windows: set as the chart needs.
+        room->markWindowCount = markWindows;
+        Send(CMsg().ID(4010));
+        ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
+            << "state " << states->GetCurrentStateId() << " 4011 " << seen.ids[4011];
+    }
+    // The results, then OK back to the room.
+    void FinishInTheRoom() {
+        ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1 && Play()->resultsDialog; }))
+            << "phase " << Play()->playPhase;
+        Play()->resultsDialog->OnOkClick();
+        ASSERT_TRUE(RunUntil([&] { return states->GetCurrentStateId() == 6; }));
+    }
 
     std::filesystem::path m_previous;
     test::ExactClock exact;
@@ -189,6 +242,7 @@ protected:
     CInputMapper mapper;
     std::unique_ptr<CStateMgr> states;
     Seen seen;
+    Heard heard;
     bool released[4] = {};
     uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
 };
@@ -296,6 +350,92 @@ TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
     ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
         << "phase " << Play()->playPhase << " test step " << Play()->testStep;
     ASSERT_NE(Play()->resultsDialog, nullptr);
+}
+
+// The item battle: the world's grid reaches the room model; a scripted attack lands; the
+// own player picks up the protection of the first window and uses it, which sends the
+// running attack back reflected, or the later one; a line typed in play goes out as 3011
+// and the world's lines reach "ChatList".
+TEST_F(EndToEnd, AnItemBattleAttackLandsAndIsReflected) {
+    JoinAndStart(124, 3, 2);
+    EXPECT_EQ(Play()->gameMode, 5);
+    EXPECT_EQ(room->GetItemGridCell(2, 0), 1 << 6 | 14);
+    EXPECT_EQ(room->GetItemGridCell(0, 1), 0 << 6 | 3);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5 && Play()->chatPanel; }));
+    const uint64_t playFrom = now;
+    Play()->chatPanel->SetEditText("hello");
+    Play()->chatPanel->OnChatEditEnter(0, 0);
+    ASSERT_TRUE(RunUntil([&] { return Play()->attackItem == 5; }))
+        << "4049 " << seen.ids[4049] << " at " << now - playFrom << " ms of play";
+    ASSERT_TRUE(RunUntil([&] {
+        for (const auto& body : heard.Of(4062)) {
+            if (body.size() == 3 && body[2] == (1 << 6 | 14)) {
+                return true;
+            }
+        }
+        return false;
+    })) << "4062 " << heard.Of(4062).size() << " at " << now - playFrom << " ms of play";
+    ASSERT_TRUE(RunUntil([&] { return Play()->UseItemKey(1); }));
+    ASSERT_TRUE(RunUntil([&] {
+        for (const auto& body : heard.Of(4048)) {
+            if (body.size() == 4 && body[0] == 0 && body[3] == 1) {
+                return true;
+            }
+        }
+        return false;
+    })) << "no attack went back, at " << now - playFrom << " ms of play";
+    const auto sent = heard.Of(4048);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0, 0, 14, 0})) << "the protection on itself";
+    const std::vector<uint8_t>& back = sent.back();
+    EXPECT_TRUE(back == (std::vector<uint8_t>{0, 1, 5, 1}) ||
+                back == (std::vector<uint8_t>{0, 2, 4, 1}))
+        << "to its sender, reflected";
+    ASSERT_EQ(heard.Of(3011).size(), 1u);
+    Ctl2D::CCtlTextList* lines = Play()->chatPanel->AllList();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_GE(lines->GetItemCount(), 2) << "the scripted line and the own line's echo";
+    FinishInTheRoom();
+}
+
+// A ShowTime room: the own ShowTime once the gauge reaches a level (4046, echoed as 4047),
+// the scripted player's ShowTime of level 1 (its dance recorded for the replay), and the
+// world's turntable push.
+TEST_F(EndToEnd, AShowTimeRoomPlaysBothShowTimesToTheResults) {
+    JoinAndStart(125, 3);
+    EXPECT_EQ(Play()->showTime, 1);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }));
+    const uint64_t playFrom = now;
+    ASSERT_TRUE(RunUntil([&] {
+        return Play()->playPhase == 5 && Play()->showTimeLevel != 255 &&
+               Play()->StartShowTime(true) && Play()->showTimeActive == 1;
+    })) << "gauge " << (Play()->ownDancer ? Play()->ownDancer->gauge : -1) << " at "
+        << now - playFrom << " ms of play";
+    ASSERT_EQ(heard.Of(4046).size(), 1u);
+    const auto danced = [&](uint8_t place) {
+        for (const ReplayEvent& e : Play()->replay->Events()) {
+            if (e.kind == 22 && e.place == place) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(RunUntil([&] { return danced(1); }))
+        << "4047 " << seen.ids[4047] << " at " << now - playFrom << " ms of play";
+    ASSERT_TRUE(RunUntil([&] { return Play()->turnPlateShown != 0; }));
+    EXPECT_EQ(Play()->turnPlateResult, 3);
+    FinishInTheRoom();
+}
+
+// The mirror room: the client's tick map goes out once, the world's 4024 ends phase 1 and
+// the song plays to the results.
+TEST_F(EndToEnd, AMirrorRoomSharesTheTickMapAndPlays) {
+    JoinAndStart(126, 2);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }))
+        << "phase " << Play()->playPhase << " 4024 " << seen.ids[4024];
+    EXPECT_EQ(heard.Of(4023).size(), 1u);
+    EXPECT_EQ(seen.ids[4024], 1);
+    EXPECT_GE(seen.ids[4028], 1);
+    FinishInTheRoom();
 }
 
 } // namespace

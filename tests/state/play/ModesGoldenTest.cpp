@@ -127,4 +127,64 @@ TEST(ModesGolden, CoupleHearts) {
     test::ExpectGolden("modes-hearts", pictures.Draw());
 }
 
+// The server clock follows the frames (a serve hook), as the rooms' intros wait on it.
+void FollowTheFrames(test::PlayPictures& pictures) {
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+}
+
+// The item battle of six: the attack of slot 0 held, the protection of slot 1 in use with
+// its timer running.
+TEST(ModesGolden, ItemBattleSlotAndTimer) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.mode = 5;
+        std::vector<uint8_t> cells;
+        for (int row = 0; row < 6; ++row) {
+            cells.push_back(0 << 6 | 3);  // window 0: attack 3 in slot 0
+            cells.push_back(1 << 6 | 14); // window 1: protection 14 in slot 1
+        }
+        room.SetItemGrid(2, cells);
+    });
+    ASSERT_TRUE(pictures.Ready());
+    FollowTheFrames(pictures);
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = pictures.Play();
+    for (int32_t window : {0, 1}) {
+        int32_t lane = window;
+        play->OnItemNoteHit(&lane);
+    }
+    // Each slot opens once its flash has ended; then the protection is used.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->UseItemKey(1); }));
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
+    EXPECT_EQ(play->longItem, 14);
+    test::ExpectGolden("play-itembattle", pictures.Draw());
+}
+
+// A ShowTime room once the own gauge has reached its first level.
+TEST(ModesGolden, ShowTimeLevelReached) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) { room.showTime = 1; });
+    ASSERT_TRUE(pictures.Ready());
+    FollowTheFrames(pictures);
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5 && p->showTimeLevel != 255;
+    }));
+    CStateGameplay* play = pictures.Play();
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 700; }));
+    EXPECT_NE(play->showTimeLevel, 255);
+    test::ExpectGolden("play-showtime", pictures.Draw());
+}
+
 } // namespace

@@ -251,6 +251,26 @@ TEST(TeamSong, TwoRoundsToTheTeamResults) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// After the results the replay view plays the rounds again: the view's own fighters of
+// round 0 start with the round's start event and give way to round 1's at its end.
+TEST(TeamSong, TheReplayViewFightsTheRoundsAgain) {
+    TeamRoom t(false);
+    ASSERT_TRUE(t.Run([&] { return ResultsFilled(t.h); }));
+    CStateGameplay* play = t.h.Play();
+    ASSERT_TRUE(t.Run([&] { return play->replayViewStarted != 0; }));
+    EXPECT_EQ(play->fighterA, nullptr) << "the live fighters went with the live dancers";
+    EXPECT_EQ(play->fighterB, nullptr);
+    EXPECT_EQ(play->viewFighters[0], play->placeDancers[0]);
+    EXPECT_EQ(play->viewFighters[1], play->placeDancers[2]);
+    EXPECT_EQ(play->replayStepState, 3) << "no step before the round's start";
+    ASSERT_TRUE(t.Run([&] { return play->replayStepState != 3; })) << "round 0 starts";
+    ASSERT_TRUE(t.Run([&] { return play->replayViewRound == 1; }));
+    EXPECT_EQ(play->viewFighters[0], play->placeDancers[1]);
+    EXPECT_EQ(play->viewFighters[1], play->placeDancers[3]);
+    EXPECT_EQ(play->placeDancers[1]->GetFacing(), 270.0f);
+    EXPECT_EQ(play->placeDancers[3]->GetFacing(), 90.0f);
+}
+
 TEST(TeamSong, TheLocalFighterOutSendsLifeAndFourNineteenOnce) {
     TeamRoom t(false);
     for (int i = 0; i < PlayHarness::kNotes; ++i) {
