@@ -92,6 +92,9 @@ private:
         uint64_t matchAt = 0;     // 2500's arrival, 0 none
         uint8_t matchSteps = 0;   // the match script's pushes sent: lock, unlock, seat
         bool matchStartPushed = false; // the match room's 4041 (WorldMatch.cpp)
+        uint16_t server = 0xFFFF;      // the server kind of the channel entered (1004)
+        uint64_t stageSeatedAt = 0;    // the stage room's seat, 0 none (WorldStage.cpp)
+        bool stageStartPushed = false; // the stage room's 4041
     };
 
     void Tick();
@@ -120,6 +123,11 @@ private:
     bool SeatInMatchRoom(ConnId conn, Session& s, uint64_t now);
     void TickMatch(ConnId conn, Session& s, uint64_t now);
     std::map<uint8_t, int> m_matchRooms; // live room by kind
+    // The stage room: the seat on a stage server after the match lobby's 2500 and the
+    // start push (WorldStage.cpp).
+    bool SeatInStageRoom(ConnId conn, Session& s, uint64_t now);
+    void TickStage(ConnId conn, Session& s, uint64_t now);
+    int m_stageRoom = -1; // live room, -1 none
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
