@@ -255,6 +255,10 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         queen.sex = 0;
         queen.equippedItems[1] = 20111;
         queen.equippedItems[2] = 20112;
+        // Clear of the button panel, where the whole costume shows.
+        const float x = -200.0f, z = 60.0f;
+        std::memcpy(&queen.roomValues[0], &x, 4);
+        std::memcpy(&queen.roomValues[2], &z, 4);
     };
     shot.make = [] { return std::make_unique<CStateMatchRoom_Stage>(); };
     shot.entered = [](CStateRoom& state) {
