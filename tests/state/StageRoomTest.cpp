@@ -168,6 +168,20 @@ TEST_F(StageRoom, StartPushFillsTheStageListsOnlyWhenWholeAndStarted) {
         EXPECT_EQ(config->IsLeanView(), c.values < 15 && c.result == 0) << "lean view";
         g_pZorUIMgr->CloseMessageBox();
     }
+    // Cut anywhere short of its 64 bytes, a started push changes nothing.
+    room->StageTargetScores[4] = -7;
+    EnterStage();
+    for (std::size_t len = 0; len < 64; ++len) {
+        Msg cut(4041);
+        cut << int32_t{0};
+        cut.Bytes(60, 0x11);
+        CMsg m;
+        m.ID(4041);
+        m.WriteData(cut.m.Body().data(), len);
+        Deliver(m);
+        ASSERT_EQ(state->nextStateId, -1) << len;
+        ASSERT_EQ(room->StageTargetScores[4], -7) << len;
+    }
 }
 
 TEST_F(StageRoom, TheSceneShownAtEntryStays) {
