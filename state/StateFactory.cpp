@@ -6,7 +6,7 @@
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "state/room/StateMatchRoom.h"
-#include "state/StateMatchRoom_Stage.h"
+#include "state/room/StateMatchRoom_Stage.h"
 #include "state/item/StateMyHouse.h"
 #include "state/play/StateNote.h"
 #include "state/play/StateReplay.h"

@@ -28,7 +28,6 @@ using namespace roomui;
 
 namespace {
 
-const char* const kMatchChatLists[] = {"ChatList", "FriendChatList", "FamilyChatList"};
 const char* const kMatchTeamButtons[] = {"teamA", "teamB", "teamC", "teamFreedom"};
 
 uint32_t MatchPreviousStateId() {
@@ -91,10 +90,7 @@ void CStateMatchRoom::BindControls() {
                              "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
         Bind(name, 2, MakeMemberDelegate(self, &CStateRoom::OnChatModeMenu));
     }
-    const int mode = g_pRoomMgr != nullptr ? g_pRoomMgr->MatchMode : 0;
-    for (int i = 0; i < 4; ++i) {
-        Show(Named("matchmode%d", i), i == mode);
-    }
+    ShowMatchModeMarks();
     Show("songlevel", false);
     // Neither view is shown chosen: the choice counts only when a game starts.
     SetPushed("Lean", false);
@@ -126,7 +122,7 @@ void CStateMatchRoom::BindControls() {
     if (auto* edit = ChatEdit()) {
         edit->EnterList().Append(MakeMemberDelegate(self, &CStateRoom::OnChatEditEnter));
     }
-    for (const char* name : {"ChatList", "FriendChatList"}) {
+    for (const char* name : {mainChatList, "FriendChatList"}) {
         if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
             list->m_pressed.Append(MakeMemberDelegate(self, &CStateRoom::OnChatLineClick));
         }
@@ -145,6 +141,13 @@ void CStateMatchRoom::BindControls() {
         }
     }
     OnEffectEnd("tranwin12", MakeMemberDelegate(self, &CStateRoom::OnLeaveEffectFinished));
+}
+
+void CStateMatchRoom::ShowMatchModeMarks() {
+    const int mode = g_pRoomMgr != nullptr ? g_pRoomMgr->MatchMode : 0;
+    for (int i = 0; i < 4; ++i) {
+        Show(Named("matchmode%d", i), i == mode);
+    }
 }
 
 void CStateMatchRoom::InitPanelLabels() {
@@ -308,8 +311,9 @@ void CStateMatchRoom::Leave() {
     if (g_pGlowFilter != nullptr) {
         g_pGlowFilter->active = false;
     }
+    const char* const lists[] = {mainChatList, "FriendChatList", "FamilyChatList"};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(kMatchChatLists[i])) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(lists[i])) {
             static const char* const kHistories[] = {"AllChatList", "FriendChatList",
                                                      "FamilyChatList"};
             CChatHistory::For(kHistories[i])->Save(*list, true);

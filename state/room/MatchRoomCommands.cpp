@@ -50,7 +50,11 @@ void CStateMatchRoom::UpdateCountdown() {
     if (now >= countdownEnd) {
         return;
     }
-    const uint32_t r = ((countdownEnd - now) / 1000) % 3600;
+    ShowCountdown((countdownEnd - now) / 1000);
+}
+
+void CStateMatchRoom::ShowCountdown(uint32_t remaining) {
+    const uint32_t r = remaining % 3600;
     if (timeMinuteLabel != nullptr) {
         timeMinuteLabel->SetNumber(r / 60);
     }
@@ -71,9 +75,17 @@ void CStateMatchRoom::OnMatchStart(CMsg& msg) {
         r.Drop("CStateMatchRoom::OnMatchStart");
         return;
     }
+    ApplyMatchStart(result, 11);
+}
+
+void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
     if (result == 0) {
         room->teamLayout = 0;
-        nextStateId = 11;
+        nextStateId = nextState;
         switchBackground = 1;
         leavePending = 1;
         if (g_pZorUIMgr != nullptr) {

@@ -140,11 +140,14 @@ void CStateMatchRoom::PlayIdleMotions() {
             MatchMotionHeld(avatar)) {
             continue;
         }
-        if (const CMotion* clip =
-                g_pMotionLibrary->GetRandomMotion(MatchIdleCategory(rec->pose, 2), rec->sex != 0)) {
+        if (const CMotion* clip = PlaceIdleMotion(p, *rec)) {
             avatar->PlayMotion(clip, 0, true, 0, 0);
         }
     }
+}
+
+const CMotion* CStateMatchRoom::PlaceIdleMotion(int, const CPlayerInfo& rec) const {
+    return g_pMotionLibrary->GetRandomMotion(MatchIdleCategory(rec.pose, 2), rec.sex != 0);
 }
 
 void CStateMatchRoom::SeatSpectator(int place, bool) {

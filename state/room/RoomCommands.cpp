@@ -414,7 +414,7 @@ void CStateRoom::ProcessCharClicks() {
     }
     clickedForKick.clear();
     const int info = nearest(clickedForInfo);
-    if (info >= 0 && room != nullptr && room->places[info] != nullptr) {
+    if (info >= 0 && room != nullptr && room->places[info] != nullptr && OpensProfileOf(info)) {
         auto* dlg = new CPlayerInformationDlg(room->places[info]->name);
         OpenDialog(kPlayerInfo, dlg, [dlg](CMsg& m) { dlg->OnNetMessage(m); });
     }

@@ -285,7 +285,7 @@ void CStateRoom::BuildRoomCharacters() {
             SeatSpectator(p, true);
             if (avatar != nullptr && !HeldMotion(avatar)) {
                 if (const CMotion* clip = SpectatorIdleMotion(*rec, p, false)) {
-                    avatar->PlayMotion(clip, 1, true, 0, 0);
+                    avatar->PlayMotion(clip, SpectatorIdleLoop(*rec), true, 0, 0);
                 }
             }
         }
@@ -622,11 +622,15 @@ void CStateRoom::RefreshControls() {
 }
 
 void CStateRoom::RefreshStickers() {
+    RefreshStickersFrom(0);
+}
+
+void CStateRoom::RefreshStickersFrom(int first) {
     CRoomMgr* room = g_pRoomMgr;
     if (room == nullptr) {
         return;
     }
-    for (int p = 0; p < kPlayerPlaces; ++p) {
+    for (int p = std::max(first, 0); p < kPlayerPlaces; ++p) {
         const std::string name = Named("AvatarDatoutie%d", p + 1);
         Ctl2D::CCtlBase* control = Find(name);
         if (control == nullptr) {
@@ -663,10 +667,7 @@ void CStateRoom::UpdateCharacters() {
         }
         ch->UpdateCoupleEffect();
         if (p < kPlayerPlaces) {
-            ch->UpdateWalk();
-            ch->Update();
-            ch->UpdateIdle();
-            ch->UpdatePetExpression();
+            StepPlayerChar(p, *ch);
         } else if (Ctl2D::CCtlBase* tag = ch->label.Get()) {
             float x = 0, y = 0;
             ch->GetNameTagPos(&x, &y);
@@ -685,6 +686,13 @@ void CStateRoom::UpdateCharacters() {
             g_pZorUIMgr->GetLayer(static_cast<uint32_t>(p))->SetVisible(drawn);
         }
     }
+}
+
+void CStateRoom::StepPlayerChar(int, CRoomChar& ch) {
+    ch.UpdateWalk();
+    ch.Update();
+    ch.UpdateIdle();
+    ch.UpdatePetExpression();
 }
 
 void CStateRoom::RefreshPlaceMarks() {

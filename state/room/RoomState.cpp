@@ -234,6 +234,7 @@ void CStateRoom::Initialize() {
     if (g_pRenderQueue != nullptr && roomScene->root != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(roomScene->root);
     }
+    BeforeCharactersBuilt();
     BuildRoomCharacters();
     for (int p = 0; p < kPlayerPlaces; ++p) {
         CPlayerInfo* rec = room->places[p];
@@ -417,6 +418,9 @@ void CStateRoom::CreatePreviewTargets() {
 void CStateRoom::BindControls() {
     Show("chatmodemenu", false);
     Enable("chatmodemenu", false);
+    // The stage room's countdown shares this layout; a normal room counts nothing down.
+    Show("time_minute", false);
+    Show("time_second", false);
     Show("uidisplay", false);
     for (const char* name : {"wintime", "disabble", "revdis", "friendchatmode", "Familychatmode",
                              "mode11_hard", "ButtonMoveUpHelp"}) {

@@ -23,8 +23,8 @@ public:
 
     // Countdown and the start of a game.
     void OnMatchClockAck(CMsg& msg);
-    void UpdateCountdown();
-    void OnMatchStart(CMsg& msg);
+    virtual void UpdateCountdown();
+    virtual void OnMatchStart(CMsg& msg);
 
     // The room state's twins that differ here.
     void RefreshControls() override;
@@ -78,6 +78,15 @@ protected:
     void StepViewButtons() override;
     void StepAfterCharacters() override;
     void StepIdle() override;
+    // The match mode's mark among "matchmode0"-"matchmode3".
+    virtual void ShowMatchModeMarks();
+    // The idle motion of an occupied player place whose avatar plays none.
+    virtual const CMotion* PlaceIdleMotion(int place, const CPlayerInfo& rec) const;
+    // The labels and ticks of a countdown with remaining whole seconds left.
+    void ShowCountdown(uint32_t remaining);
+    // A start push read clean: the game starts (result 0) towards nextState; the lean view
+    // is set whatever the result.
+    void ApplyMatchStart(int32_t result, int32_t nextState);
 
 private:
     void ShowPetMarks();

@@ -81,8 +81,8 @@ public:
     // Places, players and avatars.
     virtual void BuildRoomCharacters();
     virtual void RefreshControls();
-    void RefreshStickers();
-    void RefreshPlaceNames();
+    virtual void RefreshStickers();
+    virtual void RefreshPlaceNames();
     void UpdateCharacters();
     void RefreshPlaceMarks();
     void DrawPreviews();
@@ -98,6 +98,8 @@ public:
     // A spectator's idle motion when the characters are built or when it enters (3004).
     virtual const CMotion* SpectatorIdleMotion(const CPlayerInfo& rec, int place,
                                                bool entering) const;
+    // The loop value of that motion when the characters are built.
+    virtual uint32_t SpectatorIdleLoop(const CPlayerInfo&) const { return 1; }
     // Where the own spectator's view starts.
     virtual void PlaceOwnSpectator(int place);
     // The name and level labels of a place by the player's team.
@@ -294,6 +296,14 @@ protected:
     virtual void StepViewButtons();
     virtual void StepAfterCharacters() {}
     virtual void StepIdle();
+    // Runs just before Initialize builds the characters.
+    virtual void BeforeCharactersBuilt() {}
+    // One player place's character in the frame step.
+    virtual void StepPlayerChar(int place, CRoomChar& ch);
+    // Whether a right click on the character of a place opens its profile.
+    virtual bool OpensProfileOf(int) const { return true; }
+    // The sticker pictures of the player places from first on.
+    void RefreshStickersFrom(int first);
     void OfferToDialogs(CMsg& msg);
     void BuildNameTags();
     void CreateBubbles();

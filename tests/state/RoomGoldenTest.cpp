@@ -1,7 +1,8 @@
 // What a player sees of a six-player room: avatars on the room scene, name tags, the
 // owner's and the ready marks, a chat bubble and the six previews; and what a spectator
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
-// the hidden song (OpenGL device under Xvfb, every clock stopped).
+// the hidden song; and of a stage room: the costume opponent in place 0 beside two players
+// and the countdown (OpenGL device under Xvfb, every clock stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "platform/window/WindowSdl.h"
 #include "sound/SoundMgr.h"
 #include "state/room/StateMatchRoom.h"
+#include "state/room/StateMatchRoom_Stage.h"
 #include "state/room/StateRoom.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -64,7 +66,9 @@ struct RoomShot {
     test::FakeNormalTimer* serverClock = nullptr; // the kernel takes it
     uint8_t ownPlace = 0;
     int placeOf[6] = {0, 1, 2, 3, 4, 5};
+    int players = 6; // the first this many of placeOf are seated
     std::function<void(CRoomMgr&)> setUp;
+    std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
     const char* golden = "";
@@ -115,7 +119,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
         shot.setUp(*room);
     }
     const char* names[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < shot.players; ++i) {
         const int p = shot.placeOf[i];
         CPlayerInfo rec;
         std::snprintf(rec.name, sizeof rec.name, "%s", names[i]);
@@ -138,6 +142,9 @@ void ExpectRoomGolden(const RoomShot& shot) {
         r->roomFlagB = 1;
         room->places[p] = r;
         room->placeStates[p] = CRoomMgr::kPlaceTaken;
+    }
+    if (shot.seated) {
+        shot.seated(*room);
     }
     std::srand(1);
     motions->Load();
@@ -227,6 +234,40 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
         state.OnNetMessage(clock2501);
     };
     shot.golden = "match-room";
+    ExpectRoomGolden(shot);
+}
+
+TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot;
+    shot.serverClock = new MatchServerClock;
+    shot.ownPlace = 6;
+    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    shot.players = 4;
+    shot.setUp = [](CRoomMgr& room) { room.currentServer = 6; };
+    shot.seated = [](CRoomMgr& room) {
+        // The opponent: the first costume's name, crowned hair and gown.
+        CPlayerInfo& queen = *room.places[0];
+        std::snprintf(queen.name, sizeof queen.name, "%s", CMotionLibrary::kCostumeNames[0]);
+        queen.sex = 0;
+        queen.equippedItems[1] = 20111;
+        queen.equippedItems[2] = 20112;
+        // Clear of the button panel, where the whole costume shows.
+        const float x = -200.0f, z = 60.0f;
+        std::memcpy(&queen.roomValues[0], &x, 4);
+        std::memcpy(&queen.roomValues[2], &z, 4);
+    };
+    shot.make = [] { return std::make_unique<CStateMatchRoom_Stage>(); };
+    shot.entered = [](CStateRoom& state) {
+        CMsg clock2501;
+        clock2501.ID(2501) << uint32_t{200000 + 75500};
+        clock2501.Clear();
+        state.OnNetMessage(clock2501);
+    };
+    shot.golden = "stage-room";
     ExpectRoomGolden(shot);
 }
 

@@ -33,8 +33,10 @@ using namespace world;
 // What the server-selection state does with 1003, and a count of every id received.
 struct StateStandIn {
     std::map<uint16_t, int> received;
+    std::map<uint16_t, CMsg> last; // the last of each id
     void OnNetMessage(CMsg& msg) {
         ++received[msg.GetID()];
+        last[msg.GetID()] = msg;
         if (msg.GetID() == 1003 && g_pServerList) {
             msg.Clear();
             g_pServerList->OnChannelListAck(msg);
@@ -368,6 +370,61 @@ TEST_F(LoopbackWorldTest, TheMatchSeatPutsTheAccountInItsMatchRoomWhichTheServer
     Advance(1);
     ASSERT_TRUE(Got(4041));
     Advance(w.match.endIn);
+    Send(2031);
+    ASSERT_TRUE(Got(2032, 3));
+    EXPECT_EQ(standIn.received[4041], 1) << "once";
+}
+
+TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponentUntilTheRunStarts) {
+    EnterLobby();
+    CMsg channel;
+    channel.ID(1004) << uint16_t{6} << uint16_t{0};
+    Send(channel);
+    ASSERT_TRUE(Got(1005));
+    Advance(1);
+    Send(2500); // the match lobby's
+    ASSERT_TRUE(Got(2501));
+    Advance(1);
+    ASSERT_TRUE(Got(3003));
+    EXPECT_EQ(room.ownPlace, w.match.seats[0].place);
+    ASSERT_NE(room.places[0], nullptr);
+    EXPECT_STREQ(room.places[0]->name, "StageQueen");
+    EXPECT_EQ(room.places[0]->equippedItems[2], 20112) << "the costume's gown";
+    int players = 0;
+    for (int p = 1; p < 6; ++p) {
+        players += room.places[p] != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(players, 2) << "two scripted players";
+    Send(2500); // the room's countdown
+    ASSERT_TRUE(Got(2501, 2));
+    CMsg tip;
+    tip.ID(2048) << uint8_t{1};
+    Send(tip);
+    ASSERT_TRUE(Got(2049));
+    // Seated at clock 1 or 2 (the tick after 2500 or the next): 3 s later the run starts.
+    Advance(2997);
+    Send(2031);
+    ASSERT_TRUE(Got(2032, 2));
+    EXPECT_EQ(standIn.received[4041], 0);
+    Advance(2);
+    ASSERT_TRUE(Got(4041));
+    ASSERT_EQ(standIn.last.count(4041), 1u);
+    CMsg start = standIn.last[4041];
+    start.Clear();
+    int32_t result = -1;
+    start >> result;
+    EXPECT_EQ(result, 0);
+    std::vector<uint32_t> values(15);
+    for (uint32_t& v : values) {
+        start >> v;
+    }
+    EXPECT_FALSE(start.IsShort());
+    for (int i = 0; i < 5; ++i) {
+        // Within a full combo of the sample chart's 36 notes (68 a note).
+        EXPECT_GT(values[static_cast<std::size_t>(i)], 0u);
+        EXPECT_LE(values[static_cast<std::size_t>(i)], 68u * 36u);
+    }
+    Advance(5000);
     Send(2031);
     ASSERT_TRUE(Got(2032, 3));
     EXPECT_EQ(standIn.received[4041], 1) << "once";

@@ -412,6 +412,7 @@ void CLoopbackWorld::Tick() {
         TickLobby(conn, s, now);
         TickLobbyUsers(conn, s, now);
         TickMatch(conn, s, now);
+        TickStage(conn, s, now);
         if (s.room < 0) {
             continue;
         }

@@ -92,6 +92,9 @@ private:
         uint64_t matchAt = 0;     // 2500's arrival, 0 none
         uint8_t matchSteps = 0;   // the match script's pushes sent: lock, unlock, seat
         bool matchStartPushed = false; // the match room's 4041 (WorldMatch.cpp)
+        uint16_t server = 0xFFFF;      // the server kind of the channel entered (1004)
+        uint64_t stageSeatedAt = 0;    // the stage room's seat, 0 none (WorldStage.cpp)
+        bool stageStartPushed = false; // the stage room's 4041
     };
 
     void Tick();
@@ -140,6 +143,11 @@ private:
     void GatherStageChoices(int room, StagePlay& r);
     void FinishStageRun(int room, StagePlay& r);
     std::map<int, std::shared_ptr<StagePlay>> m_stagePlays; // by live room
+    // The stage room: the seat on a stage server after the match lobby's 2500 and the
+    // start push (WorldStage.cpp).
+    bool SeatInStageRoom(ConnId conn, Session& s, uint64_t now);
+    void TickStage(ConnId conn, Session& s, uint64_t now);
+    int m_stageRoom = -1; // live room, -1 none
     // The lobby's entry for a live room; a join refusal (0: none) for a password.
     world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;

@@ -159,6 +159,7 @@ void CLoopbackWorld::AttachEntry(CLoopbackServer& server) {
     server.SetReply(1004, [this](ConnId conn, CMsg& request) {
         uint16_t type = 0, index = 0;
         request >> type >> index;
+        Get(conn).server = type;
         if (type >= 5) {
             return Replies{WebEnterAnswer(m_world.channels, type, index)};
         }
