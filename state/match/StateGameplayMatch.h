@@ -20,11 +20,13 @@
 
 #include "2DControl/Delegate.h"
 #include "data/WordFilter.h"
+#include "state/lobby/LobbyChatPanel.h"
 #include "note/SongRecord.h"
 #include "sound/SoundObj.h"
 #include "state/StateBase.h"
 #include "system/Eft3DMgr.h"
 
+class CBillboardSet;
 class CCamera;
 class CDancer;
 class CEftGauge;
@@ -309,6 +311,16 @@ public:
     void OnServerTimeAck(CMsg& msg);
     void OnResultListAck(CMsg& msg);
     void ShowMatchResult();
+    // 3007's dancer part: the place's dancer goes, the last dancer takes its index.
+    void RemoveDancerOfPlace(uint8_t place);
+    // The dancer that 4036 names: by dancer index of the place, or in room mode 1 by the
+    // place number itself (below the dancer count only); null for none or the own.
+    CDancer* ComboDancerOf(uint8_t place) const;
+    // The place standing on a scoreboard row (kNone for none), and the own row.
+    uint8_t PlaceOnRow(int32_t row) const;
+    uint8_t OwnRow() const;
+    // The stage point a dancer stands on (false: none, it stands at (0, 0, 0)).
+    bool StagePointOf(uint8_t place, float out[3]) const;
 
     std::unique_ptr<CCamera> m_cameras[kPlaces];
     struct LeaderSwap {
@@ -346,6 +358,13 @@ public:
     int32_t m_roomMode = 0;
     uint8_t m_showTime = 0;
     uint8_t m_leanView = 0;
+    // Per dancer index: the team row it stands in (kNone none) and its stage point.
+    uint8_t m_dancerRow[kPlaces] = {kNone, kNone, kNone, kNone, kNone, kNone};
+    float m_stagePoint[kPlaces][3] = {};
+    // The head billboard of each dancer index, which shows its milestone frames (owned by
+    // the dancer's model), and the empty picture it starts with.
+    CBillboardSet* m_headBillboards[kPlaces] = {};
+    uint32_t m_emptyHeadPicture = 0;
 
     // ---- Item battle and keys (match-players) -------------------------------------------
     void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t);
@@ -364,6 +383,14 @@ public:
     uint8_t m_keyFlag = 1;
     uint8_t m_itemByte0 = 0;
     uint8_t m_itemByte1 = 0;
+    // Per dancer index: the attack acting on that player and its self item (0 none).
+    uint8_t m_attackItem[kPlaces] = {};
+    uint8_t m_selfItem[kPlaces] = {};
+    // The scoreboard row's item icon of a dancer.
+    void RefreshItemIcon(uint8_t dancer);
+    // The six portraits hidden, the place's shown with the item's face paint and motion.
+    void ShowItemPortrait(uint8_t place, uint8_t item);
+    void StartSelfItemEffects(uint8_t item);
 
     // ---- Chat (match-players) -----------------------------------------------------------
     // Binds the chat controls and fills the lists (on the loader thread, in Load2DInterface).
@@ -389,6 +416,9 @@ public:
     void OnBigSpeakerAck(CMsg& msg);
     void OnFamilyChatAck(CMsg& msg);
 
+    // The chat panel in its playing form; its lines and friend names are every playing
+    // state's (state/play/PlayChatLines.h).
+    std::unique_ptr<CLobbyChatPanel> m_chatPanel;
     uint32_t m_chatMode = 0;
     uint8_t m_chatTarget = 0;
     std::string m_chatReplyText;
