@@ -1,21 +1,116 @@
-// The match's chat panel, speakers and chat messages.
+// The match's chat: the playing states' chat panel, with every playing state's sent lines
+// and friend names, and the lists carried to and from the chat histories.
+#include "2DControl/CtlEdit.h"
+#include "platform/net/Netvio.h"
+#include "state/lobby/LobbyChatPanel.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/PlayChatLines.h"
 
-void CStateGameplayMatch::BindChat() {}
-void CStateGameplayMatch::StepChatShortcut() {}
-void CStateGameplayMatch::SaveChatLists() {}
-void CStateGameplayMatch::OnChatEditEnter(uintptr_t, uintptr_t, uintptr_t) {}
-void CStateGameplayMatch::SendChat() {}
-void CStateGameplayMatch::OnSpeakerButton(uintptr_t, uintptr_t, uintptr_t) {}
-void CStateGameplayMatch::OnChatModeButton(uintptr_t, uintptr_t, uintptr_t) {}
-void CStateGameplayMatch::OnChatListSelect(uintptr_t, uintptr_t, uintptr_t) {}
-void CStateGameplayMatch::OnExpressionButton(uintptr_t, uintptr_t, uintptr_t) {}
-void CStateGameplayMatch::OnExpressionPicked(uintptr_t, uintptr_t, uintptr_t) {}
+void CStateGameplayMatch::BindChat() {
+    m_chatPanel = std::make_unique<CLobbyChatPanel>(
+        CLobbyChatPanel::PlayTag{}, *this, m_wordFilter, play::SentChatLines(),
+        "GamePlay\\RoomPopMenu.xml", &play::FriendNames());
+    m_chatPanel->Bind();
+    m_chatFocus = 1;
+    play::RestorePlayChatLists();
+}
+
+void CStateGameplayMatch::StepChatShortcut() {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->Step();
+    }
+}
+
+void CStateGameplayMatch::SaveChatLists() {
+    play::SavePlayChatLists();
+    m_chatPanel.reset();
+}
+
+void CStateGameplayMatch::OnChatEditEnter(uintptr_t, uintptr_t, uintptr_t) {
+    Ctl2D::CCtlEdit* edit = m_chatPanel != nullptr ? m_chatPanel->Edit() : nullptr;
+    if (edit == nullptr) {
+        return;
+    }
+    if (edit->GetText().empty()) {
+        m_chatFocus = 0;
+        return;
+    }
+    SendChat();
+}
+
+void CStateGameplayMatch::SendChat() {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnChatEditEnter(0, 0);
+    }
+}
+
+void CStateGameplayMatch::OnSpeakerButton(uintptr_t a, uintptr_t b, uintptr_t c) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnChatSendButtonClick(a, b, c);
+    }
+}
+
+void CStateGameplayMatch::OnChatModeButton(uintptr_t control, uintptr_t, uintptr_t) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnChatModeClick(0, control, 0);
+    }
+}
+
+void CStateGameplayMatch::OnChatListSelect(uintptr_t list, uintptr_t row, uintptr_t) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnChatListClick(list, row);
+    }
+}
+
+void CStateGameplayMatch::OnExpressionButton(uintptr_t a, uintptr_t b, uintptr_t c) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnExpressionClick(a, b, c);
+    }
+}
+
+void CStateGameplayMatch::OnExpressionPicked(uintptr_t index, uintptr_t, uintptr_t) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnExpressionPicked(index);
+    }
+}
+
 void CStateGameplayMatch::OnChatWindowPress(uintptr_t, uintptr_t, uintptr_t) {}
-bool CStateGameplayMatch::RecallChatLine(bool) { return false; }
-void CStateGameplayMatch::OnRoomChatAck(CMsg&) {}
-void CStateGameplayMatch::OnWhisperAck(CMsg&) {}
-void CStateGameplayMatch::OnWhisperResultAck(CMsg&) {}
-void CStateGameplayMatch::OnSmallSpeakerAck(CMsg&) {}
-void CStateGameplayMatch::OnBigSpeakerAck(CMsg&) {}
-void CStateGameplayMatch::OnFamilyChatAck(CMsg&) {}
+
+bool CStateGameplayMatch::RecallChatLine(bool up) {
+    if (m_chatPanel == nullptr) {
+        return false;
+    }
+    // Recalls only while the entry has the focus.
+    m_chatPanel->OnShortcutKeyDown(up ? CLobbyChatPanel::kKeyUp : CLobbyChatPanel::kKeyDown, 0,
+                                   0);
+    return true;
+}
+
+void CStateGameplayMatch::OnRoomChatAck(CMsg& msg) {
+    if (m_chatPanel != nullptr) {
+        m_chatPanel->OnNetMessage(msg);
+    }
+}
+
+void CStateGameplayMatch::OnWhisperAck(CMsg& msg) {
+    OnRoomChatAck(msg);
+}
+
+void CStateGameplayMatch::OnWhisperResultAck(CMsg& msg) {
+    OnRoomChatAck(msg);
+}
+
+void CStateGameplayMatch::OnSmallSpeakerAck(CMsg& msg) {
+    // Speaker lines wait for nobody: dropped while the rounds load.
+    if (m_roundPhase != 1) {
+        OnRoomChatAck(msg);
+    }
+}
+
+void CStateGameplayMatch::OnBigSpeakerAck(CMsg& msg) {
+    OnSmallSpeakerAck(msg);
+}
+
+void CStateGameplayMatch::OnFamilyChatAck(CMsg& msg) {
+    OnRoomChatAck(msg);
+}
