@@ -88,7 +88,14 @@ public:
     static uint32_t TeamColour(uint8_t team);
     // The dancer index of a place (kNone for places above 5 or without a dancer).
     uint8_t DancerOf(uint8_t place) const;
+    // The dancer of an index (null outside 0-5).
+    CDancer* DancerAt(uint8_t index) const;
     uint8_t OwnPlace() const;
+    bool PlaybackRunning() const;
+    static void Send(CMsg& msg, int flag);
+    // The picture on a dancer's head billboard (0: the empty picture).
+    void ShowHeadPicture(uint8_t index, uint32_t picture);
+    void FreePlayObjects();
 
     CDelegateList m_milestoneEvents;
     int32_t m_pendingState = -1;
@@ -96,10 +103,21 @@ public:
     uint32_t m_firstStepTime = 0;
     int32_t m_firstStepPending = 0;
     int32_t m_hMotionThread = -1; // no second worker thread: stays -1
-    uint8_t m_loadPictureDrawn = 0;
+    // The billboard over each dancer's head and its empty picture ("Expressions\empty.an"),
+    // set by CreateDancers; the milestone frames show on it.
+    CBillboardSet* m_headBillboards[kPlaces] = {};
+    uint32_t m_emptyHeadPicture = 0;
 
     // ---- Round data and song flow --------------------------------------------------------
     void StepRoundData();
+    void SendRoundRequest();
+    // A match that cannot start leaves as the results dialog leaves a match server.
+    void LeaveAsResults();
+    void CreateGauge();
+    void StepItemBanner(uint32_t t);
+    bool StepShowTimeIntro(uint32_t t);
+    void ShowClockRemaining();
+    const CDancer* WinnerDancer() const;
     void OnDEDODOZUMusicDataAck(CMsg& msg);
     void OnMatchStartAck(CMsg& msg);
     void OnGoAck(CMsg& msg);
@@ -109,7 +127,8 @@ public:
     // True when the frame ends in the intro (banner or ShowTime intro running).
     bool StepRoundIntro();
     void StartSong();
-    void StepPlaying();
+    // True when the frame ends here (waiting for the next round).
+    bool StepPlaying();
     void UpdateMatchResult();
     void OpenResultDialog();
     void StepReplayPlayback();
@@ -140,6 +159,8 @@ public:
     uint8_t m_roundCount = kRounds;
     uint8_t m_requestRound = 0;
     uint8_t m_roundsReceived = 0;
+    uint8_t m_roundChartLoaded[kRounds] = {};
+    uint8_t m_resultMotionsSeen = 0;
     std::unique_ptr<MatchRoundSlot[]> m_roundSlots;
     std::vector<std::unique_ptr<CPasFile>> m_roundPas;
     uint8_t m_currentRound = 0;
@@ -190,6 +211,7 @@ public:
     static bool EffectStopped(Ctl2D::IEffect* effect);
     static void Show(Ctl2D::CCtlBase* control, bool shown);
     static void SetText(Ctl2D::CCtlBase* control, const std::string& text);
+    static void SetPicture(Ctl2D::CCtlBase* control, uint32_t texture);
 
     std::unique_ptr<Screen> m_screen;
     std::unique_ptr<CExprPicker> m_exprPicker;
@@ -234,6 +256,9 @@ public:
     uint8_t m_pendingReflected = 0;
     uint32_t m_attackStart = 0;
     uint32_t m_selfItemStart = 0;
+    // Per dancer index: the attack item acting on it and its self item (0 none).
+    uint8_t m_attackItemOf[kPlaces] = {};
+    uint8_t m_selfItemOf[kPlaces] = {};
     uint32_t m_remoteShowTimeLength[kPlaces] = {};
     uint8_t m_remoteShowTimeFirst[kPlaces] = {};
     uint8_t m_remoteShowTimeEnd[kPlaces] = {};
@@ -256,11 +281,12 @@ public:
     void ReportStep();
     void ReportStepShowTime();
     void StepOtherDancers(bool showTimeRoom);
+    void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();
     void CheckDeath();
     void MarkDeadDancers();
     void OnMarkedNote(int32_t* column);
-    void OnSongReady(uintptr_t, uintptr_t, uintptr_t);
+    void OnSongReady(int, CNewNote*);
     uint32_t GetElapsedTime(uint32_t* out = nullptr) const;
     void SendReady();
     void SendMarkedNotes();
