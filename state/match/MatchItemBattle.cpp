@@ -142,7 +142,7 @@ bool CStateGameplayMatch::UseItemSlot(uint8_t slot) {
         const uint8_t target =
             row >= kPlaces ? kNone : PlaceOnRow(static_cast<int32_t>(row) + (slot == 0 ? -1 : 1));
         const uint8_t d = DancerOf(target);
-        if (d < kPlaces && m_attackItem[d] != 0) {
+        if (d < kPlaces && m_attackItemOf[d] != 0) {
             MatchItemSound(94, true);
             return false;
         }
@@ -161,7 +161,7 @@ bool CStateGameplayMatch::UseItemSlot(uint8_t slot) {
         MatchItemSound(slot == 0 ? 91 : 93, false);
         return true;
     }
-    if (m_selfItem[me] != 0) {
+    if (m_selfItemOf[me] != 0) {
         MatchItemSound(94, true);
         return false;
     }
@@ -176,7 +176,7 @@ bool CStateGameplayMatch::UseItemSlot(uint8_t slot) {
     SendMatchItemMsg(msg, 0);
     MatchItemSound(92, false);
     ShowItemPortrait(own, item);
-    m_selfItem[me] = item;
+    m_selfItemOf[me] = item;
     RefreshItemIcon(me);
     SetTimerBars(20000, 20000);
     m_selfItemStart = FrameTime();
@@ -255,7 +255,7 @@ void CStateGameplayMatch::RefreshItemIcon(uint8_t dancer) {
     if (dancer >= kPlaces || m_screen == nullptr || m_boardRow[dancer] >= kPlaces) {
         return;
     }
-    const uint8_t shown = play::ShownItem(m_selfItem[dancer], m_attackItem[dancer]);
+    const uint8_t shown = play::ShownItem(m_selfItemOf[dancer], m_attackItemOf[dancer]);
     if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->playItem[m_boardRow[dancer]])) {
         icon->SetAniFrames({m_itemPictures[shown < 16 ? shown : 0]});
     }
@@ -365,7 +365,7 @@ void CStateGameplayMatch::OnItemUseAck(CMsg& msg) {
     if (play::IsSelfItem(v.item)) {
         const uint8_t d = DancerOf(v.target);
         if (v.target != own && d < kPlaces) {
-            m_selfItem[d] = v.item;
+            m_selfItemOf[d] = v.item;
         }
         return;
     }
@@ -375,7 +375,7 @@ void CStateGameplayMatch::OnItemUseAck(CMsg& msg) {
     }
     const uint8_t row = OwnRow();
     const play::AttackAnswer answer = play::AnswerAttack(
-        m_selfItem[me], v.reflected,
+        m_selfItemOf[me], v.reflected,
         row >= kPlaces ? kNone : PlaceOnRow(static_cast<int32_t>(row) - 1), v.user);
     if (answer.blocked) {
         CMsg took = play::ShieldTookMsg();
@@ -409,7 +409,7 @@ void CStateGameplayMatch::OnItemHitAck(CMsg& msg) {
     const uint8_t d = DancerOf(v.target);
     if (v.target != own && d < kPlaces) {
         if (play::IsAttackItem(v.item)) {
-            m_attackItem[d] = v.item;
+            m_attackItemOf[d] = v.item;
         }
         RefreshItemIcon(d);
     }
@@ -426,9 +426,9 @@ void CStateGameplayMatch::OnItemEndAck(CMsg& msg) {
         return;
     }
     if (play::IsAttackItem(v.item)) {
-        m_attackItem[d] = 0;
+        m_attackItemOf[d] = 0;
     } else if (play::IsSelfItem(v.item)) {
-        m_selfItem[d] = 0;
+        m_selfItemOf[d] = 0;
     }
     RefreshItemIcon(d);
 }

@@ -156,9 +156,8 @@ void CStateGameplayMatch::SetUpMatch() {
     for (uint8_t p = 0; p < kPlaces; ++p) {
         if (room->places[p] != nullptr) {
             m_pReplay->AddPlayer(*room->places[p], p);
-            const uint8_t d = m_placeToDancer[p];
-            const float* at = d < kPlaces ? m_stagePoint[d] : nullptr;
-            m_pReplay->SetPlaceInfo(p, at ? at[0] : 0, at ? at[1] : 0, at ? at[2] : 0);
+            const float* at = m_pointOfPlace[p];
+            m_pReplay->SetPlaceInfo(p, at[0], at[1], at[2]);
         }
     }
     if (g_pRenderQueue != nullptr && m_pStageScene->root != nullptr) {
@@ -201,11 +200,10 @@ void CStateGameplayMatch::SetUpMatch() {
 }
 
 bool CStateGameplayMatch::StagePointOf(uint8_t place, float out[3]) const {
-    const uint8_t d = DancerOf(place);
-    if (d >= kPlaces) {
+    if (DancerOf(place) >= kPlaces) {
         return false;
     }
-    std::copy(m_stagePoint[d], m_stagePoint[d] + 3, out);
+    std::copy(m_pointOfPlace[place], m_pointOfPlace[place] + 3, out);
     return true;
 }
 
@@ -299,85 +297,16 @@ void CStateGameplayMatch::CreateDancers() {
         } else {
             const match::TeamSpot& spot = spots[i];
             std::copy(spot.at, spot.at + 3, at);
-            m_dancerRow[i] = spot.row;
+            m_rowOfPlace[p] = spot.row;
             if (spot.leads && spot.row < 3) {
                 m_leaderPlace[spot.row] = p;
             }
         }
-        std::copy(at, at + 3, m_stagePoint[i]);
+        std::copy(at, at + 3, m_pointOfPlace[p]);
         for (CDancer* d : {dancer, replayDancer}) {
             d->stagePosition = D3DXVECTOR3{at[0], at[1], at[2]};
         }
     }
-}
-
-void CStateGameplayMatch::RemoveDancerOfPlace(uint8_t place) {
-    const uint8_t d = DancerOf(place);
-    if (d >= kPlaces || m_dancerCount == 0) {
-        return;
-    }
-    const auto last = static_cast<uint8_t>(m_dancerCount - 1);
-    --m_dancerCount;
-    if (m_pMyDancer == m_dancers[d]) {
-        m_pMyDancer = nullptr;
-    }
-    delete m_dancers[d];
-    m_dancers[d] = nullptr;
-    m_headBillboards[d] = nullptr;
-    uint8_t lastPlace = kNone;
-    for (uint8_t p = 0; p < kPlaces; ++p) {
-        if (m_placeToDancer[p] == last && p != place) {
-            lastPlace = p;
-        }
-    }
-    if (d != last && last < kPlaces) {
-        m_dancers[d] = m_dancers[last];
-        m_dancers[last] = nullptr;
-        m_headBillboards[d] = m_headBillboards[last];
-        m_headBillboards[last] = nullptr;
-        m_milestoneFrames[d] = std::move(m_milestoneFrames[last]);
-        m_milestoneFrames[last].clear();
-        m_dancerRow[d] = m_dancerRow[last];
-        std::copy(m_stagePoint[last], m_stagePoint[last] + 3, m_stagePoint[d]);
-        m_attackItem[d] = m_attackItem[last];
-        m_selfItem[d] = m_selfItem[last];
-        m_remoteSteps[d] = std::move(m_remoteSteps[last]);
-        m_remoteSteps[last].clear();
-        const CPlayerInfo* moved =
-            g_pRoomMgr != nullptr && lastPlace < kPlaces ? g_pRoomMgr->places[lastPlace] : nullptr;
-        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[d])) {
-            tag->SetText(m_dancers[d] != nullptr ? m_dancers[d]->name : "");
-            tag->m_textColour = TeamColour(moved != nullptr ? moved->team : 0);
-        }
-        Show(m_arrowTags[d], lastPlace == OwnPlace());
-    }
-    if (last < kPlaces) {
-        Show(m_tagHolders[last], false);
-        Show(m_arrowTags[last], false);
-        m_dancerRow[last] = kNone;
-        m_attackItem[last] = 0;
-        m_selfItem[last] = 0;
-    }
-    m_placeToDancer[place] = kNone;
-    if (lastPlace < kPlaces && d != last) {
-        m_placeToDancer[lastPlace] = d;
-    }
-    if (m_isSpectator == 0) {
-        const uint8_t own = OwnPlace();
-        m_myDancerIndex = own < kPlaces ? m_placeToDancer[own] : kNone;
-        m_pMyDancer = m_myDancerIndex < kPlaces ? m_dancers[m_myDancerIndex] : nullptr;
-    }
-}
-
-CDancer* CStateGameplayMatch::ComboDancerOf(uint8_t place) const {
-    const uint8_t own = OwnPlace();
-    if (m_roomMode == 1) {
-        // Read by place number: only a number that is a dancer index names one.
-        return place != own && place < m_dancerCount && place < kPlaces ? m_dancers[place]
-                                                                         : nullptr;
-    }
-    const uint8_t d = DancerOf(place);
-    return d < kPlaces && d != DancerOf(own) ? m_dancers[d] : nullptr;
 }
 
 void CStateGameplayMatch::UpdateLeaders() {
@@ -485,7 +414,7 @@ void CStateGameplayMatch::UpdateTeamLeaders() {
         int32_t candidate = m_leaderPlace[row];
         for (int32_t p = 0; p < kPlaces; ++p) {
             const uint8_t d = DancerOf(static_cast<uint8_t>(p));
-            if (d < kPlaces && m_dancers[d] != nullptr && m_dancerRow[d] == row &&
+            if (d < kPlaces && m_dancers[d] != nullptr && m_rowOfPlace[p] == row &&
                 m_dancers[d]->score > best) {
                 best = m_dancers[d]->score;
                 candidate = p;
@@ -669,13 +598,11 @@ void CStateGameplayMatch::RefreshScoreBoard() {
                 teams += place >= 0 ? 1 : 0;
             }
             BoardNumber(m_screen->playerCount, teams);
-            const uint8_t row = d < kPlaces ? m_dancerRow[d] : kNone;
+            const uint8_t row = own < kPlaces ? m_rowOfPlace[own] : kNone;
             int32_t slot = -1;
             for (int k = 0; k < 3; ++k) {
-                const uint8_t leader = m_leaderSlot[k] >= 0
-                                           ? DancerOf(static_cast<uint8_t>(m_leaderSlot[k]))
-                                           : kNone;
-                if (leader < kPlaces && m_dancerRow[leader] == row) {
+                const int32_t leader = m_leaderSlot[k];
+                if (row < 3 && leader >= 0 && leader < kPlaces && m_rowOfPlace[leader] == row) {
                     slot = k;
                 }
             }

@@ -337,11 +337,6 @@ public:
     void OnServerTimeAck(CMsg& msg);
     void OnResultListAck(CMsg& msg);
     void ShowMatchResult();
-    // 3007's dancer part: the place's dancer goes, the last dancer takes its index.
-    void RemoveDancerOfPlace(uint8_t place);
-    // The dancer that 4036 names: by dancer index of the place, or in room mode 1 by the
-    // place number itself (below the dancer count only); null for none or the own.
-    CDancer* ComboDancerOf(uint8_t place) const;
     // The place standing on a scoreboard row (kNone for none), and the own row.
     uint8_t PlaceOnRow(int32_t row) const;
     uint8_t OwnRow() const;
@@ -384,13 +379,10 @@ public:
     int32_t m_roomMode = 0;
     uint8_t m_showTime = 0;
     uint8_t m_leanView = 0;
-    // Per dancer index: the team row it stands in (kNone none) and its stage point.
-    uint8_t m_dancerRow[kPlaces] = {kNone, kNone, kNone, kNone, kNone, kNone};
-    float m_stagePoint[kPlaces][3] = {};
-    // The head billboard of each dancer index, which shows its milestone frames (owned by
-    // the dancer's model), and the empty picture it starts with.
-    CBillboardSet* m_headBillboards[kPlaces] = {};
-    uint32_t m_emptyHeadPicture = 0;
+    // Per place 0-5: the team row its dancer stands in (kNone none) and its stage point
+    // (by place, so a dancer renumbered by 3007 keeps them).
+    uint8_t m_rowOfPlace[kPlaces] = {kNone, kNone, kNone, kNone, kNone, kNone};
+    float m_pointOfPlace[kPlaces][3] = {};
 
     // ---- Item battle and keys (match-players) -------------------------------------------
     void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t);
@@ -409,9 +401,6 @@ public:
     uint8_t m_keyFlag = 1;
     uint8_t m_itemByte0 = 0;
     uint8_t m_itemByte1 = 0;
-    // Per dancer index: the attack acting on that player and its self item (0 none).
-    uint8_t m_attackItem[kPlaces] = {};
-    uint8_t m_selfItem[kPlaces] = {};
     // The scoreboard row's item icon of a dancer.
     void RefreshItemIcon(uint8_t dancer);
     // The six portraits hidden, the place's shown with the item's face paint and motion.
