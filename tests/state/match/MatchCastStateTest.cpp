@@ -1,0 +1,214 @@
+// The match state's cast, items and keys fed directly: relays and shields, the row icons'
+// marks, the scoreboard's rows, the results list without a dialog, Ctrl+Q, F2 and 3006.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "character/Dancer.h"
+#include "data/RoomMgr.h"
+#include "state/match/StateGameplayMatch.h"
+#include "tests/state/RoomFixture.h"
+
+namespace {
+
+using roomtest::Msg;
+
+class MatchCast : public roomtest::RoomWorld {
+protected:
+    // Places 0-2 play, the local player on own; dancers in place order, rows by place.
+    void Build(uint8_t own, uint8_t mode = 5) {
+        SetLocal(own == 0 ? "ann" : own == 1 ? "bob" : own == 2 ? "cid" : "eve");
+        const char* names[3] = {"ann", "bob", "cid"};
+        for (int p = 0; p < 3; ++p) {
+            roomtest::SeatedPlayer s;
+            s.name = names[p];
+            Seat(p, s);
+        }
+        if (own >= 6) {
+            roomtest::SeatedPlayer s;
+            s.name = "eve";
+            Seat(own, s);
+        }
+        room->ownPlace = own;
+        room->mode = mode;
+        m = std::make_unique<CStateGameplayMatch>();
+        for (uint8_t p = 0; p < 3; ++p) {
+            m->m_dancers[p] = new CDancer(1, nullptr);
+            m->m_placeToDancer[p] = p;
+            m->m_boardRow[p] = p;
+        }
+        m->m_dancerCount = 3;
+        m->m_myDancerIndex = own < 3 ? own : CStateGameplayMatch::kNone;
+        m->m_isSpectator = own >= 6 ? 1 : 0;
+        m->m_roundPhase = 5;
+        ClearSent();
+    }
+    void TearDown() override { m.reset(); }
+    std::vector<std::vector<uint8_t>> Sent() const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const CMsg& s : net->sent) {
+            std::vector<uint8_t> row = {static_cast<uint8_t>(s.GetID() & 0xFF),
+                                        static_cast<uint8_t>(s.GetID() >> 8)};
+            const std::vector<uint8_t> body = s.Body();
+            row.insert(row.end(), body.begin(), body.end());
+            out.push_back(row);
+        }
+        return out;
+    }
+    std::unique_ptr<CStateGameplayMatch> m;
+};
+
+// 4054 and 4048 as {id low, id high, body...}.
+const std::vector<uint8_t> kTook = {4054 & 0xFF, 4054 >> 8};
+std::vector<uint8_t> Use(uint8_t user, uint8_t target, uint8_t item, uint8_t reflected) {
+    return {4048 & 0xFF, 4048 >> 8, user, target, item, reflected};
+}
+
+TEST_F(MatchCast, AttacksMeetShieldsOrWait) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        int32_t phase;
+        uint8_t shield;
+        std::vector<uint8_t> relay; // user, target, item, reflected
+        std::vector<std::vector<uint8_t>> sent;
+        uint8_t pending;
+    };
+    const Case cases[] = {
+        {"no shield", 5, 5, 0, {2, 1, 3, 0}, {}, 3},
+        {"blocks", 5, 5, 12, {2, 1, 3, 0}, {kTook}, 0},
+        {"to the player ahead", 5, 5, 13, {2, 1, 3, 0}, {kTook, Use(1, 0, 3, 1)}, 0},
+        {"back to the attacker", 5, 5, 14, {2, 1, 3, 0}, {kTook, Use(1, 2, 3, 1)}, 0},
+        {"back to no player", 5, 5, 14, {9, 1, 3, 0}, {kTook}, 0},
+        {"a reflection waits", 5, 5, 13, {2, 1, 3, 1}, {}, 3},
+        {"on another player", 5, 5, 0, {2, 0, 3, 0}, {}, 0},
+        {"outside play", 5, 3, 0, {2, 1, 3, 0}, {}, 0},
+        {"outside the item battle", 0, 5, 0, {2, 1, 3, 0}, {}, 0},
+        {"no item", 5, 5, 0, {2, 1, 16, 0}, {}, 0},
+        {"target past the players", 5, 5, 0, {2, 6, 3, 0}, {}, 0},
+        {"cut short", 5, 5, 0, {2, 1, 3}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Build(1, c.mode);
+        m->m_roundPhase = c.phase;
+        m->m_selfItemOf[1] = c.shield;
+        Msg relay(4049);
+        for (uint8_t b : c.relay) {
+            relay << b;
+        }
+        m->OnItemUseAck(relay.m);
+        EXPECT_EQ(Sent(), c.sent) << c.what;
+        EXPECT_EQ(m->m_pendingItem, c.pending) << c.what;
+        if (c.pending != 0) {
+            EXPECT_EQ(m->m_pendingAttacker, c.relay[0]) << c.what;
+            EXPECT_EQ(m->m_pendingReflected, c.relay[3]) << c.what;
+        }
+    }
+}
+
+TEST_F(MatchCast, OtherPlayersItemMarks) {
+    Build(1);
+    Msg self(4049);
+    self << uint8_t{2} << uint8_t{2} << uint8_t{12} << uint8_t{0};
+    m->OnItemUseAck(self.m);
+    EXPECT_EQ(m->m_selfItemOf[2], 12);
+    Msg hit(4053);
+    hit << uint8_t{1} << uint8_t{0} << uint8_t{5} << uint8_t{0};
+    m->OnItemHitAck(hit.m);
+    EXPECT_EQ(m->m_attackItemOf[0], 5);
+    Msg ownEnd(4051);
+    ownEnd << uint8_t{1} << uint8_t{5};
+    m->m_attackItemOf[1] = 5;
+    m->OnItemEndAck(ownEnd.m);
+    EXPECT_EQ(m->m_attackItemOf[1], 5) << "the own marks end by the own timers";
+    Msg end(4051);
+    end << uint8_t{0} << uint8_t{5};
+    m->OnItemEndAck(end.m);
+    Msg selfEnd(4051);
+    selfEnd << uint8_t{2} << uint8_t{12};
+    m->OnItemEndAck(selfEnd.m);
+    EXPECT_EQ(m->m_attackItemOf[0], 0);
+    EXPECT_EQ(m->m_selfItemOf[2], 0);
+    Msg stray(4051);
+    stray << uint8_t{6} << uint8_t{12};
+    m->OnItemEndAck(stray.m);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(MatchCast, ScoreboardRowsByRankAndTeams) {
+    Build(1, 0);
+    const int32_t scores[3] = {500, 700, 700};
+    for (int i = 0; i < 3; ++i) {
+        m->m_dancers[i]->score = scores[i];
+    }
+    m->RefreshScoreBoard();
+    EXPECT_EQ((std::vector<uint8_t>(m->m_boardRow, m->m_boardRow + 3)),
+              (std::vector<uint8_t>{2, 0, 1}));
+    // A keyboard player comes after the dance-mat players.
+    m->m_dancers[1]->isListed = 1;
+    m->RefreshScoreBoard();
+    EXPECT_EQ((std::vector<uint8_t>(m->m_boardRow, m->m_boardRow + 3)),
+              (std::vector<uint8_t>{1, 2, 0}));
+
+    // Three teams of two with a leader missing: two teams of two from then on.
+    m->m_teamPlay = 3;
+    m->m_leaderSlot[0] = 0;
+    m->m_leaderSlot[1] = 2;
+    m->m_leaderSlot[2] = -1;
+    m->m_dancers[0]->ringLevel = 1;
+    m->m_dancers[1]->ringLevel = 1;
+    m->m_dancers[2]->ringLevel = 2;
+    m->RefreshScoreBoard();
+    EXPECT_EQ(m->m_teamPlay, 1);
+    EXPECT_EQ((std::vector<uint8_t>(m->m_boardRow, m->m_boardRow + 3)),
+              (std::vector<uint8_t>{2, 3, 0}));
+}
+
+TEST_F(MatchCast, ResultsListWaitsForItsDialog) {
+    Build(1, 0);
+    room->gameStarted = 1;
+    Msg list(4018);
+    list << uint32_t{1};
+    list.Bytes(49);
+    m->OnResultListAck(list.m);
+    EXPECT_EQ(room->gameStarted, 1) << "no dialog: nothing changes";
+}
+
+TEST_F(MatchCast, KeysLeaveCameraAndLeaving) {
+    struct Case {
+        uint8_t own;
+        uintptr_t flags;
+        bool leaves;
+    };
+    for (const Case& c : {Case{1, 8, false}, Case{7, 0, false}, Case{7, 8, true}}) {
+        Build(c.own, 0);
+        m->OnKeyDown(16, c.flags, 0);
+        EXPECT_EQ(!net->sent.empty() && net->sent.back().GetID() == 3005, c.leaves)
+            << "place " << int(c.own);
+        EXPECT_EQ(BoxText() == "退回大厅……", c.leaves) << "place " << int(c.own);
+        if (BoxOpen()) {
+            g_pZorUIMgr->CloseMessageBox();
+        }
+    }
+
+    Build(1, 0);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 7; ++i) {
+        m->OnKeyDown(60, 0, 0);
+        seen.push_back(m->m_cameraIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, -1}));
+
+    Msg refused(3006);
+    refused << uint32_t{1};
+    m->OnLeaveAck(refused.m);
+    EXPECT_EQ(m->m_pendingState, -1);
+    Msg accepted(3006);
+    accepted << uint32_t{0};
+    m->OnLeaveAck(accepted.m);
+    EXPECT_EQ(m->m_pendingState, 3);
+    EXPECT_TRUE(g_pZorUIMgr->IsFading());
+}
+
+} // namespace
