@@ -12,6 +12,7 @@ void CStateGameplayMatch::BindChat() {
         "GamePlay\\RoomPopMenu.xml", &play::FriendNames());
     m_chatPanel->Bind();
     m_chatFocus = 1;
+    m_chatFocusArmed = 1;
     play::RestorePlayChatLists();
 }
 
@@ -27,15 +28,11 @@ void CStateGameplayMatch::SaveChatLists() {
 }
 
 void CStateGameplayMatch::OnChatEditEnter(uintptr_t, uintptr_t, uintptr_t) {
-    Ctl2D::CCtlEdit* edit = m_chatPanel != nullptr ? m_chatPanel->Edit() : nullptr;
-    if (edit == nullptr) {
-        return;
+    if (m_chatPanel != nullptr) {
+        // An empty entry disarms the focus key: the panel clears the base's flag.
+        m_chatPanel->OnChatEditEnter(0, 0);
+        m_chatFocus = m_chatFocusArmed;
     }
-    if (edit->GetText().empty()) {
-        m_chatFocus = 0;
-        return;
-    }
-    SendChat();
 }
 
 void CStateGameplayMatch::SendChat() {

@@ -93,12 +93,19 @@ void CStateGameplayMatch::OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t) {
         break;
     case kMatchKeyEnter:
         if (room != nullptr && room->deviceList != 0) {
-            if (m_chatFocus != 0 && m_screen != nullptr) {
-                if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(m_screen->chatEdit)) {
-                    edit->SetFocus();
+            // The chat panel's Enter: the entry takes the focus when armed, then arms; the
+            // panel keeps the flag (an empty entry's Enter disarms it).
+            if (m_chatPanel != nullptr) {
+                m_chatPanel->OnShortcutKeyDown(CLobbyChatPanel::kKeyEnter, 0, 0);
+            } else {
+                if (m_chatFocusArmed != 0 && m_screen != nullptr) {
+                    if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(m_screen->chatEdit)) {
+                        edit->SetFocus();
+                    }
                 }
+                m_chatFocusArmed = 1;
             }
-            m_chatFocus = 1;
+            m_chatFocus = m_chatFocusArmed;
         } else {
             gameKey(false);
         }

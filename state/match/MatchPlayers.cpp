@@ -333,10 +333,7 @@ void CStateGameplayMatch::UpdateLeaders() {
         int32_t candidate = m_leaderPlace[0];
         if (m_showTimeActive == 0) {
             CDancer* leader = dancerAt(m_leaderPlace[0]);
-            int64_t best = leader != nullptr && m_outState == 0 ? leader->score : -1;
-            if (leader != nullptr && leader->finishState != 0) {
-                best = -1;
-            }
+            int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
             for (int32_t p = 0; p < kPlaces; ++p) {
                 CDancer* d = dancerAt(p);
                 if (d != nullptr && d->finishState == 0 && d->score > best) {
