@@ -7,6 +7,8 @@
 
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
 #include "state/match/StateGameplayMatch.h"
 #include "tests/state/RoomFixture.h"
 
@@ -105,6 +107,73 @@ TEST_F(MatchCast, AttacksMeetShieldsOrWait) {
             EXPECT_EQ(m->m_pendingReflected, c.relay[3]) << c.what;
         }
     }
+}
+
+TEST_F(MatchCast, ItemSlotsByRowAndShields) {
+    struct Case {
+        const char* what;
+        uint8_t own;
+        uint8_t slot;
+        uint8_t cell;          // the grid cell taken into the slot (slot in the top bits)
+        uint8_t targetAttack;  // an attack the neighbour already carries
+        uint8_t pendingItem;   // an attack waiting on the local player, from place 2
+        uint8_t selfRunning;   // the local self item already running
+        bool acts;
+        std::vector<std::vector<uint8_t>> sent;
+    };
+    const Case cases[] = {
+        {"ahead", 1, 0, 0 << 6 | 3, 0, 0, 0, true, {Use(1, 0, 3, 0)}},
+        {"behind", 1, 2, 2 << 6 | 7, 0, 0, 0, true, {Use(1, 2, 7, 0)}},
+        {"the leader spends it silently", 0, 0, 0 << 6 | 3, 0, 0, 0, true, {}},
+        {"the last spends it silently", 2, 2, 2 << 6 | 7, 0, 0, 0, true, {}},
+        {"a neighbour already hit", 1, 0, 0 << 6 | 3, 4, 0, 0, false, {}},
+        {"an empty slot", 1, 0, 0, 0, 0, 0, false, {}},
+        {"a self item", 1, 1, 1 << 6 | 15, 0, 0, 0, true, {Use(1, 1, 15, 0)}},
+        {"a self item running", 1, 1, 1 << 6 | 12, 0, 0, 12, false, {}},
+        {"a shield takes the waiting attack", 1, 1, 1 << 6 | 12, 0, 5, 0, true,
+         {Use(1, 1, 12, 0), kTook}},
+        {"and reflects it ahead", 1, 1, 1 << 6 | 13, 0, 5, 0, true,
+         {Use(1, 1, 13, 0), kTook, Use(1, 0, 5, 1)}},
+        {"or back to the attacker", 1, 1, 1 << 6 | 14, 0, 5, 0, true,
+         {Use(1, 1, 14, 0), kTook, Use(1, 2, 5, 1)}},
+    };
+    // One chart engine for every case (made once: it is slow to make), lent to each state.
+    auto controller = std::make_unique<CNoteController>();
+    controller->Create();
+    CNewNote* note = controller->GetNote();
+    ASSERT_NE(note, nullptr);
+    for (const Case& c : cases) {
+        if (m != nullptr && m->m_roundSlots != nullptr) {
+            (void)m->m_roundSlots[0].controller.release();
+        }
+        Build(c.own);
+        room->SetItemGrid(1, {c.cell, c.cell, c.cell});
+        m->m_roundSlots = std::make_unique<MatchRoundSlot[]>(CStateGameplayMatch::kRounds);
+        m->m_roundSlots[0].controller.reset(controller.get());
+        for (uint32_t s = 0; s < 3; ++s) {
+            note->SetItemSlotOpen(s, 1);
+            note->UseItem(s);
+            note->SetItemSlotOpen(s, 0);
+        }
+        note->TakeGridItem(c.own, 0);
+        note->SetItemSlotOpen(c.slot, 1);
+        const uint8_t neighbour = c.slot == 0 ? c.own - 1 : c.own + 1;
+        if (neighbour < 3) {
+            m->m_attackItemOf[neighbour] = c.targetAttack;
+        }
+        m->m_selfItemOf[c.own] = c.selfRunning;
+        m->m_pendingItem = c.pendingItem;
+        m->m_pendingAttacker = 2;
+        EXPECT_EQ(m->UseItemSlot(c.slot), c.acts) << c.what;
+        EXPECT_EQ(Sent(), c.sent) << c.what;
+        if (c.pendingItem != 0) {
+            EXPECT_EQ(m->m_pendingItem, 0) << c.what;
+        }
+        if (!c.acts && c.cell != 0 && c.selfRunning == 0) {
+            EXPECT_EQ(note->UseItem(c.slot), c.cell & 0x3F) << c.what << ": the item stays";
+        }
+    }
+    (void)m->m_roundSlots[0].controller.release();
 }
 
 TEST_F(MatchCast, OtherPlayersItemMarks) {
