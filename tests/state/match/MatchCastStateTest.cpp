@@ -10,6 +10,8 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/ScoreReport.h"
+#include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
 
 namespace {
@@ -60,6 +62,34 @@ protected:
     }
     std::unique_ptr<CStateGameplayMatch> m;
 };
+
+// A dance routine of groups without steps, whose group values are given (version 0).
+std::unique_ptr<CPasFile> Routine(const std::vector<uint32_t>& values) {
+    std::vector<uint8_t> bytes = {'P', 'A', 'S', '0', '0', '0', '0', '0'};
+    bytes.resize(bytes.size() + 260);
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    u32(static_cast<uint32_t>(values.size()));
+    for (uint32_t v : values) {
+        u32(0);
+        u32(v);
+        u32(0);
+    }
+    auto pas = std::make_unique<CPasFile>();
+    EXPECT_TRUE(pas->LoadFromMemory(bytes.data(), bytes.size()));
+    return pas;
+}
+
+std::vector<uint8_t> Wire(const CMsg& msg) {
+    std::vector<uint8_t> row = {static_cast<uint8_t>(msg.GetID() & 0xFF),
+                                static_cast<uint8_t>(msg.GetID() >> 8)};
+    const std::vector<uint8_t> body = msg.Body();
+    row.insert(row.end(), body.begin(), body.end());
+    return row;
+}
 
 // 4054 and 4048 as {id low, id high, body...}.
 const std::vector<uint8_t> kTook = {4054 & 0xFF, 4054 >> 8};
@@ -174,6 +204,86 @@ TEST_F(MatchCast, ItemSlotsByRowAndShields) {
         }
     }
     (void)m->m_roundSlots[0].controller.release();
+}
+
+// Step values 1, 1, 1, 4, 3, 5, 6, then a step of no length; a unit of 1000 ms.
+TEST_F(MatchCast, ShowTimeStartCountsStepsToTheLevelsLength) {
+    struct Case {
+        const char* what;
+        uint8_t showTime, level, spectator, active;
+        int32_t step;
+        bool starts;
+        uint8_t steps;
+        uint32_t ms;
+    };
+    const Case cases[] = {
+        {"level 0: 8 s", 1, 0, 0, 0, 2, true, 3, 12000},
+        {"level 1: 12 s", 1, 1, 0, 0, 2, true, 3, 12000},
+        {"level 2: 18 s", 1, 2, 0, 0, 2, true, 4, 18000},
+        {"the routine ends first", 1, 2, 0, 0, 4, true, 3, 11000},
+        {"no step left", 1, 0, 0, 0, 6, false, 0, 0},
+        {"below the first level", 1, 255, 0, 0, 2, false, 0, 0},
+        {"not a ShowTime room", 0, 0, 0, 0, 2, false, 0, 0},
+        {"running already", 1, 0, 0, 1, 2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Build(1, 0);
+        m->m_roundPas.clear();
+        m->m_roundPas.push_back(Routine({1, 1, 1, 4, 3, 5, 6, 0}));
+        m->m_showTime = c.showTime;
+        m->m_stepUnitMs = 1000;
+        m->m_stepIndex = c.step;
+        m->m_pMyDancer = m->m_dancers[1];
+        m->m_gaugeLevel = c.level;
+        m->m_showTimeActive = c.active;
+        m->m_showTimeLengths[0] = 8000;
+        m->m_showTimeLengths[1] = 12000;
+        m->m_showTimeLengths[2] = 18000;
+        m->m_gradeLog = {4, 3, 2, 1, 4};
+        const std::vector<uint8_t> log = m->m_gradeLog;
+        m->OnKeyDown(57, 0, 0);
+        if (!c.starts) {
+            EXPECT_TRUE(Sent().empty()) << c.what;
+            EXPECT_EQ(m->m_showTimeActive, c.active) << c.what;
+            continue;
+        }
+        const CMsg want = play::ShowTimeStart(static_cast<uint8_t>(c.step + 1), c.steps, c.level, log);
+        EXPECT_EQ(Sent(), std::vector<std::vector<uint8_t>>{Wire(want)}) << c.what;
+        EXPECT_EQ(m->m_showTimeLength, c.ms) << c.what;
+        EXPECT_EQ(m->m_showTimeActive, 1u) << c.what;
+        EXPECT_TRUE(m->m_gradeLog.empty()) << c.what;
+    }
+}
+
+TEST_F(MatchCast, OtherShowTimeCountsByTheOwnLevelElseTheSenders) {
+    struct Case {
+        uint8_t ownLevel, place, sentLevel;
+        int32_t result;
+        uint32_t ms;
+    };
+    // From step 3: 4 s, 7 s, 12 s, 18 s, then the routine's end.
+    for (const Case& c : {Case{0, 2, 2, 0, 12000}, Case{255, 2, 2, 0, 18000},
+                          Case{255, 2, 0, 0, 12000}, Case{0, 1, 2, 0, 0}, Case{0, 2, 2, 3, 0},
+                          Case{0, 2, 3, 0, 0}}) {
+        Build(1, 0);
+        m->m_roundPas.clear();
+        m->m_roundPas.push_back(Routine({1, 1, 1, 4, 3, 5, 6, 0}));
+        m->m_stepUnitMs = 1000;
+        m->m_gaugeLevel = c.ownLevel;
+        m->m_showTimeLengths[0] = 8000;
+        m->m_showTimeLengths[1] = 12000;
+        m->m_showTimeLengths[2] = 18000;
+        Msg relay(4047);
+        relay << c.result << c.place << uint8_t{2} << uint8_t{5} << c.sentLevel;
+        m->OnShowTimeAck(relay.m);
+        EXPECT_EQ(m->m_remoteShowTimeLength[2], c.ms)
+            << "own " << int(c.ownLevel) << " sent " << int(c.sentLevel);
+        if (c.ms != 0) {
+            EXPECT_EQ(m->m_remoteShowTimeFirst[2], 2);
+            EXPECT_EQ(m->m_remoteShowTimeEnd[2], 7);
+            EXPECT_EQ(m->m_remoteShowTimeLevel[2], c.sentLevel);
+        }
+    }
 }
 
 TEST_F(MatchCast, OtherPlayersItemMarks) {
