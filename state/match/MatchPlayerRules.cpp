@@ -1,8 +1,10 @@
 #include "state/match/MatchPlayerRules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/Gbk.h"
+#include "state/play/Results.h"
 
 namespace {
 
@@ -114,6 +116,58 @@ DeviceRanks RankByDevice(uint32_t n, const int32_t scores[6], const uint8_t devi
         r.combined[i] = mat ? rank : rank + static_cast<int32_t>(matCount);
     }
     return r;
+}
+
+std::vector<int> ResultRows(const std::vector<ResultEntry>& entries, int32_t roomMode,
+                            bool deviceZeroPlayers) {
+    std::vector<int> rows(entries.size(), -1);
+    if (deviceZeroPlayers) {
+        int next = 0;
+        for (const ResultEntry& e : entries) {
+            next = std::max(next, e.boardRow + 1);
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            rows[i] = entries[i].boardRow >= 0 ? entries[i].boardRow : next++;
+        }
+        return rows;
+    }
+    if (roomMode == 0 || roomMode == 5) {
+        std::vector<ResultRow> teams[4];
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            ResultRow r;
+            r.place = static_cast<uint8_t>(i); // the entry's index while ordering
+            r.rank = entries[i].rank;
+            r.resultScore = entries[i].score;
+            teams[entries[i].team & 3].push_back(r);
+        }
+        int index = 0;
+        for (const ResultRow* r : OrderResults(teams)) {
+            rows[r->place] = index++;
+        }
+        // Players without a team come first; the teams follow them in order (sorted above).
+        if (!teams[0].empty()) {
+            for (int team = 1; team <= 3; ++team) {
+                for (const ResultRow& r : teams[team]) {
+                    rows[r.place] = index++;
+                }
+            }
+        }
+        return rows;
+    }
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    if (roomMode == 1) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return entries[a].rank != entries[b].rank ? entries[a].rank < entries[b].rank
+                                                      : entries[a].score > entries[b].score;
+        });
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        rows[order[k]] = static_cast<int>(k);
+    }
+    return rows;
 }
 
 ReplayGameBlock MatchReplayBlock(const ReplayBlockInput& in) {

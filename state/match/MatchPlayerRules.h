@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "state/play/Replay.h"
 
@@ -40,6 +41,20 @@ struct DeviceRanks {
     int32_t combined[6];
 };
 DeviceRanks RankByDevice(uint32_t n, const int32_t scores[6], const uint8_t devices[6]);
+
+// The rows of the results list's entries, by entry: with a dance-mat player in the room, a
+// dancer's scoreboard row (boardRow, -1 none) and the next free rows after the highest
+// handed out for the others; else in room modes 0 and 5 by team (shared results order:
+// players without a team first, else teams whose best rank is 1, then 2, then the rest),
+// each team by rank then score; else in list order, room mode 1 sorted by rank then score.
+struct ResultEntry {
+    uint8_t team = 0;
+    uint8_t rank = 255;
+    uint32_t score = 0;
+    int32_t boardRow = -1;
+};
+std::vector<int> ResultRows(const std::vector<ResultEntry>& entries, int32_t roomMode,
+                            bool deviceZeroPlayers);
 
 struct ReplayBlockInput {
     uint32_t random = 0;

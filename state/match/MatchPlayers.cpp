@@ -787,39 +787,27 @@ void CStateGameplayMatch::OnResultListAck(CMsg& msg) {
         row.record.onlineMinutes = static_cast<int32_t>(row.onlineMinutes);
         kept.push_back(row);
     }
-    if (m_deviceZeroPlayers != 0) {
-        int next = 0;
-        for (const ResultRow& row : kept) {
-            const uint8_t d = DancerOf(row.place);
-            if (d < kPlaces && m_boardRow[d] < kPlaces) {
-                next = std::max(next, m_boardRow[d] + 1);
-            }
-        }
-        for (ResultRow& row : kept) {
-            const uint8_t d = DancerOf(row.place);
-            m_pResultDlg->SetPlayerRow(row, d < kPlaces && m_boardRow[d] < kPlaces ? m_boardRow[d]
-                                                                                   : next++);
-        }
-    } else if (m_roomMode == 0 || m_roomMode == 5) {
-        std::vector<ResultRow> teams[4];
-        for (ResultRow& row : kept) {
-            teams[row.record.team & 3].push_back(row);
-        }
-        int index = 0;
-        for (const ResultRow* row : OrderResults(teams)) {
-            ResultRow copy = *row;
-            m_pResultDlg->SetPlayerRow(copy, index++);
-        }
-    } else {
-        if (m_roomMode == 1) {
-            std::stable_sort(kept.begin(), kept.end(), [](const ResultRow& a, const ResultRow& b) {
-                return a.rank != b.rank ? a.rank < b.rank : a.resultScore > b.resultScore;
-            });
-        }
-        int index = 0;
-        for (ResultRow& row : kept) {
-            m_pResultDlg->SetPlayerRow(row, index++);
-        }
+    std::vector<match::ResultEntry> entries;
+    for (const ResultRow& row : kept) {
+        match::ResultEntry e;
+        e.team = row.record.team;
+        e.rank = row.rank;
+        e.score = row.resultScore;
+        const uint8_t d = DancerOf(row.place);
+        e.boardRow = d < kPlaces && m_boardRow[d] < kPlaces ? m_boardRow[d] : -1;
+        entries.push_back(e);
+    }
+    const std::vector<int> placed =
+        match::ResultRows(entries, m_roomMode, m_deviceZeroPlayers != 0);
+    // Rows written in row order, as the dialog reveals them.
+    std::vector<std::size_t> byRow(kept.size());
+    for (std::size_t i = 0; i < byRow.size(); ++i) {
+        byRow[i] = i;
+    }
+    std::stable_sort(byRow.begin(), byRow.end(),
+                     [&](std::size_t a, std::size_t b) { return placed[a] < placed[b]; });
+    for (std::size_t i : byRow) {
+        m_pResultDlg->SetPlayerRow(kept[i], placed[i]);
     }
     if (m_pReplay != nullptr) {
         m_pReplay->AddEvent(static_cast<int32_t>(FrameTime() - m_gameStartTime), -1,

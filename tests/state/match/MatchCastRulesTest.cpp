@@ -101,6 +101,33 @@ TEST(MatchCastRules, RanksByDeviceTiesToTheLowerIndex) {
     }
 }
 
+TEST(MatchCastRules, ResultRowsByDeviceTeamsOrList) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool deviceZero;
+        std::vector<match::ResultEntry> entries; // team, rank, score, board row
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"board rows, the rest after them", 0, true,
+         {{0, 1, 10, 2}, {0, 2, 5, -1}, {0, 3, 1, 0}, {0, 4, 0, -1}}, {2, 3, 0, 4}},
+        {"no teams: by rank, then score", 0, false,
+         {{0, 2, 10, -1}, {0, 1, 5, -1}, {0, 2, 30, -1}}, {2, 0, 1}},
+        {"teams led by rank 1 first", 5, false,
+         {{1, 3, 10, -1}, {2, 2, 10, -1}, {1, 4, 10, -1}, {2, 1, 10, -1}}, {2, 1, 3, 0}},
+        {"players without a team before the teams", 0, false,
+         {{2, 1, 10, -1}, {0, 3, 10, -1}, {1, 2, 10, -1}}, {2, 0, 1}},
+        {"team battle: by rank, then score", 1, false,
+         {{1, 2, 10, -1}, {2, 1, 5, -1}, {1, 2, 30, -1}}, {2, 0, 1}},
+        {"other modes: list order", 2, false,
+         {{1, 2, 10, -1}, {2, 1, 5, -1}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(match::ResultRows(c.entries, c.mode, c.deviceZero), c.rows) << c.what;
+    }
+}
+
 template <class T> T BlockAt(const ReplayGameBlock& b, std::size_t at) {
     T v{};
     std::memcpy(&v, &b[at], sizeof v);
