@@ -17,7 +17,10 @@
 #include "system/ClientConfig.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
+#include "character/Dancer.h"
+#include "system/PasFile.h"
 #include "tools/chartmaker/ChartWriter.h"
+#include "tools/scenekit/PasWriter.h"
 
 namespace test {
 
@@ -155,5 +158,43 @@ private:
     FakeNetHandler* m_net = nullptr;
     FakeNormalTimer* m_server = nullptr;
 };
+
+constexpr int kGroups = 8;
+
+// Five rounds loaded, n dancers on places 0 to n - 1, a routine of eight groups of 4 units
+// (header 4) in round 0 and a step unit of 500 ms.
+inline CStateGameplayMatch& Seated(MatchWorld& w, int n, uint8_t own) {
+    CStateGameplayMatch& s = w.Start();
+    w.LoadRounds(s);
+    scenekit::PasSource dance;
+    dance.header = 4;
+    for (int g = 0; g < kGroups; ++g) {
+        scenekit::PasGroupSource group;
+        group.first = static_cast<uint32_t>(g);
+        group.second = 4;
+        group.steps.push_back({"dance_a", 0, 0, 1.0f + static_cast<float>(g)});
+        dance.groups.push_back(group);
+    }
+    const std::vector<uint8_t> bytes = scenekit::BuildPasFile(dance);
+    EXPECT_TRUE(s.m_roundPas[0]->LoadFromMemory(bytes.data(), bytes.size()));
+    s.m_stepUnitMs = 500;
+    for (int i = 0; i < n; ++i) {
+        auto* d = new CDancer(static_cast<uint8_t>(i % 2), nullptr);
+        d->hp = d->maxHp = 1000;
+        d->maxEnergy = 400;
+        s.m_dancers[i] = d;
+        s.m_placeToDancer[i] = static_cast<uint8_t>(i);
+        s.m_boardRow[i] = static_cast<uint8_t>(i);
+    }
+    s.m_dancerCount = static_cast<uint32_t>(n);
+    s.m_playerCountAtStart = static_cast<uint32_t>(n);
+    if (own < n) {
+        s.m_myDancerIndex = own;
+        s.m_pMyDancer = s.m_dancers[own];
+    } else {
+        s.m_isSpectator = 1;
+    }
+    return s;
+}
 
 } // namespace test
