@@ -125,7 +125,7 @@ void CStateGameplayMatch::StepRoundData() {
         SendRoundRequest();
         return;
     }
-    if (m_requestRound >= kRounds) {
+    if (m_requestRound >= kRounds && m_matchRefused == 0) {
         m_requestRound = 0;
         if (g_pRoomMgr != nullptr && g_pRoomMgr->subMode == 2) {
             SendMarkedNotes();
@@ -151,7 +151,7 @@ void CStateGameplayMatch::LeaveAsResults() {
 }
 
 void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
-    if (m_roundPhase != 0 || m_roundsReceived >= kRounds || m_pendingState >= 0) {
+    if (m_roundPhase != 0 || m_roundsReceived >= kRounds || m_matchRefused != 0) {
         // Asked for nothing: a fifth answer has come, or the rounds are over.
         ZOR_LOG(LOG_WARNING, "CStateGameplayMatch::OnDEDODOZUMusicDataAck",
                 "Dropped 2504 (%zu bytes): not asked for", msg.Body().size());
@@ -165,6 +165,7 @@ void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
     if (d.result != 0) {
         ZOR_LOG(LOG_ERROR, "CStateGameplayMatch::OnDEDODOZUMusicDataAck",
                 "Fatal error during query music data!! ROUND=%d", r);
+        m_matchRefused = 1;
         LeaveAsResults();
         return;
     }

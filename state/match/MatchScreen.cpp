@@ -110,6 +110,14 @@ void CStateGameplayMatch::Load2DInterface() {
     FindControls();
     // The pop-up menu, the expression picker, the chat lists and the speaker tip.
     BindChat();
+    // The pop-up menu's controls exist only now.
+    Screen& pop = *m_screen;
+    pop.expression = ScreenControl("expression");
+    pop.chatModeMenu = ScreenControl("chatmodemenu");
+    pop.chatModeCur = ScreenControl("chatmode_cur");
+    pop.chatModeFriend = ScreenControl("chatmode_friend");
+    pop.chatModeFamily = ScreenControl("chatmode_family");
+    pop.chatModeTalkback = ScreenControl("chatmode_talkback");
     SetUpScreenForModes();
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &m_teamHpFrames[0]);
@@ -348,9 +356,9 @@ void CStateGameplayMatch::FindControls() {
         finished(m_getItemAlpha[slot]);
         finished(m_getItemScale[slot]);
     }
-    // Item pictures of both views: entry slot x 15 + item - 1; the layout holds items 1-5.
+    // Item pictures of both views: entry slot x 15 + item - 1.
     for (int slot = 0; slot < 3; ++slot) {
-        for (int item = 1; item <= 5; ++item) {
+        for (int item = 1; item <= 15; ++item) {
             const int entry = slot * 15 + item - 1;
             std::snprintf(name, sizeof name, "getitem%d%d", slot + 1, item);
             m_itemPics[entry] = ScreenControl(name);

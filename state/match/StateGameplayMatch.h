@@ -160,6 +160,7 @@ public:
     uint8_t m_requestRound = 0;
     uint8_t m_roundsReceived = 0;
     uint8_t m_roundChartLoaded[kRounds] = {};
+    uint8_t m_matchRefused = 0; // a round's data was refused: the state leaves
     uint8_t m_resultMotionsSeen = 0;
     std::unique_ptr<MatchRoundSlot[]> m_roundSlots;
     std::vector<std::unique_ptr<CPasFile>> m_roundPas;
