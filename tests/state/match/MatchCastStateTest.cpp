@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "character/Dancer.h"
@@ -282,6 +283,55 @@ TEST_F(MatchCast, OtherShowTimeCountsByTheOwnLevelElseTheSenders) {
             EXPECT_EQ(m->m_remoteShowTimeFirst[2], 2);
             EXPECT_EQ(m->m_remoteShowTimeEnd[2], 7);
             EXPECT_EQ(m->m_remoteShowTimeLevel[2], c.sentLevel);
+        }
+    }
+}
+
+// Every message this cast handles, cut at every length, in phases 0, 3 and 5: dropped
+// whole (nothing sent, nothing marked, nothing pending, no leaving).
+TEST_F(MatchCast, CutMessagesChangeNothing) {
+    struct Whole {
+        uint16_t id;
+        std::vector<uint8_t> body;
+    };
+    const Whole wholes[] = {
+        {3006, {0, 0, 0, 0}},
+        {4047, {0, 0, 0, 0, 2, 1, 3, 0}},
+        {4049, {2, 1, 3, 0}},
+        {4051, {2, 3}},
+        {4053, {2, 0, 3, 0}},
+        {2030, {1, 0, 0, 0, 2, 0, 0, 0}},
+    };
+    for (int32_t phase : {0, 3, 5}) {
+        for (const Whole& w : wholes) {
+            for (std::size_t n = 0; n < w.body.size(); ++n) {
+                Build(1);
+                m->m_roundPas.clear();
+                m->m_roundPas.push_back(Routine({1, 1, 1, 4, 3, 5, 6, 0}));
+                m->m_stepUnitMs = 1000;
+                m->m_showTimeLengths[0] = 8000;
+                m->m_gaugeLevel = 0;
+                m->m_roundPhase = phase;
+                Msg cut(w.id);
+                for (std::size_t i = 0; i < n; ++i) {
+                    cut << w.body[i];
+                }
+                m->OnNetMessage(cut.m);
+                const auto what = [&] {
+                    return std::to_string(w.id) + " cut to " + std::to_string(n) + " in phase " +
+                           std::to_string(phase);
+                };
+                EXPECT_TRUE(Sent().empty()) << what();
+                EXPECT_EQ(m->m_pendingItem, 0) << what();
+                EXPECT_EQ(m->m_pendingState, -1) << what();
+                EXPECT_EQ(m->m_remoteShowTimeLength[2], 0u) << what();
+                EXPECT_EQ((std::vector<uint8_t>(m->m_attackItemOf, m->m_attackItemOf + 6)),
+                          std::vector<uint8_t>(6, 0))
+                    << what();
+                EXPECT_EQ((std::vector<uint8_t>(m->m_selfItemOf, m->m_selfItemOf + 6)),
+                          std::vector<uint8_t>(6, 0))
+                    << what();
+            }
         }
     }
 }
