@@ -10,7 +10,12 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "2DControl/Control.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlTextList.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/StateGameplay.h"
+#include "system/File.h"
 #include "state/play/ScoreReport.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
@@ -438,6 +443,46 @@ TEST_F(MatchCast, KeysLeaveCameraAndLeaving) {
     m->OnLeaveAck(accepted.m);
     EXPECT_EQ(m->m_pendingState, 3);
     EXPECT_TRUE(g_pZorUIMgr->IsFading());
+}
+
+// The match's chat is the playing states' panel: lines sent in any playing state are
+// recalled here, Enter arms and focuses the entry, speaker lines wait out the loading.
+TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
+    Build(1, 0);
+    room->deviceList = 1;
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatch.xml");
+    CStateGameplay::ChatRecall() = {};
+    CStateGameplay::ChatRecall().lines = {"first", "second"};
+    CStateGameplay::ChatRecall().index = 2;
+    m->BindChat();
+    auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"));
+    auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("ChatList"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(list, nullptr);
+
+    Ctl2D::SetKeyboardFocus(nullptr);
+    m->OnKeyDown(28, 0, 0);
+    EXPECT_EQ(Ctl2D::GetKeyboardFocus(), static_cast<Ctl2D::IControl*>(edit));
+    m->OnKeyDown(200, 0, 0);
+    EXPECT_EQ(edit->GetText(), "second");
+    m->OnKeyDown(200, 0, 0);
+    EXPECT_EQ(edit->GetText(), "first");
+
+    CMsg speaker;
+    speaker.ID(2046) << int32_t{0} << std::string("dan") << uint32_t{100069}
+                     << std::string("loud");
+    const int32_t rows = list->GetItemCount();
+    m->m_roundPhase = 1;
+    m->OnNetMessage(speaker);
+    EXPECT_EQ(list->GetItemCount(), rows) << "dropped while the rounds load";
+    m->m_roundPhase = 5;
+    m->OnNetMessage(speaker);
+    EXPECT_EQ(list->GetItemCount(), rows + 1);
+
+    Ctl2D::SetKeyboardFocus(nullptr);
+    m->SaveChatLists();
+    CStateGameplay::ChatRecall() = {};
 }
 
 } // namespace
