@@ -12,7 +12,9 @@
 #include "note/NoteController.h"
 #include "2DControl/Control.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/StateGameplay.h"
 #include "system/File.h"
@@ -483,6 +485,50 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     Ctl2D::SetKeyboardFocus(nullptr);
     m->SaveChatLists();
     CStateGameplay::ChatRecall() = {};
+}
+
+std::string LabelText(const char* name) {
+    auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
+    return label != nullptr ? label->GetText() : "<none>";
+}
+
+TEST_F(MatchCast, BoardLabelsAndTenSpectators) {
+    Build(1, 0);
+    SetCurrentArc("Datas\\UI.bin");
+    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatch.xml");
+    m->FindControls();
+    const int32_t scores[3] = {500, 700, 300};
+    for (int i = 0; i < 3; ++i) {
+        m->m_dancers[i]->score = scores[i];
+    }
+    m->RefreshScoreBoard();
+    EXPECT_EQ(LabelText("nick0"), "bob");
+    EXPECT_EQ(LabelText("score0"), "700");
+    EXPECT_EQ(LabelText("nick1"), "ann");
+    EXPECT_EQ(LabelText("nick2"), "cid");
+    EXPECT_EQ(LabelText("score2"), "300");
+    EXPECT_EQ(LabelText("nick3"), "");
+    auto* own = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("nick0"));
+    auto* other = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("nick1"));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(own->m_textColour, 0xFFFEFF96u);
+    EXPECT_EQ(other->m_textColour, 0xFFFFAE11u);
+
+    m->RefreshSpectators();
+    EXPECT_FALSE(g_pZorUIMgr->FindControl("lookerTitle")->IsVisible());
+    for (int p = 6; p < 16; ++p) {
+        roomtest::SeatedPlayer s;
+        const std::string name = "look" + std::to_string(p);
+        s.name = name.c_str();
+        Seat(p, s);
+    }
+    m->RefreshSpectators();
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("lookerTitle")->IsVisible());
+    for (int k = 0; k < 10; ++k) {
+        const std::string label = "looker" + std::to_string(k);
+        EXPECT_EQ(LabelText(label.c_str()), "look" + std::to_string(k + 6));
+    }
 }
 
 } // namespace
