@@ -531,4 +531,37 @@ TEST_F(MatchCast, BoardLabelsAndTenSpectators) {
     }
 }
 
+// Three players without teams: the master (place 0) stands in front at (-25, 0, 0).
+TEST_F(MatchCast, ALeaderOvertakenSwapsOverOneSecond) {
+    Build(1, 0);
+    const float front[3] = {-25, 0, 0};
+    const float side[3] = {50, 0, 50};
+    m->m_dancers[0]->stagePosition = {front[0], front[1], front[2]};
+    m->m_dancers[2]->stagePosition = {side[0], side[1], side[2]};
+    m->m_leaderPlace[0] = 0;
+    m->m_dancers[0]->score = 500;
+    m->m_dancers[2]->score = 500;
+    m->UpdateLeaders();
+    EXPECT_EQ(m->m_leaderPlace[0], 0) << "equal scores never swap";
+    EXPECT_EQ(m->m_leaderSwaps[0].running, 0u);
+
+    m->m_dancers[2]->score = 501;
+    m->UpdateLeaders();
+    ASSERT_EQ(m->m_leaderPlace[0], 2);
+    EXPECT_EQ(m->m_leaderSlot[0], 2);
+    clock->time += 16;
+    m->UpdateLeaders();
+    EXPECT_FLOAT_EQ(m->m_dancers[2]->stagePosition.x, 0.9f * side[0] + 0.1f * front[0]);
+    EXPECT_FLOAT_EQ(m->m_dancers[0]->stagePosition.z, 0.9f * front[2] + 0.1f * side[2]);
+    m->m_dancers[0]->score = 900;
+    clock->time += 500;
+    m->UpdateLeaders();
+    EXPECT_EQ(m->m_leaderPlace[0], 2) << "no new leader while a swap runs";
+    clock->time += 500;
+    m->UpdateLeaders();
+    EXPECT_EQ(m->m_dancers[2]->stagePosition.x, front[0]);
+    EXPECT_EQ(m->m_dancers[0]->stagePosition.x, side[0]);
+    EXPECT_EQ(m->m_leaderSwaps[0].running, 0u);
+}
+
 } // namespace
