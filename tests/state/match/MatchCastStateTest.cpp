@@ -564,4 +564,57 @@ TEST_F(MatchCast, ALeaderOvertakenSwapsOverOneSecond) {
     EXPECT_EQ(m->m_leaderSwaps[0].running, 0u);
 }
 
+TEST_F(MatchCast, DancersStandByLayoutInPlaceOrder) {
+    struct Case {
+        const char* what;
+        int32_t layout;
+        uint8_t master;
+        std::vector<uint8_t> teams; // by place 0 to n - 1
+        std::vector<std::vector<float>> at;
+        std::vector<int32_t> leaders;
+    };
+    const Case cases[] = {
+        {"five without teams", 0, 2, {0, 0, 0, 0, 0},
+         {{-100, 0, 50}, {100, 0, 50}, {0, 0, 0}, {-50, 0, 50}, {50, 0, 50}}, {2, -1, -1}},
+        {"two teams of two", 1, 0, {2, 1, 2, 1},
+         {{-25, 0, 0}, {25, 0, 0}, {-75, 0, 50}, {75, 0, 50}}, {0, 1, -1}},
+        {"a layout past three plays as none", 4, 0, {1, 1},
+         {{-25, 0, 0}, {-50, 0, 50}}, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SetLocal("ann");
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            roomtest::SeatedPlayer s;
+            const std::string name = "p" + std::to_string(p);
+            s.name = name.c_str();
+            s.team = c.teams[p];
+            Seat(static_cast<int>(p), s);
+        }
+        room->ownPlace = 0;
+        room->masterPlace = c.master;
+        room->teamLayout = c.layout;
+        m = std::make_unique<CStateGameplayMatch>();
+        m->CreateDancers();
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            ASSERT_EQ(m->m_placeToDancer[p], p) << c.what;
+            const CDancer* d = m->m_dancers[p];
+            ASSERT_NE(d, nullptr) << c.what;
+            EXPECT_EQ((std::vector<float>{d->stagePosition.x, d->stagePosition.y, d->stagePosition.z}),
+                      c.at[p])
+                << c.what << " place " << p;
+            ASSERT_NE(m->m_dancerByPlace[p], nullptr) << c.what;
+            EXPECT_EQ(m->m_dancerByPlace[p]->stagePosition.x, d->stagePosition.x) << c.what;
+            EXPECT_EQ(d->maxHp, 1000) << c.what;
+        }
+        if (c.layout != 0 && c.layout <= 3) {
+            EXPECT_EQ((std::vector<int32_t>(m->m_leaderPlace, m->m_leaderPlace + 3)), c.leaders)
+                << c.what;
+        }
+        m.reset();
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            room->places[p] = nullptr;
+        }
+    }
+}
+
 } // namespace
