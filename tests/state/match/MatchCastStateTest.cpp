@@ -18,7 +18,10 @@
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/StateGameplay.h"
 #include "system/File.h"
+#include "state/play/Replay.h"
+#include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
+#include "state/play/StatisticDlg.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
 
@@ -614,6 +617,40 @@ TEST_F(MatchCast, DancersStandByLayoutInPlaceOrder) {
         for (std::size_t p = 0; p < c.teams.size(); ++p) {
             room->places[p] = nullptr;
         }
+    }
+}
+
+TEST_F(MatchCast, ResultsListFillsTheOpenDialogOnceWhole) {
+    struct Case {
+        const char* what;
+        std::size_t rows;
+        std::size_t cut; // bytes cut off the end
+        bool taken;
+    };
+    for (const Case& c : {Case{"three rows", 3, 0, true}, Case{"seven rows", 7, 0, true},
+                          Case{"cut short", 3, 1, false}, Case{"no rows", 0, 0, true}}) {
+        Build(1, 5);
+        room->gameStarted = 1;
+        room->placeBytesA[0] = room->placeBytesA[1] = room->placeBytesA[2] = 0;
+        m->m_pReplay = new CReplay;
+        m->m_pReplay->StartRecording();
+        m->m_pResultDlg = new CStatisticDlg(5, 0, 0);
+        std::vector<ResultRow> rows(c.rows);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].place = static_cast<uint8_t>(i % 8);
+            rows[i].rank = static_cast<uint8_t>(i + 1);
+        }
+        ResultsLayout layout;
+        layout.itemBattle = true;
+        CMsg whole = ResultsMsg(rows, layout);
+        const std::vector<uint8_t> body = whole.Body();
+        Msg list(4018);
+        for (std::size_t i = 0; i + c.cut < body.size(); ++i) {
+            list << body[i];
+        }
+        m->OnResultListAck(list.m);
+        EXPECT_EQ(room->gameStarted, c.taken ? 0 : 1) << c.what;
+        EXPECT_EQ(m->m_pReplay->GetState() == CReplay::CLOCK, c.taken) << c.what;
     }
 }
 
