@@ -654,4 +654,36 @@ TEST_F(MatchCast, ResultsListFillsTheOpenDialogOnceWhole) {
     }
 }
 
+// Two teams of two (places 0 and 2 in row 0, 1 and 3 in row 1): each row swaps its own
+// front; a teammate out of play may still take the front.
+TEST_F(MatchCast, TeamRowsSwapTheirOwnFronts) {
+    Build(1, 0);
+    roomtest::SeatedPlayer s;
+    s.name = "dan";
+    Seat(3, s);
+    m->m_dancers[3] = new CDancer(1, nullptr);
+    m->m_placeToDancer[3] = 3;
+    m->m_dancerCount = 4;
+    m->m_teamPlay = 1;
+    const float at[4][3] = {{-25, 0, 0}, {25, 0, 0}, {-75, 0, 50}, {75, 0, 50}};
+    for (uint8_t p = 0; p < 4; ++p) {
+        m->m_dancers[p]->stagePosition = {at[p][0], at[p][1], at[p][2]};
+        m->m_rowOfPlace[p] = p % 2;
+    }
+    m->m_leaderPlace[0] = 0;
+    m->m_leaderPlace[1] = 1;
+    m->m_dancers[2]->score = 100;
+    m->m_dancers[2]->finishState = 1;
+    m->m_dancers[3]->score = 0;
+    m->UpdateTeamLeaders();
+    EXPECT_EQ((std::vector<int32_t>(m->m_leaderPlace, m->m_leaderPlace + 3)),
+              (std::vector<int32_t>{2, 1, -1}));
+    EXPECT_EQ(m->m_leaderSwaps[0].running, 1u);
+    EXPECT_EQ(m->m_leaderSwaps[1].running, 0u);
+    clock->time += 1000;
+    m->UpdateTeamLeaders();
+    EXPECT_EQ(m->m_dancers[2]->stagePosition.x, -25.0f);
+    EXPECT_EQ(m->m_dancers[0]->stagePosition.x, -75.0f);
+}
+
 } // namespace
