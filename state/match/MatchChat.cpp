@@ -1,8 +1,12 @@
 // The match's chat: the playing states' chat panel, with every playing state's sent lines
 // and friend names, and the lists carried to and from the chat histories.
+#include "2DControl/Control.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
 #include "state/lobby/LobbyChatPanel.h"
+#include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/PlayChatLines.h"
 
@@ -14,6 +18,12 @@ void CStateGameplayMatch::BindChat() {
     m_chatFocus = 1;
     m_chatFocusArmed = 1;
     play::RestorePlayChatLists();
+    if (g_pZorUIMgr != nullptr) {
+        if (Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("winchat")) {
+            window->List(9).Append(
+                MakeMemberDelegate(this, &CStateGameplayMatch::OnChatWindowPress));
+        }
+    }
 }
 
 void CStateGameplayMatch::StepChatShortcut() {
@@ -71,7 +81,14 @@ void CStateGameplayMatch::OnExpressionPicked(uintptr_t index, uintptr_t, uintptr
     }
 }
 
-void CStateGameplayMatch::OnChatWindowPress(uintptr_t, uintptr_t, uintptr_t) {}
+void CStateGameplayMatch::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
+    // The chat window's scroll controls take the wheel only from a press on the window.
+    auto* window = m_screen != nullptr ? dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->winChat)
+                                       : nullptr;
+    if (window != nullptr && reinterpret_cast<Ctl2D::CCtlBase*>(control) == window) {
+        window->TakeScrollWheel();
+    }
+}
 
 bool CStateGameplayMatch::RecallChatLine(bool up) {
     if (m_chatPanel == nullptr) {

@@ -13,6 +13,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
@@ -484,6 +485,15 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     m->m_roundPhase = 5;
     m->OnNetMessage(speaker);
     EXPECT_EQ(list->GetItemCount(), rows + 1);
+
+    // The chat window takes the wheel from a press on itself only.
+    m->FindControls();
+    Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("winchat");
+    ASSERT_NE(window, nullptr);
+    m->OnChatWindowPress(reinterpret_cast<uintptr_t>(list), 0, 0);
+    EXPECT_NE(Ctl2D::CCtlStatic::WheelWindow(), window);
+    m->OnChatWindowPress(reinterpret_cast<uintptr_t>(window), 0, 0);
+    EXPECT_EQ(Ctl2D::CCtlStatic::WheelWindow(), window);
 
     Ctl2D::SetKeyboardFocus(nullptr);
     m->SaveChatLists();
