@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/Dancer.h"
+#include "data/ChatHistory.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
@@ -498,6 +499,9 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     Ctl2D::SetKeyboardFocus(nullptr);
     m->SaveChatLists();
     CStateGameplay::ChatRecall() = {};
+    for (const char* name : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
+        CChatHistory::For(name)->Clear();
+    }
 }
 
 std::string LabelText(const char* name) {
