@@ -464,12 +464,22 @@ void CStateGameplayMatch::UpdateDancerTrails() {
         m_firstFrame = 1;
         return;
     }
-    const bool playback = m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK;
-    CDancer* const* set = playback ? m_dancerByPlace : m_dancers;
-    for (int i = 0; i < kPlaces; ++i) {
-        if (set[i] != nullptr) {
-            set[i]->UpdateHandTrails();
-            set[i]->UpdateEffects();
+    if (m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK) {
+        // The replay dancers, in the replay's place order.
+        for (uint32_t k = 0; k < m_pReplay->GetPlayerCount(); ++k) {
+            const int32_t place = m_pReplay->GetPlaceOrder(static_cast<int>(k));
+            CDancer* d = place >= 0 && place < kPlaces ? m_dancerByPlace[place] : nullptr;
+            if (d != nullptr) {
+                d->UpdateHandTrails();
+                d->UpdateEffects();
+            }
+        }
+        return;
+    }
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr) {
+            d->UpdateHandTrails();
+            d->UpdateEffects();
         }
     }
 }
