@@ -700,4 +700,35 @@ TEST_F(MatchCast, TeamRowsSwapTheirOwnFronts) {
     EXPECT_EQ(m->m_dancers[0]->stagePosition.x, -75.0f);
 }
 
+TEST_F(MatchCast, MatchResultOpensOnceByModeAndOutState) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        uint32_t playersAtStart, outState;
+        bool shown, dialog;
+        int32_t resultPhase;
+    };
+    const Case cases[] = {
+        {"normal room: the end sequence first", 0, 3, 0, true, false, 1},
+        {"item battle: the same", 5, 3, 0, true, false, 1},
+        {"alone: the dialog at once", 0, 1, 0, true, true, 0},
+        {"team battle: the dialog at once", 1, 3, 0, true, true, 0},
+        {"out, animation running: not yet", 0, 3, 2, false, false, 0},
+        {"out, animation done: the dialog", 0, 3, 3, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        Build(7, c.mode);
+        m->m_roomMode = c.mode;
+        m->m_playerCountAtStart = c.playersAtStart;
+        m->m_outState = c.outState;
+        room->roomMessagesOn = 1;
+        m->ShowMatchResult();
+        m->ShowMatchResult();
+        EXPECT_EQ(m->m_resultShown != 0, c.shown) << c.what;
+        EXPECT_EQ(m->m_pResultDlg != nullptr, c.dialog) << c.what;
+        EXPECT_EQ(m->m_resultPhase, c.resultPhase) << c.what;
+        EXPECT_EQ(room->roomMessagesOn, c.dialog ? 0 : 1) << c.what;
+    }
+}
+
 } // namespace
