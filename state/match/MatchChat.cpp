@@ -83,8 +83,8 @@ void CStateGameplayMatch::OnExpressionPicked(uintptr_t index, uintptr_t, uintptr
 
 void CStateGameplayMatch::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
     // The chat window's scroll controls take the wheel only from a press on the window.
-    auto* window = m_screen != nullptr ? dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->winChat)
-                                       : nullptr;
+    auto* window =
+        m_screen != nullptr ? dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->winChat) : nullptr;
     if (window != nullptr && reinterpret_cast<Ctl2D::CCtlBase*>(control) == window) {
         window->TakeScrollWheel();
     }
@@ -95,8 +95,7 @@ bool CStateGameplayMatch::RecallChatLine(bool up) {
         return false;
     }
     // Recalls only while the entry has the focus.
-    m_chatPanel->OnShortcutKeyDown(up ? CLobbyChatPanel::kKeyUp : CLobbyChatPanel::kKeyDown, 0,
-                                   0);
+    m_chatPanel->OnShortcutKeyDown(up ? CLobbyChatPanel::kKeyUp : CLobbyChatPanel::kKeyDown, 0, 0);
     return true;
 }
 

@@ -218,8 +218,8 @@ void CStateGameplayMatch::ShowItemPortrait(uint8_t place, uint8_t item) {
     }
     const CPlayerInfo* player =
         g_pRoomMgr != nullptr && place < kPlaces ? g_pRoomMgr->places[place] : nullptr;
-    auto* view = place < kPlaces ? dynamic_cast<Ctl2D::CCtlAvtShow*>(m_screen->avtTarget[place])
-                                 : nullptr;
+    auto* view =
+        place < kPlaces ? dynamic_cast<Ctl2D::CCtlAvtShow*>(m_screen->avtTarget[place]) : nullptr;
     if (view != nullptr && player != nullptr) {
         const bool male = player->sex == 1;
         if (CAvatar* model = view->GetMainModel()) {
@@ -276,21 +276,25 @@ void CStateGameplayMatch::StartShowTime(bool) {
     }
     const play::ShowTimeSpan span = play::ShowTimeSpanFrom(
         static_cast<uint32_t>(m_stepIndex + 1), m_showTimeLengths[m_gaugeLevel],
-        [this](uint32_t n) { return GroupValue(n) * static_cast<uint32_t>(std::max(m_stepUnitMs, 0)); });
+        [this](uint32_t n) {
+            return GroupValue(n) * static_cast<uint32_t>(std::max(m_stepUnitMs, 0));
+        });
     if (span.ms == 0) {
         return;
     }
     m_showTimeLength = span.ms;
-    CMsg start = play::ShowTimeStart(static_cast<uint8_t>(m_stepIndex + 1),
-                                     static_cast<uint8_t>(span.lastStep - static_cast<uint32_t>(m_stepIndex)),
-                                     m_gaugeLevel, m_gradeLog);
+    CMsg start = play::ShowTimeStart(
+        static_cast<uint8_t>(m_stepIndex + 1),
+        static_cast<uint8_t>(span.lastStep - static_cast<uint32_t>(m_stepIndex)), m_gaugeLevel,
+        m_gradeLog);
     SendMatchItemMsg(start, 0);
     m_gradeLog.clear();
     m_showTimeActive = 1;
     if (CNoteController* controller = RoundController(m_currentRound)) {
         controller->BeginShowTime();
     }
-    if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
+    if (g_pCameraMgr != nullptr &&
+        (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
         g_pCameraMgr->StartAlternateList();
     }
     MatchItemSound(80, true);
@@ -298,8 +302,8 @@ void CStateGameplayMatch::StartShowTime(bool) {
     MatchItemSound(78, false);
     m_gaugeAfterPay = me->gauge - me->GetLevelValue(m_gaugeLevel);
     if (m_leanView != 1) {
-        m_showTimeEffect.Start(72, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50},
-                               CEft3DHandle::kAlwaysOn, 0);
+        m_showTimeEffect.Start(72, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50}, CEft3DHandle::kAlwaysOn,
+                               0);
     }
     for (CEft3DHandle& effect : m_itemEffects) {
         effect.Stop();

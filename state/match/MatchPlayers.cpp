@@ -312,11 +312,10 @@ void CStateGameplayMatch::CreateDancers() {
 void CStateGameplayMatch::UpdateLeaders() {
     const uint32_t now = FrameTime();
     LeaderSwap& swap = m_leaderSwaps[0];
-    const auto dancerAt = [this](int32_t place) {
-        return place >= 0 && place < kPlaces ? (DancerOf(static_cast<uint8_t>(place)) < kPlaces
-                                                    ? m_dancers[DancerOf(static_cast<uint8_t>(place))]
-                                                    : nullptr)
-                                             : nullptr;
+    const auto dancerAt = [this](int32_t place) -> CDancer* {
+        const uint8_t d =
+            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
+        return d < kPlaces ? m_dancers[d] : nullptr;
     };
     if (swap.running != 0) {
         CDancer* newer = dancerAt(static_cast<int32_t>(swap.newPlace));
@@ -388,8 +387,8 @@ void CStateGameplayMatch::UpdateLeaders() {
 void CStateGameplayMatch::UpdateTeamLeaders() {
     const uint32_t now = FrameTime();
     const auto dancerAt = [this](int32_t place) -> CDancer* {
-        const uint8_t d = place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place))
-                                                        : kNone;
+        const uint8_t d =
+            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
         return d < kPlaces ? m_dancers[d] : nullptr;
     };
     bool started = false;
@@ -502,8 +501,9 @@ void CStateGameplayMatch::SortNameLayers() {
         for (int j = i; j > 10; --j) {
             CDancer* before = dancerOf(m_tagLayerOrder[j - 1]);
             CDancer* self = dancerOf(m_tagLayerOrder[j]);
-            const bool earlier = before != nullptr && (self == nullptr || self->GetScreenDepth() >
-                                                                               before->GetScreenDepth());
+            const bool earlier =
+                before != nullptr &&
+                (self == nullptr || self->GetScreenDepth() > before->GetScreenDepth());
             if (!earlier) {
                 break;
             }
@@ -582,7 +582,8 @@ void CStateGameplayMatch::RefreshScoreBoard() {
     for (uint8_t p = 0; p < kPlaces; ++p) {
         const uint8_t d = DancerOf(p);
         const CPlayerInfo* player = room != nullptr ? room->places[p] : nullptr;
-        if (player == nullptr || d >= kPlaces || m_dancers[d] == nullptr || m_boardRow[d] >= kPlaces) {
+        if (player == nullptr || d >= kPlaces || m_dancers[d] == nullptr ||
+            m_boardRow[d] >= kPlaces) {
             continue;
         }
         const uint8_t r = m_boardRow[d];
@@ -596,9 +597,8 @@ void CStateGameplayMatch::RefreshScoreBoard() {
         const uint8_t d = DancerOf(own);
         if (m_teamPlay == 0) {
             BoardNumber(m_screen->playerCount, static_cast<int32_t>(m_dancerCount));
-            BoardNumber(m_screen->myCurRank, d < kPlaces && m_boardRow[d] < kPlaces
-                                                 ? m_boardRow[d] + 1
-                                                 : 0);
+            BoardNumber(m_screen->myCurRank,
+                        d < kPlaces && m_boardRow[d] < kPlaces ? m_boardRow[d] + 1 : 0);
         } else {
             int32_t teams = 0;
             for (int32_t place : m_leaderSlot) {

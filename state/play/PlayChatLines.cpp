@@ -9,15 +9,14 @@
 namespace {
 
 constexpr const char* kPlayChatListNames[3] = {"ChatList", "FriendChatList", "FamilyChatList"};
-constexpr const char* kPlayHistoryNames[3] = {"AllChatList", "FriendChatList",
-                                              "FamilyChatList"};
+constexpr const char* kPlayHistoryNames[3] = {"AllChatList", "FriendChatList", "FamilyChatList"};
 // Bytes of one friend name in 2032 (terminator excluded).
 constexpr std::size_t kFriendListNameBytes = 19;
 
 Ctl2D::CCtlTextList* PlayChatListControl(int i) {
-    return g_pZorUIMgr != nullptr ? dynamic_cast<Ctl2D::CCtlTextList*>(
-                                        g_pZorUIMgr->FindControl(kPlayChatListNames[i]))
-                                  : nullptr;
+    return g_pZorUIMgr != nullptr
+               ? dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(kPlayChatListNames[i]))
+               : nullptr;
 }
 
 } // namespace

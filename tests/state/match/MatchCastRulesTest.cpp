@@ -26,10 +26,10 @@ TEST(MatchCastRules, FreeLayoutByPlayerCount) {
         Point at;
     };
     const Case cases[] = {
-        {1, 0, true, {-25, 0, 0}},   {3, 0, true, {-25, 0, 0}},   {5, 0, true, {0, 0, 0}},
-        {5, 1, true, {-100, 0, 50}}, {5, 2, true, {100, 0, 50}},  {5, 3, true, {-50, 0, 50}},
-        {5, 4, true, {50, 0, 50}},   {6, 5, true, {0, 0, 50}},    {4, 3, true, {0, 0, 50}},
-        {3, 3, false, {}},           {0, 0, false, {}},           {7, 0, false, {}},
+        {1, 0, true, {-25, 0, 0}},   {3, 0, true, {-25, 0, 0}},  {5, 0, true, {0, 0, 0}},
+        {5, 1, true, {-100, 0, 50}}, {5, 2, true, {100, 0, 50}}, {5, 3, true, {-50, 0, 50}},
+        {5, 4, true, {50, 0, 50}},   {6, 5, true, {0, 0, 50}},   {4, 3, true, {0, 0, 50}},
+        {3, 3, false, {}},           {0, 0, false, {}},          {7, 0, false, {}},
     };
     for (const Case& c : cases) {
         float at[3] = {};
@@ -52,14 +52,26 @@ TEST(MatchCastRules, TeamRowsFrontFirstAndStrayPlayersAtTheCentre) {
     constexpr uint8_t none = match::kNoRow;
     const Case cases[] = {
         // The first team to appear takes the left row; its first member stands in front.
-        {1, {2, 2, 1, 1}, {0, 0, 1, 1}, {true, false, true, false},
+        {1,
+         {2, 2, 1, 1},
+         {0, 0, 1, 1},
+         {true, false, true, false},
          {{-25, 0, 0}, {-75, 0, 50}, {25, 0, 0}, {75, 0, 50}}},
-        {2, {1, 2, 1, 2, 1, 2}, {0, 1, 0, 1, 0, 1}, {true, true, false, false, false, false},
+        {2,
+         {1, 2, 1, 2, 1, 2},
+         {0, 1, 0, 1, 0, 1},
+         {true, true, false, false, false, false},
          {{-60, 0, 0}, {60, 0, 0}, {-90, 0, 50}, {30, 0, 50}, {-30, 0, 50}, {90, 0, 50}}},
-        {3, {3, 1, 2, 3}, {0, 1, 2, 0}, {true, true, true, false},
+        {3,
+         {3, 1, 2, 3},
+         {0, 1, 2, 0},
+         {true, true, true, false},
          {{-60, 0, 0}, {20, 0, 0}, {100, 0, 0}, {-100, 0, 50}}},
         // No team, a fourth team and a row already full: at (0, 0, 0), leading nothing.
-        {1, {0, 4, 1, 1, 1}, {none, none, 0, 0, none}, {false, false, true, false, false},
+        {1,
+         {0, 4, 1, 1, 1},
+         {none, none, 0, 0, none},
+         {false, false, true, false, false},
          {{0, 0, 0}, {0, 0, 0}, {-25, 0, 0}, {-75, 0, 50}, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -110,18 +122,32 @@ TEST(MatchCastRules, ResultRowsByDeviceTeamsOrList) {
         std::vector<int> rows;
     };
     const Case cases[] = {
-        {"board rows, the rest after them", 0, true,
-         {{0, 1, 10, 2}, {0, 2, 5, -1}, {0, 3, 1, 0}, {0, 4, 0, -1}}, {2, 3, 0, 4}},
-        {"no teams: by rank, then score", 0, false,
-         {{0, 2, 10, -1}, {0, 1, 5, -1}, {0, 2, 30, -1}}, {2, 0, 1}},
-        {"teams led by rank 1 first", 5, false,
-         {{1, 3, 10, -1}, {2, 2, 10, -1}, {1, 4, 10, -1}, {2, 1, 10, -1}}, {2, 1, 3, 0}},
-        {"players without a team before the teams", 0, false,
-         {{2, 1, 10, -1}, {0, 3, 10, -1}, {1, 2, 10, -1}}, {2, 0, 1}},
-        {"team battle: by rank, then score", 1, false,
-         {{1, 2, 10, -1}, {2, 1, 5, -1}, {1, 2, 30, -1}}, {2, 0, 1}},
-        {"other modes: list order", 2, false,
-         {{1, 2, 10, -1}, {2, 1, 5, -1}}, {0, 1}},
+        {"board rows, the rest after them",
+         0,
+         true,
+         {{0, 1, 10, 2}, {0, 2, 5, -1}, {0, 3, 1, 0}, {0, 4, 0, -1}},
+         {2, 3, 0, 4}},
+        {"no teams: by rank, then score",
+         0,
+         false,
+         {{0, 2, 10, -1}, {0, 1, 5, -1}, {0, 2, 30, -1}},
+         {2, 0, 1}},
+        {"teams led by rank 1 first",
+         5,
+         false,
+         {{1, 3, 10, -1}, {2, 2, 10, -1}, {1, 4, 10, -1}, {2, 1, 10, -1}},
+         {2, 1, 3, 0}},
+        {"players without a team before the teams",
+         0,
+         false,
+         {{2, 1, 10, -1}, {0, 3, 10, -1}, {1, 2, 10, -1}},
+         {2, 0, 1}},
+        {"team battle: by rank, then score",
+         1,
+         false,
+         {{1, 2, 10, -1}, {2, 1, 5, -1}, {1, 2, 30, -1}},
+         {2, 0, 1}},
+        {"other modes: list order", 2, false, {{1, 2, 10, -1}, {2, 1, 5, -1}}, {0, 1}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(match::ResultRows(c.entries, c.mode, c.deviceZero), c.rows) << c.what;
@@ -183,7 +209,8 @@ TEST(MatchCastRules, ReplayGameBlockByteByByte) {
         put(112 + 4 * i, when[i]);
     }
     put(140, uint32_t{2000});
-    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()), std::vector<uint8_t>(want.begin(), want.end()));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()),
+              std::vector<uint8_t>(want.begin(), want.end()));
 
     in.roomName = "room";
     const ReplayGameBlock shortName = match::MatchReplayBlock(in);

@@ -6,24 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "character/Dancer.h"
-#include "data/ChatHistory.h"
-#include "data/RoomMgr.h"
-#include "note/NewNote.h"
-#include "note/NoteController.h"
 #include "2DControl/Control.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
+#include "character/Dancer.h"
+#include "data/ChatHistory.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
-#include "state/play/StateGameplay.h"
-#include "system/File.h"
 #include "state/play/Replay.h"
 #include "state/play/Results.h"
 #include "state/play/ScoreReport.h"
+#include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/File.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
 
@@ -157,10 +157,10 @@ TEST_F(MatchCast, ItemSlotsByRowAndShields) {
         const char* what;
         uint8_t own;
         uint8_t slot;
-        uint8_t cell;          // the grid cell taken into the slot (slot in the top bits)
-        uint8_t targetAttack;  // an attack the neighbour already carries
-        uint8_t pendingItem;   // an attack waiting on the local player, from place 2
-        uint8_t selfRunning;   // the local self item already running
+        uint8_t cell;         // the grid cell taken into the slot (slot in the top bits)
+        uint8_t targetAttack; // an attack the neighbour already carries
+        uint8_t pendingItem;  // an attack waiting on the local player, from place 2
+        uint8_t selfRunning;  // the local self item already running
         bool acts;
         std::vector<std::vector<uint8_t>> sent;
     };
@@ -173,11 +173,32 @@ TEST_F(MatchCast, ItemSlotsByRowAndShields) {
         {"an empty slot", 1, 0, 0, 0, 0, 0, false, {}},
         {"a self item", 1, 1, 1 << 6 | 15, 0, 0, 0, true, {Use(1, 1, 15, 0)}},
         {"a self item running", 1, 1, 1 << 6 | 12, 0, 0, 12, false, {}},
-        {"a shield takes the waiting attack", 1, 1, 1 << 6 | 12, 0, 5, 0, true,
+        {"a shield takes the waiting attack",
+         1,
+         1,
+         1 << 6 | 12,
+         0,
+         5,
+         0,
+         true,
          {Use(1, 1, 12, 0), kTook}},
-        {"and reflects it ahead", 1, 1, 1 << 6 | 13, 0, 5, 0, true,
+        {"and reflects it ahead",
+         1,
+         1,
+         1 << 6 | 13,
+         0,
+         5,
+         0,
+         true,
          {Use(1, 1, 13, 0), kTook, Use(1, 0, 5, 1)}},
-        {"or back to the attacker", 1, 1, 1 << 6 | 14, 0, 5, 0, true,
+        {"or back to the attacker",
+         1,
+         1,
+         1 << 6 | 14,
+         0,
+         5,
+         0,
+         true,
          {Use(1, 1, 14, 0), kTook, Use(1, 2, 5, 1)}},
     };
     // One chart engine for every case (made once: it is slow to make), lent to each state.
@@ -260,7 +281,8 @@ TEST_F(MatchCast, ShowTimeStartCountsStepsToTheLevelsLength) {
             EXPECT_EQ(m->m_showTimeActive, c.active) << c.what;
             continue;
         }
-        const CMsg want = play::ShowTimeStart(static_cast<uint8_t>(c.step + 1), c.steps, c.level, log);
+        const CMsg want =
+            play::ShowTimeStart(static_cast<uint8_t>(c.step + 1), c.steps, c.level, log);
         EXPECT_EQ(Sent(), std::vector<std::vector<uint8_t>>{Wire(want)}) << c.what;
         EXPECT_EQ(m->m_showTimeLength, c.ms) << c.what;
         EXPECT_EQ(m->m_showTimeActive, 1u) << c.what;
@@ -275,9 +297,9 @@ TEST_F(MatchCast, OtherShowTimeCountsByTheOwnLevelElseTheSenders) {
         uint32_t ms;
     };
     // From step 3: 4 s, 7 s, 12 s, 18 s, then the routine's end.
-    for (const Case& c : {Case{0, 2, 2, 0, 12000}, Case{255, 2, 2, 0, 18000},
-                          Case{255, 2, 0, 0, 12000}, Case{0, 1, 2, 0, 0}, Case{0, 2, 2, 3, 0},
-                          Case{0, 2, 3, 0, 0}}) {
+    for (const Case& c :
+         {Case{0, 2, 2, 0, 12000}, Case{255, 2, 2, 0, 18000}, Case{255, 2, 0, 0, 12000},
+          Case{0, 1, 2, 0, 0}, Case{0, 2, 2, 3, 0}, Case{0, 2, 3, 0, 0}}) {
         Build(1, 0);
         m->m_roundPas.clear();
         m->m_roundPas.push_back(Routine({1, 1, 1, 4, 3, 5, 6, 0}));
@@ -307,12 +329,9 @@ TEST_F(MatchCast, CutMessagesChangeNothing) {
         std::vector<uint8_t> body;
     };
     const Whole wholes[] = {
-        {3006, {0, 0, 0, 0}},
-        {4047, {0, 0, 0, 0, 2, 1, 3, 0}},
-        {4049, {2, 1, 3, 0}},
-        {4051, {2, 3}},
-        {4053, {2, 0, 3, 0}},
-        {2030, {1, 0, 0, 0, 2, 0, 0, 0}},
+        {3006, {0, 0, 0, 0}}, {4047, {0, 0, 0, 0, 2, 1, 3, 0}},
+        {4049, {2, 1, 3, 0}}, {4051, {2, 3}},
+        {4053, {2, 0, 3, 0}}, {2030, {1, 0, 0, 0, 2, 0, 0, 0}},
     };
     for (int32_t phase : {0, 3, 5}) {
         for (const Whole& w : wholes) {
@@ -477,8 +496,7 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     EXPECT_EQ(edit->GetText(), "first");
 
     CMsg speaker;
-    speaker.ID(2046) << int32_t{0} << std::string("dan") << uint32_t{100069}
-                     << std::string("loud");
+    speaker.ID(2046) << int32_t{0} << std::string("dan") << uint32_t{100069} << std::string("loud");
     const int32_t rows = list->GetItemCount();
     m->m_roundPhase = 1;
     m->OnNetMessage(speaker);
@@ -591,12 +609,24 @@ TEST_F(MatchCast, DancersStandByLayoutInPlaceOrder) {
         std::vector<int32_t> leaders;
     };
     const Case cases[] = {
-        {"five without teams", 0, 2, {0, 0, 0, 0, 0},
-         {{-100, 0, 50}, {100, 0, 50}, {0, 0, 0}, {-50, 0, 50}, {50, 0, 50}}, {2, -1, -1}},
-        {"two teams of two", 1, 0, {2, 1, 2, 1},
-         {{-25, 0, 0}, {25, 0, 0}, {-75, 0, 50}, {75, 0, 50}}, {0, 1, -1}},
-        {"a layout past three plays as none", 4, 0, {1, 1},
-         {{-25, 0, 0}, {-50, 0, 50}}, {-1, -1, -1}},
+        {"five without teams",
+         0,
+         2,
+         {0, 0, 0, 0, 0},
+         {{-100, 0, 50}, {100, 0, 50}, {0, 0, 0}, {-50, 0, 50}, {50, 0, 50}},
+         {2, -1, -1}},
+        {"two teams of two",
+         1,
+         0,
+         {2, 1, 2, 1},
+         {{-25, 0, 0}, {25, 0, 0}, {-75, 0, 50}, {75, 0, 50}},
+         {0, 1, -1}},
+        {"a layout past three plays as none",
+         4,
+         0,
+         {1, 1},
+         {{-25, 0, 0}, {-50, 0, 50}},
+         {-1, -1, -1}},
     };
     for (const Case& c : cases) {
         SetLocal("ann");
@@ -616,8 +646,9 @@ TEST_F(MatchCast, DancersStandByLayoutInPlaceOrder) {
             ASSERT_EQ(m->m_placeToDancer[p], p) << c.what;
             const CDancer* d = m->m_dancers[p];
             ASSERT_NE(d, nullptr) << c.what;
-            EXPECT_EQ((std::vector<float>{d->stagePosition.x, d->stagePosition.y, d->stagePosition.z}),
-                      c.at[p])
+            EXPECT_EQ(
+                (std::vector<float>{d->stagePosition.x, d->stagePosition.y, d->stagePosition.z}),
+                c.at[p])
                 << c.what << " place " << p;
             ASSERT_NE(m->m_dancerByPlace[p], nullptr) << c.what;
             EXPECT_EQ(m->m_dancerByPlace[p]->stagePosition.x, d->stagePosition.x) << c.what;

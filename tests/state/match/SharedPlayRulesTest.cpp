@@ -27,19 +27,16 @@ TEST(SharedPlayRules, ShieldsBlockOrReflectOnlyUnreflectedAttacks) {
         uint8_t to;
     };
     const Case cases[] = {
-        {12, 0, 1, 2, true, none}, // blocks
-        {13, 0, 1, 2, true, 1},    // to the player ahead
-        {13, 0, none, 2, true, none},
-        {14, 0, 1, 2, true, 2},    // back to the attacker
-        {14, 0, 1, none, true, none},
-        {14, 0, 1, 9, true, none}, // a user that is no player place
+        {12, 0, 1, 2, true, none},                               // blocks
+        {13, 0, 1, 2, true, 1},                                  // to the player ahead
+        {13, 0, none, 2, true, none}, {14, 0, 1, 2, true, 2},    // back to the attacker
+        {14, 0, 1, none, true, none}, {14, 0, 1, 9, true, none}, // a user that is no player place
         {14, 1, 1, 2, false, none}, // a reflection is never reflected again
-        {15, 0, 1, 2, false, none},
-        {0, 0, 1, 2, false, none},
-        {3, 0, 1, 2, false, none},
+        {15, 0, 1, 2, false, none},   {0, 0, 1, 2, false, none}, {3, 0, 1, 2, false, none},
     };
     for (const Case& c : cases) {
-        const play::AttackAnswer a = play::AnswerAttack(c.selfItem, c.reflected, c.ahead, c.attacker);
+        const play::AttackAnswer a =
+            play::AnswerAttack(c.selfItem, c.reflected, c.ahead, c.attacker);
         EXPECT_EQ(a.blocked, c.blocked) << "self item " << int(c.selfItem);
         EXPECT_EQ(a.reflectTo, c.to) << "self item " << int(c.selfItem);
     }
@@ -119,8 +116,12 @@ TEST(SharedPlayRules, ShowTimeRelayDropsStrayPlacesAndLevels) {
         bool ok;
     };
     const Case cases[] = {
-        {0, {1, 4, 3, 2}, true}, {0, {6, 4, 3, 2}, false}, {0, {1, 4, 3, 3}, false},
-        {0, {1, 4, 3}, false},   {5, {}, true},            {0, {}, false},
+        {0, {1, 4, 3, 2}, true},
+        {0, {6, 4, 3, 2}, false},
+        {0, {1, 4, 3, 3}, false},
+        {0, {1, 4, 3}, false},
+        {5, {}, true},
+        {0, {}, false},
     };
     for (const Case& c : cases) {
         CMsg m = msg(c.result, c.rest);
