@@ -3,6 +3,7 @@
 // round messages a hostile server may send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,6 +145,40 @@ TEST(MatchRounds, SongStartTimes) {
             EXPECT_EQ(s.m_roundPhase, 3);
         }
         w.server().now = 100000 + c.startsAt;
+        s.MainStep();
+        EXPECT_EQ(s.m_roundPhase, 4);
+    }
+}
+
+// The ShowTime intro: from 800 ms the gauge steps to the second level and the full value,
+// 1200 ms apart, then drops to 0; the lean view shows no steps.
+TEST(MatchRounds, ShowTimeIntroStepsTheGaugeInTheNormalViewOnly) {
+    for (uint8_t subMode : {0, 1}) {
+        SCOPED_TRACE(int{subMode});
+        MatchWorld w(2, 0, 0, 1, subMode);
+        CStateGameplayMatch& s = w.Start();
+        w.LoadRounds(s);
+        s.m_roundPhase = 3;
+        s.m_roundStartTime = 50000;
+        uint8_t steps = 0;
+        bool dropped = false;
+        for (uint32_t t = 0; t < 6200; t += 100) {
+            w.server().now = 50000 + t;
+            w.local().time += 100;
+            s.MainStep();
+            steps = std::max(steps, s.m_introStepCount);
+            if (t == 700) {
+                EXPECT_EQ(s.m_introStepCount, 0); // nothing before 800 ms
+            }
+            if (s.m_pGauge != nullptr && steps == 3 && s.m_introStepTime == 0) {
+                dropped = true;
+            }
+        }
+        EXPECT_EQ(s.m_roundPhase, 3);
+        EXPECT_EQ(steps, subMode == 0 ? 3 : 1);
+        EXPECT_EQ(dropped, subMode == 0);
+        EXPECT_EQ(s.m_pGauge != nullptr, subMode == 0);
+        w.server().now = 56200;
         s.MainStep();
         EXPECT_EQ(s.m_roundPhase, 4);
     }
