@@ -2,7 +2,7 @@
 
 #include "state/community/StateCommunity.h"
 #include "state/play/StateGameplay.h"
-#include "state/StateGameplayMatch.h"
+#include "state/match/StateGameplayMatch.h"
 #include "state/StateGameplayMatch_Stage.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "state/room/StateMatchRoom.h"

@@ -1,39 +1,16 @@
 // The chat panel of the playing state: the lobby's panel in its playing variant, the lists
 // carried over from the room, the friend names of 2032 and the lines the player sent.
-#include <cstring>
-
-#include "2DControl/CtlTextList.h"
-#include "ZorUIMgr.h"
-#include "data/ChatHistory.h"
-#include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
 #include "state/lobby/LobbyChatPanel.h"
+#include "state/play/PlayChatLines.h"
 #include "state/play/StateGameplay.h"
 
-namespace {
-
-constexpr const char* kPlayChatLists[3] = {"ChatList", "FriendChatList", "FamilyChatList"};
-constexpr const char* kHistoryNames[3] = {"AllChatList", "FriendChatList", "FamilyChatList"};
-// Bytes of one friend name in 2032 (terminator excluded).
-constexpr std::size_t kFriendNameBytes = 19;
-
-Ctl2D::CCtlTextList* PlayChatList(int i) {
-    return g_pZorUIMgr != nullptr
-               ? dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(kPlayChatLists[i]))
-               : nullptr;
-}
-
-} // namespace
-
 std::vector<std::string>& CStateGameplay::FriendNames() {
-    static std::vector<std::string> names;
-    return names;
+    return play::FriendNames();
 }
 
 CLobbyChatPanel::Recall& CStateGameplay::ChatRecall() {
-    // Every playing state shares one record, apart from the lobbies' and the room's.
-    static CLobbyChatPanel::Recall recall;
-    return recall;
+    return play::SentChatLines();
 }
 
 void CStateGameplay::BindPlayChat() {
@@ -43,22 +20,11 @@ void CStateGameplay::BindPlayChat() {
     chatPanel->Bind();
     m_chatFocusArmed = 1;
     // The lines of the room, in their colours and order.
-    for (int i = 0; i < 3; ++i) {
-        if (CChatHistory* history = CChatHistory::For(kHistoryNames[i])) {
-            history->Restore(PlayChatList(i));
-            history->Clear();
-        }
-    }
+    play::RestorePlayChatLists();
 }
 
 void CStateGameplay::SavePlayChat() {
-    for (int i = 0; i < 3; ++i) {
-        Ctl2D::CCtlTextList* list = PlayChatList(i);
-        CChatHistory* history = CChatHistory::For(kHistoryNames[i]);
-        if (list != nullptr && history != nullptr) {
-            history->Save(*list);
-        }
-    }
+    play::SavePlayChatLists();
     chatPanel.reset();
 }
 
@@ -95,26 +61,5 @@ bool CStateGameplay::IsLoadingForChat() const {
 }
 
 void CStateGameplay::OnFriendListAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || result != 0) {
-        return;
-    }
-    const uint32_t count = r.Get<uint32_t>();
-    if (!r.Count(count, 1)) {
-        r.Drop("CStateGameplay::OnFriendListAck");
-        return;
-    }
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i) {
-        char name[kFriendNameBytes + 1] = {};
-        r.Text(name);
-        names.emplace_back(name);
-    }
-    if (!r.Ok()) {
-        r.Drop("CStateGameplay::OnFriendListAck");
-        return;
-    }
-    // Each list replaces the last: appended, new friends fell past the friend count.
-    FriendNames() = std::move(names);
+    play::ReadFriendList(msg, "CStateGameplay::OnFriendListAck");
 }

@@ -8,7 +8,6 @@
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
-#include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
@@ -17,6 +16,7 @@
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/ItemRules.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
 #include "system/Random.h"
@@ -60,10 +60,6 @@ void SetItemTimers(int32_t range, int32_t pos) {
     }
 }
 
-bool IsProtection(uint8_t c) {
-    return c >= 12 && c <= 14;
-}
-
 } // namespace
 
 uint8_t CStateGameplay::OwnRow() const {
@@ -79,14 +75,12 @@ uint8_t CStateGameplay::PlaceOnRow(int32_t row) const {
     if (room == nullptr || row < 0 || row >= kPlayers) {
         return kNone;
     }
+    bool seated[kPlayers] = {};
     for (uint8_t p = 0; p < kPlayers; ++p) {
         const uint8_t d = seatToDancer[p];
-        if (room->places[p] != nullptr && d < kPlayers && dancers[d] != nullptr &&
-            resultRow[d] == row) {
-            return p;
-        }
+        seated[p] = room->places[p] != nullptr && d < kPlayers && dancers[d] != nullptr;
     }
-    return kNone;
+    return play::PlaceOnBoardRow(seatToDancer, resultRow, seated, row);
 }
 
 void CStateGameplay::OnItemNoteHit(int32_t* lane) {
@@ -146,8 +140,7 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
             return true; // nobody there: the item is spent
         }
         ShowSlotIcon(lean, slot, c, false);
-        CMsg msg;
-        msg.ID(4048) << own << target << c << uint8_t{0};
+        CMsg msg = play::ItemUseMsg(own, target, c, 0);
         Send(msg, 0);
         ItemSound(slot == 0 ? 91 : 93);
         return true;
@@ -161,8 +154,7 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
         return false;
     }
     ShowSlotIcon(lean, 1, c, false);
-    CMsg msg;
-    msg.ID(4048) << own << own << c << uint8_t{0};
+    CMsg msg = play::ItemUseMsg(own, own, c, 0);
     Send(msg, 0);
     ItemSound(92);
     char name[32];
@@ -179,25 +171,19 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
     SetItemTimers(static_cast<int32_t>(kLongItemMs), static_cast<int32_t>(kLongItemMs));
     selfItemClock = FrameTime();
     StartSelfItemEffects(c);
-    if (IsProtection(c) && attackItem != 0) {
+    if (play::IsShield(c) && attackItem != 0) {
         if (noteController != nullptr) {
             noteController->StopNoteBlink();
         }
         const uint8_t item = attackItem;
         attackItem = 0;
         attackClock = 0;
-        CMsg blocked;
-        blocked.ID(4054);
+        CMsg blocked = play::ShieldTookMsg();
         Send(blocked, 0);
-        uint8_t back = kNone;
-        if (c == 13) {
-            back = row == kNone ? kNone : PlaceOnRow(row - 1);
-        } else if (c == 14) {
-            back = attacker;
-        }
+        const uint8_t back =
+            play::ShieldTarget(c, row == kNone ? kNone : PlaceOnRow(row - 1), attacker);
         if (back < kPlayers) {
-            CMsg reflect;
-            reflect.ID(4048) << own << back << item << uint8_t{1};
+            CMsg reflect = play::ItemUseMsg(own, back, item, 1);
             Send(reflect, 0);
         }
     }
@@ -211,9 +197,8 @@ void CStateGameplay::StartSelfItemEffects(uint8_t c) {
     for (int i = 0; i < 4; ++i) {
         playEffects[i].Stop();
     }
-    static constexpr int kTemplates[4][4] = {
-        {75, 75, 78, 78}, {76, 76, -1, -1}, {77, 77, -1, -1}, {74, 74, -1, -1}};
-    if (c < 12 || c > 15) {
+    const int* templates = play::SelfItemTemplates(c);
+    if (templates == nullptr) {
         return;
     }
     // On the two note boards of the view, where the ShowTime board effects stand.
@@ -224,7 +209,7 @@ void CStateGameplay::StartSelfItemEffects(uint8_t c) {
                                  lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
     const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
     for (int i = 0; i < 4; ++i) {
-        const int t = kTemplates[c - 12][i];
+        const int t = templates[i];
         if (t >= 0) {
             playEffects[i].Start(t, at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn, 0);
         }
@@ -232,18 +217,16 @@ void CStateGameplay::StartSelfItemEffects(uint8_t c) {
 }
 
 void CStateGameplay::OnItemAttackAck(CMsg& msg) {
-    CMsgReader r(msg);
-    uint8_t sender = 0, target = 0, c = 0, reflected = 0;
-    r >> sender >> target >> c >> reflected;
-    if (!r.Ok() || !r.Place(sender, kPlayers) || !r.Place(target, kPlayers)) {
-        r.Drop("CStateGameplay::OnItemAttackAck");
+    play::ItemRelay v;
+    if (!play::ReadItemRelay(msg, "CStateGameplay::OnItemAttackAck", true, &v)) {
         return;
     }
+    const uint8_t sender = v.user, target = v.target, c = v.item, reflected = v.reflected;
     if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
         return;
     }
     const uint8_t own = g_pRoomMgr->ownPlace;
-    if (c >= 12 && c <= 15) {
+    if (play::IsSelfItem(c)) {
         const uint8_t d = seatToDancer[target];
         if (target != own && d < kPlayers) {
             selfMark[d] = c;
@@ -253,21 +236,14 @@ void CStateGameplay::OnItemAttackAck(CMsg& msg) {
     if (c < 1 || c > 11 || target != own || ownDisplayIndex >= kPlayers) {
         return;
     }
-    const uint8_t guard = selfMark[ownDisplayIndex];
-    if (IsProtection(guard) && reflected == 0) {
-        CMsg blocked;
-        blocked.ID(4054);
+    const uint8_t row = OwnRow();
+    const play::AttackAnswer answer = play::AnswerAttack(
+        selfMark[ownDisplayIndex], reflected, row == kNone ? kNone : PlaceOnRow(row - 1), sender);
+    if (answer.blocked) {
+        CMsg blocked = play::ShieldTookMsg();
         Send(blocked, 0);
-        uint8_t back = kNone;
-        if (guard == 13) {
-            const uint8_t row = OwnRow();
-            back = row == kNone ? kNone : PlaceOnRow(row - 1);
-        } else if (guard == 14) {
-            back = sender;
-        }
-        if (back < kPlayers) {
-            CMsg reflect;
-            reflect.ID(4048) << own << back << c << uint8_t{1};
+        if (answer.reflectTo < kPlayers) {
+            CMsg reflect = play::ItemUseMsg(own, answer.reflectTo, c, 1);
             Send(reflect, 0);
         }
         return;
@@ -283,13 +259,11 @@ void CStateGameplay::OnItemAttackAck(CMsg& msg) {
 }
 
 void CStateGameplay::OnItemSelfAck(CMsg& msg) {
-    CMsgReader r(msg);
-    uint8_t sender = 0, target = 0, c = 0, flag = 0;
-    r >> sender >> target >> c >> flag;
-    if (!r.Ok() || !r.Place(sender, kPlayers) || !r.Place(target, kPlayers)) {
-        r.Drop("CStateGameplay::OnItemSelfAck");
+    play::ItemRelay v;
+    if (!play::ReadItemRelay(msg, "CStateGameplay::OnItemSelfAck", true, &v)) {
         return;
     }
+    const uint8_t sender = v.user, target = v.target, c = v.item, flag = v.reflected;
     if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
         return;
     }
@@ -308,7 +282,7 @@ void CStateGameplay::OnItemSelfAck(CMsg& msg) {
         ShowItemControl("itemavtar", true);
     }
     if (target != own && d < kPlayers && dancers[d] != nullptr) {
-        if (c >= 1 && c <= 11) {
+        if (play::IsAttackItem(c)) {
             attackMark[d] = c;
         }
         RefreshItemIcon(d);
@@ -316,13 +290,11 @@ void CStateGameplay::OnItemSelfAck(CMsg& msg) {
 }
 
 void CStateGameplay::OnItemEndAck(CMsg& msg) {
-    CMsgReader r(msg);
-    uint8_t place = 0, c = 0;
-    r >> place >> c;
-    if (!r.Ok() || !r.Place(place, kPlayers)) {
-        r.Drop("CStateGameplay::OnItemEndAck");
+    play::ItemEnd v;
+    if (!play::ReadItemEnd(msg, "CStateGameplay::OnItemEndAck", &v)) {
         return;
     }
+    const uint8_t place = v.place, c = v.item;
     if (gameMode != 5 || playPhase != 5 || g_pRoomMgr == nullptr) {
         return;
     }
@@ -330,9 +302,9 @@ void CStateGameplay::OnItemEndAck(CMsg& msg) {
     if (place == g_pRoomMgr->ownPlace || d >= kPlayers) {
         return;
     }
-    if (c >= 1 && c <= 11) {
+    if (play::IsAttackItem(c)) {
         attackMark[d] = 0;
-    } else if (c >= 12 && c <= 15) {
+    } else if (play::IsSelfItem(c)) {
         selfMark[d] = 0;
     }
     RefreshItemIcon(d);
@@ -342,8 +314,7 @@ void CStateGameplay::RefreshItemIcon(uint8_t displayIndex) {
     if (displayIndex >= kPlayers) {
         return;
     }
-    const uint8_t shown =
-        selfMark[displayIndex] != 0 ? selfMark[displayIndex] : attackMark[displayIndex];
+    const uint8_t shown = play::ShownItem(selfMark[displayIndex], attackMark[displayIndex]);
     const uint8_t row = resultRow[displayIndex];
     if (row < kPlayers) {
         if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->items[row])) {

@@ -16,6 +16,7 @@
 #include "sound/SoundMgr.h"
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/play/ScoreReport.h"
+#include "state/play/ShowTimeRules.h"
 #include "state/play/StateGameplay.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
@@ -183,18 +184,10 @@ bool CStateGameplay::StartShowTime(bool space) {
     }
     const uint32_t target =
         static_cast<uint32_t>(showTimeDurations[showTimeLevel < 3 ? showTimeLevel : 0]);
-    showTimeMs = 0;
-    uint32_t s = stepIndex + 1;
-    for (;; ++s) {
-        const uint32_t length = GroupValue(s) * measureMs;
-        if (length == 0) {
-            break;
-        }
-        showTimeMs += length;
-        if (showTimeMs >= target) {
-            break;
-        }
-    }
+    const play::ShowTimeSpan span = play::ShowTimeSpanFrom(
+        stepIndex + 1, target, [this](uint32_t n) { return GroupValue(n) * measureMs; });
+    showTimeMs = span.ms;
+    const uint32_t s = span.lastStep;
     if (showTimeMs == 0) {
         return true;
     }

@@ -16,6 +16,7 @@
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "state/play/Replay.h"
+#include "state/play/ShowTimeRules.h"
 #include "state/play/StateGameplay.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -92,24 +93,12 @@ bool CStateGameplay::OnPlayExtraMessage(CMsg& msg) {
 }
 
 void CStateGameplay::OnShowTimeStartAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop("CStateGameplay::OnShowTimeStartAck");
+    play::ShowTimeStartAck v;
+    if (!play::ReadShowTimeStartAck(msg, "CStateGameplay::OnShowTimeStartAck", &v) ||
+        v.result != 0) {
         return;
     }
-    if (result != 0) {
-        return;
-    }
-    uint8_t place = 0, start = 0, length = 0, level = 0;
-    r >> place >> start >> length >> level;
-    if (!r.Ok() || !r.Place(place, kPlayers) || level > 2) {
-        if (r.Ok()) {
-            r.Fail("level above 2");
-        }
-        r.Drop("CStateGameplay::OnShowTimeStartAck");
-        return;
-    }
+    const uint8_t place = v.place, start = v.first, length = v.steps, level = v.level;
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     const uint8_t d = seatToDancer[place];
     if (place == own || d >= kPlayers || dancers[d] == nullptr) {
@@ -117,18 +106,11 @@ void CStateGameplay::OnShowTimeStartAck(CMsg& msg) {
     }
     otherShowTimeStart[d] = start;
     otherShowTimeEnd[d] = static_cast<uint8_t>(start + length);
-    uint32_t sum = 0;
     const auto target = static_cast<uint32_t>(showTimeDurations[level]);
-    for (uint32_t n = start + 1u;; ++n) {
-        const uint32_t m = GroupValue(n) * measureMs;
-        if (m == 0) {
-            break;
-        }
-        sum += m;
-        if (sum >= target) {
-            break;
-        }
-    }
+    const uint32_t sum =
+        play::ShowTimeSpanFrom(start + 1u, target, [this](uint32_t n) {
+            return GroupValue(n) * measureMs;
+        }).ms;
     otherShowTimeMs[d] = sum;
     if (sum != 0) {
         otherShowTimeActive[d] = 0;

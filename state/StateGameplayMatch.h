@@ -1,6 +1,0 @@
-// Match play of several songs.
-#pragma once
-
-#include "state/TemporaryState.h"
-
-class CStateGameplayMatch : public CTemporaryState {};

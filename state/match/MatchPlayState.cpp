@@ -1,0 +1,772 @@
+// The match playing state's life: construction, loading, the per-frame step, drawing,
+// leaving and the dispatcher, with the handlers of a place left, the running scores and
+// the friend list.
+#include "state/match/StateGameplayMatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/EftGauge.h"
+#include "2DControl/ExprPicker.h"
+#include "2DControl/UINode.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "character/Dancer.h"
+#include "character/StageScene.h"
+#include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "platform/clock/Utilix.h"
+#include "platform/net/Netvio.h"
+#include "sound/SoundMgr.h"
+#include "state/match/MatchMessages.h"
+#include "state/match/MatchScreen.h"
+#include "state/play/Replay.h"
+#include "state/play/ScoreFollow.h"
+#include "state/play/StateGameplay.h"
+#include "state/play/StatisticDlg.h"
+#include "system/BillboardAnim.h"
+#include "system/BillboardSet.h"
+#include "system/Camera.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/FontMgr.h"
+#include "system/FrameClock.h"
+#include "system/GlowFilter.h"
+#include "system/Kernel.h"
+#include "system/LogMgr.h"
+#include "system/MotionLibrary.h"
+#include "system/PasFile.h"
+#include "system/Random.h"
+#include "system/RenderQueue.h"
+#include "system/RenderSysD3D.h"
+#include "system/RibbonTrail.h"
+#include "system/StateMgr.h"
+#include "system/TextureMgr.h"
+#include "system/UIPicMgr.h"
+#include "system/ZorException.h"
+
+namespace {
+
+// The six fixed cameras: eye, then target.
+constexpr float kMatchCameras[6][6] = {
+    {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
+    {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
+
+} // namespace
+
+CStateGameplayMatch::CStateGameplayMatch() : m_screen(std::make_unique<Screen>()) {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room != nullptr) {
+        m_roomMode = room->mode;
+        m_showTime = room->showTime;
+        // A layout beyond the three team layouts plays as no teams.
+        m_teamPlay = room->teamLayout >= 0 && room->teamLayout <= 3
+                         ? static_cast<uint8_t>(room->teamLayout)
+                         : 0;
+        m_leanView = room->subMode;
+        if (g_pClientConfig != nullptr && g_pClientConfig->IsLeanView()) {
+            room->subMode = 1;
+            m_leanView = 1;
+        }
+        room->roundGrids.clear();
+        room->roundGridWidths.clear();
+        for (int p = 0; p < kPlaces; ++p) {
+            if (CPlayerInfo* rec = room->places[p]) {
+                rec->ready = 0;
+                if (rec->isListed == 0) {
+                    m_deviceZeroPlayers = 1;
+                }
+            }
+        }
+        m_dancerCount = static_cast<uint32_t>(room->GetPlayerCount());
+        m_playerCountAtStart = m_dancerCount;
+    }
+    for (int i = 0; i < kPlaces; ++i) {
+        const float* c = kMatchCameras[i];
+        m_cameras[i] =
+            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
+    }
+    if (g_pFontMgr != nullptr) {
+        g_pFontMgr->GetFont(&CStateGameplay::playFont, "SimSun", 0, 12, 14, false);
+    }
+    m_milestoneEvents.Append(MakeMemberDelegate(this, &CStateGameplayMatch::ShowMilestone));
+
+    SetCurrentArc("Datas\\Loading.bin");
+    const uint32_t n = 2 + (static_cast<uint32_t>(GameRandom()()) >> 2) % 7;
+    if (g_pTextureMgr != nullptr) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Loading_%u.png", n);
+        uint32_t handle = 0;
+        g_pTextureMgr->LoadTexture(&handle, name);
+        m_loadingPictures.push_back(handle);
+    }
+    DrawLoadingImage(0, 1, 4);
+}
+
+CStateGameplayMatch::~CStateGameplayMatch() {
+    // Leave frees the play objects; a state deleted without Leave (a test, a failed load)
+    // frees them here.
+    FreePlayObjects();
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t handle : m_loadingPictures) {
+            g_pTextureMgr->ReleaseTexture(handle);
+        }
+    }
+}
+
+void CStateGameplayMatch::FreePlayObjects() {
+    for (int i = 0; i < kPlaces; ++i) {
+        delete m_dancers[i];
+        m_dancers[i] = nullptr;
+    }
+    for (int i = 0; i < kPlaces; ++i) {
+        delete m_dancerByPlace[i];
+        m_dancerByPlace[i] = nullptr;
+    }
+    m_pMyDancer = nullptr;
+    for (auto& camera : m_cameras) {
+        camera.reset();
+    }
+    if (m_roundSlots != nullptr) {
+        for (int r = 0; r < kRounds; ++r) {
+            if (m_roundSlots[r].controller != nullptr) {
+                m_roundSlots[r].controller->Destroy();
+            }
+        }
+        m_roundSlots.reset();
+    }
+    m_roundPas.clear();
+    m_pOverlayNode.reset();
+    delete m_pReplay;
+    m_pReplay = nullptr;
+    delete m_pResultDlg;
+    m_pResultDlg = nullptr;
+    delete m_pGauge;
+    m_pGauge = nullptr;
+    m_pStageScene.reset();
+    m_exprPicker.reset();
+}
+
+void CStateGameplayMatch::PreLoad() {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    g_pUIPicMgr->LoadPics("gameplay\\");
+    g_pUIPicMgr->LoadPics("PlayingExp\\");
+    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
+        g_pUIPicMgr->LoadPics("arrow\\");
+    }
+    g_pUIPicMgr->LoadPics("MatchStatis\\");
+    for (const char* folder :
+         {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\", "Item2D_PackUse\\"}) {
+        g_pUIPicMgr->UnloadPics(folder);
+    }
+}
+
+void CStateGameplayMatch::Initialize() {
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->DeleteAllNodes();
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->CloseMessageBox();
+        g_pZorUIMgr->StopFade();
+    }
+    // The round data load on the main thread (2504): no second worker is started.
+    m_hMotionThread = -1;
+    m_firstStepPending = 1;
+    m_gameStartTime = FrameTime();
+    if (g_pGlowFilter != nullptr) {
+        g_pGlowFilter->active = true;
+    }
+    m_deathTime = 0;
+}
+
+bool CStateGameplayMatch::IsLoading() {
+    return IsLoaderRunning() || m_hMotionThread != -1 || m_roundPhase == 1;
+}
+
+int CStateGameplayMatch::WaitLoading() {
+    // Without a second worker there is nothing to wait for; a loader error kept for it is
+    // still raised.
+    char error[kLoadErrorSize];
+    if (TakeLoadError(error)) {
+        ZOR_RAISE("CStateGameplayMatch::WaitLoading", "%s", error);
+    }
+    return 0;
+}
+
+void CStateGameplayMatch::RenderLoading() {
+    DrawLoadingImage(0, 1, 4);
+}
+
+void CStateGameplayMatch::Render() {
+    if (m_roundPhase == 0 || m_roundPhase == 1) {
+        return;
+    }
+    if (m_pStageScene != nullptr) {
+        m_pStageScene->Render();
+    }
+    const bool playback = m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK;
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    for (int i = 0; i < kPlaces; ++i) {
+        CDancer* d = playback ? m_dancerByPlace[i] : m_dancers[i];
+        if (d == nullptr || d->noTrail != 0) {
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (CRibbonTrail* trail = d->GetTrail(side)) {
+                trail->Render(device);
+            }
+        }
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->RenderScreen2();
+    }
+    if (CNoteController* c = RoundController(m_currentRound)) {
+        c->Render(true);
+    }
+    if (m_outState == 2 && m_outFrame < m_outFrames.size() && m_pOverlayNode != nullptr &&
+        g_pTextureMgr != nullptr) {
+        const uint32_t picture = m_outFrames[m_outFrame];
+        const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
+        const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
+        m_pOverlayNode->DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2),
+                                    picture, nullptr, 0xFFFFFFFFu);
+    }
+}
+
+void CStateGameplayMatch::Leave() {
+    if (g_pGlowFilter != nullptr) {
+        g_pGlowFilter->active = false;
+    }
+    if (CRoomMgr* room = g_pRoomMgr) {
+        room->roundGrids.clear();
+        room->roundGridWidths.clear();
+    }
+    SaveChatLists();
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->UseDefaultCamera();
+        g_pCameraMgr->ClearCameraLists();
+        g_pCameraMgr->ClearFollow();
+    }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopSong();
+    }
+    FreePlayObjects();
+    if (g_pMotionLibrary != nullptr) {
+        g_pMotionLibrary->ReleaseAddedMotions();
+    }
+    if (g_pRenderQueue != nullptr) {
+        g_pRenderQueue->DeleteAllNodes();
+    }
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t handle : m_outFrames) {
+            g_pTextureMgr->ReleaseTexture(handle);
+        }
+        if (m_trailTexture != 0) {
+            g_pTextureMgr->ReleaseTexture(m_trailTexture);
+        }
+        for (uint32_t& handle : m_leanPictures) {
+            if (handle != 0) {
+                g_pTextureMgr->ReleaseTexture(handle);
+            }
+            handle = 0;
+        }
+        for (uint32_t& handle : m_itemPictures) {
+            if (handle != 0) {
+                g_pTextureMgr->ReleaseTexture(handle);
+            }
+            handle = 0;
+        }
+    }
+    m_outFrames.clear();
+    m_trailTexture = 0;
+    if (g_pUIPicMgr != nullptr) {
+        const bool toRoom = g_pStateMgr != nullptr && g_pStateMgr->GetRequestedStateId() == 6;
+        g_pUIPicMgr->UnloadPics("gameplay\\");
+        g_pUIPicMgr->UnloadPics("PlayingExp\\");
+        if (!toRoom) {
+            g_pUIPicMgr->UnloadPics("arrow\\");
+        }
+        g_pUIPicMgr->UnloadPics("MatchStatis\\");
+        for (const char* folder : {"expressions\\", "lobbydlg\\", "maildlg\\", "itemdlg\\",
+                                   "Item2D_Pack\\", "Item2D_PackUse\\"}) {
+            g_pUIPicMgr->LoadPics(folder);
+        }
+    }
+    if (CRoomMgr* room = g_pRoomMgr) {
+        for (int p = 0; p < CRoomMgr::kPlaceCount; ++p) {
+            room->places[p] = nullptr;
+            room->placeStates[p] = 0;
+        }
+        room->ownPlace = CRoomMgr::kNoPlace;
+        room->gameStarted = 0;
+    }
+    CMsg msg;
+    msg.ID(3013);
+    Send(msg, 1);
+    if (g_pRoomMgr != nullptr) {
+        g_pRoomMgr->roomMessagesOn = 1;
+    }
+    DeleteNameTags();
+    *m_screen = Screen{};
+}
+
+void CStateGameplayMatch::Send(CMsg& msg, int flag) {
+    if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
+        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
+    }
+}
+
+void CStateGameplayMatch::ChangeTo(uint32_t state) {
+    if (g_pStateMgr != nullptr) {
+        g_pStateMgr->ChangeState(state);
+    }
+}
+
+uint32_t CStateGameplayMatch::TeamColour(uint8_t team) {
+    return team < 4 ? kTeamColours[team] : kTeamColours[0];
+}
+
+uint8_t CStateGameplayMatch::OwnPlace() const {
+    return g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
+}
+
+uint8_t CStateGameplayMatch::DancerOf(uint8_t place) const {
+    return place < kPlaces ? m_placeToDancer[place] : kNone;
+}
+
+CDancer* CStateGameplayMatch::DancerAt(uint8_t index) const {
+    return index < kPlaces ? m_dancers[index] : nullptr;
+}
+
+bool CStateGameplayMatch::PlaybackRunning() const {
+    return m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK;
+}
+
+void CStateGameplayMatch::MainStep() {
+    StepRoundStartDisplay();
+    StepChatShortcut();
+    StepNameTags();
+    if (m_roundPhase > 3 && m_pResultDlg == nullptr && g_pKernel != nullptr) {
+        g_pKernel->SendNormalTime();
+    }
+    if (m_roundPhase == 1 || m_roundPhase == 0) {
+        StepRoundData();
+        return;
+    }
+    if (m_pResultDlg != nullptr) {
+        m_pResultDlg->Show();
+        if (m_pResultDlg->IsClosed() && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
+            g_pZorUIMgr->IsFadeDone()) {
+            if (m_pResultDlg->saveReplay && m_isSpectator == 0 && m_pReplay != nullptr) {
+                m_pReplay->SaveToFile();
+            }
+            const auto next = static_cast<uint32_t>(m_pResultDlg->nextState);
+            ChangeTo(next);
+            delete m_pResultDlg;
+            m_pResultDlg = nullptr;
+            m_resultShown = 0;
+        }
+        return;
+    }
+    StepMilestoneFrames();
+    if (m_pStageScene != nullptr) {
+        m_pStageScene->Update();
+    }
+    UpdateDancerTrails();
+    UpdateMatchResult();
+    if (PlaybackRunning()) {
+        StepReplayPlayback();
+    }
+    if (m_roundPhase == 2) {
+        DrawLoadingImage(0, 1, 4);
+        return;
+    }
+    if (m_roundPhase == 3) {
+        if (StepRoundIntro()) {
+            return;
+        }
+    }
+    if (m_roundPhase >= 4) {
+        if (StepPlaying()) {
+            return;
+        }
+    }
+    if (!PlaybackRunning()) {
+        RefreshScoreBoard();
+        CheckDeath();
+        if (m_teamPlay != 0) {
+            UpdateTeamLeaders();
+        } else {
+            UpdateLeaders();
+        }
+        FollowCamera();
+    }
+    if (m_pendingState >= 0 && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
+        g_pZorUIMgr->IsFadeDone()) {
+        const auto next = static_cast<uint32_t>(m_pendingState);
+        m_pendingState = -1;
+        ChangeTo(next);
+    }
+}
+
+void CStateGameplayMatch::StepNameTags() {
+    for (int i = 0; i < kPlaces; ++i) {
+        CDancer* d = m_dancers[i] != nullptr ? m_dancers[i] : m_dancerByPlace[i];
+        if (d == nullptr || m_tagHolders[i] == nullptr) {
+            continue;
+        }
+        float x = 0, y = 0;
+        d->GetHeadScreenPos(&x, &y);
+        m_tagHolders[i]->m_x = x;
+        m_tagHolders[i]->m_y = y;
+    }
+    SortNameLayers();
+}
+
+void CStateGameplayMatch::StepMilestoneFrames() {
+    const uint32_t now = FrameTime();
+    if (now - m_milestoneTick <= 200 || m_pResultDlg != nullptr) {
+        return;
+    }
+    for (int i = 0; i < kPlaces; ++i) {
+        std::vector<uint32_t>& frames = m_milestoneFrames[i];
+        if (m_dancers[i] == nullptr || frames.empty()) {
+            continue;
+        }
+        if (now - m_milestoneTime >= 3000 && m_milestoneFrame[i] + 1 >= frames.size()) {
+            ShowHeadPicture(static_cast<uint8_t>(i), 0);
+            frames.clear();
+            m_milestoneFrame[i] = 0;
+        } else {
+            m_milestoneFrame[i] = m_milestoneFrame[i] + 1 < frames.size() ? m_milestoneFrame[i] + 1 : 0;
+            ShowHeadPicture(static_cast<uint8_t>(i), frames[m_milestoneFrame[i]]);
+            m_milestoneSizeStep[i] = 0;
+        }
+    }
+    m_milestoneTick = now;
+}
+
+void CStateGameplayMatch::ShowHeadPicture(uint8_t index, uint32_t picture) {
+    CBillboardSet* set = index < kPlaces ? m_headBillboards[index] : nullptr;
+    if (set == nullptr) {
+        return;
+    }
+    set->texture = picture != 0 ? picture : m_emptyHeadPicture;
+    for (Billboard* b : set->Billboards()) {
+        b->width = 16;
+        b->height = 16;
+    }
+}
+
+void CStateGameplayMatch::FollowCamera() {
+    if (g_pCameraMgr == nullptr) {
+        return;
+    }
+    CDancer* followed = m_pMyDancer;
+    if (m_isSpectator != 0 || m_pMyDancer == nullptr || m_pMyDancer->hp < -149) {
+        followed = nullptr;
+        const int32_t leader = m_leaderSlot[0];
+        if (leader >= 0 && leader < kPlaces) {
+            followed = DancerAt(m_placeToDancer[leader]);
+        }
+    }
+    if (followed != nullptr) {
+        g_pCameraMgr->SetFollow(followed->stagePosition, followed);
+    }
+}
+
+void CStateGameplayMatch::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2018:
+        OnWhisperResultAck(msg);
+        break;
+    case 2019:
+        OnWhisperAck(msg);
+        break;
+    case 2030:
+        OnServerTimeAck(msg);
+        break;
+    case 2032:
+        OnFriendListAck(msg);
+        break;
+    case 2046:
+        OnSmallSpeakerAck(msg);
+        break;
+    case 2053:
+        OnBigSpeakerAck(msg);
+        break;
+    case 2504:
+        OnDEDODOZUMusicDataAck(msg);
+        break;
+    case 2506:
+        OnMatchStartAck(msg);
+        break;
+    case 2507:
+        if (m_pResultDlg != nullptr) {
+            m_pResultDlg->OnMatchPrizeAck(&msg);
+        }
+        break;
+    case 3006:
+        OnLeaveAck(msg);
+        break;
+    case 3007:
+        OnPlaceLeftAck(msg);
+        break;
+    case 3012:
+        OnRoomChatAck(msg);
+        break;
+    case 4015:
+        OnScoreBoardAck(msg);
+        break;
+    case 4018:
+        OnResultListAck(msg);
+        break;
+    case 4022:
+        OnNextRoundAck(msg);
+        break;
+    case 4028:
+        OnGoAck(msg);
+        break;
+    case 4030: {
+        CMsgReader r(msg);
+        (void)r.Get<uint8_t>();
+        break;
+    }
+    case 4036:
+        OnComboAck(msg);
+        break;
+    case 4045:
+        OnMilestoneAck(msg);
+        break;
+    case 4047:
+        OnShowTimeAck(msg);
+        break;
+    case 4049:
+        OnItemUseAck(msg);
+        break;
+    case 4051:
+        OnItemEndAck(msg);
+        break;
+    case 4053:
+        OnItemHitAck(msg);
+        break;
+    case 4069:
+        OnMarkedNotesAck(msg);
+        break;
+    case 7530:
+        OnFamilyChatAck(msg);
+        break;
+    default:
+        break; // 4055 and the rest
+    }
+}
+
+void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint8_t place = r.Get<uint8_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch::OnPlaceLeftAck");
+        return;
+    }
+    if (PlaybackRunning() || m_roundPhase <= 1) {
+        return;
+    }
+    CRoomMgr* room = g_pRoomMgr;
+    if (room != nullptr && place == room->ownPlace) {
+        ChangeTo(16);
+    }
+    if (room != nullptr && place < CRoomMgr::kPlaceCount && room->places[place] != nullptr) {
+        // The record is the user manager's: the place only forgets it.
+        room->places[place] = nullptr;
+        RefreshSpectators();
+    }
+    if (m_pReplay != nullptr && place < kPlaces) {
+        m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), place, 1, 0, 0, 0, 0);
+    }
+    const uint8_t d = DancerOf(place);
+    if (d >= kPlaces || m_dancerCount == 0) {
+        return;
+    }
+    --m_dancerCount;
+    const auto last = static_cast<uint8_t>(m_dancerCount);
+    if (m_dancers[d] != nullptr) {
+        if (m_dancers[d] == m_pMyDancer) {
+            m_pMyDancer = nullptr;
+        }
+        CAvatar* avatar = m_dancers[d]->GetAvatar();
+        if (avatar != nullptr && avatar->GetParent() != nullptr) {
+            avatar->GetParent()->RemoveChild(avatar);
+        }
+        delete m_dancers[d];
+        m_dancers[d] = nullptr;
+    }
+    m_milestoneFrames[d].clear();
+    m_headBillboards[d] = nullptr; // went with the avatar
+    m_attackItemOf[d] = 0;
+    m_selfItemOf[d] = 0;
+    if (d != last && last < kPlaces) {
+        m_dancers[d] = m_dancers[last];
+        m_dancers[last] = nullptr;
+        std::swap(m_milestoneFrames[d], m_milestoneFrames[last]);
+        m_milestoneFrames[last].clear();
+        m_milestoneFrame[d] = m_milestoneFrame[last];
+        std::swap(m_remoteSteps[d], m_remoteSteps[last]);
+        m_remoteSteps[last].clear();
+        m_headBillboards[d] = m_headBillboards[last];
+        m_headBillboards[last] = nullptr;
+        m_attackItemOf[d] = m_attackItemOf[last];
+        m_selfItemOf[d] = m_selfItemOf[last];
+        m_attackItemOf[last] = 0;
+        m_selfItemOf[last] = 0;
+        if (m_dancers[d] != nullptr) {
+            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[d])) {
+                tag->SetText(m_dancers[d]->name);
+                tag->m_textColour = TeamColour(m_dancers[d]->ringLevel);
+            }
+            if (m_dancers[d] == m_pMyDancer) {
+                Show(m_arrowTags[d], true);
+            }
+        }
+    }
+    if (last < kPlaces) {
+        Show(m_arrowTags[last], false);
+        Show(m_tagHolders[last], false);
+    }
+    for (uint8_t& entry : m_placeToDancer) {
+        if (entry == d) {
+            entry = kNone;
+        } else if (entry == last) {
+            entry = d;
+        }
+    }
+    if (m_isSpectator == 0) {
+        const uint8_t own = OwnPlace();
+        m_myDancerIndex = own < kPlaces ? m_placeToDancer[own] : kNone;
+    }
+}
+
+void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
+    match::BoardScore s;
+    if (!match::ReadBoardScore(msg, m_showTime == 1, &s)) {
+        return;
+    }
+    const uint8_t own = OwnPlace();
+    if (s.place == own) {
+        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->myScore)) {
+            num->AnimateTo(static_cast<int32_t>(s.score));
+        }
+        if (m_showTime == 1 && m_resultPhase == 0) {
+            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyScore)) {
+                num->AnimateTo(static_cast<int32_t>(s.score));
+            }
+            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyBonus)) {
+                num->AnimateTo(static_cast<int32_t>(s.showTimeBonus));
+            }
+        }
+    }
+    const uint8_t d = DancerOf(s.place);
+    CDancer* dancer = DancerAt(d);
+    if (dancer != nullptr && s.hp > CDancer::kDeadHp) {
+        dancer->perfectCount += s.bonus; // the dancer's bonus total
+    }
+    const uint32_t g = StepCount();
+    if (m_pReplay != nullptr && g >= 2 && s.step < g - 2) {
+        CNewNote* note = RoundNote(m_currentRound);
+        const uint32_t measure =
+            note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+        if (s.step == 0) {
+            ReplayPlayerRecord first;
+            first.place = s.place;
+            first.step = 1;
+            first.position = measure;
+            first.length = GroupLength(1);
+            first.life = dancer != nullptr ? dancer->hp : 0;
+            first.round = m_currentRound;
+            m_pReplay->AddPlayerRecord(first);
+        }
+        ReplayPlayerRecord rec;
+        rec.place = s.place;
+        rec.step = static_cast<int32_t>(s.step + 2);
+        rec.position = measure;
+        rec.length = s.rate;
+        rec.score = static_cast<int32_t>(s.score);
+        rec.life = s.hp;
+        rec.round = m_currentRound;
+        m_pReplay->AddPlayerRecord(rec);
+    }
+    if (dancer == nullptr) {
+        return;
+    }
+    dancer->score = static_cast<int32_t>(s.score);
+    RefreshScoreBoard();
+    if (s.place == own) {
+        return;
+    }
+    if (m_showTime == 1) {
+        dancer->gauge = s.hp;
+    } else {
+        dancer->hp = s.hp;
+    }
+    CPasFile* pas = RoundPas(m_currentRound);
+    if (s.step >= g || pas == nullptr) {
+        return;
+    }
+    dancer->hp = s.hp;
+    switch (play::SyncOf(s.step, g, static_cast<uint32_t>(m_stepIndex), false)) {
+    case play::Sync::InStep:
+        dancer->SetRoutine(pas->GetGroup(s.step), s.rate);
+        dancer->SeekRoutine(static_cast<float>(FrameTime() - m_stepStartTime) * 0.001f);
+        dancer->syncMark = 2;
+        break;
+    case play::Sync::Ahead:
+        m_remoteSteps[d].push_back({s.step + 2, s.rate});
+        dancer->queuedSteps = 1;
+        dancer->syncMark = 1;
+        break;
+    case play::Sync::Behind:
+        dancer->SetRoutine(pas->GetGroup(s.step), s.rate);
+        dancer->NextStep();
+        dancer->syncMark = 0;
+        break;
+    case play::Sync::None:
+        break;
+    }
+}
+
+void CStateGameplayMatch::OnFriendListAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (result != 0) {
+        if (!r.Ok()) {
+            r.Drop("CStateGameplayMatch::OnFriendListAck");
+        }
+        return;
+    }
+    const uint32_t count = r.Get<uint32_t>();
+    if (!r.Count(count, 1)) {
+        r.Drop("CStateGameplayMatch::OnFriendListAck");
+        return;
+    }
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+        names.push_back(r.String());
+    }
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch::OnFriendListAck");
+        return;
+    }
+    // The list answers for the whole friend list: it replaces the names kept before
+    // (appending left new friends past the count).
+    CStateGameplay::FriendNames() = std::move(names);
+}
