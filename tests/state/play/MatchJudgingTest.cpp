@@ -365,3 +365,68 @@ TEST(MatchPlayState, FriendListReplacesTheNames) {
 }
 
 } // namespace
+
+namespace {
+
+// Every message this state reads, cut at every length, in round phases 0, 3 and 5: each
+// is dropped whole and the state stays as it was.
+TEST(MatchPlayState, CutMessagesChangeNothing) {
+    std::vector<CMsg> whole;
+    const auto add = [&whole](CMsg m) { whole.push_back(std::move(m)); };
+    {
+        MatchWorld w(3, 0, 0, 0, 0);
+        add(w.RoundData(0x01000002, 1));
+    }
+    add(MatchWorld::StartEntries(6));
+    add(match::BoardScoreMsg({1, 2, 1.0f, 50, 600, 1, {}, 0}, false));
+    CMsg m;
+    m.ID(3007) << uint8_t{1};
+    add(m);
+    m = CMsg();
+    m.ID(4022) << uint32_t{99};
+    add(m);
+    m = CMsg();
+    m.ID(4028) << uint32_t{99};
+    add(m);
+    m = CMsg();
+    m.ID(4036) << uint8_t{1} << uint16_t{2};
+    add(m);
+    m = CMsg();
+    m.ID(4045) << uint8_t{1} << uint16_t{4};
+    add(m);
+    m = CMsg();
+    m.ID(2032) << int32_t{0} << uint32_t{2} << "amy" << "bo";
+    add(m);
+    m = CMsg();
+    m.ID(4069);
+    m.SetBody(std::vector<uint8_t>(600, 1));
+    add(m);
+    for (int32_t phase : {0, 3, 5}) {
+        SCOPED_TRACE(phase);
+        MatchWorld w(3, 0, 0, 0, 0);
+        CStateGameplayMatch& s = Seated(w, 3, 0);
+        s.m_roundPhase = phase;
+        s.m_nextRoundRequested = 1;
+        CStateGameplay::FriendNames() = {"kept"};
+        for (const CMsg& full : whole) {
+            for (std::size_t n = 0; n < full.Body().size(); ++n) {
+                CMsg cut;
+                cut.ID(full.GetID());
+                cut.SetBody(std::vector<uint8_t>(full.Body().begin(), full.Body().begin() + n));
+                s.OnNetMessage(cut);
+                ASSERT_EQ(s.m_roundPhase, phase) << full.GetID() << " " << n;
+                ASSERT_EQ(s.m_currentRound, 0) << full.GetID() << " " << n;
+                ASSERT_EQ(s.m_requestRound, 0) << full.GetID() << " " << n;
+                ASSERT_EQ(s.m_dancerCount, 3u) << full.GetID() << " " << n;
+                ASSERT_EQ(s.m_dancers[1]->score, 0) << full.GetID() << " " << n;
+                ASSERT_EQ(s.m_milestoneTime, 0u) << full.GetID() << " " << n;
+                ASSERT_TRUE(s.m_startEntries.empty()) << full.GetID() << " " << n;
+                ASSERT_EQ(CStateGameplay::FriendNames(), std::vector<std::string>{"kept"});
+            }
+        }
+        EXPECT_TRUE(w.net().sent.empty());
+    }
+    CStateGameplay::FriendNames().clear();
+}
+
+} // namespace
