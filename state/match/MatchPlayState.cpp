@@ -27,6 +27,7 @@
 #include "sound/SoundMgr.h"
 #include "state/match/MatchMessages.h"
 #include "state/match/MatchScreen.h"
+#include "state/play/PlayChatLines.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
@@ -744,29 +745,5 @@ void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
 }
 
 void CStateGameplayMatch::OnFriendListAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (result != 0) {
-        if (!r.Ok()) {
-            r.Drop("CStateGameplayMatch::OnFriendListAck");
-        }
-        return;
-    }
-    const uint32_t count = r.Get<uint32_t>();
-    if (!r.Count(count, 1)) {
-        r.Drop("CStateGameplayMatch::OnFriendListAck");
-        return;
-    }
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-        names.push_back(r.String());
-    }
-    if (!r.Ok()) {
-        r.Drop("CStateGameplayMatch::OnFriendListAck");
-        return;
-    }
-    // The list answers for the whole friend list: it replaces the names kept before
-    // (appending left new friends past the count).
-    CStateGameplay::FriendNames() = std::move(names);
+    play::ReadFriendList(msg, "CStateGameplayMatch::OnFriendListAck");
 }

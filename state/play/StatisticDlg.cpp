@@ -27,6 +27,7 @@
 #include "state/play/PlayTimeNotice.h"
 #include "state/play/Results.h"
 #include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/Kernel.h"
@@ -696,6 +697,9 @@ void CStatisticDlg::Closing(bool byOk) {
                     : 6;
     if (room != nullptr && room->currentServer >= 5) {
         nextState = 16;
+        if (g_pClientConfig != nullptr) {
+            g_pClientConfig->webPageCode = 10; // the ranking page
+        }
         CMsg msg;
         msg.ID(1009);
         if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {

@@ -10,6 +10,7 @@
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
 #include "system/ArcFormat.h"
+#include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/UIPicMgr.h"
@@ -95,6 +96,21 @@ TEST(StatisticDlg, PetLayoutSendsItsCounterAndAKickedPlayerGoesToTheLobby) {
     dlg.OnOkClick();
     EXPECT_TRUE(dlg.IsClosed());
     EXPECT_EQ(dlg.nextState, 3);
+}
+
+// On a match server the close goes to the ranking page: 1009, web page code 10, state 16.
+TEST(StatisticDlg, OnAMatchServerTheCloseSendsItsLeaveAndOpensTheRankingPage) {
+    DlgWorld w;
+    CClientConfig config;
+    w.room.currentServer = 5;
+    CStatisticDlg dlg(0, 0, 0);
+    dlg.Show();
+    dlg.OnOkClick();
+    EXPECT_TRUE(dlg.IsClosed());
+    EXPECT_EQ(dlg.nextState, 16);
+    ASSERT_EQ(w.net->sent.size(), 2u);
+    EXPECT_EQ(w.net->sent[1].GetID(), 1009);
+    EXPECT_EQ(config.webPageCode, 10);
 }
 
 CMsg Prize(int32_t result, std::vector<uint8_t> rest = {}) {
