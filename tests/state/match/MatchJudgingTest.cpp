@@ -17,7 +17,7 @@
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "system/PasFile.h"
-#include "tests/state/play/MatchFixture.h"
+#include "tests/state/match/MatchFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "character/Dancer.h"
 #include "state/match/StateGameplayMatch.h"
-#include "tests/state/play/MatchFixture.h"
+#include "tests/state/match/MatchFixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "system/ClientConfig.h"
 #include "system/Kernel.h"
 #include "system/PasFile.h"
-#include "tests/state/play/MatchFixture.h"
+#include "tests/state/match/MatchFixture.h"
 
 namespace {
 
