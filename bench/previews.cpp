@@ -391,23 +391,6 @@ template <class S> S* Current(uint32_t id) {
                : nullptr;
 }
 
-// Nine more M coats for women besides the sample catalogue's, so that the Clothing tab's
-// first page fills.
-void AddCoats(world::World& w) {
-    uint32_t key = 1000;
-    for (int i = 0; i < CStateShop::kItemCells; ++i) {
-        world::ShopEntry e;
-        e.key = key++;
-        e.item = i % 2 == 0 ? 2203 : 2211;
-        e.currency = 1;
-        e.price = 80 + static_cast<uint32_t>(i);
-        e.name = "coat" + std::to_string(i);
-        e.days = i % 3 == 0 ? 0xFFFF : 30;
-        e.count = 1;
-        w.shop.entries.push_back(e);
-    }
-}
-
 int Run() {
     const std::filesystem::path pack = clientbench::SamplePack();
     if (pack.empty()) {
@@ -420,7 +403,6 @@ int Run() {
         std::fprintf(stderr, "bench-previews: %s\n", error.c_str());
         return 1;
     }
-    AddCoats(w);
     clientbench::WorkFolder folder(pack, "/tmp/bench-previews-");
     if (folder.path.empty() || chdir(folder.path.c_str()) != 0) {
         std::fprintf(stderr, "bench-previews: no working folder\n");
