@@ -2,6 +2,7 @@
 // more space, a refusal, and a space purchase whose connection closes before or after the
 // world applied it, followed by a fresh login. After 2001 the record and the lists equal the world's ledger,
 // which received each request once; a refusal changes nothing on either side.
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -198,6 +199,26 @@ TEST_F(HouseLoopback, ARefusedSaleChangesNothingOnEitherSide) {
     EXPECT_EQ(served->World().player.gCoins, g);
     EXPECT_TRUE(WorldHolds(kSoldSlot));
     EXPECT_EQ(Requests(5004), 1);
+}
+
+TEST_F(HouseLoopback, PuttingOnAndTakingOffEndAsTheWorldHasThem) {
+    constexpr uint16_t kSpare = 10; // Round_Glasses: stored, not worn
+    const auto wears = [](const auto& slots) {
+        return std::find(std::begin(slots), std::end(slots), static_cast<int16_t>(kSpare)) !=
+               std::end(slots);
+    };
+    Start();
+    ASSERT_FALSE(wears(Own()->equippedBagSlots));
+    for (const bool on : {true, false}) {
+        const int before = received[2001];
+        Pick(kSpare, 3);
+        ASSERT_TRUE(PollUntil([&] { return received[7003] >= (on ? 1 : 2) && received[2001] > before; }));
+        EXPECT_EQ(wears(Own()->equippedBagSlots), on);
+        EXPECT_EQ(BoxType(), -1);
+    }
+    server.Stop();
+    EXPECT_FALSE(wears(served->World().player.equipSlots));
+    EXPECT_EQ(Requests(7002), 2);
 }
 
 class HouseLoopbackDrop : public HouseLoopback, public ::testing::WithParamInterface<int> {};
