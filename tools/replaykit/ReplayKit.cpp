@@ -63,9 +63,9 @@ std::vector<uint8_t> Header(const ReplaySource& s) {
         }
     }
     h[296] = s.lastStep;
-    std::memset(h.data() + 297, 255, 6);
+    std::memcpy(h.data() + 297, s.couples, 6);
     PutAt<int32_t>(h, 304, s.start);
-    std::memset(h.data() + 308, 255, 3);
+    std::memcpy(h.data() + 308, s.coupleValues, 3);
     return h;
 }
 
@@ -179,6 +179,13 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
                 char* end = nullptr;
                 s.at[n[0]][k] = std::strtof(w[2 + k].c_str(), &end);
                 ok = end != w[2 + k].c_str() && *end == '\0';
+            }
+        } else if (w[0] == "couple") {
+            ok = nums(1, 4) && n[0] <= 2 && n[1] <= 255 && n[2] <= 255 && n[3] <= 255;
+            if (ok) {
+                s.couples[2 * n[0]] = static_cast<uint8_t>(n[1]);
+                s.couples[2 * n[0] + 1] = static_cast<uint8_t>(n[2]);
+                s.coupleValues[n[0]] = static_cast<uint8_t>(n[3]);
             }
         } else if (w[0] == "petdance") {
             ok = nums(1, 1) && n[0] <= 2;

@@ -9,6 +9,7 @@
 //   date YY MM DD hh mm ss  header date (two-digit year)
 //   unit MS / laststep N    step unit (ms a group value counts), the last dance step
 //   at PLACE X Y Z          a place's start position on the stage
+//   couple K SEAT0 SEAT1 V  couple K's places (255 = none) and heart chase value
 //   rounds N                round count (default 1)
 //   player PLACE NAME SEX [PETKIND]   a player block (PETKIND written from version 3 on)
 //   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
@@ -57,6 +58,8 @@ struct ReplaySource {
     uint32_t unit = 0;
     uint8_t lastStep = 0;
     float at[6][3] = {};
+    uint8_t couples[6] = {255, 255, 255, 255, 255, 255}; // couple k: 2k and 2k + 1
+    uint8_t coupleValues[3] = {255, 255, 255};
     std::vector<Player> players;
     std::vector<Record> records;
     std::vector<Event> events;

@@ -415,3 +415,89 @@ TEST(ReplayState, AnyEventInAnyModeIsSafe) {
 }
 
 } // namespace
+
+namespace {
+
+// Lit small hearts of a couple's display: tip (0), member 1 (1-20), member 2 (21-40),
+// middle (41).
+struct Lit {
+    bool tip = false, middle = false;
+    int first = 0, second = 0;
+    bool operator==(const Lit&) const = default;
+};
+
+Lit LitOf(const CStateReplay::Couple& c) {
+    Lit l;
+    if (c.display == nullptr) {
+        return l;
+    }
+    l.tip = c.display->shown[0];
+    l.middle = c.display->shown[41];
+    for (int k = 1; k <= 20; ++k) {
+        l.first += c.display->shown[k] ? 1 : 0;
+        l.second += c.display->shown[20 + k] ? 1 : 0;
+    }
+    return l;
+}
+
+// Two couples' hearts from the recorded events: counters and markers light them; the two
+// kind-2 heart moves of a swap exchange the couples' displays, counters, markers and
+// places; a player who leaves frees its place, and the last one takes the display along;
+// kind 14 deletes them all.
+TEST(ReplayState, CoupleHeartsFollowTheRecordedEvents) {
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 2\nunit 100\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\nplayer 3 Dan 1\n"
+        "couple 0 0 1 0\ncouple 1 2 3 1\n"
+        "event 12 0 10 0 0 0 0\nevent 12 0 20 0 0 0 0\nevent 12 0 30 0 0 0 0\n"
+        "event 12 3 40 0 0 0 0\nevent 12 3 50 0 0 0 0\nevent 12 240 60 0 0 0 0\n"
+        "event 12 225 70 0 0 0 0\nevent 11 255 100 0 0 0 0\n"
+        "event 2 241 200 0 0 0 0\nevent 2 240 210 0 0 0 0\nevent 11 255 300 0 0 0 0\n"
+        "event 1 2 400 0 0 0 0\nevent 1 0 410 0 0 0 0\nevent 1 1 420 0 0 0 0\n"
+        "event 11 255 500 0 0 0 0\nevent 14 255 600 0 0 0 0\nevent 11 255 700 0 0 0 0\n"
+        "event 7 255 800 0 0 0 0\n",
+        s, error))
+        << error;
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/couple.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "couple.rec";
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    h.states->ChangeState(CStateReplay::kStateId);
+    const struct {
+        Lit couple0, couple1;
+        uint8_t places0[2], places1[2];
+    } expected[] = {
+        {{true, false, 3, 0}, {false, true, 0, 2}, {0, 1}, {2, 3}},
+        {{false, true, 0, 2}, {true, false, 3, 0}, {2, 3}, {0, 1}},
+        {{false, true, 0, 2}, {}, {255, 3}, {255, 255}},
+        {{}, {}, {255, 3}, {255, 255}},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoints > k; }, 600));
+        h.Frame(); // the hearts are shown at the start of the next frame
+        auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        const auto& c0 = state->GetCouple(0);
+        const auto& c1 = state->GetCouple(1);
+        EXPECT_EQ(LitOf(c0), expected[k].couple0);
+        EXPECT_EQ(LitOf(c1), expected[k].couple1);
+        EXPECT_EQ(c0.places[0], expected[k].places0[0]);
+        EXPECT_EQ(c0.places[1], expected[k].places0[1]);
+        EXPECT_EQ(c1.places[0], expected[k].places1[0]);
+        EXPECT_EQ(c1.places[1], expected[k].places1[1]);
+        EXPECT_EQ(state->GetCouple(2).display, nullptr) << "no one sits in couple 2";
+        EXPECT_EQ(state->GetPendingCouple(), 255);
+        if (k == 0) {
+            EXPECT_EQ(c0.display->chaseStyle, 0u);
+            EXPECT_EQ(c1.display->chaseStyle, 1u);
+        }
+    }
+    CStateReplay::SetTraceHook(nullptr);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+}
+
+} // namespace
