@@ -79,8 +79,8 @@ void PlayerBlock(Sink& s, const ReplaySource& src, const Player& p) {
     s.Zero(7 * 4);
     s.Zero(260);
     s.Zero(260);
-    for (int i = 0; i < (v == 0 ? 10 : 11); ++i) {
-        s.Value<int32_t>(kNoItem);
+    for (std::size_t i = 0; i < (v == 0 ? 10u : 11u); ++i) {
+        s.Value<int32_t>(i < p.items.size() ? p.items[i] : kNoItem);
     }
     if (v >= 3) {
         s.Value<int32_t>(p.petKind < 0 ? -1 : 7);
@@ -209,6 +209,18 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
             }
             ok = ok && p.name.size() <= 16 && s.players.size() < 6;
             s.players.push_back(p);
+        } else if (w[0] == "wear") {
+            ok = w.size() >= 3 && w.size() <= 13 && tools::ParseU32(w[1], n[0], 5);
+            Player* worn = nullptr;
+            for (Player& p : s.players) {
+                worn = ok && p.place == n[0] ? &p : worn;
+            }
+            ok = ok && worn != nullptr;
+            for (std::size_t i = 2; ok && i < w.size(); ++i) {
+                uint32_t item = 0;
+                ok = tools::ParseU32(w[i], item);
+                worn->items.push_back(static_cast<int32_t>(item));
+            }
         } else if (w[0] == "record") {
             Record r;
             ok = w.size() == 8 && tools::ParseU32(w[1], n[0], 5) && tools::ParseU32(w[2], n[1], 4) &&

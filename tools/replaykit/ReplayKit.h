@@ -12,6 +12,7 @@
 //   couple K SEAT0 SEAT1 V  couple K's places (255 = none) and heart chase value
 //   rounds N                round count (default 1)
 //   player PLACE NAME SEX [PETKIND]   a player block (PETKIND written from version 3 on)
+//   wear PLACE ITEM...      the items the place's player wears, slots 0 on (at most 11)
 //   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
 //   event KIND PLACE TIME D E F G
 #pragma once
@@ -28,6 +29,7 @@ struct Player {
     uint8_t sex = 0;
     int32_t petKind = -1; // -1: no shown pet
     uint8_t bodySize = 1;
+    std::vector<int32_t> items; // worn, slot 0 on; the rest empty
 };
 
 struct Record {

@@ -211,8 +211,8 @@ replaykit::ReplaySource KitSource(int version) {
     replaykit::ReplaySource s;
     s.version = version;
     s.song = 0;
-    s.players.push_back({0, "Dancer0", 0, -1, 1});
-    s.players.push_back({1, "Dancer1", 1, -1, 1});
+    s.players.push_back({0, "Dancer0", 0, -1, 1, {}});
+    s.players.push_back({1, "Dancer1", 1, -1, 1, {}});
     for (uint32_t k = 0; k < 4; ++k) {
         s.records.push_back({0, 0, static_cast<int32_t>(k), 0, 1.0f, 100 * static_cast<int32_t>(k), 1000});
         s.records.push_back({1, 0, static_cast<int32_t>(k), 0, 1.0f, 50, 1000});
