@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "character/Dancer.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
@@ -223,5 +224,85 @@ void CStateReplay::AnimateHearts(HeartDisplay& h) {
     }
     for (auto& small : h.small) {
         small->Update(100, true, false);
+    }
+}
+
+void CStateReplay::MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g) {
+    for (const Couple& c : m_couples) {
+        if (place >= kPlaces || (c.places[0] != place && c.places[1] != place)) {
+            continue;
+        }
+        CDancer* one = c.places[0] < kPlaces ? m_dancers[c.places[0]] : nullptr;
+        CDancer* two = c.places[1] < kPlaces ? m_dancers[c.places[1]] : nullptr;
+        const auto shift = [](CDancer* d, float dx) {
+            if (d != nullptr) {
+                d->stagePosition.x += dx;
+            }
+        };
+        const auto put = [](CDancer* d, float angle, float x, float z) {
+            if (d != nullptr) {
+                d->SetFacingDegrees(angle);
+                d->stagePosition.x = x;
+                d->stagePosition.z = z;
+            }
+        };
+        switch (f) {
+        case 14:
+            if (g == 0) {
+                shift(m_dancers[place], -15);
+            } else if (g == 1) {
+                shift(two, -40);
+            }
+            break;
+        case 15:
+            if (g == 0) {
+                shift(one, 3.5f);
+                shift(two, -3.5f);
+            } else if (g == 1) {
+                shift(two, -40);
+            }
+            break;
+        case 16:
+            if (g == 1) {
+                shift(two, -35);
+            }
+            if (g <= 1) {
+                shift(one, 5);
+            }
+            break;
+        case 37:
+            put(two, 90, 4.5f, -20);
+            put(one, -90, -29.958f, -20);
+            break;
+        case 38:
+            put(two, 90, 12.196f, 30);
+            put(one, -90, -28.406f, 30);
+            break;
+        case 39:
+            put(two, 90, 10.663f, -10);
+            put(one, -90, -23.87f, -10);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+}
+
+void CStateReplay::PlaceCoupleForPhoto(uint8_t c) {
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr) {
+            d->stagePosition = D3DXVECTOR3{0, -500, -500};
+        }
+    }
+    if (c >= 3) {
+        return;
+    }
+    for (uint8_t place : m_couples[c].places) {
+        CDancer* d = place < kPlaces ? m_dancers[place] : nullptr;
+        if (d != nullptr) {
+            d->stagePosition = D3DXVECTOR3{d->isMale != 0 ? 20.0f : -20.0f, 0, 0};
+            d->SetFacingDegrees(0);
+        }
     }
 }

@@ -615,6 +615,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         }
         if (e.kind == 15) {
             m_photoFrame.reset();
+            PlaceCoupleForPhoto(e.place);
         }
         break;
     case 17:
@@ -741,6 +742,7 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
         }
     }
     m_photoFrame.reset();
+    MoveCoupleByAction(e.place, e.f, e.g);
     if (d == nullptr) {
         return;
     }

@@ -152,6 +152,10 @@ private:
     void ExchangeCouples(int a, int b);
     void CoupleLeaves(uint8_t place);
     void ShowCoupleEvent(const ReplayEvent& e);
+    // Kind 13: the place's couple moved by action f with choice g.
+    void MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g);
+    // Kind 15: everyone off the stage but couple c, placed for its photo.
+    void PlaceCoupleForPhoto(uint8_t c);
     void SortLayers();
     void EndReplay();
     void EndTrack();

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "character/Dancer.h"
 #include "platform/video/VideoRecording.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -494,6 +495,64 @@ TEST(ReplayState, CoupleHeartsFollowTheRecordedEvents) {
         if (k == 0) {
             EXPECT_EQ(c0.display->chaseStyle, 0u);
             EXPECT_EQ(c1.display->chaseStyle, 1u);
+        }
+    }
+    CStateReplay::SetTraceHook(nullptr);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+}
+
+} // namespace
+
+namespace {
+
+// Kind 13 moves the place's couple by its action (shifts, or fixed spots and facings for
+// the poses 37-39); kind 15 sends everyone off the stage but the photographed couple,
+// placed at x = -20 (woman) and 20 (man).
+TEST(ReplayState, CoupleActionsPlaceTheCouple) {
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 2\nunit 100\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\nplayer 3 Dan 1\n"
+        "at 0 -10 0 5\nat 1 10 0 5\nat 2 -100 0 100\nat 3 -80 0 100\n"
+        "couple 0 0 1 0\ncouple 1 2 3 0\n"
+        "event 13 0 10 0 0 15 0\nevent 11 255 20 0 0 0 0\n"
+        "event 13 1 30 0 0 14 1\nevent 11 255 40 0 0 0 0\n"
+        "event 13 3 50 0 0 37 0\nevent 11 255 60 0 0 0 0\n"
+        "event 15 1 70 0 0 0 0\nevent 11 255 80 0 0 0 0\n"
+        "event 7 255 900 0 0 0 0\n",
+        s, error))
+        << error;
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/actions.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "actions.rec";
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    h.states->ChangeState(CStateReplay::kStateId);
+    // x and z of places 0-3, and the facings of places 2 and 3.
+    const struct {
+        float x[4], z[4];
+        bool turned;
+        float facing[2];
+    } expected[] = {
+        {{-6.5f, 6.5f, -100, -80}, {5, 5, 100, 100}, false, {}},
+        {{-6.5f, -33.5f, -100, -80}, {5, 5, 100, 100}, false, {}},
+        {{-6.5f, -33.5f, -29.958f, 4.5f}, {5, 5, -20, -20}, true, {-90, 90}},
+        {{0, 0, -20, 20}, {-500, -500, 0, 0}, true, {0, 0}},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoints > k; }, 600));
+        auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        for (int p = 0; p < 4; ++p) {
+            ASSERT_NE(state->GetDancer(p), nullptr);
+            EXPECT_FLOAT_EQ(state->GetDancer(p)->stagePosition.x, expected[k].x[p]) << p;
+            EXPECT_FLOAT_EQ(state->GetDancer(p)->stagePosition.z, expected[k].z[p]) << p;
+        }
+        if (expected[k].turned) {
+            EXPECT_FLOAT_EQ(state->GetDancer(2)->GetFacing(), expected[k].facing[0]);
+            EXPECT_FLOAT_EQ(state->GetDancer(3)->GetFacing(), expected[k].facing[1]);
         }
     }
     CStateReplay::SetTraceHook(nullptr);
