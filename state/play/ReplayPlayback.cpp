@@ -19,6 +19,7 @@
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
+#include "system/BillboardAnim.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
@@ -162,7 +163,17 @@ void CStateReplay::MainStep() {
             }
         }
     }
-    if (g_pCameraMgr != nullptr && mode != 1) {
+    if (g_pCameraMgr != nullptr && mode == 2) {
+        // The heart of the couple that holds the recording player's place, 60 lower.
+        const uint8_t own = m_data.header[28];
+        for (const Couple& c : m_couples) {
+            if (c.display != nullptr && c.display->big != nullptr &&
+                (c.places[0] == own || c.places[1] == own)) {
+                g_pCameraMgr->stageOffset =
+                    c.display->big->GetPosition() - D3DXVECTOR3{0, 60, 0};
+            }
+        }
+    } else if (g_pCameraMgr != nullptr && mode != 1) {
         const uint8_t own = m_data.header[28];
         D3DXVECTOR3 offset{0, 0, 0};
         if (own < kPlaces && m_dancers[own] != nullptr &&
@@ -364,6 +375,7 @@ void CStateReplay::PlayReplay() {
     if (m_phase == 1) {
         m_phase = 3;
     }
+    ShowHearts();
     if (m_phase == 3) {
         m_stepIndex = 0;
         m_stepState = 0;
@@ -437,6 +449,21 @@ void CStateReplay::UpdateMoves() {
             m.active = false;
         }
     }
+    for (Couple& c : m_couples) {
+        Move& m = c.move;
+        if (!m.active) {
+            continue;
+        }
+        const bool over = now - m.start >= 1000;
+        if (c.display != nullptr && c.display->big != nullptr) {
+            const D3DXVECTOR3 to{m.x, m.y, m.z};
+            CBillboardAnim* heart = c.display->big.get();
+            heart->SetPosition(over ? to : to * 0.1f + heart->GetPosition() * 0.9f);
+        }
+        if (over) {
+            m.active = false;
+        }
+    }
 }
 
 void CStateReplay::ShowEvent(const ReplayEvent& e) {
@@ -462,11 +489,16 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
                 }
             }
         }
+        if (mode == 2 && player) {
+            CoupleLeaves(e.place);
+        }
         break;
     case 2:
     case 3:
         if (player) {
             m_moves[e.place] = Move{true, e.A(), e.B(), e.C(), now};
+        } else if (e.kind == 2 && mode == 2) {
+            ShowCoupleEvent(e);
         }
         break;
     case 4:
@@ -560,9 +592,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
     }
     case 12:
         if (mode == 2) {
-            if (e.place < kPlaces) {
-                m_hearts[e.place] = static_cast<uint8_t>(std::min(20, m_hearts[e.place] + 1));
-            }
+            ShowCoupleEvent(e);
         }
         break;
     case 13:
@@ -573,6 +603,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         if (g_pCameraMgr != nullptr) {
             g_pCameraMgr->UseDefaultCamera();
         }
+        ReleaseHearts();
         break;
     case 15:
     case 16:
@@ -584,6 +615,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         }
         if (e.kind == 15) {
             m_photoFrame.reset();
+            PlaceCoupleForPhoto(e.place);
         }
         break;
     case 17:
@@ -710,6 +742,7 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
         }
     }
     m_photoFrame.reset();
+    MoveCoupleByAction(e.place, e.f, e.g);
     if (d == nullptr) {
         return;
     }

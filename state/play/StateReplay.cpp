@@ -23,7 +23,9 @@
 #include "platform/video/Vidora.h"
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
+#include "state/play/CoupleRules.h"
 #include "state/play/Replay.h"
+#include "state/play/TeamRules.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -212,6 +214,17 @@ void CStateReplay::Initialize() {
             tag->m_outlineColour = 0xFF2B2B2Bu;
             m_tags[i] = tag;
         }
+        // The arrow over the recording player's own place (shown by CreateDancers).
+        const std::string folder = GetCurrentUIFolder();
+        SetCurrentUIFolder("Arrow\\");
+        const RECT arrowRect{-10, -65, 10, -45};
+        for (int i = 0; i < kPlaces; ++i) {
+            auto* arrow = new Ctl2D::CCtlStatic;
+            arrow->Create("arrow.an", &arrowRect, m_anchors[i], 0);
+            arrow->SetVisible(false);
+            m_arrows[i] = arrow;
+        }
+        SetCurrentUIFolder(folder);
     }
     const std::string path =
         "record\\" + (g_pClientConfig != nullptr ? g_pClientConfig->replayFileName : std::string());
@@ -364,6 +377,9 @@ void CStateReplay::PrepareReplay() {
         if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
+        if (g_pRenderQueue != nullptr && d->GetCompanion() != nullptr) {
+            g_pRenderQueue->GetRoot()->AddChild(d->GetCompanion());
+        }
         d->StartRingEffect();
     }
 
@@ -476,6 +492,7 @@ void CStateReplay::LoadCameras() {
 void CStateReplay::CreateDancers() {
     const uint8_t mode = GetGameMode();
     const uint8_t own = m_data.header[28];
+    const uint32_t players = ReplayHeaderValue<uint32_t>(m_data.header, 20);
     for (int place = 0; place < kPlaces; ++place) {
         CPlayerInfo* player = m_data.players[place].get();
         if (player == nullptr) {
@@ -500,11 +517,33 @@ void CStateReplay::CreateDancers() {
         d->stagePosition = D3DXVECTOR3{ReplayHeaderValue<float>(m_data.header, at),
                                        ReplayHeaderValue<float>(m_data.header, at + 4),
                                        ReplayHeaderValue<float>(m_data.header, at + 8)};
+        if (CAvatar* second = d->GetCompanion()) {
+            const D3DXVECTOR3& at0 = d->stagePosition;
+            second->SetPosition(D3DXVECTOR3{at0.x - 15, at0.y, at0.z - 10});
+        }
+        if (mode == 1) {
+            play::TeamSpot spot;
+            if (play::TeamSpotOf(players, place, &spot)) {
+                d->SetFacingDegrees(spot.facing);
+            }
+        }
         m_dancers[place] = d;
         if (auto* tag = m_tags[place]) {
             tag->SetText(player->name);
         }
-        (void)own;
+        if (m_arrows[place] != nullptr) {
+            m_arrows[place]->SetVisible(place == own);
+        }
+    }
+    if (mode == 2) {
+        // Couple k holds places 297 + 2k (seat 0) and 298 + 2k (seat 1).
+        for (int slot = 0; slot < kPlaces; ++slot) {
+            const uint8_t place = m_data.header[297 + slot];
+            if (place < kPlaces && m_dancers[place] != nullptr) {
+                m_dancers[place]->SetFacingDegrees(play::CoupleSlotOf(slot / 2).facing[slot % 2]);
+            }
+        }
+        CreateHearts();
     }
     SetCurrentArc("Datas\\UI.bin");
 }
@@ -514,8 +553,10 @@ void CStateReplay::Leave() {
         if (d == nullptr) {
             continue;
         }
-        if (d->GetAvatar() != nullptr && d->GetAvatar()->GetParent() != nullptr) {
-            d->GetAvatar()->GetParent()->RemoveChild(d->GetAvatar());
+        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion()}) {
+            if (node != nullptr && node->GetParent() != nullptr) {
+                node->GetParent()->RemoveChild(node);
+            }
         }
         delete d;
         d = nullptr;
@@ -541,6 +582,7 @@ void CStateReplay::Leave() {
         c.reset();
     }
     m_photoCamera.reset();
+    ReleaseHearts();
     m_prepared = false;
     m_started = 0;
     if (m_picturesLoaded && g_pUIPicMgr != nullptr) {

@@ -14,6 +14,7 @@
 #include "state/play/ReplayReader.h"
 
 class CBaseObj;
+class CBillboardAnim;
 class CCamera;
 class CDancer;
 class CPasFile;
@@ -93,6 +94,39 @@ public:
     uint32_t GetStepUnit() const { return m_stepUnit; }
     uint32_t GetIntroLength() const { return m_introLength; }
 
+    // A couple's heart display: the big heart, its inner layer, the tip (0), the small hearts
+    // of member 1 (1-20) and member 2 (21-40), and the middle heart (41).
+    struct HeartDisplay {
+        std::unique_ptr<CBillboardAnim> big;
+        std::unique_ptr<CBillboardAnim> inner;
+        std::unique_ptr<CBillboardAnim> small[42];
+        bool shown[42] = {}; // what the small hearts were last told (they need pictures)
+        uint32_t chaseStyle = 0;
+        uint32_t chaseTick[2] = {};
+        uint32_t chaseIndex[2] = {1, 1};
+        uint32_t chaseLimit[2] = {};
+        HeartDisplay();
+        ~HeartDisplay();
+        HeartDisplay(HeartDisplay&&) noexcept;
+        HeartDisplay& operator=(HeartDisplay&&) noexcept;
+    };
+    struct Move {
+        bool active = false;
+        float x = 0, y = 0, z = 0;
+        uint32_t start = 0;
+    };
+    // A couple: its heart display, its two places (the current couple slots), a heart
+    // counter and a marker per member, and the move of its heart.
+    struct Couple {
+        std::unique_ptr<HeartDisplay> display;
+        uint8_t places[2] = {255, 255};
+        uint8_t hearts[2] = {};
+        bool markers[2] = {};
+        Move move;
+    };
+    const Couple& GetCouple(int c) const { return m_couples[c]; }
+    uint8_t GetPendingCouple() const { return m_pendingCouple; }
+
 private:
     // true = the file could not be read (the copy stays empty).
     bool LoadReplayFile(const std::string& path);
@@ -111,6 +145,17 @@ private:
     void ChangeCostume(int place, uint8_t c);
     void UpdateDancers();
     void UpdateMoves();
+    void CreateHearts();
+    void ShowHearts();
+    void AnimateHearts(HeartDisplay& h);
+    void ReleaseHearts();
+    void ExchangeCouples(int a, int b);
+    void CoupleLeaves(uint8_t place);
+    void ShowCoupleEvent(const ReplayEvent& e);
+    // Kind 13: the place's couple moved by action f with choice g.
+    void MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g);
+    // Kind 15: everyone off the stage but couple c, placed for its photo.
+    void PlaceCoupleForPhoto(uint8_t c);
     void SortLayers();
     void EndReplay();
     void EndTrack();
@@ -157,13 +202,10 @@ private:
     bool m_costume = false;
     bool m_ending = false;
 
-    struct Move {
-        bool active = false;
-        float x = 0, y = 0, z = 0;
-        uint32_t start = 0;
-    };
     Move m_moves[kPlaces];
-    uint8_t m_hearts[kPlaces] = {}; // per couple slot, 0-20
+    Couple m_couples[3];
+    uint8_t m_pendingCouple = 255;
+    std::vector<uint32_t> m_winkPictures;
     uint8_t m_specialDance[kPlaces] = {};
 
     std::unique_ptr<CCamera> m_fixedCameras[kPlaces];
@@ -174,6 +216,7 @@ private:
 
     Ctl2D::CCtlStatic* m_anchors[16] = {};
     Ctl2D::CCtlLabel* m_tags[kPlaces] = {};
+    Ctl2D::CCtlStatic* m_arrows[kPlaces] = {};
     Ctl2D::CCtlBase* m_exit = nullptr;
     bool m_picturesLoaded = false;
 

@@ -45,10 +45,9 @@ road_click() {
 
 road_count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 
-# road_lobby: logs in as dancer1 (the account edit has the keyboard; Return acts in the
-# password's edit), chooses the first server and channel once the selection takes clicks,
-# and waits for the lobby's start-up exchange to end with the bag (7001).
-road_lobby() {
+# road_selection: logs in as dancer1 (the account edit has the keyboard; Return acts in the
+# password's edit) and waits until the server and channel selection takes clicks.
+road_selection() {
     "$BIN/xwin" type "$WINDOW" dancer1 || fail "keys not sent"
     road_click $ROAD_PASSWORD
     "$BIN/xwin" type "$WINDOW" step1234 || fail "keys not sent"
@@ -61,6 +60,12 @@ road_lobby() {
             [ "$(road_count server.out '^in 1007 ')" -ge 1 ]
     }
     wait_until -p "$CLIENT" selecting || fail "no selection ($(cat server.out))"
+}
+
+# road_lobby: road_selection, then the first server and channel chosen; waits for the
+# lobby's start-up exchange to end with the bag (7001).
+road_lobby() {
+    road_selection
     road_click $ROAD_SERVER0
     road_click $ROAD_CHANNEL0
     road_click $ROAD_ENTER

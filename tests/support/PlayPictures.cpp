@@ -143,7 +143,8 @@ struct PlayPictures::Stack {
     }
 };
 
-PlayPictures::PlayPictures(const RoomSetUp& setUpRoom) : m(std::make_unique<Stack>()) {
+PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
+    : m(std::make_unique<Stack>()) {
     if (!HaveDisplay()) {
         return;
     }
@@ -230,7 +231,7 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom) : m(std::make_unique<Stac
     }
     m->states = std::make_unique<CStateMgr>();
     m->states->Start();
-    m->states->ChangeState(CStateGameplay::kStateId);
+    m->states->ChangeState(firstState != 0 ? firstState : CStateGameplay::kStateId);
     m->ready = true;
 }
 
@@ -283,6 +284,10 @@ CStateGameplay* PlayPictures::Play() const {
     return m->Play();
 }
 
+IState* PlayPictures::State() const {
+    return m->states ? m->states->GetCurrentState() : nullptr;
+}
+
 uint32_t PlayPictures::CurrentState() const {
     return m->states ? m->states->GetCurrentStateId() : 0;
 }
@@ -309,7 +314,9 @@ void PlayPictures::Frame() {
         }
     }
     const CStateGameplay* play = Play();
-    if (play != nullptr && play->playPhase == 0) {
+    const IState* state = State();
+    if ((play != nullptr && play->playPhase == 0) ||
+        (state != nullptr && state->GetPhase() == STATE_LOADING)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the loaders' turn
     }
 }

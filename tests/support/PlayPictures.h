@@ -14,6 +14,7 @@
 #include "tests/support/Golden.h"
 
 class CStateGameplay;
+class IState;
 class CRoomMgr;
 
 namespace test {
@@ -22,7 +23,8 @@ class PlayPictures {
 public:
     // room: changes the room as the room state leaves it (a mode, teams) before play.
     using RoomSetUp = std::function<void(CRoomMgr& room)>;
-    explicit PlayPictures(const RoomSetUp& room = {});
+    // firstState: the state started (0: the playing state).
+    explicit PlayPictures(const RoomSetUp& room = {}, uint32_t firstState = 0);
     ~PlayPictures();
     PlayPictures(const PlayPictures&) = delete;
     PlayPictures& operator=(const PlayPictures&) = delete;
@@ -35,6 +37,7 @@ public:
     bool RunUntil(const std::function<bool()>& done);
     CStateGameplay* Play() const;
     uint32_t CurrentState() const;
+    IState* State() const;
     Picture Draw();
     // Called after each frame with the server clock's time (the frame clock's) and the
     // client's messages so far, for a mode's own server replies; it returns the replies.

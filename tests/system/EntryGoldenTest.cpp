@@ -137,4 +137,15 @@ TEST_F(EntryGolden, TheThirdPageOfThirtyOneChannels) {
     ExpectScreen("entry-channels");
 }
 
+// The server's answer to NewerTeach at progress 2: lessons 0 and 1 passed, 2 open, 3 locked.
+TEST_F(EntryGolden, TheLessonChoiceAtProgressTwo) {
+    CStateLobbySel sel;
+    OpenSelection(sel);
+    CMsg progress;
+    progress.ID(1012) << uint8_t{2};
+    sel.OnNetMessage(progress);
+    Settle(sel, 20); // the dialog's opening fade
+    ExpectScreen("teaching-dlg");
+}
+
 } // namespace

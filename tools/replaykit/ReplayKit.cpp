@@ -63,9 +63,9 @@ std::vector<uint8_t> Header(const ReplaySource& s) {
         }
     }
     h[296] = s.lastStep;
-    std::memset(h.data() + 297, 255, 6);
+    std::memcpy(h.data() + 297, s.couples, 6);
     PutAt<int32_t>(h, 304, s.start);
-    std::memset(h.data() + 308, 255, 3);
+    std::memcpy(h.data() + 308, s.coupleValues, 3);
     return h;
 }
 
@@ -79,8 +79,8 @@ void PlayerBlock(Sink& s, const ReplaySource& src, const Player& p) {
     s.Zero(7 * 4);
     s.Zero(260);
     s.Zero(260);
-    for (int i = 0; i < (v == 0 ? 10 : 11); ++i) {
-        s.Value<int32_t>(kNoItem);
+    for (std::size_t i = 0; i < (v == 0 ? 10u : 11u); ++i) {
+        s.Value<int32_t>(i < p.items.size() ? p.items[i] : kNoItem);
     }
     if (v >= 3) {
         s.Value<int32_t>(p.petKind < 0 ? -1 : 7);
@@ -180,6 +180,13 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
                 s.at[n[0]][k] = std::strtof(w[2 + k].c_str(), &end);
                 ok = end != w[2 + k].c_str() && *end == '\0';
             }
+        } else if (w[0] == "couple") {
+            ok = nums(1, 4) && n[0] <= 2 && n[1] <= 255 && n[2] <= 255 && n[3] <= 255;
+            if (ok) {
+                s.couples[2 * n[0]] = static_cast<uint8_t>(n[1]);
+                s.couples[2 * n[0] + 1] = static_cast<uint8_t>(n[2]);
+                s.coupleValues[n[0]] = static_cast<uint8_t>(n[3]);
+            }
         } else if (w[0] == "petdance") {
             ok = nums(1, 1) && n[0] <= 2;
             s.petDance = static_cast<uint8_t>(n[0]);
@@ -202,6 +209,18 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
             }
             ok = ok && p.name.size() <= 16 && s.players.size() < 6;
             s.players.push_back(p);
+        } else if (w[0] == "wear") {
+            ok = w.size() >= 3 && w.size() <= 13 && tools::ParseU32(w[1], n[0], 5);
+            Player* worn = nullptr;
+            for (Player& p : s.players) {
+                worn = ok && p.place == n[0] ? &p : worn;
+            }
+            ok = ok && worn != nullptr;
+            for (std::size_t i = 2; ok && i < w.size(); ++i) {
+                uint32_t item = 0;
+                ok = tools::ParseU32(w[i], item);
+                worn->items.push_back(static_cast<int32_t>(item));
+            }
         } else if (w[0] == "record") {
             Record r;
             ok = w.size() == 8 && tools::ParseU32(w[1], n[0], 5) && tools::ParseU32(w[2], n[1], 4) &&

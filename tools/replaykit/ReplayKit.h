@@ -9,8 +9,10 @@
 //   date YY MM DD hh mm ss  header date (two-digit year)
 //   unit MS / laststep N    step unit (ms a group value counts), the last dance step
 //   at PLACE X Y Z          a place's start position on the stage
+//   couple K SEAT0 SEAT1 V  couple K's places (255 = none) and heart chase value
 //   rounds N                round count (default 1)
 //   player PLACE NAME SEX [PETKIND]   a player block (PETKIND written from version 3 on)
+//   wear PLACE ITEM...      the items the place's player wears, slots 0 on (at most 11)
 //   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
 //   event KIND PLACE TIME D E F G
 #pragma once
@@ -27,6 +29,7 @@ struct Player {
     uint8_t sex = 0;
     int32_t petKind = -1; // -1: no shown pet
     uint8_t bodySize = 1;
+    std::vector<int32_t> items; // worn, slot 0 on; the rest empty
 };
 
 struct Record {
@@ -57,6 +60,8 @@ struct ReplaySource {
     uint32_t unit = 0;
     uint8_t lastStep = 0;
     float at[6][3] = {};
+    uint8_t couples[6] = {255, 255, 255, 255, 255, 255}; // couple k: 2k and 2k + 1
+    uint8_t coupleValues[3] = {255, 255, 255};
     std::vector<Player> players;
     std::vector<Record> records;
     std::vector<Event> events;

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "character/Dancer.h"
 #include "platform/video/VideoRecording.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -211,8 +212,8 @@ replaykit::ReplaySource KitSource(int version) {
     replaykit::ReplaySource s;
     s.version = version;
     s.song = 0;
-    s.players.push_back({0, "Dancer0", 0, -1, 1});
-    s.players.push_back({1, "Dancer1", 1, -1, 1});
+    s.players.push_back({0, "Dancer0", 0, -1, 1, {}});
+    s.players.push_back({1, "Dancer1", 1, -1, 1, {}});
     for (uint32_t k = 0; k < 4; ++k) {
         s.records.push_back({0, 0, static_cast<int32_t>(k), 0, 1.0f, 100 * static_cast<int32_t>(k), 1000});
         s.records.push_back({1, 0, static_cast<int32_t>(k), 0, 1.0f, 50, 1000});
@@ -412,6 +413,150 @@ TEST(ReplayState, AnyEventInAnyModeIsSafe) {
         const Playback p = PlayBack(replaykit::BuildReplay(s), false, "080329201503.rec", 4000);
         EXPECT_TRUE(p.ended);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Lit small hearts of a couple's display: tip (0), member 1 (1-20), member 2 (21-40),
+// middle (41).
+struct Lit {
+    bool tip = false, middle = false;
+    int first = 0, second = 0;
+    bool operator==(const Lit&) const = default;
+};
+
+Lit LitOf(const CStateReplay::Couple& c) {
+    Lit l;
+    if (c.display == nullptr) {
+        return l;
+    }
+    l.tip = c.display->shown[0];
+    l.middle = c.display->shown[41];
+    for (int k = 1; k <= 20; ++k) {
+        l.first += c.display->shown[k] ? 1 : 0;
+        l.second += c.display->shown[20 + k] ? 1 : 0;
+    }
+    return l;
+}
+
+// Two couples' hearts from the recorded events: counters and markers light them; the two
+// kind-2 heart moves of a swap exchange the couples' displays, counters, markers and
+// places; a player who leaves frees its place, and the last one takes the display along;
+// kind 14 deletes them all.
+TEST(ReplayState, CoupleHeartsFollowTheRecordedEvents) {
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 2\nunit 100\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\nplayer 3 Dan 1\n"
+        "couple 0 0 1 0\ncouple 1 2 3 1\n"
+        "event 12 0 10 0 0 0 0\nevent 12 0 20 0 0 0 0\nevent 12 0 30 0 0 0 0\n"
+        "event 12 3 40 0 0 0 0\nevent 12 3 50 0 0 0 0\nevent 12 240 60 0 0 0 0\n"
+        "event 12 225 70 0 0 0 0\nevent 11 255 100 0 0 0 0\n"
+        "event 2 241 200 0 0 0 0\nevent 2 240 210 0 0 0 0\nevent 11 255 300 0 0 0 0\n"
+        "event 1 2 400 0 0 0 0\nevent 1 0 410 0 0 0 0\nevent 1 1 420 0 0 0 0\n"
+        "event 11 255 500 0 0 0 0\nevent 14 255 600 0 0 0 0\nevent 11 255 700 0 0 0 0\n"
+        "event 7 255 800 0 0 0 0\n",
+        s, error))
+        << error;
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/couple.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "couple.rec";
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    h.states->ChangeState(CStateReplay::kStateId);
+    const struct {
+        Lit couple0, couple1;
+        uint8_t places0[2], places1[2];
+    } expected[] = {
+        {{true, false, 3, 0}, {false, true, 0, 2}, {0, 1}, {2, 3}},
+        {{false, true, 0, 2}, {true, false, 3, 0}, {2, 3}, {0, 1}},
+        {{false, true, 0, 2}, {}, {255, 3}, {255, 255}},
+        {{}, {}, {255, 3}, {255, 255}},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoints > k; }, 600));
+        h.Frame(); // the hearts are shown at the start of the next frame
+        auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        const auto& c0 = state->GetCouple(0);
+        const auto& c1 = state->GetCouple(1);
+        EXPECT_EQ(LitOf(c0), expected[k].couple0);
+        EXPECT_EQ(LitOf(c1), expected[k].couple1);
+        EXPECT_EQ(c0.places[0], expected[k].places0[0]);
+        EXPECT_EQ(c0.places[1], expected[k].places0[1]);
+        EXPECT_EQ(c1.places[0], expected[k].places1[0]);
+        EXPECT_EQ(c1.places[1], expected[k].places1[1]);
+        EXPECT_EQ(state->GetCouple(2).display, nullptr) << "no one sits in couple 2";
+        EXPECT_EQ(state->GetPendingCouple(), 255);
+        if (k == 0) {
+            EXPECT_EQ(c0.display->chaseStyle, 0u);
+            EXPECT_EQ(c1.display->chaseStyle, 1u);
+        }
+    }
+    CStateReplay::SetTraceHook(nullptr);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+}
+
+} // namespace
+
+namespace {
+
+// Kind 13 moves the place's couple by its action (shifts, or fixed spots and facings for
+// the poses 37-39); kind 15 sends everyone off the stage but the photographed couple,
+// placed at x = -20 (woman) and 20 (man).
+TEST(ReplayState, CoupleActionsPlaceTheCouple) {
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 2\nunit 100\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\nplayer 3 Dan 1\n"
+        "at 0 -10 0 5\nat 1 10 0 5\nat 2 -100 0 100\nat 3 -80 0 100\n"
+        "couple 0 0 1 0\ncouple 1 2 3 0\n"
+        "event 13 0 10 0 0 15 0\nevent 11 255 20 0 0 0 0\n"
+        "event 13 1 30 0 0 14 1\nevent 11 255 40 0 0 0 0\n"
+        "event 13 3 50 0 0 37 0\nevent 11 255 60 0 0 0 0\n"
+        "event 15 1 70 0 0 0 0\nevent 11 255 80 0 0 0 0\n"
+        "event 7 255 900 0 0 0 0\n",
+        s, error))
+        << error;
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/actions.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "actions.rec";
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    h.states->ChangeState(CStateReplay::kStateId);
+    // x and z of places 0-3, and the facings of places 2 and 3.
+    const struct {
+        float x[4], z[4];
+        bool turned;
+        float facing[2];
+    } expected[] = {
+        {{-6.5f, 6.5f, -100, -80}, {5, 5, 100, 100}, false, {}},
+        {{-6.5f, -33.5f, -100, -80}, {5, 5, 100, 100}, false, {}},
+        {{-6.5f, -33.5f, -29.958f, 4.5f}, {5, 5, -20, -20}, true, {-90, 90}},
+        {{0, 0, -20, 20}, {-500, -500, 0, 0}, true, {0, 0}},
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoints > k; }, 600));
+        auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        for (int p = 0; p < 4; ++p) {
+            ASSERT_NE(state->GetDancer(p), nullptr);
+            EXPECT_FLOAT_EQ(state->GetDancer(p)->stagePosition.x, expected[k].x[p]) << p;
+            EXPECT_FLOAT_EQ(state->GetDancer(p)->stagePosition.z, expected[k].z[p]) << p;
+        }
+        if (expected[k].turned) {
+            EXPECT_FLOAT_EQ(state->GetDancer(2)->GetFacing(), expected[k].facing[0]);
+            EXPECT_FLOAT_EQ(state->GetDancer(3)->GetFacing(), expected[k].facing[1]);
+        }
+    }
+    CStateReplay::SetTraceHook(nullptr);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
 }
 
 } // namespace

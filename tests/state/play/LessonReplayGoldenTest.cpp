@@ -1,0 +1,98 @@
+// What a player sees of the tutorial's introduction, of the chart tester's file chooser and
+// of the sample replay of six on stage 0 (the sample pack, OpenGL device under Xvfb, every
+// clock exact).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/FileOpenDlg.h"
+#include "ZorUIMgr.h"
+#include "data/RoomMgr.h"
+#include "platform/window/WindowSdl.h"
+#include "state/play/StateNote.h"
+#include "state/play/StateReplay.h"
+#include "state/play/StateTeaching.h"
+#include "system/ClientConfig.h"
+#include "system/FrameClock.h"
+#include "tests/support/Golden.h"
+#include "tests/support/PlayPictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Lesson 1's dancer half a second into its introduction dance, the sign over it.
+TEST(LessonReplayGolden, TheIntroductionOfLessonOne) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr&) { g_pClientConfig->tutorialLesson = 1; }, 9);
+    ASSERT_TRUE(pictures.Ready());
+    CStateTeaching* lesson = nullptr;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        lesson = dynamic_cast<CStateTeaching*>(pictures.State());
+        return lesson != nullptr && lesson->GetLessonPhase() == 4;
+    }));
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
+    test::ExpectGolden("tutorial-intro", pictures.Draw());
+}
+
+// The chart tester's chooser over a small music folder: "..", a folder, two charts (one
+// named in Chinese), the other files left out.
+TEST(LessonReplayGolden, TheTestersChooser) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures({}, 21);
+    ASSERT_TRUE(pictures.Ready());
+    CStateNote* tester = nullptr;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        tester = dynamic_cast<CStateNote*>(pictures.State());
+        return tester != nullptr && tester->GetController() != nullptr;
+    }));
+    test::ScopedTempDir dir; // the working folder until the pictures are drawn
+    std::filesystem::create_directories("music/Lessons");
+    for (const char* name : {"music/vktm0001K.gn", "music/\xe7\xbb\x83\xe4\xb9\xa0.GN",
+                             "music/vktm0001.ogg"}) {
+        std::ofstream(name) << "x";
+    }
+    tester->OnLoadClick(0, 0, 0);
+    ASSERT_NE(tester->GetFileDialog(), nullptr);
+    ASSERT_TRUE(pictures.RunUntil([&] { return tester->GetFileDialog()->IsOpened(); }));
+    // The temporary folder's name differs each run.
+    auto* folder = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("folder"));
+    ASSERT_NE(folder, nullptr);
+    folder->SetText("music/");
+    pictures.Frame();
+    test::ExpectGolden("tester-chooser", pictures.Draw());
+}
+
+// The sample replay two seconds after its clock started: six dancers on stage 0 with their
+// names, the recording player's arrow and the way out.
+TEST(LessonReplayGolden, TheSampleReplayOfSix) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures(
+        [](CRoomMgr&) {
+            g_pClientConfig->replayFileName = "080329201503.rec";
+            g_pClientConfig->recordVideo = 0;
+        },
+        CStateReplay::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    CStateReplay* replay = nullptr;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        replay = dynamic_cast<CStateReplay*>(pictures.State());
+        return replay != nullptr && replay->GetPlaybackPhase() == 2;
+    }));
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 2000; }));
+    test::ExpectGolden("replay-six", pictures.Draw());
+}
+
+} // namespace
