@@ -238,4 +238,42 @@ TEST_F(WorldEntryTest, TutorialProgressIsKeptPerAccount) {
     }
 }
 
+// Two accounts online together: one with a record of its own is its own player, the
+// other the world's; what one spends (the card machine's coupons) the other keeps.
+TEST_F(WorldEntryTest, AnAccountWithItsOwnRecordIsAnotherPlayer) {
+    INetHandler* mira = Connect();
+    ASSERT_TRUE(test::LogInLoopback(*mira));
+    INetHandler* ruby = Connect();
+    ASSERT_TRUE(test::LogInLoopback(*ruby, "dancer2"));
+    const auto name = [&](INetHandler* net) {
+        const std::vector<CMsg> info = Ask(net, Bare(2000), 2001);
+        int32_t result = -1;
+        std::string text;
+        if (!info.empty()) {
+            CMsg m = info[0];
+            m >> result >> text;
+        }
+        return text;
+    };
+    const auto play = [&](INetHandler* net) {
+        const std::vector<CMsg> answer = Ask(net, Bare(3500), 3501);
+        int32_t result = -9;
+        if (!answer.empty()) {
+            CMsg m = answer[0];
+            m >> result;
+        }
+        return result;
+    };
+    const struct {
+        INetHandler* net;
+        const char* name;
+        int32_t play; // 1: no coupon
+    } rows[] = {{mira, "Mira", 0}, {ruby, "Ruby", 1}, {mira, "Mira", 0}, {ruby, "Ruby", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(name(row.net), row.name);
+        EXPECT_EQ(play(row.net), row.play);
+    }
+}
+
 } // namespace

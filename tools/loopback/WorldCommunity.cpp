@@ -170,11 +170,17 @@ void CLoopbackWorld::AttachCommunity(CLoopbackServer& server) {
         }
         return Replies{CommunityResult(5019, result)};
     });
-    // The wedding hall: the scripted partner answers at once, after the reply.
-    server.SetReply(6500, [this](ConnId, CMsg& request) {
+    // The wedding hall: a player online gets the proposal (its answer comes back with
+    // 6504); the scripted partner answers at once, after the reply.
+    server.SetReply(6500, [this](ConnId conn, CMsg& request) {
         std::string nick, vow;
         uint8_t ring = 0;
         request >> nick >> vow >> ring;
+        const ConnId to = ConnOf(nick);
+        if (to != 0 && to != conn) {
+            m_server->Push(to, Proposal(1, m_world.player.name, ring, vow));
+            return Replies{CommunityResult(6501, 0)};
+        }
         if (nick.empty() || nick != m_world.partnerName) {
             return Replies{CommunityResult(6501, -15)};
         }
