@@ -200,6 +200,7 @@ void PlayerFields(Line& l, OwnPlayer& p) {
     l.Num("timemode", p.onlineTimeMode);
     l.Num("minutes", p.onlineMinutes);
     l.Num("coupons", p.coupons);
+    l.Num("radar", p.radar);
 }
 
 void RowFields(Line& l, FamilyRow& r) {

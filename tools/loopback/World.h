@@ -117,6 +117,7 @@ struct OwnPlayer {
     uint8_t onlineTimeMode = 0;
     int32_t onlineMinutes = 0;
     int32_t coupons = 0; // play coupons (the companion's record)
+    uint8_t radar = 1;   // holds a super radar: without one 2050 is answered 3
 
     OwnPlayer();
 };
