@@ -52,7 +52,9 @@ protected:
         EnterSquare();
     }
     void TearDown() override {
-        realNet->m_receivers.Remove(MakeMemberDelegate(this, &CommunityLoopback::OnNet));
+        if (realNet != nullptr) {
+            realNet->m_receivers.Remove(MakeMemberDelegate(this, &CommunityLoopback::OnNet));
+        }
         if (square) {
             square->Leave();
             square.reset();

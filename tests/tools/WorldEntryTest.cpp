@@ -1,6 +1,7 @@
 // The loopback world's road into a channel, over a real connection: the answer to each
 // sample account, the gate before a login, the channel list in parts and the refusal of
 // a full channel.
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <memory>
@@ -273,7 +274,33 @@ TEST_F(WorldEntryTest, AnAccountWithItsOwnRecordIsAnotherPlayer) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(name(row.net), row.name);
         EXPECT_EQ(play(row.net), row.play);
-    }
+    }    // Adding a player online as a friend tells that player (2047); a black-list entry does not.
+    Of(ruby).got.clear();
+    CMsg black;
+    black.ID(2061) << "Ruby";
+    EXPECT_EQ(Ask(mira, black, 2062).size(), 1u);
+    CMsg add;
+    add.ID(2033) << "Ruby";
+    EXPECT_EQ(Ask(mira, add, 2034).size(), 1u);
+    const auto heard = [&] {
+        std::vector<std::string> names; // the 2047 pushes Ruby got
+        for (CMsg m : Of(ruby).got) {
+            std::string from;
+            m.Clear();
+            m >> from;
+            if (m.GetID() == 2047) {
+                names.push_back(from);
+            }
+        }
+        return names;
+    };
+    ASSERT_TRUE(test::WaitFor([&] {
+        ruby->Poll();
+        const std::vector<std::string> names = heard();
+        return std::find(names.begin(), names.end(), "Mira") != names.end();
+    }));
+    const std::vector<std::string> names = heard();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Mira"), 1) << "once, for the friend";
 }
 
 } // namespace

@@ -483,6 +483,11 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
                 result = 1;
             } else if (r.add) {
                 list.push_back(name);
+                // A player online hears who added them as a friend.
+                const ConnId other = r.friends ? ConnOf(name) : 0;
+                if (other != 0 && other != conn) {
+                    m_server->Push(other, FriendNotice(m_world.player.name));
+                }
             } else {
                 list.erase(it);
             }
