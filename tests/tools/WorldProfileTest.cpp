@@ -117,7 +117,9 @@ TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
         EXPECT_EQ(r.Get<int32_t>(), c.result);
         EXPECT_EQ(r.Left(), c.result == 0 ? 8u : 0u);
     }
-    // Puzzle 0 of the own profile is complete: merged once, then missing.
+    // Puzzle 0 of the own profile is complete: merged once (its mail listed after the
+    // merge), then missing.
+    const std::size_t mails = served->World().mails.size();
     for (int32_t expected : {0, 1}) {
         CMsg merge;
         merge << uint8_t{0};
@@ -125,6 +127,8 @@ TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
         ASSERT_EQ(replies.size(), 1u);
         CMsgReader m(replies[0]);
         EXPECT_EQ(m.Get<int32_t>(), expected);
+        ASSERT_EQ(served->World().mails.size(), mails + 1);
+        EXPECT_EQ(served->World().mails.back().title, "Puzzle 1");
     }
 }
 

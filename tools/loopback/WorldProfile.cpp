@@ -160,6 +160,17 @@ void CLoopbackWorld::AttachProfile(CLoopbackServer& server) {
                 result = 0;
             }
         }
+        if (result == 0) { // the merged picture waits in the mailbox
+            Mail merged;
+            for (const Mail& m : m_world.mails) {
+                merged.id = std::max(merged.id, m.id + 1);
+            }
+            merged.from = "System";
+            merged.title = "Puzzle " + std::to_string(puzzle + 1);
+            merged.text = "merged";
+            merged.body = "The pieces are whole.";
+            m_world.mails.push_back(merged);
+        }
         Wire w(3503);
         w.I32(result);
         return Replies{w.Done()};
