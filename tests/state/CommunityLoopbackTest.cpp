@@ -256,7 +256,7 @@ TEST_F(CommunityLoopback, TheCardMachinePlaysUntilAPrizeAndItsMailIsListed) {
 }
 
 // Ruby, online on her own connection, proposes; Mira answers in her square's box and both
-// hear the outcome; a yes weds both records.
+// hear the outcome; a yes weds both records, and then a ring change passes between them.
 TEST_F(CommunityLoopback, AProposalFromAnotherPlayerIsAnsweredInTheBox) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2; }));
     g_pZorUIMgr->CloseMessageBox(); // the square's invitation
@@ -306,6 +306,25 @@ TEST_F(CommunityLoopback, AProposalFromAnotherPlayerIsAnsweredInTheBox) {
         EXPECT_EQ(name, "Ruby");
         EXPECT_EQ(couple, row.rubyCouple);
     }
+    // Wed now: Ruby asks for ring 3, Mira's box asks her, and her yes reaches Ruby.
+    ruby.Forget();
+    CMsg change;
+    change.ID(6506) << uint8_t{3} << "A new ring";
+    ruby.Send(change);
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 4; }));
+    const int changes = received[6511];
+    Answer(3);
+    ASSERT_TRUE(PollUntil([&] {
+        ruby.Poll();
+        return received[6511] > changes && ruby.Last(6511) != nullptr;
+    }));
+    EXPECT_NE(Box().find("结婚戒指已成功更换成"), std::string::npos) << Box();
+    uint8_t answer = 9, ring = 0;
+    int32_t result = 0;
+    *ruby.Last(6511) >> answer >> result >> ring;
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ring, 3);
 }
 
 // Mira proposes from the wedding hall to Ruby online, who refuses on her connection.
