@@ -205,6 +205,17 @@ inline Built NameResult(uint16_t id, const std::string& name, int32_t result = 0
     return w.Done();
 }
 
+// 2051: the super radar's answer; a found player (0) also carries server and channel.
+inline Built Radar2051(const std::string& name, int32_t result, int32_t server = 0,
+                       uint32_t channel = 0) {
+    Writer w(2051);
+    w.Str(name).I32(result);
+    if (result == 0) {
+        w.I32(server).U32(channel);
+    }
+    return w.Done();
+}
+
 struct Header {
     int32_t room = 31;
     uint8_t ownPlace = 0;

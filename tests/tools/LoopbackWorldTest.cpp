@@ -591,6 +591,7 @@ TEST(WorldSource, FaultsNameTheirLine) {
         {"player name=A sex=256\n", "line 1: bad number sex=256"},
         {"player name=A\nfriend Kai\n", "line 2: 'Kai' is not key=value"},
         {"pet name=P\n", "no player line with a name"},
+        {"player name=A\nplayer account=b level=2\n", "no name for the player of account b"},
     };
     for (const auto& c : cases) {
         world::World w;
@@ -603,6 +604,12 @@ TEST(WorldSource, FaultsNameTheirLine) {
     ASSERT_TRUE(w.Parse("player name=A_B title=- # the own player\n", error)) << error;
     EXPECT_EQ(w.player.name, "A B");
     EXPECT_EQ(w.player.familyTitle, "");
+    ASSERT_TRUE(w.Parse("player name=A\nplayer account=b name=B\nplayer account=b level=7\n", error))
+        << error;
+    ASSERT_EQ(w.records.size(), 1u);
+    EXPECT_EQ(w.records[0].player.name, "B");
+    EXPECT_EQ(w.records[0].player.level, 7);
+    EXPECT_EQ(w.player.level, 1) << "an account's line is not the own player's";
 }
 
 TEST(WorldWire, BreaksHitTheirField) {

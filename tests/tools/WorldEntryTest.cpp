@@ -1,6 +1,7 @@
 // The loopback world's road into a channel, over a real connection: the answer to each
 // sample account, the gate before a login, the channel list in parts and the refusal of
 // a full channel.
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <memory>
@@ -236,6 +237,70 @@ TEST_F(WorldEntryTest, TutorialProgressIsKeptPerAccount) {
     for (const CMsg& m : Of(net).got) {
         EXPECT_NE(m.GetID(), 1014) << "a lesson past the four was confirmed";
     }
+}
+
+// Two accounts online together: one with a record of its own is its own player, the
+// other the world's; what one spends (the card machine's coupons) the other keeps.
+TEST_F(WorldEntryTest, AnAccountWithItsOwnRecordIsAnotherPlayer) {
+    INetHandler* mira = Connect();
+    ASSERT_TRUE(test::LogInLoopback(*mira));
+    INetHandler* ruby = Connect();
+    ASSERT_TRUE(test::LogInLoopback(*ruby, "dancer2"));
+    const auto name = [&](INetHandler* net) {
+        const std::vector<CMsg> info = Ask(net, Bare(2000), 2001);
+        int32_t result = -1;
+        std::string text;
+        if (!info.empty()) {
+            CMsg m = info[0];
+            m >> result >> text;
+        }
+        return text;
+    };
+    const auto play = [&](INetHandler* net) {
+        const std::vector<CMsg> answer = Ask(net, Bare(3500), 3501);
+        int32_t result = -9;
+        if (!answer.empty()) {
+            CMsg m = answer[0];
+            m >> result;
+        }
+        return result;
+    };
+    const struct {
+        INetHandler* net;
+        const char* name;
+        int32_t play; // 1: no coupon
+    } rows[] = {{mira, "Mira", 0}, {ruby, "Ruby", 1}, {mira, "Mira", 0}, {ruby, "Ruby", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(name(row.net), row.name);
+        EXPECT_EQ(play(row.net), row.play);
+    }    // Adding a player online as a friend tells that player (2047); a black-list entry does not.
+    Of(ruby).got.clear();
+    CMsg black;
+    black.ID(2061) << "Ruby";
+    EXPECT_EQ(Ask(mira, black, 2062).size(), 1u);
+    CMsg add;
+    add.ID(2033) << "Ruby";
+    EXPECT_EQ(Ask(mira, add, 2034).size(), 1u);
+    const auto heard = [&] {
+        std::vector<std::string> names; // the 2047 pushes Ruby got
+        for (CMsg m : Of(ruby).got) {
+            std::string from;
+            m.Clear();
+            m >> from;
+            if (m.GetID() == 2047) {
+                names.push_back(from);
+            }
+        }
+        return names;
+    };
+    ASSERT_TRUE(test::WaitFor([&] {
+        ruby->Poll();
+        const std::vector<std::string> names = heard();
+        return std::find(names.begin(), names.end(), "Mira") != names.end();
+    }));
+    const std::vector<std::string> names = heard();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Mira"), 1) << "once, for the friend";
 }
 
 } // namespace

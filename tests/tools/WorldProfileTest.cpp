@@ -91,21 +91,35 @@ TEST_F(WorldProfileTest, AStrangerHasAPlainRecordAndAnUnknownNameFails) {
 }
 
 TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
-    CMsg radar;
-    radar << "Bram";
-    std::vector<CMsg> found = Ask(2050, radar);
-    ASSERT_EQ(found.size(), 1u);
-    CMsgReader r(found[0]);
-    EXPECT_EQ(r.String(), "Bram");
-    EXPECT_EQ(r.Get<int32_t>(), 0);
-    CMsg nobody;
-    nobody << "Nobody";
-    std::vector<CMsg> missing = Ask(2050, nobody);
-    ASSERT_EQ(missing.size(), 1u);
-    CMsgReader none(missing[0]);
-    none.String();
-    EXPECT_EQ(none.Get<int32_t>(), 2);
-    // Puzzle 0 of the own profile is complete: merged once, then missing.
+    // A channel user is found, a known player not online (a profile, another account's
+    // record) is offline, anyone else is not found; a searcher without a radar gets 3.
+    const struct {
+        const char* name;
+        bool radar;
+        int32_t result;
+    } cases[] = {{"Bram", true, 0}, {"Ruby", true, 1},
+                 {"Nobody", true, 2}, {"Bram", false, 3}, {"Nobody", false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.radar ? "" : " without a radar"));
+        world::World searcher = w;
+        searcher.player.radar = c.radar ? 1 : 0;
+        CLoopbackWorld served2(searcher);
+        CLoopbackServer server2;
+        served2.Attach(server2);
+        CMsg radar;
+        radar << c.name;
+        radar.ID(2050);
+        radar.Clear();
+        std::vector<CMsg> found = server2.GetReply(2050)(1, radar);
+        ASSERT_EQ(found.size(), 1u);
+        CMsgReader r(found[0]);
+        EXPECT_EQ(r.String(), c.name);
+        EXPECT_EQ(r.Get<int32_t>(), c.result);
+        EXPECT_EQ(r.Left(), c.result == 0 ? 8u : 0u);
+    }
+    // Puzzle 0 of the own profile is complete: merged once (its mail listed after the
+    // merge), then missing.
+    const std::size_t mails = served->World().mails.size();
     for (int32_t expected : {0, 1}) {
         CMsg merge;
         merge << uint8_t{0};
@@ -113,6 +127,8 @@ TEST_F(WorldProfileTest, TheRadarAndAMergeAnswer) {
         ASSERT_EQ(replies.size(), 1u);
         CMsgReader m(replies[0]);
         EXPECT_EQ(m.Get<int32_t>(), expected);
+        ASSERT_EQ(served->World().mails.size(), mails + 1);
+        EXPECT_EQ(served->World().mails.back().title, "Puzzle 1");
     }
 }
 

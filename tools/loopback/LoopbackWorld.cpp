@@ -399,6 +399,7 @@ std::vector<CMsg> CLoopbackWorld::LeaveRoom(ConnId conn) {
 void CLoopbackWorld::Tick() {
     const uint64_t now = m_clock();
     for (auto& [conn, s] : m_sessions) {
+        Become(conn);
         if (s.noticesStarted) {
             while (s.nextNotice < m_world.notices.size() &&
                    now - s.channelAt >= m_world.notices[s.nextNotice].after) {
@@ -488,6 +489,11 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
                 result = 1;
             } else if (r.add) {
                 list.push_back(name);
+                // A player online hears who added them as a friend.
+                const ConnId other = r.friends ? ConnOf(name) : 0;
+                if (other != 0 && other != conn) {
+                    m_server->Push(other, FriendNotice(m_world.player.name));
+                }
             } else {
                 list.erase(it);
             }
@@ -500,8 +506,8 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
     server.SetReply(7000, [this](ConnId, CMsg&) { return Replies{Bag(m_world.bag)}; });
     server.SetReply(7504, [this](ConnId, CMsg& request) {
         const std::string name = ReadName(request);
-        const bool known = !name.empty() && name == m_world.family.name;
-        return Replies{FamilyInfo(m_world.family, known ? 0 : 1)};
+        const Family* known = FamilyNamed(name);
+        return Replies{FamilyInfo(known != nullptr ? *known : m_world.family, known ? 0 : 1)};
     });
     server.SetReply(7508, [this](ConnId, CMsg&) {
         return Replies{MemberList(1, true, m_world.family.members),

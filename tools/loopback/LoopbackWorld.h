@@ -1,7 +1,8 @@
 // The loopback server speaking a world: it logs accounts in, answers the entry's, the
 // lobby's, the room's and the family's requests from the world and plays each room's
-// script to the players in it. Every client that logged in is the world's own player;
-// requests before a successful login are ignored.
+// script to the players in it. A client that logged in plays its account's own record when
+// the world gives one, else the world's own player; requests before a successful login are
+// ignored.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tools/loopback/LoopbackServer.h"
@@ -98,6 +100,26 @@ private:
     };
 
     void Tick();
+    // The accounts' records (WorldRecords.cpp): m_world's player, bag, mails, pets' items
+    // and family are those of the player served now. Become makes conn's player the live
+    // one; the others stay parked until their connection is served.
+    void Become(ConnId conn);
+    int RecordOf(int account) const; // index into m_world.records; -1 the own player
+    world::OwnPlayer& PlayerOf(int record);
+    // The open connection of the logged-in player named name; 0 none.
+    ConnId ConnOf(const std::string& name);
+    // The family of that name, live or parked; null none.
+    world::Family* FamilyNamed(const std::string& name);
+    // The live player's family follows its family name (after joining or leaving one).
+    void FollowFamily();
+    void FollowFamily(const std::string& name);
+    // The live head decided on the applicant named name: a player's record becomes a full
+    // member of the live family, or is free again.
+    void Decide(const std::string& name, bool approved);
+    int m_live = -1;               // the record live in m_world
+    world::PlayerRecord m_parked;  // the own player while another record is live
+    std::map<std::string, world::Family> m_families; // families parked, by name
+    std::string m_parkedFamily;    // the own player's family while parked
     // The room's own requests: walks, chat, gestures, places, the start (WorldRoom.cpp).
     void AttachRoom(CLoopbackServer& server);
     Session& Get(ConnId conn);

@@ -201,6 +201,7 @@ void PlayerFields(Line& l, OwnPlayer& p) {
     l.Num("timemode", p.onlineTimeMode);
     l.Num("minutes", p.onlineMinutes);
     l.Num("coupons", p.coupons);
+    l.Num("radar", p.radar);
 }
 
 void RowFields(Line& l, FamilyRow& r) {
@@ -263,7 +264,20 @@ bool World::Parse(const std::string& text, std::string& error) {
         const std::string& kind = words[0];
         std::string fault;
         if (kind == "player") {
-            PlayerFields(l, player);
+            std::string account;
+            l.Text("account", account);
+            OwnPlayer* target = &player;
+            if (!account.empty()) {
+                auto it = std::find_if(records.begin(), records.end(),
+                                       [&](const PlayerRecord& r) { return r.account == account; });
+                if (it == records.end()) {
+                    records.emplace_back();
+                    records.back().account = account;
+                    it = records.end() - 1;
+                }
+                target = &it->player;
+            }
+            PlayerFields(l, *target);
         } else if (kind == "pet") {
             player.pets.emplace_back();
             PetFields(l, player.pets.back(), "");
@@ -610,6 +624,12 @@ bool World::Parse(const std::string& text, std::string& error) {
     if (player.name.empty()) {
         error = "no player line with a name";
         return false;
+    }
+    for (const PlayerRecord& r : records) {
+        if (r.player.name.empty()) {
+            error = "no name for the player of account " + r.account;
+            return false;
+        }
     }
     return true;
 }

@@ -4,7 +4,9 @@
 //
 // Source lines (words after '#' are a comment; values are key=value words, '_' in a text
 // stands for a blank, '-' alone for an empty text):
-//   player key=value...        the own player (one line)
+//   player key=value...        the own player (one line); with account=A, the own record
+//                              of account A, which then logs into it alone (every other
+//                              account logs into the own player)
 //   pet key=value...           one of the own player's pets
 //   item key=value...          one bag item; equip=N wears it in equipment slot N
 //   petitem key=value...       one item of the pets' storage, as an item line (slots from
@@ -119,6 +121,7 @@ struct OwnPlayer {
     uint8_t onlineTimeMode = 0;
     int32_t onlineMinutes = 0;
     int32_t coupons = 0; // play coupons (the companion's record)
+    uint8_t radar = 1;   // holds a super radar: without one 2050 is answered 3
 
     OwnPlayer();
 };
@@ -355,6 +358,15 @@ struct Profile {
     std::string petName;
 };
 
+// An account's own player, apart from the world's own player: a second player online.
+struct PlayerRecord {
+    std::string account;
+    OwnPlayer player;
+    std::vector<BagItem> bag;
+    std::vector<Mail> mails;
+    std::vector<BagItem> petItems;
+};
+
 struct World {
     OwnPlayer player;
     std::vector<BagItem> bag;
@@ -399,6 +411,8 @@ struct World {
     std::vector<Profile> profiles;
     // The own pets' item storage (WorldPetAnswers.cpp), items as the bag's.
     std::vector<BagItem> petItems;
+    // The accounts' own records ("player account=...").
+    std::vector<PlayerRecord> records;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);

@@ -170,11 +170,17 @@ void CLoopbackWorld::AttachCommunity(CLoopbackServer& server) {
         }
         return Replies{CommunityResult(5019, result)};
     });
-    // The wedding hall: the scripted partner answers at once, after the reply.
-    server.SetReply(6500, [this](ConnId, CMsg& request) {
+    // The wedding hall: a player online gets the proposal (its answer comes back with
+    // 6504); the scripted partner answers at once, after the reply.
+    server.SetReply(6500, [this](ConnId conn, CMsg& request) {
         std::string nick, vow;
         uint8_t ring = 0;
         request >> nick >> vow >> ring;
+        const ConnId to = ConnOf(nick);
+        if (to != 0 && to != conn) {
+            m_server->Push(to, Proposal(1, m_world.player.name, ring, vow));
+            return Replies{CommunityResult(6501, 0)};
+        }
         if (nick.empty() || nick != m_world.partnerName) {
             return Replies{CommunityResult(6501, -15)};
         }
@@ -184,11 +190,16 @@ void CLoopbackWorld::AttachCommunity(CLoopbackServer& server) {
     server.SetReply(6502, [this](ConnId, CMsg&) {
         return Replies{CommunityResult(6503, m_world.player.coupleLevel != 0 ? 0 : -2)};
     });
-    server.SetReply(6506, [this](ConnId, CMsg& request) {
+    server.SetReply(6506, [this](ConnId conn, CMsg& request) {
         uint8_t ring = 0;
         request >> ring;
         if (m_world.player.coupleLevel == 0) {
             return Replies{CommunityResult(6507, -1)};
+        }
+        const ConnId spouse = ConnOf(m_world.player.partner);
+        if (spouse != 0 && spouse != conn) { // the spouse online answers with 6510
+            m_server->Push(spouse, RingChange(1, ring));
+            return Replies{CommunityResult(6507, 0)};
         }
         if (m_world.partnerAnswer == 1) {
             m_world.player.coupleLevel = ring;

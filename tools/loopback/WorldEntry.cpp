@@ -92,6 +92,7 @@ bool CLoopbackWorld::Admit(ConnId conn, const CMsg& request) {
             m_server->Disconnect(conn);
             return false;
         }
+        Become(conn);
         return true;
     }
     if (id == 1000) {

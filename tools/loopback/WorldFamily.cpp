@@ -90,13 +90,14 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
     using Replies = std::vector<CMsg>;
     auto others = std::make_shared<std::vector<Family>>(FamilyOthers(m_world.family.others));
     auto known = [this, others](const std::string& name) {
-        if (!name.empty() && name == m_world.family.name) {
+        if (FamilyNamed(name) != nullptr) {
             return true;
         }
         return std::any_of(others->begin(), others->end(),
                            [&](const Family& f) { return f.name == name; });
     };
-    const bool head = m_world.player.familyPost == kHeadPost;
+    // The live player's post: another account's record may be live.
+    auto head = [this] { return m_world.player.familyPost == kHeadPost; };
     server.SetReply(7500, [this](ConnId, CMsg&) {
         return Replies{FamilyResult(7501, m_world.family.createCheck)};
     });
@@ -108,7 +109,7 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
         return Replies{FamilyResult(7526, name.empty() || known(name) ? -1 : 0)};
     });
     server.SetReply(7506, [head](ConnId, CMsg&) {
-        return Replies{FamilyResult(7507, head ? -2 : 0)}; // a head holds no dissolving card
+        return Replies{FamilyResult(7507, head() ? -2 : 0)}; // a head holds no dissolving card
     });
     // The members in two parts, the second not clearing the first; then the applicants.
     server.SetReply(7508, [this](ConnId, CMsg&) {
@@ -144,6 +145,7 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
             if (decision == 1) {
                 m_world.family.members.push_back({it->name, it->firstNumber, "member", 0});
             }
+            Decide(name, decision == 1);
             a.erase(it);
             ++decided;
         }
@@ -156,7 +158,17 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
         if (!known(name)) {
             return Replies{FamilyResult(7511, 2)};
         }
-        return Replies{FamilyResult(7511, m_world.player.familyName.empty() ? 0 : 1)};
+        OwnPlayer& p = m_world.player;
+        if (!p.familyName.empty()) {
+            return Replies{FamilyResult(7511, 1)};
+        }
+        if (Family* f = FamilyNamed(name)) { // a family of the world's players: pending
+            f->applicants.push_back({p.name, 1, "hello", 0});
+            p.familyName = name;
+            p.familyPost = 0;
+            FollowFamily();
+        }
+        return Replies{FamilyResult(7511, 0)};
     });
     server.SetReply(7516, [others](ConnId, CMsg& request) {
         uint32_t first = 0;
@@ -204,10 +216,21 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
         return Replies{w.Done()};
     });
     // Found in two packets: the first (flag 1) and the last (flag 2).
-    server.SetReply(7527, [others](ConnId, CMsg& request) {
+    server.SetReply(7527, [this, others](ConnId, CMsg& request) {
         const std::string text = FamilyReadText(request);
         std::vector<const Family*> found;
+        std::vector<const Family*> all; // the players' families, then the others
+        if (!m_world.family.name.empty()) {
+            all.push_back(&m_world.family);
+        }
+        for (const auto& parked : m_families) {
+            all.push_back(&parked.second);
+        }
         for (const Family& f : *others) {
+            all.push_back(&f);
+        }
+        for (const Family* pf : all) {
+            const Family& f = *pf;
             if (!text.empty() && f.name.find(text) != std::string::npos) {
                 found.push_back(&f);
             }
@@ -219,11 +242,21 @@ void CLoopbackWorld::AttachFamily(CLoopbackServer& server) {
         return Replies{FamilySearchPacket({found.begin(), half}, 1),
                        FamilySearchPacket({half, found.end()}, 2)};
     });
-    server.SetReply(7531, [](ConnId, CMsg&) { return Replies{FamilyResult(7532, 0)}; });
+    server.SetReply(7531, [this](ConnId, CMsg&) {
+        OwnPlayer& p = m_world.player;
+        std::vector<FamilyRow>& a = m_world.family.applicants;
+        const auto own = std::find_if(a.begin(), a.end(), [&](const FamilyRow& r) { return r.name == p.name; });
+        if (p.familyPost == 0 && !p.familyName.empty() && own != a.end()) {
+            a.erase(own);
+            p.familyName.clear();
+            FollowFamily();
+        }
+        return Replies{FamilyResult(7532, 0)};
+    });
     server.SetReply(7533, [this, head](ConnId, CMsg& request) {
         const std::string title = FamilyReadText(request);
         const std::string text = FamilyReadText(request);
-        if (!head) {
+        if (!head()) {
             return Replies{FamilyResult(7534, -1)};
         }
         if (text.size() > kNoticeMax) {

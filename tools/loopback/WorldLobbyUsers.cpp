@@ -159,23 +159,48 @@ using namespace world;
 void CLoopbackWorld::AttachLobbyUsers() {
     using Replies = std::vector<CMsg>;
     CLoopbackServer& server = *m_server;
-    // Every client is the world's player: the answer comes back as the other's result.
-    server.SetReply(6504, [](ConnId, CMsg& request) {
+    // A proposer online hears the answer (and both are wed on a yes); else the answer
+    // comes back to its sender as the other's result.
+    server.SetReply(6504, [this](ConnId conn, CMsg& request) {
         uint8_t accept = 0, ring = 0;
         std::string name;
         request >> accept >> name >> ring;
         if (request.IsShort()) {
             return Replies{};
         }
-        return Replies{ProposalResult(accept, 1, name)};
+        const ConnId proposer = ConnOf(name);
+        if (proposer == 0 || proposer == conn) {
+            return Replies{ProposalResult(accept, 1, name)};
+        }
+        const std::string own = m_world.player.name;
+        if (accept == 1) {
+            m_world.player.coupleLevel = ring;
+            m_world.player.partner = name;
+            OwnPlayer& other = PlayerOf(RecordOf(Get(proposer).account));
+            other.coupleLevel = ring;
+            other.partner = own;
+        }
+        m_server->Push(proposer, ProposalResult(accept, 1, own));
+        return Replies{accept == 1 ? ProposalResult(1, 1, name) : ProposalResult(0, 0, name)};
     });
-    server.SetReply(6510, [](ConnId, CMsg& request) {
+    // The spouse online who asked hears the answer (and both rings change on a yes); else
+    // the answer comes back to its sender.
+    server.SetReply(6510, [this](ConnId conn, CMsg& request) {
         uint8_t accept = 0, ring = 0;
         request >> accept >> ring;
         if (request.IsShort()) {
             return Replies{};
         }
-        return Replies{RingChangeResult(accept, 1, ring)};
+        const ConnId asker = ConnOf(m_world.player.partner);
+        if (asker == 0 || asker == conn) {
+            return Replies{RingChangeResult(accept, 1, ring)};
+        }
+        if (accept == 1) {
+            m_world.player.coupleLevel = ring;
+            PlayerOf(RecordOf(Get(asker).account)).coupleLevel = ring;
+        }
+        m_server->Push(asker, RingChangeResult(accept, 1, ring));
+        return Replies{accept == 1 ? RingChangeResult(1, 1, ring) : RingChangeResult(0, 0, ring)};
     });
     server.SetReply(11014, [this](ConnId, CMsg&) {
         // The pets' storage when the world has one, else the carried pet's worn items.

@@ -1,5 +1,6 @@
 #include "tools/loopback/WorldProfile.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,19 +119,30 @@ void CLoopbackWorld::AttachProfile(CLoopbackServer& server) {
         }
         return Replies{};
     });
-    // The super radar: a channel user is found on the first server's first channel.
+    // The super radar: a channel user or a player online is found on the first server's
+    // first channel; a profile or a player's record not online is offline (1); a searcher
+    // without a radar is answered 3.
     server.SetReply(2050, [this](ConnId, CMsg& request) {
         std::string name;
         request >> name;
         Wire w(2051);
         w.Str(name);
-        for (const User& u : m_world.users) {
-            if (u.name == name) {
-                w.I32(0).I32(0).U32(0);
-                return Replies{w.Done()};
-            }
+        if (m_world.player.radar == 0) {
+            w.I32(3);
+            return Replies{w.Done()};
         }
-        w.I32(2);
+        const bool user = std::any_of(m_world.users.begin(), m_world.users.end(),
+                                      [&](const User& u) { return u.name == name; });
+        if (user || ConnOf(name) != 0) {
+            w.I32(0).I32(0).U32(0);
+            return Replies{w.Done()};
+        }
+        bool known = std::any_of(m_world.profiles.begin(), m_world.profiles.end(),
+                                 [&](const Profile& p) { return p.name == name; });
+        for (int record = -1; record < static_cast<int>(m_world.records.size()); ++record) {
+            known = known || PlayerOf(record).name == name;
+        }
+        w.I32(known ? 1 : 2);
         return Replies{w.Done()};
     });
     // A puzzle merge: a complete puzzle of the own profile is cleared (0), else 1.
@@ -147,6 +159,17 @@ void CLoopbackWorld::AttachProfile(CLoopbackServer& server) {
                 p.puzzles[puzzle] = 0;
                 result = 0;
             }
+        }
+        if (result == 0) { // the merged picture waits in the mailbox
+            Mail merged;
+            for (const Mail& m : m_world.mails) {
+                merged.id = std::max(merged.id, m.id + 1);
+            }
+            merged.from = "System";
+            merged.title = "Puzzle " + std::to_string(puzzle + 1);
+            merged.text = "merged";
+            merged.body = "The pieces are whole.";
+            m_world.mails.push_back(merged);
         }
         Wire w(3503);
         w.I32(result);

@@ -282,12 +282,7 @@ TEST_F(ProfileTest, TheRadarNamesZoneAndChannel) {
     Click("Radar");
     EXPECT_EQ(SentBody(2050), (std::vector<uint8_t>{'Z', 'e', 'd', 0}));
     for (const Case& c : cases) {
-        wire::Writer w(2051);
-        w.Str("Zed").I32(c.result);
-        if (c.result == 0) {
-            w.I32(c.server).U32(99);
-        }
-        Hand(w.Done().msg);
+        Hand(wire::Radar2051("Zed", c.result, c.server, 99).msg);
         EXPECT_EQ(BoxText(), c.text) << c.result << " " << c.server;
         g_pZorUIMgr->CloseMessageBox();
     }
@@ -433,7 +428,8 @@ TEST_F(ProfileTest, HostileRepliesChangeNothingAndWarnOnce) {
     const CMsg whole = Profile2038(p).msg;
     const std::vector<CMsg> replies = {whole, wire::NameResult(2034, "Zed").msg,
                                        wire::NameResult(2062, "Zed").msg,
-                                       wire::Words(3503, {0}).msg};
+                                       wire::Words(3503, {0}).msg,
+                                       wire::Radar2051("Zed", 0, 2, 1).msg};
     for (const CMsg& reply : replies) {
         for (std::size_t n = 0; n < reply.Body().size(); ++n) {
             const uint32_t before = Warnings();
