@@ -244,7 +244,7 @@ TEST_F(LobbyStart, AMissingRowControlIsTheLoadersError) {
     g_pStateMgr->ChangeState(3);
     std::string raised;
     // Every frame under the catch: the loader's error reaches whichever frame comes next.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (raised.empty() && std::chrono::steady_clock::now() < end) {
         try {
             World().Frame();

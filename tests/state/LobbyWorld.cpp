@@ -67,7 +67,7 @@ void LobbyWorld::Frames(int n) {
 }
 
 bool LobbyWorld::FrameUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;

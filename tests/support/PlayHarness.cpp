@@ -278,7 +278,7 @@ void PlayHarness::Frame() {
 
 bool PlayHarness::RunUntil(const std::function<bool()>& done, int limit) {
     // Frames spent waiting for the loaders do not count: they end in real time.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < limit; ++i) {
         if (done()) {
             return true;

@@ -7,9 +7,10 @@
 
 namespace test {
 
-// Polls until done() or the deadline; true when done() came true.
+// Polls until done() or the deadline; true when done() came true. The deadline is only a
+// bound for a hang: loading a state under the sanitizers on a loaded machine takes seconds.
 inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+                    std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {

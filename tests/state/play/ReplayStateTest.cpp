@@ -58,7 +58,7 @@ Recorded DanceAndSave(PlayHarness& h, std::vector<uint8_t>* file) {
 // capture under the sanitizers can take).
 // Frames spent while a state loads do not count: its loader runs in real time.
 bool RunFrames(PlayHarness& h, const std::function<bool()>& done, int limit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < limit; ++i) {
         if (done()) {
             return true;
