@@ -11,7 +11,8 @@
 // a community square with one dialog open (the same byte picks it) and a mail dialog on
 // its own, both unshown; to the lobby dialogs, unshown: pets, a new character, a married
 // player's profile awaiting the partner's reply, and a room card; and to a house with one
-// of its dialogs open (the byte again) and a bag dialog on its own.
+// of its dialogs open (the byte again) and a bag dialog on its own; and to a shop whose
+// records are its own, with one of its dialogs open (the byte again).
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,6 +45,9 @@
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/item/ItemDlg.h"
+#include "state/item/ShopBuyAllDlg.h"
+#include "state/item/ShopDlg.h"
+#include "state/item/StateShop.h"
 #include "state/item/StateMyHouse.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
@@ -258,6 +262,76 @@ struct House {
     CItemDlg bag;
 };
 
+// The shop (unshown, as the house) with the dialog the first byte picks (none, buy, gift,
+// on-sale, set, set gift, cart) over records of its own: a tagged coat with an option in
+// each currency and a set of six with an empty member.
+struct ShopArm {
+    explicit ShopArm(uint8_t pick) {
+        state.Data().SetCacheFolder(fuzz::ScratchFolder("fuzz-world-shopstate"));
+        item.key = 1;
+        item.itemId = 2201;
+        item.category = CShopData::GetCategory(2201);
+        item.currency = 1;
+        item.tagged = 1;
+        std::snprintf(item.name, sizeof item.name, "%s", "coat");
+        for (uint8_t currency : {uint8_t{0}, uint8_t{1}}) {
+            PriceOption o;
+            o.key = currency + 1u;
+            o.days = 30;
+            o.count = 0xFFFF;
+            o.price = 100;
+            o.category = item.category;
+            o.currency = currency;
+            item.options[currency].push_back(o);
+        }
+        static_cast<ShopItemRecord&>(set) = item;
+        set.itemId = 1900001;
+        for (std::size_t i = 0; i < ShopSetRecord::kRows; ++i) {
+            set.rows[i].itemId = i == 5 ? 0xFFFFFFFFu : 2201 + static_cast<uint32_t>(i);
+        }
+        const ShopItemRecord* tried[11] = {&item};
+        switch (pick % 7) {
+        case 1:
+            dialog = std::make_unique<CShopDlg>(0, item, state);
+            break;
+        case 2:
+            dialog = std::make_unique<CShopGiftDlg>(item, state);
+            break;
+        case 3:
+            dialog = std::make_unique<CShopOnsaleDlg>(item, state);
+            break;
+        case 4:
+            dialog = std::make_unique<CShopPackDlg>(set, state);
+            break;
+        case 5:
+            dialog = std::make_unique<CShopPackGiftDlg>(set, state);
+            break;
+        case 6:
+            cart = std::make_unique<CShopBuyAllDlg>(nullptr, tried, state);
+            break;
+        default:
+            break;
+        }
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg forShop = msg;
+        forShop.Clear();
+        state.OnNetMessage(forShop);
+        CMsg forDialog = msg;
+        forDialog.Clear();
+        if (dialog) {
+            dialog->OnNetMessage(forDialog);
+        } else if (cart) {
+            cart->OnNetMessage(forDialog);
+        }
+    }
+    ShopItemRecord item;
+    ShopSetRecord set;
+    CStateShop state;
+    std::unique_ptr<CShopDlg> dialog;
+    std::unique_ptr<CShopBuyAllDlg> cart;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -302,6 +376,7 @@ struct Models {
     std::unique_ptr<Community> community;
     std::unique_ptr<LobbyDialogs> dialogs;
     std::unique_ptr<House> house;
+    std::unique_ptr<ShopArm> shopArm;
 };
 
 void Deliver(Models& m, CMsg& msg) {
@@ -321,6 +396,9 @@ void Deliver(Models& m, CMsg& msg) {
     if (m.house) {
         m.house->Deliver(copy);
     }
+    if (m.shopArm) {
+        m.shopArm->Deliver(copy);
+    }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
 }
@@ -333,6 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     models->community = std::make_unique<Community>(size > 0 ? data[0] : 0);
     models->dialogs = std::make_unique<LobbyDialogs>();
     models->house = std::make_unique<House>(size > 0 ? data[0] : 0);
+    models->shopArm = std::make_unique<ShopArm>(size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
     // The square goes before the models it read into are emptied for the next input; a join
@@ -346,6 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         g_pZorUIMgr->StopFade();
     }
     models->house.reset();
+    models->shopArm.reset();
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }

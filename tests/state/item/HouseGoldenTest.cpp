@@ -1,0 +1,110 @@
+// What a player sees of the house with the bag open (a page of items, one selected with
+// its details, the card area's first page), with the wardrobe open (the avatar, worn and
+// stored previews, their flags) and with the computer's statistics (the history graph
+// 1, 6, 3) (OpenGL device under Xvfb, the fixture's clocks, stepped by the test only).
+#include <array>
+
+#include "2DControl/CtlLineGraph.h"
+#include "ZorUIMgr.h"
+#include "state/item/HouseCabinetDlg.h"
+#include "state/item/HouseComputerDlg.h"
+#include "state/item/ItemDlg.h"
+#include "state/item/StateMyHouse.h"
+#include "system/UIPicMgr.h"
+#include "tests/state/item/HouseFixture.h"
+#include "tests/support/GoldenWindow.h"
+
+namespace housetest {
+namespace {
+
+class HouseGolden : public test::GoldenWorld<HouseWorld> {
+protected:
+    ~HouseGolden() override {
+        if (house) {
+            house->Leave();
+        }
+        house.reset();
+    }
+    void SetUp() override {
+        GoldenWorld::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        g_pUIPicMgr->LoadPics("itemdlg\\"); // the client's common pictures
+        house = std::make_unique<CStateMyHouse>();
+        house->PreLoad();
+        house->Initialize();
+        ui->StopFade();
+    }
+    void Step(uint32_t ms = 16) {
+        clock->time += ms;
+        clock->elapsed = ms;
+        milli.ms += ms;
+        house->MainStep();
+        ui->Update();
+    }
+    void Give(Msg m) {
+        m.m.Clear();
+        house->OnNetMessage(m.m);
+    }
+    void Opened() {
+        for (int i = 0; i < 12; ++i) {
+            Step(50);
+        }
+    }
+    std::unique_ptr<CStateMyHouse> house;
+    CSongMgr songs; // the computer's list
+};
+
+TEST_F(HouseGolden, TheBagWithAnItemSelected) {
+    Own()->functionItems[3] = {401, 100000};
+    house->OnItemCaseClick();
+    ASSERT_NE(house->Bag(), nullptr);
+    Opened();
+    Give(BagList({{.slot = 400, .id = 2211, .name = G("舞台装"), .level = 12},
+                  {.slot = 401, .id = 100000, .count = 5, .name = G("喇叭")},
+                  {.slot = 402, .id = 100070, .count = 2, .currency = 1, .name = G("号角")},
+                  {.slot = 403, .id = 100731, .count = 3, .name = G("玫瑰信纸")},
+                  {.slot = 404, .id = 2306, .expired = 1, .name = G("天空牛仔裤")}}));
+    Fire("CabinetButton1", 2);
+    ASSERT_EQ(house->Bag()->Selected(), 0);
+    Step();
+    Expect("bag");
+}
+
+TEST_F(HouseGolden, TheWardrobeWithWornAndStoredClothes) {
+    Own()->equippedBagSlots[2] = 12;
+    Own()->equippedBagSlots[3] = 13;
+    house->OnClothesPressClick();
+    ASSERT_NE(house->Wardrobe(), nullptr);
+    Opened();
+    Give(BagList({{.slot = 12, .id = 2203},
+                  {.slot = 13, .id = 2305},
+                  {.slot = 14, .id = 2211},
+                  {.slot = 15, .id = 2306, .expired = 1},
+                  {.slot = 16, .id = 2102}}));
+    ASSERT_EQ(house->Wardrobe()->Clothes().size(), 5u);
+    Opened();
+    Expect("house-wardrobe");
+}
+
+TEST_F(HouseGolden, TheComputerStatisticsWithTheirGraph) {
+    LoadHouseSongs(songs);
+    house->OnComputerClick();
+    ASSERT_NE(house->Computer(), nullptr);
+    Opened();
+    Click("StatisticButton");
+    Msg history(7007);
+    history << int32_t{0};
+    for (uint8_t b : {uint8_t{3}, uint8_t{0}, uint8_t{0xFF}, uint8_t{1}, uint8_t{0}, uint8_t{0},
+                      uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}}) {
+        history << b;
+    }
+    Give(history);
+    ASSERT_EQ(house->Computer()->Graph()->Values(), (std::array<uint8_t, 10>{1, 6, 3}));
+    Step();
+    Expect("house-computer");
+}
+
+} // namespace
+} // namespace housetest
