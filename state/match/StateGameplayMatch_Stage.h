@@ -6,6 +6,7 @@
 //
 // Files by concern: StagePlayState (life, per-frame step, dispatcher, start, leaving and
 // keys), StageOpponent (set-up, judging, the tug-of-war bar, stage events, the stage end),
+// StageScoreBoard (the other players' scores, the step reports and the opponent's steps),
 // StageContinuation (the dialog, 4057, 4060, 4063, the next stage).
 #pragma once
 
@@ -56,6 +57,10 @@ public:
     void FireStageEvent(uint32_t remainingSec);
     void UpdateStageEnd();
     void ShowStageResult();
+
+    // ---- Running scores (StageScoreBoard) --------------------------------------------------
+    void OnScoreBoardAck(CMsg& msg) override;
+    void ReportStep() override;
 
     bool m_stageSetUp = false;
     int32_t m_stageScore = 0;

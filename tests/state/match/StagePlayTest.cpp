@@ -3,6 +3,7 @@
 // opponent, and the verdicts, choices and ranking between stages, hostile forms included.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +358,38 @@ TEST_F(StagePlay, RankingFillsTheFinalTable) {
     s->OnNetMessage(cut.m);
     EXPECT_EQ(s->m_pStageDlg, nullptr);
     EXPECT_EQ(s->m_stageResultReceived, 0);
+}
+
+// 4015 in the stage's short form gives another player's score and life; cut at any
+// length, or with a step value that is not a number, it changes nothing.
+TEST_F(StagePlay, ShortScoreBoard) {
+    const auto score = [](uint8_t place, float value, uint32_t points, int32_t hp) {
+        Msg m(4015);
+        m << place << uint32_t{9};
+        m.F(value);
+        m << points << hp << uint32_t{0};
+        return m;
+    };
+    Build(1);
+    Msg whole = score(2, 1.5f, 777, 640);
+    s->OnNetMessage(whole.m);
+    EXPECT_EQ(s->m_dancers[2]->score, 777);
+    EXPECT_EQ(s->m_dancers[2]->hp, 640);
+
+    const std::vector<uint8_t> body = whole.m.Body();
+    for (std::size_t n = 0; n < body.size(); ++n) {
+        Build(1);
+        Msg cut(4015);
+        cut.m.SetBody(std::vector<uint8_t>(body.begin(), body.begin() + static_cast<long>(n)));
+        s->OnNetMessage(cut.m);
+        EXPECT_EQ(s->m_dancers[2]->score, 0) << n;
+    }
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Build(1);
+        Msg m = score(2, bad, 777, 640);
+        s->OnNetMessage(m.m);
+        EXPECT_EQ(s->m_dancers[2]->hp, 1000);
+    }
 }
 
 } // namespace
