@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlProgressBar.h"
 #include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
 #include "data/MsgReader.h"
@@ -342,6 +343,51 @@ void CStateGameplayMatch_Stage::OnStageReadyAck(CMsg&) {
         return;
     }
     SetUpStage();
+}
+
+void CStateGameplayMatch_Stage::OnGoAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t start = r.Get<uint32_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch_Stage::OnGoAck");
+        return;
+    }
+    if (m_roundPhase != 2) {
+        return; // the run has started already
+    }
+    m_roundStartTime = start;
+    CMsg friends;
+    friends.ID(2031);
+    Send(friends, 1);
+    m_roundPhase = 3;
+    m_gameStartTime = FrameTime();
+    Screen& s = *m_screen;
+    Show(s.win2, true);
+    for (Ctl2D::CCtlBase* c : {s.myHp, s.hpEffect}) {
+        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+            bar->SetPos(std::clamp(1000, bar->m_min, bar->m_max));
+        }
+    }
+    if (m_roomMode == 0 || m_roomMode == 2) {
+        Show(s.pkGame, false);
+    } else if (m_roomMode == 1) {
+        Show(s.normalGame, false);
+    }
+    for (int row = 0; row < kPlaces; ++row) {
+        SetText(s.nick[row], "");
+        SetText(s.score[row], "");
+        Show(s.hpBar[row], false);
+    }
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->LoadSceneCameras(m_playerCountAtStart > 3 ? 39 : 38);
+        g_pCameraMgr->LoadSceneCameras(52);
+        g_pCameraMgr->StartMainList();
+        if (g_pClientConfig != nullptr && g_pClientConfig->IsFixedView() && m_cameras[0]) {
+            m_cameraIndex = 0;
+            g_pCameraMgr->ChangeCamera(m_cameras[0].get());
+        }
+    }
+    m_introNormal = 1;
 }
 
 void CStateGameplayMatch_Stage::OnNextRoundAck(CMsg& msg) {

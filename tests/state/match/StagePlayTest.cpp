@@ -156,6 +156,23 @@ TEST_F(StagePlay, StageEventsStoredAndFired) {
     EXPECT_EQ(s->m_startEntries.size(), 6u) << "the stage-255 entry holds the rest back";
 }
 
+// 4028 starts the run's clock (not the state's start) and asks for the friend list once.
+TEST_F(StagePlay, GoStartsTheRunClock) {
+    Build(1);
+    s->Initialize();
+    s->m_roundPhase = 2;
+    clock->time += 5000;
+    for (int i = 0; i < 2; ++i) {
+        Msg go(4028);
+        go << static_cast<uint32_t>(777 + i);
+        s->OnNetMessage(go.m);
+    }
+    EXPECT_EQ(s->m_gameStartTime, clock->time);
+    EXPECT_EQ(s->m_roundStartTime, 777u);
+    EXPECT_EQ(s->m_roundPhase, 3);
+    EXPECT_EQ(Count(2031), 1u);
+}
+
 // 4022 only gives the start time: without 4057 the finished stage stays, and no second
 // 4021 goes out.
 TEST_F(StagePlay, NextStageTimeAloneBeginsNothing) {
