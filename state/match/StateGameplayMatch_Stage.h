@@ -38,6 +38,7 @@ public:
     void OnMatchStartAck(CMsg& msg) override;
     void OnStageReadyAck(CMsg& msg);
     void OnGoAck(CMsg& msg) override;
+    void OnDEDODOZUMusicDataAck(CMsg& msg) override;
     void OnNextRoundAck(CMsg& msg) override;
     void OnLeaveAck(CMsg& msg) override;
     void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t) override;

@@ -156,6 +156,20 @@ TEST_F(StagePlay, StageEventsStoredAndFired) {
     EXPECT_EQ(s->m_startEntries.size(), 6u) << "the stage-255 entry holds the rest back";
 }
 
+// A stage's song data never carries the item grid, even in an item-battle room mode.
+TEST_F(StagePlay, SongDataWithoutItemGrid) {
+    for (uint8_t mode : {0, 5}) {
+        Build(1, mode, false);
+        s->m_roundPhase = 0;
+        Msg data(2504);
+        data << int32_t{0} << uint32_t{0x01000001} << uint8_t{1};
+        data.Bytes(168);
+        s->OnNetMessage(data.m);
+        EXPECT_EQ(s->m_roundsReceived, 1) << int(mode);
+        EXPECT_EQ(Count(2503), 1u) << int(mode);
+    }
+}
+
 // 4028 starts the run's clock (not the state's start) and asks for the friend list once.
 TEST_F(StagePlay, GoStartsTheRunClock) {
     Build(1);
