@@ -7,6 +7,7 @@
 // Files by concern: StagePlayState (life, per-frame step, dispatcher, start, leaving and
 // keys), StageOpponent (set-up, judging, the tug-of-war bar, stage events, the stage end),
 // StageScoreBoard (the other players' scores, the step reports and the opponent's steps),
+// StageDeaths (who is out and the walk to the out spots),
 // StageContinuation (the dialog, 4057, 4060, 4063, the next stage).
 #pragma once
 
@@ -59,6 +60,12 @@ public:
     void FireStageEvent(uint32_t remainingSec);
     void UpdateStageEnd();
     void ShowStageResult();
+
+    // ---- Deaths (StageDeaths) ---------------------------------------------------------------
+    void CheckDeath() override;
+    void MoveOutDancers();
+    uint32_t m_outTimeOf[kPlaces] = {};
+    uint32_t m_outSpotOf[kPlaces] = {};
 
     // ---- Running scores (StageScoreBoard) --------------------------------------------------
     void OnScoreBoardAck(CMsg& msg) override;

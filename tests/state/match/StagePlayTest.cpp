@@ -290,6 +290,40 @@ TEST_F(StagePlay, JudgingMovesTheTugOfWar) {
     EXPECT_FLOAT_EQ(s->m_progressCenter->m_x, left);
 }
 
+// Every player out (the opponent never counts) ends the run for all; in room mode 0 the
+// fallen walk for 1000 ms to the out spots in order, and with no spot left one stays
+// where it stands.
+TEST_F(StagePlay, DeathsAndOutSpots) {
+    Build(7);
+    s->m_freeOutSpots = {1, 0};
+    s->m_dancers[1]->hp = -150;
+    s->CheckDeath();
+    EXPECT_EQ(s->m_deathState, 0);
+    EXPECT_EQ(s->m_dancers[1]->finishState, 2);
+    EXPECT_EQ(s->m_outSpotOf[1], 0u);
+    for (int i = 0; i < 10; ++i) {
+        clock->time += 100;
+        s->CheckDeath();
+    }
+    EXPECT_EQ(s->m_dancers[1]->finishState, 3);
+    EXPECT_FLOAT_EQ(s->m_dancers[1]->stagePosition.x, -145.0f);
+    EXPECT_FLOAT_EQ(s->m_dancers[1]->stagePosition.z, 145.0f);
+
+    s->m_dancers[2]->hp = -150;
+    s->CheckDeath();
+    EXPECT_EQ(s->m_deathState, 3) << "two out plus the opponent";
+    EXPECT_EQ(s->m_eliminated, 1) << "the watcher's run is over";
+
+    Build(7);
+    s->m_freeOutSpots = {};
+    s->m_dancerCount = 3;
+    s->m_dancers[1]->stagePosition = D3DXVECTOR3{7, 0, 9};
+    s->m_dancers[1]->hp = -150;
+    s->CheckDeath();
+    EXPECT_EQ(s->m_dancers[1]->finishState, 3);
+    EXPECT_FLOAT_EQ(s->m_dancers[1]->stagePosition.x, 7.0f);
+}
+
 // 4057: a stop kills that place's dancer; the own stop makes a watcher; the next stage
 // begins only once the own dialog is closed (or for a watcher, or one out); after the
 // fifth stage only elimination.
