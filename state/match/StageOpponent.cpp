@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "2DControl/CtlProgressBar.h"
@@ -12,6 +13,7 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
@@ -51,6 +53,24 @@ void CStateGameplayMatch_Stage::SetUpStage() {
     SetUpMatch();
     m_freeOutSpots = stage::FreeOutSpots(m_dancerCount);
     const uint8_t own = OwnPlace();
+    CRoomMgr* room = g_pRoomMgr;
+    const auto portrait = [this](Ctl2D::CCtlBase* control, std::size_t frame) {
+        if (frame < m_portraitFrames.size()) {
+            SetPicture(control, m_portraitFrames[frame]);
+        }
+    };
+    if (room != nullptr && room->places[0] != nullptr) {
+        // Frames 2-5 are the four costumes; another name leaves the picture as it is.
+        for (std::size_t c = 0; c < 4; ++c) {
+            if (std::strncmp(room->places[0]->name, CMotionLibrary::kCostumeNames[c],
+                             sizeof room->places[0]->name) == 0) {
+                portrait(m_portraitR, 2 + c);
+            }
+        }
+    }
+    if (room != nullptr && own < kPlaces && room->places[own] != nullptr) {
+        portrait(m_portraitL, room->places[own]->sex);
+    }
     if (own >= kPlaces) {
         m_isSpectator = 1;
         Show(m_screen->normalGame, false);

@@ -3,6 +3,7 @@
 // opponent, and the verdicts, choices and ranking between stages, hostile forms included.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "2DControl/Control.h"
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
@@ -120,6 +123,33 @@ TEST_F(StagePlay, SetUpOncePerRun) {
         EXPECT_EQ(s->m_roundPhase, 2);
         EXPECT_EQ(s->m_dancerCount, 3u);
         EXPECT_EQ(s->m_startEntries.size(), order[0] == 2506 ? 5u : 0u) << order[0];
+    }
+}
+
+// The portraits: the own by its sex, the opponent's by its costume name.
+TEST_F(StagePlay, PortraitsByCostume) {
+    struct Case {
+        const char* opponent;
+        int frame; // -1: unchanged
+    };
+    for (const Case& c : {Case{"StageQueen", 2}, Case{"StagePrince", 5}, Case{"Nobody", -1}}) {
+        Build(1, 0, false);
+        std::snprintf(room->places[0]->name, sizeof room->places[0]->name, "%s", c.opponent);
+        room->places[1]->sex = 1;
+        s->PreLoad();
+        s->Load2DInterface();
+        ASSERT_GE(s->m_portraitFrames.size(), 6u);
+        auto* right = dynamic_cast<Ctl2D::CCtlStatic*>(s->m_portraitR);
+        auto* left = dynamic_cast<Ctl2D::CCtlStatic*>(s->m_portraitL);
+        ASSERT_NE(right, nullptr);
+        ASSERT_NE(left, nullptr);
+        const std::vector<uint32_t> before = right->GetBackground()->GetFrames();
+        Msg ready(2512);
+        s->OnNetMessage(ready.m);
+        EXPECT_EQ(right->GetBackground()->GetFrames(),
+                  c.frame < 0 ? before : std::vector<uint32_t>{s->m_portraitFrames[static_cast<std::size_t>(c.frame)]})
+            << c.opponent;
+        EXPECT_EQ(left->GetBackground()->GetFrames(), std::vector<uint32_t>{s->m_portraitFrames[1]});
     }
 }
 
