@@ -147,3 +147,12 @@ void CStateGameplayMatch_Stage::ReportStep() {
         m_pReplay->AddPlayerRecord(rec);
     }
 }
+
+void CStateGameplayMatch_Stage::RefreshScoreBoard() {
+    CStateGameplayMatch::RefreshScoreBoard();
+    // Ranks and counts as the match's; the stage screen shows no rows.
+    for (int r = 0; r < kPlaces; ++r) {
+        SetText(m_screen->nick[r], "");
+        SetText(m_screen->score[r], "");
+    }
+}

@@ -70,6 +70,7 @@ public:
     // ---- Running scores (StageScoreBoard) --------------------------------------------------
     void OnScoreBoardAck(CMsg& msg) override;
     void ReportStep() override;
+    void RefreshScoreBoard() override;
 
     bool m_stageSetUp = false;
     int32_t m_stageScore = 0;

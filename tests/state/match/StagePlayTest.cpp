@@ -12,6 +12,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
@@ -58,6 +59,7 @@ protected:
                 s->m_dancers[p] = new CDancer(1, nullptr);
                 s->m_dancers[p]->hp = 1000;
                 s->m_placeToDancer[p] = p;
+                s->m_boardRow[p] = p;
             }
             s->m_dancerCount = 3;
             s->m_playerCountAtStart = 3;
@@ -466,10 +468,16 @@ TEST_F(StagePlay, ShortScoreBoard) {
         return m;
     };
     Build(1);
+    s->Load2DInterface();
     Msg whole = score(2, 1.5f, 777, 640);
     s->OnNetMessage(whole.m);
     EXPECT_EQ(s->m_dancers[2]->score, 777);
     EXPECT_EQ(s->m_dancers[2]->hp, 640);
+    for (const char* row : {"nick2", "score2"}) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(ui->FindControl(row));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText(), "") << "the stage screen shows no rows";
+    }
 
     const std::vector<uint8_t> body = whole.m.Body();
     for (std::size_t n = 0; n < body.size(); ++n) {
