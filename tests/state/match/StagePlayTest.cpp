@@ -389,6 +389,40 @@ TEST_F(StagePlay, ChoicesBeginTheNextStage) {
     }
 }
 
+// The dialog's flags, read in the frame it is done: going on keeps the player; stopping
+// and staying to watch takes the own dancer out; quitting leaves the room with the fade.
+TEST_F(StagePlay, DialogFlagsWhenDone) {
+    struct Case {
+        bool goOn;
+        uintptr_t answer; // the quit question: 3 yes
+        int32_t hp;
+        bool leaves;
+    };
+    for (const Case& c : {Case{true, 0, 1000, false}, Case{false, 2, -150, false},
+                          Case{false, 3, -150, true}}) {
+        Build(1);
+        s->OpenStageDialog(0);
+        s->m_pStageDlg->Show();
+        if (c.goOn) {
+            s->m_pStageDlg->OnContinueClick();
+        } else {
+            s->m_pStageDlg->OnStopClick();
+            s->m_pStageDlg->OnQuitAnswer(c.answer);
+        }
+        ClearSent();
+        EXPECT_EQ(s->StepStageDialog(), c.leaves);
+        EXPECT_EQ(s->m_pStageDlg, nullptr);
+        EXPECT_EQ(s->m_pMyDancer->hp, c.hp);
+        EXPECT_EQ(s->m_ownDialogPending, c.leaves ? 1 : 0);
+        EXPECT_EQ(Count(3005), c.leaves ? 1u : 0u);
+        EXPECT_EQ(ui->IsFading(), c.leaves);
+        ui->StopFade();
+        if (BoxOpen()) {
+            ui->CloseMessageBox();
+        }
+    }
+}
+
 // 4060 opens this stage's dialog for a player (final when eliminated) and gives it the
 // own verdict; a watcher gets none; a cut message changes nothing.
 TEST_F(StagePlay, VerdictOpensTheDialog) {
