@@ -298,6 +298,31 @@ TEST_F(StagePlay, StageEndSoundOncePerStageEnd) {
     }
 }
 
+// The stage-end sequence runs its phases and ends in this stage's dialog for a player
+// (final after the fourth stage), none for a watcher.
+TEST_F(StagePlay, StageEndEndsInTheDialog) {
+    struct Case {
+        uint8_t own;
+        uint8_t stage;
+        bool dialog;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 4, true}, Case{7, 0, false}}) {
+        Build(c.own);
+        s->m_currentRound = c.stage;
+        s->m_stageEndPhase = 1;
+        room->roomMessagesOn = 1;
+        std::vector<uint32_t> phases;
+        for (int frame = 0; frame < 6 && s->m_stageEndPhase != 0; ++frame) {
+            s->UpdateStageEnd();
+            phases.push_back(s->m_stageEndPhase);
+        }
+        EXPECT_EQ(phases, (std::vector<uint32_t>{4, 5, 6, 7, 0}));
+        EXPECT_EQ(s->m_pStageDlg != nullptr, c.dialog) << int(c.own);
+        EXPECT_EQ(s->m_stageDlgMade, c.dialog ? 1u : 0u);
+        EXPECT_EQ(room->roomMessagesOn, c.stage == 4 ? 0 : 1) << "the final dialog";
+    }
+}
+
 // The own judging: the stage score from the own counts, the opponent's even share of the
 // target, and where the tug-of-war marker stands.
 TEST_F(StagePlay, JudgingMovesTheTugOfWar) {
