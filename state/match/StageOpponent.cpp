@@ -78,6 +78,25 @@ void CStateGameplayMatch_Stage::SetUpStage() {
     }
 }
 
+void CStateGameplayMatch_Stage::StepDancers() {
+    // Nobody moves by score here: every dancer only dances its routine.
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr) {
+            d->Dance(m_roomMode);
+            d->Update();
+        }
+    }
+    int k = 0;
+    for (int32_t place : m_leaderPlace) {
+        if (place >= 0) {
+            m_leaderSlot[k++] = place;
+        }
+    }
+    for (; k < 3; ++k) {
+        m_leaderSlot[k] = -1;
+    }
+}
+
 void CStateGameplayMatch_Stage::OnJudge(JudgeReport* report) {
     if (report == nullptr) {
         return;

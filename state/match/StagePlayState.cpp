@@ -221,6 +221,9 @@ void CStateGameplayMatch_Stage::MainStep() {
     if (m_roundPhase >= 3) {
         CheckDeath();
     }
+    if (m_teamPlay == 0 || m_roundPhase == 4) {
+        StepDancers();
+    }
     FollowCamera();
     if (m_pStageDlg != nullptr && StepStageDialog()) {
         return;

@@ -51,6 +51,7 @@ public:
     // ---- Opponent, dancers and stage score (StageOpponent) --------------------------------
     // Once per run (a second 2512 or 2506 would build the dancers twice).
     void SetUpStage();
+    void StepDancers();
     void OnJudge(JudgeReport* report) override;
     void JudgeStage(uint8_t grade);
     void ResetStageCounters();
