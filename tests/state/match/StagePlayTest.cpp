@@ -554,4 +554,49 @@ TEST_F(StagePlay, ShortScoreBoard) {
     }
 }
 
+// Every handled message cut short at any length changes nothing and sends nothing, with
+// the dialog open or closed.
+TEST_F(StagePlay, CutMessagesChangeNothing) {
+    std::vector<Msg> whole;
+    whole.push_back(Events(kSixEvents));
+    whole.emplace_back(4022);
+    whole.back() << uint32_t{5};
+    whole.emplace_back(4028);
+    whole.back() << uint32_t{5};
+    whole.emplace_back(3006);
+    whole.back() << uint32_t{1};
+    whole.emplace_back(4057);
+    whole.back() << uint8_t{1} << uint8_t{1} << uint8_t{0};
+    whole.emplace_back(4060);
+    whole.back() << int32_t{1} << uint8_t{1};
+    whole.back().Bytes(30);
+    whole.back() << uint8_t{1};
+    whole.emplace_back(4063);
+    whole.back() << uint8_t{1} << uint8_t{1} << uint8_t{5} << uint8_t{1} << uint8_t{0} << uint8_t{0}
+                 << int32_t{9};
+    for (bool dialogOpen : {false, true}) {
+        for (Msg& m : whole) {
+            const std::vector<uint8_t> body = m.m.Body();
+            for (std::size_t n = 0; n < body.size(); ++n) {
+                Build(1);
+                s->m_roundPhase = 2;
+                s->m_stageSetUp = m.m.GetID() != 2506;
+                s->m_ownDialogPending = 0;
+                if (dialogOpen) {
+                    s->OpenStageDialog(0);
+                }
+                Msg cut(m.m.GetID());
+                cut.m.SetBody(std::vector<uint8_t>(body.begin(), body.begin() + static_cast<long>(n)));
+                s->OnNetMessage(cut.m);
+                EXPECT_EQ(SentIds(), std::vector<uint16_t>{}) << m.m.GetID() << " at " << n;
+                EXPECT_EQ(s->m_roundPhase, 2) << m.m.GetID() << " at " << n;
+                EXPECT_EQ(s->m_pStageDlg != nullptr, dialogOpen) << m.m.GetID() << " at " << n;
+                EXPECT_EQ(s->m_dancers[1]->hp, 1000);
+                EXPECT_EQ(s->m_startEntries.size(), 0u);
+                EXPECT_EQ(s->m_stageResultReceived, 0);
+            }
+        }
+    }
+}
+
 } // namespace
