@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
@@ -17,6 +18,7 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "note/SongRecord.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "state/match/MatchScreen.h"
@@ -167,6 +169,56 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
     m_opponentProgress =
         stage::OpponentProgress(StageTarget(m_currentRound), m_judgedNotes, m_noteCount);
     UpdateStageProgress();
+}
+
+void CStateGameplayMatch_Stage::StartStage() {
+    m_roundPhase = 4;
+    CNewNote* note = RoundNote(m_currentRound);
+    if (note != nullptr) {
+        if (m_isSpectator != 0) {
+            note->m_stopped = 1;
+        }
+        note->ShowRoundStartEffect(m_currentRound);
+        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
+        note->Start(0);
+        if (m_roundChartLoaded[m_currentRound] == 0) {
+            note->SetState(CNewNote::STATE_OVER); // nothing to play
+        }
+    }
+    if (m_pMyDancer != nullptr) {
+        m_pMyDancer->combo = 0;
+        m_pMyDancer->maxCombo = 0;
+    }
+    if (m_currentRound == 0) {
+        Show(m_screen->myHp, true);
+        Show(m_screen->hpEffect, true);
+        Show(m_screen->myFullHp, true);
+        Show(m_screen->myHpBack, true);
+    }
+    SongRecord rec{};
+    RoundSong(m_currentRound, &rec);
+    // The routine loaded with the song data is danced as it is.
+    const std::string chart(rec.GetFileName());
+    if (chart.size() >= 4 && g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlaySong(("music\\" + chart.substr(0, chart.size() - 4) + ".ogg").c_str());
+    }
+    if (m_currentRound > 0) {
+        if (m_screen->start2 != nullptr) {
+            m_screen->start2->Rewind();
+        }
+        if (m_screen->start1 != nullptr) {
+            m_screen->start1->SetStopped(true);
+        }
+        m_startFxPending = 1;
+        m_startFxTime = FrameTime();
+    }
+    if (note != nullptr) {
+        note->m_onJudge.Append(MakeMemberDelegate(this, &CStateGameplayMatch_Stage::OnJudge));
+        note->m_onReady.Append(MakeMemberDelegate(static_cast<CStateGameplayMatch*>(this), &CStateGameplayMatch::OnSongReady));
+    }
+    m_stepUnitMs = ComputeStepUnit(m_currentRound);
+    ComputeStepDuration();
+    ResetStageCounters();
 }
 
 void CStateGameplayMatch_Stage::ResetStageCounters() {

@@ -231,8 +231,7 @@ void CStateGameplayMatch_Stage::MainStep() {
     if (m_roundPhase == 3) {
         uint32_t t = 0;
         if (match::StartReached(StageServerNow(), m_roundStartTime, &t)) {
-            StartSong();
-            ResetStageCounters();
+            StartStage();
         }
     }
     if (m_roundPhase >= 4) {

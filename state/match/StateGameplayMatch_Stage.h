@@ -52,6 +52,8 @@ public:
     // Once per run (a second 2512 or 2506 would build the dancers twice).
     void SetUpStage();
     void StepDancers();
+    // The song of the current stage starts; the stage's counters are reset.
+    void StartStage();
     void OnJudge(JudgeReport* report) override;
     void JudgeStage(uint8_t grade);
     void ResetStageCounters();

@@ -219,6 +219,23 @@ TEST_F(StagePlay, GoStartsTheRunClock) {
     EXPECT_EQ(Count(2031), 1u);
 }
 
+// A stage starts once the server clock passes its start time, with fresh stage counters.
+TEST_F(StagePlay, StageStartsAtItsTime) {
+    Build(1);
+    s->m_roundPhase = 3;
+    s->m_stageScore = 900;
+    s->m_pMyDancer->maxCombo = 12;
+    s->m_roundStartTime = timer->GetTime() + 1000;
+    Step();
+    EXPECT_EQ(s->m_roundPhase, 3);
+    s->m_roundStartTime = timer->GetTime();
+    Step();
+    EXPECT_EQ(s->m_roundPhase, 4);
+    EXPECT_EQ(s->m_stageScore, 1);
+    EXPECT_EQ(s->m_opponentProgress, 1);
+    EXPECT_EQ(s->m_pMyDancer->maxCombo, 0u);
+}
+
 // 4022 only gives the start time: without 4057 the finished stage stays, and no second
 // 4021 goes out.
 TEST_F(StagePlay, NextStageTimeAloneBeginsNothing) {
