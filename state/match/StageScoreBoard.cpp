@@ -156,3 +156,11 @@ void CStateGameplayMatch_Stage::RefreshScoreBoard() {
         SetText(m_screen->score[r], "");
     }
 }
+
+void CStateGameplayMatch_Stage::OnComboAck(CMsg& msg) {
+    // Room modes 0-2 only: a stage room of another mode shows no combo of others.
+    if (m_roomMode != 0 && m_roomMode != 1 && m_roomMode != 2) {
+        return;
+    }
+    CStateGameplayMatch::OnComboAck(msg);
+}

@@ -74,6 +74,7 @@ public:
     void OnScoreBoardAck(CMsg& msg) override;
     void ReportStep() override;
     void RefreshScoreBoard() override;
+    void OnComboAck(CMsg& msg) override;
 
     bool m_stageSetUp = false;
     int32_t m_stageScore = 0;

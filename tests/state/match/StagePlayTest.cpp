@@ -20,6 +20,7 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "sound/SoundMgr.h"
+#include "state/play/Replay.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
@@ -568,6 +569,21 @@ TEST_F(StagePlay, ShortScoreBoard) {
         Msg m = score(2, bad, 777, 640);
         s->OnNetMessage(m.m);
         EXPECT_EQ(s->m_dancers[2]->hp, 1000);
+    }
+}
+
+// Another player's combo milestone is recorded in room modes 0-2 only.
+TEST_F(StagePlay, CombosOfOthersByRoomMode) {
+    for (uint8_t mode : {0, 2, 5}) {
+        Build(1, mode);
+        s->m_pReplay = new CReplay;
+        s->m_pReplay->Reset();
+        s->m_pReplay->StartRecording();
+        const uint32_t before = s->m_pReplay->GetEventCount();
+        Msg combo(4036);
+        combo << uint8_t{2} << uint16_t{1};
+        s->OnNetMessage(combo.m);
+        EXPECT_EQ(s->m_pReplay->GetEventCount(), before + (mode == 5 ? 0u : 1u)) << int(mode);
     }
 }
 
