@@ -3,7 +3,7 @@
 #include "state/community/StateCommunity.h"
 #include "state/play/StateGameplay.h"
 #include "state/match/StateGameplayMatch.h"
-#include "state/StateGameplayMatch_Stage.h"
+#include "state/match/StateGameplayMatch_Stage.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "state/room/StateMatchRoom.h"
 #include "state/room/StateMatchRoom_Stage.h"

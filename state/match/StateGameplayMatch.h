@@ -77,7 +77,7 @@ public:
 
     int WaitLoading();
     void OnPlaceLeftAck(CMsg& msg);
-    void OnScoreBoardAck(CMsg& msg);
+    virtual void OnScoreBoardAck(CMsg& msg);
     void OnFriendListAck(CMsg& msg);
     // Per-frame pieces of MainStep.
     void StepNameTags();
@@ -118,10 +118,10 @@ public:
     bool StepShowTimeIntro(uint32_t t);
     void ShowClockRemaining();
     const CDancer* WinnerDancer() const;
-    void OnDEDODOZUMusicDataAck(CMsg& msg);
-    void OnMatchStartAck(CMsg& msg);
-    void OnGoAck(CMsg& msg);
-    void OnNextRoundAck(CMsg& msg);
+    virtual void OnDEDODOZUMusicDataAck(CMsg& msg);
+    virtual void OnMatchStartAck(CMsg& msg);
+    virtual void OnGoAck(CMsg& msg);
+    virtual void OnNextRoundAck(CMsg& msg);
     void BeginNextRound();
     void StepRoundStartDisplay();
     // True when the frame ends in the intro (banner or ShowTime intro running).
@@ -270,21 +270,21 @@ public:
 
     // ---- Judging, life and score reports ------------------------------------------------
     void SetHpTable(int difficulty);
-    void OnJudge(JudgeReport* report);
+    virtual void OnJudge(JudgeReport* report);
     void JudgeGrade(uint8_t grade);
     void JudgeNormal(uint8_t grade);
     void JudgeShowTime(uint8_t grade);
     void ComboMilestones();
     void MissMilestone();
-    void OnComboAck(CMsg& msg);
+    virtual void OnComboAck(CMsg& msg);
     void OnMilestoneAck(CMsg& msg);
     void ShowMilestone(uintptr_t index, uintptr_t code, uintptr_t);
-    void ReportStep();
+    virtual void ReportStep();
     void ReportStepShowTime();
     void StepOtherDancers(bool showTimeRoom);
     void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();
-    void CheckDeath();
+    virtual void CheckDeath();
     void MarkDeadDancers();
     void OnMarkedNote(int32_t* column);
     void OnSongReady(int, CNewNote*);
@@ -331,7 +331,7 @@ public:
     void UpdateDancerTrails();
     void UpdateReplayDancers();
     void SortNameLayers();
-    void RefreshScoreBoard();
+    virtual void RefreshScoreBoard();
     void RefreshSpectators();
     // The screen and camera work of 4028 after the round flow's part.
     void GoScreenSetUp();
@@ -386,7 +386,7 @@ public:
     float m_pointOfPlace[kPlaces][3] = {};
 
     // ---- Item battle and keys (match-players) -------------------------------------------
-    void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t);
+    virtual void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t);
     void OnKeyUp(uintptr_t, uintptr_t, uintptr_t);
     bool UseItemSlot(uint8_t slot);
     void StartShowTime(bool space);
@@ -394,7 +394,7 @@ public:
     void OnItemUseAck(CMsg& msg);
     void OnItemEndAck(CMsg& msg);
     void OnItemHitAck(CMsg& msg);
-    void OnLeaveAck(CMsg& msg);
+    virtual void OnLeaveAck(CMsg& msg);
     void OnEffectFinished(uintptr_t effect, uintptr_t, uintptr_t);
 
     int32_t m_chatFocus = 1;

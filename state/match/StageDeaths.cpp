@@ -1,0 +1,129 @@
+// Deaths in a stage run: who is out, the run's end when every player is out, and the walk
+// of the fallen to the out spots at the stage's edge.
+#include "state/match/StateGameplayMatch_Stage.h"
+
+#include "character/Dancer.h"
+#include "note/NewNote.h"
+#include "sound/SoundMgr.h"
+#include "state/match/StageRules.h"
+#include "state/play/Replay.h"
+#include "system/FrameClock.h"
+
+namespace {
+
+constexpr uint32_t kStageOutWalkMs = 1000;
+
+} // namespace
+
+void CStateGameplayMatch_Stage::CheckDeath() {
+    if (m_isSpectator == 0 && m_pMyDancer != nullptr) {
+        if (m_playerCountAtStart == 1) {
+            if (m_pMyDancer->hp < -149 && m_outState == 0) {
+                SendDeathReport();
+                m_deathState = 1;
+                m_outState = 1;
+                m_eliminated = 1;
+                m_pMyDancer->finishState = 3;
+            }
+        } else if (m_deathState == 3 && m_outState == 0 && m_stageResultReceived == 0) {
+            m_outState = 1;
+            m_eliminated = 1;
+        }
+    }
+    if (m_playerCountAtStart > 1 || m_isSpectator != 0) {
+        for (int i = 0; i < kPlaces; ++i) {
+            CDancer* d = m_dancers[i];
+            if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
+                continue;
+            }
+            if (i == m_myDancerIndex) {
+                SendDeathReport();
+                if (CNewNote* note = RoundNote(m_currentRound)) {
+                    note->m_stopped = 1;
+                }
+            }
+            ++m_deadCount;
+            d->finishState = 1;
+        }
+        uint32_t out = 0;
+        for (CDancer* d : m_dancers) {
+            out += d != nullptr && d->finishState != 0 ? 1 : 0;
+        }
+        // The opponent never counts: every player out leaves it alone.
+        if (m_dancerCount > 0 && out + 1 == m_dancerCount && m_stageResultReceived == 0) {
+            m_deathState = 3;
+            if (m_isSpectator != 0 && m_outState == 0) {
+                m_outState = 1;
+                m_eliminated = 1;
+            }
+        }
+    }
+    if (m_outState == 1) {
+        if (CNewNote* note = RoundNote(m_currentRound)) {
+            note->SetState(CNewNote::STATE_OVER);
+        }
+        m_outFrame = 0;
+        m_outState = 2;
+        if (g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(44, true, 0);
+        }
+        m_deathTime = FrameTime();
+    } else if (m_outState == 2) {
+        ILocalTime* clock = FrameClock();
+        if (m_outFrameCount == 0) {
+            m_outState = 3;
+        } else if (clock != nullptr && clock->IsTimeUp(&m_deathTime, 300, 1)) {
+            m_outFrame = m_outFrame % m_outFrameCount + 1;
+            if (m_outFrame >= m_outFrameCount) {
+                m_outState = 3;
+            }
+        }
+    }
+    if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
+        MoveOutDancers();
+    }
+}
+
+void CStateGameplayMatch_Stage::MoveOutDancers() {
+    if (m_stageResultReceived != 0) {
+        return;
+    }
+    const uint32_t now = FrameTime();
+    for (int i = 0; i < kPlaces; ++i) {
+        CDancer* d = m_dancers[i];
+        if (d == nullptr) {
+            continue;
+        }
+        if (d->finishState == 1) {
+            d->finishState = 3;
+            float spot[3] = {};
+            // No spot left: it stays where it stands.
+            if (m_roomMode == 0 && !m_freeOutSpots.empty() &&
+                stage::OutSpotPosition(m_freeOutSpots.back(), spot)) {
+                d->finishState = 2;
+                m_outTimeOf[i] = now;
+                m_outSpotOf[i] = m_freeOutSpots.back();
+                m_freeOutSpots.pop_back();
+                if (m_pReplay != nullptr) {
+                    uint8_t place = kNone;
+                    for (uint8_t p = 0; p < kPlaces; ++p) {
+                        place = m_placeToDancer[p] == i ? p : place;
+                    }
+                    m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), place, 3,
+                                        spot[0], spot[1], spot[2], 0);
+                }
+            }
+        } else if (d->finishState == 2) {
+            float spot[3] = {};
+            stage::OutSpotPosition(m_outSpotOf[i], spot);
+            if (now - m_outTimeOf[i] >= kStageOutWalkMs) {
+                d->finishState = 3;
+                d->stagePosition = D3DXVECTOR3{spot[0], spot[1], spot[2]};
+            } else {
+                D3DXVECTOR3& at = d->stagePosition;
+                at = D3DXVECTOR3{0.9f * at.x + 0.1f * spot[0], 0.9f * at.y + 0.1f * spot[1],
+                                 0.9f * at.z + 0.1f * spot[2]};
+            }
+        }
+    }
+}

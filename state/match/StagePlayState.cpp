@@ -1,0 +1,535 @@
+// The stage playing state's life: construction, loading, the per-frame step, the
+// dispatcher, the start of the run, leaving and the keys.
+#include "state/match/StateGameplayMatch_Stage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/UINode.h"
+#include "ZorUIMgr.h"
+#include "data/MsgReader.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "note/SongRecord.h"
+#include "platform/net/Netvio.h"
+#include "character/StageScene.h"
+#include "sound/SoundMgr.h"
+#include "state/match/MatchMessages.h"
+#include "state/match/MatchScreen.h"
+#include "state/match/StatisticStageDlg.h"
+#include "state/play/Replay.h"
+#include "system/CameraMgr.h"
+#include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/FrameClock.h"
+#include "system/Kernel.h"
+#include "system/LogMgr.h"
+#include "system/PasFile.h"
+#include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
+
+namespace {
+
+constexpr uint32_t kStageKeyQ = 16;
+constexpr uint32_t kStageKeyF2 = 60;
+constexpr uint32_t kStageKeyEnter = 28;
+constexpr uint32_t kStageKeyUp = 200;
+constexpr uint32_t kStageKeyDown = 208;
+constexpr uint32_t kStageCtrlFlag = 8;
+
+Ctl2D::CCtlBase* StageControl(const char* format, int n = -1) {
+    if (g_pZorUIMgr == nullptr) {
+        return nullptr;
+    }
+    char name[64];
+    if (n >= 0) {
+        std::snprintf(name, sizeof name, format, n);
+        return g_pZorUIMgr->FindControl(name);
+    }
+    return g_pZorUIMgr->FindControl(format);
+}
+
+void StageMove(Ctl2D::CCtlBase* c, float dx, float dy) {
+    if (c != nullptr) {
+        c->m_x += dx;
+        c->m_y += dy;
+    }
+}
+
+uint32_t StageServerNow() {
+    INormalTimer* timer = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
+    return timer != nullptr ? timer->GetTime() : 0;
+}
+
+} // namespace
+
+CStateGameplayMatch_Stage::CStateGameplayMatch_Stage() {
+    // No ShowTime in a stage run; milestones show nothing here.
+    m_showTime = 0;
+    m_milestoneEvents.Clear();
+    m_milestoneEvents.Append(MakeMemberDelegate(this, &CStateGameplayMatch_Stage::NoMilestone));
+}
+
+CStateGameplayMatch_Stage::~CStateGameplayMatch_Stage() {
+    delete m_pStageDlg;
+    m_pStageDlg = nullptr;
+}
+
+void CStateGameplayMatch_Stage::PreLoad() {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    g_pUIPicMgr->LoadPics("gameplay\\");
+    g_pUIPicMgr->LoadPics("PlayingExp\\");
+    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
+        g_pUIPicMgr->LoadPics("arrow\\");
+    }
+    g_pUIPicMgr->LoadPics("MatchStatisStage\\");
+    for (const char* folder :
+         {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\", "Item2D_PackUse\\"}) {
+        g_pUIPicMgr->UnloadPics(folder);
+    }
+}
+
+void CStateGameplayMatch_Stage::Load2DInterface() {
+    SetCurrentArc("Datas\\Ui.bin");
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatchStage.xml");
+    if (g_pUIPicMgr != nullptr) {
+        g_pUIPicMgr->GetPicture("GamePlay\\normalmove.an", &m_moveFrames);
+        g_pUIPicMgr->GetPicture("GamePlay\\touxiang.an", &m_portraitFrames);
+        g_pUIPicMgr->GetPicture("GamePlay\\award.an", &m_awardFrames);
+    }
+    FindControls();
+    BindChat();
+    Screen& s = *m_screen;
+    s.expression = StageControl("expression");
+    s.chatModeMenu = StageControl("chatmodemenu");
+    s.chatModeCur = StageControl("chatmode_cur");
+    s.chatModeFriend = StageControl("chatmode_friend");
+    s.chatModeFamily = StageControl("chatmode_family");
+    s.chatModeTalkback = StageControl("chatmode_talkback");
+    SetUpScreenForModes();
+    if (m_roomMode == 0 || m_roomMode == 2) {
+        Show(s.pkGame, false);
+    } else if (m_roomMode == 1) {
+        Show(s.normalGame, false);
+    }
+    // Shown nowhere in this state.
+    for (int k = 1; k <= 10; ++k) {
+        Show(StageControl("stage_win%d", k), false);
+        Ctl2D::CCtlBase* item = StageControl("item%d", k);
+        if (static_cast<std::size_t>(k - 1) < m_awardFrames.size()) {
+            SetPicture(item, m_awardFrames[static_cast<std::size_t>(k - 1)]);
+        }
+        Show(item, false);
+        Show(StageControl("boom%d", k), false);
+    }
+    for (int j = 1; j <= 5; ++j) {
+        Show(StageControl("BG_Stage%d", j), false);
+        Show(StageControl("BG_Stage%d_bg", j), false);
+    }
+    m_meProgress = StageControl("Stage_Me_Progress");
+    m_npcProgress = StageControl("Stage_NPC_Progress");
+    m_progressCenter = StageControl("stageprogresscenter");
+    m_portraitL = StageControl("touxiangL");
+    m_portraitR = StageControl("touxiangR");
+    s.stage = StageControl("Stage");
+    Show(s.stage, true);
+    s.audiLabel = StageControl("AudiLabel");
+    Show(s.audiLabel, OwnPlace() >= kPlaces && OwnPlace() != kNone);
+    if (s.shortCutWin != nullptr) {
+        s.shortCutWin->List(0).Append(
+            MakeMemberDelegate(this, &CStateGameplayMatch_Stage::OnKeyDown));
+    }
+    CreateNameTags();
+    ClearCurrentArc();
+    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
+    m_firstFrame = 0;
+    if (m_leanView == 1) {
+        for (Ctl2D::CCtlBase* c : {s.chatMode, s.friendChatMode, s.familyChatMode, s.expression1,
+                                   s.winChat2, s.chatSendButton, s.chatEdit}) {
+            StageMove(c, 0, -560);
+        }
+        StageMove(s.chatModeMenu, 0, -428);
+        StageMove(s.musicAttr, 420, 0);
+        StageMove(s.playersAndLookers, -550, 0);
+        StageMove(s.stage, -250, 0);
+        StageMove(StageControl("StageProgress"), 250, 0);
+        for (Ctl2D::CCtlBase* c : {s.chatList, s.friendChatList, s.familyChatList}) {
+            StageMove(c, 5, -320);
+        }
+    }
+}
+
+void CStateGameplayMatch_Stage::Initialize() {
+    CStateGameplayMatch::Initialize();
+    // The run's clock starts at 4028.
+    m_gameStartTime = 0;
+}
+
+void CStateGameplayMatch_Stage::Leave() {
+    delete m_pStageDlg;
+    m_pStageDlg = nullptr;
+    CStateGameplayMatch::Leave();
+    if (g_pUIPicMgr != nullptr) {
+        // The base unloaded the match's folder; this state loaded the stage's.
+        g_pUIPicMgr->UnloadPics("MatchStatisStage\\");
+    }
+}
+
+void CStateGameplayMatch_Stage::MainStep() {
+    StepRoundStartDisplay();
+    StepChatShortcut();
+    if (m_pendingState != 16 && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
+        g_pZorUIMgr->IsFadeDone()) {
+        CMsg msg;
+        msg.ID(1009);
+        Send(msg, 1);
+        m_pendingState = 16;
+        ChangeTo(16);
+    }
+    StepNameTags();
+    if (m_roundPhase > 3 && m_pStageDlg == nullptr && g_pKernel != nullptr) {
+        g_pKernel->SendNormalTime();
+    }
+    if (m_roundPhase == 1 || m_roundPhase == 0) {
+        StepRoundData();
+        return;
+    }
+    if (m_pStageDlg == nullptr) {
+        StepMilestoneFrames();
+    }
+    if (m_pStageScene != nullptr) {
+        m_pStageScene->Update();
+    }
+    UpdateDancerTrails();
+    UpdateStageEnd();
+    if (m_roundPhase == 2) {
+        DrawLoadingImage(0, 1, 4);
+        return;
+    }
+    if (m_stageDlgMade == 0) {
+        RefreshScoreBoard();
+    }
+    if (m_roundPhase >= 3) {
+        CheckDeath();
+    }
+    if (m_teamPlay == 0 || m_roundPhase == 4) {
+        StepDancers();
+    }
+    FollowCamera();
+    if (m_pStageDlg != nullptr && StepStageDialog()) {
+        return;
+    }
+    if (m_roundPhase == 3) {
+        uint32_t t = 0;
+        if (match::StartReached(StageServerNow(), m_roundStartTime, &t)) {
+            StartStage();
+        }
+    }
+    if (m_roundPhase >= 4) {
+        StepStagePlaying();
+    }
+}
+
+void CStateGameplayMatch_Stage::OnNetMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2018:
+        OnWhisperResultAck(msg);
+        break;
+    case 2019:
+        OnWhisperAck(msg);
+        break;
+    case 2030:
+        OnServerTimeAck(msg);
+        break;
+    case 2032:
+        OnFriendListAck(msg);
+        break;
+    case 2046:
+        OnSmallSpeakerAck(msg);
+        break;
+    case 2053:
+        OnBigSpeakerAck(msg);
+        break;
+    case 2504:
+        OnDEDODOZUMusicDataAck(msg);
+        break;
+    case 2506:
+        OnMatchStartAck(msg);
+        break;
+    case 2507:
+        if (m_pStageDlg != nullptr) {
+            m_pStageDlg->OnNetMessage(msg);
+        }
+        break;
+    case 2512:
+        OnStageReadyAck(msg);
+        break;
+    case 3006:
+        OnLeaveAck(msg);
+        break;
+    case 3007:
+        OnPlaceLeftAck(msg);
+        break;
+    case 3012:
+        OnRoomChatAck(msg);
+        break;
+    case 4015:
+        OnScoreBoardAck(msg);
+        break;
+    case 4022:
+        OnNextRoundAck(msg);
+        break;
+    case 4028:
+        OnGoAck(msg);
+        break;
+    case 4030: {
+        CMsgReader r(msg);
+        (void)r.Get<uint8_t>();
+        break;
+    }
+    case 4036:
+        OnComboAck(msg);
+        break;
+    case 4045:
+        OnMilestoneAck(msg);
+        break;
+    case 4057:
+        OnStageContinueAck(msg);
+        break;
+    case 4060:
+        OnStagePassAck(msg);
+        break;
+    case 4063:
+        OnStageRankingAck(msg);
+        break;
+    case 4069:
+        OnMarkedNotesAck(msg);
+        break;
+    case 7530:
+        OnFamilyChatAck(msg);
+        break;
+    default:
+        break; // 4018, the item battle's ids and the rest
+    }
+}
+
+void CStateGameplayMatch_Stage::OnMatchStartAck(CMsg& msg) {
+    if (m_stageSetUp) {
+        ZOR_LOG(LOG_WARNING, "CStateGameplayMatch_Stage::OnMatchStartAck", "%s", "Dropped 2506: set up already");
+        return;
+    }
+    std::vector<match::StartEntry> entries;
+    if (!match::ReadStartEntries(msg, &entries)) {
+        return;
+    }
+    for (const match::StartEntry& e : entries) {
+        // The note engine knows event kinds 0-3 only.
+        if (e.extra <= 3) {
+            m_startEntries.push_back({e.marker, e.value, e.extra});
+        }
+    }
+    SetUpStage();
+}
+
+void CStateGameplayMatch_Stage::OnStageReadyAck(CMsg&) {
+    if (m_stageSetUp) {
+        ZOR_LOG(LOG_WARNING, "CStateGameplayMatch_Stage::OnStageReadyAck", "%s", "Dropped 2512: set up already");
+        return;
+    }
+    SetUpStage();
+}
+
+void CStateGameplayMatch_Stage::OnGoAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t start = r.Get<uint32_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch_Stage::OnGoAck");
+        return;
+    }
+    if (m_roundPhase != 2) {
+        return; // the run has started already
+    }
+    m_roundStartTime = start;
+    CMsg friends;
+    friends.ID(2031);
+    Send(friends, 1);
+    m_roundPhase = 3;
+    m_gameStartTime = FrameTime();
+    Screen& s = *m_screen;
+    Show(s.win2, true);
+    for (Ctl2D::CCtlBase* c : {s.myHp, s.hpEffect}) {
+        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+            bar->SetPos(std::clamp(1000, bar->m_min, bar->m_max));
+        }
+    }
+    if (m_roomMode == 0 || m_roomMode == 2) {
+        Show(s.pkGame, false);
+    } else if (m_roomMode == 1) {
+        Show(s.normalGame, false);
+    }
+    for (int row = 0; row < kPlaces; ++row) {
+        SetText(s.nick[row], "");
+        SetText(s.score[row], "");
+        Show(s.hpBar[row], false);
+    }
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->LoadSceneCameras(m_playerCountAtStart > 3 ? 39 : 38);
+        g_pCameraMgr->LoadSceneCameras(52);
+        g_pCameraMgr->StartMainList();
+        if (g_pClientConfig != nullptr && g_pClientConfig->IsFixedView() && m_cameras[0]) {
+            m_cameraIndex = 0;
+            g_pCameraMgr->ChangeCamera(m_cameras[0].get());
+        }
+    }
+    m_introNormal = 1;
+}
+
+void CStateGameplayMatch_Stage::OnNextRoundAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t start = r.Get<uint32_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch_Stage::OnNextRoundAck");
+        return;
+    }
+    // The start time only: 4057 begins the next stage.
+    m_roundStartTime = start;
+    if (m_eliminated == 0) {
+        m_songStarted = 0;
+    }
+}
+
+void CStateGameplayMatch_Stage::OnLeaveAck(CMsg& msg) {
+    CMsgReader r(msg);
+    const uint32_t result = r.Get<uint32_t>();
+    if (!r.Ok()) {
+        r.Drop("CStateGameplayMatch_Stage::OnLeaveAck");
+        return;
+    }
+    if (result != 0 && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->CloseMessageBox();
+    }
+}
+
+void CStateGameplayMatch_Stage::LeaveRun() {
+    CMsg msg;
+    msg.ID(3005);
+    Send(msg, 1);
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->UseDefaultCamera();
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeOut(1000);
+    }
+}
+
+void CStateGameplayMatch_Stage::OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t) {
+    if (m_keyFlag == 0) {
+        return;
+    }
+    const uint8_t own = OwnPlace();
+    switch (key) {
+    case kStageKeyQ:
+        if ((flags & kStageCtrlFlag) != 0 &&
+            (m_isSpectator != 0 || (own >= kPlaces && own != kNone))) {
+            LeaveRun();
+        }
+        break;
+    case kStageKeyF2:
+        m_cameraIndex = m_cameraIndex + 1 > 5 ? -1 : m_cameraIndex + 1;
+        if (g_pCameraMgr != nullptr) {
+            if (m_cameraIndex < 0) {
+                g_pCameraMgr->SetAutoSwitch(0);
+            } else {
+                g_pCameraMgr->SetAutoSwitch(1);
+                g_pCameraMgr->ChangeCamera(m_cameras[m_cameraIndex].get());
+            }
+        }
+        break;
+    case kStageKeyEnter:
+        if (m_chatFocus != 0) {
+            if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(m_screen->chatEdit)) {
+                edit->SetFocus();
+            }
+        }
+        m_chatFocus = 1;
+        break;
+    case kStageKeyUp:
+    case kStageKeyDown:
+        RecallChatLine(key == kStageKeyUp);
+        break;
+    default:
+        break;
+    }
+}
+
+void CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck(CMsg& msg) {
+    if (m_roundPhase != 0 || m_roundsReceived >= kRounds || m_matchRefused != 0) {
+        ZOR_LOG(LOG_WARNING, "CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck",
+                "Dropped 2504 (%zu bytes): not asked for", msg.Body().size());
+        return;
+    }
+    // A stage server sends no item grid, whatever the room mode.
+    match::RoundData d;
+    if (!match::ReadRoundData(msg, false, &d)) {
+        return;
+    }
+    const uint8_t r = m_requestRound;
+    if (d.result != 0) {
+        ZOR_LOG(LOG_ERROR, "CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck",
+                "Fatal error during query music data!! ROUND=%d", r);
+        m_matchRefused = 1;
+        LeaveAsResults();
+        return;
+    }
+    CRoomMgr* room = g_pRoomMgr;
+    m_roundSongIndex[r] = match::SongIndexOf(d.song);
+    m_roundLevel[r] = d.difficulty;
+    SetRoundLabels(0);
+    SongRecord rec{};
+    RoundSong(r, &rec);
+    m_roundChartLoaded[r] = 0;
+    if (CNewNote* note = RoundNote(r)) {
+        note->SetSpeed(room != nullptr ? room->roomKind : 0);
+        note->SetDifficulty(d.difficulty);
+        const uint8_t list = room != nullptr ? room->deviceList : 0;
+        if (list <= 1) {
+            const std::string path = "Music\\" + std::string(rec.GetFileName());
+            m_roundChartLoaded[r] = note->LoadNote(path.c_str(), &d.headers[list]) ? 1 : 0;
+        }
+    }
+    if (room != nullptr && (m_roomMode == 0 || m_roomMode == 1 || m_roomMode == 2)) {
+        SetHpTable(room->songLevel);
+    }
+    if (CPasFile* pas = RoundPas(r)) {
+        SetCurrentArc("Datas\\Dance.bin");
+        pas->Load(std::string(rec.GetDanceFileName()).c_str());
+        SetCurrentArc("Datas\\Motion.bin");
+        pas->BindMotions();
+        ClearCurrentArc();
+    }
+    m_stepUnitMs = ComputeStepUnit(r);
+    ++m_requestRound;
+    ++m_roundsReceived;
+    if (m_requestRound < kRounds) {
+        SendRoundRequest();
+    }
+    ComputeStepDuration();
+    if (m_requestRound == 1) {
+        SetText(m_screen->musicName, std::string(rec.GetSongName()));
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", rec.GetLevel(std::min<int>(d.difficulty, 2)));
+        SetText(m_screen->musicLev, text);
+        const uint8_t level = room != nullptr ? std::min<uint8_t>(room->songLevel, 2) : 0;
+        m_songTimeSec = static_cast<int32_t>(rec.GetSongLength(level));
+        ShowClockTotal();
+    }
+}

@@ -1,0 +1,166 @@
+// The stage run's running scores: the short form of 4015 from the other players, and the
+// own step report, after which the opponent takes its next step of the routine.
+#include "state/match/StateGameplayMatch_Stage.h"
+
+#include <cmath>
+
+#include "2DControl/CtlNumLabel.h"
+#include "character/Dancer.h"
+#include "data/MsgReader.h"
+#include "note/NewNote.h"
+#include "platform/net/Netvio.h"
+#include "state/match/MatchScreen.h"
+#include "state/play/Replay.h"
+#include "state/play/ScoreFollow.h"
+#include "state/play/ScoreReport.h"
+#include "system/FrameClock.h"
+#include "system/PasFile.h"
+
+namespace {
+
+// The opponent's life in the recording: it never dies.
+constexpr int32_t kOpponentRecordedHp = 1500;
+
+struct StageBoardScore {
+    uint8_t place = 0;
+    uint32_t step = 0;
+    float value = 0;
+    uint32_t score = 0;
+    int32_t hp = 0;
+};
+
+// 4015 as a stage server sends it: u8 place, u32 step, f32 value, u32 score, i32 HP,
+// u32 bonus (not used).
+bool ReadStageBoardScore(CMsg& msg, StageBoardScore* out) {
+    CMsgReader r(msg);
+    StageBoardScore s;
+    r >> s.place >> s.step;
+    play::ReadF32(msg, &s.value);
+    r >> s.score >> s.hp;
+    (void)r.Get<uint32_t>();
+    if (r.Ok() && !std::isfinite(s.value)) {
+        r.Fail("step value not finite");
+    }
+    if (!r.Ok()) {
+        return r.Drop("CStateGameplayMatch_Stage::OnScoreBoardAck");
+    }
+    *out = s;
+    return true;
+}
+
+} // namespace
+
+void CStateGameplayMatch_Stage::OnScoreBoardAck(CMsg& msg) {
+    StageBoardScore s;
+    if (!ReadStageBoardScore(msg, &s)) {
+        return;
+    }
+    const uint8_t own = OwnPlace();
+    if (s.place == own) {
+        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->myScore)) {
+            num->AnimateTo(static_cast<int32_t>(s.score));
+        }
+    }
+    const uint8_t d = DancerOf(s.place);
+    CDancer* dancer = DancerAt(d);
+    const uint32_t g = StepCount();
+    if (m_pReplay != nullptr && g >= 2 && s.step < g - 2) {
+        CNewNote* note = RoundNote(m_currentRound);
+        const uint32_t measure =
+            note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+        if (s.step == 0) {
+            ReplayPlayerRecord first;
+            first.place = s.place;
+            first.step = 1;
+            first.position = measure;
+            first.length = GroupLength(1);
+            first.life = dancer != nullptr ? dancer->hp : 0;
+            first.round = m_currentRound;
+            m_pReplay->AddPlayerRecord(first);
+        }
+        ReplayPlayerRecord rec;
+        rec.place = s.place;
+        rec.step = static_cast<int32_t>(s.step + 2);
+        rec.position = measure;
+        rec.length = s.value;
+        rec.score = static_cast<int32_t>(s.score);
+        rec.life = s.hp;
+        rec.round = m_currentRound;
+        m_pReplay->AddPlayerRecord(rec);
+    }
+    if (dancer == nullptr) {
+        return;
+    }
+    dancer->score = static_cast<int32_t>(s.score);
+    RefreshScoreBoard();
+    if (dancer == m_pMyDancer) {
+        return;
+    }
+    dancer->hp = s.hp;
+    CPasFile* pas = RoundPas(m_currentRound);
+    if (s.step >= g || pas == nullptr) {
+        return;
+    }
+    switch (play::SyncOf(s.step, g, static_cast<uint32_t>(m_stepIndex), false)) {
+    case play::Sync::InStep:
+        dancer->SetRoutine(pas->GetGroup(s.step), s.value);
+        dancer->SeekRoutine(static_cast<float>(FrameTime() - m_stepStartTime) * 0.001f);
+        dancer->syncMark = 2;
+        break;
+    case play::Sync::Ahead:
+        m_remoteSteps[d].push_back({s.step + 2, s.value});
+        dancer->queuedSteps = 1;
+        dancer->syncMark = 1;
+        break;
+    case play::Sync::Behind:
+        dancer->SetRoutine(pas->GetGroup(s.step), s.value);
+        dancer->NextStep();
+        dancer->syncMark = 0;
+        break;
+    case play::Sync::None:
+        break;
+    }
+}
+
+void CStateGameplayMatch_Stage::ReportStep() {
+    CStateGameplayMatch::ReportStep();
+    const auto step = static_cast<uint32_t>(m_stepIndex);
+    CPasFile* pas = RoundPas(m_currentRound);
+    CDancer* opponent = DancerAt(DancerOf(0));
+    if (opponent == nullptr || opponent == m_pMyDancer || step < 2 || pas == nullptr ||
+        step >= pas->GetGroupCount()) {
+        return;
+    }
+    const float length = GroupLength(step);
+    opponent->SetRoutine(pas->GetGroup(step), length);
+    opponent->NextStep();
+    if (m_pReplay != nullptr) {
+        CNewNote* note = RoundNote(m_currentRound);
+        ReplayPlayerRecord rec;
+        rec.place = 0;
+        rec.step = static_cast<int32_t>(step);
+        rec.position = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+        rec.length = length;
+        rec.score = opponent->score;
+        rec.life = kOpponentRecordedHp;
+        rec.round = m_currentRound;
+        m_pReplay->AddPlayerRecord(rec);
+    }
+}
+
+void CStateGameplayMatch_Stage::RefreshScoreBoard() {
+    CStateGameplayMatch::RefreshScoreBoard();
+    // Ranks and counts as the match's; the stage screen shows no rows.
+    for (int r = 0; r < kPlaces; ++r) {
+        SetText(m_screen->nick[r], "");
+        SetText(m_screen->score[r], "");
+    }
+}
+
+void CStateGameplayMatch_Stage::OnComboAck(CMsg& msg) {
+    // Room modes 0-2 only: a stage room of another mode shows no combo of others.
+    if (m_roomMode != 0 && m_roomMode != 1 && m_roomMode != 2) {
+        return;
+    }
+    CStateGameplayMatch::OnComboAck(msg);
+}
