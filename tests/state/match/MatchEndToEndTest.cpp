@@ -234,6 +234,9 @@ protected:
         EXPECT_EQ(Match()->m_resultMotionsDone, Match()->m_dancerCount) << "every end motion";
         ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }));
         EXPECT_GT(Match()->m_pMyDancer != nullptr ? Match()->m_pMyDancer->score : 1, 0);
+        // The six players' rows of 4018, each shown.
+        ASSERT_TRUE(RunUntil([&] { return Match()->m_pResultDlg->RevealedRows() == 6; }))
+            << "rows " << Match()->m_pResultDlg->RevealedRows();
         record.replay = Match()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); }, 60))
