@@ -229,6 +229,7 @@ protected:
                 << int(Match()->m_roundPhase) << " 4022 " << seen.ids[4022];
             ASSERT_NE(Match()->m_pMyDancer, nullptr);
         }
+        EXPECT_GT(Match()->m_outFrameCount, 0u) << "the out animation of the sample pack";
         ASSERT_TRUE(RunUntil([&] { return Match()->m_pResultDlg != nullptr; }))
             << "result phase " << int(Match()->m_resultPhase) << " 4018 " << seen.ids[4018];
         EXPECT_EQ(Match()->m_resultMotionsDone, Match()->m_dancerCount) << "every end motion";
