@@ -238,6 +238,7 @@ protected:
         // The six players' rows of 4018, each shown.
         ASSERT_TRUE(RunUntil([&] { return Match()->m_pResultDlg->RevealedRows() == 6; }))
             << "rows " << Match()->m_pResultDlg->RevealedRows();
+        EXPECT_TRUE(Match()->PlaybackRunning()) << "the recorded match plays behind the results";
         record.replay = Match()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); }, 60))
