@@ -176,6 +176,8 @@ std::vector<ArtFile> SkinFiles() {
     AddAnim(out, e + "Eft_SHOWTIME/", "Eft_Hit.an", 96, 96, 24, 820);
     AddAnim(out, e + "EFT_DRUM/", "Eft_Hit.an", 96, 96, 24, 850);
     AddAnim(out, e + "EFT_DRUM/", "Eft_Hit_Bn.an", 96, 96, 24, 880);
+    // The match's "out" animation over a player who has lost.
+    AddAnim(out, e + "GAMEOVERMATCH/", "gameover.an", 256, 96, 6, 910);
     return out;
 }
 
