@@ -75,7 +75,6 @@ using clientbench::ScreenCapture;
 using clientbench::StraightScreen;
 
 constexpr int kDancers = 6;
-constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr uint64_t kFrameCounts = test::ExactClock::kCountsPerSecond / 60;
 constexpr int kWarmUp = 20;
 constexpr int kRounds = 6;
