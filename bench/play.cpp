@@ -6,7 +6,9 @@
 // and texts as the interface drew them, captured once and sent straight to the device and
 // the font manager as bench-ui does. Rounds alternate; medians compared. Then key-downs
 // injected as SDL events at random points of frames, each on a note in reach, counted in
-// frames until the judge reports it. Run under a display (xvfb-run).
+// frames until the judge reports it. The bench plays a longer chart and song than the
+// sample's (written by the chart and song tools over the sample's in its working folder),
+// so that all the key-downs find notes. Run under a display (xvfb-run).
 #include <unistd.h>
 
 #include <SDL.h>
@@ -61,6 +63,8 @@
 #include "tests/platform/input/SdlInjection.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tools/chartmaker/ChartWriter.h"
+#include "tools/makesong/Song.h"
 
 namespace {
 
@@ -71,12 +75,12 @@ using clientbench::ScreenCapture;
 using clientbench::StraightScreen;
 
 constexpr int kDancers = 6;
-constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr uint64_t kFrameCounts = test::ExactClock::kCountsPerSecond / 60;
 constexpr int kWarmUp = 20;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 30; // 180 measured frames per arm
 constexpr int kKeyDowns = 200;
+constexpr uint32_t kChartMeasures = 40; // two seconds each: about 300 notes after warm-up
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr uint32_t kLaneKeys[4] = {KEY_LANE_LEFT, KEY_LANE_DOWN, KEY_LANE_UP, KEY_LANE_RIGHT};
@@ -115,6 +119,45 @@ void Dress(CPlayerInfo& r, int i) {
     }
 }
 
+// The sample song's chart and song made longer in the working folder: the ready point, then
+// eighth notes going round the four lanes in every measure up to the last (every difficulty
+// alike), and a song as long. The music folder becomes a folder of links to the sample's
+// with these two files of its own.
+bool WriteLongSong(const std::filesystem::path& pack, NoteHeader* header) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove("music", ec);
+    fs::create_directory("music", ec);
+    for (const auto& entry : fs::directory_iterator(pack / "music", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "vktm0001K.gn" && name != "vktm0001.ogg") {
+            fs::create_symlink(fs::absolute(entry.path()), fs::path("music") / name, ec);
+        }
+    }
+    chartmaker::ChartSource source;
+    source.tempo = 120.0f;
+    for (chartmaker::DifficultySource& d : source.difficulties) {
+        d.lastMeasure = kChartMeasures;
+        d.levelLength = 20;
+        d.records.push_back({0, 9, {chartmaker::Word(chart::kValueReady)}});
+        for (uint32_t m = 1; m < kChartMeasures; ++m) {
+            for (uint16_t lane = 0; lane < 4; ++lane) {
+                std::vector<uint32_t> steps(8, 0);
+                steps[lane] = chartmaker::Word(1);
+                steps[lane + 4] = chartmaker::Word(1);
+                d.records.push_back({m, static_cast<uint16_t>(2 + lane), steps});
+            }
+        }
+    }
+    const chartmaker::ChartImage image = chartmaker::BuildChart(source);
+    *header = image.header;
+    makesong::SongParams song;
+    song.seconds = 2.0 * (kChartMeasures + 2);
+    song.quality = 0.1;
+    return chartmaker::WriteBinaryFile("music/vktm0001K.gn", image.file) &&
+           makesong::WriteSong("music/vktm0001.ogg", song);
+}
+
 struct Client {
     CSysRoot root;
     CGameMgr game;
@@ -134,9 +177,8 @@ struct Client {
     }
     CNewNote* Note() const {
         CStateGameplay* play = Play();
-        return play != nullptr && play->noteController != nullptr
-                   ? play->noteController->GetNote()
-                   : nullptr;
+        return play != nullptr && play->noteController != nullptr ? play->noteController->GetNote()
+                                                                  : nullptr;
     }
 
     void Step() {
@@ -331,14 +373,11 @@ int Run() {
         g_pInputMapper->Bind(key, key);
     }
 
-    // The room: six dressed players on stage 0 playing the sample song, the local one first.
-    std::ifstream headerFile("headers/vktm0001K.gn.hdr", std::ios::binary);
-    std::vector<char> headerBytes((std::istreambuf_iterator<char>(headerFile)), {});
-    if (headerBytes.size() != sizeof(NoteHeader)) {
-        std::fprintf(stderr, "bench-play: no sample chart header\n");
+    // The room: six dressed players on stage 0 playing the longer song, the local one first.
+    if (!WriteLongSong(pack, &client->header)) {
+        std::fprintf(stderr, "bench-play: the longer chart or song was not written\n");
         return 1;
     }
-    std::memcpy(&client->header, headerBytes.data(), sizeof(NoteHeader));
     CRoomMgr* room = g_pRoomMgr;
     room->songId = 0;
     room->deviceList = 1;
@@ -427,28 +466,31 @@ int Run() {
     }
 
     // Key-downs through SDL at random points of frames, each on a note about to reach the
-    // judge line, counted in frames to the judge's report. The sample song is short: when
-    // its notes run out the rest are not pressed (the count says how many were).
+    // judge line, counted in frames to the judge's report.
     JudgeWatch watch;
-    play->noteController->GetNote()->m_onJudge.Append(MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
-    test::ScopedInputInjection inject(SDL_GetWindowID(plat::SdlWindowOf(g_pWindowWnd->GetHandle())));
+    play->noteController->GetNote()->m_onJudge.Append(
+        MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
+    test::ScopedInputInjection inject(
+        SDL_GetWindowID(plat::SdlWindowOf(g_pWindowWnd->GetHandle())));
     inject.Focus(true); // no window manager gives the window the keyboard
     Client::Pump();
     std::mt19937 random(7);
     int keyDowns = 0, judged = 0, judgeFramesMax = 0;
     int frame = 0;
     int pendingLane = -1, pendingFrame = 0, reportsBefore = 0, upLane = -1;
-    for (int guard = 0; guard < 4000 && keyDowns < kKeyDowns && client->Play() == play &&
-                        play->playPhase == 5;
+    for (int guard = 0; guard < 6000 && (keyDowns < kKeyDowns || pendingLane >= 0) &&
+                        client->Play() == play && play->playPhase == 5;
          ++guard) {
         CNewNote* note = client->Note();
         int point = -1;
         int lane = -1;
-        if (pendingLane < 0 && note != nullptr && note->GetState() == CNewNote::STATE_PLAYING) {
+        if (pendingLane < 0 && keyDowns < kKeyDowns && note != nullptr &&
+            note->GetState() == CNewNote::STATE_PLAYING) {
             for (int l = 0; l < 4 && lane < 0; ++l) {
                 const auto& pending = note->Pending(l);
                 if (!pending.empty() &&
-                    static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <= 3.2f &&
+                    static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <=
+                        3.2f &&
                     pending.front().AbsoluteTick() != client->lastPressed[l]) {
                     lane = l;
                     client->lastPressed[l] = pending.front().AbsoluteTick();
@@ -495,10 +537,11 @@ int Run() {
             pendingLane = -1;
         }
     }
-    play->noteController->GetNote()->m_onJudge.Remove(MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
+    play->noteController->GetNote()->m_onJudge.Remove(
+        MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
 
     const double a = Median(playMs), b = Median(partsMs);
-    std::printf("the sample song, %d dancers on stage 0, %dx%d, glFinish each frame\n", dancers,
+    std::printf("the longer song, %d dancers on stage 0, %dx%d, glFinish each frame\n", dancers,
                 kWidth, kHeight);
     std::printf("play:  median %.3f ms over %zu frames, %zu pixels lit\n", a, playMs.size(),
                 playLit);

@@ -31,6 +31,7 @@
 #include "system/File.h"
 #include "system/HiResTimer.h"
 #include "system/InputMapper.h"
+#include "system/PasFile.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
 #include "tests/support/ExactClock.h"
@@ -435,6 +436,22 @@ TEST_F(EndToEnd, AMirrorRoomSharesTheTickMapAndPlays) {
     EXPECT_EQ(heard.Of(4023).size(), 1u);
     EXPECT_EQ(seen.ids[4024], 1);
     EXPECT_GE(seen.ids[4028], 1);
+    FinishInTheRoom();
+}
+
+// The pet room: the start reply's pet-dance index picks the sample's second pet routine,
+// the shown pets dance it and the song plays to the results.
+TEST_F(EndToEnd, APetRoomDancesThePetRoutineToTheResults) {
+    JoinAndStart(127, 2);
+    ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5; }))
+        << "phase " << Play()->playPhase;
+    ASSERT_NE(Play()->danceSet, nullptr);
+    EXPECT_EQ(Play()->danceSet->GetGroupCount(), 12u);
+    int pets = 0;
+    for (CDancer* d : Play()->dancers) {
+        pets += d != nullptr ? 1 : 0;
+    }
+    EXPECT_GE(pets, 1);
     FinishInTheRoom();
 }
 

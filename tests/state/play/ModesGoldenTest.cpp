@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/Dancer.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/window/WindowSdl.h"
 #include "state/play/CoupleRules.h"
@@ -185,6 +186,39 @@ TEST(ModesGolden, ShowTimeLevelReached) {
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 700; }));
     EXPECT_NE(play->showTimeLevel, 255);
     test::ExpectGolden("play-showtime", pictures.Draw());
+}
+
+// A pet room of six shown pets dancing the sample's second pet routine, the cookie bar at
+// 80 (four cookies).
+TEST(ModesGolden, PetCookieBarAtEighty) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    static CPetEntry pets[6];
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.mode = 6;
+        room.petGameByte = 1;
+        for (int p = 0; p < 6; ++p) {
+            pets[p].petKind = 1000002;
+            pets[p].petValue = 1000002;
+            room.places[p]->shownPet = &pets[p];
+        }
+    });
+    ASSERT_TRUE(pictures.Ready());
+    FollowTheFrames(pictures);
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = pictures.Play();
+    for (int k = 0; k < 4; ++k) {
+        play->OnPetCookyNote(nullptr);
+    }
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
+    EXPECT_EQ(play->cookyCount, 4);
+    test::ExpectGolden("modes-pet", pictures.Draw());
 }
 
 } // namespace
