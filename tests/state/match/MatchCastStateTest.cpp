@@ -632,7 +632,8 @@ TEST_F(MatchCast, DancersStandByLayoutInPlaceOrder) {
         SetLocal("ann");
         for (std::size_t p = 0; p < c.teams.size(); ++p) {
             roomtest::SeatedPlayer s;
-            const std::string name = "p" + std::to_string(p);
+            std::string name = "p";
+            name += std::to_string(p);
             s.name = name.c_str();
             s.team = c.teams[p];
             Seat(static_cast<int>(p), s);
