@@ -411,6 +411,8 @@ TEST_F(EndToEnd, AShowTimeRoomPlaysBothShowTimesToTheResults) {
                Play()->StartShowTime(true) && Play()->showTimeActive == 1;
     })) << "gauge " << (Play()->ownDancer ? Play()->ownDancer->gauge : -1) << " at "
         << now - playFrom << " ms of play";
+    // The server reads on its own thread: the start reaches it a frame or more later.
+    ASSERT_TRUE(RunUntil([&] { return !heard.Of(4046).empty(); }));
     ASSERT_EQ(heard.Of(4046).size(), 1u);
     const auto danced = [&](uint8_t place) {
         for (const ReplayEvent& e : Play()->replay->Events()) {
