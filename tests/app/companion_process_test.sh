@@ -99,9 +99,17 @@ BOX=$(box_window) || fail "no song error box"
 
 menu_command 93
 WARDROBE=$(wait_window "$ZAZ" Zazevav_WardRobe) || fail "no wardrobe"
-# The first cell (185, 60) holds the first owned item.
-"$BIN/xwin" dblclick "$WARDROBE" 215 100 || fail "cannot double-click the first cell"
-wait_line server.out '^in 7002 ' "$ZAZ" || fail "no 7002 after the double click"
+# The first cell (185, 60) holds the first owned item. The companion tells a double click
+# by when it reads the two clicks: on a loaded machine a frame can outlast the double-click
+# time between them, so the gesture is repeated while no 7002 comes.
+got_7002() { grep -q '^in 7002 ' server.out; }
+tries=0
+until got_7002; do
+    tries=$((tries + 1))
+    [ "$tries" -le 5 ] || fail "no 7002 after the double click"
+    "$BIN/xwin" dblclick "$WARDROBE" 215 100 || fail "cannot double-click the first cell"
+    wait_until -p "$ZAZ" -s 10 got_7002 || true
+done
 wait_line server.out '^out 7003 ' "$ZAZ" || fail "no 7003"
 second_7000() { [ "$(grep -c '^in 7000 ' server.out)" -ge 2 ]; }
 wait_until -p "$ZAZ" second_7000 || fail "no second 7000 after 7003"

@@ -30,9 +30,12 @@ const TestEnvironment g_environment;
 
 extern "C" {
 
-// The crash record's test installs its own fatal-signal handler.
+// The crash record's test installs its own fatal-signal handler. Dynamic TLS is not
+// tracked: the leak check at exit otherwise now and then walks a stale thread-vector entry
+// of the main thread (left by libraries loaded and unloaded at run time) and its tracer
+// dies with SIGSEGV after every test has passed.
 const char* __asan_default_options() {
-    return "allow_user_segv_handler=1:detect_leaks=1";
+    return "allow_user_segv_handler=1:detect_leaks=1:intercept_tls_get_addr=0";
 }
 
 // Leaks inside system libraries only, never our own code: the one suppressions file.
