@@ -604,6 +604,7 @@ void CStateGameplay::ShowResults() {
         if (m_ui->win2 != nullptr) {
             m_ui->win2->SetVisible(false);
         }
+        DropEnergyGauge();
         if (g_pRoomMgr != nullptr) {
             g_pRoomMgr->roomMessagesOn = 0;
         }
@@ -714,6 +715,7 @@ void CStateGameplay::RunResultSteps() {
         if (m_ui->win2 != nullptr) {
             m_ui->win2->SetVisible(false);
         }
+        DropEnergyGauge();
         if (g_pRoomMgr != nullptr) {
             g_pRoomMgr->roomMessagesOn = 0;
         }

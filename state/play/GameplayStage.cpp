@@ -6,6 +6,7 @@
 #include <string>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
@@ -270,6 +271,17 @@ void CStateGameplay::CreateDancers() {
         SetCurrentArc("Datas\\Avatar.bin");
         CAvatar* first = CAvatar::CreateFromPlayer(player);
         CAvatar* second = CAvatar::CreateFromPlayer(player);
+        // The third goes to the item panel's view of the place, hidden until an item.
+        if (Ctl2D::CCtlAvtShow* portrait = ItemPortrait(static_cast<uint8_t>(p))) {
+            if (CAvatar* third = CAvatar::CreateFromPlayer(player)) {
+                const bool male = player->sex == 1;
+                third->SetFacePaint(player->skinTone, 0, male ? 1 : 0);
+                portrait->SetModel(third, male);
+                portrait->SetOffset(0, -40, 0);
+                portrait->m_freeScale = 1.5f;
+            }
+            portrait->SetVisible(false);
+        }
         if (first != nullptr && g_pMotionLibrary != nullptr) {
             if (const CMotion* clip = g_pMotionLibrary->GetRandomMotion(0, player->sex == 1)) {
                 first->PlayMotion(clip, 1, true, 0, 0);

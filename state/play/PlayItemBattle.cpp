@@ -7,6 +7,7 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
@@ -19,6 +20,7 @@
 #include "state/play/ItemRules.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
+#include "system/MotionLibrary.h"
 #include "system/Random.h"
 
 namespace {
@@ -26,6 +28,7 @@ namespace {
 constexpr uint32_t kAttackDelayMs = 2000;
 constexpr uint32_t kShortItemMs = 8000;
 constexpr uint32_t kLongItemMs = 20000;
+constexpr uint32_t kItemMotions = 34; // the motion category of the item clips
 
 void ItemSound(int entry, bool releaseAll = false) {
     if (g_pSoundMgr != nullptr) {
@@ -157,14 +160,7 @@ bool CStateGameplay::UseItemKey(uint8_t slot) {
     CMsg msg = play::ItemUseMsg(own, own, c, 0);
     Send(msg, 0);
     ItemSound(92);
-    char name[32];
-    for (int i = 0; i < kPlayers; ++i) {
-        std::snprintf(name, sizeof name, "avttarget%d", i);
-        ShowItemControl(name, false);
-    }
-    std::snprintf(name, sizeof name, "avttarget%d", ownDisplayIndex);
-    ShowItemControl(name, true);
-    ShowItemControl("itemavtar", true);
+    ShowItemPortrait(own, c);
     selfMark[ownDisplayIndex] = c;
     longItem = c;
     RefreshItemIcon(ownDisplayIndex);
@@ -270,16 +266,7 @@ void CStateGameplay::OnItemSelfAck(CMsg& msg) {
     const uint8_t own = g_pRoomMgr->ownPlace;
     const uint8_t d = seatToDancer[target];
     if (sender == own && flag == 0) {
-        char name[32];
-        for (int i = 0; i < kPlayers; ++i) {
-            std::snprintf(name, sizeof name, "avttarget%d", i);
-            ShowItemControl(name, false);
-        }
-        if (d < kPlayers) {
-            std::snprintf(name, sizeof name, "avttarget%d", d);
-            ShowItemControl(name, true);
-        }
-        ShowItemControl("itemavtar", true);
+        ShowItemPortrait(target, c);
     }
     if (target != own && d < kPlayers && dancers[d] != nullptr) {
         if (play::IsAttackItem(c)) {
@@ -333,10 +320,59 @@ void CStateGameplay::OnItemJudge(JudgeReport* report) {
     }
 }
 
+Ctl2D::CCtlAvtShow* CStateGameplay::ItemPortrait(uint8_t place) {
+    if (place >= kPlayers) {
+        return nullptr;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "avttarget%d", place);
+    return dynamic_cast<Ctl2D::CCtlAvtShow*>(ItemControl(name));
+}
+
+void CStateGameplay::ShowItemPortrait(uint8_t place, uint8_t item) {
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "avttarget%d", p);
+        ShowItemControl(name, false);
+    }
+    Ctl2D::CCtlAvtShow* view = ItemPortrait(place);
+    const CPlayerInfo* player = g_pRoomMgr != nullptr ? g_pRoomMgr->places[place] : nullptr;
+    CAvatar* model = view != nullptr ? view->GetMainModel() : nullptr;
+    if (model != nullptr && player != nullptr) {
+        // The item's face paint and its clip, once: the view goes when the clip has ended.
+        const bool male = player->sex == 1;
+        model->SetFacePaint(player->skinTone, item, male ? 1 : 0);
+        if (g_pMotionLibrary != nullptr) {
+            if (const CMotion* clip = g_pMotionLibrary->GetMotion(kItemMotions, item, male)) {
+                model->PlayMotion(clip, 0, true, 0, 0);
+            }
+        }
+        view->SetVisible(true);
+    }
+    ShowItemControl("itemavtar", true);
+}
+
+void CStateGameplay::StepItemPortraits() {
+    ShowItemControl("itemavtar", false);
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+        Ctl2D::CCtlAvtShow* view = ItemPortrait(p);
+        const CAvatar* model = view != nullptr ? view->GetMainModel() : nullptr;
+        if (model == nullptr) {
+            continue;
+        }
+        if ((model->GetMotionFlags() & 1) == 0) {
+            view->SetVisible(false);
+        } else {
+            ShowItemControl("itemavtar", true);
+        }
+    }
+}
+
 void CStateGameplay::StepItemBattle() {
     if (gameMode != 5 || spectator != 0 || playPhase != 5 || ownDisplayIndex >= kPlayers) {
         return;
     }
+    StepItemPortraits();
     const uint32_t now = FrameTime();
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     if (attackItem != 0 && now - attackClock >= kAttackDelayMs) {

@@ -54,7 +54,44 @@ void ShowOneControl(const char* name, bool shown) {
     }
 }
 
+// The energy gauge's effect templates by range and the rectangle its indicator is drawn
+// in, as the ShowTime layouts give them.
+constexpr int kGaugeTemplates[CEftGauge::kRanges] = {67, 59, 66};
+constexpr RECT kGaugeRect{22, 14, 510, 29};
+constexpr float kGaugeScale = 100.0f;
+constexpr uint32_t kGaugeIntroStepMs = 1200;
+
 } // namespace
+
+void CStateGameplay::CreateEnergyGauge(bool shown) {
+    DropEnergyGauge();
+    energyGauge = std::make_unique<CEftGauge>();
+    energyGauge->Init(kGaugeTemplates, kGaugeRect, 0, gaugeLevelValues, kGaugeScale, false);
+    energyGauge->m_shown = shown;
+    energyGauge->SetValue(0);
+}
+
+void CStateGameplay::DropEnergyGauge() {
+    if (energyGauge != nullptr) {
+        energyGauge->Reset();
+        energyGauge.reset();
+    }
+}
+
+void CStateGameplay::StepMoveUpGauge() {
+    if (playSubMode != 3 || spectator != 0 || energyGauge == nullptr) {
+        return;
+    }
+    // Shown while the engine shows a MoveUp page; the Space hint for the first measures.
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    const bool page = note != nullptr && note->m_moveUpPage != 0;
+    energyGauge->m_shown = page;
+    ShowOneControl("MoveUpSpace", page && measureReports <= 4);
+    energyGauge->Update();
+    if (ownDancer != nullptr) {
+        energyGauge->SetValue(ownDancer->gauge);
+    }
+}
 
 void CStateGameplay::RegisterPlayExtras() {
     CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
@@ -141,14 +178,43 @@ void CStateGameplay::StartOwnShowTimeDance() {
 }
 
 void CStateGameplay::StepShowTimeIntro(uint32_t elapsed) {
-    if (showTime == 0 || spectator != 0 || elapsed < 800 || showTimeIntroShown != 0) {
+    if (showTime == 0 || spectator != 0 || elapsed < 800) {
         return;
     }
-    showTimeIntroShown = 1;
+    if (showTimeIntroShown == 0) {
+        showTimeIntroShown = 1;
+        ShowEnergyPanel();
+    }
+    if (elapsed >= 6200) {
+        return;
+    }
+    if (playSubMode == 1) {
+        gaugeIntroClock = 0; // the dial has no demonstration
+        return;
+    }
+    if (energyGauge == nullptr) {
+        return;
+    }
+    // Up to the second level, then the full gauge, a step each 1200 ms; then back to 0.
+    energyGauge->Update();
+    if (gaugeIntroClock != 0 && gaugeIntroStep < 3 &&
+        FrameTimeUp(&gaugeIntroClock, kGaugeIntroStepMs)) {
+        energyGauge->SetValue(gaugeLevelValues[gaugeIntroStep]);
+        ++gaugeIntroStep;
+    }
+    if (gaugeIntroClock != 0 && gaugeIntroStep >= 3 &&
+        energyGauge->GetDisplayedValue() >= gaugeLevelValues[2]) {
+        gaugeIntroClock = 0;
+        CreateEnergyGauge(true); // empty at once, not over the slide
+    }
+}
+
+void CStateGameplay::ShowEnergyPanel() {
     Ctl2D::CCtlBase* score =
         g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("ShowTimeScore") : nullptr;
     if (playSubMode == 0) {
         ShowOneControl("WinMyEnergy", true);
+        CreateEnergyGauge(true);
     } else if (playSubMode == 1) {
         ShowOneControl("WinMyEnergyLean", true);
         if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(
@@ -163,6 +229,8 @@ void CStateGameplay::StepShowTimeIntro(uint32_t elapsed) {
         score->SetVisible(true);
     }
     ShowTimeSound(77);
+    gaugeIntroClock = std::max<uint32_t>(FrameTime(), 1); // 0 reads as no demonstration
+    gaugeIntroStep = 1;
 }
 
 void CStateGameplay::StepLevelFlash(uint32_t now) {
@@ -226,6 +294,14 @@ void CStateGameplay::StepShowTime() {
     const uint32_t now = FrameTime();
     StepLeanDial();
     StepLevelFlash(now);
+    StepShowTimeLevel(now);
+    if (energyGauge != nullptr && gaugeIntroClock == 0) {
+        energyGauge->Update();
+        energyGauge->SetValue(ownDancer->gauge);
+    }
+}
+
+void CStateGameplay::StepShowTimeLevel(uint32_t now) {
     if (showTimeActive == 0) {
         const bool lean = playSubMode == 1;
         const auto leanLights = [](int level, bool shown) {
@@ -269,7 +345,9 @@ void CStateGameplay::StepShowTime() {
             if (showTimeLevel == kNone || level > showTimeLevel) {
                 ShowTimeSound(79);
             }
-        } else if (levelFlash == kNone || level > levelFlash) {
+        } else if ((levelFlash == kNone || level > levelFlash) && energyGauge != nullptr &&
+                   energyGauge->GetDisplayedValue() >= ownDancer->GetLevelValue(level)) {
+            // A rise flashes once the gauge's indicator has reached the level.
             levelFlashClock = now;
             for (int i = 1; i <= 3; ++i) {
                 SetEnergyBar(i, 0);

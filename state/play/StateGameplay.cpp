@@ -711,6 +711,7 @@ void CStateGameplay::StepMoveUpIntro(uint32_t elapsed) {
     if (m_moveUpIntroStep < 3 && elapsed >= 5000) {
         m_moveUpIntroStep = 3;
         ShowControl(logo, false);
+        CreateEnergyGauge(false);
     }
 }
 
@@ -763,6 +764,8 @@ void CStateGameplay::Countdown() {
         }
     }
     playPhase = 4;
+    // A countdown joined late leaves no time for the demonstration: the gauge follows play.
+    gaugeIntroClock = 0;
     CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
     if (note != nullptr) {
         if (spectator != 0) {
@@ -814,6 +817,7 @@ void CStateGameplay::PlayFrame() {
     UpdateLifeBar();
     StepItemBattle();
     StepShowTime();
+    StepMoveUpGauge();
     StepShowDances();
     StepDrum();
     // A step of no length would report every frame: it never ends.
@@ -939,6 +943,7 @@ void CStateGameplay::Leave() {
     replay = nullptr;
     delete resultsDialog;
     resultsDialog = nullptr;
+    DropEnergyGauge();
     danceSet.reset();
     delete stageScene;
     stageScene = nullptr;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "2DControl/Delegate.h"
+#include "2DControl/EftGauge.h"
 #include "sound/SoundObj.h"
 #include "system/Eft3DMgr.h"
 #include "data/WordFilter.h"
@@ -47,6 +48,7 @@ struct JudgeReport;
 class CNewNote;
 
 namespace Ctl2D {
+class CCtlAvtShow;
 class CCtlBase;
 class CUIPiece;
 }
@@ -507,6 +509,11 @@ public:
     void StepItemBattle();
     void OnItemJudge(JudgeReport* report);
     void RefreshItemIcon(uint8_t displayIndex);
+    // The item panel's avatar view of a place 0-5 (null when the layout has none), showing
+    // an item's face paint and clip; a view whose clip has ended goes each frame.
+    Ctl2D::CCtlAvtShow* ItemPortrait(uint8_t place);
+    void ShowItemPortrait(uint8_t place, uint8_t item);
+    void StepItemPortraits();
     // The self item's effects on the note boards (items 12-15).
     void StartSelfItemEffects(uint8_t c);
     // The judge and mark callbacks of this file family, after the judge callbacks.
@@ -518,11 +525,24 @@ public:
     // ShowTime.
     void OnShowTimeStartAck(CMsg& msg);
     void StepShowTime();
+    // ShowTime's level, warnings and end (the part of StepShowTime before the gauge).
+    void StepShowTimeLevel(uint32_t now);
     // The level indicator's bar after a change, and the tilt view's dial.
     void StepLevelFlash(uint32_t now);
     // The countdown's energy panel, 800 ms in (not for spectators).
     void StepShowTimeIntro(uint32_t elapsed);
+    void ShowEnergyPanel();
     uint8_t showTimeIntroShown = 0;
+    // The energy gauge: ShowTime's in the normal view and MoveUp's, made by the countdown
+    // (hidden until shown), dropped with the results. Its thresholds are gaugeLevelValues.
+    void CreateEnergyGauge(bool shown);
+    void DropEnergyGauge();
+    // MoveUp's gauge follows the note engine's page and the own gauge value.
+    void StepMoveUpGauge();
+    std::unique_ptr<CEftGauge> energyGauge;
+    // The countdown's demonstration of the levels: its clock (0 when none runs) and step.
+    uint32_t gaugeIntroClock = 0;
+    uint8_t gaugeIntroStep = 0;
     void StepLeanDial();
     void StepShowDances();
     void StartOwnShowTimeDance();

@@ -346,6 +346,8 @@ void CStateRoom::OnStartGameAck(CMsg& msg) {
     }
     if (room->mode == 5) {
         room->SetItemGrid(width, grid);
+        // The grid's height is also the number of the chart's item-mark windows.
+        room->markWindowCount = height;
     } else if (room->mode == 6) {
         room->petGameValue = petValue;
         room->petGameByte = petByte;

@@ -205,7 +205,7 @@ protected:
     }
     void Send(CMsg msg) { ASSERT_TRUE(realNet->SendMsg(msg, 1, 0)); }
     // Logged in, into the world's room of that number with its players, started with 4010.
-    void JoinAndStart(uint32_t number, int players, uint8_t markWindows = 0) {
+    void JoinAndStart(uint32_t number, int players) {
         Send(CMsg().ID(2000));
         ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
         states->ChangeState(6);
@@ -217,8 +217,6 @@ protected:
                    states->GetCurrentState()->GetPhase() == STATE_RUNNING;
         }));
         ASSERT_EQ(room->GetPlayerCount(), players);
-        // Nothing the room hears sets the item battle's mark windows: set as the chart needs.
-        room->markWindowCount = markWindows;
         Send(CMsg().ID(4010));
         ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Play()->playPhase >= 3; }))
             << "state " << states->GetCurrentStateId() << " 4011 " << seen.ids[4011];
@@ -358,8 +356,9 @@ TEST_F(EndToEnd, ACoupleRoomPlaysToTheCoupleResults) {
 // running attack back reflected, or the later one; a line typed in play goes out as 3011
 // and the world's lines reach "ChatList".
 TEST_F(EndToEnd, AnItemBattleAttackLandsAndIsReflected) {
-    JoinAndStart(124, 3, 2);
+    JoinAndStart(124, 3);
     EXPECT_EQ(Play()->gameMode, 5);
+    EXPECT_EQ(room->markWindowCount, 3) << "the grid's height";
     EXPECT_EQ(room->GetItemGridCell(2, 0), 1 << 6 | 14);
     EXPECT_EQ(room->GetItemGridCell(0, 1), 0 << 6 | 3);
     ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5 && Play()->chatPanel; }));

@@ -3,6 +3,7 @@
 // the effect timers; the ShowTime levels, warnings and end; another dancer's ShowTime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "character/Dancer.h"
@@ -216,31 +217,38 @@ TEST_F(PlayItems, ShowTimeLevelsWarningsAndTheEnd) {
     Start(0, 1);
     CDancer* me = p->ownDancer;
     ASSERT_NE(me, nullptr);
-    me->gaugeLevel1 = 100;
-    me->gaugeLevel2 = 200;
-    me->gaugeMax = 300;
-    me->gauge = 50;
-    p->StepShowTime();
+    ASSERT_NE(p->energyGauge, nullptr) << "made by the countdown";
+    // The dancer's thresholds are the gauge's.
+    const int32_t t0 = p->gaugeLevelValues[0], t1 = p->gaugeLevelValues[1];
+    const int32_t t2 = p->gaugeLevelValues[2];
+    ASSERT_TRUE(0 < t0 && t0 < t1 && t1 < t2);
+    me->gaugeLevel1 = t0;
+    me->gaugeLevel2 = t1;
+    me->gaugeMax = t2;
+    me->gauge = t0 / 2;
+    Frames(2);
     EXPECT_EQ(p->showTimeLevel, CStateGameplay::kNone);
-    me->gauge = 250;
+    const int32_t between = (t1 + t2) / 2;
+    me->gauge = between;
     p->StepShowTime();
     EXPECT_EQ(p->showTimeLevel, 1);
-    EXPECT_EQ(p->levelFlash, 1);
+    EXPECT_EQ(p->levelFlash, CStateGameplay::kNone) << "not before the gauge shows the level";
+    ASSERT_TRUE(h->RunUntil([&] { return p->levelFlash == 1; }, 600));
+    EXPECT_GE(p->energyGauge->GetDisplayedValue(), t1);
     EXPECT_EQ(p->levelFlashMode, 1) << "a rise flashes";
-    me->gauge = 120;
+    me->gauge = (t0 + t1) / 2;
     p->StepShowTime();
     EXPECT_EQ(p->showTimeLevel, 0) << "the level follows the gauge down";
     EXPECT_EQ(p->levelFlash, 0);
-    EXPECT_EQ(p->levelFlashMode, 0) << "a drop is recorded";
-    me->gauge = 250;
-    p->StepShowTime();
-    EXPECT_EQ(p->levelFlash, 1);
+    EXPECT_EQ(p->levelFlashMode, 0) << "a drop is recorded at once";
+    me->gauge = between;
+    ASSERT_TRUE(h->RunUntil([&] { return p->levelFlash == 1; }, 600));
     EXPECT_EQ(p->levelFlashMode, 1);
     p->showTimeDurations[1] = 6000;
     const std::size_t mark = h->AllSent().size();
     p->OnShortcutKeyDown(57, 0, 0);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4046});
-    EXPECT_EQ(p->showTimeBase, 50) << "the gauge less the level's cost";
+    EXPECT_EQ(p->showTimeBase, between - t1) << "the gauge less the level's cost";
     ASSERT_EQ(p->showTimeMs, 6000u) << "three 2000 ms steps";
     // The dance starts at the next step.
     ASSERT_TRUE(h->RunUntil([&] { return p->showTimeClock != 0; }, 400));
@@ -250,10 +258,104 @@ TEST_F(PlayItems, ShowTimeLevelsWarningsAndTheEnd) {
     EXPECT_EQ(p->showTimeWarned[1], 0u);
     ASSERT_TRUE(h->RunUntil([&] { return p->showTimeWarned[1] != 0; }, 2000));
     EXPECT_GE(h->localTime->time - start, 6000u - 701);
-    EXPECT_GT(me->gauge, 50);
+    EXPECT_GT(me->gauge, between - t1);
     ASSERT_TRUE(h->RunUntil([&] { return p->showTimeActive == 0; }, 2000));
-    EXPECT_EQ(me->gauge, 50) << "the gauge back where the ShowTime left it";
+    EXPECT_EQ(me->gauge, between - t1) << "the gauge back where the ShowTime left it";
     EXPECT_EQ(p->showTimeLevel, CStateGameplay::kNone);
+    // The indicator follows the spent gauge down; it goes with the results.
+    ASSERT_TRUE(h->RunUntil([&] { return p->energyGauge->GetDisplayedValue() < t1; }, 600));
+    ASSERT_TRUE(h->RunUntil([&] { return p->resultsDialog != nullptr; }, 20000));
+    EXPECT_EQ(p->energyGauge, nullptr);
+}
+
+// The countdown's demonstration: 800 ms in the gauge appears; 1200 ms later it rises to the
+// second level, 1200 ms after that to the full gauge; shown full it drops to 0 at once, and
+// in play it follows the dancer's gauge.
+TEST_F(PlayItems, TheCountdownDemonstratesTheEnergyGauge) {
+    h = std::make_unique<PlayHarness>(3, 1);
+    h->room.showTime = 1;
+    const auto server = [&] {
+        h->normalTimer->now += 17;
+        return true;
+    };
+    ASSERT_TRUE(h->RunUntil([&] { return server() && h->Play() && h->Play()->playPhase == 3; }));
+    p = h->Play();
+    ASSERT_TRUE(h->RunUntil([&] { return server() && p->energyGauge != nullptr; }, 200));
+    EXPECT_TRUE(p->energyGauge->m_shown);
+    const uint32_t made = h->localTime->time;
+    const int32_t* t = p->gaugeLevelValues;
+    uint32_t stepAt[4] = {};
+    int32_t most = 0;
+    ASSERT_TRUE(h->RunUntil(
+        [&] {
+            server();
+            if (p->gaugeIntroStep < 4 && stepAt[p->gaugeIntroStep] == 0) {
+                stepAt[p->gaugeIntroStep] = h->localTime->time;
+            }
+            if (p->energyGauge != nullptr) {
+                most = std::max(most, p->energyGauge->GetDisplayedValue());
+            }
+            return p->gaugeIntroClock == 0;
+        },
+        600));
+    const uint32_t dropAt = h->localTime->time;
+    EXPECT_GE(stepAt[2] - made, 1200u);
+    EXPECT_GE(stepAt[3] - stepAt[2], 1200u);
+    EXPECT_LT(stepAt[3] - stepAt[2], 1200u + 34);
+    EXPECT_GE(most, t[1]) << "the second level on the way";
+    // Full once its 500 ms slide has ended; dropped in that frame.
+    EXPECT_GE(dropAt - stepAt[3], 500u);
+    EXPECT_LT(dropAt - stepAt[3], 500u + 34);
+    EXPECT_EQ(p->playPhase, 3u) << "within the countdown";
+    EXPECT_EQ(p->energyGauge->GetDisplayedValue(), 0) << "back to empty at once";
+    ASSERT_TRUE(h->RunUntil([&] { return server() && p->playPhase == 5; }));
+    p->ownDancer->gauge = t[0];
+    ASSERT_TRUE(h->RunUntil([&] { return p->energyGauge->GetDisplayedValue() >= t[0]; }, 600));
+}
+
+// A countdown that began long before the client heard of it has no time for the
+// demonstration; the gauge still follows the dancer's gauge in play.
+TEST_F(PlayItems, ALateCountdownStillLeavesTheGaugeToPlay) {
+    h = std::make_unique<PlayHarness>(3, 1);
+    h->room.showTime = 1;
+    ASSERT_TRUE(h->RunUntil([&] { return h->Play() && h->Play()->playPhase == 3; }));
+    p = h->Play();
+    h->normalTimer->now = p->startTime + 7000;
+    ASSERT_TRUE(h->RunUntil([&] { return p->playPhase == 5; }));
+    ASSERT_NE(p->energyGauge, nullptr);
+    EXPECT_EQ(p->gaugeIntroClock, 0u);
+    p->ownDancer->gauge = p->gaugeLevelValues[1];
+    ASSERT_TRUE(h->RunUntil(
+        [&] { return p->energyGauge->GetDisplayedValue() >= p->gaugeLevelValues[1]; }, 600));
+}
+
+// MoveUp's gauge is shown while the note engine shows a page and follows the gauge value.
+TEST_F(PlayItems, TheMoveUpGaugeFollowsThePageAndTheGauge) {
+    Start(0);
+    CNewNote* note = p->noteController->GetNote();
+    ASSERT_NE(note, nullptr);
+    p->playSubMode = 3;
+    p->CreateEnergyGauge(false);
+    EXPECT_FALSE(p->energyGauge->m_shown) << "made hidden";
+    note->m_moveUpPage = 1;
+    p->ownDancer->gauge = p->gaugeLevelValues[0];
+    p->StepMoveUpGauge();
+    EXPECT_TRUE(p->energyGauge->m_shown);
+    ASSERT_TRUE(h->RunUntil(
+        [&] {
+            note->m_moveUpPage = 1;
+            return p->energyGauge->GetDisplayedValue() >= p->gaugeLevelValues[0];
+        },
+        600));
+    note->m_moveUpPage = 0;
+    p->StepMoveUpGauge();
+    EXPECT_FALSE(p->energyGauge->m_shown);
+    p->spectator = 1;
+    note->m_moveUpPage = 1;
+    p->StepMoveUpGauge();
+    EXPECT_FALSE(p->energyGauge->m_shown) << "a spectator's gauge is left alone";
+    p->spectator = 0;
+    p->playSubMode = 0;
 }
 
 TEST_F(PlayItems, AnotherDancersShowTimeSumsItsStepsAndRuns) {

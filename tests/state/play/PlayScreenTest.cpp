@@ -7,16 +7,22 @@
 
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
 #include "note/SongMgr.h"
 #include "note/SongRecord.h"
 #include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/File.h"
+#include "system/Skeleton.h"
 #include "system/UIPicMgr.h"
 #include "tools/chartmaker/ChartWriter.h"
 
@@ -353,6 +359,108 @@ TEST(PlayScreen, LevelTestAndShowTimeRows) {
     ClearCurrentArc();
 }
 
+
+// The countdown makes the energy gauge: ShowTime's in the normal view shown with its panel,
+// MoveUp's hidden when the logo goes; in play MoveUp's follows the note engine's page, with
+// the Space hint for the first measures. The item panel's views show one place at a time
+// and go when their clip has ended.
+TEST(PlayScreen, TheEnergyGaugesAndTheItemViews) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CKernel kernel(new test::FakeNormalTimer, new test::FakeLocalTime,
+                       new test::FakeNetHandler);
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const auto shown = [&](const char* name) {
+            Ctl2D::CCtlBase* c = ui.FindControl(name);
+            return c != nullptr && c->IsVisible();
+        };
+        {
+            room.showTime = 1;
+            CStateGameplay play;
+            play.Load2DInterface();
+            play.gaugeLevelValues[0] = 100;
+            play.gaugeLevelValues[1] = 200;
+            play.gaugeLevelValues[2] = 300;
+            play.StepShowTimeIntro(700);
+            EXPECT_EQ(play.energyGauge, nullptr);
+            play.StepShowTimeIntro(800);
+            ASSERT_NE(play.energyGauge, nullptr);
+            EXPECT_TRUE(play.energyGauge->m_shown);
+            EXPECT_TRUE(shown("WinMyEnergy"));
+            EXPECT_EQ(play.gaugeIntroStep, 1);
+            EXPECT_NE(play.gaugeIntroClock, 0u);
+            play.Leave();
+            EXPECT_EQ(play.energyGauge, nullptr);
+        }
+        {
+            room.showTime = 0;
+            room.subMode = 3;
+            CStateGameplay play;
+            play.Load2DInterface();
+            play.StepMoveUpIntro(0);
+            play.StepMoveUpIntro(4999);
+            EXPECT_EQ(play.energyGauge, nullptr);
+            play.StepMoveUpIntro(5000);
+            ASSERT_NE(play.energyGauge, nullptr);
+            EXPECT_FALSE(play.energyGauge->m_shown) << "made hidden";
+            EXPECT_FALSE(shown("WinMoveUpLogo"));
+            play.noteController = (new CNoteController)->Create();
+            ASSERT_NE(play.noteController, nullptr);
+            CNewNote* note = play.noteController->GetNote();
+            ASSERT_NE(note, nullptr);
+            struct Case {
+                uint32_t page;
+                int32_t reports;
+                bool gauge, hint;
+            };
+            for (const Case& c : {Case{1, 0, true, true}, Case{1, 4, true, true},
+                                  Case{1, 5, true, false}, Case{0, 0, false, false}}) {
+                note->m_moveUpPage = c.page;
+                play.measureReports = c.reports;
+                play.StepMoveUpGauge();
+                EXPECT_EQ(play.energyGauge->m_shown, c.gauge) << c.page << " " << c.reports;
+                EXPECT_EQ(shown("MoveUpSpace"), c.hint) << c.page << " " << c.reports;
+            }
+            play.Leave();
+        }
+        {
+            room.subMode = 0;
+            room.mode = 5;
+            CPlayerInfo records[2];
+            records[1].sex = 1;
+            room.places[0] = &records[0];
+            room.places[1] = &records[1];
+            CStateGameplay play;
+            play.Load2DInterface();
+            CSkeleton* skeleton = new CSkeleton;
+            CAvatar* model = CAvatar::Create(skeleton);
+            skeleton->Release();
+            ASSERT_NE(model, nullptr);
+            ASSERT_NE(play.ItemPortrait(1), nullptr);
+            play.ItemPortrait(1)->SetModel(model, true);
+            play.ItemPortrait(0)->SetVisible(true);
+            play.ShowItemPortrait(1, 13);
+            EXPECT_FALSE(shown("avttarget0"));
+            EXPECT_TRUE(shown("avttarget1")) << "the view of the place";
+            EXPECT_TRUE(shown("itemavtar"));
+            // No clip plays here: the view goes at the next step, and the panel with it.
+            play.StepItemPortraits();
+            EXPECT_FALSE(shown("avttarget1"));
+            EXPECT_FALSE(shown("itemavtar"));
+            EXPECT_EQ(play.ItemPortrait(6), nullptr);
+            play.Leave();
+            room.places[0] = room.places[1] = nullptr;
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
+}
 } // namespace
 
 namespace {
