@@ -206,6 +206,28 @@ TEST_F(RoomStart, GameAnswerPicksTheHeaderByDeviceAndSubModeAndStartsTheFade) {
     }
 }
 
+// The item battle's grid reaches the room model; its height is also the chart's number of
+// item-mark windows.
+TEST_F(RoomStart, ItemBattleAnswerKeepsTheGridAndItsHeightAsTheMarkWindows) {
+    Seat(0, {"own", 1, 1, 0, 1, 3});
+    Seat(1, {"two", 0, 1});
+    room->mode = 5;
+    Enter();
+    Msg m(4011);
+    m << int32_t{0};
+    PutHeader(m, 0xA1);
+    PutHeader(m, 0xB2);
+    m << uint8_t{2} << uint8_t{3};
+    for (uint8_t cell = 1; cell <= 6; ++cell) {
+        m << cell;
+    }
+    Deliver(m);
+    EXPECT_EQ(room->itemGridWidth, 2);
+    EXPECT_EQ(room->markWindowCount, 3);
+    EXPECT_EQ(room->GetItemGridCell(2, 1), 6);
+    EXPECT_EQ(state->nextStateId, 10);
+}
+
 TEST_F(RoomStart, BattleAnswerReordersPlacesAndOwnPlace) {
     CPlayerInfo* p0 = Seat(0, {"own", 1, 1});
     CPlayerInfo* p1 = Seat(1, {"b", 0, 2});
