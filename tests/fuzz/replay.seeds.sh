@@ -2,8 +2,8 @@
 # Seeds for fuzz-replay: replay files of every version written by replaykit, whole and
 # damaged in each way it knows, and the whole-song test's replay when it has been saved
 # (ZOR_REPLAY_SEED). Each seed starts with the fuzz target's form byte: \001 reads; \101
-# also plays (\301 with the early date), \141 films too. The played ones are every
-# version, a team, a couple, a match and a pet game, and the sample pack's replay.
+# also plays (\301 with the later date), \141 films too. The played ones are a few
+# versions, a team, a couple, a match and a pet game, and the sample pack's replay.
 # Usage: replay.seeds.sh <bin dir> <corpus dir>
 set -eu
 BIN="$1"
@@ -32,9 +32,16 @@ TXT
         "$BIN/replaykit" "$WORK/v$version.txt" "$WORK/out.rec" $damage
         cat "$WORK/out.rec" >>"$OUT/seed-v$version-$damage"
     done
+    # Played ones take a few seconds each: no magic, version 3 on both sides of its date,
+    # version 4.
     "$BIN/replaykit" "$WORK/v$version.txt" "$WORK/out.rec"
-    { printf '\101'; cat "$WORK/out.rec"; } >"$OUT/play-v$version"
-    { printf '\301'; cat "$WORK/out.rec"; } >"$OUT/play-early-v$version"
+    case $version in
+    0 | 4) { printf '\101'; cat "$WORK/out.rec"; } >"$OUT/play-v$version" ;;
+    3)
+        { printf '\101'; cat "$WORK/out.rec"; } >"$OUT/play-v3"
+        { printf '\301'; cat "$WORK/out.rec"; } >"$OUT/play-late-v3"
+        ;;
+    esac
 done
 { printf '\141'; cat "$WORK/out.rec"; } >"$OUT/film-v4"
 
