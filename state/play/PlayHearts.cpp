@@ -6,6 +6,7 @@
 #include "character/Dancer.h"
 #include "platform/clock/Utilix.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/HeartChase.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "system/BillboardAnim.h"
@@ -199,50 +200,13 @@ void CStateGameplay::UpdateHearts() {
 }
 
 void CStateGameplay::AnimateHearts() {
-    ILocalTime* clock = FrameClock();
+    const uint32_t wink = winkPictures.size() >= 2 ? winkPictures[1] : 0;
     for (CoupleHearts& h : hearts) {
         if (h.big == nullptr || h.inner == nullptr) {
             continue;
         }
-        h.big->Update(100, true, false);
-        h.inner->SetContinue(h.big->GetFrame() == 0);
-        h.inner->Update(100, false, true);
-        const uint32_t wink = winkPictures.size() >= 2 ? winkPictures[1] : 0;
-        if (h.chaseStyle == 0) {
-            for (int side = 0; side < 2; ++side) {
-                const uint32_t end = side == 0 ? 41 : 21;
-                const uint32_t i = h.chaseIndex[side];
-                if (i != 0 && i != end && wink != 0) {
-                    const uint32_t k = side == 0 ? i : 20 + i;
-                    if (k < 42) {
-                        h.small[k]->SetFrame(wink);
-                    }
-                }
-                if (clock != nullptr && clock->IsTimeUp(&h.chaseTick[side], 200, 1)) {
-                    ++h.chaseIndex[side];
-                    if (h.chaseIndex[side] > h.chaseLimit[side]) {
-                        h.chaseIndex[side] = 0;
-                    }
-                }
-            }
-        } else {
-            for (uint32_t k = 1; k <= 20 && wink != 0; ++k) {
-                if (k % 2 != h.chaseIndex[0] % 2) {
-                    continue;
-                }
-                if (k <= h.chaseLimit[0]) {
-                    h.small[k]->SetFrame(wink);
-                }
-                if (k <= h.chaseLimit[1]) {
-                    h.small[20 + k]->SetFrame(wink);
-                }
-            }
-            if (clock != nullptr && clock->IsTimeUp(&h.chaseTick[0], 200, 1)) {
-                ++h.chaseIndex[0];
-            }
-        }
-        for (auto& small : h.small) {
-            small->Update(100, true, false);
-        }
+        play::AnimateHeartChase({*h.big, *h.inner, h.small, h.chaseStyle, h.chaseTick,
+                                 h.chaseIndex, h.chaseLimit},
+                                wink);
     }
 }

@@ -7,8 +7,10 @@
 
 #include "character/Dancer.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/HeartChase.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
+#include "system/Eft3DMgr.h"
 #include "system/BillboardAnim.h"
 #include "system/BillboardSet.h"
 #include "system/FrameClock.h"
@@ -181,50 +183,11 @@ void CStateReplay::ShowHearts() {
     }
 }
 
-// 100-ms pictures; the lit hearts of a member twinkle every 200 ms in the couple's style:
-// two runners (0) or every other heart (1).
 void CStateReplay::AnimateHearts(HeartDisplay& h) {
-    ILocalTime* clock = FrameClock();
-    h.big->Update(100, true, false);
-    h.inner->SetContinue(h.big->GetFrame() == 0);
-    h.inner->Update(100, false, true);
     const uint32_t wink = m_winkPictures.size() >= 2 ? m_winkPictures[1] : 0;
-    if (h.chaseStyle == 0) {
-        for (int side = 0; side < 2; ++side) {
-            const uint32_t end = side == 0 ? 41 : 21;
-            const uint32_t i = h.chaseIndex[side];
-            if (i != 0 && i != end && wink != 0) {
-                const uint32_t k = side == 0 ? i : 20 + i;
-                if (k < 42) {
-                    h.small[k]->SetFrame(wink);
-                }
-            }
-            if (clock != nullptr && clock->IsTimeUp(&h.chaseTick[side], 200, 1)) {
-                ++h.chaseIndex[side];
-                if (h.chaseIndex[side] > h.chaseLimit[side]) {
-                    h.chaseIndex[side] = 0;
-                }
-            }
-        }
-    } else {
-        for (uint32_t k = 1; k <= 20 && wink != 0; ++k) {
-            if (k % 2 != h.chaseIndex[0] % 2) {
-                continue;
-            }
-            if (k <= h.chaseLimit[0]) {
-                h.small[k]->SetFrame(wink);
-            }
-            if (k <= h.chaseLimit[1]) {
-                h.small[20 + k]->SetFrame(wink);
-            }
-        }
-        if (clock != nullptr && clock->IsTimeUp(&h.chaseTick[0], 200, 1)) {
-            ++h.chaseIndex[0];
-        }
-    }
-    for (auto& small : h.small) {
-        small->Update(100, true, false);
-    }
+    play::AnimateHeartChase({*h.big, *h.inner, h.small, h.chaseStyle, h.chaseTick, h.chaseIndex,
+                             h.chaseLimit},
+                            wink);
 }
 
 void CStateReplay::MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g) {
@@ -268,6 +231,11 @@ void CStateReplay::MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g) {
             }
             if (g <= 1) {
                 shift(one, 5);
+                if (m_coupleEffect == nullptr) {
+                    m_coupleEffect = std::make_unique<CEft3DHandle>();
+                }
+                m_coupleEffect->Start(26, D3DXVECTOR3{0, 45, 10}, D3DXVECTOR3{0, 0, 0},
+                                      D3DXVECTOR3{30, 30, 30}, CEft3DHandle::kAlwaysOn, 0);
             }
             break;
         case 37:
@@ -277,6 +245,7 @@ void CStateReplay::MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g) {
         case 38:
             put(two, 90, 12.196f, 30);
             put(one, -90, -28.406f, 30);
+            m_loverTest = true;
             break;
         case 39:
             put(two, 90, 10.663f, -10);

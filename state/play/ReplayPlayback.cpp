@@ -17,11 +17,13 @@
 #include "platform/video/Vidora.h"
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
+#include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
 #include "system/BillboardAnim.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
+#include "system/Eft3DMgr.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/LogMgr.h"
@@ -229,6 +231,19 @@ void CStateReplay::EndTrack() {
 }
 
 namespace {
+
+// A later round's step unit: the file keeps only the first song's, and the round's chart
+// opens only with the room's header, which the file lacks; the song list carries the
+// same length and last measure per level.
+uint32_t ReplayRoundStepUnit(int32_t song, uint8_t list, uint8_t level, const CPasFile* routine) {
+    SongRecord record{};
+    if (g_pSongMgr != nullptr) {
+        g_pSongMgr->CopySong(song, &record, list);
+    }
+    return play::MeasureMs(record.GetSongLength(level),
+                           routine != nullptr ? routine->GetHeaderValue() : 0,
+                           record.GetLastMeasure(level));
+}
 
 std::string ReplaySongPath(int32_t song, uint8_t list) {
     SongRecord record{};
@@ -514,6 +529,8 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
             m_musicStart = now;
             m_roundMusic = true;
             CPasFile* routine = RoundRoutine();
+            m_stepUnit = ReplayRoundStepUnit(song, m_data.header[41], m_data.header[40], routine);
+            m_introLength = 0;
             if (routine != nullptr && routine->GetGroupCount() > 0) {
                 m_introLength = routine->GetGroupValue(0) * m_stepUnit;
                 for (int place = 0; place < kPlaces; ++place) {
@@ -606,18 +623,17 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         ReleaseHearts();
         break;
     case 15:
-    case 16:
-        if (m_photoCamera != nullptr) {
-            m_photoCamera->Restart();
-            if (g_pCameraMgr != nullptr) {
-                g_pCameraMgr->ChangeCamera(m_photoCamera.get());
-            }
-        }
-        if (e.kind == 15) {
-            m_photoFrame.reset();
-            PlaceCoupleForPhoto(e.place);
-        }
+        ShowCamera(m_loverTest && m_loverCamera != nullptr ? m_loverCamera.get()
+                                                           : m_photoCamera.get());
+        m_photoFrame.reset();
+        m_coupleEffect.reset();
+        PlaceCoupleForPhoto(e.place);
         break;
+    case 16: {
+        CCamera* path = m_loverTest ? m_loverCamera.get() : m_takePhotoCamera.get();
+        ShowCamera(path != nullptr ? path : m_photoCamera.get());
+        break;
+    }
     case 17:
         m_photoFrame = std::make_unique<CPhotoFrameDlg>(e.d);
         break;
@@ -735,12 +751,8 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
             d->StopRingEffect();
         }
     }
-    if (m_photoCamera != nullptr) {
-        m_photoCamera->Restart();
-        if (g_pCameraMgr != nullptr) {
-            g_pCameraMgr->ChangeCamera(m_photoCamera.get());
-        }
-    }
+    ShowCamera(m_photoCamera.get());
+    m_loverTest = false;
     m_photoFrame.reset();
     MoveCoupleByAction(e.place, e.f, e.g);
     if (d == nullptr) {
@@ -764,6 +776,17 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
             g_pSoundMgr->StopSong();
         }
         EndTrack();
+    }
+}
+
+void CStateReplay::ShowCamera(CCamera* camera) {
+    if (camera == nullptr) {
+        return;
+    }
+    camera->Restart();
+    m_shownCamera = camera;
+    if (g_pCameraMgr != nullptr) {
+        g_pCameraMgr->ChangeCamera(camera);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "state/play/TeamRules.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
+#include "system/Eft3DMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
@@ -38,6 +39,7 @@
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
+#include "system/ZorException.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
@@ -260,6 +262,16 @@ void CStateReplay::Initialize() {
         }
     }
     m_photoCamera = std::make_unique<CCamera>(D3DXVECTOR3{-2, 67, -161}, D3DXVECTOR3{-2, 38, 21});
+    SetCurrentArc("Datas\\Camera.bin");
+    // Only the couple's photo uses them: a missing path is logged and the photo camera
+    // stands in.
+    try {
+        m_takePhotoCamera = std::make_unique<CCamera>("Couple\\TakePhoto.cv");
+        m_loverCamera = std::make_unique<CCamera>("Couple\\lovertest.cv");
+    } catch (const CZorException&) {
+        ZOR_LOG(LOG_WARNING, "CStateReplay::Initialize", "the couple path cameras are missing");
+    }
+    SetCurrentArc("Datas\\UI.bin");
 }
 
 bool CStateReplay::LoadReplayFile(const std::string& path) {
@@ -581,7 +593,11 @@ void CStateReplay::Leave() {
     for (auto& c : m_fixedCameras) {
         c.reset();
     }
+    m_shownCamera = nullptr;
     m_photoCamera.reset();
+    m_takePhotoCamera.reset();
+    m_loverCamera.reset();
+    m_coupleEffect.reset();
     ReleaseHearts();
     m_prepared = false;
     m_started = 0;

@@ -17,6 +17,7 @@ class CBaseObj;
 class CBillboardAnim;
 class CCamera;
 class CDancer;
+class CEft3DHandle;
 class CPasFile;
 class CPhotoFrameDlg;
 class CReplay;
@@ -126,6 +127,13 @@ public:
     };
     const Couple& GetCouple(int c) const { return m_couples[c]; }
     uint8_t GetPendingCouple() const { return m_pendingCouple; }
+    bool GetLoverTest() const { return m_loverTest; }
+    // The camera the last photo or path event made current; null before any.
+    const CCamera* GetShownCamera() const { return m_shownCamera; }
+    const CCamera* GetPhotoCamera() const { return m_photoCamera.get(); }
+    const CCamera* GetTakePhotoCamera() const { return m_takePhotoCamera.get(); }
+    const CCamera* GetLoverCamera() const { return m_loverCamera.get(); }
+    const CEft3DHandle* GetCoupleEffect() const { return m_coupleEffect.get(); }
 
 private:
     // true = the file could not be read (the copy stays empty).
@@ -156,6 +164,8 @@ private:
     void MoveCoupleByAction(uint8_t place, uint8_t f, uint8_t g);
     // Kind 15: everyone off the stage but couple c, placed for its photo.
     void PlaceCoupleForPhoto(uint8_t c);
+    // Restarts the camera and makes it current (none: nothing).
+    void ShowCamera(CCamera* camera);
     void SortLayers();
     void EndReplay();
     void EndTrack();
@@ -210,6 +220,11 @@ private:
 
     std::unique_ptr<CCamera> m_fixedCameras[kPlaces];
     std::unique_ptr<CCamera> m_photoCamera;
+    std::unique_ptr<CCamera> m_takePhotoCamera;
+    std::unique_ptr<CCamera> m_loverCamera;
+    CCamera* m_shownCamera = nullptr;
+    bool m_loverTest = false;
+    std::unique_ptr<CEft3DHandle> m_coupleEffect;
     int m_fixedCamera = -1;
     bool m_cameraSwitching = true;
     std::unique_ptr<CPhotoFrameDlg> m_photoFrame;

@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 60;
 constexpr int kComparedFrame = 40;
+constexpr int kPaintedFrame = 50; // red above, blue below
 constexpr uint32_t kAfterwards = 21; // the chart tester: the replay's video is saved as it goes
 
 // The real layer, keeping a copy of one frame as the render system gave it.
@@ -124,6 +125,30 @@ std::vector<uint8_t> DecodedLuma(const std::string& path, int index) {
     avcodec_free_context(&context);
     avformat_close_input(&format);
     return luma;
+}
+
+// Paints the record target red above and blue below, as the next frame's capture reads it.
+void PaintRecordTarget() {
+    IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
+    ASSERT_TRUE(SUCCEEDED(device->BeginScene()));
+    g_pRenderSysD3D->SetRecordRenderTarget();
+    const D3DRECT top{0, 0, 800, 300};
+    const D3DRECT bottom{0, 300, 800, 600};
+    device->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    device->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    g_pRenderSysD3D->EndRecordFrame();
+    device->EndScene();
+}
+
+// The mean luma of rows [from, to) of an 800-wide plane.
+double MeanLuma(const std::vector<uint8_t>& luma, int from, int to) {
+    double sum = 0;
+    for (int y = from; y < to; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            sum += luma[static_cast<size_t>(y) * 800 + x];
+        }
+    }
+    return sum / (800.0 * (to - from));
 }
 
 // Luma PSNR of a decoded frame against the B, G, R, A frame (bottom row first) it came from.
@@ -213,6 +238,8 @@ TEST(ReplayCapture, TheSampleReplayFilmedOnTheDeviceReadsBack) {
         g_pClientConfig->replayFileName = "080329201503.rec";
         g_pClientConfig->recordVideo = 1;
         g_pStateMgr->ChangeState(CStateReplay::kStateId);
+        ASSERT_TRUE(client->FrameUntil([&] { return backend.taken >= kPaintedFrame; }));
+        PaintRecordTarget();
         ASSERT_TRUE(client->FrameUntil([&] { return backend.taken >= kFrames; }));
         auto* replay = dynamic_cast<CStateReplay*>(g_pStateMgr->GetCurrentState());
         ASSERT_NE(replay, nullptr);
@@ -255,6 +282,12 @@ TEST(ReplayCapture, TheSampleReplayFilmedOnTheDeviceReadsBack) {
     const std::vector<uint8_t> luma = DecodedLuma(saved, kComparedFrame);
     ASSERT_EQ(luma.size(), 800u * 600u);
     EXPECT_GE(LumaPsnr(luma, backend.kept), 35.0);
+
+    // The frame painted red above and blue below stays so (red's luma 76, blue's 29).
+    const std::vector<uint8_t> painted = DecodedLuma(saved, kPaintedFrame);
+    ASSERT_EQ(painted.size(), 800u * 600u);
+    EXPECT_NEAR(MeanLuma(painted, 8, 292), 76.0, 6.0);
+    EXPECT_NEAR(MeanLuma(painted, 308, 592), 29.0, 6.0);
 
     // The sample song is a click on every beat from its start: the first click is heard
     // where the song's track was placed.

@@ -16,9 +16,11 @@
 #include "state/play/StateGameplay.h"
 #include "state/play/StateReplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/Eft3DMgr.h"
 #include "system/ClientConfig.h"
 #include "tests/support/PlayHarness.h"
 #include "tools/replaykit/ReplayKit.h"
+#include "tools/scenekit/CameraWriter.h"
 
 namespace {
 
@@ -557,6 +559,145 @@ TEST(ReplayState, CoupleActionsPlaceTheCouple) {
     }
     CStateReplay::SetTraceHook(nullptr);
     EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+}
+
+} // namespace
+
+namespace {
+
+// The couple's path cameras in the harness's archive (a short orbit each).
+PlayHarness::ArcFiles CoupleCameraFiles() {
+    PlayHarness::ArcFiles files;
+    for (const char* name : {"Camera\\Couple\\TakePhoto.cv", "Camera\\Couple\\lovertest.cv"}) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(scenekit::BuildCameraFile(scenekit::OrbitPath(3, 2000, 4, 100, 40, 0, 90, 30),
+                                              bytes, error))
+            << error;
+        files.emplace_back(name, bytes);
+    }
+    return files;
+}
+
+// The photo and path cameras by the lover-test flag: a pose of 38 sets it, every other
+// action clears it; kind 16 takes the lover-test path with it and the take-photo path
+// without, kind 15 the lover-test path or the photo camera. Action 16 starts the couple's
+// effect (template 26) and moves member 1; kind 15 deletes the effect.
+TEST(ReplayState, LoverTestFlagChoosesThePhotoCameras) {
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 2\nunit 100\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\nplayer 3 Dan 1\n"
+        "at 0 -10 0 5\nat 1 10 0 5\nat 2 -100 0 100\nat 3 -80 0 100\n"
+        "couple 0 0 1 0\ncouple 1 2 3 0\n"
+        "event 16 255 10 0 0 0 0\nevent 11 255 20 0 0 0 0\n"
+        "event 13 0 30 0 0 38 0\nevent 11 255 40 0 0 0 0\n"
+        "event 16 255 50 0 0 0 0\nevent 11 255 60 0 0 0 0\n"
+        "event 15 0 70 0 0 0 0\nevent 11 255 80 0 0 0 0\n"
+        "event 13 2 90 0 0 16 0\nevent 11 255 100 0 0 0 0\n"
+        "event 15 1 110 0 0 0 0\nevent 11 255 120 0 0 0 0\n"
+        "event 16 255 130 0 0 0 0\nevent 11 255 140 0 0 0 0\n"
+        "event 13 3 150 0 0 16 1\nevent 11 255 160 0 0 0 0\n"
+        "event 13 2 170 0 0 16 2\nevent 11 255 180 0 0 0 0\n"
+        "event 7 255 900 0 0 0 0\n",
+        s, error))
+        << error;
+    PlayHarness h(1, 0, CoupleCameraFiles());
+    CClientConfig config;
+    WriteFile("record/lover.rec", replaykit::BuildReplay(s));
+    g_pClientConfig->replayFileName = "lover.rec";
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    h.states->ChangeState(CStateReplay::kStateId);
+    enum Shown { Photo, TakePhoto, Lover };
+    const struct {
+        Shown camera;
+        bool flag;
+        bool effect;
+        float x2; // member 1 of couple 1 (place 2), moved by action 16
+    } expected[] = {
+        {TakePhoto, false, false, -100}, // kind 16 without the flag
+        {Photo, true, false, -100},      // pose 38
+        {Lover, true, false, -100},      // kind 16 with the flag
+        {Lover, true, false, 0},         // kind 15 with the flag: place 2 off the stage
+        {Photo, false, true, 5},         // action 16, choice 0: effect and member 1 + 5
+        {Photo, false, false, -20},      // kind 15: effect gone, couple 1 placed
+        {TakePhoto, false, false, -20},  // kind 16: the flag stayed clear
+        {Photo, false, true, -15},       // action 16, choice 1 (member 2 - 35)
+        {Photo, false, true, -15},       // action 16, another choice: no move
+    };
+    for (int k = 0; k < static_cast<int>(std::size(expected)); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoints > k; }, 600));
+        auto* state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(state->GetTakePhotoCamera(), nullptr);
+        ASSERT_NE(state->GetLoverCamera(), nullptr);
+        const CCamera* want[] = {state->GetPhotoCamera(), state->GetTakePhotoCamera(),
+                                 state->GetLoverCamera()};
+        EXPECT_EQ(state->GetShownCamera(), want[expected[k].camera]);
+        EXPECT_EQ(state->GetLoverTest(), expected[k].flag);
+        EXPECT_EQ(state->GetCoupleEffect() != nullptr && state->GetCoupleEffect()->GetTemplate() == 26,
+                  expected[k].effect);
+        EXPECT_FLOAT_EQ(state->GetDancer(2)->stagePosition.x, expected[k].x2);
+    }
+    CStateReplay::SetTraceHook(nullptr);
+    EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+}
+
+} // namespace
+
+namespace {
+
+// A later round of a team game takes its step unit from its song's length and last measure
+// at the game's level (the harness song: 20 s and 10 measures at level 0, a dance set of
+// header 4: 500 ms), not from the file's first unit; a level or a song the list lacks
+// gives no unit.
+TEST(ReplayState, LaterRoundsTakeTheirSongsStepUnit) {
+    struct Case {
+        uint8_t level;
+        int32_t secondSong;
+        uint32_t unit;
+    };
+    for (const Case c : {Case{0, 0, 500}, Case{2, 0, 0}, Case{0, 7, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.level) * 100 + c.secondSong);
+        replaykit::ReplaySource s;
+        std::string error;
+        ASSERT_TRUE(replaykit::ParseSource(
+            "mode 1\nunit 100\nrounds 2\nplayer 0 Ann 0\nplayer 1 Ben 1\nplayer 2 Cat 0\n"
+            "player 3 Dan 1\nevent 10 255 500 0 0 0 0\nevent 4 255 600 0 0 0 0\n"
+            "event 11 255 700 0 0 0 0\nevent 7 255 900 0 0 0 0\n",
+            s, error))
+            << error;
+        std::vector<uint8_t> file = replaykit::BuildReplay(s);
+        ASSERT_GT(file.size(), 12u + 364u);
+        file[12 + 40] = c.level;
+        file[12 + 41] = 1; // the harness's song is on the keyboard list
+        std::memcpy(&file[12 + 184], &c.secondSong, 4);
+        PlayHarness h(1);
+        CClientConfig config;
+        WriteFile("record/team.rec", file);
+        g_pClientConfig->replayFileName = "team.rec";
+        bool checkpoint = false;
+        CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoint |= e.kind == 11; });
+        h.states->ChangeState(CStateReplay::kStateId);
+        CStateReplay* state = nullptr;
+        ASSERT_TRUE(RunFrames(
+            h,
+            [&] {
+                state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+                return state != nullptr && state->GetStarted() != 0;
+            },
+            400));
+        EXPECT_EQ(state->GetStepUnit(), 100u);
+        ASSERT_TRUE(RunFrames(h, [&] { return checkpoint; }, 600));
+        state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->GetStepUnit(), c.unit);
+        EXPECT_EQ(state->GetIntroLength(), 4 * c.unit);
+        CStateReplay::SetTraceHook(nullptr);
+        EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
+    }
 }
 
 } // namespace
