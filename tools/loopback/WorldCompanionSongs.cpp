@@ -133,17 +133,18 @@ CMsg CompanionWearAnswer(World& w, uint16_t slot) {
         return answer;
     }
     bool tookOff = false;
-    for (int16_t& inUse : w.player.functionSlots) {
-        if (inUse == static_cast<int16_t>(slot)) {
-            inUse = -1;
-            tookOff = true;
+    // Props and 2-D items (100000 and up) go into the in-use pairs, clothes are worn.
+    if (item->id >= 100000) {
+        for (int16_t& inUse : w.player.functionSlots) {
+            if (inUse == static_cast<int16_t>(slot)) {
+                inUse = -1;
+                tookOff = true;
+            }
         }
-    }
-    const int pair = CardPairOf(item->id);
-    if (!tookOff && pair >= 0) {
-        w.player.functionSlots[pair] = static_cast<int16_t>(slot);
-    }
-    if (pair >= 0 || tookOff) {
+        const int pair = CardPairOf(item->id);
+        if (!tookOff && pair >= 0) {
+            w.player.functionSlots[pair] = static_cast<int16_t>(slot);
+        }
         answer << int32_t{0} << uint32_t{1} << slot << item->id << item->count << item->text.c_str()
                << item->note.c_str() << item->value;
         return answer;
