@@ -237,7 +237,9 @@ TEST_F(MailDlgTest, TheSampleMailsShowTheirAttachments) {
         CMsg content = world::MailContent(m);
         dlg->OnNetMessage(content);
         EXPECT_EQ(LabelText("AttachRcvName"), m.attachName);
-        EXPECT_EQ(LabelText("AttachRcvLevel"), "等级限制： " + std::to_string(m.level));
+        std::string level = "等级限制： ";
+        level += std::to_string(m.level);
+        EXPECT_EQ(LabelText("AttachRcvLevel"), level);
         auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AttachRcv"));
         ASSERT_NE(preview, nullptr);
         CAvatar* model = preview->GetMainModel();
