@@ -119,6 +119,18 @@ bool InBag(uint16_t slot) {
     return slot >= CItemDlg::kBagFirst && slot <= CItemDlg::kBagLast;
 }
 
+// Each in-use pair takes the item id of the bag record in its slot, or none.
+void LinkPairs(CPlayerInfo& me, const std::vector<BagItemRecord>& items) {
+    for (FunctionItem& pair : me.functionItems) {
+        pair.itemId = kEmptyItem;
+        for (const BagItemRecord& item : items) {
+            if (item.bagSlot == static_cast<uint16_t>(pair.bagSlot)) {
+                pair.itemId = static_cast<int32_t>(item.itemId);
+            }
+        }
+    }
+}
+
 } // namespace
 
 CItemDlg::CItemDlg() : m_prepared(std::make_unique<CMsg>()) {
@@ -437,6 +449,11 @@ void CItemDlg::OnBagListAck(CMsg& msg) {
             m_items.push_back(item);
         }
     }
+    // The record asked for with the list comes first and found no records to link: the
+    // pairs are linked again to the list that has come.
+    if (CPlayerInfo* me = roomui::Local()) {
+        LinkPairs(*me, m_items);
+    }
     m_weddingCards = static_cast<uint16_t>(std::min<uint32_t>(wedding, 65535));
     m_birthdayCards = static_cast<uint16_t>(std::min<uint32_t>(birthday, 65535));
     if (m_selected >= static_cast<int32_t>(m_items.size())) {
@@ -697,14 +714,7 @@ void CItemDlg::OnUserInfoAck(CMsg& msg) {
     if (!r.Ok() || result != 0 || me == nullptr) {
         return;
     }
-    for (FunctionItem& pair : me->functionItems) {
-        pair.itemId = kEmptyItem;
-        for (const BagItemRecord& item : m_items) {
-            if (item.bagSlot == static_cast<uint16_t>(pair.bagSlot)) {
-                pair.itemId = static_cast<int32_t>(item.itemId);
-            }
-        }
-    }
+    LinkPairs(*me, m_items);
     if (m_lastUsed >= 0) {
         const int kind = CardKindOf(static_cast<uint32_t>(m_lastUsed));
         if (kind >= 0) {

@@ -2,12 +2,15 @@
 // writing and sending on the letter paper in use, deleting, saving an attachment (naming
 // a pet first), answering the special mails and the bill results.
 #include <cstring>
+#include <set>
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
+#include "character/Avatar.h"
+#include "character/DressTable.h"
 #include "data/MailBox.h"
 #include "platform/text/Gbk.h"
 #include "state/community/CommunityUi.h"
@@ -16,6 +19,8 @@
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
+#include "tools/loopback/World.h"
+#include "tools/loopback/WorldCommunity.h"
 
 namespace commtest {
 namespace {
@@ -204,6 +209,73 @@ TEST_F(MailDlgTest, AttachmentsArePreviewedByTheirRange) {
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->GetShownItem(), c.shown);
     }
+}
+
+// Every attachment of the sample world's mails, as the world sends it, against the sample
+// pack's dress tables: its name and level show, and its preview finds its model, texture or
+// picture.
+TEST_F(MailDlgTest, TheSampleMailsShowTheirAttachments) {
+    world::World w;
+    std::string error;
+    ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
+    ASSERT_TRUE(LoadDressTable());
+    ASSERT_TRUE(LoadPetDress());
+    SetCurrentArc("Datas\\UI.bin");
+    g_pUIPicMgr->PreloadCommon(); // as the game does at start: the item pictures among them
+    const auto inRange = [](uint32_t id, uint32_t lo, uint32_t hi) { return id >= lo && id <= hi; };
+    Open();
+    std::set<uint32_t> seen;
+    for (const world::Mail& m : w.mails) {
+        if (m.attach == kNoAttachment) {
+            continue;
+        }
+        SCOPED_TRACE(m.attach);
+        AddMail(m.id);
+        List();
+        Rows()->SelectItem(Rows()->RowCount() - 1);
+        dlg->OnMailSelect();
+        CMsg content = world::MailContent(m);
+        dlg->OnNetMessage(content);
+        EXPECT_EQ(LabelText("AttachRcvName"), m.attachName);
+        std::string level = "等级限制： ";
+        level += std::to_string(m.level);
+        EXPECT_EQ(LabelText("AttachRcvLevel"), level);
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AttachRcv"));
+        ASSERT_NE(preview, nullptr);
+        CAvatar* model = preview->GetMainModel();
+        const auto part = [&](int slot) { return model != nullptr && model->GetPart(slot) != nullptr; };
+        const auto textured = [&] {
+            return model != nullptr && !model->GetToneTextures().empty() &&
+                   model->GetToneTextures().back() != 0;
+        };
+        const uint32_t a = m.attach;
+        if (inRange(a, 500000, 599999)) {
+            EXPECT_TRUE(Shown("SetRcv"));
+        } else if (inRange(a, 1000000, 1009999)) {
+            EXPECT_TRUE(part(0)) << "the pet's body";
+        } else if (inRange(a, 1030000, 1039999) || (a >= 600000 && a < 1000000)) {
+            EXPECT_TRUE(part(1)) << "the mesh on the head-ear body or the prop model";
+        } else if (inRange(a, 1040000, 1049999)) {
+            EXPECT_TRUE(part(1) && textured()) << "the coat model in the coat's texture";
+        } else if (inRange(a, 1050000, 1059999)) {
+            EXPECT_TRUE(part(0) && textured()) << "the body in the item's texture";
+        } else if (inRange(a, 1090000, 1099999) || inRange(a, 200000, 299999)) {
+            EXPECT_NE(preview->GetPicture(), nullptr) << "a picture of the pack";
+        } else if (!inRange(a, 1421, 1432)) { // the flat rings have no picture in the pack
+            EXPECT_EQ(preview->GetPicture(), nullptr);
+            bool any = false;
+            for (int slot = 0; slot < kAvatarSlotCount; ++slot) {
+                any = any || part(slot);
+            }
+            EXPECT_TRUE(any) << "the item on the body";
+        }
+        seen.insert(a);
+    }
+    for (uint32_t a : {600001u, 1030001u, 1040001u, 1050001u, 200005u, 1090001u}) {
+        EXPECT_EQ(seen.count(a), 1u) << a << " among the sample's attachments";
+    }
+    GetDressTable().Clear();
+    GetPetDressTable().Clear();
 }
 
 TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {

@@ -1,6 +1,7 @@
 // The companion's jukebox and wardrobe in the loopback world: 3804 -> 3805 with the song's
 // chart header and the key and head blocks of its enciphered twin, one coupon a play;
-// 7002 -> 7003, putting an item on or taking it off.
+// 7002 -> 7003, putting an item on or taking it off; a card goes into the in-use pair of
+// its kind, or out of it.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,28 @@ CMsg CompanionPlayAnswer(World& w, uint32_t request) {
     return answer;
 }
 
+// The in-use pair (fnN) that a card item goes into, or -1.
+int CardPairOf(uint32_t id) {
+    static constexpr struct {
+        uint32_t first, last;
+        int pair;
+    } kCards[] = {
+        {100000, 100001, 3},  {100140, 100140, 3},  {100141, 100141, 4},  {100064, 100067, 5},
+        {100020, 100025, 8},  {100030, 100034, 8},  {100041, 100041, 8},  {100080, 100084, 8},
+        {100070, 100072, 2},  {100060, 100063, 6},  {100002, 100007, 7},  {100035, 100040, 7},
+        {100085, 100089, 7},  {100410, 100410, 10}, {100420, 100420, 10}, {100715, 100715, 11},
+        {100717, 100717, 11}, {100719, 100719, 11}, {100721, 100721, 11}, {100723, 100723, 11},
+        {100890, 100890, 11}, {100727, 100728, 12}, {100729, 100733, 13}, {202000, 202007, 14},
+        {100889, 100889, 15}, {100897, 100898, 19}, {100892, 100894, 18},
+    };
+    for (const auto& c : kCards) {
+        if (id >= c.first && id <= c.last) {
+            return c.pair;
+        }
+    }
+    return -1;
+}
+
 CMsg CompanionWearAnswer(World& w, uint16_t slot) {
     CMsg answer;
     answer.ID(7003);
@@ -110,6 +133,22 @@ CMsg CompanionWearAnswer(World& w, uint16_t slot) {
         return answer;
     }
     bool tookOff = false;
+    // Props and 2-D items (100000 and up) go into the in-use pairs, clothes are worn.
+    if (item->id >= 100000) {
+        for (int16_t& inUse : w.player.functionSlots) {
+            if (inUse == static_cast<int16_t>(slot)) {
+                inUse = -1;
+                tookOff = true;
+            }
+        }
+        const int pair = CardPairOf(item->id);
+        if (!tookOff && pair >= 0) {
+            w.player.functionSlots[pair] = static_cast<int16_t>(slot);
+        }
+        answer << int32_t{0} << uint32_t{1} << slot << item->id << item->count << item->text.c_str()
+               << item->note.c_str() << item->value;
+        return answer;
+    }
     for (int16_t& worn : w.player.equipSlots) {
         if (worn == static_cast<int16_t>(slot)) {
             worn = -1;
