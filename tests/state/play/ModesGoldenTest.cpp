@@ -98,7 +98,8 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
 }
 
 // Men against women, six players: the women's team wins (4015's team scores); the
-// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose.
+// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, seen
+// once the wheel has closed.
 TEST(ModesGolden, LosersInTheirCostumes) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -205,8 +206,8 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         ASSERT_NE(play->dancers[s], nullptr);
         EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
     }
-    const uint32_t from = FrameTime();
-    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
+    // The wheel closes itself; then the dancers stand in view.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->turnPlate == nullptr; }));
     test::ExpectGolden("modes-costumes", pictures.Draw());
 }
 
