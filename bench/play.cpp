@@ -346,13 +346,25 @@ CStateGameplay* PlayAgain(Client& client, uint8_t mode) {
     while (Clock::now() < deadline && g_pStateMgr->GetCurrentStateId() != 6) {
         client.PlayFrame();
     }
+    // The room state let the places go: the same six are seated again.
     CRoomMgr* room = g_pRoomMgr;
+    room->songId = 0;
+    room->deviceList = 1;
+    room->ownPlace = 0;
+    room->masterPlace = 0;
     room->mode = mode;
+    room->sceneId = 0;
     for (int p = 0; p < kDancers; ++p) {
         const auto team = static_cast<uint8_t>(mode == 2 ? 1 + p / 2 : 0);
+        client.records[static_cast<size_t>(p)].team = team;
+        CPlayerInfo* r = g_pUserMgr->AddUser(&client.records[static_cast<size_t>(p)], p == 0, true);
+        room->places[p] = r;
+        room->placeStates[p] = CRoomMgr::kPlaceTaken;
+        room->placeNames[p] = client.records[static_cast<size_t>(p)].name;
         room->placeBytesA[p] = team;
-        room->places[p]->team = team;
+        room->placeBytesB[p] = 1;
     }
+    room->SetNoteHeader(0, &client.header);
     g_pStateMgr->ChangeState(CStateGameplay::kStateId);
     while (Clock::now() < deadline) {
         CStateGameplay* play = client.Play();
