@@ -75,10 +75,11 @@ std::vector<LayoutElement> MakeTable() {
         // The slider takes its first child, whatever its name, as its handle.
         {"Slider", P::Control, Join({place, tip, background, range, {{"step"}}}), false,
          {"Handle"}},
+        // A bar's effects play on its fill (a life bar in a team's picture).
         {"ProgressBar", P::Control,
          Join({place, tip,
                {{"forename", true}, {"backname", true}, {"statictext"}, {"step"}}, range}),
-         false, none},
+         false, {"Effects"}},
         // The tab reads "background" but is created without a picture.
         {"Tab", P::Control, Join({place, tip, {{"background"}}}), true, none},
         {"NumLabel", P::Control,

@@ -1448,6 +1448,14 @@ bool CXMLInterfacePharse::CreateChild(const XmlNode& child, CCtlBase* parent) {
             return !known; // an element of no control is skipped whole
         }
         Register(child, control);
+        if (auto* bar = dynamic_cast<CCtlProgressBar*>(control)) {
+            for (const XmlNode& part : child.children) {
+                if (part.IsElement() && part.name == "Effects" &&
+                    !CreateEffects(part, bar->m_foreground)) {
+                    return false;
+                }
+            }
+        }
     }
     return true;
 }

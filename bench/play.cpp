@@ -8,7 +8,10 @@
 // injected as SDL events at random points of frames, each on a note in reach, counted in
 // frames until the judge reports it. The bench plays a longer chart and song than the
 // sample's (written by the chart and song tools over the sample's in its working folder),
-// so that all the key-downs find notes. Run under a display (xvfb-run).
+// so that all the key-downs find notes. Last, the couple arm: the same six dancers seated as
+// three couples in a couple room, their hearts lit and chasing, against the normal room
+// played again from the same song time (each arm is a playing state of its own, loaded in
+// turn). Run under a display (xvfb-run).
 #include <unistd.h>
 
 #include <SDL.h>
@@ -47,6 +50,7 @@
 #include "state/play/ScoreFollow.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
+#include "system/BillboardAnim.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/FontMgr.h"
@@ -333,6 +337,61 @@ std::vector<DrawnItem> CaptureScreen() {
     return capture.items;
 }
 
+// A playing state of its own in a room of the given mode, entered through the room state
+// as a room starts its song again; null when it did not reach the song with its keys on.
+// Couple rooms seat the dancers as three couples, a man and a woman each.
+CStateGameplay* PlayAgain(Client& client, uint8_t mode) {
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    g_pStateMgr->ChangeState(6);
+    while (Clock::now() < deadline && g_pStateMgr->GetCurrentStateId() != 6) {
+        client.PlayFrame();
+    }
+    // The room state let the places go: the same six are seated again.
+    CRoomMgr* room = g_pRoomMgr;
+    room->songId = 0;
+    room->deviceList = 1;
+    room->ownPlace = 0;
+    room->masterPlace = 0;
+    room->mode = mode;
+    room->sceneId = 0;
+    for (int p = 0; p < kDancers; ++p) {
+        const auto team = static_cast<uint8_t>(mode == 2 ? 1 + p / 2 : 0);
+        client.records[static_cast<size_t>(p)].team = team;
+        CPlayerInfo* r = g_pUserMgr->AddUser(&client.records[static_cast<size_t>(p)], p == 0, true);
+        room->places[p] = r;
+        room->placeStates[p] = CRoomMgr::kPlaceTaken;
+        room->placeNames[p] = client.records[static_cast<size_t>(p)].name;
+        room->placeBytesA[p] = team;
+        room->placeBytesB[p] = 1;
+    }
+    room->SetNoteHeader(0, &client.header);
+    g_pStateMgr->ChangeState(CStateGameplay::kStateId);
+    while (Clock::now() < deadline) {
+        CStateGameplay* play = client.Play();
+        if (play != nullptr && play->playPhase == 5 && play->inputEnabled != 0 &&
+            play->gameMode == mode) {
+            return play;
+        }
+        client.PlayFrame();
+        if (play == nullptr || play->playPhase == 0) {
+            usleep(1000);
+        }
+    }
+    return nullptr;
+}
+
+// The hearts a couple room shows: the small ones and the big ones.
+int HeartsShown(const CStateGameplay& play) {
+    int shown = 0;
+    for (const auto& h : play.hearts) {
+        shown += h.big != nullptr && h.big->IsVisible() ? 1 : 0;
+        for (const auto& small : h.small) {
+            shown += small != nullptr && small->IsVisible() ? 1 : 0;
+        }
+    }
+    return shown;
+}
+
 // Counts the judge's reports (appended after the state's own callback).
 struct JudgeWatch {
     int reports = 0;
@@ -540,6 +599,43 @@ int Run() {
     play->noteController->GetNote()->m_onJudge.Remove(
         MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
 
+    // The couple arm and the normal room again, each from the song's start: the partners'
+    // perfect rates held so that 20, 19, 18, 17, 12 and 10 small hearts are lit.
+    std::vector<double> coupleMs, normalMs;
+    size_t coupleLit = 0, normalLit = 0;
+    int heartsDrawn = 0;
+    const float rates[kDancers] = {1.0f, 0.95f, 0.9f, 0.85f, 0.6f, 0.5f};
+    for (uint8_t mode : {uint8_t{2}, uint8_t{0}}) {
+        CStateGameplay* arm = PlayAgain(*client, mode);
+        if (arm == nullptr) {
+            std::fprintf(stderr, "bench-play: the room of mode %u did not reach its song\n", mode);
+            return 1;
+        }
+        const auto hold = [&] {
+            for (int j = 0; j < kDancers && mode == 2; ++j) {
+                if (arm->dancers[j] != nullptr) {
+                    arm->dancers[j]->perfectCount =
+                        static_cast<uint32_t>(static_cast<float>(arm->noteCount) * rates[j]);
+                }
+            }
+        };
+        for (int i = 0; i < kWarmUp; ++i) {
+            hold();
+            client->PlayFrame();
+        }
+        std::vector<double>& ms = mode == 2 ? coupleMs : normalMs;
+        for (int i = 0; i < kRounds * kFramesPerRound && client->Play() == arm; ++i) {
+            hold();
+            const auto t = Clock::now();
+            client->PlayFrame();
+            ms.push_back(Since(t));
+        }
+        (mode == 2 ? coupleLit : normalLit) = LitPixels();
+        if (mode == 2) {
+            heartsDrawn = HeartsShown(*arm);
+        }
+    }
+
     const double a = Median(playMs), b = Median(partsMs);
     std::printf("the longer song, %d dancers on stage 0, %dx%d, glFinish each frame\n", dancers,
                 kWidth, kHeight);
@@ -555,13 +651,27 @@ int Run() {
                 "play_frames=%zu parts_frames=%zu\n",
                 dancers, a, b, b > 0 ? a / b : 0.0, playLit, partsLit, a > 0 ? 1000.0 / a : 0.0,
                 judgeFramesMax, keyDowns, judged, playMs.size(), partsMs.size());
+    const double c = Median(coupleMs), n = Median(normalMs);
+    std::printf("couple: median %.3f ms over %zu frames, %zu pixels lit, %d hearts shown\n", c,
+                coupleMs.size(), coupleLit, heartsDrawn);
+    std::printf("normal: median %.3f ms over %zu frames, %zu pixels lit\n", n, normalMs.size(),
+                normalLit);
+    std::printf("RESULT couple_ms=%.3f normal_ms=%.3f couple_ratio=%.3f hearts_drawn=%d "
+                "couple_frames=%zu normal_frames=%zu couple_lit=%zu normal_lit=%zu\n",
+                c, n, n > 0 ? c / n : 0.0, heartsDrawn, coupleMs.size(), normalMs.size(),
+                coupleLit, normalLit);
     parts.screen.reset();
     client->root.ShutdownSystems();
     client->root.DestroySingletons();
     plat::SetClockSource(nullptr);
     if (playMs.empty() || partsMs.empty() || playLit == 0 || partsLit == 0 || dancers == 0 ||
-        judged == 0) {
+        judged == 0 || coupleMs.empty() || normalMs.empty() || coupleLit == 0 ||
+        normalLit == 0) {
         std::fprintf(stderr, "bench-play: an arm did no work\n");
+        return 1;
+    }
+    if (heartsDrawn == 0) {
+        std::fprintf(stderr, "bench-play: the couple arm showed no heart\n");
         return 1;
     }
     return 0;

@@ -484,6 +484,12 @@ void CDancer::PlayIdleNow() {
     BlendToRest(clip);
 }
 
+void CDancer::ResetMotionSpeed() {
+    if (m_avatar != nullptr && m_avatar->GetAnimPlayer() != nullptr) {
+        m_avatar->GetAnimPlayer()->SetSpeed(CAnimPlayer::kSpeed);
+    }
+}
+
 void CDancer::StopDance() {
     gestureByte = 0;
     if (m_avatar != nullptr) {

@@ -72,6 +72,8 @@ public:
     void PlayIdle();
     void PlayIdleNow();
     void StopDance();
+    // The animation player's own pace again, which each routine step sets to its song's.
+    void ResetMotionSpeed();
     void PlayGesture(uint8_t index);
     void PlaySpecialMotionA(uint8_t index);
     void PlaySpecialMotionB(uint8_t index);

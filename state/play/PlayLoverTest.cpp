@@ -34,9 +34,7 @@ void LoverPlayOnce(CDancer* d, const CMotion* clip) {
     if (avatar == nullptr || clip == nullptr) {
         return;
     }
-    if (CAnimPlayer* player = avatar->GetAnimPlayer()) {
-        player->SetSpeed(0.03f);
-    }
+    d->ResetMotionSpeed();
     avatar->PlayMotion(clip, 0, true, 0, 0);
 }
 

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "2DControl/BGMgr.h"
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
@@ -71,6 +73,28 @@ void TeamShow(const char* name, bool shown) {
 void TeamBar(Ctl2D::CCtlBase* control, int32_t value) {
     if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(control)) {
         bar->SetPos(value);
+    }
+}
+
+// A life bar's fill shows its fighter's team picture: picture team - 1 of those the bar's
+// picture effect holds (the layout keeps it from playing: the other modes share the bar).
+void TeamBarPicture(Ctl2D::CCtlBase* control, const CDancer* fighter) {
+    auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(control);
+    Ctl2D::CCtlStatic* fill = bar != nullptr ? bar->m_foreground : nullptr;
+    if (fill == nullptr || fill->GetBackground() == nullptr || fighter == nullptr) {
+        return;
+    }
+    for (Ctl2D::IEffect* effect : fill->GetEffects()) {
+        auto* pictures = dynamic_cast<Ctl2D::CEftAnimation*>(effect);
+        if (pictures == nullptr || pictures == fill->GetBackground()) {
+            continue; // the fill's own picture
+        }
+        const std::vector<uint32_t>& teams = pictures->GetFrames();
+        const int index = fighter->ringLevel - 1;
+        if (index >= 0 && static_cast<std::size_t>(index) < teams.size()) {
+            fill->GetBackground()->SetPicture(teams[static_cast<std::size_t>(index)]);
+        }
+        return;
     }
 }
 
@@ -332,6 +356,8 @@ void CStateGameplay::UpdateTeamPK() {
         fighterB = dancers[b];
         TeamText("CurPlayer1Name", fighterA != nullptr ? fighterA->name : "");
         TeamText("CurPlayer2Name", fighterB != nullptr ? fighterB->name : "");
+        TeamBarPicture(TeamFind("lefthp_progress"), fighterA);
+        TeamBarPicture(TeamFind("righthp_progress"), fighterB);
         ownIsFighter = ownDancer != nullptr && (ownDancer == fighterA || ownDancer == fighterB);
         stepMs = roundDances[0]->GetGroupValue(0) * measureMs;
         SendReady();
@@ -699,6 +725,7 @@ void CStateGameplay::EndTeamRound() {
             continue;
         }
         const bool won = winner == side + 1;
+        f->ResetMotionSpeed();
         TeamPetMotion(f, won ? 5 : 4);
         uint32_t index = 0;
         const uint8_t category = won ? 8 : 9;
@@ -1002,6 +1029,9 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
         break;
     case 4022:
         OnTeamRoundAck(msg);
+        break;
+    case 4026:
+        OnTurnPlateResult(msg);
         break;
     case 4028:
         OnTeamStartAck(msg);

@@ -252,6 +252,7 @@ void CStateGameplay::UpdateTeamResultAnim() {
                 continue;
             }
             const uint8_t index = s == mvp ? 0 : 1;
+            d->ResetMotionSpeed();
             ResultPlay(d, g_pMotionLibrary->GetMotion(8, index, d->isMale != 0), 0);
             d->queuedSteps = 0;
             AddDancerMotionEvent(t, static_cast<uint8_t>(s), 8, index);
@@ -318,6 +319,7 @@ void CStateGameplay::UpdateTeamResultAnim() {
             avatar->WearPreset(c, player->sex);
             avatar->SetBodySize(1.0f, 1.0f);
             replay->AddEvent(static_cast<int32_t>(t), s, 21, 0, 0, 0, c);
+            d->ResetMotionSpeed();
             if (pet != nullptr) {
                 ResultPetMotion(d, 4);
             }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
@@ -117,6 +118,35 @@ TEST_F(ListsLayout, ElementsBuildTheirControlsWithTheirDefaults) {
     auto* t = Find<CCtlTab>("t");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(ui.FindControl("tWindow0")->GetParent(), t);
+}
+
+// The effects inside a progress bar play on its fill: the bar's own picture is its back.
+TEST_F(ListsLayout, AProgressBarsEffectsPlayOnItsFill) {
+    ASSERT_TRUE(Build(R"(
+<ProgressBar name="life" x="0" y="0" w="100" h="10" forename="f.an" backname="b.an" maxrange="10">
+  <Effects><Animation name="lifeTeam" ani_name="t.an"/></Effects>
+</ProgressBar>
+<ProgressBar name="plain" x="0" y="20" w="100" h="10" forename="f.an" backname="b.an"/>
+)"));
+    // Each control also draws its own picture through an effect of its own.
+    const auto named = [](const CCtlBase* c) {
+        int n = 0;
+        for (IEffect* e : c->GetEffects()) {
+            n += std::string(e->GetName()) == "lifeTeam" ? 1 : 0;
+        }
+        return n;
+    };
+    auto* life = Find<CCtlProgressBar>("life");
+    ASSERT_NE(life, nullptr);
+    ASSERT_NE(life->m_foreground, nullptr);
+    EXPECT_EQ(named(life), 0);
+    EXPECT_EQ(named(life->m_foreground), 1);
+    auto* plain = Find<CCtlProgressBar>("plain");
+    EXPECT_EQ(life->m_foreground->GetEffects().size(),
+              plain->m_foreground->GetEffects().size() + 1);
+    auto* team = dynamic_cast<CEftAnimation*>(life->m_foreground->GetEffects().back());
+    ASSERT_NE(team, nullptr);
+    EXPECT_STREQ(team->GetName(), "lifeTeam");
 }
 
 TEST_F(ListsLayout, BadElementsFailOrRaiseTheirTexts) {

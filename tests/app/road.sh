@@ -6,6 +6,8 @@
 # The sample world without its online prize: its notice box would come up three seconds
 # into the lobby, on top of whatever a test clicks then.
 ROAD_WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
+# The mode rooms, joined to it when a test sets ROAD_MODES=1 before road_start.
+ROAD_MODES_WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world-modes.txt
 
 # Positions in the layouts (window coordinates).
 ROAD_PASSWORD="430 320"
@@ -26,6 +28,7 @@ road_start() {
     "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
     rm -f login.dat
     grep -v '^prize ' "$ROAD_WORLD" >world.txt
+    [ "${ROAD_MODES:-0}" = 0 ] || cat "$ROAD_MODES_WORLD" >>world.txt
     start "$BIN/loopback-server" --port 0 --world world.txt --headers headers --trace \
         --key-file "$BIN/../loopback.key" >server.out 2>server.err
     SERVER=$!

@@ -58,6 +58,9 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
       <ButtonUL bgnormal="Btn.an"/><ButtonDR bgnormal="Btn.an"/><Handle background="Box.an"/>
     </ScrollBarV>
     <Effects><AlphaBlend name="Fade"/><Animation ani_name="Btn.an"/></Effects>
+    <ProgressBar name="Life" x="0" y="50" w="100" h="8" forename="Box.an" backname="Box.an">
+      <Effects><Animation name="LifeTeam" ani_name="Btn.an"/></Effects>
+    </ProgressBar>
   </Window>
 </Screen>)",
          ""},
@@ -70,6 +73,14 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
          "2: unknown element <Colums> in <ReportList>"},
         {"Check/UnknownEffect.xml", R"(<Effects><Transform targetx="1" targety="1"/></Effects>)",
          "2: unknown effect element <Transform>"},
+        {"Check/BarEffect.xml",
+         R"(<ProgressBar x="0" y="0" w="8" h="8" forename="Box.an" backname="Box.an">)"
+         R"(<Effects><Transform targetx="1" targety="1"/></Effects></ProgressBar>)",
+         "2: unknown effect element <Transform>"},
+        {"Check/BarPart.xml",
+         R"(<ProgressBar x="0" y="0" w="8" h="8" forename="Box.an" backname="Box.an">)"
+         R"(<Label x="0" y="0" w="8" h="8"/></ProgressBar>)",
+         "2: unknown element <Label> in <ProgressBar>"},
         {"Check/MissingRaised.xml", R"(<Button x="0" y="0" w="8" h="8"/>)",
          "2: <Button>: xml error: bgnormal must be specified"},
         {"Check/MissingSilent.xml", R"(<Window y="0" w="8" h="8"/>)",

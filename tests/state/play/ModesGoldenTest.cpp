@@ -6,13 +6,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlProgressBar.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/window/WindowSdl.h"
+#include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
+#include "system/AnimPlayer.h"
 #include "system/FrameClock.h"
+#include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 
@@ -72,7 +80,135 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
     EXPECT_EQ(play->fighterA, play->dancers[1]);
     EXPECT_EQ(play->fighterB, play->dancers[4]);
+    // The life bars' fills show the fighters' team pictures, picture team - 1.
+    std::vector<uint32_t> teamPictures;
+    g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &teamPictures);
+    ASSERT_EQ(teamPictures.size(), 2u);
+    const std::pair<const char*, uint32_t> bars[] = {{"lefthp_progress", teamPictures[0]},
+                                                     {"righthp_progress", teamPictures[1]}};
+    for (const auto& [name, picture] : bars) {
+        auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_NE(bar, nullptr) << name;
+        ASSERT_NE(bar->m_foreground->GetBackground(), nullptr) << name;
+        EXPECT_EQ(bar->m_foreground->GetBackground()->GetFrames(), std::vector<uint32_t>{picture})
+            << name;
+        EXPECT_EQ(bar->m_foreground->m_picture, picture) << name;
+    }
     test::ExpectGolden("modes-team", pictures.Draw());
+}
+
+// Men against women, six players: the women's team wins (4015's team scores); the
+// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, seen
+// once the wheel has closed.
+TEST(ModesGolden, LosersInTheirCostumes) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.mode = 1;
+        room.sexSplit = 1;
+        for (int p = 0; p < 6; ++p) {
+            const uint8_t team = p < 3 ? 1 : 2;
+            room.placeBytesA[p] = team;
+            room.places[p]->team = team;
+            room.places[p]->sex = team == 1 ? 1 : 0;
+        }
+        for (int j = 0; j < 3; ++j) {
+            room.songWords[j] = 0;
+        }
+        for (int j = 1; j < 3; ++j) {
+            room.SetNoteHeader(j, room.noteHeaders[0]);
+        }
+    });
+    ASSERT_TRUE(pictures.Ready());
+    // The server: each round's fighters out as it starts, the round switch, the team
+    // scores and the turntable's answer.
+    const uint8_t costumes[6] = {0, 1, 4, 255, 255, 255};
+    std::size_t served = 0;
+    int32_t outRound = -1;
+    pictures.SetServe([&](uint32_t serverMs, const std::vector<CMsg>& sent) {
+        std::vector<CMsg> out;
+        for (; served < sent.size(); ++served) {
+            if (sent[served].GetID() == 4021) {
+                CMsg next;
+                next.ID(4022) << serverMs + 3000;
+                out.push_back(next);
+            } else if (sent[served].GetID() == 4025) {
+                CMsg result;
+                result.ID(4026);
+                for (uint8_t c : costumes) {
+                    result << c;
+                }
+                out.push_back(result);
+            }
+        }
+        CStateGameplay* play = pictures.Play();
+        if (play != nullptr && play->playPhase == 5 && play->round > outRound) {
+            outRound = play->round;
+            for (int32_t place : {outRound, outRound + 3}) {
+                play::PlaceScore score;
+                score.place = static_cast<uint8_t>(place);
+                score.score = place < 3 ? 100u : 500u;
+                score.life = 1000;
+                out.push_back(play::PlaceScoreMsg(score, true, 0));
+                CMsg gone;
+                gone.ID(4020) << static_cast<uint8_t>(place);
+                out.push_back(gone);
+            }
+        }
+        return out;
+    });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = pictures.Play();
+    // The round's end plays the fighters' motions at the animation player's own pace,
+    // whatever pace their dance steps had set.
+    CDancer* const fighters[] = {play->fighterA, play->fighterB};
+    const auto slowDown = [](CDancer* d) {
+        if (d != nullptr && d->GetAvatar() != nullptr) {
+            d->GetAvatar()->GetAnimPlayer()->SetSpeed(0.5f);
+        }
+    };
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        if (play->roundEnded == 0) {
+            for (CDancer* f : fighters) {
+                slowDown(f);
+            }
+        }
+        return play->roundEnded != 0;
+    }));
+    for (CDancer* f : fighters) {
+        ASSERT_NE(f->GetAvatar(), nullptr);
+        EXPECT_EQ(f->GetAvatar()->GetAnimPlayer()->GetSpeed(), CAnimPlayer::kSpeed);
+    }
+    // Each wait within its own deadline: three rounds, the show's effects, the turntable.
+    for (int32_t r = 1; r < 3; ++r) {
+        ASSERT_TRUE(pictures.RunUntil([&] { return play->round == r && play->playPhase == 5; }))
+            << "round " << play->round << " phase " << play->playPhase;
+    }
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 2; }))
+        << "show step " << play->resultStep << " phase " << play->playPhase;
+    for (CDancer* d : play->dancers) {
+        slowDown(d);
+    }
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 3; }))
+        << "show step " << play->resultStep;
+    EXPECT_GT(play->teamTotal[1], play->teamTotal[0]);
+    for (int s = 3; s < 6; ++s) {
+        ASSERT_NE(play->dancers[s], nullptr);
+        EXPECT_EQ(play->dancers[s]->GetAvatar()->GetAnimPlayer()->GetSpeed(), CAnimPlayer::kSpeed)
+            << "winner " << s;
+    }
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_NE(play->dancers[s], nullptr);
+        EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
+    }
+    // The wheel closes itself; then the dancers stand in view.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->turnPlate == nullptr; }));
+    test::ExpectGolden("modes-costumes", pictures.Draw());
 }
 
 // Three couples on stage 0, the camera on the local dancer's couple: the partner's half
@@ -126,6 +262,54 @@ TEST(ModesGolden, CoupleHearts) {
         EXPECT_EQ(lit, j == play->ownDisplayIndex ? 20 : 19);
     }
     test::ExpectGolden("modes-hearts", pictures.Draw());
+}
+
+// Three couples; the local couple (team 1) holds the couple item 100892 and a perfect
+// song, the others dance too poorly to pose: the photo of pose 37 under frame style 1.
+TEST(ModesGolden, CouplePhotoUnderItsFrame) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.mode = 2;
+        for (int p = 0; p < 6; ++p) {
+            const auto team = static_cast<uint8_t>(1 + p / 2); // a man and a woman each
+            room.placeBytesA[p] = team;
+            room.places[p]->team = team;
+        }
+        room.roomValues3037[0] = 100892;
+    });
+    ASSERT_TRUE(pictures.Ready());
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = pictures.Play();
+    play->photoFrameStyle = 1;
+    ASSERT_EQ(play->coupleCount, 3);
+    const auto hold = [&] {
+        for (int c = 0; c < 3; ++c) {
+            const bool own = play->couples[c][0] == play->ownDisplayIndex ||
+                             play->couples[c][1] == play->ownDisplayIndex;
+            for (uint8_t j : play->couples[c]) {
+                if (j < 6 && play->dancers[j] != nullptr) {
+                    play->dancers[j]->perfectCount = own ? play->noteCount : 0;
+                }
+            }
+        }
+    };
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        hold();
+        return play->testStep == 7;
+    }));
+    EXPECT_NE(play->photoFrame, nullptr);
+    EXPECT_EQ(play->photoFrame->ShownWindow(), 1);
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
+    EXPECT_EQ(play->testStep, 7u);
+    test::ExpectGolden("modes-photo", pictures.Draw());
 }
 
 // The server clock follows the frames (a serve hook), as the rooms' intros wait on it.

@@ -313,8 +313,15 @@ TEST(TeamSong, MenAgainstWomenAskForTheTurntableFromTheMaster) {
             EXPECT_EQ(poses[k], 255) << k;
         }
     }
-    // The turntable's answer (its own handler) lets the show end in the results.
-    play->turnPlateShown = 1;
+    // The turntable's answer, the server's 4026 to every player, lets the show end in the
+    // results.
+    CMsg answer;
+    answer.ID(4026);
+    for (int k = 0; k < 4; ++k) {
+        answer << poses[static_cast<size_t>(k)];
+    }
+    t.h.net->incoming.push_back(answer);
+    ASSERT_TRUE(t.Run([&] { return play->turnPlateShown != 0; }));
     ASSERT_TRUE(t.Run([&] { return ResultsFilled(t.h); }));
     EXPECT_EQ(t.h.Sent(4025).size(), 1u);
 }
