@@ -469,6 +469,13 @@ void CStateGameplayMatch::CheckDeath() {
             }
         }
     }
+    StepOutAnimation();
+    if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
+        MarkDeadDancers();
+    }
+}
+
+void CStateGameplayMatch::StepOutAnimation() {
     if (m_outState == 1) {
         if (CNewNote* note = RoundNote(m_currentRound)) {
             note->SetState(CNewNote::STATE_OVER);
@@ -489,9 +496,6 @@ void CStateGameplayMatch::CheckDeath() {
                 m_outState = 3;
             }
         }
-    }
-    if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
-        MarkDeadDancers();
     }
 }
 

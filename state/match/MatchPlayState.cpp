@@ -512,11 +512,6 @@ void CStateGameplayMatch::OnNetMessage(CMsg& msg) {
     case 2506:
         OnMatchStartAck(msg);
         break;
-    case 2507:
-        if (m_pResultDlg != nullptr) {
-            m_pResultDlg->OnMatchPrizeAck(&msg);
-        }
-        break;
     case 3006:
         OnLeaveAck(msg);
         break;
@@ -528,9 +523,6 @@ void CStateGameplayMatch::OnNetMessage(CMsg& msg) {
         break;
     case 4015:
         OnScoreBoardAck(msg);
-        break;
-    case 4018:
-        OnResultListAck(msg);
         break;
     case 4022:
         OnNextRoundAck(msg);
@@ -549,6 +541,28 @@ void CStateGameplayMatch::OnNetMessage(CMsg& msg) {
     case 4045:
         OnMilestoneAck(msg);
         break;
+    case 4069:
+        OnMarkedNotesAck(msg);
+        break;
+    case 7530:
+        OnFamilyChatAck(msg);
+        break;
+    default:
+        OnOwnMessage(msg);
+        break;
+    }
+}
+
+void CStateGameplayMatch::OnOwnMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2507:
+        if (m_pResultDlg != nullptr) {
+            m_pResultDlg->OnMatchPrizeAck(&msg);
+        }
+        break;
+    case 4018:
+        OnResultListAck(msg);
+        break;
     case 4047:
         OnShowTimeAck(msg);
         break;
@@ -560,12 +574,6 @@ void CStateGameplayMatch::OnNetMessage(CMsg& msg) {
         break;
     case 4053:
         OnItemHitAck(msg);
-        break;
-    case 4069:
-        OnMarkedNotesAck(msg);
-        break;
-    case 7530:
-        OnFamilyChatAck(msg);
         break;
     default:
         break; // 4055 and the rest
@@ -656,6 +664,63 @@ void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
     }
 }
 
+void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float length,
+                                           uint32_t score, int32_t hp, const CDancer* dancer) {
+    const uint32_t g = StepCount();
+    if (m_pReplay == nullptr || g < 2 || step >= g - 2) {
+        return;
+    }
+    CNewNote* note = RoundNote(m_currentRound);
+    const uint32_t measure = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+    if (step == 0) {
+        ReplayPlayerRecord first;
+        first.place = place;
+        first.step = 1;
+        first.position = measure;
+        first.length = GroupLength(1);
+        first.life = dancer != nullptr ? dancer->hp : 0;
+        first.round = m_currentRound;
+        m_pReplay->AddPlayerRecord(first);
+    }
+    ReplayPlayerRecord rec;
+    rec.place = place;
+    rec.step = static_cast<int32_t>(step + 2);
+    rec.position = measure;
+    rec.length = length;
+    rec.score = static_cast<int32_t>(score);
+    rec.life = hp;
+    rec.round = m_currentRound;
+    m_pReplay->AddPlayerRecord(rec);
+}
+
+void CStateGameplayMatch::FollowBoardStep(uint8_t d, uint32_t step, float value) {
+    CDancer* dancer = DancerAt(d);
+    CPasFile* pas = RoundPas(m_currentRound);
+    const uint32_t g = StepCount();
+    if (dancer == nullptr || pas == nullptr || step >= g) {
+        return;
+    }
+    switch (play::SyncOf(step, g, static_cast<uint32_t>(m_stepIndex), false)) {
+    case play::Sync::InStep:
+        dancer->SetRoutine(pas->GetGroup(step), value);
+        dancer->SeekRoutine(static_cast<float>(FrameTime() - m_stepStartTime) * 0.001f);
+        dancer->syncMark = 2;
+        break;
+    case play::Sync::Ahead:
+        m_remoteSteps[d].push_back({step + 2, value});
+        dancer->queuedSteps = 1;
+        dancer->syncMark = 1;
+        break;
+    case play::Sync::Behind:
+        dancer->SetRoutine(pas->GetGroup(step), value);
+        dancer->NextStep();
+        dancer->syncMark = 0;
+        break;
+    case play::Sync::None:
+        break;
+    }
+}
+
 void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
     match::BoardScore s;
     if (!match::ReadBoardScore(msg, m_showTime == 1, &s)) {
@@ -680,31 +745,7 @@ void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
     if (dancer != nullptr && s.hp > CDancer::kDeadHp) {
         dancer->perfectCount += s.bonus; // the dancer's bonus total
     }
-    const uint32_t g = StepCount();
-    if (m_pReplay != nullptr && g >= 2 && s.step < g - 2) {
-        CNewNote* note = RoundNote(m_currentRound);
-        const uint32_t measure =
-            note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
-        if (s.step == 0) {
-            ReplayPlayerRecord first;
-            first.place = s.place;
-            first.step = 1;
-            first.position = measure;
-            first.length = GroupLength(1);
-            first.life = dancer != nullptr ? dancer->hp : 0;
-            first.round = m_currentRound;
-            m_pReplay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = s.place;
-        rec.step = static_cast<int32_t>(s.step + 2);
-        rec.position = measure;
-        rec.length = s.rate;
-        rec.score = static_cast<int32_t>(s.score);
-        rec.life = s.hp;
-        rec.round = m_currentRound;
-        m_pReplay->AddPlayerRecord(rec);
-    }
+    RecordBoardScore(s.place, s.step, s.rate, s.score, s.hp, dancer);
     if (dancer == nullptr) {
         return;
     }
@@ -718,30 +759,11 @@ void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
     } else {
         dancer->hp = s.hp;
     }
-    CPasFile* pas = RoundPas(m_currentRound);
-    if (s.step >= g || pas == nullptr) {
+    if (s.step >= StepCount() || RoundPas(m_currentRound) == nullptr) {
         return;
     }
     dancer->hp = s.hp;
-    switch (play::SyncOf(s.step, g, static_cast<uint32_t>(m_stepIndex), false)) {
-    case play::Sync::InStep:
-        dancer->SetRoutine(pas->GetGroup(s.step), s.rate);
-        dancer->SeekRoutine(static_cast<float>(FrameTime() - m_stepStartTime) * 0.001f);
-        dancer->syncMark = 2;
-        break;
-    case play::Sync::Ahead:
-        m_remoteSteps[d].push_back({s.step + 2, s.rate});
-        dancer->queuedSteps = 1;
-        dancer->syncMark = 1;
-        break;
-    case play::Sync::Behind:
-        dancer->SetRoutine(pas->GetGroup(s.step), s.rate);
-        dancer->NextStep();
-        dancer->syncMark = 0;
-        break;
-    case play::Sync::None:
-        break;
-    }
+    FollowBoardStep(d, s.step, s.rate);
 }
 
 void CStateGameplayMatch::OnFriendListAck(CMsg& msg) {

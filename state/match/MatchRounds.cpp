@@ -158,7 +158,7 @@ void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
         return;
     }
     match::RoundData d;
-    if (!match::ReadRoundData(msg, m_roomMode == CRoomMgr::kModeItemBattle, &d)) {
+    if (!match::ReadRoundData(msg, RoundsCarryGrids(), &d)) {
         return;
     }
     const uint8_t r = m_requestRound;
@@ -175,13 +175,7 @@ void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
     SetRoundLabels(0);
     SongRecord rec{};
     RoundSong(r, &rec);
-    const match::RoundThresholds t = match::ThresholdsOfNotes(rec.GetNoteCount(std::min<int>(d.difficulty, 2)));
-    m_roundGaugeThresholds[r][0] = t.first;
-    m_roundGaugeThresholds[r][1] = t.second;
-    m_roundGaugeThresholds[r][2] = t.full;
-    if (room != nullptr && m_roomMode == CRoomMgr::kModeItemBattle) {
-        room->SetRoundGrid(r, d.gridWidth, d.grid);
-    }
+    TakeRoundData(r, d, rec);
     m_roundChartLoaded[r] = 0;
     if (CNewNote* note = RoundNote(r)) {
         note->SetSpeed(room != nullptr ? room->roomKind : 0);
@@ -192,8 +186,7 @@ void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
             m_roundChartLoaded[r] = note->LoadNote(path.c_str(), &d.headers[list]) ? 1 : 0;
         }
     }
-    if (room != nullptr && (m_roomMode == 0 || m_roomMode == 1 || m_roomMode == 2 ||
-                            m_roomMode == CRoomMgr::kModeItemBattle)) {
+    if (room != nullptr && RoundHpTable()) {
         SetHpTable(room->songLevel);
     }
     if (CPasFile* pas = RoundPas(r)) {
@@ -219,6 +212,27 @@ void CStateGameplayMatch::OnDEDODOZUMusicDataAck(CMsg& msg) {
         const uint8_t level = room != nullptr ? std::min<uint8_t>(room->songLevel, 2) : 0;
         m_songTimeSec = static_cast<int32_t>(rec.GetSongLength(level));
         ShowClockTotal();
+    }
+}
+
+bool CStateGameplayMatch::RoundsCarryGrids() const {
+    return m_roomMode == CRoomMgr::kModeItemBattle;
+}
+
+bool CStateGameplayMatch::RoundHpTable() const {
+    return m_roomMode == 0 || m_roomMode == 1 || m_roomMode == 2 ||
+           m_roomMode == CRoomMgr::kModeItemBattle;
+}
+
+void CStateGameplayMatch::TakeRoundData(uint8_t round, const match::RoundData& d,
+                                        const SongRecord& rec) {
+    const match::RoundThresholds t = match::ThresholdsOfNotes(rec.GetNoteCount(std::min<int>(d.difficulty, 2)));
+    m_roundGaugeThresholds[round][0] = t.first;
+    m_roundGaugeThresholds[round][1] = t.second;
+    m_roundGaugeThresholds[round][2] = t.full;
+    CRoomMgr* room = g_pRoomMgr;
+    if (room != nullptr && m_roomMode == CRoomMgr::kModeItemBattle) {
+        room->SetRoundGrid(round, d.gridWidth, d.grid);
     }
 }
 
@@ -537,6 +551,23 @@ bool CStateGameplayMatch::StepRoundIntro() {
     return false;
 }
 
+void CStateGameplayMatch::PlayRoundSong(const SongRecord& rec) {
+    const std::string chart(rec.GetFileName());
+    if (chart.size() >= 4 && g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlaySong(("music\\" + chart.substr(0, chart.size() - 4) + ".ogg").c_str());
+    }
+    if (m_currentRound > 0) {
+        if (m_screen->start2 != nullptr) {
+            m_screen->start2->Rewind();
+        }
+        if (m_screen->start1 != nullptr) {
+            m_screen->start1->SetStopped(true);
+        }
+        m_startFxPending = 1;
+        m_startFxTime = FrameTime();
+    }
+}
+
 void CStateGameplayMatch::StartSong() {
     if (m_roomMode == CRoomMgr::kModeItemBattle) {
         if (m_isSpectator == 0) {
@@ -581,20 +612,7 @@ void CStateGameplayMatch::StartSong() {
         pas->BindMotions();
         ClearCurrentArc();
     }
-    std::string chart(rec.GetFileName());
-    if (chart.size() >= 4 && g_pSoundMgr != nullptr) {
-        g_pSoundMgr->PlaySong(("music\\" + chart.substr(0, chart.size() - 4) + ".ogg").c_str());
-    }
-    if (m_currentRound > 0) {
-        if (m_screen->start2 != nullptr) {
-            m_screen->start2->Rewind();
-        }
-        if (m_screen->start1 != nullptr) {
-            m_screen->start1->SetStopped(true);
-        }
-        m_startFxPending = 1;
-        m_startFxTime = FrameTime();
-    }
+    PlayRoundSong(rec);
     if (note != nullptr) {
         note->m_onJudge.Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnJudge));
         note->m_onMarkMode5.Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnMarkedNote));

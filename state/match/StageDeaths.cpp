@@ -58,27 +58,7 @@ void CStateGameplayMatch_Stage::CheckDeath() {
             }
         }
     }
-    if (m_outState == 1) {
-        if (CNewNote* note = RoundNote(m_currentRound)) {
-            note->SetState(CNewNote::STATE_OVER);
-        }
-        m_outFrame = 0;
-        m_outState = 2;
-        if (g_pSoundMgr != nullptr) {
-            g_pSoundMgr->PlayEffect(44, true, 0);
-        }
-        m_deathTime = FrameTime();
-    } else if (m_outState == 2) {
-        ILocalTime* clock = FrameClock();
-        if (m_outFrameCount == 0) {
-            m_outState = 3;
-        } else if (clock != nullptr && clock->IsTimeUp(&m_deathTime, 300, 1)) {
-            m_outFrame = m_outFrame % m_outFrameCount + 1;
-            if (m_outFrame >= m_outFrameCount) {
-                m_outState = 3;
-            }
-        }
-    }
+    StepOutAnimation();
     if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
         MoveOutDancers();
     }

@@ -198,20 +198,7 @@ void CStateGameplayMatch_Stage::StartStage() {
     SongRecord rec{};
     RoundSong(m_currentRound, &rec);
     // The routine loaded with the song data is danced as it is.
-    const std::string chart(rec.GetFileName());
-    if (chart.size() >= 4 && g_pSoundMgr != nullptr) {
-        g_pSoundMgr->PlaySong(("music\\" + chart.substr(0, chart.size() - 4) + ".ogg").c_str());
-    }
-    if (m_currentRound > 0) {
-        if (m_screen->start2 != nullptr) {
-            m_screen->start2->Rewind();
-        }
-        if (m_screen->start1 != nullptr) {
-            m_screen->start1->SetStopped(true);
-        }
-        m_startFxPending = 1;
-        m_startFxTime = FrameTime();
-    }
+    PlayRoundSong(rec);
     if (note != nullptr) {
         note->m_onJudge.Append(MakeMemberDelegate(this, &CStateGameplayMatch_Stage::OnJudge));
         note->m_onReady.Append(MakeMemberDelegate(static_cast<CStateGameplayMatch*>(this), &CStateGameplayMatch::OnSongReady));

@@ -239,32 +239,8 @@ void CStateGameplayMatch_Stage::MainStep() {
     }
 }
 
-void CStateGameplayMatch_Stage::OnNetMessage(CMsg& msg) {
+void CStateGameplayMatch_Stage::OnOwnMessage(CMsg& msg) {
     switch (msg.GetID()) {
-    case 2018:
-        OnWhisperResultAck(msg);
-        break;
-    case 2019:
-        OnWhisperAck(msg);
-        break;
-    case 2030:
-        OnServerTimeAck(msg);
-        break;
-    case 2032:
-        OnFriendListAck(msg);
-        break;
-    case 2046:
-        OnSmallSpeakerAck(msg);
-        break;
-    case 2053:
-        OnBigSpeakerAck(msg);
-        break;
-    case 2504:
-        OnDEDODOZUMusicDataAck(msg);
-        break;
-    case 2506:
-        OnMatchStartAck(msg);
-        break;
     case 2507:
         if (m_pStageDlg != nullptr) {
             m_pStageDlg->OnNetMessage(msg);
@@ -272,35 +248,6 @@ void CStateGameplayMatch_Stage::OnNetMessage(CMsg& msg) {
         break;
     case 2512:
         OnStageReadyAck(msg);
-        break;
-    case 3006:
-        OnLeaveAck(msg);
-        break;
-    case 3007:
-        OnPlaceLeftAck(msg);
-        break;
-    case 3012:
-        OnRoomChatAck(msg);
-        break;
-    case 4015:
-        OnScoreBoardAck(msg);
-        break;
-    case 4022:
-        OnNextRoundAck(msg);
-        break;
-    case 4028:
-        OnGoAck(msg);
-        break;
-    case 4030: {
-        CMsgReader r(msg);
-        (void)r.Get<uint8_t>();
-        break;
-    }
-    case 4036:
-        OnComboAck(msg);
-        break;
-    case 4045:
-        OnMilestoneAck(msg);
         break;
     case 4057:
         OnStageContinueAck(msg);
@@ -310,12 +257,6 @@ void CStateGameplayMatch_Stage::OnNetMessage(CMsg& msg) {
         break;
     case 4063:
         OnStageRankingAck(msg);
-        break;
-    case 4069:
-        OnMarkedNotesAck(msg);
-        break;
-    case 7530:
-        OnFamilyChatAck(msg);
         break;
     default:
         break; // 4018, the item battle's ids and the rest
@@ -471,65 +412,12 @@ void CStateGameplayMatch_Stage::OnKeyDown(uintptr_t key, uintptr_t flags, uintpt
     }
 }
 
-void CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck(CMsg& msg) {
-    if (m_roundPhase != 0 || m_roundsReceived >= kRounds || m_matchRefused != 0) {
-        ZOR_LOG(LOG_WARNING, "CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck",
-                "Dropped 2504 (%zu bytes): not asked for", msg.Body().size());
-        return;
-    }
-    // A stage server sends no item grid, whatever the room mode.
-    match::RoundData d;
-    if (!match::ReadRoundData(msg, false, &d)) {
-        return;
-    }
-    const uint8_t r = m_requestRound;
-    if (d.result != 0) {
-        ZOR_LOG(LOG_ERROR, "CStateGameplayMatch_Stage::OnDEDODOZUMusicDataAck",
-                "Fatal error during query music data!! ROUND=%d", r);
-        m_matchRefused = 1;
-        LeaveAsResults();
-        return;
-    }
-    CRoomMgr* room = g_pRoomMgr;
-    m_roundSongIndex[r] = match::SongIndexOf(d.song);
-    m_roundLevel[r] = d.difficulty;
-    SetRoundLabels(0);
-    SongRecord rec{};
-    RoundSong(r, &rec);
-    m_roundChartLoaded[r] = 0;
-    if (CNewNote* note = RoundNote(r)) {
-        note->SetSpeed(room != nullptr ? room->roomKind : 0);
-        note->SetDifficulty(d.difficulty);
-        const uint8_t list = room != nullptr ? room->deviceList : 0;
-        if (list <= 1) {
-            const std::string path = "Music\\" + std::string(rec.GetFileName());
-            m_roundChartLoaded[r] = note->LoadNote(path.c_str(), &d.headers[list]) ? 1 : 0;
-        }
-    }
-    if (room != nullptr && (m_roomMode == 0 || m_roomMode == 1 || m_roomMode == 2)) {
-        SetHpTable(room->songLevel);
-    }
-    if (CPasFile* pas = RoundPas(r)) {
-        SetCurrentArc("Datas\\Dance.bin");
-        pas->Load(std::string(rec.GetDanceFileName()).c_str());
-        SetCurrentArc("Datas\\Motion.bin");
-        pas->BindMotions();
-        ClearCurrentArc();
-    }
-    m_stepUnitMs = ComputeStepUnit(r);
-    ++m_requestRound;
-    ++m_roundsReceived;
-    if (m_requestRound < kRounds) {
-        SendRoundRequest();
-    }
-    ComputeStepDuration();
-    if (m_requestRound == 1) {
-        SetText(m_screen->musicName, std::string(rec.GetSongName()));
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", rec.GetLevel(std::min<int>(d.difficulty, 2)));
-        SetText(m_screen->musicLev, text);
-        const uint8_t level = room != nullptr ? std::min<uint8_t>(room->songLevel, 2) : 0;
-        m_songTimeSec = static_cast<int32_t>(rec.GetSongLength(level));
-        ShowClockTotal();
-    }
+bool CStateGameplayMatch_Stage::RoundsCarryGrids() const {
+    return false; // a stage server sends no item grid, whatever the room mode
 }
+
+bool CStateGameplayMatch_Stage::RoundHpTable() const {
+    return m_roomMode == 0 || m_roomMode == 1 || m_roomMode == 2;
+}
+
+void CStateGameplayMatch_Stage::TakeRoundData(uint8_t, const match::RoundData&, const SongRecord&) {}

@@ -63,31 +63,7 @@ void CStateGameplayMatch_Stage::OnScoreBoardAck(CMsg& msg) {
     }
     const uint8_t d = DancerOf(s.place);
     CDancer* dancer = DancerAt(d);
-    const uint32_t g = StepCount();
-    if (m_pReplay != nullptr && g >= 2 && s.step < g - 2) {
-        CNewNote* note = RoundNote(m_currentRound);
-        const uint32_t measure =
-            note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
-        if (s.step == 0) {
-            ReplayPlayerRecord first;
-            first.place = s.place;
-            first.step = 1;
-            first.position = measure;
-            first.length = GroupLength(1);
-            first.life = dancer != nullptr ? dancer->hp : 0;
-            first.round = m_currentRound;
-            m_pReplay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = s.place;
-        rec.step = static_cast<int32_t>(s.step + 2);
-        rec.position = measure;
-        rec.length = s.value;
-        rec.score = static_cast<int32_t>(s.score);
-        rec.life = s.hp;
-        rec.round = m_currentRound;
-        m_pReplay->AddPlayerRecord(rec);
-    }
+    RecordBoardScore(s.place, s.step, s.value, s.score, s.hp, dancer);
     if (dancer == nullptr) {
         return;
     }
@@ -97,29 +73,7 @@ void CStateGameplayMatch_Stage::OnScoreBoardAck(CMsg& msg) {
         return;
     }
     dancer->hp = s.hp;
-    CPasFile* pas = RoundPas(m_currentRound);
-    if (s.step >= g || pas == nullptr) {
-        return;
-    }
-    switch (play::SyncOf(s.step, g, static_cast<uint32_t>(m_stepIndex), false)) {
-    case play::Sync::InStep:
-        dancer->SetRoutine(pas->GetGroup(s.step), s.value);
-        dancer->SeekRoutine(static_cast<float>(FrameTime() - m_stepStartTime) * 0.001f);
-        dancer->syncMark = 2;
-        break;
-    case play::Sync::Ahead:
-        m_remoteSteps[d].push_back({s.step + 2, s.value});
-        dancer->queuedSteps = 1;
-        dancer->syncMark = 1;
-        break;
-    case play::Sync::Behind:
-        dancer->SetRoutine(pas->GetGroup(s.step), s.value);
-        dancer->NextStep();
-        dancer->syncMark = 0;
-        break;
-    case play::Sync::None:
-        break;
-    }
+    FollowBoardStep(d, s.step, s.value);
 }
 
 void CStateGameplayMatch_Stage::ReportStep() {

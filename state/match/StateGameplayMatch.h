@@ -40,6 +40,10 @@ class CStageScene;
 class CStatisticDlg;
 struct JudgeReport;
 
+namespace match {
+struct RoundData;
+} // namespace match
+
 namespace Ctl2D {
 class CCtlBase;
 class CUIPiece;
@@ -70,7 +74,10 @@ public:
     void Leave() override;
     void MainStep() override;
     void OnEscape() override {}
+    // The ids both match states take alike; the rest go to OnOwnMessage.
     void OnNetMessage(CMsg& msg) override;
+    // The results, ShowTime and item ids of this state.
+    virtual void OnOwnMessage(CMsg& msg);
     void Render() override;
     bool IsLoading() override;
     void RenderLoading() override;
@@ -78,6 +85,11 @@ public:
     int WaitLoading();
     void OnPlaceLeftAck(CMsg& msg);
     virtual void OnScoreBoardAck(CMsg& msg);
+    // A board row's step in the replay (with the first step's record before step 0).
+    void RecordBoardScore(uint8_t place, uint32_t step, float length, uint32_t score,
+                          int32_t hp, const CDancer* dancer);
+    // Another dancer follows a board row's step: now, queued, or caught up.
+    void FollowBoardStep(uint8_t dancer, uint32_t step, float value);
     void OnFriendListAck(CMsg& msg);
     // Per-frame pieces of MainStep.
     void StepNameTags();
@@ -119,6 +131,12 @@ public:
     void ShowClockRemaining();
     const CDancer* WinnerDancer() const;
     virtual void OnDEDODOZUMusicDataAck(CMsg& msg);
+    // Steps of a round's data that differ by server: whether 2504 carries the item grid,
+    // whether the round sets the HP table, and what the state keeps of it before the
+    // chart loads (the gauge thresholds, the grid).
+    virtual bool RoundsCarryGrids() const;
+    virtual bool RoundHpTable() const;
+    virtual void TakeRoundData(uint8_t round, const match::RoundData& d, const SongRecord& rec);
     virtual void OnMatchStartAck(CMsg& msg);
     virtual void OnGoAck(CMsg& msg);
     virtual void OnNextRoundAck(CMsg& msg);
@@ -127,6 +145,8 @@ public:
     // True when the frame ends in the intro (banner or ShowTime intro running).
     bool StepRoundIntro();
     void StartSong();
+    // The round's music, and the start effects from the second round on.
+    void PlayRoundSong(const SongRecord& rec);
     // True when the frame ends here (waiting for the next round).
     bool StepPlaying();
     void UpdateMatchResult();
@@ -285,6 +305,8 @@ public:
     void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();
     virtual void CheckDeath();
+    // The own out animation: started (out state 1), then a frame each 300 ms until done.
+    void StepOutAnimation();
     void MarkDeadDancers();
     void OnMarkedNote(int32_t* column);
     void OnSongReady(int, CNewNote*);

@@ -34,12 +34,15 @@ public:
     void MainStep() override;
     void OnEscape() override {}
     void NoMilestone(uintptr_t, uintptr_t, uintptr_t) {}
-    void OnNetMessage(CMsg& msg) override;
+    // The stage dialog's 2507 and the run's 2512, 4057, 4060 and 4063.
+    void OnOwnMessage(CMsg& msg) override;
 
     void OnMatchStartAck(CMsg& msg) override;
     void OnStageReadyAck(CMsg& msg);
     void OnGoAck(CMsg& msg) override;
-    void OnDEDODOZUMusicDataAck(CMsg& msg) override;
+    bool RoundsCarryGrids() const override;
+    bool RoundHpTable() const override;
+    void TakeRoundData(uint8_t round, const match::RoundData& d, const SongRecord& rec) override;
     void OnNextRoundAck(CMsg& msg) override;
     void OnLeaveAck(CMsg& msg) override;
     void OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t) override;

@@ -7,6 +7,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlNumLabel.h"
 #include "ZorUIMgr.h"
+#include "data/ItemBag.h"
 #include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
@@ -343,4 +344,32 @@ void CStateMatchRoom::OnStartButtonClick() {
     CMsg msg;
     msg.ID(4010);
     Send(msg, 1);
+}
+
+void CStateMatchRoom::OnItemBagAck() {
+    CPlayerInfo* me = Local();
+    if (me == nullptr || g_pItemBag == nullptr) {
+        return;
+    }
+    // Pairs 16 and 17 lose their saved positions and stay empty; pair 11 keeps its item
+    // as the list finds it.
+    constexpr int kKeptPair = 11;
+    me->functionItems[16].bagSlot = -1;
+    me->functionItems[17].bagSlot = -1;
+    for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
+        if (pair != kKeptPair) {
+            me->functionItems[pair].itemId = kEmptyItem;
+        }
+    }
+    for (const BagItemRecord& item : g_pItemBag->Items()) {
+        const auto slot = static_cast<int16_t>(item.bagSlot);
+        for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
+            // A record at bag position 65535 reads as -1: it fills no cleared pair either.
+            if (pair != kKeptPair && pair != 16 && pair != 17 &&
+                me->functionItems[pair].bagSlot == slot) {
+                me->functionItems[pair].itemId = static_cast<int32_t>(item.itemId);
+            }
+        }
+    }
+    ApplyItemBag();
 }

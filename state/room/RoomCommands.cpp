@@ -794,9 +794,16 @@ void CStateRoom::SetHornTip(int32_t horn, int32_t count) {
 }
 
 void CStateRoom::OnItemBagAck() {
+    if (!ApplyItemBag()) {
+        return;
+    }
+    ShowNewMail();
+}
+
+bool CStateRoom::ApplyItemBag() {
     CPlayerInfo* me = Local();
     if (me == nullptr || g_pItemBag == nullptr) {
-        return;
+        return false;
     }
     me->smallSpeakerCount = 0;
     std::fill(std::begin(me->itemCounts), std::end(me->itemCounts), 0);
@@ -849,6 +856,10 @@ void CStateRoom::OnItemBagAck() {
     me->FillDefaultParts();
     const int32_t horn = me->functionItems[3].itemId;
     SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
+    return true;
+}
+
+void CStateRoom::ShowNewMail() {
     if (AnyDialogOpen({kMail, kItem})) {
         return;
     }

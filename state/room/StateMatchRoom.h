@@ -49,6 +49,9 @@ public:
     void OnViewButton(uintptr_t code, uintptr_t sender, uintptr_t value) override;
     void OnStartGameAck(CMsg& msg) override;
     void OnStartButtonClick() override;
+    // The room state's bag list with the own record's twenty (bag position, item) pairs
+    // refilled, and no notes buttons or new-mail question.
+    void OnItemBagAck() override;
     void StepDialogs() override;
 
     static SentLines& MatchHistory();

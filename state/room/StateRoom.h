@@ -318,6 +318,10 @@ protected:
     void RefreshAfterDialog();
     void RebuildPopMenu(bool bindMenuEntries);
     void SetHornTip(int32_t horn, int32_t count);
+    // The bag list's counters, equipped slots and horn tip (false: no own record or bag);
+    // then the notes buttons and the new-mail question.
+    bool ApplyItemBag();
+    void ShowNewMail();
     int PlaceOfChar(uintptr_t sender) const;
 
 private:

@@ -12,7 +12,9 @@
 // its own, both unshown; to the lobby dialogs, unshown: pets, a new character, a married
 // player's profile awaiting the partner's reply, and a room card; and to a house with one
 // of its dialogs open (the byte again) and a bag dialog on its own; and to a shop whose
-// records are its own, with one of its dialogs open (the byte again).
+// records are its own, with one of its dialogs open (the byte again); and to a match room
+// and a match playing state, both unshown, the state in the round phase the byte picks
+// (0 loading, 3 the intro, 5 playing).
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,6 +51,9 @@
 #include "state/item/ShopDlg.h"
 #include "state/item/StateShop.h"
 #include "state/item/StateMyHouse.h"
+#include "character/Dancer.h"
+#include "state/match/StateGameplayMatch.h"
+#include "state/room/StateMatchRoom.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/Kernel.h"
@@ -332,6 +337,33 @@ struct ShopArm {
     std::unique_ptr<CShopBuyAllDlg> cart;
 };
 
+// The match room and the match state (places 0-2 dancing, the own place 1) as the state
+// manager hands them messages; the state in round phase 0, 3 or 5 by the byte.
+struct MatchArm {
+    explicit MatchArm(uint8_t pick) {
+        play.m_roundPhase = kPhases[pick % 3];
+        for (uint8_t p = 0; p < 3; ++p) {
+            play.m_dancers[p] = new CDancer(1, nullptr);
+            play.m_placeToDancer[p] = p;
+            play.m_boardRow[p] = p;
+        }
+        play.m_dancerCount = 3;
+        play.m_myDancerIndex = 1;
+        play.m_pMyDancer = play.m_dancers[1];
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg forRoom = msg;
+        forRoom.Clear();
+        room.OnNetMessage(forRoom);
+        CMsg forPlay = msg;
+        forPlay.Clear();
+        play.OnNetMessage(forPlay);
+    }
+    static constexpr int32_t kPhases[3] = {0, 3, 5};
+    CStateMatchRoom room;
+    CStateGameplayMatch play;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -377,6 +409,7 @@ struct Models {
     std::unique_ptr<LobbyDialogs> dialogs;
     std::unique_ptr<House> house;
     std::unique_ptr<ShopArm> shopArm;
+    std::unique_ptr<MatchArm> matchArm;
 };
 
 void Deliver(Models& m, CMsg& msg) {
@@ -399,6 +432,9 @@ void Deliver(Models& m, CMsg& msg) {
     if (m.shopArm) {
         m.shopArm->Deliver(copy);
     }
+    if (m.matchArm) {
+        m.matchArm->Deliver(copy);
+    }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
 }
@@ -412,6 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     models->dialogs = std::make_unique<LobbyDialogs>();
     models->house = std::make_unique<House>(size > 0 ? data[0] : 0);
     models->shopArm = std::make_unique<ShopArm>(size > 0 ? data[0] : 0);
+    models->matchArm = std::make_unique<MatchArm>(size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
     // The square goes before the models it read into are emptied for the next input; a join
@@ -426,6 +463,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     models->house.reset();
     models->shopArm.reset();
+    // A way out the match room or state took (a leave answer, a start, a refused round)
+    // leaves its fade.
+    if (models->matchArm && g_pZorUIMgr &&
+        (models->matchArm->room.nextStateId != -1 || models->matchArm->play.m_pendingState != -1)) {
+        g_pZorUIMgr->StopFade();
+    }
+    models->matchArm.reset();
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }

@@ -3,6 +3,7 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/CtlTip.h"
 #include "character/RoomChar.h"
 #include "note/NoteFile.h"
 #include "platform/text/Gbk.h"
@@ -434,6 +435,56 @@ TEST_F(MatchRoom, SentLinesAndFriendNamesAreTheMatchRoomsOwn) {
     CStateRoom::RoomHistory() = {};
     CStateMatchRoom::MatchHistory() = {};
     CStateMatchRoom::MatchFriendNames().clear();
+}
+
+TEST_F(MatchRoom, ItemBagRefillsTheTwentyPairsButElevenSixteenAndSeventeen) {
+    Seat(0, {"own"});
+    CPlayerInfo* me = users->GetLocalPlayer();
+    for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
+        me->functionItems[pair] = {static_cast<int16_t>(100 + pair), 42}; // no record there
+    }
+    const struct {
+        int pair;
+        int16_t savedSlot;
+        int32_t before;
+        int16_t slotAfter;
+        int32_t after;
+    } cases[] = {
+        {0, 3, 42, 3, 500},               // filled from the record at its position
+        {2, 9, 42, 9, kEmptyItem},        // no record there: emptied
+        {3, 7, 100000, 7, 100140},        // the horn, filled before the tip reads it
+        {11, 4, 777, 4, 777},             // neither emptied nor filled
+        {16, 5, 888, -1, kEmptyItem},     // its record fills nothing
+        {17, 6, 999, -1, kEmptyItem},
+        {19, -1, 42, -1, 65},             // an unsaved pair meets the record at 65535
+    };
+    for (const auto& c : cases) {
+        me->functionItems[c.pair] = {c.savedSlot, c.before};
+    }
+    EnterMatch();
+    state->newMail = 1; // as the room state's 6001 would leave it
+    const struct {
+        uint16_t slot;
+        uint32_t item;
+        uint16_t count;
+    } records[] = {{3, 500, 1}, {4, 600, 1}, {5, 700, 1}, {6, 701, 1}, {7, 100140, 2}, {65535, 65, 1}};
+    Msg items(7001);
+    items << uint32_t{std::size(records)};
+    for (const auto& r : records) {
+        items << r.slot << r.item << r.count << uint8_t{0} << "" << uint8_t{0} << "" << uint16_t{0};
+    }
+    Deliver(items);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pair " << c.pair);
+        EXPECT_EQ(me->functionItems[c.pair].bagSlot, c.slotAfter);
+        EXPECT_EQ(me->functionItems[c.pair].itemId, c.after);
+    }
+    EXPECT_EQ(me->functionItems[1].itemId, kEmptyItem) << "pairs outside the table emptied too";
+    EXPECT_EQ(me->itemCounts[0], 2);
+    auto* tip = dynamic_cast<Ctl2D::CCtlTip*>(g_pZorUIMgr->FindControl("ChatSendButton")->GetTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(plat::GbkToUtf8(tip->GetLabel()->GetText()), "剩余大喇叭个数: 2");
+    EXPECT_EQ(BoxText(), "") << "no new-mail question";
 }
 
 } // namespace

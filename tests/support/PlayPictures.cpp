@@ -109,6 +109,7 @@ struct PlayPictures::Stack {
     uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
     bool release[4] = {};
     bool ready = false;
+    bool playAnswers = true;
     FakeNormalTimer* serverClock = nullptr;
     PlayPictures::Serve serve;
 
@@ -276,6 +277,10 @@ void PlayPictures::SetServe(Serve serve) {
     m->serve = std::move(serve);
 }
 
+void PlayPictures::SetPlayAnswers(bool on) {
+    m->playAnswers = on;
+}
+
 bool PlayPictures::Ready() const {
     return m->ready;
 }
@@ -307,7 +312,9 @@ void PlayPictures::Frame() {
     if (m->serve) {
         m->serverClock->now = m->clock->time;
     }
-    ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime());
+    if (m->playAnswers) {
+        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime());
+    }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {
             m->net->incoming.push_back(reply);

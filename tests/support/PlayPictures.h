@@ -44,6 +44,9 @@ public:
     using Serve =
         std::function<std::vector<CMsg>(uint32_t serverMs, const std::vector<CMsg>& sent)>;
     void SetServe(Serve serve);
+    // Off: the playing state's own answers (4028, its 4015 and 4018) are not made, for a
+    // state whose server speaks another form; the serve hook answers alone.
+    void SetPlayAnswers(bool on);
 
 private:
     struct Stack;
