@@ -98,6 +98,23 @@ protected:
         }
         EXPECT_EQ(client, world) << id;
     }
+    // After the world closed the connection: a fresh connection and login, the record and
+    // the bag asked for again, then a second of frames in which nothing more may be sent.
+    bool LogInAgain() {
+        for (int i = 0; i < 20; ++i) {
+            Step(50);
+        }
+        if (!realNet->Connect("127.0.0.1", server.Port()) ||
+            !PollUntil([&] { return realNet->IsConnected(); }) ||
+            !test::LogInLoopback(*realNet) || !AskAgain()) {
+            return false;
+        }
+        for (int i = 0; i < 20; ++i) {
+            Step(50);
+            realNet->Poll();
+        }
+        return true;
+    }
     bool AskAgain() {
         const int before7001 = received[7001];
         const int before2001 = received[2001];
@@ -298,17 +315,7 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
         }
     }
     ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-    }
-    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
-    ASSERT_TRUE(test::LogInLoopback(*realNet));
-    ASSERT_TRUE(AskAgain());
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-        realNet->Poll();
-    }
+    ASSERT_TRUE(LogInAgain());
     const int32_t coins = Own()->mCoins;
     server.Stop();
     EXPECT_EQ(served->World().player.mCoins, coins);
@@ -573,17 +580,7 @@ TEST_P(ShopCartDropped, AFreshLoginSeesTheWorldsLedger) {
     BillTheCart();
     ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
     EXPECT_EQ(received[5017], 1);
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-    }
-    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
-    ASSERT_TRUE(test::LogInLoopback(*realNet));
-    ASSERT_TRUE(AskAgain());
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-        realNet->Poll();
-    }
+    ASSERT_TRUE(LogInAgain());
     const std::size_t bag = g_pItemBag->Items().size();
     ExpectNoMoneyMoved();
     EXPECT_EQ(served->World().bag.size(), bag);
