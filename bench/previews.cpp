@@ -21,6 +21,7 @@
 
 #include "ZorUIMgr.h"
 #include "bench/ClientBench.h"
+#include "bench/FrameClient.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/gfx/GlApi.h"
@@ -46,71 +47,19 @@ namespace {
 using clientbench::DrawnItem;
 using clientbench::LitPixels;
 using clientbench::StraightScreen;
+using clientbench::Clock;
+using clientbench::Median;
+using clientbench::Since;
 
-constexpr uint64_t kFrameCounts = test::ExactClock::kCountsPerSecond / 60;
 constexpr int kWarmUp = 30;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 30; // 180 measured frames per arm
 // The shop's pet comes on its timeline's first stage after 5.5 s; 7 s shows it.
 constexpr uint32_t kShopSettleMs = 7000;
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-// The frame clock and the program's tick count together, both moved on by 16.667 ms each
-// time the frame's Update runs.
-class PreviewClock : public ILocalTime {
-public:
-    explicit PreviewClock(test::ExactClock& exact) : m_exact(exact), m_time(exact.TickCount()) {}
-    uint32_t GetTime() override { return m_time; }
-    uint32_t GetElapsed() override { return m_elapsed; }
-    bool IsTimeUp(uint32_t* stamp, uint32_t period, int renew) override {
-        if (m_time - *stamp < period) {
-            return false;
-        }
-        if (renew) {
-            *stamp = m_time;
-        }
-        return true;
-    }
-    void Update() override {
-        m_exact.counter += kFrameCounts;
-        const uint32_t now = m_exact.TickCount();
-        m_elapsed = now - m_time;
-        m_time = now;
-    }
-    void SetTime(uint32_t t) override { m_time = t; }
-    void SetElapsed(uint32_t e) override { m_elapsed = e; }
-
-private:
-    test::ExactClock& m_exact;
-    uint32_t m_time;
-    uint32_t m_elapsed = 0;
-};
-
-struct PreviewClient {
-    CSysRoot root;
-    CGameMgr game;
-    std::unique_ptr<CClientConfig> config;
-    test::ExactClock exact;
-    PreviewClock* clock = nullptr;
-    test::FakeNetHandler* net = nullptr;
+struct PreviewClient : clientbench::FrameClient {
     world::World* w = nullptr;
 
-    static void Pump() {
-        plat::MSG msg;
-        while (plat::PeekMessage(msg)) {
-            plat::DispatchMessage(msg);
-        }
-    }
     // What the world answers to the requests sent since the last frame; the rest (time
     // beats, pet beats) goes nowhere.
     void Answer() {
@@ -408,24 +357,11 @@ int Run() {
         std::fprintf(stderr, "bench-previews: no working folder\n");
         return 1;
     }
-    plat::UseSdlWindowBackend();
-    auto client = std::make_unique<PreviewClient>();
-    client->w = &w;
-    plat::SetClockSource(&client->exact);
-    client->config = std::make_unique<CClientConfig>();
-    client->root.CreateSingletons();
-    client->root.Startup1();
-    client->root.Startup2();
-    if (gfx::RecordOf(g_pRenderSysD3D->GetDevice()) != nullptr) {
-        std::fprintf(stderr, "bench-previews: no OpenGL device (is there a display?)\n");
+    auto client = clientbench::StartFrameClient<PreviewClient>("bench-previews");
+    if (!client) {
         return 1;
     }
-    delete g_pKernel;
-    client->net = new test::FakeNetHandler;
-    client->net->connected = true;
-    client->clock = new PreviewClock(client->exact);
-    new CKernel(new test::FakeNormalTimer, client->clock, client->net);
-    client->net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
+    client->w = &w;
     client->net->incoming.push_back(world::OwnInfo(w.player));
     client->net->incoming.push_back(world::Bag(w.bag));
     client->net->Poll();
@@ -497,9 +433,7 @@ int Run() {
                 wardrobe.baseLit, shopArm.previews, shopArm.oursMs, shopArm.baseMs,
                 shopArm.Ratio(), shopArm.oursLit, shopArm.baseLit, fillMaxMs);
     std::fflush(stdout);
-    client->root.ShutdownSystems();
-    client->root.DestroySingletons();
-    plat::SetClockSource(nullptr);
+    clientbench::StopFrameClient(*client);
     if (!wardrobe.DidWork() || !shopArm.DidWork()) {
         std::fprintf(stderr, "bench-previews: an arm did no work\n");
         return 1;

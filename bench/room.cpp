@@ -22,6 +22,7 @@
 
 #include "ZorUIMgr.h"
 #include "bench/ClientBench.h"
+#include "bench/FrameClient.h"
 #include "character/Avatar.h"
 #include "character/RoomChar.h"
 #include "character/StageScene.h"
@@ -57,10 +58,12 @@ using clientbench::DrawnItem;
 using clientbench::LitPixels;
 using clientbench::ScreenCapture;
 using clientbench::StraightScreen;
+using clientbench::Clock;
+using clientbench::Median;
+using clientbench::Since;
 
 constexpr int kAvatars = 6;
 constexpr uint32_t kSampleRoom = 100;
-constexpr uint64_t kFrameCounts = test::ExactClock::kCountsPerSecond / 60;
 // The script ends within 3 s; its chat bubble lives 10 s: the measured room is the idle one.
 constexpr uint32_t kSettleMs = 14000;
 constexpr int kWarmUp = 30;
@@ -68,48 +71,6 @@ constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 30; // 180 measured frames per arm
 constexpr int kWidth = clientbench::kScreenWidth;
 constexpr int kHeight = clientbench::kScreenHeight;
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-// The frame clock and the program's tick count together, both moved on by 16.667 ms each
-// time the frame's Update runs (whole milliseconds, the remainder kept by the counter).
-class FrameClock : public ILocalTime {
-public:
-    explicit FrameClock(test::ExactClock& exact) : m_exact(exact), m_time(exact.TickCount()) {}
-    uint32_t GetTime() override { return m_time; }
-    uint32_t GetElapsed() override { return m_elapsed; }
-    bool IsTimeUp(uint32_t* stamp, uint32_t period, int renew) override {
-        if (m_time - *stamp < period) {
-            return false;
-        }
-        if (renew) {
-            *stamp = m_time;
-        }
-        return true;
-    }
-    void Update() override {
-        m_exact.counter += kFrameCounts;
-        const uint32_t now = m_exact.TickCount();
-        m_elapsed = now - m_time;
-        m_time = now;
-    }
-    void SetTime(uint32_t t) override { m_time = t; }
-    void SetElapsed(uint32_t e) override { m_elapsed = e; }
-
-private:
-    test::ExactClock& m_exact;
-    uint32_t m_time;
-    uint32_t m_elapsed = 0;
-};
 
 void Deliver(CMsg msg) {
     msg.Clear();
@@ -144,24 +105,11 @@ bool SampleVisit(const world::World& w, Visit& visit) {
     return true;
 }
 
-struct Client {
-    CSysRoot root;
-    CGameMgr game;
-    std::unique_ptr<CClientConfig> config;
-    test::ExactClock exact;
-    FrameClock* clock = nullptr;
-    test::FakeNetHandler* net = nullptr;
-
+struct Client : clientbench::FrameClient {
     CStateRoom* Room() const {
         return g_pStateMgr->GetCurrentStateId() == 6
                    ? dynamic_cast<CStateRoom*>(g_pStateMgr->GetCurrentState())
                    : nullptr;
-    }
-    static void Pump() {
-        plat::MSG msg;
-        while (plat::PeekMessage(msg)) {
-            plat::DispatchMessage(msg);
-        }
     }
     // One frame of the whole client (its Update steps the clocks).
     void RoomFrame() {
@@ -459,24 +407,10 @@ int Run() {
         std::fprintf(stderr, "bench-room: no working folder\n");
         return 1;
     }
-    plat::UseSdlWindowBackend();
-    auto client = std::make_unique<Client>();
-    plat::SetClockSource(&client->exact);
-    client->config = std::make_unique<CClientConfig>();
-    client->root.CreateSingletons();
-    client->root.Startup1();
-    client->root.Startup2();
-    if (gfx::RecordOf(g_pRenderSysD3D->GetDevice()) != nullptr) {
-        std::fprintf(stderr, "bench-room: no OpenGL device (is there a display?)\n");
+    auto client = clientbench::StartFrameClient<Client>("bench-room");
+    if (!client) {
         return 1;
     }
-    delete g_pKernel;
-    client->net = new test::FakeNetHandler;
-    client->net->connected = true;
-    client->clock = new FrameClock(client->exact);
-    new CKernel(new test::FakeNormalTimer, client->clock, client->net);
-    // The state manager heard the kernel it started with.
-    client->net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
 
     // The own record, the entry into the sample room, the room state.
     Deliver(world::OwnInfo(w.player));
@@ -588,9 +522,7 @@ int Run() {
                 a > 0 ? 1000.0 / a : 0.0, roomMs.size(), straightMs.size());
     const size_t previewCount = straight.Previews();
     straightArm.reset();
-    client->root.ShutdownSystems();
-    client->root.DestroySingletons();
-    plat::SetClockSource(nullptr);
+    clientbench::StopFrameClient(*client);
     if (roomMs.empty() || straightMs.empty() || roomLit == 0 || straightLit == 0 ||
         previewCount == 0) {
         std::fprintf(stderr, "bench-room: an arm did no work\n");

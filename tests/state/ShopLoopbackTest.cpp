@@ -9,6 +9,7 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "data/ItemBag.h"
 #include "system/StateMgr.h"
+#include "tests/data/ShopTestSupport.h"
 #include "tests/state/ShopFixture.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
@@ -96,6 +97,23 @@ protected:
             world += b.id == id ? 1 : 0;
         }
         EXPECT_EQ(client, world) << id;
+    }
+    // After the world closed the connection: a fresh connection and login, the record and
+    // the bag asked for again, then a second of frames in which nothing more may be sent.
+    bool LogInAgain() {
+        for (int i = 0; i < 20; ++i) {
+            Step(50);
+        }
+        if (!realNet->Connect("127.0.0.1", server.Port()) ||
+            !PollUntil([&] { return realNet->IsConnected(); }) ||
+            !test::LogInLoopback(*realNet) || !AskAgain()) {
+            return false;
+        }
+        for (int i = 0; i < 20; ++i) {
+            Step(50);
+            realNet->Poll();
+        }
+        return true;
     }
     bool AskAgain() {
         const int before7001 = received[7001];
@@ -297,17 +315,7 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
         }
     }
     ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-    }
-    ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected(); }));
-    ASSERT_TRUE(test::LogInLoopback(*realNet));
-    ASSERT_TRUE(AskAgain());
-    for (int i = 0; i < 20; ++i) {
-        Step(50);
-        realNet->Poll();
-    }
+    ASSERT_TRUE(LogInAgain());
     const int32_t coins = Own()->mCoins;
     server.Stop();
     EXPECT_EQ(served->World().player.mCoins, coins);
@@ -392,6 +400,196 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair<uint32_t, int32_t>{100783, -1},
                       std::pair<uint32_t, int32_t>{100067, -1},
                       std::pair<uint32_t, int32_t>{0, 0}));
+
+// The sample's appended catalogue: women's hair, trousers and shoes in M (the cart's
+// rows), a hair on sale and an M package. Their kinds are the sample dress table's.
+class ShopSampleRows : public ShopLoopback {
+protected:
+    void SetUp() override {
+        test::PutKinds({{2231, 101}, {2232, 101}, {2331, 103}, {2531, 105}});
+        ShopLoopback::SetUp();
+    }
+    // The 1-based cell of item id on the shown page, -1 when it is not there.
+    int CellOf(uint32_t id) const {
+        const CShopData::ItemList& list = shop->PageList();
+        for (std::size_t i = 0; i < list.size() && i < CStateShop::kItemCells; ++i) {
+            if (list[i]->itemId == id) {
+                return static_cast<int>(i) + 1;
+            }
+        }
+        return -1;
+    }
+    void ClickCell(const char* button, int cell) {
+        std::string name = button;
+        name += std::to_string(cell);
+        ClickShop(name);
+    }
+    // Tries the hair and the trousers on, opens the cart with their rows chosen only and
+    // bills Kai for each: the chain's first 5016 is sent.
+    void BillTheCart() {
+        ASSERT_TRUE(
+            PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+        for (const auto& [category, id] : {std::pair<int32_t, uint32_t>{1000, 2231},
+                                           std::pair<int32_t, uint32_t>{3000, 2331}}) {
+            shop->SelectCategory(category);
+            const int cell = CellOf(id);
+            ASSERT_GT(cell, 0) << id;
+            ClickCell("fitnormal_", cell);
+        }
+        ClickShop("BuyAll");
+        CShopBuyAllDlg* cart = shop->CartDialog();
+        ASSERT_NE(cart, nullptr);
+        OpenFrames();
+        // Only the two tried rows: the worn items the avatar starts in stay out.
+        for (std::size_t r = 0; r < cart->Rows().size(); ++r) {
+            const std::string& name = cart->Rows()[r].name;
+            cart->SetChosen(r,
+                            name == roomtest::G("金色长发") || name == roomtest::G("白色短裙"));
+        }
+        ASSERT_TRUE(Shown("payment"));
+        cart->SelectPayment(1);
+        SetEdit("PlayerName", "Kai");
+        ClickShop("ok");
+        ClickShop("ok"); // in flight: nothing more
+        ASSERT_EQ(cart->Purchase().size(), 2u);
+    }
+    // Balances on both sides as they were; the world read after its thread ended.
+    void ExpectNoMoneyMoved() {
+        EXPECT_EQ(Own()->mCoins, 350);
+        EXPECT_EQ(Own()->gCoins, 12800);
+        server.Stop();
+        EXPECT_EQ(served->World().player.mCoins, 350);
+        EXPECT_EQ(served->World().player.gCoins, 12800);
+    }
+};
+
+TEST_F(ShopSampleRows, TheOnSaleDialogChargesWhatItShowed) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->UpdateMultiplier();
+    shop->SelectCategory(1000);
+    const int cell = CellOf(2232);
+    ASSERT_GT(cell, 0);
+    ClickCell("buynormal_", cell);
+    ASSERT_NE(shop->OnsaleDialog(), nullptr);
+    ASSERT_EQ(shop->BuyDialog(), nullptr);
+    OpenFrames();
+    const int32_t shown = Number("M_count");
+    EXPECT_EQ(shown, 350 - 105); // 150 M for 30 days under the 7 card
+    ClickShop("ok");
+    ClickShop("ok"); // in flight: nothing more
+    ASSERT_TRUE(PollUntil([&] { return received[5003] >= 1; }));
+    if (BoxType() == 4) {
+        Answer(4); // not worn now
+    }
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->OnsaleDialog() == nullptr; }));
+    EXPECT_EQ(Own()->mCoins, shown);
+    ASSERT_TRUE(AskAgain());
+    int held = 0;
+    for (const BagItemRecord& b : g_pItemBag->Items()) {
+        held += b.itemId == 2232 ? 1 : 0;
+    }
+    EXPECT_EQ(held, 1);
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, shown);
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].request, 5002);
+    EXPECT_EQ(served->World().ledger.records[0].item, 2232u);
+    EXPECT_EQ(Requests(5002), 1);
+    ExpectSameItems(2232);
+}
+
+TEST_F(ShopSampleRows, TheCartBillsEachRowOnceAndMovesNoMoney) {
+    BillTheCart();
+    ASSERT_TRUE(PollUntil([&] { return received[5017] >= 2; }));
+    EXPECT_EQ(BoxText(), "帐单已经成功寄出，请耐心等待对方回复");
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->CartDialog() == nullptr; }));
+    ExpectNoMoneyMoved();
+    const auto& records = served->World().ledger.records;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].item, 2231u);
+    EXPECT_EQ(records[1].item, 2331u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r.request, 5016);
+        EXPECT_EQ(r.to, "Kai");
+    }
+    EXPECT_EQ(Requests(5016), 2);
+}
+
+TEST_F(ShopSampleRows, APackGiftChargesTheGiverWhatTheDialogShowed) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    shop->SelectCategory(14000);
+    ASSERT_TRUE(PollUntil([&] { return Shown("presentnormal_1"); }));
+    ClickShop("presentnormal_1");
+    ASSERT_NE(shop->PackGiftDialog(), nullptr);
+    ASSERT_EQ(shop->PackGiftDialog()->Set()->itemId, 600004u);
+    OpenFrames();
+    const int32_t shown = Number("M_count");
+    EXPECT_EQ(shown, 350 - 120); // a package takes no card
+    SetEdit("PlayerName", "Kai");
+    ClickShop("ok");
+    ClickShop("ok"); // in flight: nothing more
+    ASSERT_TRUE(PollUntil([&] { return received[5009] >= 1; }));
+    EXPECT_EQ(BoxText(), "赠送成功!");
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->PackGiftDialog() == nullptr; }));
+    EXPECT_EQ(Own()->mCoins, shown);
+    ASSERT_TRUE(AskAgain());
+    ExpectSameItems(600004); // the gift is Kai's: in neither bag
+    server.Stop();
+    EXPECT_EQ(served->World().player.mCoins, shown);
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].request, 5008);
+    EXPECT_EQ(served->World().ledger.records[0].item, 600004u);
+    EXPECT_EQ(served->World().ledger.records[0].to, "Kai");
+    EXPECT_EQ(Requests(5008), 1);
+}
+
+// The chain's second bill refused: the first stays sent, no money moves on either side.
+class ShopCartSecondBillRefused : public ShopSampleRows {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.refusals[5016] = -4;
+        world.ledger.refusedFrom[5016] = 2;
+    }
+};
+
+TEST_F(ShopCartSecondBillRefused, KeepsTheFirstAndSaysSo) {
+    BillTheCart();
+    ASSERT_TRUE(PollUntil([&] { return received[5017] >= 2; }));
+    EXPECT_EQ(BoxText(), "出错了，只成功寄出帐单1份");
+    ASSERT_TRUE(ClosedAndRead([&] { return shop->CartDialog() == nullptr; }));
+    ASSERT_TRUE(AskAgain());
+    ExpectNoMoneyMoved();
+    ASSERT_EQ(served->World().ledger.records.size(), 1u);
+    EXPECT_EQ(served->World().ledger.records[0].item, 2231u);
+    EXPECT_EQ(served->World().ledger.received.at(5016), 2u);
+    EXPECT_EQ(Requests(5016), 2);
+}
+
+// The connection closed on the chain's second bill, applied or not: after a fresh login
+// the record and the bag equal the world's, which received each bill once.
+class ShopCartDropped : public ShopSampleRows, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void Configure(world::World& world) override {
+        world.ledger.dropId = 5016;
+        world.ledger.dropAt = 2;
+        world.ledger.dropApplied = GetParam();
+    }
+};
+
+TEST_P(ShopCartDropped, AFreshLoginSeesTheWorldsLedger) {
+    BillTheCart();
+    ASSERT_TRUE(PollUntil([&] { return !realNet->IsConnected(); }));
+    EXPECT_EQ(received[5017], 1);
+    ASSERT_TRUE(LogInAgain());
+    const std::size_t bag = g_pItemBag->Items().size();
+    ExpectNoMoneyMoved();
+    EXPECT_EQ(served->World().bag.size(), bag);
+    EXPECT_EQ(served->World().ledger.records.size(), GetParam() != 0 ? 2u : 1u);
+    EXPECT_EQ(served->World().ledger.received.at(5016), 2u);
+    EXPECT_EQ(Requests(5016), 2); // nothing resent
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, ShopCartDropped, ::testing::Values(uint8_t{0}, uint8_t{1}));
 
 } // namespace
 } // namespace shoptest

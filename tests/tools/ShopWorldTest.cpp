@@ -100,24 +100,26 @@ TEST_F(ShopWorldTest, AFirstVisitDownloadsAndTheSecondReadsTheCaches) {
     std::unique_ptr<CShopData> first = Visit();
     EXPECT_TRUE(dir.Exists("iteminfo.dat"));
     EXPECT_TRUE(dir.Exists("setinfo.dat"));
-    // Pages of three: keys 1-3, 4-6 (4 withdrawn), 7-9, ..., 19-20; one set a page, by the
-    // server's own page numbers.
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"5012:0", "5014:0", "5014:3", "5014:6",
-                                                    "5014:9", "5014:12", "5014:15", "5014:18",
-                                                    "5010:0", "5010:1"}));
+    // Pages of three: keys 1-3, 4-6 (4 withdrawn), 7-9, ..., 19-20, then 101-103, ...,
+    // 116-117; one set a page, by the server's own page numbers.
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"5012:0", "5014:0", "5014:3", "5014:6", "5014:9",
+                                        "5014:12", "5014:15", "5014:18", "5014:101", "5014:104",
+                                        "5014:107", "5014:110", "5014:113", "5014:116", "5010:0",
+                                        "5010:1", "5010:2", "5010:3", "5010:4"}));
     EXPECT_EQ(first->Version(), 7u);
-    EXPECT_EQ(first->Items().size(), 17u);
-    ASSERT_EQ(first->Sets().size(), 2u);
+    EXPECT_EQ(first->Items().size(), 31u);
+    ASSERT_EQ(first->Sets().size(), 5u);
     EXPECT_EQ(first->Sets()[0]->rows[4].itemId, 100000u);
     EXPECT_STREQ(first->Sets()[0]->rows[4].name, first->Items()[4]->name);
     first.reset();
 
     std::unique_ptr<CShopData> second = Visit();
     const std::vector<std::string> all = Requests();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 10, all.end()),
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 19, all.end()),
               (std::vector<std::string>{"5012:7"}));
-    EXPECT_EQ(second->Items().size(), 17u);
-    EXPECT_EQ(second->Sets().size(), 2u);
+    EXPECT_EQ(second->Items().size(), 31u);
+    EXPECT_EQ(second->Sets().size(), 5u);
 }
 
 } // namespace

@@ -547,6 +547,12 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("currency", e.currency);
             l.Num("price", e.price);
             l.Text("name", e.name);
+            // A source line ends at '#': a tag ("8" of "8#name") comes on its own.
+            std::string tag;
+            l.Text("tag", tag);
+            if (!tag.empty()) {
+                e.name = tag + "#" + e.name;
+            }
             l.Num("count", e.count);
             l.Num("days", e.days);
             l.Num("level", e.level);
@@ -567,17 +573,20 @@ bool World::Parse(const std::string& text, std::string& error) {
         } else if (kind == "ledger") {
             uint16_t refuse = 0;
             int32_t result = 0;
+            uint32_t from = 1;
             std::string name;
             l.Num("card", ledger.card);
             l.Num("bargain", ledger.bargainCode);
             l.Num("value", ledger.bargainValue);
             l.Num("refuse", refuse);
             l.Num("result", result);
+            l.Num("from", from);
             l.Num("drop", ledger.dropId);
             l.Num("at", ledger.dropAt);
             l.Num("applied", ledger.dropApplied);
             if (refuse != 0) {
                 ledger.refusals[refuse] = result;
+                ledger.refusedFrom[refuse] = from;
             }
             l.Text("nobills", name);
             if (!name.empty()) {

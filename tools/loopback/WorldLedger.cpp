@@ -399,7 +399,10 @@ void CLoopbackWorld::AttachLedger(CLoopbackServer& server) {
             return Replies{};
         }
         const auto forced = ledger.refusals.find(id);
-        CMsg answer = forced != ledger.refusals.end() ? LedgerResult(reply, forced->second) : apply();
+        const auto from = ledger.refusedFrom.find(id);
+        const bool refused = forced != ledger.refusals.end() &&
+                             (from == ledger.refusedFrom.end() || ledger.received[id] >= from->second);
+        CMsg answer = refused ? LedgerResult(reply, forced->second) : apply();
         if (LedgerDrop(conn, id, true)) {
             return Replies{};
         }

@@ -5,6 +5,7 @@
 //   ledger card=ID                    a discount card (its item id) worn in pair 5; 0 none
 //   ledger bargain=CODE value=V       the pet bargain pushed (5022) with the shop's 5013
 //   ledger refuse=ID result=R         the answer to every request ID (5002, 5016, 5008, 5020)
+//          [from=N]                   from its N-th receipt on (the earlier ones are applied)
 //   ledger drop=ID at=N applied=0|1   the connection is closed on the N-th receipt of ID,
 //                                     before applying it (0) or after, with no answer (1)
 //   ledger nobills=NAME               that player refuses every bill
@@ -41,6 +42,7 @@ struct Ledger {
     int32_t bargainCode = -1; // -1: none pushed
     uint32_t bargainValue = 100;
     std::map<uint16_t, int32_t> refusals;
+    std::map<uint16_t, uint32_t> refusedFrom; // by id; absent: from the first receipt
     uint16_t dropId = 0;
     uint32_t dropAt = 1;
     uint8_t dropApplied = 0;

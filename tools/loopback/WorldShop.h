@@ -2,9 +2,10 @@
 //   shop version=N changed=0|1 pagesize=N setpagesize=N
 //                              the catalogue's version; changed=0 answers a stale version
 //                              with "records kept"; page sizes 0 send everything at once
-//   sale key=N id= currency= price= name= count= days= level= extra=
+//   sale key=N id= currency= price= name= count= days= level= extra= tag=
 //                              one sale entry, name text with its prefixes; gone=1 makes
-//                              it a withdrawal (only the key is sent)
+//                              it a withdrawal (only the key is sent); tag=T sends the
+//                              name as "T#name" ('#' would end the source line)
 //   saleset id=N row0=.. row5= count0=.. count5=
 //                              the components of a set
 //   bulletin after=MS text=    a notice line (2016) pushed after entering the channel
