@@ -10,11 +10,11 @@ set -eu
 . "$(dirname "$0")/road.sh"
 app_start "$1" 420
 
-# Positions in the layouts: the lobby's "AllUserButton"; the fifth row of "AllUserList" (the channel's users in the
-# world's order; the own player, three friends and Quill come first, so a stranger's);
-# the card's "AddFriend", "close" and "Confirm"; the one-button box's "Dialog-Close"; the
-# lobby's "DetailButton"; the third row of the room list (the sample room, open); the room
-# card's "enter".
+# Positions in the layouts: the lobby's "AllUserButton"; the fifth row of "AllUserList"
+# (the channel's users in the world's order: the own player, three friends and Quill come
+# first, so a stranger's); the card's "AddFriend", "close" and "Confirm"; the one-button
+# box's "Dialog-Close"; the lobby's "DetailButton"; the third row of the room list (the
+# sample room, open); the room card's "enter".
 ALL_USERS="542 261"
 STRANGER_ROW="600 368"
 ADD_FRIEND="516 481"
@@ -53,7 +53,8 @@ closes_with() {
         fail "no dialog closed at $1 $2 ($(cat run.err))"
 }
 
-# The channel's tab, then the stranger's row selected and right clicked.
+# A right click acts on the list of the ticked user tab, and none is ticked when the lobby
+# starts: the channel's tab first, then the stranger's row selected and right clicked.
 road_click $ALL_USERS
 road_click $STRANGER_ROW
 opened=$(road_count run.err '^dialog open$')
