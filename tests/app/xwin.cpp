@@ -15,6 +15,7 @@
 //                             (letters and digits), in order
 //   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
 //                             left click there
+//   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
 //   xwin fonts                prints the display's font path
@@ -201,7 +202,7 @@ bool Type(Display* d, Window w, const std::string& text) {
     return true;
 }
 
-bool Click(Display* d, Window w, int x, int y) {
+bool Click(Display* d, Window w, int x, int y, unsigned int which = Button1) {
     // The client takes input only while its window is active.
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     // SDL takes the button's place from the last motion, not from the button event.
@@ -225,11 +226,11 @@ bool Click(Display* d, Window w, int x, int y) {
     button.x = x;
     button.y = y;
     button.same_screen = True;
-    button.button = Button1;
+    button.button = which;
     button.type = ButtonPress;
     sent = Send(d, w, ButtonPressMask, press) && sent;
     button.type = ButtonRelease;
-    button.state = Button1Mask;
+    button.state = which == Button3 ? Button3Mask : Button1Mask;
     sent = Send(d, w, ButtonReleaseMask, press) && sent;
     return sent;
 }
@@ -259,7 +260,8 @@ bool Close(Display* d, Window w) {
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin key|press|release ID KEYSYM |"
-                         " type ID TEXT | click ID X Y | dblclick ID X Y [GAP_MS] | focus ID |"
+                         " type ID TEXT | click|rclick ID X Y | dblclick ID X Y [GAP_MS] |"
+                         " focus ID |"
                          " close ID | fonts\n");
     return 2;
 }
@@ -355,6 +357,9 @@ int main(int argc, char** argv) {
         status = Key(d, id, args[1].c_str(), command == "press", command == "release") ? 0 : 1;
     } else if (command == "click" && args.size() == 3) {
         status = Click(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
+    } else if (command == "rclick" && args.size() == 3) {
+        const int x = std::atoi(args[1].c_str());
+        status = Click(d, id, x, std::atoi(args[2].c_str()), Button3) ? 0 : 1;
     } else if (command == "type" && args.size() == 2) {
         status = Type(d, id, args[1]) ? 0 : 1;
     } else if (command == "focus" && args.size() == 1) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,29 @@ TEST_F(LoopbackWorldTest, UserPushesComeInTurnAndTheNoticeAndMatchRequestsAreAns
     for (uint16_t id : {6505, 6511, 11015, 11019, 11011, 2510, 4059, 2501}) {
         EXPECT_TRUE(Got(id)) << id;
     }
+}
+
+// Three players add the player in turn after the channel is entered; one is a friend already.
+TEST_F(LoopbackWorldTest, FriendNoticesComeInTurnOneFromAFriend) {
+    EnterLobby();
+    Advance(1599);
+    ASSERT_TRUE(Got(2047));
+    EXPECT_EQ(notices.GetCount(), 1);
+    Advance(101);
+    ASSERT_TRUE(Got(2047, 3));
+    std::vector<std::string> names;
+    std::vector<int> friends;
+    while (notices.GetCount() > 0) {
+        std::string name;
+        notices.GetFront(name);
+        notices.Pop();
+        const CPlayerInfo* user = users.FindUser(name.c_str());
+        ASSERT_NE(user, nullptr) << name;
+        names.push_back(name);
+        friends.push_back(user->isFriend);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Ivy", "Nox", "Bram"}));
+    EXPECT_EQ(friends, (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(LoopbackWorldTest, TheMatchSeatPutsTheAccountInItsMatchRoomWhichTheServerStarts) {

@@ -1,6 +1,7 @@
 // The sample world's profile and room cards: 2037 answered with the asked player's 2038
 // (the married pair each with its partner), the own details saved by 2043 and shown by
-// the next 2038, a stranger's plain record, and 2084 answered with its room's 2085.
+// the next 2038, a stranger's plain record, and 2084 answered with its room's 2085 (a
+// random song, a full room and sub-mode 3 among them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,6 +144,47 @@ TEST_F(WorldProfileTest, ARoomAnswersWithItsCard) {
     CMsg unknown;
     unknown << int32_t{9999};
     EXPECT_TRUE(Ask(2084, unknown).empty());
+}
+
+// The rooms whose cards differ: a random song, six of six places taken, sub-mode 3.
+TEST_F(WorldProfileTest, TheCardsOfARandomSongAFullRoomAndSubModeThree) {
+    struct Case {
+        int32_t number;
+        const char* name;
+        uint8_t state, mode, subMode, players, places;
+        bool chosenSong;
+    };
+    const Case cases[] = {
+        {102, "Speed Run", 1, 5, 0, 1, 6, false},
+        {18, "Six Of Six", 1, 1, 0, 6, 6, true},
+        {3, "Diamond Hall", 1, 0, 3, 1, 6, true},
+    };
+    for (const Case& c : cases) {
+        CMsg request;
+        request << c.number;
+        std::vector<CMsg> replies = Ask(2084, request);
+        ASSERT_EQ(replies.size(), 1u) << c.number;
+        CMsgReader r(replies[0]);
+        EXPECT_EQ(r.String(), c.name);
+        EXPECT_EQ(r.Get<uint8_t>(), c.state) << c.number;
+        EXPECT_EQ(r.Get<uint8_t>(), c.mode) << c.number;
+        EXPECT_EQ(r.Get<uint8_t>(), c.subMode) << c.number;
+        const uint8_t players = r.Get<uint8_t>();
+        EXPECT_EQ(players, c.players) << c.number;
+        EXPECT_EQ(r.Get<uint8_t>(), c.places) << c.number;
+        r.Get<uint8_t>();
+        r.Get<uint8_t>();
+        r.Get<int32_t>();
+        r.Get<uint8_t>();
+        EXPECT_EQ(r.Get<uint8_t>() == 255, c.chosenSong) << c.number;
+        for (uint8_t p = 0; p < players; ++p) {
+            r.Get<uint8_t>();
+            EXPECT_FALSE(r.String().empty()) << c.number;
+            r.Get<int32_t>();
+        }
+        EXPECT_TRUE(r.Ok()) << c.number;
+        EXPECT_EQ(r.Left(), 0u) << c.number;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What a player sees of the lobby dialogs: the pet dialog with a hungry carried pet at the
-// bubble's 35th second on the head tab, and a married player's card with both avatars
-// (OpenGL device under Xvfb, clocks stopped or stepped by hand).
+// bubble's 35th second on the head tab, and a married player's card with both avatars over
+// the couple background of their ring (OpenGL device under Xvfb, clocks stopped or stepped
+// by hand).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -204,6 +205,9 @@ TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
 }
 
 TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
+    // The card names its couple backgrounds in a folder that no folder list of the client
+    // loads: loaded here, so that the picture the card picks for the ring shows.
+    pictures->LoadPics("Datas\\Item2D\\");
     CPlayerInformationDlg dlg("Kai");
     Open(dlg);
     world::Profile kai;

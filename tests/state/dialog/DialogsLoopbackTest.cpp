@@ -1,18 +1,21 @@
 // The lobby dialogs over a real connection to the loopback world of the sample: a new
 // character is created, the pets are claimed, fed, carried, sent exploring and recalled,
 // a stranger's card adds a friend the user model then knows, a married card shows both,
-// the own details come back in the next card, and a complete puzzle is merged.
+// the own details come back in the next card, a complete puzzle is merged, and the room
+// cards of a random song, a full room and sub-mode 3 show them.
 #include <functional>
 #include <map>
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/dialog/NewPlayerDlg.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/PlayerInformationDlg.h"
+#include "state/dialog/RoomInFormationDlg.h"
 #include "system/ClientConfig.h"
 #include "system/StateMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
@@ -263,6 +266,39 @@ TEST_F(DialogsLoopback, OwnDetailsSavedComeBackAndAPuzzleMerges) {
     ASSERT_TRUE(PollUntil([&] { return received[2038] >= before + 2; }));
     EXPECT_STREQ(again->Shown().city, "Bay");
     EXPECT_FALSE(Visible("PinTu0"));
+}
+
+// The world's rooms whose cards differ: a random song, six of six places, sub-mode 3.
+TEST_F(DialogsLoopback, RoomCardsShowARandomSongAFullRoomAndSubModeThree) {
+    LogIn();
+    struct Case {
+        int32_t room;
+        const char* name;
+        const char* mode;
+        const char* state;
+        const char* players;
+        int rows;
+    };
+    const Case cases[] = {
+        {102, "Speed Run", "道具战", "(等待)", "1/6", 1},
+        {18, "Six Of Six", "男女PK模式", "(满员)", "6/6", 6},
+        {3, "Diamond Hall", "炫舞模式(高级)", "(等待)", "1/6", 1},
+    };
+    for (const Case& c : cases) {
+        auto* d = Open(new CRoomInFormationDlg(c.room));
+        forward = [d](CMsg& msg) { d->OnNetMessage(msg); };
+        ASSERT_TRUE(Await(2085)) << c.room;
+        EXPECT_EQ(Text("roomname"), c.name);
+        EXPECT_EQ(Text("gamemode"), c.mode) << c.room;
+        EXPECT_EQ(Text("gamestate"), c.state) << c.room;
+        EXPECT_EQ(Text("playersnum"), c.players) << c.room;
+        EXPECT_EQ(Text("musicname") == "随机", c.room == 102) << c.room;
+        auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("RoomPlayerList"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->RowCount(), c.rows) << c.room;
+        forward = nullptr;
+        dlg.reset();
+    }
 }
 
 } // namespace
