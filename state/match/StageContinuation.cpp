@@ -83,7 +83,10 @@ void CStateGameplayMatch_Stage::OnStageContinueAck(CMsg& msg) {
             Show(m_screen->audiLabel, true);
         }
     }
-    if (m_ownDialogPending == 0 || m_isSpectator != 0 || m_outState != 0) {
+    // The own choice is made once the dialog is done, though its close is stepped only in
+    // the next frame: choices that come in between would otherwise never begin the stage.
+    const bool ownChosen = m_pStageDlg != nullptr && m_pStageDlg->IsClosed() && !m_pStageDlg->quit;
+    if (m_ownDialogPending == 0 || ownChosen || m_isSpectator != 0 || m_outState != 0) {
         m_ownDialogPending = 1;
         BeginNextStage();
     }
@@ -99,6 +102,9 @@ void CStateGameplayMatch_Stage::BeginNextStage() {
         g_pCameraMgr->ResetAlternateList();
     }
     m_nextRoundRequested = 0;
+    // The last stage's end motions may still run when a quick server's choices come: their
+    // end must not open a dialog in the new stage.
+    m_stageEndPhase = 0;
     m_stageDlgMade = 0;
     m_stageEndSoundPlayed = false;
     if (m_pReplay != nullptr) {

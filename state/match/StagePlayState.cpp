@@ -177,6 +177,10 @@ void CStateGameplayMatch_Stage::Initialize() {
 void CStateGameplayMatch_Stage::Leave() {
     delete m_pStageDlg;
     m_pStageDlg = nullptr;
+    // The results table held room messages back; the next room's must pass again.
+    if (g_pRoomMgr != nullptr) {
+        g_pRoomMgr->roomMessagesOn = 1;
+    }
     CStateGameplayMatch::Leave();
     if (g_pUIPicMgr != nullptr) {
         // The base unloaded the match's folder; this state loaded the stage's.

@@ -14,7 +14,9 @@
 // of its dialogs open (the byte again) and a bag dialog on its own; and to a shop whose
 // records are its own, with one of its dialogs open (the byte again); and to a match room
 // and a match playing state, both unshown, the state in the round phase the byte picks
-// (0 loading, 3 the intro, 5 playing).
+// (0 loading, 3 the intro, 5 playing). A stage room and a stage run in play (three
+// dancers, the own player on place 1) get every message too, the run with its stage
+// dialog open when the byte's lowest bit is set.
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +56,8 @@
 #include "character/Dancer.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/room/StateMatchRoom.h"
+#include "state/match/StateGameplayMatch_Stage.h"
+#include "state/room/StateMatchRoom_Stage.h"
 #include "system/ClientConfig.h"
 #include "system/GameMgr.h"
 #include "system/Kernel.h"
@@ -364,6 +368,38 @@ struct MatchArm {
     CStateGameplayMatch play;
 };
 
+// A stage room and a stage run in play, unshown as the house: the opponent's, a player's
+// and the own dancer on places 0-2, the set-up done, phase 5; with the stage dialog open
+// when the byte's lowest bit is set.
+struct StageArm {
+    explicit StageArm(uint8_t pick) {
+        for (uint8_t p = 0; p < 3; ++p) {
+            run.m_dancers[p] = new CDancer(1, nullptr);
+            run.m_dancers[p]->hp = 1000;
+            run.m_placeToDancer[p] = p;
+            run.m_boardRow[p] = p;
+        }
+        run.m_dancerCount = 3;
+        run.m_playerCountAtStart = 3;
+        run.m_myDancerIndex = 1;
+        run.m_pMyDancer = run.m_dancers[1];
+        run.m_stageSetUp = true;
+        run.m_roundPhase = 5;
+        if ((pick & 1) != 0 && g_pZorUIMgr != nullptr) {
+            run.OpenStageDialog(0);
+        }
+    }
+    void Deliver(const CMsg& msg) {
+        CMsg copy = msg;
+        copy.Clear();
+        room.OnNetMessage(copy);
+        copy.Clear();
+        run.OnNetMessage(copy);
+    }
+    CStateMatchRoom_Stage room;
+    CStateGameplayMatch_Stage run;
+};
+
 // The models an input reaches: the lobby host's (emptied) or a fresh set of its own.
 struct Models {
     // first: the input's first byte, which picks the lobby (0) or the match lobby of a
@@ -410,6 +446,7 @@ struct Models {
     std::unique_ptr<House> house;
     std::unique_ptr<ShopArm> shopArm;
     std::unique_ptr<MatchArm> matchArm;
+    std::unique_ptr<StageArm> stageArm;
 };
 
 void Deliver(Models& m, CMsg& msg) {
@@ -434,6 +471,8 @@ void Deliver(Models& m, CMsg& msg) {
     }
     if (m.matchArm) {
         m.matchArm->Deliver(copy);
+    if (m.stageArm) {
+        m.stageArm->Deliver(copy);
     }
     m.net->sent.clear();
     fuzz::CheckPlaces(*m.room, *m.users);
@@ -449,6 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     models->house = std::make_unique<House>(size > 0 ? data[0] : 0);
     models->shopArm = std::make_unique<ShopArm>(size > 0 ? data[0] : 0);
     models->matchArm = std::make_unique<MatchArm>(size > 0 ? data[0] : 0);
+    models->stageArm = std::make_unique<StageArm>(size > 0 ? data[0] : 0);
     fuzz::FeedFrames(data, size, [&models](CMsg& msg) { Deliver(*models, msg); });
     models->Step();
     // The square goes before the models it read into are emptied for the next input; a join
@@ -470,6 +510,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         g_pZorUIMgr->StopFade();
     }
     models->matchArm.reset();
+    // A quit or a closed run leaves a fade that is not the lobby's.
+    if (models->stageArm && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading()) {
+        g_pZorUIMgr->StopFade();
+    }
+    models->stageArm.reset();
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }

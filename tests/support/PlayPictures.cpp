@@ -49,6 +49,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LanePresser.h"
 #include "tests/support/PlayHarness.h"
 
 namespace test {
@@ -56,8 +57,6 @@ namespace test {
 namespace {
 
 constexpr int kPicturePlayers = 6;
-constexpr uint32_t kPictureLaneKeys[4] = {KEY_LANE_LEFT, KEY_LANE_DOWN, KEY_LANE_UP,
-                                          KEY_LANE_RIGHT};
 
 // Sample record i: the basic look of its sex with a tone of its own.
 void DressPicturePlayer(CPlayerInfo& r, int i) {
@@ -106,40 +105,27 @@ struct PlayPictures::Stack {
     CPlayerInfo records[kPicturePlayers];
     uint32_t scores[kPicturePlayers] = {};
     std::size_t served = 0;
-    uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
-    bool release[4] = {};
+    std::unique_ptr<LanePresser> presser;
     bool ready = false;
-    bool playAnswers = true;
     FakeNormalTimer* serverClock = nullptr;
     PlayPictures::Serve serve;
+    PlayPictures::NoteOf noteOf;
+    bool serveAlone = false;
 
     CStateGameplay* Play() const {
         return states ? dynamic_cast<CStateGameplay*>(states->GetCurrentState()) : nullptr;
     }
 
     void PressDue() {
-        for (int lane = 0; lane < 4; ++lane) {
-            if (release[lane]) {
-                mapper->OnRawEvent({INPUT_KEY_UP, kPictureLaneKeys[lane], 0});
-                release[lane] = false;
-            }
-        }
         CStateGameplay* play = Play();
         CNewNote* note = play != nullptr && play->noteController != nullptr
                              ? play->noteController->GetNote()
                              : nullptr;
-        if (note == nullptr || note->GetState() != CNewNote::STATE_PLAYING) {
-            return;
+        if (play == nullptr && noteOf && states && states->GetCurrentState() != nullptr) {
+            note = noteOf(states->GetCurrentState());
         }
-        for (int lane = 0; lane < 4; ++lane) {
-            const auto& pending = note->Pending(lane);
-            if (!pending.empty() &&
-                static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <= 3.2f &&
-                pending.front().AbsoluteTick() != lastPressed[lane]) {
-                lastPressed[lane] = pending.front().AbsoluteTick();
-                mapper->OnRawEvent({INPUT_KEY_DOWN, kPictureLaneKeys[lane], 0});
-                release[lane] = true;
-            }
+        if (presser) {
+            presser->Press(note);
         }
     }
 };
@@ -195,9 +181,8 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     m->songs = std::make_unique<CSongMgr>();
     m->songs->Init();
     m->mapper = std::make_unique<CInputMapper>();
-    for (uint32_t key : kPictureLaneKeys) {
-        m->mapper->Bind(key, key);
-    }
+    m->presser = std::make_unique<LanePresser>(*m->mapper);
+    m->presser->Bind();
     m->motions->Load();
     m->effects->Load();
     if (!LoadDressTable()) {
@@ -238,6 +223,7 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
 
 PlayPictures::~PlayPictures() {
     m->states.reset();
+    m->presser.reset();
     m->mapper.reset();
     m->songs.reset();
     m->bag.reset();
@@ -277,8 +263,13 @@ void PlayPictures::SetServe(Serve serve) {
     m->serve = std::move(serve);
 }
 
-void PlayPictures::SetPlayAnswers(bool on) {
-    m->playAnswers = on;
+void PlayPictures::ServeAlone(Serve serve) {
+    m->serve = std::move(serve);
+    m->serveAlone = true;
+}
+
+void PlayPictures::SetNoteOf(NoteOf noteOf) {
+    m->noteOf = std::move(noteOf);
 }
 
 bool PlayPictures::Ready() const {
@@ -312,7 +303,7 @@ void PlayPictures::Frame() {
     if (m->serve) {
         m->serverClock->now = m->clock->time;
     }
-    if (m->playAnswers) {
+    if (!m->serveAlone) {
         ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime());
     }
     if (m->serve) {

@@ -13,6 +13,7 @@
 
 #include "tests/support/Golden.h"
 
+class CNewNote;
 class CStateGameplay;
 class IState;
 class CRoomMgr;
@@ -44,9 +45,11 @@ public:
     using Serve =
         std::function<std::vector<CMsg>(uint32_t serverMs, const std::vector<CMsg>& sent)>;
     void SetServe(Serve serve);
-    // Off: the playing state's own answers (4028, its 4015 and 4018) are not made, for a
-    // state whose server speaks another form; the serve hook answers alone.
-    void SetPlayAnswers(bool on);
+    // As SetServe, with the playing state's own answers (4028, the score board) off.
+    void ServeAlone(Serve serve);
+    // The note pressed in a state other than the playing state (null: none).
+    using NoteOf = std::function<CNewNote*(IState* state)>;
+    void SetNoteOf(NoteOf noteOf);
 
 private:
     struct Stack;

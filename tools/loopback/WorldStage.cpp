@@ -1,7 +1,7 @@
 // The stage room of the loopback world: on a stage server (6) the match lobby's 2500 seats
 // an account at once in the stage room, on the place of its "matchroom" line, beside the
 // costume opponent in place 0 and two scripted players. The room's 2500 answers the
-// countdown as on a match server; 3 s after the seat the server starts the run with the
+// countdown as on a match server; 3 s after it the server starts the run with the
 // long 4041: the five stage targets (each within a full combo's score on the sample
 // chart) and the male and female prizes.
 #include <algorithm>
@@ -99,8 +99,10 @@ void CLoopbackWorld::TickStage(ConnId conn, Session& s, uint64_t now) {
         }
         return;
     }
-    if (s.stageSeatedAt == 0 || s.stageStartPushed || s.room != m_stageRoom ||
-        now - s.stageSeatedAt < kStageStartAfterMs) {
+    // Counted from the room's own 2500 (matchAt again): a client slow to load the room
+    // would not hear a push made while it was still on its way from the match lobby.
+    if (s.stageSeatedAt == 0 || s.stageStartPushed || s.room != m_stageRoom || s.matchAt == 0 ||
+        now - s.matchAt < kStageStartAfterMs) {
         return;
     }
     s.stageStartPushed = true;

@@ -33,14 +33,13 @@
 #include "system/StateMgr.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/state/RoomFixture.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
 
 namespace {
-
-constexpr uint32_t kMatchLaneKeys[4] = {31, 32, 33, 57};
 
 // The server clock of the client: the world's own clock.
 class MatchWorldTime : public test::FakeNormalTimer {
@@ -78,9 +77,7 @@ protected:
         plat::SetClockSource(&exact);
         realNet = g_pKernel->GetNetHandler();
         songs.Init();
-        for (uint32_t key : kMatchLaneKeys) {
-            mapper.Bind(key, key);
-        }
+        presser.Bind();
     }
     void TearDown() override {
         Stop();
@@ -94,10 +91,7 @@ protected:
         exact.counter = 5 * test::ExactClock::kCountsPerSecond;
         now = 10000;
         seen = {};
-        released[0] = released[1] = released[2] = released[3] = false;
-        for (uint32_t& l : lastPressed) {
-            l = ~0u;
-        }
+        presser.Reset();
         hiRes = std::make_unique<CHiResTimer>();
         localTime = clock;
         localTime->time = exact.TickCount();
@@ -156,31 +150,10 @@ protected:
         return states->GetCurrentStateId() == id && states->GetCurrentState() != nullptr &&
                states->GetCurrentState()->GetPhase() == STATE_RUNNING;
     }
-    // Each lane's next note pressed as it comes due, released the frame after.
     void Press() {
-        for (int lane = 0; lane < 4; ++lane) {
-            if (released[lane]) {
-                mapper.OnRawEvent({INPUT_KEY_UP, kMatchLaneKeys[lane], 0});
-                released[lane] = false;
-            }
-        }
         CStateGameplayMatch* match = Match();
-        CNewNote* note = match != nullptr && match->m_roundSlots
-                             ? match->RoundNote(match->m_currentRound)
-                             : nullptr;
-        if (note == nullptr || note->GetState() != CNewNote::STATE_PLAYING) {
-            return;
-        }
-        for (int lane = 0; lane < 4; ++lane) {
-            const auto& pending = note->Pending(lane);
-            if (!pending.empty() &&
-                static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <= 3.2f &&
-                pending.front().AbsoluteTick() != lastPressed[lane]) {
-                lastPressed[lane] = pending.front().AbsoluteTick();
-                mapper.OnRawEvent({INPUT_KEY_DOWN, kMatchLaneKeys[lane], 0});
-                released[lane] = true;
-            }
-        }
+        presser.Press(match != nullptr && match->m_roundSlots ? match->RoundNote(match->m_currentRound)
+                                                              : nullptr);
     }
     void Frame() {
         Press();
@@ -265,9 +238,8 @@ protected:
     CSongMgr songs;
     CInputMapper mapper;
     std::unique_ptr<CStateMgr> states;
+    test::LanePresser presser{mapper};
     SeenIds seen;
-    bool released[4] = {};
-    uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
 };
 
 // The world runs on its own thread: a push reaches the client in the frame it was made or

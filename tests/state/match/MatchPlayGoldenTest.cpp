@@ -131,8 +131,7 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     ASSERT_TRUE(pictures.Ready());
     MatchServer server(false);
     ASSERT_TRUE(server.HaveHeader());
-    pictures.SetPlayAnswers(false);
-    pictures.SetServe([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
     ASSERT_TRUE(PlayUntilRound(pictures, 1));
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_dancerCount, 6u);
@@ -158,8 +157,7 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
     ASSERT_TRUE(pictures.Ready());
     MatchServer server(true);
     ASSERT_TRUE(server.HaveHeader());
-    pictures.SetPlayAnswers(false);
-    pictures.SetServe([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
     ASSERT_TRUE(PlayUntilRound(pictures, 0, 2));
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_leanView, 1);

@@ -36,14 +36,13 @@
 #include "system/StateMgr.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/state/RoomFixture.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
 
 namespace {
-
-constexpr uint32_t kEndLaneKeys[4] = {31, 32, 33, 57};
 
 // The server clock of the client: the world's own clock.
 class WorldTime : public test::FakeNormalTimer {
@@ -116,9 +115,7 @@ protected:
         ASSERT_TRUE(server.Start(0)) << server.LastError();
         realNet = g_pKernel->GetNetHandler();
         songs.Init();
-        for (uint32_t key : kEndLaneKeys) {
-            mapper.Bind(key, key);
-        }
+        presser.Bind();
         states = std::make_unique<CStateMgr>();
         states->Start();
         // The login screen closes any connection it finds: the test's own opens after it
@@ -150,29 +147,10 @@ protected:
         return dynamic_cast<CStateGameplay*>(states->GetCurrentState());
     }
     void Press() {
-        for (int lane = 0; lane < 4; ++lane) {
-            if (released[lane]) {
-                mapper.OnRawEvent({INPUT_KEY_UP, kEndLaneKeys[lane], 0});
-                released[lane] = false;
-            }
-        }
         CStateGameplay* play = Play();
-        CNewNote* note = play != nullptr && play->noteController != nullptr
-                             ? play->noteController->GetNote()
-                             : nullptr;
-        if (note == nullptr || note->GetState() != CNewNote::STATE_PLAYING) {
-            return;
-        }
-        for (int lane = 0; lane < 4; ++lane) {
-            const auto& pending = note->Pending(lane);
-            if (!pending.empty() &&
-                static_cast<float>(pending.front().AbsoluteTick()) - note->GetPosition() <= 3.2f &&
-                pending.front().AbsoluteTick() != lastPressed[lane]) {
-                lastPressed[lane] = pending.front().AbsoluteTick();
-                mapper.OnRawEvent({INPUT_KEY_DOWN, kEndLaneKeys[lane], 0});
-                released[lane] = true;
-            }
-        }
+        presser.Press(play != nullptr && play->noteController != nullptr
+                          ? play->noteController->GetNote()
+                          : nullptr);
     }
     // One frame; the server runs on its own thread, so each frame also yields to it.
     void Frame() {
@@ -242,8 +220,7 @@ protected:
     std::unique_ptr<CStateMgr> states;
     Seen seen;
     Heard heard;
-    bool released[4] = {};
-    uint32_t lastPressed[4] = {~0u, ~0u, ~0u, ~0u};
+    test::LanePresser presser{mapper};
 };
 
 TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {

@@ -1,0 +1,159 @@
+// What a player sees of a stage run in its third stage: the costume opponent in place 0
+// beside five players, the tug-of-war bar between the own score and the opponent's, and
+// both portraits (OpenGL device under Xvfb, every clock exact). The server's side is
+// answered in the test's frames: the stages' songs and events, the start, the verdicts and
+// the next start after each stage, every player going on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "platform/window/WindowSdl.h"
+#include "state/match/StateGameplayMatch_Stage.h"
+#include "state/match/StatisticStageDlg.h"
+#include "system/MotionLibrary.h"
+#include "tests/support/Golden.h"
+#include "tests/support/PlayPictures.h"
+#include "tools/loopback/WorldMatchPlay.h"
+#include "tools/loopback/WorldModes.h"
+#include "tools/loopback/WorldPlay.h"
+#include "tools/loopback/WorldStagePlay.h"
+
+namespace {
+
+constexpr uint32_t kGoldenTargets[5] = {1200, 1500, 1800, 2100, 2400};
+constexpr uint32_t kGoldenBreakMs = 3000;
+
+CStateGameplayMatch_Stage* GoldenStageOf(IState* state) {
+    return dynamic_cast<CStateGameplayMatch_Stage*>(state);
+}
+
+// The server of the picture's run, answering what the client sent since the last frame.
+class GoldenStageServer {
+public:
+    explicit GoldenStageServer(std::vector<uint8_t> header) : m_header(std::move(header)) {}
+    std::vector<CMsg> operator()(uint32_t now, const std::vector<CMsg>& sent) {
+        std::vector<CMsg> out;
+        for (; m_served < sent.size(); ++m_served) {
+            CMsg msg = sent[m_served];
+            msg.Clear();
+            switch (msg.GetID()) {
+            case 2503: {
+                uint8_t stage = 0;
+                msg >> stage;
+                world::MatchRound r;
+                r.level = world::kMatchLevels[stage % world::kMatchRounds];
+                r.headerA = m_header;
+                r.headerB = m_header;
+                out.push_back(world::MatchRoundData(r, false));
+                break;
+            }
+            case 2511: {
+                world::MatchStartEntry events[6];
+                for (uint8_t s = 0; s < 4; ++s) {
+                    events[s] = {s, world::kStageEventAt, s};
+                }
+                out.push_back(world::StageReady());
+                out.push_back(world::MatchStart(events));
+                break;
+            }
+            case 4027:
+                out.push_back(world::StartAt(now + kGoldenBreakMs));
+                break;
+            case 4021: {
+                std::vector<world::StageVerdict> verdicts;
+                for (uint8_t p = 1; p < 6; ++p) {
+                    world::StageVerdict v;
+                    v.place = p;
+                    v.score = kGoldenTargets[m_stage < 5 ? m_stage : 4];
+                    v.verdict = 1;
+                    verdicts.push_back(v);
+                }
+                out.push_back(world::StageVerdicts(verdicts));
+                out.push_back(world::TeamNextRound(now + kGoldenBreakMs));
+                break;
+            }
+            case 4056: {
+                std::vector<world::StageChoice> choices;
+                for (uint8_t p = 1; p < 6; ++p) {
+                    choices.push_back({p, 1});
+                }
+                out.push_back(world::StageChoices(choices));
+                ++m_stage;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> m_header;
+    std::size_t m_served = 0;
+    uint8_t m_stage = 0;
+};
+
+TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures(
+        [](CRoomMgr& room) {
+            room.currentServer = 6;
+            room.ownPlace = 1;
+            room.masterPlace = 0;
+            for (int s = 0; s < 5; ++s) {
+                room.StageTargetScores[s] = static_cast<int32_t>(kGoldenTargets[s]);
+            }
+            // The opponent: the first costume's name, crowned hair and gown.
+            CPlayerInfo& queen = *room.places[0];
+            std::snprintf(queen.name, sizeof queen.name, "%s", CMotionLibrary::kCostumeNames[0]);
+            room.placeNames[0] = queen.name;
+            queen.sex = 0;
+            queen.equippedItems[1] = 20111;
+            queen.equippedItems[2] = 20112;
+        },
+        CStateGameplayMatch_Stage::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    std::ifstream headerFile("headers/vktm0001K.gn.hdr", std::ios::binary);
+    std::vector<uint8_t> header((std::istreambuf_iterator<char>(headerFile)), {});
+    ASSERT_EQ(header.size(), 84u);
+    pictures.ServeAlone(GoldenStageServer(header));
+    pictures.SetNoteOf([](IState* state) -> CNewNote* {
+        CStateGameplayMatch_Stage* s = GoldenStageOf(state);
+        return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
+    });
+    const auto stage = [&] { return GoldenStageOf(pictures.State()); };
+    for (uint8_t s = 0; s < 2; ++s) {
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            CStateGameplayMatch_Stage* st = stage();
+            if (st != nullptr && st->m_pStageDlg != nullptr && st->m_pStageDlg->stepClock != 0 &&
+                !st->m_pStageDlg->IsClosed()) {
+                st->m_pStageDlg->OnContinueClick();
+            }
+            return st != nullptr && st->m_currentRound == s + 1;
+        })) << "stage " << int(s);
+    }
+    // Measure 6 of the third stage: the opponent ahead or behind by what the own presses
+    // scored.
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        CStateGameplayMatch_Stage* st = stage();
+        const CNewNote* note = st != nullptr ? st->RoundNote(st->m_currentRound) : nullptr;
+        return st != nullptr && st->m_roundPhase >= 4 && note != nullptr &&
+               note->GetState() == CNewNote::STATE_PLAYING && note->GetPosition() >= 6 * 192;
+    }));
+    EXPECT_EQ(stage()->m_currentRound, 2);
+    EXPECT_GT(stage()->m_stageScore, 0);
+    test::ExpectGolden("stage-play", pictures.Draw());
+}
+
+} // namespace
