@@ -425,12 +425,13 @@ TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponent
     tip.ID(2048) << uint8_t{1};
     Send(tip);
     ASSERT_TRUE(Got(2049));
-    // Seated at clock 1 or 2 (the tick after 2500 or the next): 3 s later the run starts.
-    Advance(2997);
+    // 3 s after the room's own 2500 the run starts: a client still loading the room when
+    // it was seated would not hear it.
+    Advance(2999);
     Send(2031);
     ASSERT_TRUE(Got(2032, 2));
     EXPECT_EQ(standIn.received[4041], 0);
-    Advance(2);
+    Advance(1);
     ASSERT_TRUE(Got(4041));
     ASSERT_EQ(standIn.last.count(4041), 1u);
     CMsg start = standIn.last[4041];
