@@ -121,8 +121,16 @@ void CLoopbackServer::Run() {
         }
         if (ticker) {
             ticker();
+            ++m_ticks;
         }
         m_server.Poll(ticker ? 10 : 100);
+    }
+}
+
+void CLoopbackServer::WaitTickAfter(uint64_t ticks, std::chrono::microseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (m_ticks.load() <= ticks && std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
     }
 }
 

@@ -9,6 +9,8 @@
 // raw byte up to a limit.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdint>
@@ -74,6 +76,10 @@ public:
     // while set); empty removes it. Wake makes a round happen now.
     void SetTicker(std::function<void()> ticker);
     void Wake() { m_server.Wake(); }
+    // Rounds of the ticker run so far, and a wait (at most `limit`) for the next to end: a
+    // test on a fake clock keeps the server within a frame of it on a loaded machine.
+    uint64_t Ticks() const { return m_ticks.load(); }
+    void WaitTickAfter(uint64_t ticks, std::chrono::microseconds limit) const;
 
     // Clients that have finished the key exchange.
     std::vector<ConnId> Clients() const;
@@ -106,6 +112,7 @@ private:
     Gate m_gate;
     std::FILE* m_trace = nullptr;
     std::function<void()> m_ticker;
+    std::atomic<uint64_t> m_ticks{0};
     std::vector<ConnId> m_clients;
     std::vector<Received> m_received;
     std::vector<uint8_t> m_rawInput;

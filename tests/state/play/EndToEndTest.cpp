@@ -160,7 +160,11 @@ protected:
         localTime->elapsed = 16;
         milli.ms += 16;
         now += 16;
+        // The world's pushes of this time before the client reads: on a loaded machine its
+        // thread could otherwise fall seconds of play behind.
+        const uint64_t ticks = server.Ticks();
         server.Wake();
+        server.WaitTickAfter(ticks, std::chrono::milliseconds(5));
         realNet->Poll();
         cameras->Update(); // camera paths run on, as the client's frame runs them
         states->Update();
