@@ -471,6 +471,7 @@ void Deliver(Models& m, CMsg& msg) {
     }
     if (m.matchArm) {
         m.matchArm->Deliver(copy);
+    }
     if (m.stageArm) {
         m.stageArm->Deliver(copy);
     }
