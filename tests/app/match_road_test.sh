@@ -15,38 +15,14 @@ app_start "$1" 420
 sed -e 's/^match .*/match end=1000 bonus=5000 seat=300/' "$ROAD_WORLD" >match-world.txt
 ROAD_WORLD="$WORK/match-world.txt"
 
-# Positions in the layouts: the selection's sixth server button (the match server, index
-# 5); the web page state's "enter" on the match page.
-SERVER5="120 250"
-WEB_ENTER="580 568"
-
+# The match server: the selection's sixth server button (index 5).
 road_start
-road_selection
-road_click $SERVER5
-road_click $ROAD_CHANNEL0
-road_click $ROAD_ENTER
-# A match server's channel opens the match page first; its enter button asks for the
-# channel (once the page takes clicks) and the answer leads to the match lobby.
-wait_line run.err '^state 2 -> 16$' "$CLIENT" || fail "no match page ($(cat run.err))"
-entered() { has_line run.err '^state 16 -> 4$'; }
-while ! entered; do
-    [ "$(date +%s)" -lt "$DEADLINE" ] || fail "no match lobby ($(cat run.err))"
-    road_click $WEB_ENTER
-    wait_until -p "$CLIENT" -s 2 entered || true
-done
+road_match_lobby 120 250
 wait_line run.err '^state 4 -> 7$' "$CLIENT" || fail "no match room ($(cat run.err))"
 wait_line run.err '^state 7 -> 11$' "$CLIENT" || fail "no match ($(cat run.err))"
 
-# ids IN|OUT: the ids of the trace's messages one way, in order, without repeats in a row.
-ids() { sed -n "s/^$1 \([0-9]*\) .*/\1/p" server.out | uniq | tr '\n' ' '; }
-# in_order DIRECTION ID...: the ids come one way in this order, others between them.
-in_order() {
-    direction=$1
-    shift
-    echo " $(ids "$direction")" | grep -q -- " $(echo "$*" | sed 's/ / \\(.* \\)*/g') "
-}
-in_order in 2048 4039 2500 2031 || fail "the room's requests ($(ids in))"
-in_order out 2501 4041 || fail "the room's answers ($(ids out))"
+road_in_order in 2048 4039 2500 2031 || fail "the room's requests ($(road_ids in))"
+road_in_order out 2501 4041 || fail "the room's answers ($(road_ids out))"
 
 # The match's requests and the world's answers: five songs, the ranks, the countdown.
 five() { [ "$(road_count server.out "^$1 $2 ")" -ge 5 ]; }
@@ -54,7 +30,7 @@ wait_until -p "$CLIENT" five in 2503 || fail "not five 2503 ($(cat server.out))"
 wait_until -p "$CLIENT" five out 2504 || fail "not five 2504 ($(cat server.out))"
 wait_line server.out '^out 2506 ' "$CLIENT" || fail "no 2506 ($(cat server.out))"
 wait_line server.out '^out 4028 ' "$CLIENT" || fail "no 4028 ($(cat server.out))"
-in_order in 2503 2511 4027 || fail "the match's requests ($(ids in))"
+road_in_order in 2503 2511 4027 || fail "the match's requests ($(road_ids in))"
 # The scripted players' score reports (a spectator sends none of its own).
 wait_line server.out '^out 4015 ' "$CLIENT" || fail "no 4015 ($(cat server.out))"
 

@@ -112,3 +112,32 @@ road_end() {
     [ "$STATUS" -eq 0 ] || fail "exit status $STATUS after SIGTERM ($(tail -n 20 run.err))"
     ! grep -q "^Exception:" run.err || fail "a box: $(cat run.err)"
 }
+
+# road_match_lobby SERVER_X SERVER_Y: road_selection, then that server's first channel; a
+# match or stage server's channel opens the web page first, whose enter asks for the
+# channel (1004) once the page takes clicks, and the answer leads to the match lobby.
+ROAD_WEB_ENTER="580 568"
+road_match_lobby() {
+    road_selection
+    road_click "$1" "$2"
+    road_click $ROAD_CHANNEL0
+    road_click $ROAD_ENTER
+    wait_line run.err '^state 2 -> 16$' "$CLIENT" || fail "no web page ($(cat run.err))"
+    entered() { has_line server.out '^in 1004 '; }
+    while ! entered; do
+        [ "$(date +%s)" -lt "$DEADLINE" ] || fail "the web page's enter was never taken"
+        road_click $ROAD_WEB_ENTER
+        wait_until -p "$CLIENT" -s 1 entered || true
+    done
+    wait_line run.err '^state 16 -> 4$' "$CLIENT" || fail "no match lobby ($(cat run.err))"
+}
+
+# road_ids IN|OUT: the ids of the trace's messages one way, in order, without repeats in a
+# row.
+road_ids() { sed -n "s/^$1 \([0-9]*\) .*/\1/p" server.out | uniq | tr '\n' ' '; }
+# road_in_order DIRECTION ID...: the ids come one way in this order, others between them.
+road_in_order() {
+    direction=$1
+    shift
+    echo " $(road_ids "$direction")" | grep -q -- " $(echo "$*" | sed 's/ / \\(.* \\)*/g') "
+}

@@ -11,41 +11,17 @@ set -eu
 . "$(dirname "$0")/road.sh"
 app_start "$1" 420
 
-# Positions in the layouts: the selection's seventh server button (the stage server, index
-# 6) and its first channel; the web page's "enter".
-SERVER6="120 286"
-WEB_ENTER="580 568"
-
+# The stage server: the selection's seventh server button (index 6).
 road_start
-road_selection
-road_click $SERVER6
-road_click $ROAD_CHANNEL0
-road_click $ROAD_ENTER
-wait_line run.err '^state 2 -> 16$' "$CLIENT" || fail "no web page ($(cat run.err))"
-# The page's enter asks for the channel (1004) once the page has faded in.
-entered() { has_line server.out '^in 1004 '; }
-while ! entered; do
-    [ "$(date +%s)" -lt "$DEADLINE" ] || fail "the web page's enter was never taken"
-    road_click $WEB_ENTER
-    wait_until -p "$CLIENT" -s 1 entered || true
-done
-wait_line run.err '^state 16 -> 4$' "$CLIENT" || fail "no match lobby ($(cat run.err))"
+road_match_lobby 120 286
 wait_line run.err '^state 4 -> 8$' "$CLIENT" || fail "no stage room ($(cat run.err))"
 wait_line run.err '^state 8 -> 12$' "$CLIENT" || fail "no stage run ($(cat run.err))"
 
-# ids IN|OUT: the ids of the trace's messages one way, in order, without repeats in a row.
-ids() { sed -n "s/^$1 \([0-9]*\) .*/\1/p" server.out | uniq | tr '\n' ' '; }
-# in_order DIRECTION ID...: the ids come one way in this order, others between them.
-in_order() {
-    direction=$1
-    shift
-    echo " $(ids "$direction")" | grep -q -- " $(echo "$*" | sed 's/ / \\(.* \\)*/g') "
-}
-in_order in 4039 2500 2031 || fail "the room's requests ($(ids in))"
-in_order out 2501 4041 || fail "the room's answers ($(ids out))"
+road_in_order in 4039 2500 2031 || fail "the room's requests ($(road_ids in))"
+road_in_order out 2501 4041 || fail "the room's answers ($(road_ids out))"
 # A spectator asks for no tip before the start push.
 ! sed -n '1,/^out 4041 /p' server.out | grep -q '^in 2048 ' ||
-    fail "a tip asked before 4041 ($(ids in))"
+    fail "a tip asked before 4041 ($(road_ids in))"
 
 # The run's requests and the world's answers: five songs, the stage events, the start.
 five() { [ "$(road_count server.out "^$1 $2 ")" -ge 5 ]; }
@@ -53,8 +29,8 @@ wait_until -p "$CLIENT" five in 2503 || fail "not five 2503 ($(cat server.out))"
 wait_until -p "$CLIENT" five out 2504 || fail "not five 2504 ($(cat server.out))"
 wait_line server.out '^out 2512 ' "$CLIENT" || fail "no 2512 ($(cat server.out))"
 wait_line server.out '^out 4028 ' "$CLIENT" || fail "no 4028 ($(cat server.out))"
-in_order in 2503 2511 4027 || fail "the run's requests ($(ids in))"
-in_order out 2504 2512 4028 || fail "the run's answers ($(ids out))"
+road_in_order in 2503 2511 4027 || fail "the run's requests ($(road_ids in))"
+road_in_order out 2504 2512 4028 || fail "the run's answers ($(road_ids out))"
 # The scripted players' step reports (a spectator sends none of its own).
 wait_line server.out '^out 4015 ' "$CLIENT" || fail "no 4015 ($(cat server.out))"
 
