@@ -4,10 +4,13 @@
 // by hand).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "data/ItemBag.h"
 #include "data/UserMgr.h"
@@ -29,6 +32,7 @@
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
+#include "system/Skeleton.h"
 #include "system/UIPicMgr.h"
 #include "system/WindowWnd.h"
 #include "tests/state/dialog/DialogFixture.h"
@@ -247,6 +251,25 @@ TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
         Frame(dlg, 50);
     }
     Draw("dlg-profile-couple");
+    // The picture's comparison skips the edges, and little figures are mostly edges: where
+    // the two heads were drawn is read back from the preview (its view is 128 units wide,
+    // centred on the origin).
+    auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AvatarShow"));
+    ASSERT_NE(show, nullptr);
+    const RECT& view = show->GetDrawRect();
+    const float halfHeight = 64.0f * static_cast<float>(view.bottom - view.top) /
+                             static_cast<float>(view.right - view.left);
+    const CAvatar* avatars[2] = {show->GetMainModel(), show->GetPairModel()};
+    float headX[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(avatars[i], nullptr) << i;
+        const Bone* head = avatars[i]->FindBone("Bip01_Head");
+        ASSERT_NE(head, nullptr);
+        headX[i] = head->world._41();
+        EXPECT_LT(std::fabs(head->world._41()), 64.0f) << i;
+        EXPECT_LT(std::fabs(head->world._42()), halfHeight) << i;
+    }
+    EXPECT_GT(std::fabs(headX[0] - headX[1]), 10.0f) << "one avatar stands in the other";
 }
 
 } // namespace

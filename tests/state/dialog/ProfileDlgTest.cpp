@@ -2,7 +2,9 @@
 // actions and their replies, the own details, the puzzles' merge, and hostile replies.
 #include <cstring>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/NoticeBoxDlg.h"
+#include "character/Avatar.h"
 #include "data/UserMgr.h"
 #include "state/community/CommunityUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
@@ -34,6 +36,13 @@ protected:
         m.Clear();
         dlg->OnNetMessage(m);
     }
+    static Ctl2D::CCtlAvtShow* Preview() {
+        return dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AvatarShow"));
+    }
+    // The base hair the avatar was dressed from (the records below differ in it).
+    static int32_t HairOf(const CAvatar* avatar) {
+        return avatar != nullptr ? avatar->GetBasicParts()[CPlayerInfo::kBasicPartSlots[0]] : -1;
+    }
     static Profile Stranger(const char* name = "Zed") {
         Profile p;
         p.name = name;
@@ -58,6 +67,11 @@ TEST_F(ProfileTest, ASinglePlayerIsAskedForOnceAndFilled) {
     EXPECT_TRUE(Shown("Radar"));
     EXPECT_FALSE(Enabled("OpenBill"));
     EXPECT_EQ(dlg->ReplyStep(), 0);
+    Ctl2D::CCtlAvtShow* show = Preview();
+    ASSERT_NE(show, nullptr);
+    EXPECT_NE(show->GetMainModel(), nullptr);
+    EXPECT_EQ(show->GetPairModel(), nullptr);
+    EXPECT_EQ(show->m_action, 3);
 }
 
 TEST_F(ProfileTest, AMarriedPlayerIsFilledOnlyAfterThePartnersReply) {
@@ -84,6 +98,43 @@ TEST_F(ProfileTest, AMarriedPlayerIsFilledOnlyAfterThePartnersReply) {
         EXPECT_TRUE(Shown(back)) << back;
     }
     EXPECT_STREQ(dlg->Partner().name, "Ann");
+}
+
+// Both avatars stand in the one preview, the shown player's as the main model and the
+// partner's as the pair, with the couple pose of the shown player's sex.
+TEST_F(ProfileTest, AMarriedCardShowsBothAvatarsInTheCouplePose) {
+    struct Case {
+        uint8_t shownSex;
+        int32_t action;
+    } const cases[] = {{1, 22}, {0, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.shownSex});
+        OpenCard("Zed");
+        Profile zed = Stranger();
+        zed.sex = c.shownSex;
+        zed.partner = "Ann";
+        zed.coupleKind = 2;
+        zed.parts[0] = 5101;
+        Reply(zed);
+        Ctl2D::CCtlAvtShow* show = Preview();
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(show->GetMainModel(), nullptr); // nothing before the partner's reply
+        EXPECT_EQ(show->GetPairModel(), nullptr);
+        Profile ann = Stranger("Ann");
+        ann.sex = c.shownSex == 1 ? 0 : 1;
+        ann.partner = "Zed";
+        ann.parts[0] = 5201;
+        Reply(ann);
+        ASSERT_NE(show->GetMainModel(), nullptr);
+        ASSERT_NE(show->GetPairModel(), nullptr);
+        EXPECT_EQ(HairOf(show->GetMainModel()), 5101);
+        EXPECT_EQ(HairOf(show->GetPairModel()), 5201);
+        EXPECT_EQ(show->m_viewKind, 3);
+        EXPECT_EQ(show->m_male, c.shownSex == 1);
+        EXPECT_EQ(show->m_action, c.action);
+        EXPECT_TRUE(show->m_pendingAction);
+        dlg.reset();
+    }
 }
 
 TEST_F(ProfileTest, AFailedReplyShowsTheBoxAndCloses) {
