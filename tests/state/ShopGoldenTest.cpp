@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(test::LoadSampleDressTables());
         auto pet = std::make_unique<CPetEntry>();
         pet->petKind = 1000006;
+        pet->petValue = 1000006; // the model follows the value, as the world sends it
         pet->fullness = 80;
         pet->mood = 50;
         Own()->SetRoomPet(std::move(pet));
