@@ -40,6 +40,7 @@
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tools/loopback/World.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 #include "tools/loopback/WorldShop.h"
 
 namespace {
@@ -74,6 +75,9 @@ struct PreviewClient : clientbench::FrameClient {
                 break;
             case 7000:
                 net->incoming.push_back(world::Bag(w->bag));
+                break;
+            case 11014: // the shown pet's clothes, its hat among them
+                net->incoming.push_back(world::PetItems(w->petItems));
                 break;
             default:
                 for (CMsg& reply : world::ShopReply(w->shop, request)) {

@@ -10,23 +10,59 @@ namespace {
 
 class ShopGolden : public test::GoldenWorld<ShopWorld> {
 protected:
+    ~ShopGolden() override {
+        if (shop) {
+            shop->Leave();
+            shop.reset();
+        }
+        test::ClearDressTables();
+    }
     void SetUp() override {
         GoldenWorld::SetUp();
         if (IsSkipped()) {
             return;
         }
+        // The sample's models: the cells, the avatar and the pet draw.
+        ASSERT_TRUE(test::LoadSampleDressTables());
         auto pet = std::make_unique<CPetEntry>();
         pet->petKind = 1000006;
+        pet->petValue = 1000006; // the model follows the value, as the world sends it
         pet->fullness = 80;
         pet->mood = 50;
         Own()->SetRoomPet(std::move(pet));
         EnterShop();
-        DeliverCatalogue();
+        Hand(test::Version5013(3, 1));
+        Hand(test::Page5015(SampleCoats(), false));
+        Hand(test::Sets5011(0, {}, false));
         shop->RefreshList();
         for (int i = 0; i < 10; ++i) {
             Step(500);
         }
         ASSERT_EQ(shop->LoadedIds().size(), 9u);
+    }
+    // The sample's women's coats 2221-2229 and its one-piece 20011, in M.
+    static std::vector<test::SaleEntry> SampleCoats() {
+        std::vector<test::SaleEntry> out;
+        uint32_t key = 1;
+        for (uint32_t id = 2221; id <= 2229; ++id) {
+            test::SaleEntry m;
+            m.key = key++;
+            m.itemId = id;
+            m.currency = 1;
+            m.price = 100 + 10 * (id - 2221);
+            m.nameUtf8 = "外套" + std::to_string(id);
+            m.days = id % 2 == 0 ? 0xFFFF : 30;
+            out.push_back(m);
+        }
+        test::SaleEntry onePiece;
+        onePiece.key = key++;
+        onePiece.itemId = 20011;
+        onePiece.currency = 1;
+        onePiece.price = 300;
+        onePiece.nameUtf8 = "连衣裙";
+        onePiece.days = 30;
+        out.push_back(onePiece);
+        return out;
     }
     static ShopItemRecord Record(uint32_t id, uint8_t currency,
                                  std::vector<std::pair<uint32_t, uint32_t>> options) {
@@ -52,7 +88,7 @@ protected:
 TEST_F(ShopGolden, TheClothingTabWithATriedOnePieceAndTheTalkingPet) {
     const ShopItemRecord* onePiece = nullptr;
     for (const ShopItemRecord* r : shop->PageList()) {
-        onePiece = r->itemId == 2250 ? r : onePiece;
+        onePiece = r->itemId == 20011 ? r : onePiece;
     }
     ASSERT_NE(onePiece, nullptr);
     shop->TryOnItem(*onePiece);

@@ -591,5 +591,62 @@ TEST_P(ShopCartDropped, AFreshLoginSeesTheWorldsLedger) {
 
 INSTANTIATE_TEST_SUITE_P(Drops, ShopCartDropped, ::testing::Values(uint8_t{0}, uint8_t{1}));
 
+// The sample's tagged lists as a woman sees them: each shows its records (with the kinds
+// of the sample dress table) in its own currency and nothing of the other sex.
+class ShopSampleLists : public ShopSampleRows {
+protected:
+    void SetUp() override {
+        test::PutKinds({{2101, 1},
+                        {2203, 2},
+                        {2305, 3},
+                        {1411, 105},
+                        {828, 104},
+                        {20006, 105},
+                        {1292, 103},
+                        {949, 104},
+                        {1408, 101},
+                        {1125, 1}});
+        ShopSampleRows::SetUp();
+    }
+};
+
+TEST_F(ShopSampleLists, HotNewFestivePointAndPetFoodRowsShow) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue(); }));
+    const struct {
+        int32_t filter;
+        int32_t category;
+        std::vector<uint32_t> ids;
+    } kLists[] = {
+        // hot, festive, new (first in its list), pet food, points (any category)
+        {0, 12000, {1411}},         {255, 12000, {828}},
+        {0, 15000, {1292}},         {255, 15000, {949}},
+        {255, 5000, {20006, 2531}}, {0, 44000, {1090000}},
+        {255, 44000, {1090001}},    {CStateShop::kPointFilter, 0, {1408}},
+    };
+    for (const auto& l : kLists) {
+        SCOPED_TRACE(testing::Message() << l.filter << " " << l.category);
+        shop->SelectCurrency(l.filter);
+        if (l.filter != CStateShop::kPointFilter) {
+            shop->SelectCategory(l.category);
+        }
+        Step(50);
+        std::vector<uint32_t> ids;
+        for (const ShopItemRecord* r : shop->PageList()) {
+            ids.push_back(r->itemId);
+        }
+        EXPECT_EQ(ids, l.ids);
+        ASSERT_FALSE(shop->PageList().empty());
+        EXPECT_TRUE(Shown("buynormal_1"));
+        EXPECT_EQ(roomtest::G(LabelText("namenormal_1").c_str()), shop->PageList()[0]->name);
+    }
+    // The point price reads in points, the new record's mark shows.
+    EXPECT_EQ(shop->PageList()[0]->currency, 4);
+    shop->SelectCurrency(255);
+    shop->SelectCategory(5000);
+    Step(50);
+    EXPECT_TRUE(Shown("new_1"));
+    EXPECT_FALSE(Shown("new_2"));
+}
+
 } // namespace
 } // namespace shoptest

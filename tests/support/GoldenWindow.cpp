@@ -1,6 +1,7 @@
 #include "tests/support/GoldenWindow.h"
 
 #include "ZorUIMgr.h"
+#include "character/DressTable.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
@@ -13,6 +14,16 @@
 #include "system/WindowWnd.h"
 
 namespace test {
+
+bool LoadSampleDressTables() {
+    return LoadDressTable() && LoadPetDress() && LoadPetHeadEar();
+}
+
+void ClearDressTables() {
+    GetDressTable().Clear();
+    GetPetDressTable().Clear();
+    GetPetHeadEarTable().Clear();
+}
 
 GoldenWindow::GoldenWindow() {
     if (!HaveDisplay()) {

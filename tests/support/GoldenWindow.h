@@ -41,6 +41,12 @@ private:
     std::unique_ptr<CFontMgr> fonts_;
 };
 
+// The sample archive's dress, pet dress and head-ear tables, for a world whose goldens
+// draw avatars, pets and item previews (the archive must be the world's current one);
+// false when one is missing. The tables are emptied again by ClearDressTables.
+bool LoadSampleDressTables();
+void ClearDressTables();
+
 // A test world W (any fixture that builds its renderer in its constructor) in the window.
 template <class W> class GoldenWorld : public GoldenWindow, public W {
 protected:

@@ -101,14 +101,15 @@ TEST_F(ShopWorldTest, AFirstVisitDownloadsAndTheSecondReadsTheCaches) {
     EXPECT_TRUE(dir.Exists("iteminfo.dat"));
     EXPECT_TRUE(dir.Exists("setinfo.dat"));
     // Pages of three: keys 1-3, 4-6 (4 withdrawn), 7-9, ..., 19-20, then 101-103, ...,
-    // 116-117; one set a page, by the server's own page numbers.
+    // the page from 125 to the last key; one set a page, by the server's own page numbers.
     EXPECT_EQ(Requests(),
               (std::vector<std::string>{"5012:0", "5014:0", "5014:3", "5014:6", "5014:9",
                                         "5014:12", "5014:15", "5014:18", "5014:101", "5014:104",
-                                        "5014:107", "5014:110", "5014:113", "5014:116", "5010:0",
+                                        "5014:107", "5014:110", "5014:113", "5014:116", "5014:119",
+                                        "5014:122", "5014:125", "5010:0",
                                         "5010:1", "5010:2", "5010:3", "5010:4"}));
     EXPECT_EQ(first->Version(), 7u);
-    EXPECT_EQ(first->Items().size(), 31u);
+    EXPECT_EQ(first->Items().size(), 42u);
     ASSERT_EQ(first->Sets().size(), 5u);
     EXPECT_EQ(first->Sets()[0]->rows[4].itemId, 100000u);
     EXPECT_STREQ(first->Sets()[0]->rows[4].name, first->Items()[4]->name);
@@ -116,9 +117,9 @@ TEST_F(ShopWorldTest, AFirstVisitDownloadsAndTheSecondReadsTheCaches) {
 
     std::unique_ptr<CShopData> second = Visit();
     const std::vector<std::string> all = Requests();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 19, all.end()),
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 22, all.end()),
               (std::vector<std::string>{"5012:7"}));
-    EXPECT_EQ(second->Items().size(), 31u);
+    EXPECT_EQ(second->Items().size(), 42u);
     EXPECT_EQ(second->Sets().size(), 5u);
 }
 

@@ -16,13 +16,20 @@ D3DXMATRIX Identity() {
 }
 
 int RunHrc(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        return Fail("hrc needs <source> <out>");
+    if (args.size() != 2 && args.size() != 3) {
+        return Fail("hrc needs <source> <out> [<scale>]");
     }
     std::vector<HrcBone> bones;
     std::string error;
     if (!LoadHrcSource(args[0], &bones, &error)) {
         return Fail(args[0] + ": " + error);
+    }
+    if (args.size() == 3) {
+        float scale = 1.0f;
+        if (!ParseFloat(args[2], scale) || !(scale > 0.0f)) {
+            return Fail("hrc: bad scale " + args[2]);
+        }
+        ScaleFigure(&bones, scale);
     }
     if (!WriteBytes(args[1], BuildHrc(bones))) {
         return Fail("cannot write " + args[1]);
@@ -32,7 +39,17 @@ int RunHrc(const std::vector<std::string>& args) {
 
 } // namespace
 
-SCENEKIT_VERB("hrc", "<source> <out.hrc>", RunHrc);
+SCENEKIT_VERB("hrc", "<source> <out.hrc> [<scale>]", RunHrc);
+
+void ScaleFigure(std::vector<HrcBone>* bones, float scale) {
+    if (bones->empty()) {
+        return;
+    }
+    D3DXMATRIX scaling;
+    D3DXMatrixScaling(&scaling, scale, scale, scale);
+    HrcBone& root = bones->front();
+    root.local = root.local * scaling;
+}
 
 int FindHrcBone(const std::vector<HrcBone>& bones, const std::string& name) {
     for (size_t i = 0; i < bones.size(); ++i) {

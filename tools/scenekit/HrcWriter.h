@@ -20,6 +20,9 @@ struct HrcBone {
 };
 
 bool ParseHrcSource(const std::string& text, std::vector<HrcBone>* bones, std::string* error);
+// The whole figure scaled about the root's origin: meshes made on the unscaled skeleton
+// keep their own bind pose, so on this one they draw that much larger.
+void ScaleFigure(std::vector<HrcBone>* bones, float scale);
 // Links computed from the parents.
 std::vector<uint8_t> BuildHrc(const std::vector<HrcBone>& bones);
 

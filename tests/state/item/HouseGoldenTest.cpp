@@ -24,12 +24,15 @@ protected:
             house->Leave();
         }
         house.reset();
+        test::ClearDressTables();
     }
     void SetUp() override {
         GoldenWorld::SetUp();
         if (IsSkipped()) {
             return;
         }
+        // The sample's models: the avatar and the item previews draw.
+        ASSERT_TRUE(test::LoadSampleDressTables());
         g_pUIPicMgr->LoadPics("itemdlg\\"); // the client's common pictures
         house = std::make_unique<CStateMyHouse>();
         house->PreLoad();
