@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/BGMgr.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
@@ -365,6 +366,7 @@ CStateGameplay* PlayAgain(Client& client, uint8_t mode) {
         room->placeBytesB[p] = 1;
     }
     room->SetNoteHeader(0, &client.header);
+    g_pBGMgr->SetType(static_cast<int>(CStateGameplay::kStateId)); // as the room leaves for play
     g_pStateMgr->ChangeState(CStateGameplay::kStateId);
     while (Clock::now() < deadline) {
         CStateGameplay* play = client.Play();
@@ -454,6 +456,9 @@ int Run() {
         room->placeBytesB[p] = 1;
     }
     room->SetNoteHeader(0, &client->header);
+    // The room gives the playing state its background as it leaves (none): the login's
+    // would stay behind the stage otherwise.
+    g_pBGMgr->SetType(static_cast<int>(CStateGameplay::kStateId));
     g_pStateMgr->ChangeState(CStateGameplay::kStateId);
 
     // To the song: frames until phase 5, the loaders given the processor meanwhile.
