@@ -11,7 +11,7 @@
 // so that all the key-downs find notes. Last, the couple arm: the same six dancers seated as
 // three couples in a couple room, their hearts lit and chasing, against the normal room
 // played again from the same song time (each arm is a playing state of its own, loaded in
-// turn). Run under a display (xvfb-run).
+// turn, once a round). Run under a display (xvfb-run).
 #include <unistd.h>
 
 #include <SDL.h>
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/BGMgr.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
@@ -365,6 +366,7 @@ CStateGameplay* PlayAgain(Client& client, uint8_t mode) {
         room->placeBytesB[p] = 1;
     }
     room->SetNoteHeader(0, &client.header);
+    g_pBGMgr->SetType(static_cast<int>(CStateGameplay::kStateId)); // as the room leaves for play
     g_pStateMgr->ChangeState(CStateGameplay::kStateId);
     while (Clock::now() < deadline) {
         CStateGameplay* play = client.Play();
@@ -454,6 +456,9 @@ int Run() {
         room->placeBytesB[p] = 1;
     }
     room->SetNoteHeader(0, &client->header);
+    // The room gives the playing state its background as it leaves (none): the login's
+    // would stay behind the stage otherwise.
+    g_pBGMgr->SetType(static_cast<int>(CStateGameplay::kStateId));
     g_pStateMgr->ChangeState(CStateGameplay::kStateId);
 
     // To the song: frames until phase 5, the loaders given the processor meanwhile.
@@ -599,40 +604,48 @@ int Run() {
     play->noteController->GetNote()->m_onJudge.Remove(
         MakeMemberDelegate(&watch, &JudgeWatch::OnJudge));
 
-    // The couple arm and the normal room again, each from the song's start: the partners'
-    // perfect rates held so that 20, 19, 18, 17, 12 and 10 small hearts are lit.
+    // The couple arm and the normal room again, in alternating rounds: each round enters
+    // each room afresh and measures its next frames of the song (the frames before them
+    // played unmeasured), so that both arms time the same song frames under the same load.
+    // The partners' perfect rates are held so that 20, 19, 18, 17, 12 and 10 small hearts
+    // are lit.
     std::vector<double> coupleMs, normalMs;
     size_t coupleLit = 0, normalLit = 0;
     int heartsDrawn = 0;
     const float rates[kDancers] = {1.0f, 0.95f, 0.9f, 0.85f, 0.6f, 0.5f};
-    for (uint8_t mode : {uint8_t{2}, uint8_t{0}}) {
-        CStateGameplay* arm = PlayAgain(*client, mode);
-        if (arm == nullptr) {
-            std::fprintf(stderr, "bench-play: the room of mode %u did not reach its song\n", mode);
-            return 1;
-        }
-        const auto hold = [&] {
-            for (int j = 0; j < kDancers && mode == 2; ++j) {
-                if (arm->dancers[j] != nullptr) {
-                    arm->dancers[j]->perfectCount =
-                        static_cast<uint32_t>(static_cast<float>(arm->noteCount) * rates[j]);
+    for (int round = 0; round < kRounds; ++round) {
+        for (uint8_t mode : {uint8_t{2}, uint8_t{0}}) {
+            CStateGameplay* arm = PlayAgain(*client, mode);
+            if (arm == nullptr) {
+                std::fprintf(stderr, "bench-play: the room of mode %u did not reach its song\n",
+                             mode);
+                return 1;
+            }
+            const auto hold = [&] {
+                for (int j = 0; j < kDancers && mode == 2; ++j) {
+                    if (arm->dancers[j] != nullptr) {
+                        arm->dancers[j]->perfectCount = static_cast<uint32_t>(
+                            static_cast<float>(arm->noteCount) * rates[j]);
+                    }
+                }
+            };
+            for (int i = 0; i < kWarmUp + round * kFramesPerRound && client->Play() == arm; ++i) {
+                hold();
+                client->PlayFrame();
+            }
+            std::vector<double>& ms = mode == 2 ? coupleMs : normalMs;
+            for (int i = 0; i < kFramesPerRound && client->Play() == arm; ++i) {
+                hold();
+                const auto t = Clock::now();
+                client->PlayFrame();
+                ms.push_back(Since(t));
+            }
+            if (round == kRounds - 1) {
+                (mode == 2 ? coupleLit : normalLit) = LitPixels();
+                if (mode == 2) {
+                    heartsDrawn = HeartsShown(*arm);
                 }
             }
-        };
-        for (int i = 0; i < kWarmUp; ++i) {
-            hold();
-            client->PlayFrame();
-        }
-        std::vector<double>& ms = mode == 2 ? coupleMs : normalMs;
-        for (int i = 0; i < kRounds * kFramesPerRound && client->Play() == arm; ++i) {
-            hold();
-            const auto t = Clock::now();
-            client->PlayFrame();
-            ms.push_back(Since(t));
-        }
-        (mode == 2 ? coupleLit : normalLit) = LitPixels();
-        if (mode == 2) {
-            heartsDrawn = HeartsShown(*arm);
         }
     }
 

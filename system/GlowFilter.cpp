@@ -119,6 +119,7 @@ CGlowFilter::CGlowFilter(int textureSize, int taps, int spare) {
     m_height = desc.Height;
     rs->AcquireStandInBackbuffer();
     m_standIn = true;
+    m_weights = Weights(m_taps);
     const int half = static_cast<int>(m_taps / 2);
     for (int k = -half; k <= half; ++k) {
         const float o = static_cast<float>(k) / static_cast<float>(m_size);
@@ -233,23 +234,35 @@ bool CGlowFilter::Blur(uint32_t source, uint32_t destination, const std::vector<
     if (!set) {
         return false;
     }
-    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     for (uint32_t s = 0; s < m_stages; ++s) {
         g_pRenderSysD3D->SetTexture(s, source);
     }
-    const std::vector<uint8_t> weights = Weights(m_taps);
     const float size = static_cast<float>(m_size);
     for (size_t i = 0; i < offsets.size(); i += m_stages) {
-        const uint32_t w0 = weights[i];
+        // The first quad covers the whole target: written as it is, it is what adding it to
+        // a cleared target gives, without the clear.
+        if (i == 0) {
+            d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        }
+        const uint32_t w0 = m_weights[i];
         if (m_stages == 1) {
             const uint32_t grey = 0xFF000000u | (w0 << 16) | (w0 << 8) | w0;
             DrawQuad(m_quads, size, size, grey, offsets[i].u, offsets[i].v, 0, 0);
-        } else {
-            const bool pair = i + 1 < offsets.size();
-            const uint32_t w1 = pair ? weights[i + 1] : 0;
-            const Offset second = pair ? offsets[i + 1] : Offset{0, 0};
+        } else if (i + 1 < offsets.size()) {
+            const uint32_t w1 = m_weights[i + 1];
             const uint32_t colour = (w1 << 24) | (w0 << 16) | (w0 << 8) | w0;
-            DrawQuad(m_quads, size, size, colour, offsets[i].u, offsets[i].v, second.u, second.v);
+            DrawQuad(m_quads, size, size, colour, offsets[i].u, offsets[i].v, offsets[i + 1].u,
+                     offsets[i + 1].v);
+        } else {
+            // A lone last tap: its second stage would add nothing (weight 0), so it is not
+            // sampled.
+            d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+            DrawQuad(m_quads, size, size, (w0 << 16) | (w0 << 8) | w0, offsets[i].u, offsets[i].v,
+                     0, 0);
+            d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR);
+        }
+        if (i == 0) {
+            d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         }
     }
     return true;

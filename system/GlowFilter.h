@@ -56,4 +56,5 @@ private:
     CRenderStateBlockD3D* m_savedBlock = nullptr;
     std::vector<Offset> m_horizontal;
     std::vector<Offset> m_vertical;
+    std::vector<uint8_t> m_weights;
 };
