@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
 #include "state/match/StateGameplayMatch_Stage.h"
@@ -102,6 +104,8 @@ protected:
                 Stage()->m_pStageDlg->OnContinueClick();
             } else {
                 Stage()->m_pStageDlg->OnStopClick();
+                // The quit question, which the ranking takes away.
+                EXPECT_TRUE(BoxOpen());
             }
             ASSERT_TRUE(RunUntil([&] { return seen.ids[4057] == s + 1; }));
             const std::map<uint8_t, uint8_t> choices = LastChoices();
@@ -118,6 +122,7 @@ protected:
             return Stage() != nullptr && Stage()->m_pStageDlg != nullptr &&
                    Stage()->m_pStageDlg->revealPhase >= 4;
         })) << "the results not revealed";
+        EXPECT_FALSE(BoxOpen()) << "over the results: " << BoxText();
         // The opponent and the three players, each shown.
         EXPECT_EQ(Stage()->m_pStageDlg->RevealedRows(), 4);
         EXPECT_EQ(Stage()->m_pStageDlg->Won(), stages == 5);
@@ -126,6 +131,10 @@ protected:
         record.replay = Stage()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); })) << "state " << states->GetCurrentStateId();
+        // The web page is seen (the ranking hid the play's screen), and no question of the
+        // dialog is left over it.
+        EXPECT_TRUE(ui->GetScreen(CZorUIMgr::SCREEN_STATE)->IsVisible());
+        EXPECT_FALSE(BoxOpen()) << BoxText();
         record.sent = SentToWorld();
         EXPECT_EQ(roadtest::CountOf(record.sent, 1009), 1u);
         EXPECT_EQ(roadtest::CountOf(record.sent, 4056),
