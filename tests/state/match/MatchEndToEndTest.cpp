@@ -77,27 +77,15 @@ protected:
 };
 
 TEST_F(MatchEndToEnd, NormalRoomTwiceTheSame) {
-    const RoomKind k{0};
-    RoadRecord first, second;
-    ASSERT_NO_FATAL_FAILURE(Road(k, first));
-    ASSERT_NO_FATAL_FAILURE(Road(k, second));
-    roadtest::ExpectSameRoads(first, second);
+    roadtest::ExpectSameTwice([this](RoadRecord& r) { Road(RoomKind{0}, r); });
 }
 
 TEST_F(MatchEndToEnd, ShowTimeRoomTwiceTheSame) {
-    const RoomKind k{1};
-    RoadRecord first, second;
-    ASSERT_NO_FATAL_FAILURE(Road(k, first));
-    ASSERT_NO_FATAL_FAILURE(Road(k, second));
-    roadtest::ExpectSameRoads(first, second);
+    roadtest::ExpectSameTwice([this](RoadRecord& r) { Road(RoomKind{1}, r); });
 }
 
 TEST_F(MatchEndToEnd, ItemBattleRoomTwiceTheSame) {
-    const RoomKind k{2};
-    RoadRecord first, second;
-    ASSERT_NO_FATAL_FAILURE(Road(k, first));
-    ASSERT_NO_FATAL_FAILURE(Road(k, second));
-    roadtest::ExpectSameRoads(first, second);
+    roadtest::ExpectSameTwice([this](RoadRecord& r) { Road(RoomKind{2}, r); });
 }
 
 } // namespace

@@ -146,17 +146,11 @@ protected:
 
 // Each road twice in one process: the second finds the client as the first left it.
 TEST_F(StageEndToEnd, FiveStagesToTheWinTwiceTheSame) {
-    RoadRecord first, second;
-    ASSERT_NO_FATAL_FAILURE(Road(5, first));
-    ASSERT_NO_FATAL_FAILURE(Road(5, second));
-    roadtest::ExpectSameRoads(first, second);
+    roadtest::ExpectSameTwice([this](RoadRecord& r) { Road(5, r); });
 }
 
 TEST_F(StageEndToEnd, StoppingAfterTheFirstStageTwiceTheSame) {
-    RoadRecord first, second;
-    ASSERT_NO_FATAL_FAILURE(Road(1, first));
-    ASSERT_NO_FATAL_FAILURE(Road(1, second));
-    roadtest::ExpectSameRoads(first, second);
+    roadtest::ExpectSameTwice([this](RoadRecord& r) { Road(1, r); });
 }
 
 } // namespace

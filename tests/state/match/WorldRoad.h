@@ -128,6 +128,14 @@ inline void ExpectSameRoads(const RoadRecord& a, const RoadRecord& b) {
     }
 }
 
+// A road played twice in one process, the second after all the first left behind.
+inline void ExpectSameTwice(const std::function<void(RoadRecord&)>& road) {
+    RoadRecord first, second;
+    ASSERT_NO_FATAL_FAILURE(road(first));
+    ASSERT_NO_FATAL_FAILURE(road(second));
+    ExpectSameRoads(first, second);
+}
+
 // The room fixture over a real connection to the world, which runs on the fixture's clock.
 class WorldRoad : public roomtest::RoomWorld {
 protected:
@@ -195,7 +203,8 @@ protected:
     void Stop() {
         states.reset();
         // What the run's end leaves on the interface is the web page's to take back, and there
-        // is no web page between two roads: a question still open, the fade, the screens off.
+        // is no web page between two roads: the fade, the screens off, a box a failed road
+        // left open.
         if (ui != nullptr) {
             ui->CloseMessageBox();
             ui->StopFade();
