@@ -45,14 +45,16 @@ protected:
         Send(CMsg().ID(2000));
         ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
         states->ChangeState(4);
-        ASSERT_TRUE(RunUntil([&] { return Running(7); })) << "state " << states->GetCurrentStateId();
+        ASSERT_TRUE(RunUntil([&] { return Running(7); }))
+            << "state " << states->GetCurrentStateId();
         EXPECT_EQ(room->ownPlace, 0);
         ASSERT_TRUE(RunUntil([&] { return Running(11) && Match() != nullptr; }))
             << "state " << states->GetCurrentStateId() << " 4041 " << seen.ids[4041];
         for (uint8_t r = 0; r < 5; ++r) {
             ASSERT_TRUE(RunUntil([&] {
                 return Match()->m_currentRound == r && Match()->m_roundPhase == 5;
-            })) << "round " << int(r) << " now " << int(Match()->m_currentRound) << " phase "
+            })) << "round "
+                << int(r) << " now " << int(Match()->m_currentRound) << " phase "
                 << int(Match()->m_roundPhase) << " 4022 " << seen.ids[4022];
             ASSERT_NE(Match()->m_pMyDancer, nullptr);
         }

@@ -90,7 +90,8 @@ protected:
         for (int s = 0; s < stages; ++s) {
             ASSERT_TRUE(RunUntil([&] {
                 return Stage()->m_currentRound == s && Stage()->m_roundPhase >= 4;
-            })) << "stage " << s << " now " << int(Stage()->m_currentRound) << " phase "
+            })) << "stage "
+                << s << " now " << int(Stage()->m_currentRound) << " phase "
                 << int(Stage()->m_roundPhase);
             ASSERT_NE(Stage()->m_pMyDancer, nullptr);
             ASSERT_TRUE(RunUntil([&] { return seen.ids[4060] == s + 1; }))
@@ -130,7 +131,8 @@ protected:
         EXPECT_EQ(seen.ids[2507], 1);
         record.replay = Stage()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
-        ASSERT_TRUE(RunUntil([&] { return Running(16); })) << "state " << states->GetCurrentStateId();
+        ASSERT_TRUE(RunUntil([&] { return Running(16); }))
+            << "state " << states->GetCurrentStateId();
         // The web page is seen (the ranking hid the play's screen), and no question of the
         // dialog is left over it.
         EXPECT_TRUE(ui->GetScreen(CZorUIMgr::SCREEN_STATE)->IsVisible());

@@ -30,11 +30,11 @@
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
+#include "tests/state/RoomFixture.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
-#include "tests/state/RoomFixture.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
@@ -173,7 +173,8 @@ protected:
         path += "/sample/world.txt";
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << path;
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         ASSERT_TRUE(w.Parse(text, error)) << error;
         ASSERT_TRUE(world::LoadChartHeaders("headers", w, error)) << error;
         seat(w);
@@ -240,8 +241,9 @@ protected:
     }
     void Frame() {
         CStateGameplayMatch* match = Match();
-        presser.Press(match != nullptr && match->m_roundSlots ? match->RoundNote(match->m_currentRound)
-                                                              : nullptr);
+        presser.Press(match != nullptr && match->m_roundSlots
+                          ? match->RoundNote(match->m_currentRound)
+                          : nullptr);
         exact.counter += test::ExactClock::kCountsPerSecond / 60;
         localTime->time = exact.TickCount();
         localTime->elapsed = 16;
