@@ -72,7 +72,7 @@ protected:
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); }, 60))
             << "state " << states->GetCurrentStateId();
-        record.sent = SentToWorld();
+        record.sent = SentThroughTheLeave();
         EXPECT_EQ(roadtest::CountOf(record.sent, 1009), 1u);
         Stop();
     }

@@ -137,7 +137,7 @@ protected:
         // dialog is left over it.
         EXPECT_TRUE(ui->GetScreen(CZorUIMgr::SCREEN_STATE)->IsVisible());
         EXPECT_FALSE(BoxOpen()) << BoxText();
-        record.sent = SentToWorld();
+        record.sent = SentThroughTheLeave();
         EXPECT_EQ(roadtest::CountOf(record.sent, 1009), 1u);
         EXPECT_EQ(roadtest::CountOf(record.sent, 4056),
                   static_cast<std::size_t>(stages == 5 ? 4 : stages));

@@ -232,6 +232,13 @@ protected:
         return out;
     }
 
+    // Everything the client sent by the time the world has its leave note (3013), which the
+    // play sends as it leaves: the world reads on its own thread.
+    SentList SentThroughTheLeave() {
+        EXPECT_TRUE(RunUntil([&] { return CountOf(SentToWorld(), 3013) >= 1; })) << "no leave note";
+        return SentToWorld();
+    }
+
     CStateGameplayMatch* Match() const {
         return dynamic_cast<CStateGameplayMatch*>(states->GetCurrentState());
     }
