@@ -26,6 +26,7 @@
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "state/match/MatchMessages.h"
+#include "state/match/MatchPlayerRules.h"
 #include "state/match/MatchScreen.h"
 #include "state/play/PlayChatLines.h"
 #include "state/play/Replay.h"
@@ -671,7 +672,7 @@ void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float l
         return;
     }
     CNewNote* note = RoundNote(m_currentRound);
-    const uint32_t measure = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+    const uint32_t measure = note != nullptr ? match::RecordedMeasure(note->GetPosition()) : 0;
     if (step == 0) {
         ReplayPlayerRecord first;
         first.place = place;

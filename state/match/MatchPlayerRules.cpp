@@ -198,4 +198,16 @@ ReplayGameBlock MatchReplayBlock(const ReplayBlockInput& in) {
     return b;
 }
 
+uint32_t RecordedMeasure(float position) {
+    constexpr uint32_t kTicksPerMeasure = 192;
+    // Converting a negative or out-of-range float to an unsigned is undefined.
+    if (!(position >= 0.0f)) {
+        return 0;
+    }
+    if (position >= 4294967296.0f) {
+        return 0xFFFFFFFFu / kTicksPerMeasure;
+    }
+    return static_cast<uint32_t>(position) / kTicksPerMeasure;
+}
+
 } // namespace match

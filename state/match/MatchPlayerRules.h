@@ -56,6 +56,10 @@ struct ResultEntry {
 std::vector<int> ResultRows(const std::vector<ResultEntry>& entries, int32_t roomMode,
                             bool deviceZeroPlayers);
 
+// The measure a replay player record takes from a play position in ticks: the lead-in
+// before the song (a negative position) and a position that is not a number give 0.
+uint32_t RecordedMeasure(float position);
+
 struct ReplayBlockInput {
     uint32_t random = 0;
     uint32_t scene = 0;

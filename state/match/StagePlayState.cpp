@@ -181,6 +181,11 @@ void CStateGameplayMatch_Stage::Leave() {
     if (g_pRoomMgr != nullptr) {
         g_pRoomMgr->roomMessagesOn = 1;
     }
+    // The ranking hid the state screen under the results; the screen outlives the state,
+    // and every later state's layout would stay unseen (its transforms never end).
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->ShowStateScreen(true);
+    }
     CStateGameplayMatch::Leave();
     if (g_pUIPicMgr != nullptr) {
         // The base unloaded the match's folder; this state loaded the stage's.

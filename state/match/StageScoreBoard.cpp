@@ -9,6 +9,7 @@
 #include "data/MsgReader.h"
 #include "note/NewNote.h"
 #include "platform/net/Netvio.h"
+#include "state/match/MatchPlayerRules.h"
 #include "state/match/MatchScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
@@ -93,7 +94,7 @@ void CStateGameplayMatch_Stage::ReportStep() {
         ReplayPlayerRecord rec;
         rec.place = 0;
         rec.step = static_cast<int32_t>(step);
-        rec.position = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : 0;
+        rec.position = note != nullptr ? match::RecordedMeasure(note->GetPosition()) : 0;
         rec.length = length;
         rec.score = opponent->score;
         rec.life = kOpponentRecordedHp;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,26 @@ TEST(MatchCastRules, ReplayGameBlockByteByByte) {
     in.roomName = "room";
     const ReplayGameBlock shortName = match::MatchReplayBlock(in);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&shortName[44])), "room");
+}
+
+// A step reported during the lead-in (the play position is still negative) is recorded at
+// measure 0; past it, whole measures of 192 ticks.
+TEST(MatchCastRules, RecordedMeasureFromThePlayPosition) {
+    const struct {
+        float position;
+        uint32_t measure;
+    } cases[] = {{-192.0f, 0},
+                 {-0.5f, 0},
+                 {0.0f, 0},
+                 {191.9f, 0},
+                 {192.0f, 1},
+                 {1000.0f, 5},
+                 {-1e30f, 0},
+                 {1e30f, 0xFFFFFFFFu / 192},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(match::RecordedMeasure(c.position), c.measure) << c.position;
+    }
 }
 
 } // namespace

@@ -507,7 +507,8 @@ TEST_F(StagePlay, VerdictOpensTheDialog) {
 }
 
 // 4063 ends the run: the final dialog, the play time into the records, and the rows; an
-// entry naming a place above 5 or one without a record is skipped.
+// entry naming a place above 5 or one without a record is skipped. The state screen hides
+// under the results and is shown again when the state leaves, for the states after it.
 TEST_F(StagePlay, RankingFillsTheFinalTable) {
     Build(1);
     Msg ranking(4063);
@@ -525,6 +526,11 @@ TEST_F(StagePlay, RankingFillsTheFinalTable) {
     EXPECT_EQ(s->m_pStageDlg->revealPhase, 1u);
     EXPECT_EQ(room->places[1]->onlineMinutes, 200);
     EXPECT_TRUE(s->m_pStageDlg->Won());
+    Ctl2D::CCtlStatic* screen = ui->GetScreen(CZorUIMgr::SCREEN_STATE);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->IsVisible());
+    s->Leave();
+    EXPECT_TRUE(screen->IsVisible());
 
     Build(1);
     Msg cut(4063);
