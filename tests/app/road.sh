@@ -23,7 +23,8 @@ ROAD_MAIL_NO="448 352"
 road_start() {
     export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
         ZOR_TRACE=1
-    own_display
+    # The display starts while the pack is copied and the world's server starts.
+    own_display_start
     cp -R "$BIN/../sample/." . || fail "no sample folder"
     "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
     rm -f login.dat
@@ -34,6 +35,7 @@ road_start() {
     SERVER=$!
     wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
     port=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+    own_display_wait
     start "$BIN/ZorOnline" 127.0.0.1 "$port" 0 2>run.err
     CLIENT=$!
     WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
