@@ -26,6 +26,7 @@
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldMatchPlay.h"
 
 namespace {
 

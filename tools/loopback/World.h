@@ -67,7 +67,6 @@
 #include <vector>
 
 #include "tools/loopback/WorldLedger.h"
-#include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldShop.h"
 #include "tools/loopback/WorldWire.h"
 
@@ -339,12 +338,12 @@ struct MatchSeat {
     uint8_t place = 0;
 };
 
-// The play's timings ("playtimes"), in ms.
+// The play's timings ("playtimes"), in ms; the match's defaults are WorldMatchPlay.h's.
 struct PlayTimes {
     uint32_t lead = 1000;
-    uint32_t matchLead = kMatchStartDelay;
-    uint32_t step = kMatchStepMs;
-    uint32_t stageStart = kStageStartAfter;
+    uint32_t matchLead = 3000;
+    uint32_t step = 2000;
+    uint32_t stageStart = 3000;
 };
 
 struct MatchScript {

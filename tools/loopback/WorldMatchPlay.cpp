@@ -187,6 +187,10 @@ void CLoopbackWorld::NextMatchRound(int room, MatchPlay& m) {
     ToRoom(room, world::TeamNextRound(static_cast<uint32_t>(m.start)));
 }
 
+static_assert(world::PlayTimes{}.matchLead == world::kMatchStartDelay &&
+              world::PlayTimes{}.step == world::kMatchStepMs &&
+              world::PlayTimes{}.stageStart == world::kStageStartAfter);
+
 void CLoopbackWorld::TickMatchPlay(uint64_t now) {
     using namespace world;
     const std::vector<ConnId> connected = m_server->Clients();
