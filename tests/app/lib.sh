@@ -85,13 +85,22 @@ wait_line() {
 
 # own_display: a display of the test's own as DISPLAY, with the font path of the one the
 # test was given (if any). Other tests' windows cannot take its input focus or be taken
-# for its windows. Its server's id is in XVFB.
+# for its windows. Its server's id is in XVFB. own_display_start and own_display_wait are
+# its two halves, for work that needs no display in between.
 own_display() {
+    own_display_start
+    own_display_wait
+}
+
+own_display_start() {
     fonts=$("$BIN/xwin" fonts 2>/dev/null || true)
     # -noreset: the server would otherwise reset whenever its last client (xwin) leaves.
     start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
         ${fonts:+-fp "$fonts"} 3>display 2>xvfb.log
     XVFB=$!
+}
+
+own_display_wait() {
     wait_until -p "$XVFB" test -s display || fail "Xvfb did not start ($(cat xvfb.log))"
     DISPLAY=":$(cat display)"
     export DISPLAY

@@ -11,8 +11,10 @@ set -eu
 app_start "$1" 420
 
 # The sample world with a short match clock: seated at once in the match lobby, the match
-# starting a second after the room's 2500, no leave lock.
-sed -e 's/^match .*/match end=1000 bonus=5000 seat=300/' "$ROAD_WORLD" >match-world.txt
+# starting 200 ms after the room's 2500, no leave lock; each round starting at its 4028,
+# the scripted players reporting every 500 ms.
+sed -e 's/^match .*/match end=200 bonus=5000 seat=1/' "$ROAD_WORLD" >match-world.txt
+echo "playtimes matchlead=0 step=500" >>match-world.txt
 ROAD_WORLD="$WORK/match-world.txt"
 
 # The match server: the selection's sixth server button (index 5).
@@ -20,6 +22,9 @@ road_start
 road_match_lobby 120 250
 wait_line run.err '^state 4 -> 7$' "$CLIENT" || fail "no match room ($(cat run.err))"
 wait_line run.err '^state 7 -> 11$' "$CLIENT" || fail "no match ($(cat run.err))"
+# Ctrl+Q for the leave below: the client reads a key's modifiers from the frame before it,
+# so Control goes down now, frames before the q.
+"$BIN/xwin" press "$WINDOW" Control_L || fail "Control not sent"
 
 road_in_order in 2048 4039 2500 2031 || fail "the room's requests ($(road_ids in))"
 road_in_order out 2501 4041 || fail "the room's answers ($(road_ids out))"
@@ -35,7 +40,6 @@ road_in_order in 2503 2511 4027 || fail "the match's requests ($(road_ids in))"
 wait_line server.out '^out 4015 ' "$CLIENT" || fail "no 4015 ($(cat server.out))"
 
 # Ctrl+Q: the spectator's leave, held until the world answers.
-"$BIN/xwin" press "$WINDOW" Control_L || fail "Control not sent"
 press_until "$WINDOW" q has_line server.out '^out 3006 ' || fail "no 3006 ($(cat server.out))"
 "$BIN/xwin" release "$WINDOW" Control_L || true
 grep -q '^in 3005 ' server.out || fail "no 3005 ($(cat server.out))"

@@ -23,7 +23,8 @@ ROAD_MAIL_NO="448 352"
 road_start() {
     export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
         ZOR_TRACE=1
-    own_display
+    # The display starts while the pack is copied and the world's server starts.
+    own_display_start
     cp -R "$BIN/../sample/." . || fail "no sample folder"
     "$BIN/zorcfg" configdat config.dat 0 0 1 || fail "zorcfg"
     rm -f login.dat
@@ -34,6 +35,7 @@ road_start() {
     SERVER=$!
     wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
     port=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+    own_display_wait
     start "$BIN/ZorOnline" 127.0.0.1 "$port" 0 2>run.err
     CLIENT=$!
     WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
@@ -115,7 +117,7 @@ road_end() {
 
 # road_match_lobby SERVER_X SERVER_Y: road_selection, then that server's first channel; a
 # match or stage server's channel opens the web page first, whose enter asks for the
-# channel (1004) once the page takes clicks, and the answer leads to the match lobby.
+# channel (1004) once the page's fade-in has run, and the answer leads to the match lobby.
 ROAD_WEB_ENTER="580 568"
 road_match_lobby() {
     road_selection
@@ -123,12 +125,15 @@ road_match_lobby() {
     road_click $ROAD_CHANNEL0
     road_click $ROAD_ENTER
     wait_line run.err '^state 2 -> 16$' "$CLIENT" || fail "no web page ($(cat run.err))"
-    entered() { has_line server.out '^in 1004 '; }
-    while ! entered; do
+    # A taken enter turns the screen off in the frame that handles the click, before the
+    # click's trace: clicked again, a frame at a time, until one is taken.
+    web_offs=$(road_count run.err '^screen off$')
+    taken() { [ "$(road_count run.err '^screen off$')" -gt "$web_offs" ]; }
+    while ! taken; do
         [ "$(date +%s)" -lt "$DEADLINE" ] || fail "the web page's enter was never taken"
         road_click $ROAD_WEB_ENTER
-        wait_until -p "$CLIENT" -s 1 entered || true
     done
+    wait_line server.out '^in 1004 ' "$CLIENT" || fail "no 1004 ($(cat server.out))"
     wait_line run.err '^state 16 -> 4$' "$CLIENT" || fail "no match lobby ($(cat run.err))"
 }
 

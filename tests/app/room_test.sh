@@ -9,6 +9,14 @@ set -eu
 . "$(dirname "$0")/road.sh"
 app_start "$1" 420
 
+# The sample world with the sample room's script ten times as fast (the players in and
+# ready within 300 ms of the entry) and the song starting at 4028's time.
+awk '/^room /{sample = / number=100 /} sample && /^event / {
+        for (i = 2; i <= NF; ++i) if ($i ~ /^after=/) $i = "after=" int(substr($i, 7) / 10)
+    } 1' "$ROAD_WORLD" >room-world.txt
+echo "playtimes lead=0" >>room-world.txt
+ROAD_WORLD="$WORK/room-world.txt"
+
 road_start
 road_lobby
 

@@ -26,6 +26,7 @@
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldMatchPlay.h"
 
 namespace {
 
@@ -427,7 +428,7 @@ TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponent
     ASSERT_TRUE(Got(2049));
     // 3 s after the room's own 2500 the run starts: a client still loading the room when
     // it was seated would not hear it.
-    Advance(2999);
+    Advance(w.playTimes.stageStart - 1);
     Send(2031);
     ASSERT_TRUE(Got(2032, 2));
     EXPECT_EQ(standIn.received[4041], 0);
@@ -617,6 +618,7 @@ TEST(WorldSource, FaultsNameTheirLine) {
         {"player name=A\nfriend Kai\n", "line 2: 'Kai' is not key=value"},
         {"pet name=P\n", "no player line with a name"},
         {"player name=A\nplayer account=b level=2\n", "no name for the player of account b"},
+        {"player name=A\nplaytimes lead=-1\n", "line 2: bad number lead=-1"},
     };
     for (const auto& c : cases) {
         world::World w;
@@ -635,6 +637,13 @@ TEST(WorldSource, FaultsNameTheirLine) {
     EXPECT_EQ(w.records[0].player.name, "B");
     EXPECT_EQ(w.records[0].player.level, 7);
     EXPECT_EQ(w.player.level, 1) << "an account's line is not the own player's";
+    world::World timed;
+    ASSERT_TRUE(timed.Parse("player name=A\nplaytimes lead=0 step=500 stagestart=200\n", error))
+        << error;
+    EXPECT_EQ(timed.playTimes.lead, 0u);
+    EXPECT_EQ(timed.playTimes.matchLead, world::kMatchStartDelay) << "left as it was";
+    EXPECT_EQ(timed.playTimes.step, 500u);
+    EXPECT_EQ(timed.playTimes.stageStart, 200u);
 }
 
 TEST(WorldWire, BreaksHitTheirField) {

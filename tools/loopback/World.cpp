@@ -512,6 +512,11 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("lock", match.lockAfter);
             l.Num("unlock", match.unlockAfter);
             l.Num("seat", match.seatAfter);
+        } else if (kind == "playtimes") {
+            l.Num("lead", playTimes.lead);
+            l.Num("matchlead", playTimes.matchLead);
+            l.Num("step", playTimes.step);
+            l.Num("stagestart", playTimes.stageStart);
         } else if (kind == "matchroom") {
             MatchSeat seat;
             l.Text("account", seat.account);

@@ -48,6 +48,11 @@
 //   partner name=N answer=A    the scripted partner: answers proposals and ring changes
 //                              with A (1 yes, 0 no); mail lines take kind=, body=,
 //                              attach=, attachname=, level= (the content of 6003)
+//   playtimes key=MS...        the play's timings: lead= 4028's round start ahead of the
+//                              world's clock in a room (1000), matchlead= the same, and
+//                              4022's, in a match or stage run (3000), step= the scripted
+//                              match and stage players' step (2000), stagestart= the stage
+//                              room's start push after its 2500 (3000)
 //   lobbypush every=MS          timed pushes to the lobby, one each MS in turn: a room's
 //                              count (2009), update (2006), change (2020), a closed
 //                              room's removal (2007), a channel, a speaker, a family line
@@ -333,6 +338,14 @@ struct MatchSeat {
     uint8_t place = 0;
 };
 
+// The play's timings ("playtimes"), in ms; the match's defaults are WorldMatchPlay.h's.
+struct PlayTimes {
+    uint32_t lead = 1000;
+    uint32_t matchLead = 3000;
+    uint32_t step = 2000;
+    uint32_t stageStart = 3000;
+};
+
 struct MatchScript {
     std::vector<MatchSeat> seats;
     uint32_t endIn = 0;
@@ -402,6 +415,7 @@ struct World {
     // The match lobby: the match's end (ms after 2500), its bonus, the leave lock and its
     // release (1010) and the seat (2005), each ms after 2500 (0: never); stage prizes.
     MatchScript match;
+    PlayTimes playTimes;
     // The chart headers the start answers carry (normal, MoveUp, drum); none: zeros.
     std::vector<std::vector<uint8_t>> chartHeaders;
     CompanionOffer companion;

@@ -181,11 +181,15 @@ void CLoopbackWorld::NextMatchRound(int room, MatchPlay& m) {
         return;
     }
     ++m.round;
-    m.start = m_clock() + world::kMatchStartDelay;
+    m.start = m_clock() + m_world.playTimes.matchLead;
     m.asked.clear();
     std::fill(std::begin(m.reported), std::end(m.reported), 0u);
     ToRoom(room, world::TeamNextRound(static_cast<uint32_t>(m.start)));
 }
+
+static_assert(world::PlayTimes{}.matchLead == world::kMatchStartDelay &&
+              world::PlayTimes{}.step == world::kMatchStepMs &&
+              world::PlayTimes{}.stageStart == world::kStageStartAfter);
 
 void CLoopbackWorld::TickMatchPlay(uint64_t now) {
     using namespace world;
@@ -204,7 +208,8 @@ void CLoopbackWorld::TickMatchPlay(uint64_t now) {
         if (m.finished || now < songAt) {
             continue;
         }
-        const uint64_t due = std::min<uint64_t>((now - songAt) / kMatchStepMs, kMatchScriptedSteps);
+        const uint32_t stepMs = std::max<uint32_t>(m_world.playTimes.step, 1);
+        const uint64_t due = std::min<uint64_t>((now - songAt) / stepMs, kMatchScriptedSteps);
         for (std::size_t i = 0; i < m.scripted.size(); ++i) {
             const uint8_t p = m.scripted[i];
             while (!m.dead[p] && m.reported[p] < due) {
@@ -212,7 +217,7 @@ void CLoopbackWorld::TickMatchPlay(uint64_t now) {
                 MatchScoreRow row;
                 row.place = p;
                 row.step = step;
-                row.rate = static_cast<float>(kMatchStepMs) / 1000.0f;
+                row.rate = static_cast<float>(stepMs) / 1000.0f;
                 if (i == 0 && m.round == kMatchDeathRound && step == kMatchDeathStep) {
                     m.dead[p] = true;
                     row.rate = 0;
@@ -293,7 +298,7 @@ void CLoopbackWorld::AttachMatchPlay() {
             match = std::make_shared<MatchPlay>();
             const LiveRoom& room = m_rooms[static_cast<std::size_t>(s.room)];
             match->mode = room.Header().mode;
-            match->start = m_clock() + kMatchStartDelay;
+            match->start = m_clock() + m_world.playTimes.matchLead;
             for (uint8_t p = 0; p < 6; ++p) {
                 const bool client = std::any_of(m_sessions.begin(), m_sessions.end(), [&](const auto& c) {
                     return c.second.room == s.room && c.second.place == p;

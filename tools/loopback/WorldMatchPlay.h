@@ -5,9 +5,9 @@
 // - A client's 4014 adds ScoreOf(perfect, cool, bad) (WorldPlay.h) to its place's score and
 //   goes to the room as 4015 with that total; the bonus field is the step's perfect count,
 //   the three further fields the cool, bad and miss counts, the ShowTime bonus 0.
-// - The scripted players report step k of round r kMatchStepMs x (k + 1) after the song
-//   start (the round start of 4028 or 4022, plus 6200 ms in ShowTime and 5000 ms in
-//   item-battle rooms) as kScriptedPerfect, kScriptedCool and kScriptedMiss with HP 900
+// - The scripted players report step k of round r kMatchStepMs (playtimes step=) x (k + 1)
+//   after the song start (the round start of 4028 or 4022, plus 6200 ms in ShowTime and
+//   5000 ms in item-battle rooms) as kScriptedPerfect, kScriptedCool and kScriptedMiss with HP 900
 //   (a gauge of 40 per step in ShowTime rooms), until the round ends; the first of them
 //   reports HP -150 at step kMatchDeathStep of round kMatchDeathRound and no more.
 // - 4018 ranks the places by score (equal scores share a rank); 2507 gives a player its
@@ -26,8 +26,11 @@ constexpr uint8_t kMatchLevels[kMatchRounds] = {0, 1, 2, 0, 1};
 constexpr uint32_t kMatchSongWord = 0x01000000; // the sample song, index 0
 constexpr uint8_t kMatchGridWidth = 4;
 constexpr uint8_t kMatchGridHeight = 6;
-constexpr uint32_t kMatchStartDelay = 3000; // 4028 and 4022: now + this
+// The default timings (World.h's PlayTimes): 4028 and 4022 give now + kMatchStartDelay; the
+// scripted players' step; the stage room's start push after its 2500.
+constexpr uint32_t kMatchStartDelay = 3000;
 constexpr uint32_t kMatchStepMs = 2000;
+constexpr uint32_t kStageStartAfter = 3000;
 constexpr uint32_t kMatchScriptedSteps = 60; // a scripted round never reports beyond
 constexpr uint8_t kMatchDeathRound = 2;
 constexpr uint32_t kMatchDeathStep = 3;

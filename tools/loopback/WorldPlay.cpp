@@ -177,7 +177,7 @@ void CLoopbackWorld::AttachPlay() {
         return s.room >= 0 ? &m_rooms[static_cast<std::size_t>(s.room)] : nullptr;
     };
     m_server->SetReply(4027, [this](ConnId conn, CMsg&) {
-        const uint64_t at = m_clock() + 1000;
+        const uint64_t at = m_clock() + m_world.playTimes.lead;
         if (Get(conn).room >= 0) {
             StartRound(Get(conn).room, 0, at);
         }

@@ -1,9 +1,9 @@
 // The stage room of the loopback world: on a stage server (6) the match lobby's 2500 seats
 // an account at once in the stage room, on the place of its "matchroom" line, beside the
 // costume opponent in place 0 and two scripted players. The room's 2500 answers the
-// countdown as on a match server; 3 s after it the server starts the run with the
-// long 4041: the five stage targets (each within a full combo's score on the sample
-// chart) and the male and female prizes.
+// countdown as on a match server; 3 s after it (playtimes stagestart=) the server starts
+// the run with the long 4041: the five stage targets (each within a full combo's score on
+// the sample chart) and the male and female prizes.
 #include <algorithm>
 
 #include "tools/loopback/LoopbackWorld.h"
@@ -14,7 +14,6 @@ using namespace world;
 namespace {
 
 constexpr uint16_t kStageServerKind = 6;
-constexpr uint64_t kStageStartAfterMs = 3000;
 constexpr uint32_t kStagePrizesMale[5] = {1000001, 1000002, 1000003, 1000004, 1000005};
 constexpr uint32_t kStagePrizesFemale[5] = {1000006, 1000007, 1000008, 1000009, 1000010};
 // The opponent wears the first costume: its crowned hair and gown.
@@ -102,7 +101,7 @@ void CLoopbackWorld::TickStage(ConnId conn, Session& s, uint64_t now) {
     // Counted from the room's own 2500 (matchAt again): a client slow to load the room
     // would not hear a push made while it was still on its way from the match lobby.
     if (s.stageSeatedAt == 0 || s.stageStartPushed || s.room != m_stageRoom || s.matchAt == 0 ||
-        now - s.matchAt < kStageStartAfterMs) {
+        now - s.matchAt < m_world.playTimes.stageStart) {
         return;
     }
     s.stageStartPushed = true;

@@ -277,12 +277,13 @@ void CLoopbackWorld::TickStagePlay(uint64_t now) {
         if (r.phase != StagePlay::Playing || now < r.start) {
             continue;
         }
-        const uint64_t due = std::min<uint64_t>((now - r.start) / kMatchStepMs, kMatchScriptedSteps);
+        const uint32_t stepMs = std::max<uint32_t>(m_world.playTimes.step, 1);
+        const uint64_t due = std::min<uint64_t>((now - r.start) / stepMs, kMatchScriptedSteps);
         for (std::size_t i = 0; i < r.scripted.size(); ++i) {
             const uint8_t p = r.scripted[i];
             while (r.inRun[p] && r.reported[p] < due) {
                 const uint32_t step = r.reported[p]++;
-                const float rate = static_cast<float>(kMatchStepMs) / 1000.0f;
+                const float rate = static_cast<float>(stepMs) / 1000.0f;
                 if (i == 1 && r.stage == 1 && step == kMatchDeathStep) {
                     r.inRun[p] = false;
                     ToRoom(room, StageScore(p, step, 0, r.stageScore[p], kMatchDeadHp, 0));
@@ -349,7 +350,7 @@ void CLoopbackWorld::AttachStagePlay() {
             run = std::make_shared<StagePlay>();
             const LiveRoom& room = m_rooms[static_cast<std::size_t>(s.room)];
             run->runStart = m_clock();
-            run->start = m_clock() + kMatchStartDelay;
+            run->start = m_clock() + m_world.playTimes.matchLead;
             for (uint8_t p = 1; p < 6; ++p) {
                 const bool client = std::any_of(m_sessions.begin(), m_sessions.end(), [&](const auto& c) {
                     return c.second.room == s.room && c.second.place == p;
