@@ -378,7 +378,7 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     for (Ctl2D::IEffect* effect : effects) {
         ForgetEffect(effect);
         screen->RemoveEffect(effect);
-        if (m_walking == 0) {
+        if (!InWalk()) {
             delete effect;
         } else {
             m_retiredEffects.push_back(effect);
@@ -390,7 +390,7 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     if (first == nullptr) {
         return;
     }
-    if (m_walking == 0) {
+    if (!InWalk()) {
         delete first;
         return;
     }
@@ -402,10 +402,21 @@ void CZorUIMgr::ClearScreen(CCtlStatic* screen) {
     m_retired.push_back(first);
 }
 
+void CZorUIMgr::BeginWalk() {
+    if (m_walking++ == 0) {
+        m_walker.store(std::this_thread::get_id());
+    }
+}
+
 void CZorUIMgr::EndWalk() {
     if (m_walking > 0 && --m_walking == 0) {
+        m_walker.store(std::thread::id{});
         PurgeRetired();
     }
+}
+
+bool CZorUIMgr::InWalk() const {
+    return m_walker.load() == std::this_thread::get_id();
 }
 
 void CZorUIMgr::PurgeRetired() {

@@ -6,8 +6,10 @@
 // passes of the frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -180,10 +182,12 @@ private:
     void EndPass();
     void RenderPass(int index);
     // Held while screens are walked: content cleared meanwhile is deleted when the
-    // outermost walk is over (also when a handler raised an error through it).
+    // outermost walk is over (also when a handler raised an error through it). Only the
+    // walking thread defers: a state's loader clears and builds screens the walk leaves
+    // alone, and deletes at once.
     class Walk {
     public:
-        explicit Walk(CZorUIMgr& ui) : m_ui(ui) { ++m_ui.m_walking; }
+        explicit Walk(CZorUIMgr& ui) : m_ui(ui) { m_ui.BeginWalk(); }
         ~Walk() { m_ui.EndWalk(); }
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
@@ -191,7 +195,9 @@ private:
     private:
         CZorUIMgr& m_ui;
     };
+    void BeginWalk();
     void EndWalk();
+    bool InWalk() const;
     void PurgeRetired();
     void ForgetEffect(Ctl2D::IEffect* effect);
 
@@ -218,8 +224,10 @@ private:
     CUIDrawList* m_drawList = nullptr;
     std::vector<CDialogBase*> m_dialogs;
     bool m_flag = true;
-    // Screens being walked by ProcessInput or Update, and the content cleared meanwhile.
+    // Screens being walked by ProcessInput or Update (depth and thread), and the content
+    // cleared meanwhile.
     int m_walking = 0;
+    std::atomic<std::thread::id> m_walker{};
     std::vector<CCtlBase*> m_retired;
     std::vector<Ctl2D::IEffect*> m_retiredEffects;
 };

@@ -76,6 +76,7 @@ void CStateMgr::Start() {
 }
 
 void CStateMgr::Stop() {
+    m_stopping = true;
     if (g_pKernel && g_pKernel->GetNetHandler()) {
         g_pKernel->GetNetHandler()->m_receivers.Remove(
             MakeMemberDelegate(this, &CStateMgr::OnNetMessage));

@@ -29,6 +29,8 @@ public:
     void OnFrameDrawn();
     bool IsLoading() const;
     bool IsLoaderRunning() const;
+    // The program is ending: the state left now has no successor to prepare for.
+    bool IsStopping() const { return m_stopping; }
     void OnNetMessage(CMsg& msg);
     // The models' share of a received message, then the room filter; the message comes
     // back rewound. False when the state must not see it: a model dropped it (and logged
@@ -55,6 +57,7 @@ private:
     uint32_t m_requestedId = 0;
     uint32_t m_previousId = 0;
     IState* m_old = nullptr;
+    bool m_stopping = false;
     // The trace of a new state: due once it runs, ready once it has stepped.
     enum class RunTrace { None, Due, Ready } m_runTrace = RunTrace::None;
 };

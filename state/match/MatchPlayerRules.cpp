@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text/Gbk.h"
+#include "state/play/PlayRules.h"
 #include "state/play/Results.h"
 
 namespace {
@@ -199,15 +200,7 @@ ReplayGameBlock MatchReplayBlock(const ReplayBlockInput& in) {
 }
 
 uint32_t RecordedMeasure(float position) {
-    constexpr uint32_t kTicksPerMeasure = 192;
-    // Converting a negative or out-of-range float to an unsigned is undefined.
-    if (!(position >= 0.0f)) {
-        return 0;
-    }
-    if (position >= 4294967296.0f) {
-        return 0xFFFFFFFFu / kTicksPerMeasure;
-    }
-    return static_cast<uint32_t>(position) / kTicksPerMeasure;
+    return play::PlayTicks(position) / 192;
 }
 
 } // namespace match

@@ -447,7 +447,7 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
     }
     CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
     const uint32_t tickMeasure =
-        note != nullptr ? static_cast<uint32_t>(note->GetPosition()) / 192 : measure;
+        note != nullptr ? play::PlayTicks(note->GetPosition()) / 192 : measure;
     if (ScoreConnected()) {
         const bool hit =
             play::MeasureHit(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
@@ -985,7 +985,7 @@ void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {
     const uint32_t g = GroupCount();
     if (replay != nullptr && g >= 2 && s.group < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
-        const uint32_t position = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) : 0;
+        const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
         if (s.group == 0) {
             ReplayPlayerRecord first;
             first.place = s.place;

@@ -45,6 +45,17 @@ GaugeThresholds GaugeThresholdsOf(int32_t levelValue, float factor, uint8_t subM
     return {cut(60.0f * k), cut(92.0f * k), cut(160.0f * k)};
 }
 
+uint32_t PlayTicks(float position) {
+    // Converting a negative or out-of-range float to an unsigned is undefined.
+    if (!(position >= 0.0f)) {
+        return 0;
+    }
+    if (position >= 4294967296.0f) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(position);
+}
+
 uint32_t MeasureMs(uint32_t levelLength, uint32_t beatsPerMeasure, uint32_t lastMeasure) {
     if (beatsPerMeasure == 0 || lastMeasure == 0) {
         return 0;

@@ -27,6 +27,10 @@ struct GaugeThresholds {
 // (sub-mode 3) has fixed thresholds.
 GaugeThresholds GaugeThresholdsOf(int32_t levelValue, float factor, uint8_t subMode);
 
+// A play position in ticks as score records carry it: the lead-in before the song (a
+// negative position) and a position that is not a number give 0, a huge one saturates.
+uint32_t PlayTicks(float position);
+
 // Milliseconds per measure of the dance; 0 when the chart gives no beats or measures.
 uint32_t MeasureMs(uint32_t levelLength, uint32_t beatsPerMeasure, uint32_t lastMeasure);
 // A voice time above bound drawn as (next >> 17) mod length; 0 when the song is too short

@@ -1095,7 +1095,7 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
     CDancer* d = slot < kPlayers ? dancers[slot] : nullptr;
     if (g >= 2 && step < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
-        const uint32_t position = note != nullptr ? static_cast<uint32_t>(note->GetPosition()) : 0;
+        const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
         if (step == 0) {
             ReplayPlayerRecord first;
             first.place = place;

@@ -986,9 +986,12 @@ void CStateGameplay::Leave() {
         }
         g_pUIPicMgr->UnloadPics("Statis\\");
         g_pUIPicMgr->UnloadPics("PlayingExp\\");
-        for (const char* folder : {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\",
-                                   "Item2D_PackUse\\", "MatchItems\\"}) {
-            g_pUIPicMgr->LoadPics(folder);
+        // For the room and lobby after the song; nothing comes after it when the program ends.
+        if (g_pStateMgr == nullptr || !g_pStateMgr->IsStopping()) {
+            for (const char* folder : {"lobbydlg\\", "maildlg\\", "itemdlg\\",
+                                       "Item2D_Pack\\", "Item2D_PackUse\\", "MatchItems\\"}) {
+                g_pUIPicMgr->LoadPics(folder);
+            }
         }
     }
     if (CRoomMgr* room = g_pRoomMgr) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
@@ -311,6 +312,60 @@ TEST_F(UIManager, PoppingADialogRemovesItsOwnLatestEntry) {
     ui.PopDialog(a);
     ui.PopDialog(a);
     EXPECT_TRUE(ui.GetDialogStack().empty());
+}
+
+// A control that notes when it is deleted.
+class Mortal : public CCtlStatic {
+public:
+    explicit Mortal(bool& gone) : m_gone(gone) {
+        RECT rect{0, 0, 10, 10};
+        Create(nullptr, &rect, nullptr, -1);
+    }
+    ~Mortal() override { m_gone = true; }
+
+private:
+    bool& m_gone;
+};
+
+// While the screens are walked, a control's update clears the message screen: on the
+// walking thread the content waits for the walk's end; on another thread (a state's loader,
+// which builds screens the walk leaves alone) it goes at once and the walk's own list of
+// retired content is never touched from there.
+class Clearer : public CCtlStatic {
+public:
+    Clearer(CZorUIMgr& ui, bool otherThread, const bool& gone, bool& goneInWalk)
+        : m_ui(ui), m_otherThread(otherThread), m_gone(gone), m_goneInWalk(goneInWalk) {
+        RECT rect{0, 0, 10, 10};
+        Create(nullptr, &rect, nullptr, -1);
+    }
+    void Update() override {
+        CCtlStatic::Update();
+        if (m_otherThread) {
+            std::thread([this] { m_ui.CloseMessageBox(); }).join();
+        } else {
+            m_ui.CloseMessageBox();
+        }
+        m_goneInWalk = m_gone;
+    }
+
+private:
+    CZorUIMgr& m_ui;
+    bool m_otherThread;
+    const bool& m_gone;
+    bool& m_goneInWalk;
+};
+
+TEST_F(UIManager, ContentClearedDuringAWalkWaitsOnlyOnTheWalkingThread) {
+    for (const bool otherThread : {false, true}) {
+        bool gone = false, goneInWalk = false;
+        ui.GetScreen(CZorUIMgr::SCREEN_MESSAGE)->AddChild(new Mortal(gone));
+        auto* clearer = new Clearer(ui, otherThread, gone, goneInWalk);
+        ui.GetScreen(CZorUIMgr::SCREEN_STATE)->AddChild(clearer);
+        ui.Update();
+        EXPECT_EQ(goneInWalk, otherThread) << "other thread " << otherThread;
+        EXPECT_TRUE(gone) << "other thread " << otherThread;
+        ui.ClearStateScreen();
+    }
 }
 
 } // namespace

@@ -46,7 +46,9 @@ public:
     }
     void Initialize() override { Trace("init " + m_id); }
     void OnEscape() override { Trace("esc " + m_id); }
-    void Leave() override { Trace("leave " + m_id); }
+    void Leave() override {
+        Trace(g_pStateMgr != nullptr && g_pStateMgr->IsStopping() ? "end " + m_id : "leave " + m_id);
+    }
     void MainStep() override {}
     void Render() override {}
     void OnNetMessage(CMsg& msg) override {
@@ -226,6 +228,10 @@ TEST_F(StateMgrTest, SwitchConstructsTheNewStateBeforeTheOldLeaves) {
     m_mgr->Update();
     EXPECT_EQ(m_mgr->GetRequestedStateId(), 4u);
     EXPECT_TRUE(g_trace.empty());
+
+    // The program's end leaves the last state with nothing after it.
+    m_mgr->Stop();
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"end 4", "delete 4"}));
 }
 
 TEST_F(StateMgrTest, IdThatCreatesNoStateLeavesTheClientWithout) {
