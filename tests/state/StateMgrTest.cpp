@@ -228,10 +228,6 @@ TEST_F(StateMgrTest, SwitchConstructsTheNewStateBeforeTheOldLeaves) {
     m_mgr->Update();
     EXPECT_EQ(m_mgr->GetRequestedStateId(), 4u);
     EXPECT_TRUE(g_trace.empty());
-
-    // The program's end leaves the last state with nothing after it.
-    m_mgr->Stop();
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"end 4", "delete 4"}));
 }
 
 TEST_F(StateMgrTest, IdThatCreatesNoStateLeavesTheClientWithout) {
@@ -312,12 +308,13 @@ TEST_F(StateMgrTest, NoticeLineTextFillsItsBufferAndNoMore) {
     }
 }
 
+// The program's end leaves the last state knowing that nothing comes after it.
 TEST_F(StateMgrTest, StopUnregistersTheReceiverAndLeavesTheState) {
     RunUntilRunning();
     g_trace.clear();
     m_mgr->Stop();
     EXPECT_EQ(m_net->m_receivers.Size(), 0u);
-    EXPECT_EQ(g_trace, (std::vector<std::string>{"leave 1", "delete 1"}));
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"end 1", "delete 1"}));
 }
 
 TEST_F(StateMgrTest, AMessageAModelDropsNeverReachesTheState) {
