@@ -40,6 +40,16 @@ public:
     uint32_t now = 100000;
 };
 
+// The server clock of a client playing against the loopback world: the world's own clock.
+class WorldTime : public test::FakeNormalTimer {
+public:
+    explicit WorldTime(const uint64_t* now) : m_now(now) {}
+    uint32_t GetTime() override { return static_cast<uint32_t>(*m_now); }
+
+private:
+    const uint64_t* m_now;
+};
+
 class MilliClock : public plat::IClockSource {
 public:
     uint64_t Counter() override { return 0; }

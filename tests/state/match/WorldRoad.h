@@ -41,16 +41,6 @@
 
 namespace roadtest {
 
-// The server clock of the client: the world's own clock.
-class WorldTime : public test::FakeNormalTimer {
-public:
-    explicit WorldTime(const uint64_t* now) : m_now(now) {}
-    uint32_t GetTime() override { return static_cast<uint32_t>(*m_now); }
-
-private:
-    const uint64_t* m_now;
-};
-
 // Ids the client received, counted after the state manager saw them; the messages of the
 // ids asked for, kept whole.
 struct Seen {
@@ -139,7 +129,7 @@ inline void ExpectSameTwice(const std::function<void(RoadRecord&)>& road) {
 // The room fixture over a real connection to the world, which runs on the fixture's clock.
 class WorldRoad : public roomtest::RoomWorld {
 protected:
-    WorldRoad() : RoomWorld(CreateNetvio(), new WorldTime(&now)) {}
+    WorldRoad() : RoomWorld(CreateNetvio(), new roomtest::WorldTime(&now)) {}
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         std::string sample = ZOR_BINARY_DIR;

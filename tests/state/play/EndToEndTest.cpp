@@ -44,16 +44,6 @@
 
 namespace {
 
-// The server clock of the client: the world's own clock.
-class WorldTime : public test::FakeNormalTimer {
-public:
-    explicit WorldTime(const uint64_t* now) : m_now(now) {}
-    uint32_t GetTime() override { return static_cast<uint32_t>(*m_now); }
-
-private:
-    const uint64_t* m_now;
-};
-
 // Ids the client received, counted after the state manager saw them.
 struct Seen {
     std::map<uint16_t, int> ids;
@@ -84,7 +74,7 @@ struct Heard {
 
 class EndToEnd : public roomtest::RoomWorld {
 protected:
-    EndToEnd() : RoomWorld(CreateNetvio(), new WorldTime(&now)) {}
+    EndToEnd() : RoomWorld(CreateNetvio(), new roomtest::WorldTime(&now)) {}
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         // Appended in place: g++ 12 at -O3 wrongly warns (-Warray-bounds) on a temporary plus
