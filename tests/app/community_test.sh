@@ -40,8 +40,21 @@ wait_line server.out '^out 6003 ' "$CLIENT" || fail "no 6003 ($(cat server.out))
 wait_until -p "$CLIENT" road_screen_on || fail "the lobby's screen stays off ($(cat run.err))"
 road_escape
 
-road_click $COMMUNITY
-wait_line run.err '^state 3 -> 15$' "$CLIENT" || fail "no square ($(cat run.err))"
+# The closed mail can still take a click made right after its last frame: "community" is
+# clicked again while the lobby stays. A click during the departure meets its wait box.
+# (Its own poll: wait_until's state is global and cannot nest.)
+to_square() {
+    road_click $COMMUNITY
+    tries=0
+    while [ $tries -lt 50 ]; do
+        has_line run.err '^state 3 -> 15$' && return 0
+        ended "$CLIENT" && return 1
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+wait_until -p "$CLIENT" to_square || fail "no square ($(cat run.err))"
 wait_line server.out '^out 2058 ' "$CLIENT" || fail "no 2058 ($(cat server.out))"
 # The invitation's box, once it takes clicks.
 invited() { sed -n '/^state 3 -> 15$/,$p' run.err | grep -q '^dialog open$'; }

@@ -70,21 +70,27 @@ DANCER=$(wait_window "$ZAZ" VKT_Zazevav) || fail "the dancer window is not mappe
 # opens its menu: "衣柜", "点唱机", "选项" and "退出" lie 93, 110, 127 and 195 pixels down.
 # The boxes are titled "Zazevav" alone (the dialogs' titles begin with it).
 box_window() { "$BIN/xwin" find -t "$(seconds_left)" -p "$ZAZ" Zazevav; }
+shown() { "$BIN/xwin" find -t 1 -p "$ZAZ" -prefix "$1" >/dev/null 2>&1; }
+# menu_command Y CHECK...: the menu's item Y pixels down, until CHECK succeeds.
 menu_command() {
     # A window of ours coming or going counts as a desktop change: the dancer hides for a
-    # recapture and comes back, so the click is repeated while the menu does not come.
+    # recapture and comes back, closing an open menu. On a loaded machine the menu can go
+    # before the click reaches it, so the command is repeated while its effect is missing.
+    # Repeating one does no harm: a dialog shown again stays one window.
+    item=$1
+    shift
     tries=0
-    MENU=""
-    while [ -z "$MENU" ]; do
+    while :; do
         tries=$((tries + 1))
-        [ "$tries" -le 5 ] || fail "no menu on the right click for $1"
+        [ "$tries" -le 5 ] || fail "the menu command at $item did nothing"
         wait_window "$ZAZ" VKT_Zazevav >/dev/null || fail "the dancer is not mapped"
         xdotool mousemove 450 300 click 3 || fail "xdotool"
-        MENU=$("$BIN/xwin" find -t 2 -p "$ZAZ" "Zazevav menu" 2>/dev/null) || MENU=""
+        MENU=$("$BIN/xwin" find -t 2 -p "$ZAZ" "Zazevav menu" 2>/dev/null) || continue
+        "$BIN/xwin" click "$MENU" 40 "$item" 2>/dev/null || continue
+        wait_until -p "$ZAZ" -s 10 "$@" && return 0
     done
-    "$BIN/xwin" click "$MENU" 40 "$1" || fail "cannot click the menu at $1"
 }
-menu_command 110
+menu_command 110 shown "Zazevav jukebox"
 JUKEBOX=$(wait_window "$ZAZ" "Zazevav jukebox") || fail "no jukebox"
 # Row 001 of the library (the list at (10, 87), rows of 14 from 2), then "播放".
 "$BIN/xwin" click "$JUKEBOX" 60 96 || fail "cannot choose row 001"
@@ -97,7 +103,7 @@ wait_line server.out '^out 3805 ' "$ZAZ" || fail "no 3805"
 BOX=$(box_window) || fail "no song error box"
 "$BIN/xwin" key "$BOX" Return || fail "cannot close the song error box"
 
-menu_command 93
+menu_command 93 shown Zazevav_WardRobe
 WARDROBE=$(wait_window "$ZAZ" Zazevav_WardRobe) || fail "no wardrobe"
 # The first cell (185, 60) holds the first owned item. The companion tells a double click
 # by when it reads the two clicks: on a loaded machine a frame can outlast the double-click
@@ -114,7 +120,7 @@ wait_line server.out '^out 7003 ' "$ZAZ" || fail "no 7003"
 second_7000() { [ "$(grep -c '^in 7000 ' server.out)" -ge 2 ]; }
 wait_until -p "$ZAZ" second_7000 || fail "no second 7000 after 7003"
 
-menu_command 127
+menu_command 127 shown "Zazevav options"
 OPTIONS=$(wait_window "$ZAZ" "Zazevav options") || fail "no options"
 # "小" at (107, 48), then "保存修改" at (110, 135).
 "$BIN/xwin" click "$OPTIONS" 113 54 || fail "cannot choose the small size"
@@ -124,8 +130,7 @@ wait_until -p "$ZAZ" size_small || fail "the saved size is not small ($(od -An -
 [ "$(wc -c <ZazevavConfig.dat)" -eq 6 ] || fail "ZazevavConfig.dat is not 6 bytes"
 
 # "退出" (the dancer, now 128 pixels, still lies under (450, 300)).
-menu_command 195
-wait_line server.out '^in 3806 ' "$ZAZ" || fail "no 3806 after the exit command"
+menu_command 195 has_line server.out '^in 3806 '
 wait_line server.out '^out 3807 ' "$ZAZ" || fail "no 3807"
 BOX=$(box_window) || fail "no experience box"
 "$BIN/xwin" key "$BOX" Return || fail "cannot answer the box"
