@@ -94,7 +94,11 @@ void CDialogBase::Show() {
 
 void CDialogBase::PlayOpenEffect() {
     m_root = g_pZorUIMgr ? g_pZorUIMgr->FindControl("WinMainEffect") : nullptr;
+    // With no effect to wait for, the dialog is open at once; its extra controls would
+    // otherwise stay hidden for good.
     if (m_root == nullptr) {
+        m_opened = true;
+        ShowExtraControls();
         return;
     }
     m_kinds =
@@ -102,6 +106,8 @@ void CDialogBase::PlayOpenEffect() {
     if (m_kinds != 0) {
         m_root->SetEnabled(false);
     } else {
+        m_opened = true;
+        ShowExtraControls();
         TraceLine("dialog open");
     }
     auto finished = [this](CEftBase* effect) {

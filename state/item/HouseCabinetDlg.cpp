@@ -165,6 +165,18 @@ void CHouseCabinetDlg::Initialize() {
     roomui::Show("OtherWin", false);
     roomui::Enable("OtherWin", false);
     roomui::SetPushed("Other", false);
+    // The item previews frame the part they show; the avatar keeps its whole-figure view,
+    // where its dance plays.
+    for (int i = 1; i <= kWorn; ++i) {
+        if (auto* p = WardrobePreview(WardrobeNamed("Equip%d", i))) {
+            p->SetState(0);
+        }
+    }
+    for (int i = 1; i <= kSlots; ++i) {
+        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+            p->SetState(0);
+        }
+    }
     ClearSlots();
     const CPlayerInfo* me = roomui::Local();
     if (me != nullptr) {

@@ -140,6 +140,8 @@ void CStateShop::BindCatalogueControls() {
         }
         if (auto* cell = roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("avtsuit_%d", i))) {
             cell->SetState(1);
+            cell->SetOffset(0.0f, 0.0f, 0.0f);
+            cell->m_freeScale = 2.3f;
         }
     }
     for (int j = 0; j < 8; ++j) {

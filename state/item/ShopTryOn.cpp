@@ -101,7 +101,13 @@ void CStateShop::BindTryOnControls() {
     for (const char* name : {"AvtMan", "AvtWoman"}) {
         if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
             preview->SetState(2);
+            preview->SetOffset(-45.0f, -4.0f, 0.0f);
+            preview->m_freeScale = 0.9f;
+            preview->m_dragTurning = true;
         }
+    }
+    if (auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+        pet->m_dragTurning = true;
     }
     roomui::Show("AvtMan", m_sex == own);
     roomui::Show("AvtWoman", m_sex != own);
@@ -416,6 +422,8 @@ void CStateShop::DressOwnAvatar() {
         preview->SetModel(CAvatar::CreateFromPlayer(&body), m_sex == 1);
     }
     preview->SetPendingAction(21, true);
+    preview->m_pitch = -30.0f;
+    preview->m_yaw = -10.0f;
     m_onePiece[m_sex] = PartKindOf(static_cast<uint32_t>(m_previewParts[m_sex][2])) % 100 == 50;
     m_starFace[m_sex] = PartKindOf(static_cast<uint32_t>(m_previewParts[m_sex][1])) % 100 == 51;
 }
@@ -452,6 +460,9 @@ void CStateShop::OnPetListAck(CMsg& msg) {
     if (me != nullptr && me->shownPet != nullptr) {
         TakeOwnPet();
         ShowPetOnPreview();
+        if (auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+            pet->m_petCameraPosition = D3DXVECTOR3(0.0f, 165.0f, 300.0f);
+        }
         SetPetKind(m_previewPet.petKind);
         m_tryingPet = 0;
     }

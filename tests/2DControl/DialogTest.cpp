@@ -148,6 +148,9 @@ TEST_F(Dialogs, CloseWhileOpeningOrWithoutEffectsClosesAtOnce) {
         TestDlg plain(false, false, false);
         Frame(plain, 0);
         EXPECT_FALSE(plain.GetRoot()->IsDisabled());
+        // Nothing to wait for: open at once, its extra controls shown again.
+        EXPECT_TRUE(plain.IsOpened());
+        EXPECT_EQ(plain.extrasShown, 1);
         plain.Close();
         EXPECT_TRUE(plain.IsClosed());
     }
@@ -156,6 +159,8 @@ TEST_F(Dialogs, CloseWhileOpeningOrWithoutEffectsClosesAtOnce) {
     TestDlg bare(true, true, true, "dlg\\Bare.xml");
     Frame(bare, 0);
     EXPECT_EQ(bare.GetRoot(), nullptr);
+    EXPECT_TRUE(bare.IsOpened());
+    EXPECT_EQ(bare.extrasShown, 1);
     bare.Close();
     EXPECT_TRUE(bare.IsClosed());
 }

@@ -3,9 +3,11 @@
 // rules.
 #include <gtest/gtest.h>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlStatic.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "tests/state/ShopFixture.h"
+#include "tests/support/PreviewProjection.h"
 
 namespace shoptest {
 namespace {
@@ -265,6 +267,56 @@ TEST_F(ShopStateTest, OnePieceAndStarFaceRulesKeepTheTriedRecords) {
     EXPECT_EQ(shop->TriedRecord(3)->itemId, 2301u);
     ClickShop("undochange");
     EXPECT_EQ(shop->TriedRecord(3), nullptr);
+}
+
+// The big previews come with their framing: the own figure stands in the left half of its
+// preview, the set cells show theirs whole, and the three big previews turn by dragging.
+TEST_F(ShopStateTest, TheBigPreviewsFrameTheirFiguresAndTurnByDrag) {
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    pet->petValue = 1000006;
+    Own()->SetRoomPet(std::move(pet));
+    EnterShop();
+    DeliverCatalogue();
+    const auto find = [](const std::string& name) {
+        return dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+    };
+    for (const char* name : {"AvtMan", "AvtWoman", "AvtPet"}) {
+        Ctl2D::CCtlAvtShow* preview = find(name);
+        ASSERT_NE(preview, nullptr) << name;
+        EXPECT_TRUE(preview->m_dragTurning) << name;
+    }
+    Ctl2D::CCtlAvtShow* own = find("AvtMan");
+    ASSERT_NE(own->GetMainModel(), nullptr);
+    EXPECT_FLOAT_EQ(own->m_pitch, -30.0f);
+    EXPECT_FLOAT_EQ(own->m_yaw, -10.0f);
+    // The figure's feet, on its model's origin: inside, left of the middle, low.
+    const test::PreviewPoint feet = test::ProjectInPreview(*own, D3DXVECTOR3(0, 0, 0));
+    const RECT& r = own->GetDrawRect();
+    EXPECT_TRUE(feet.inside);
+    EXPECT_LT(feet.x, static_cast<float>(r.left + r.right) / 2);
+    EXPECT_GT(feet.y, static_cast<float>(r.top + r.bottom) / 2);
+    // A set cell's figure, its middle 37 units above its feet, in the middle of its cell
+    // (the model's tilt moves it a little down).
+    Ctl2D::CCtlAvtShow* set = find("avtsuit_1");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->m_viewKind, 1);
+    ASSERT_NE(set->GetMainModel(), nullptr);
+    const test::PreviewPoint middle = test::ProjectInPreview(*set, D3DXVECTOR3(0, 37, 0));
+    float left = 0.0f;
+    float top = 0.0f;
+    set->LocalToScreen(&left, &top);
+    const RECT& c = set->GetDrawRect();
+    EXPECT_TRUE(middle.inside);
+    EXPECT_NEAR(middle.x, left + static_cast<float>(c.right - c.left) / 2, 1.0f);
+    EXPECT_NEAR(middle.y, top + static_cast<float>(c.bottom - c.top) / 2,
+                static_cast<float>(c.bottom - c.top) / 6);
+    // The pet list places the shown pet.
+    Hand(Msg(11015) << uint32_t{0});
+    const D3DXVECTOR3 camera = find("AvtPet")->m_petCameraPosition;
+    EXPECT_FLOAT_EQ(camera.x, 0.0f);
+    EXPECT_FLOAT_EQ(camera.y, 165.0f);
+    EXPECT_FLOAT_EQ(camera.z, 300.0f);
 }
 
 TEST_F(ShopStateTest, APetResultWaitsForTheShopDialogAndTheLastOneIsShown) {

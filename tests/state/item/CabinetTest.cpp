@@ -2,9 +2,12 @@
 // click, selling with the worn-item guard, buying space once, and the money each moves.
 #include <climits>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlNumLabel.h"
+#include "system/SceneNode.h"
 #include "state/item/HouseCabinetDlg.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/GoldenWindow.h"
 
 namespace housetest {
 namespace {
@@ -153,6 +156,38 @@ TEST_F(CabinetTest, BuyingSpaceSendsOnceAndOnlyItsAnswerCounts) {
     EXPECT_EQ(Own()->wearSlots, 17);
     EXPECT_EQ(Number("WearTotalPage"), 3);
     EXPECT_EQ(Own()->gCoins, 0);
+}
+
+// The worn and stored previews frame the part they show; the avatar keeps the whole
+// figure's view, in which its dance plays.
+TEST_F(CabinetTest, ItemPreviewsFrameTheirPart) {
+    ASSERT_TRUE(test::LoadSampleDressTables());
+    struct Tables {
+        ~Tables() { test::ClearDressTables(); }
+    } tables;
+    Own()->equippedBagSlots[2] = 12;
+    OpenWardrobe({{.slot = 12, .id = 10003}}); // a man's coat
+    const auto find = [](const std::string& name) {
+        return dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+    };
+    for (int i = 1; i <= CHouseCabinetDlg::kWorn; ++i) {
+        const std::string name = "Equip" + std::to_string(i);
+        ASSERT_NE(find(name), nullptr) << name;
+        EXPECT_EQ(find(name)->m_viewKind, 0) << name;
+    }
+    for (int i = 1; i <= CHouseCabinetDlg::kSlots; ++i) {
+        const std::string name = "CabinetWear" + std::to_string(i);
+        ASSERT_NE(find(name), nullptr) << name;
+        EXPECT_EQ(find(name)->m_viewKind, 0) << name;
+    }
+    EXPECT_EQ(find("AvatarShow")->m_viewKind, 2);
+    // The worn coat's preview takes the coat's framing.
+    Ctl2D::CCtlAvtShow* coat = find("Equip3");
+    ASSERT_NE(coat->GetMainModel(), nullptr);
+    coat->PlaceRoot();
+    const D3DXVECTOR3 at = coat->GetRoot()->GetWorldPosition();
+    EXPECT_FLOAT_EQ(at.y, Own()->sex == 1 ? -240.0f : -220.0f);
+    EXPECT_FLOAT_EQ(coat->GetRoot()->GetWorldScale().y, 5.5f);
 }
 
 TEST_F(CabinetTest, EquipResults) {
