@@ -106,7 +106,7 @@ D3DXVECTOR3 BonePosition(CSkeleton* s, const char* name) {
 
 TEST_F(EffectsGolden, TheDancerTrailsRibbonsUnderBillboardsANameAndTheFlare) {
     CModel* model = cache->GetModel("Avatar\\dancer.msh");
-    CSkeleton* skeleton = cache->GetSkeleton("Avatar\\male.hrc");
+    CSkeleton* skeleton = cache->GetSkeleton("Avatar\\dancer.hrc");
     ASSERT_NE(model, nullptr);
     ASSERT_NE(skeleton, nullptr);
     CModelNode* dancer = CModelNode::Create(model, skeleton);

@@ -126,7 +126,7 @@ protected:
 
 TEST_F(SceneGolden, TheDancerPosedOnTheStage) {
     ASSERT_NE(Place("Scene\\scn0000\\scene.msh", "Scene\\scn0000\\scene.hrc"), nullptr);
-    CModelNode* dancer = Place("Avatar\\dancer.msh", "Avatar\\male.hrc");
+    CModelNode* dancer = Place("Avatar\\dancer.msh", "Avatar\\dancer.hrc");
     ASSERT_NE(dancer, nullptr);
     dancer->SetPositionXYZ(0, 0, 5);
     // Arms raised sideways, one knee bent: a pose far from the bind pose.
