@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/DressTable.h"
@@ -236,6 +237,8 @@ PlayPictures::~PlayPictures() {
         m->ui->Shutdown();
     }
     m->ui.reset();
+    // Prize and item previews load the shop bodies; they go with this run's resources.
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     m->effects.reset();
     m->sound.reset();
     m->pictures.reset();
