@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "system/Motion.h"
 #include "system/Skeleton.h"
 #include "system/ZorException.h"
+#include "tests/support/TempDir.h"
 #include "tools/scenekit/HrcWriter.h"
 #include "tools/scenekit/MotWriter.h"
 
@@ -259,6 +261,43 @@ TEST(Motion, BadFilesAreRejected) {
     EXPECT_THROW(Load(m, bytes), CZorException);
     bytes.resize(20);
     EXPECT_THROW(Load(m, bytes), CZorException);
+}
+
+// A turning track of a shared source stays at the rest position of the figure it is built
+// for; without a skeleton it has none, and the source's own skeleton line wins.
+TEST(Motion, TurningKeysHoldTheBoneWhereTheNamedFigurePutsIt) {
+    test::ScopedTempDir dir;
+    std::ofstream("tall.hrc.txt") << "bone Root - 0 0 0\nbone Hip Root 0 9.5 0\n";
+    std::ofstream("short.hrc.txt") << "bone Root - 0 0 0\nbone Hip Root 0 8 0\n";
+    const std::string turn = "length 30\ntrack 1\n  swing 1 0 0 10 30 0 3\n";
+    struct Case {
+        std::string text;
+        std::string figure;
+        bool held;
+        float y;
+    };
+    const Case cases[] = {{turn, "tall.hrc.txt", true, 9.5f},
+                          {turn, "", false, 0.0f},
+                          {"skeleton short.hrc.txt\n" + turn, "tall.hrc.txt", true, 8.0f}};
+    for (const Case& c : cases) {
+        std::vector<MotTrack> tracks;
+        float length = 0;
+        std::string error;
+        ASSERT_TRUE(scenekit::ParseMotSource(c.text, "clip.txt", &tracks, &length, &error,
+                                             c.figure))
+            << error;
+        ASSERT_EQ(tracks.size(), 1u);
+        ASSERT_EQ(tracks[0].positions.empty(), !c.held) << c.figure;
+        for (const auto& key : tracks[0].positions) {
+            ExpectNear(key.second, 0, c.y, 0);
+        }
+    }
+    std::vector<MotTrack> tracks;
+    float length = 0;
+    std::string error;
+    EXPECT_FALSE(scenekit::ParseMotSource(turn, "clip.txt", &tracks, &length, &error,
+                                          "missing.hrc.txt"));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace

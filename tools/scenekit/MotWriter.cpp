@@ -13,8 +13,8 @@ namespace scenekit {
 namespace {
 
 int RunMot(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        return Fail("mot needs <source> <out>");
+    if (args.size() != 2 && args.size() != 3) {
+        return Fail("mot needs <source> <out> [<hrc source>]");
     }
     std::string text;
     if (!ReadText(args[0], text)) {
@@ -23,7 +23,8 @@ int RunMot(const std::vector<std::string>& args) {
     std::vector<MotTrack> tracks;
     float length = 0;
     std::string error;
-    if (!ParseMotSource(text, args[0], &tracks, &length, &error)) {
+    if (!ParseMotSource(text, args[0], &tracks, &length, &error,
+                        args.size() == 3 ? args[2] : std::string())) {
         return Fail(args[0] + ": " + error);
     }
     if (!WriteBytes(args[1], BuildMot(tracks, length))) {
@@ -53,7 +54,7 @@ D3DXQUATERNION AxisAngle(float x, float y, float z, float degrees) {
 
 } // namespace
 
-SCENEKIT_VERB("mot", "<source> <out.mot>", RunMot);
+SCENEKIT_VERB("mot", "<source> <out.mot> [<hrc source>]", RunMot);
 
 std::vector<uint8_t> BuildMot(const std::vector<MotTrack>& tracks, float length) {
     std::vector<uint8_t> out;
@@ -91,10 +92,14 @@ std::vector<uint8_t> BuildMot(const std::vector<MotTrack>& tracks, float length)
 }
 
 bool ParseMotSource(const std::string& text, const std::string& sourcePath,
-                    std::vector<MotTrack>* tracks, float* length, std::string* error) {
+                    std::vector<MotTrack>* tracks, float* length, std::string* error,
+                    const std::string& figurePath) {
     tracks->clear();
     *length = 0;
     std::vector<HrcBone> bones;
+    if (!figurePath.empty() && !LoadHrcSource(figurePath, &bones, error)) {
+        return false;
+    }
     std::istringstream in(text);
     int lineNo = 0;
     MotTrack* track = nullptr;

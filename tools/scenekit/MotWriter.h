@@ -11,7 +11,9 @@
 //     bob <x> <y> <z> <period> <phase> <keys>
 //       (position keys: the bone's rest position plus the vector x sin(...); needs the
 //        skeleton)
-// A track with matrix keys keeps only those.
+// A track with matrix keys keeps only those. Turning keys hold the bone at its rest
+// position, which needs the skeleton: `mot <source> <out> <hrc source>` names it for a
+// source shared by figures of several skeletons (a skeleton line in the source wins).
 #pragma once
 
 #include <cstdint>
@@ -32,8 +34,10 @@ struct MotTrack {
 
 // Rotations are stored as the client reads them back (w negated).
 std::vector<uint8_t> BuildMot(const std::vector<MotTrack>& tracks, float length);
-// sourcePath: for the skeleton line's relative path.
+// sourcePath: for the skeleton line's relative path; figurePath, if not empty, the
+// skeleton source used when the text has no skeleton line.
 bool ParseMotSource(const std::string& text, const std::string& sourcePath,
-                    std::vector<MotTrack>* tracks, float* length, std::string* error);
+                    std::vector<MotTrack>* tracks, float* length, std::string* error,
+                    const std::string& figurePath = "");
 
 } // namespace scenekit
