@@ -42,19 +42,7 @@ road_escape
 
 # The closed mail can still take a click made right after its last frame: "community" is
 # clicked again while the lobby stays. A click during the departure meets its wait box.
-# (Its own poll: wait_until's state is global and cannot nest.)
-to_square() {
-    road_click $COMMUNITY
-    tries=0
-    while [ $tries -lt 50 ]; do
-        has_line run.err '^state 3 -> 15$' && return 0
-        ended "$CLIENT" && return 1
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    return 1
-}
-wait_until -p "$CLIENT" to_square || fail "no square ($(cat run.err))"
+road_click_until $COMMUNITY 5 has_line run.err '^state 3 -> 15$' || fail "no square ($(cat run.err))"
 wait_line server.out '^out 2058 ' "$CLIENT" || fail "no 2058 ($(cat server.out))"
 # The invitation's box, once it takes clicks.
 invited() { sed -n '/^state 3 -> 15$/,$p' run.err | grep -q '^dialog open$'; }

@@ -44,6 +44,8 @@ ended() {
 # wait_until [-p PID] [-s SECONDS] COMMAND...: polls COMMAND until it succeeds. False at
 # the deadline (or SECONDS from now, if sooner), or once PID has ended without it.
 wait_until() {
+    # Local: a command polled may wait in turn.
+    local watched now until_time polls
     watched=""
     now=$(date +%s)
     until_time=$DEADLINE

@@ -48,6 +48,22 @@ road_click() {
     click_at "$WINDOW" "$CLIENT" "$1" "$2" run.err || fail "no click at $1 $2 ($(cat run.err))"
 }
 
+# road_click_until X Y SECONDS COMMAND...: clicks at X Y, and again whenever COMMAND has
+# not succeeded SECONDS after a click: a loaded client can drop a click. False once the
+# client ended or at the deadline.
+road_click_until() {
+    local x y seconds
+    x=$1
+    y=$2
+    seconds=$3
+    shift 3
+    while :; do
+        road_click "$x" "$y"
+        wait_until -p "$CLIENT" -s "$seconds" "$@" && return 0
+        ! ended "$CLIENT" && [ "$(date +%s)" -lt "$DEADLINE" ] || return 1
+    done
+}
+
 road_count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 
 # road_selection: logs in as dancer1 (the account edit has the keyboard; Return acts in the

@@ -54,18 +54,8 @@ wait_until -p "$CLIENT" five 4009 || fail "not five 4009 ($(cat server.out))"
 # A click the room drops (it may come while the players' entries still refresh the
 # buttons) is made again; a try waits up to 2 s for the dialog's own opening.
 opened=$(road_count run.err '^dialog open$')
-song_dialog() {
-    road_click $SONGSELECT
-    tries=0
-    while [ $tries -lt 20 ]; do
-        [ "$(road_count run.err '^dialog open$')" -gt "$opened" ] && return 0
-        ended "$CLIENT" && return 1
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    return 1
-}
-wait_until -p "$CLIENT" song_dialog || fail "no song dialog ($(cat run.err))"
+song_opened() { [ "$(road_count run.err '^dialog open$')" -gt "$opened" ]; }
+road_click_until $SONGSELECT 2 song_opened || fail "no song dialog ($(cat run.err))"
 road_click $SONG_ROW0
 road_click $SCENE_NEXT
 closed=$(road_count run.err '^dialog closed$')
