@@ -38,6 +38,10 @@ public:
 
     void Update();
     bool IsLoaderRunning() const { return m_loaderStarted; }
+    // Started and not finished yet.
+    bool IsLoaderWorking() const {
+        return m_loaderStarted && !m_loaderDone.load(std::memory_order_acquire);
+    }
     // Blocks until the loader thread has ended (before a state is left and deleted).
     void WaitForLoader();
     uint32_t GetPhase() const { return m_phase; }

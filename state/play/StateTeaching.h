@@ -50,6 +50,7 @@ public:
     void OnLeaveClick(uintptr_t, uintptr_t, uintptr_t);
 
     int GetLessonPhase() const { return m_lessonPhase; }
+    bool IsLessonLoading() const { return m_loaderRunning && !m_loaderDone; }
     int GetStep() const { return m_step; }
     int GetStepDuration() const { return m_stepDuration; }
     float GetStepLength() const { return m_stepLength; }

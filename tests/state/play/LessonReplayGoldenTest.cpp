@@ -3,8 +3,10 @@
 // clock exact).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "2DControl/CtlLabel.h"
 #include "2DControl/FileOpenDlg.h"
@@ -30,9 +32,17 @@ TEST(LessonReplayGolden, TheIntroductionOfLessonOne) {
     plat::UseSdlWindowBackend();
     test::PlayPictures pictures([](CRoomMgr&) { g_pClientConfig->tutorialLesson = 1; }, 9);
     ASSERT_TRUE(pictures.Ready());
+    // The dancer idles from the lesson's loading to the dance, which keeps the idle pose of
+    // the bones it does not move: each loader thread is awaited in the frame that started
+    // it, so the idle lasts the same frames every run.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     CStateTeaching* lesson = nullptr;
     ASSERT_TRUE(pictures.RunUntil([&] {
         lesson = dynamic_cast<CStateTeaching*>(pictures.State());
+        while (lesson != nullptr && (lesson->IsLoaderWorking() || lesson->IsLessonLoading()) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
         return lesson != nullptr && lesson->GetLessonPhase() == 4;
     }));
     const uint32_t from = FrameTime();
