@@ -1,7 +1,10 @@
 # Helpers shared by every folder: warnings, sanitizers, and the client's link group.
 
 function(zor_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ZOR_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 if(ZOR_FUZZ)
@@ -14,6 +17,15 @@ elseif(ZOR_SANITIZE)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# zor_compile_only(target): in the fuzz build the tests and benchmarks are only compiled, as
+# the check that they build with clang. Nothing runs them there, so they skip the
+# instrumentation, the optimiser and the debug information: most of that build's time.
+function(zor_compile_only target)
+    if(ZOR_FUZZ)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all -O0 -g0)
+    endif()
+endfunction()
 
 # mold links the large sanitized programs in seconds where the default linker takes most of
 # a minute each; it is used when installed (the install script installs it).

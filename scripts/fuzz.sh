@@ -35,7 +35,7 @@ ALL=OFF
 start=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
-      -DZOR_BUILD_BENCH=$ALL -DCMAKE_UNITY_BUILD=ON >/dev/null
+      -DZOR_BUILD_BENCH=$ALL -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 echo "clang build took $(($(date +%s) - start)) s"
 start=$(date +%s)

@@ -23,7 +23,7 @@ begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
 # reports, and less to write and link.
-cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
     -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build
@@ -34,10 +34,12 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
 done_stage tests
 
-# No tests run here: the build is the check, so its sources are compiled in batches.
+# No tests run here: the build is the check, so its sources are compiled in batches. The
+# test programs, already built with g++ above and built with clang below, are left out:
+# optimised, they were half of this stage's time.
 begin
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
-    >/dev/null
+    -DZOR_WERROR=ON -DZOR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release -j "$JOBS"
 done_stage release-build
 
@@ -45,5 +47,5 @@ done_stage release-build
 # shared by all targets. That build is also the check that everything, tests and
 # benchmarks included, builds with clang.
 begin
-ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
+ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
 done_stage clang-build-and-fuzz

@@ -1,6 +1,9 @@
 #include "system/SysRoot.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
@@ -257,6 +260,13 @@ void CSysRoot::Startup2() {
 }
 
 void CSysRoot::MainLoop() {
+    // The app tests run several clients side by side on a small machine: each would draw
+    // as fast as its core allows and starve the others and the servers they speak to.
+    // Nothing a player sets; below 1 or unset, frames follow each other at once.
+    if (const char* pace = std::getenv("ZOR_TEST_FRAME_MS")) {
+        m_framePaceMs = static_cast<uint32_t>(std::clamp(std::atoi(pace), 0, 1000));
+    }
+    auto frameStart = std::chrono::steady_clock::now();
     plat::MSG msg;
     for (;;) {
         if (m_runState == 0) {
@@ -288,6 +298,10 @@ void CSysRoot::MainLoop() {
         }
         g_pGameMgr->Frame();
         g_pSysMusic->Update();
+        if (m_framePaceMs != 0) {
+            std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(m_framePaceMs));
+            frameStart = std::chrono::steady_clock::now();
+        }
     }
 }
 

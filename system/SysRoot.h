@@ -43,6 +43,7 @@ private:
     bool m_focusTraceDue = false; // activated, "focus in" not yet traced
     uint32_t m_runState = 0;
     uint32_t m_logoTexture = 0;
+    uint32_t m_framePaceMs = 0; // test runs only (ZOR_TEST_FRAME_MS): a frame's least length
     CWindowWnd* m_window = nullptr;
     CLogMgr* m_logMgr = nullptr;
 };

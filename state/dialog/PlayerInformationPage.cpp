@@ -42,8 +42,6 @@ constexpr int32_t kBackgroundFirst = 200000;
 constexpr int32_t kBackgroundEnd = 201000;
 constexpr int32_t kFirstMedal = 1000001;
 constexpr int kPagedMedals = 12;
-constexpr const char* kRateBars[] = {"pro_winrate",  "pro_hitrate", "pro_perfectrate",
-                                     "pro_goodrate", "pro_badrate", "pro_missrate"};
 constexpr const char* kHiddenPageControls[] = {
     "exp",         "costenergy_key", "costenergy_twt", "pro_weight", "nextawardtime", "onlinetime",
     "zazevavtime", "address",        "zaixiantime",    "luckvalue",  "winrate",       "hitrate",

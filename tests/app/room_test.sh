@@ -69,8 +69,9 @@ sent() {
 wait_until -p "$CLIENT" sent || fail "the song dialog's messages ($(cat server.out))"
 grep -q '^in 4000 10$' server.out || fail "4000 not of 10 bytes ($(grep '^in 4000' server.out))"
 
-road_click $START
-wait_line server.out '^in 4010 ' "$CLIENT" || fail "no 4010 ($(cat server.out))"
+# The room takes "start" once the song dialog is gone and its answers are in: a click
+# that comes sooner is made again.
+road_click_until $START 2 has_line server.out '^in 4010 ' || fail "no 4010 ($(cat server.out))"
 wait_line server.out '^out 4011 ' "$CLIENT" || fail "no 4011 ($(cat server.out))"
 wait_line run.err '^state 6 -> 10$' "$CLIENT" || fail "no playing state ($(cat run.err))"
 

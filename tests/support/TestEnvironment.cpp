@@ -1,5 +1,5 @@
 // Defaults every test program starts with: no sound device, message boxes on standard
-// error, the build's folders, and the sanitizers' settings.
+// error, the build's folders, software GL without threads, and the sanitizers' settings.
 #include <cstdlib>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -12,6 +12,9 @@ struct TestEnvironment {
         setenv("ZOR_MESSAGEBOX", "stderr", 0);
         setenv("ZOR_SOURCE_DIR", ZOR_SOURCE_DIR, 0);
         setenv("ZOR_BINARY_DIR", ZOR_BINARY_DIR, 0);
+        // Software GL draws on the calling thread: llvmpipe's threads would only fight the
+        // test programs run side by side for the same cores.
+        setenv("LP_NUM_THREADS", "0", 0);
         // Libraries that SDL and Mesa load and unload on their own: kept loaded, so a leak
         // inside one is reported under its name (and suppressed) instead of an unknown
         // module.
