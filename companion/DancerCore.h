@@ -182,7 +182,8 @@ public:
     uint8_t GetVolume() const;
     void SetVolume(int volume);
 
-    // The dancer (Part of the desktop).
+    // The dancer window: the desktop picture under it, the render targets and the frame,
+    // the avatar, its keys and the speed factor.
     void CaptureDesktop(int width, int height);
     void CreateRenderTargets(uint8_t keepReadback);
     void ReleaseRenderTargets(uint8_t keepReadback);

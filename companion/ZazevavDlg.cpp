@@ -100,7 +100,6 @@ void CZazevavDlg::InstallTrayAndHook(plat::HWND deviceWindow) {
         m_core->StartCore();
     }
     plat::SetTimer(m_hwnd, kTimerId, kTimerMs);
-    m_timerRunning = true;
 }
 
 void CZazevavDlg::RemoveTrayAndHook() {

@@ -117,7 +117,6 @@ private:
     PlacementState m_placement;
     plat::HWND m_hwnd = nullptr;
     bool m_quitPosted = false;
-    bool m_timerRunning = false;
     std::vector<std::string> m_lastMenuInfo;
     int m_tracedState = 0;
 };
