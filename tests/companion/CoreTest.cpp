@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/os/Process.h"
 #include "tests/companion/CoreFixture.h"
@@ -111,6 +112,26 @@ TEST_F(CoreTest, ASilentServerIsGivenUpAfter30000Ms) {
     EXPECT_EQ(core->GetClientState(), 0);
     EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
     EXPECT_TRUE(SentIds().empty());
+}
+
+// A server configuration of no bytes is dropped: the file on disk stays as it was and the
+// road goes on to the dancer.
+TEST_F(CoreTest, AnEmptyServerConfigurationLeavesTheFileAndShowsTheDancer) {
+    world::CompanionOffer offer;
+    offer.configSize = 300;
+    const std::vector<uint8_t> file = world::OfferedServerConfig(offer);
+    std::ofstream("serverconfig.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ToLoading();
+    Push(world::Bag({}));
+    Push(world::CompanionAccountInfo(player, "dancer1"));
+    CMsg empty;
+    empty.ID(2072) << uint32_t{1} << uint32_t{0} << uint32_t{0};
+    Push(empty);
+    Tick();
+    EXPECT_EQ(core->GetClientState(), 9);
+    EXPECT_TRUE(frame.shown);
+    EXPECT_EQ(dir.Read("serverconfig.dat"), std::string(file.begin(), file.end()));
 }
 
 TEST_F(CoreTest, ADropInTheDancingStateResetsAndKeepsTheServer) {
