@@ -245,8 +245,9 @@ int32_t CDancerCore::Tick() {
             m_connected = 1;
             SendLogin();
             m_state = 4;
-        } else if (now - m_connectAt > kConnectWaitMs && m_noticeShowing == 0) {
-            // The attempt is given up: its socket goes too.
+        } else if (m_noticeShowing == 0 && (net == nullptr || !net->IsConnecting() ||
+                                            now - m_connectAt > kConnectWaitMs)) {
+            // Failed (a refusal is known at once), or given up: its socket goes too.
             if (net != nullptr) {
                 net->Close();
             }

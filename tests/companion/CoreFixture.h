@@ -75,10 +75,17 @@ public:
             return false;
         }
         connected = !silent;
+        connecting = silent;
         return true;
     }
+    void Close() override {
+        FakeNetHandler::Close();
+        connecting = false;
+    }
+    bool IsConnecting() override { return connecting; }
     bool refuse = false;
     bool silent = false;
+    bool connecting = false;
     int connects = 0;
     std::string lastHost;
     int lastPort = 0;

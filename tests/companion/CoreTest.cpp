@@ -1,6 +1,9 @@
 // The companion's state machine and server messages on fakes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +11,7 @@
 
 #include "platform/os/Process.h"
 #include "tests/companion/CoreFixture.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -112,6 +116,44 @@ TEST_F(CoreTest, ASilentServerIsGivenUpAfter30000Ms) {
     EXPECT_EQ(core->GetClientState(), 0);
     EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
     EXPECT_TRUE(SentIds().empty());
+}
+
+// A refusal the network layer learns of after Connect (a closed port) is shown as soon
+// as the layer reports it, with the frame clock standing still.
+TEST(CompanionConnect, ARefusedConnectionIsShownAtOnce) {
+    test::ScopedTempDir dir;
+    plat::UseNullWindowBackend();
+    int port = 0;
+    {
+        // A port nobody listens on: bound, its number taken, closed.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        port = ntohs(addr.sin_port);
+        ::close(fd);
+    }
+    auto* clock = new test::FakeLocalTime;
+    clock->step = 0;
+    CKernel kernel(new test::FakeNormalTimer, clock, CreateNetvio());
+    comptest::FakeFrame frame;
+    CDancerCore core(&frame);
+    core.StartCore();
+    core.SetServer("127.0.0.1", port);
+    ASSERT_EQ(core.Tick(), CDancerCore::kLoginWanted);
+    core.SetAccount("dancer1", "step1234");
+    core.SetLoggedIn();
+    EXPECT_TRUE(test::WaitFor([&] {
+        core.Tick();
+        return !frame.boxes.empty();
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
+    EXPECT_EQ(core.Tick(), CDancerCore::kLoginWanted) << "the login dialog again";
+    core.Shutdown();
 }
 
 // A server configuration of no bytes is dropped: the file on disk stays as it was and the
