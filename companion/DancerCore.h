@@ -38,11 +38,14 @@ class CClientConfig;
 class CMotionLibrary;
 } // namespace zaz
 
+// The window a message box is centred on.
+enum class BoxOwner { Screen, MainDialog, Jukebox };
+
 class ICompanionFrame {
 public:
     virtual ~ICompanionFrame() = default;
-    // A modal message box (CNoticeDlg styles); its result.
-    virtual int MessageBox(const char* textGbk, uint32_t style) = 0;
+    // A modal message box (CNoticeDlg styles) centred on its owner; its result.
+    virtual int MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) = 0;
     virtual void PostQuit() = 0;
     virtual void ShowDancer(bool show) = 0;
     virtual bool GetDancerRect(plat::WinRect& out) = 0;

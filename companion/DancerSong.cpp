@@ -75,7 +75,7 @@ int32_t CDancerCore::GetPlaylistEntry(int32_t index) const {
 
 void CDancerCore::SongError(const char* textUtf8) {
     if (m_frame != nullptr) {
-        m_frame->MessageBox(plat::Gbk(textUtf8), 0);
+        m_frame->MessageBox(plat::Gbk(textUtf8), 0, BoxOwner::Jukebox);
     }
 }
 
@@ -84,7 +84,8 @@ void CDancerCore::RequestPlaySong(int32_t songId, uint8_t ask) {
         char text[160];
         std::snprintf(text, sizeof text, plat::Gbk("每次播放都将消耗一张欢乐券，剩余欢乐券%d张。"),
                       static_cast<int>(m_record.coupons));
-        const int result = m_frame != nullptr ? m_frame->MessageBox(text, 3) : 2;
+        const int result =
+            m_frame != nullptr ? m_frame->MessageBox(text, 3, BoxOwner::Jukebox) : 2;
         if (result == 0) {
             m_config[1] = 0;
             SaveConfig();
