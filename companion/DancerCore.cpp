@@ -566,6 +566,7 @@ void CDancerCore::ResetConnection() {
     m_danceMode = 1;
     SetVolume(kResetVolume);
     m_paused = 0;
+    m_musicOnly = 0;
     m_exitPending = 0;
     m_items.clear();
     if (m_frame != nullptr) {

@@ -248,6 +248,7 @@ private:
     void ShutdownEngine();
     void EnterBar(int32_t bar);
     void UpdateBars();
+    void UpdateMusicOnly();
     const PasGroup* CurrentBar() const;
     void PlayStep(int32_t stepIndex, float start, float end, float rate);
     void SongError(const char* textUtf8);
@@ -280,6 +281,9 @@ private:
     float m_speed = 1.0f;
     uint8_t m_paused = 0;
     uint32_t m_resume = 0;
+    // The song's music plays without a dance (its chart or dance was refused): the music
+    // alone is paused and stopped, and its end ends the song.
+    uint8_t m_musicOnly = 0;
     int32_t m_currentSong = -1, m_nextSong = -1;
     uint8_t m_chartHeader[84] = {};
     uint8_t m_songKey[8] = {};

@@ -2,11 +2,19 @@
 // progress bar.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "companion/SongListDlg.h"
+#include "note/SongMgr.h"
 #include "platform/text/Gbk.h"
+#include "sound/SoundHandle.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/companion/DialogFixture.h"
+#include "tests/support/WaitFor.h"
+#include "tools/makesong/Song.h"
 
 namespace {
 
@@ -147,6 +155,94 @@ TEST_F(JukeboxTest, PlayingFromTheLibraryReplacesThePlaylist) {
     // The playing song is highlighted on its page.
     core->StartSong(103);
     EXPECT_EQ(dlg.PlaylistList().GetHighlightItem(), 0);
+}
+
+// Song 9's chart name gives it the music "music\vktm0009.ogg", one second long, on the
+// loopback output; no chart lies beside it.
+class SongWithoutDanceTest : public JukeboxTest {
+protected:
+    void SetUp() override {
+        JukeboxTest::SetUp();
+        plat::audio::InitOptions options;
+        options.output = plat::audio::Output::Loopback;
+        music.Init(options);
+        sound.CreateChannels();
+        makesong::SongParams params;
+        params.seconds = 1.0;
+        std::filesystem::create_directory("music");
+        ASSERT_TRUE(makesong::WriteSong("music/vktm0009.ogg", params));
+        songs.KeyboardRecords().resize(11);
+        songs.KeyboardRecords()[9].SetFileName("vktm0009K.gn");
+        songs.KeyboardRecords()[10].SetFileName("vktm0010.vkm"); // no music
+    }
+    // 3805 granting a song with a chart header that passes no check.
+    static CMsg Granted(uint32_t song = 9) {
+        CMsg msg;
+        msg.ID(3805) << int32_t{0} << song;
+        const std::vector<uint8_t> blocks(84 + 8 + 512, 0);
+        msg.WriteData(blocks.data(), blocks.size());
+        return msg;
+    }
+    bool Playing() const { return sound.songHandle->IsPlaying(); }
+    bool Paused() const {
+        bool paused = false;
+        sound.songHandle->channel.GetPaused(&paused);
+        return paused;
+    }
+    void Mix(double seconds) {
+        std::vector<float> block(2 * 1024);
+        for (int frames = static_cast<int>(seconds * 44100); frames > 0; frames -= 1024) {
+            music.GetSystem()->RenderLoopback(block.data(), 1024);
+        }
+    }
+    CSysMusic music;
+    CSoundMgr sound;
+    CSongMgr songs;
+};
+
+TEST_F(SongWithoutDanceTest, ItsMusicPausesStopsAndEndsIntoTheNextSong) {
+    Road();
+    Open(2);
+    core->AddToPlaylist(9);
+    core->AddToPlaylist(10);
+    Push(Granted());
+    Tick();
+    ASSERT_EQ(core->GetCurrentSongId(), 9);
+    EXPECT_EQ(core->GetDanceMode(), 1) << "no dance";
+    ASSERT_TRUE(Playing());
+    // The menu's pause and play.
+    core->TogglePause();
+    EXPECT_TRUE(Paused());
+    core->TogglePause();
+    EXPECT_FALSE(Paused());
+    // The jukebox's stop.
+    dlg.OnCommand(CSongListDlg::IDC_PLAYLIST_TAB);
+    ClickControl(dlg, CSongListDlg::IDC_STOP);
+    EXPECT_FALSE(Playing());
+    Mix(1.5);
+    Tick();
+    EXPECT_TRUE(Requests().empty()) << "a stopped song asks for no other";
+    // Granted again and heard to its end: the next entry, once.
+    Push(Granted());
+    Tick();
+    ASSERT_TRUE(Playing());
+    Mix(0.5);
+    Tick();
+    EXPECT_TRUE(Requests().empty());
+    Mix(1.0);
+    EXPECT_TRUE(test::WaitFor([&] {
+        Tick();
+        return !Requests().empty();
+    }, std::chrono::seconds(10)));
+    Tick();
+    EXPECT_EQ(Requests(), (std::vector<uint32_t>{10}));
+    // Song 10 has neither a dance nor music: the song error, and the playlist waits.
+    frame.boxes.clear();
+    Push(Granted(10));
+    Tick();
+    Tick();
+    EXPECT_EQ(frame.boxes, (std::vector<std::string>{comptest::Gbk("歌曲错误，无法播放")}));
+    EXPECT_EQ(Requests().size(), 1u);
 }
 
 } // namespace
