@@ -2,12 +2,14 @@
 // progress bar.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 
 #include "companion/SongListDlg.h"
 #include "note/SongMgr.h"
+#include "note/SongRecord.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundHandle.h"
 #include "sound/SoundMgr.h"
@@ -155,6 +157,37 @@ TEST_F(JukeboxTest, PlayingFromTheLibraryReplacesThePlaylist) {
     // The playing song is highlighted on its page.
     core->StartSong(103);
     EXPECT_EQ(dlg.PlaylistList().GetHighlightItem(), 0);
+}
+
+// Every length shows whole in its 45-pixel column, measured at the font it is drawn with.
+TEST_F(JukeboxTest, LengthsFitTheirColumn) {
+    CSongMgr songs;
+    const uint32_t lengths[] = {24, 0, 599, 3599};
+    songs.KeyboardRecords().resize(4);
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        SongRecord& record = songs.KeyboardRecords()[i];
+        record.SetFileName("vktm0001.vkm");
+        record.SetSongName(plat::Gbk("节拍练习节拍练习节拍练习节拍练习节拍练习"));
+        std::memcpy(record.bytes + SongRecord::kSongLengthOffset, &lengths[i], 4);
+    }
+    dlg.UseLibrary({0, 1, 2, 3});
+    ASSERT_TRUE(dlg.Create());
+    dlg.Show();
+    plat::canvas::RecordingCanvas canvas(CSongListDlg::kWidth, CSongListDlg::kHeight);
+    dlg.Render(canvas);
+    const int left = 10 + 42 + 149; // the column's place in the dialog
+    std::vector<std::string> shown;
+    for (const auto& op : canvas.ops) {
+        if (op.kind != plat::canvas::RecordingCanvas::Op::Text || op.rect.y < 87 ||
+            op.rect.x < left || op.rect.x >= left + 45) {
+            continue;
+        }
+        shown.push_back(op.text);
+        EXPECT_LE(op.rect.x + op.rect.w, left + 45) << op.text;
+        EXPECT_LE(plat::canvas::TextWidth(op.text, op.style), op.rect.w) << op.text;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{plat::Gbk("00′24″"), plat::Gbk("00′00″"),
+                                               plat::Gbk("09′59″"), plat::Gbk("59′59″")}));
 }
 
 // Song 9's chart name gives it the music "music\vktm0009.ogg", one second long, on the
