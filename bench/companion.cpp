@@ -62,7 +62,7 @@ uint32_t Pattern(int x, int y) {
 // The dancer window on the screen; a desktop of a known pattern.
 class BenchFrame : public ICompanionFrame {
 public:
-    int MessageBox(const char*, uint32_t) override { return 0; }
+    int MessageBox(const char*, uint32_t, BoxOwner) override { return 0; }
     void PostQuit() override {}
     void ShowDancer(bool show) override { plat::ShowWindow(window, show); }
     bool GetDancerRect(plat::WinRect& out) override { return plat::GetWindowRect(window, out); }

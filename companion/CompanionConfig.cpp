@@ -100,7 +100,8 @@ CClientConfig::Chunk CClientConfig::AddServerConfigChunk(CMsg& msg, uint32_t* fl
     if (!m_assembling) {
         uint32_t total = 0;
         msg >> total;
-        if (msg.IsShort() || total > kMaxServerConfig) {
+        // No bytes is no configuration: the file on disk stays.
+        if (msg.IsShort() || total == 0 || total > kMaxServerConfig) {
             return drop();
         }
         m_assembling = true;

@@ -39,9 +39,9 @@ public:
     enum class Chunk { Nothing, More, Last, Dropped };
     // One 2072 message: nothing new (flag 0), a chunk appended, the last chunk appended
     // (the whole file is ready), or the assembly dropped (a chunk past the total, a total
-    // over the cap, a last chunk short of the total or a cut message); the rest of a
-    // dropped assembly is dropped up to its last chunk. flag gets the chunk flag (1 when
-    // the message is cut).
+    // of 0 or over the cap, a last chunk short of the total or a cut message); the rest
+    // of a dropped assembly is dropped up to its last chunk. flag gets the chunk flag (1
+    // when the message is cut).
     Chunk AddServerConfigChunk(CMsg& msg, uint32_t* flag);
     // Writes the assembled file under a temporary name and renames it over the old one;
     // false (the old file stays) when it cannot. The buffer is freed either way.

@@ -109,7 +109,7 @@ void CDancerCore::SendEmpty(uint16_t id) {
 void CDancerCore::Notice(const char* textUtf8) {
     m_noticeShowing = 1;
     if (m_frame != nullptr) {
-        m_frame->MessageBox(plat::Gbk(textUtf8), 0);
+        m_frame->MessageBox(plat::Gbk(textUtf8), 0, BoxOwner::Screen);
     }
     m_noticeShowing = 0;
 }
@@ -245,8 +245,9 @@ int32_t CDancerCore::Tick() {
             m_connected = 1;
             SendLogin();
             m_state = 4;
-        } else if (now - m_connectAt > kConnectWaitMs && m_noticeShowing == 0) {
-            // The attempt is given up: its socket goes too.
+        } else if (m_noticeShowing == 0 && (net == nullptr || !net->IsConnecting() ||
+                                            now - m_connectAt > kConnectWaitMs)) {
+            // Failed (a refusal is known at once), or given up: its socket goes too.
             if (net != nullptr) {
                 net->Close();
             }
@@ -368,7 +369,8 @@ void CDancerCore::OnLoginAck(CMsg& msg) {
     }
     if (m_config[0] != 0 && m_frame != nullptr) {
         const int result =
-            m_frame->MessageBox(plat::Gbk("开启Zazevav可积累同帐号Korvalin的经验值。"), 1);
+            m_frame->MessageBox(plat::Gbk("开启Zazevav可积累同帐号Korvalin的经验值。"), 1,
+                                BoxOwner::Screen);
         if (result == 0) {
             m_config[0] = 0;
             SaveConfig();
@@ -483,7 +485,7 @@ void CDancerCore::OnExperienceAck(CMsg& msg) {
     std::snprintf(text, sizeof text, plat::Gbk("Zazevav在线时间%d小时%d分，共获得经验值%d。"),
                   hours, minutes, m_experience);
     if (m_frame != nullptr) {
-        m_frame->MessageBox(text, 0);
+        m_frame->MessageBox(text, 0, BoxOwner::MainDialog);
         m_frame->PostQuit();
     }
 }
@@ -564,6 +566,7 @@ void CDancerCore::ResetConnection() {
     m_danceMode = 1;
     SetVolume(kResetVolume);
     m_paused = 0;
+    m_musicOnly = 0;
     m_exitPending = 0;
     m_items.clear();
     if (m_frame != nullptr) {

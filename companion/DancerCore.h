@@ -38,11 +38,14 @@ class CClientConfig;
 class CMotionLibrary;
 } // namespace zaz
 
+// The window a message box is centred on.
+enum class BoxOwner { Screen, MainDialog, Jukebox };
+
 class ICompanionFrame {
 public:
     virtual ~ICompanionFrame() = default;
-    // A modal message box (CNoticeDlg styles); its result.
-    virtual int MessageBox(const char* textGbk, uint32_t style) = 0;
+    // A modal message box (CNoticeDlg styles) centred on its owner; its result.
+    virtual int MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) = 0;
     virtual void PostQuit() = 0;
     virtual void ShowDancer(bool show) = 0;
     virtual bool GetDancerRect(plat::WinRect& out) = 0;
@@ -182,7 +185,8 @@ public:
     uint8_t GetVolume() const;
     void SetVolume(int volume);
 
-    // The dancer (Part of the desktop).
+    // The dancer window: the desktop picture under it, the render targets and the frame,
+    // the avatar, its keys and the speed factor.
     void CaptureDesktop(int width, int height);
     void CreateRenderTargets(uint8_t keepReadback);
     void ReleaseRenderTargets(uint8_t keepReadback);
@@ -244,6 +248,7 @@ private:
     void ShutdownEngine();
     void EnterBar(int32_t bar);
     void UpdateBars();
+    void UpdateMusicOnly();
     const PasGroup* CurrentBar() const;
     void PlayStep(int32_t stepIndex, float start, float end, float rate);
     void SongError(const char* textUtf8);
@@ -276,6 +281,9 @@ private:
     float m_speed = 1.0f;
     uint8_t m_paused = 0;
     uint32_t m_resume = 0;
+    // The song's music plays without a dance (its chart or dance was refused): the music
+    // alone is paused and stopped, and its end ends the song.
+    uint8_t m_musicOnly = 0;
     int32_t m_currentSong = -1, m_nextSong = -1;
     uint8_t m_chartHeader[84] = {};
     uint8_t m_songKey[8] = {};

@@ -7,6 +7,7 @@
 #include "companion/CompanionConfig.h"
 #include "companion/DancerCore.h"
 #include "companion/WardRobeDlg.h"
+#include "sound/SoundHandle.h"
 #include "sound/SoundMgr.h"
 #include "system/AnimPlayer.h"
 #include "system/File.h"
@@ -146,6 +147,19 @@ void CDancerCore::UpdateDancer() {
         m_avatar->UpdateTransform(false);
     }
     UpdateBars();
+    UpdateMusicOnly();
+}
+
+void CDancerCore::UpdateMusicOnly() {
+    if (m_musicOnly == 0 || m_paused != 0) {
+        return;
+    }
+    const CSoundHandle* song = g_pSoundMgr != nullptr ? g_pSoundMgr->songHandle : nullptr;
+    if (song != nullptr && song->IsPlaying()) {
+        return;
+    }
+    StopSong();
+    PlayNextInPlaylist();
 }
 
 void CDancerCore::UpdateBars() {

@@ -75,7 +75,7 @@ int32_t CDancerCore::GetPlaylistEntry(int32_t index) const {
 
 void CDancerCore::SongError(const char* textUtf8) {
     if (m_frame != nullptr) {
-        m_frame->MessageBox(plat::Gbk(textUtf8), 0);
+        m_frame->MessageBox(plat::Gbk(textUtf8), 0, BoxOwner::Jukebox);
     }
 }
 
@@ -84,7 +84,8 @@ void CDancerCore::RequestPlaySong(int32_t songId, uint8_t ask) {
         char text[160];
         std::snprintf(text, sizeof text, plat::Gbk("每次播放都将消耗一张欢乐券，剩余欢乐券%d张。"),
                       static_cast<int>(m_record.coupons));
-        const int result = m_frame != nullptr ? m_frame->MessageBox(text, 3) : 2;
+        const int result =
+            m_frame != nullptr ? m_frame->MessageBox(text, 3, BoxOwner::Jukebox) : 2;
         if (result == 0) {
             m_config[1] = 0;
             SaveConfig();
@@ -189,7 +190,8 @@ void CDancerCore::StartSong(int32_t songId) {
     const bool chartOk = LoadDanceChart(chartPath.c_str());
     const bool dancing = chartOk && StartDance();
     const std::string musicPath = MusicPathOf(chartPath);
-    if (!musicPath.empty() && g_pSoundMgr != nullptr) {
+    const bool withMusic = !musicPath.empty() && g_pSoundMgr != nullptr;
+    if (withMusic) {
         if (g_pSoundMgr->PlayFile(musicPath.c_str(), m_songKey, m_songHead) == 0) {
             m_danceMode = 1;
             PlayIdleMotion();
@@ -201,8 +203,13 @@ void CDancerCore::StartSong(int32_t songId) {
         g_pSoundMgr->songHandle->SetVolume(m_volume);
     }
     m_paused = 0;
-    // A chart or tempo that cannot time the dance leaves the dancer idle.
+    // A chart or tempo that cannot time the dance leaves the dancer idle: the music plays
+    // alone and its end ends the song. With neither there is nothing to play.
     m_danceMode = dancing ? 0 : 1;
+    m_musicOnly = !dancing && withMusic ? 1 : 0;
+    if (!dancing && !withMusic) {
+        SongError("歌曲错误，无法播放");
+    }
 }
 
 std::string CDancerCore::MusicPathOf(const std::string& chartPath) {
@@ -413,14 +420,17 @@ void CDancerCore::SyncDanceToMusic(int32_t positionMs) {
 }
 
 void CDancerCore::StopSong() {
-    if (m_danceMode == 1) {
-        return;
-    }
-    PlayIdleMotion();
+    // The music stops in every mode: a song without a dance plays it too.
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->StopSong();
     }
     m_resume = 0;
+    m_musicOnly = 0;
+    m_paused = 0;
+    if (m_danceMode == 1) {
+        return;
+    }
+    PlayIdleMotion();
     m_danceMode = 1;
 }
 
@@ -429,6 +439,18 @@ void CDancerCore::TogglePause() {
         return;
     }
     CSoundHandle* song = g_pSoundMgr != nullptr ? g_pSoundMgr->songHandle : nullptr;
+    if (m_musicOnly != 0) {
+        // Only the music to pause or resume; the dancer idles either way.
+        if (song != nullptr) {
+            if (m_paused != 0) {
+                song->Resume();
+            } else {
+                song->Pause();
+            }
+        }
+        m_paused = m_paused != 0 ? 0 : 1;
+        return;
+    }
     if (m_danceMode == 0 && m_paused == 0) {
         if (song != nullptr) {
             song->Pause();

@@ -20,10 +20,10 @@ void PlaceButton(COwnerDrawButton& button, int x, int y) {
 
 } // namespace
 
-CNoticeDlg::CNoticeDlg(const char* text, CSkinDialog* parent) : CNoticeDlg(0, text, parent) {}
+CNoticeDlg::CNoticeDlg(const char* text, plat::HWND owner) : CNoticeDlg(0, text, owner) {}
 
-CNoticeDlg::CNoticeDlg(uint32_t style, const char* text, CSkinDialog* parent)
-    : CSkinDialog(kWidth, kHeight), m_style(style), m_parent(parent) {
+CNoticeDlg::CNoticeDlg(uint32_t style, const char* text, plat::HWND owner)
+    : CSkinDialog(kWidth, kHeight), m_style(style), m_owner(owner) {
     if (text != nullptr) {
         const std::string_view view(text);
         const std::size_t keep = plat::GbkPrefixLength(view, sizeof m_text - 1);
@@ -38,7 +38,7 @@ CNoticeDlg::CNoticeDlg(uint32_t style, const char* text, CSkinDialog* parent)
 bool CNoticeDlg::OnInitDialog() {
     SetWindowSize(kWidth, kHeight);
     MoveWindow(0, 0);
-    CenterWindow(m_parent);
+    CenterWindow(m_owner);
     m_background = LoadPackImage("UI_Mini/NoticeDlg/NoticeDlg_Bg.png");
 
     m_check.LoadImages("UI_Mini/NoticeDlg/NoticeDlg_Check", "png", COwnerDrawButton::Check);

@@ -13,8 +13,9 @@ class CNoticeDlg : public CSkinDialog {
 public:
     enum : int { IDC_CHECK = 1051, IDC_OK = 1052, IDC_CANCEL = 1054 };
 
-    explicit CNoticeDlg(const char* text, CSkinDialog* parent = nullptr);
-    CNoticeDlg(uint32_t style, const char* text, CSkinDialog* parent = nullptr);
+    // Centred on its owner's window when there is one, else on the screen.
+    explicit CNoticeDlg(const char* text, plat::HWND owner = nullptr);
+    CNoticeDlg(uint32_t style, const char* text, plat::HWND owner = nullptr);
 
     // A text of 260 bytes or more is kept to its first 259, cut between characters.
     const char* GetText() const { return m_text; }
@@ -44,5 +45,5 @@ private:
     COwnerDrawButton m_ok;
     COwnerDrawButton m_cancel;
     std::unique_ptr<plat::canvas::Image> m_background;
-    CSkinDialog* m_parent;
+    plat::HWND m_owner;
 };

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "companion/DataPack.h"
+#include "sound/SoundMgr.h"
 
 namespace {
 
-std::function<void()>& ClickSound() {
-    static std::function<void()> play;
-    return play;
-}
+// The sound table's entry 0 ("SE\SE_0001.wav").
+constexpr int kClickSound = 0;
 
 int PictureCount(uint32_t mode) {
     switch (mode) {
@@ -23,10 +22,6 @@ int PictureCount(uint32_t mode) {
 }
 
 } // namespace
-
-void COwnerDrawButton::SetClickSound(std::function<void()> play) {
-    ClickSound() = std::move(play);
-}
 
 void COwnerDrawButton::LoadImages(const char* basePath, const char* extension, uint32_t mode) {
     m_mode = mode;
@@ -147,8 +142,8 @@ void COwnerDrawButton::OnMouse(uint32_t msg, int x, int y) {
         } else {
             Repaint();
         }
-        if (m_mode == Push && ClickSound()) {
-            ClickSound()();
+        if (m_mode == Push && g_pSoundMgr != nullptr) {
+            g_pSoundMgr->PlayEffect(kClickSound, false, 0);
         }
         break;
     case plat::WM_LBUTTONUP: {

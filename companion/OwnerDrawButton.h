@@ -1,8 +1,8 @@
 // A button drawn from two to four state pictures of the data pack: push buttons, check
-// boxes and radio-like choices.
+// boxes and radio-like choices. A press on a push button of mode 0 plays the click sound
+// through the sound manager.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "companion/SkinDialog.h"
@@ -29,9 +29,6 @@ public:
     bool IsHovered() const { return m_hover; }
     // Repaints asked for by the state machine (tests see where it stays quiet).
     int RepaintCount() const { return m_repaints; }
-
-    // The click sound of push buttons (the sound table's entry 0); set by the program.
-    static void SetClickSound(std::function<void()> play);
 
     bool HitTest(int x, int y) const override;
     void Draw(plat::canvas::ICanvas& canvas) override;

@@ -13,6 +13,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kHighlightText = 0xFF00FFFFu; // RGB(0, 255, 255)
 // Twice a blank of the list's 9-point font.
 constexpr int kListTextOffset = 12;
+// Where a fitted text stops getting smaller.
+constexpr double kSmallestFitPoints = 6.0;
 
 plat::canvas::TextStyle RowText(uint32_t colour) {
     plat::canvas::TextStyle style;
@@ -23,12 +25,28 @@ plat::canvas::TextStyle RowText(uint32_t colour) {
     return style;
 }
 
+// The style made smaller, half a point at a time, until the text is no wider than width.
+plat::canvas::TextStyle FittedStyle(const std::string& gbk, int width,
+                                    plat::canvas::TextStyle style) {
+    while (style.points > kSmallestFitPoints && plat::canvas::TextWidth(gbk, style) > width) {
+        style.points -= 0.5;
+    }
+    return style;
+}
+
 } // namespace
 
 void COwnerDrawList::InsertColumn(int index, const char* headingGbk, int width) {
     (void)headingGbk; // the list shows no header
     index = std::clamp(index, 0, GetColumnCount());
-    m_columns.insert(m_columns.begin() + index, std::max(0, width));
+    m_columns.insert(m_columns.begin() + index, Column{std::max(0, width), false});
+}
+
+void COwnerDrawList::SetColumnFit(int column, bool fit) {
+    if (column >= 0 && column < GetColumnCount()) {
+        m_columns[static_cast<std::size_t>(column)].fit = fit;
+        Invalidate();
+    }
 }
 
 int COwnerDrawList::InsertItem(int index, const char* textGbk) {
@@ -204,14 +222,15 @@ void COwnerDrawList::DrawRow(plat::canvas::ICanvas& canvas, int row) {
     const plat::canvas::TextStyle style = RowText(colour);
     int x = 0;
     for (int column = 0; column < GetColumnCount(); ++column) {
-        const int width = m_columns[static_cast<std::size_t>(column)];
-        const int inset = column == 0 ? kListTextOffset / 2 : kListTextOffset;
-        const int w = std::min(width - inset, right - x - inset);
+        const Column& c = m_columns[static_cast<std::size_t>(column)];
+        const int inset = column == 0 || c.fit ? kListTextOffset / 2 : kListTextOffset;
+        const int w = std::min(c.width - inset, right - x - inset);
         if (w > 0) {
-            canvas.DrawText(GetItemText(row, column),
-                            {area.x + x + inset, area.y + top, w, kRowHeight}, style);
+            const std::string text = GetItemText(row, column);
+            canvas.DrawText(text, {area.x + x + inset, area.y + top, w, kRowHeight},
+                            c.fit ? FittedStyle(text, w, style) : style);
         }
-        x += width;
+        x += c.width;
     }
     const plat::canvas::Image* mark = selected && m_checked != nullptr ? m_checked.get() : m_check.get();
     if (mark != nullptr) {

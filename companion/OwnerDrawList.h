@@ -20,6 +20,9 @@ public:
 
     void InsertColumn(int index, const char* headingGbk, int width);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+    // The column's texts show whole: one that the list's font would cut is drawn smaller,
+    // half a point at a time, and half the text offset from the column's edge.
+    void SetColumnFit(int column, bool fit);
     // The row at index (clamped to the end) with its first column's text; its index.
     int InsertItem(int index, const char* textGbk);
     void SetItemText(int row, int column, const char* textGbk);
@@ -55,10 +58,14 @@ private:
         std::vector<std::string> texts;
         uint32_t state = 0;
     };
+    struct Column {
+        int width = 0;
+        bool fit = false;
+    };
     void DrawRow(plat::canvas::ICanvas& canvas, int row);
     void Press(int hit);
 
-    std::vector<int> m_columns;
+    std::vector<Column> m_columns;
     std::vector<Row> m_rows;
     std::vector<int> m_selectedRows;
     std::unique_ptr<plat::canvas::Image> m_check;

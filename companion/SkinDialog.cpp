@@ -166,9 +166,9 @@ void CSkinDialog::MoveWindow(int x, int y) {
     }
 }
 
-void CSkinDialog::CenterWindow(const CSkinDialog* owner) {
+void CSkinDialog::CenterWindow(plat::HWND owner) {
     plat::WinRect area{0, 0, 0, 0};
-    const bool onOwner = owner != nullptr && owner->m_hwnd != nullptr && plat::GetWindowRect(owner->m_hwnd, area);
+    const bool onOwner = owner != nullptr && plat::GetWindowRect(owner, area);
     if (!onOwner) {
         int w = 0;
         int h = 0;

@@ -93,8 +93,8 @@ public:
     bool IsWindowVisible() const;
     void SetWindowSize(int width, int height);
     void MoveWindow(int x, int y);
-    // Centred on the owner when there is one, else on the screen.
-    void CenterWindow(const CSkinDialog* owner = nullptr);
+    // Centred on the owner window when there is one, else on the screen.
+    void CenterWindow(plat::HWND owner = nullptr);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 

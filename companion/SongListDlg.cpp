@@ -147,6 +147,8 @@ bool CSongListDlg::OnInitDialog() {
         for (int c = 0; c < 4; ++c) {
             list->InsertColumn(c, plat::Gbk(headings[c]), widths[c]);
         }
+        // "00′24″" is wider than 45 pixels at the list's font.
+        list->SetColumnFit(2, true);
     }
     m_libraryList.onItemChanged = [this](int row, uint32_t o, uint32_t n) {
         OnItemChanged(true, row, o, n);

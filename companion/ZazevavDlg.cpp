@@ -100,7 +100,6 @@ void CZazevavDlg::InstallTrayAndHook(plat::HWND deviceWindow) {
         m_core->StartCore();
     }
     plat::SetTimer(m_hwnd, kTimerId, kTimerMs);
-    m_timerRunning = true;
 }
 
 void CZazevavDlg::RemoveTrayAndHook() {
@@ -208,7 +207,8 @@ void CZazevavDlg::HandleEvent(int32_t event) {
         break;
     case CDancerCore::kLoginError:
         plat::ShowWindow(m_hwnd, false);
-        MessageBox(plat::Gbk(CDancerCore::LoginErrorText(m_core->GetLastLoginResult())), 0);
+        MessageBox(plat::Gbk(CDancerCore::LoginErrorText(m_core->GetLastLoginResult())), 0,
+                   BoxOwner::Screen);
         if (RunLogin() == IDOK) {
             m_core->SendLogin();
         } else {
@@ -387,15 +387,18 @@ void CZazevavDlg::PlaceBesideDancer(CModelessDialog& dialog) {
     dialog.MoveWindow(std::max(0, x), std::max(0, y));
 }
 
-int CZazevavDlg::MessageBox(const char* textGbk, uint32_t style) {
-    if (messageBox) {
-        return messageBox(textGbk, style);
+int CZazevavDlg::MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) {
+    plat::HWND on = nullptr;
+    if (owner == BoxOwner::MainDialog) {
+        on = m_hwnd;
+    } else if (owner == BoxOwner::Jukebox && m_jukebox.HasWindow()) {
+        on = m_jukebox.GetSafeHwnd();
     }
-    CNoticeDlg box(style, textGbk);
+    CNoticeDlg box(style, textGbk, on);
     if (box.Create()) {
         plat::SetWindowTitle(box.GetSafeHwnd(), "Zazevav");
     }
-    return box.DoModal();
+    return messageBox ? messageBox(box) : box.DoModal();
 }
 
 void CZazevavDlg::PostQuit() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "companion/DancerCore.h"
+#include "companion/NoticeDlg.h"
 #include "companion/OptionDialog.h"
 #include "companion/SongListDlg.h"
 #include "companion/WardRobeDlg.h"
@@ -84,7 +85,7 @@ public:
     const std::vector<std::string>& LastMenuInfo() const { return m_lastMenuInfo; }
 
     // ICompanionFrame.
-    int MessageBox(const char* textGbk, uint32_t style) override;
+    int MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) override;
     void PostQuit() override;
     void ShowDancer(bool show) override;
     bool GetDancerRect(plat::WinRect& out) override;
@@ -94,9 +95,10 @@ public:
     bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override;
     bool ScreenSize(int& width, int& height) override;
 
-    // Tests choose the menu command and the boxes' results instead of running them.
+    // Tests choose the menu command and the boxes' results instead of running them (a
+    // box is built and placed first).
     std::function<uint32_t(int x, int y)> trackMenu;
-    std::function<int(const char* textGbk, uint32_t style)> messageBox;
+    std::function<int(CNoticeDlg& box)> messageBox;
     std::function<int()> loginDialog;
     // Asked on every pass, nested loops included: true ends the program (SIGTERM).
     std::function<bool()> terminateRequested;
@@ -117,7 +119,6 @@ private:
     PlacementState m_placement;
     plat::HWND m_hwnd = nullptr;
     bool m_quitPosted = false;
-    bool m_timerRunning = false;
     std::vector<std::string> m_lastMenuInfo;
     int m_tracedState = 0;
 };

@@ -5,8 +5,10 @@
 // The real desktop has an X connection of its own. The flag rises for top-level windows
 // that are mapped, unmapped, moved, restacked or reparented, for a new root picture
 // (_XROOTPMAP_ID) and a new virtual desktop (_NET_CURRENT_DESKTOP); never for windows
-// of this process (_NET_WM_PID) or the ones given to IgnoreWindow. The hand-over goes as
-// a ClientMessage to the hidden marker window that each companion keeps.
+// of this process (_NET_WM_PID), the ones given to IgnoreWindow or any other window
+// their X connection made (known even once it is gone, as a menu closed at once). The
+// hand-over goes as a ClientMessage to the hidden marker window that each companion
+// keeps.
 //
 // LIMITATIONS: X11 only (Wayland gives no capture). Changes inside other programs'
 // windows (a video playing, a text typed) raise nothing: there is no global hook.

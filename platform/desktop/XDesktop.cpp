@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,18 @@ namespace {
 
 constexpr const char* kSwitchName = "ZazevavSwitch";
 
+// The server's mask of the id bits a client chooses itself (0 when it cannot be read):
+// the bits above it name the client that made a window.
+uint32_t ClientIdMask(Display* display) {
+    xcb_connection_t* c = xcb_connect(DisplayString(display), nullptr);
+    uint32_t mask = 0;
+    if (xcb_connection_has_error(c) == 0) {
+        mask = xcb_get_setup(c)->resource_id_mask;
+    }
+    xcb_disconnect(c);
+    return mask;
+}
+
 class XDesktop : public IDesktop {
 public:
     explicit XDesktop(Display* display) : m_x(display) {
@@ -24,6 +37,7 @@ public:
         m_pid = XInternAtom(m_x, "_NET_WM_PID", False);
         m_rootPicture = XInternAtom(m_x, "_XROOTPMAP_ID", False);
         m_currentDesktop = XInternAtom(m_x, "_NET_CURRENT_DESKTOP", False);
+        m_idMask = ClientIdMask(m_x);
         // The marker: never mapped, found by its property, addressed by the hand-over.
         XSetWindowAttributes attrs{};
         attrs.event_mask = StructureNotifyMask;
@@ -81,6 +95,9 @@ public:
     void IgnoreWindow(uint64_t id) override {
         if (id != 0) {
             m_ignored.push_back(static_cast<Window>(id));
+            if (m_idMask != 0) {
+                m_ourMakers.push_back(static_cast<Window>(id) & ~Window{m_idMask});
+            }
         }
     }
 
@@ -160,8 +177,15 @@ private:
         return rc == Success && type != None;
     }
 
+    // Made by the connection of a window given to IgnoreWindow (the program's windows
+    // share one), or carrying this process's id; a window gone by now can only be known
+    // by its maker.
     bool IsOurs(Window w) {
         if (w == m_marker || std::find(m_ignored.begin(), m_ignored.end(), w) != m_ignored.end()) {
+            return true;
+        }
+        if (m_idMask != 0 && std::find(m_ourMakers.begin(), m_ourMakers.end(),
+                                       w & ~Window{m_idMask}) != m_ourMakers.end()) {
             return true;
         }
         Atom type = None;
@@ -230,7 +254,7 @@ private:
         }
     }
 
-    // A window gone by now is not ours (its property cannot be read): it changed the desktop.
+    // A foreign window gone by now changed the desktop all the same.
     void Note(Window w, bool onlyWhenViewable) {
         if (m_changed || IsOurs(w)) {
             return;
@@ -249,6 +273,9 @@ private:
     Atom m_rootPicture = 0;
     Atom m_currentDesktop = 0;
     std::vector<Window> m_ignored;
+    uint32_t m_idMask = 0;
+    // The id bits above the mask of the connections that made m_ignored's windows.
+    std::vector<Window> m_ourMakers;
     bool m_changed = false;
     int m_switches = 0;
 };

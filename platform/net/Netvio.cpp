@@ -39,6 +39,9 @@ public:
     bool Connect(const char* host, int port) override;
     void Close() override;
     bool IsConnected() override { return m_state == State::Ready; }
+    bool IsConnecting() override {
+        return m_state == State::Connecting || m_state == State::Handshaking;
+    }
     bool IsConnectPending() override { return m_connectPending; }
     void SetConnectPending(bool pending) override { m_connectPending = pending; }
     bool SendMsg(CMsg& msg, int flag, int reserved) override;

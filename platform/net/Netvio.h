@@ -96,6 +96,10 @@ public:
     virtual void Close() = 0;
     // False from a break until the next Connect.
     virtual bool IsConnected() = 0;
+    // True while the attempt of the last Connect is under way (TCP connect or key
+    // exchange); false once it is up, has failed (a refusal Poll learnt of, the deadline)
+    // or was closed.
+    virtual bool IsConnecting() = 0;
     // Only stored: the library never changes it.
     virtual bool IsConnectPending() = 0;
     virtual void SetConnectPending(bool pending) = 0;

@@ -23,9 +23,10 @@ namespace comptest {
 
 class FakeFrame : public ICompanionFrame {
 public:
-    int MessageBox(const char* textGbk, uint32_t style) override {
+    int MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) override {
         boxes.emplace_back(textGbk);
         styles.push_back(style);
+        owners.push_back(owner);
         return answer;
     }
     void PostQuit() override { ++quits; }
@@ -52,6 +53,7 @@ public:
 
     std::vector<std::string> boxes; // GBK
     std::vector<uint32_t> styles;
+    std::vector<BoxOwner> owners;
     int answer = 1;
     int quits = 0;
     bool shown = false;
@@ -75,10 +77,17 @@ public:
             return false;
         }
         connected = !silent;
+        connecting = silent;
         return true;
     }
+    void Close() override {
+        FakeNetHandler::Close();
+        connecting = false;
+    }
+    bool IsConnecting() override { return connecting; }
     bool refuse = false;
     bool silent = false;
+    bool connecting = false;
     int connects = 0;
     std::string lastHost;
     int lastPort = 0;

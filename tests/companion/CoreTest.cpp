@@ -1,12 +1,17 @@
 // The companion's state machine and server messages on fakes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/os/Process.h"
 #include "tests/companion/CoreFixture.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -111,6 +116,64 @@ TEST_F(CoreTest, ASilentServerIsGivenUpAfter30000Ms) {
     EXPECT_EQ(core->GetClientState(), 0);
     EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
     EXPECT_TRUE(SentIds().empty());
+}
+
+// A refusal the network layer learns of after Connect (a closed port) is shown as soon
+// as the layer reports it, with the frame clock standing still.
+TEST(CompanionConnect, ARefusedConnectionIsShownAtOnce) {
+    test::ScopedTempDir dir;
+    plat::UseNullWindowBackend();
+    int port = 0;
+    {
+        // A port nobody listens on: bound, its number taken, closed.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+        port = ntohs(addr.sin_port);
+        ::close(fd);
+    }
+    auto* clock = new test::FakeLocalTime;
+    clock->step = 0;
+    CKernel kernel(new test::FakeNormalTimer, clock, CreateNetvio());
+    comptest::FakeFrame frame;
+    CDancerCore core(&frame);
+    core.StartCore();
+    core.SetServer("127.0.0.1", port);
+    ASSERT_EQ(core.Tick(), CDancerCore::kLoginWanted);
+    core.SetAccount("dancer1", "step1234");
+    core.SetLoggedIn();
+    EXPECT_TRUE(test::WaitFor([&] {
+        core.Tick();
+        return !frame.boxes.empty();
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
+    EXPECT_EQ(core.Tick(), CDancerCore::kLoginWanted) << "the login dialog again";
+    core.Shutdown();
+}
+
+// A server configuration of no bytes is dropped: the file on disk stays as it was and the
+// road goes on to the dancer.
+TEST_F(CoreTest, AnEmptyServerConfigurationLeavesTheFileAndShowsTheDancer) {
+    world::CompanionOffer offer;
+    offer.configSize = 300;
+    const std::vector<uint8_t> file = world::OfferedServerConfig(offer);
+    std::ofstream("serverconfig.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ToLoading();
+    Push(world::Bag({}));
+    Push(world::CompanionAccountInfo(player, "dancer1"));
+    CMsg empty;
+    empty.ID(2072) << uint32_t{1} << uint32_t{0} << uint32_t{0};
+    Push(empty);
+    Tick();
+    EXPECT_EQ(core->GetClientState(), 9);
+    EXPECT_TRUE(frame.shown);
+    EXPECT_EQ(dir.Read("serverconfig.dat"), std::string(file.begin(), file.end()));
 }
 
 TEST_F(CoreTest, ADropInTheDancingStateResetsAndKeepsTheServer) {

@@ -49,6 +49,24 @@ TEST_F(DialogGolden, JukeboxPages) {
     core->SetJukebox(nullptr);
 }
 
+// The first rows of the library list: number, name, whole length, singer.
+TEST_F(DialogGolden, JukeboxRows) {
+    CSongListDlg dlg;
+    dlg.UseLibrary({3, 0, 1});
+    ASSERT_TRUE(dlg.Create());
+    dlg.Show();
+    const test::Picture whole = Shot(dlg);
+    test::Picture rows;
+    rows.width = 357;
+    rows.height = 2 + 3 * 14;
+    for (uint32_t y = 0; y < rows.height; ++y) {
+        for (uint32_t x = 0; x < rows.width; ++x) {
+            rows.pixels.push_back(whole.At(10 + x, 87 + y));
+        }
+    }
+    test::ExpectGolden("companion-jukebox-rows", rows, test::GoldenMode::Exact);
+}
+
 TEST_F(DialogGolden, WardrobeCellsAndFrames) {
     Road();
     std::vector<world::BagItem> items;

@@ -21,8 +21,11 @@ protected:
         clock->step = 0;
         kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, net);
         dlg = std::make_unique<CZazevavDlg>(&desktop, &tray);
-        dlg->messageBox = [this](const char* text, uint32_t) {
-            boxes.emplace_back(text);
+        dlg->messageBox = [this](CNoticeDlg& box) {
+            boxes.emplace_back(box.GetText());
+            plat::WinRect r;
+            plat::GetWindowRect(box.GetSafeHwnd(), r);
+            boxesAt.emplace_back(r.left, r.top);
             return 1;
         };
         dlg->loginDialog = [this] {
@@ -78,6 +81,7 @@ protected:
     std::unique_ptr<CKernel> kernel;
     std::unique_ptr<CZazevavDlg> dlg;
     std::vector<std::string> boxes;
+    std::vector<std::pair<int, int>> boxesAt; // top-left corners
     std::vector<std::pair<int, int>> menuAt;
     uint32_t command = 0;
 };
@@ -147,6 +151,39 @@ TEST_F(FrameTest, ExitInTheDancingStateSendsTheReport) {
     EXPECT_TRUE(dlg->IsQuitPosted());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), Gbk("Zazevav在线时间0小时0分，共获得经验值5。"));
+}
+
+// Each box is centred on its owner: the jukebox's answers on the jukebox, the experience
+// box on the dancer, the connection's boxes on the screen.
+TEST_F(FrameTest, BoxesAreCentredOnTheirOwners) {
+    Road();
+    boxes.clear(); // the login notice
+    boxesAt.clear();
+    plat::MoveWindow(dlg->GetSafeHwnd(), 100, 80);
+    dlg->OnCommand(CZazevavDlg::ID_JUKEBOX); // beside the dancer: (356, 80), 377 x 310
+    ASSERT_EQ(dlg->Jukebox().X(), 356);
+    CMsg noCoupons;
+    noCoupons.ID(3805) << int32_t{1};
+    net->incoming.push_back(noCoupons);
+    Pass();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], Gbk("欢乐券不足，无法播放"));
+    EXPECT_EQ(boxesAt[0], std::make_pair(356 + (377 - 219) / 2, 80 + (310 - 139) / 2));
+
+    command = CZazevavDlg::ID_EXIT;
+    dlg->WindowProc(plat::WM_RBUTTONUP, 0, 0);
+    CMsg gained;
+    gained.ID(3807) << uint32_t{5};
+    net->incoming.push_back(gained);
+    Pass();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxesAt[1], std::make_pair(100 + (256 - 219) / 2, 80 + (256 - 139) / 2));
+
+    net->connected = false;
+    Pass();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2], Gbk("与服务器连接中断"));
+    EXPECT_EQ(boxesAt[2], std::make_pair((1024 - 219) / 2, (768 - 139) / 2));
 }
 
 TEST_F(FrameTest, AnotherCompanionsHandOverHidesTheDancer) {

@@ -2,11 +2,21 @@
 // progress bar.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "companion/SongListDlg.h"
+#include "note/SongMgr.h"
+#include "note/SongRecord.h"
 #include "platform/text/Gbk.h"
+#include "sound/SoundHandle.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/companion/DialogFixture.h"
+#include "tests/support/WaitFor.h"
+#include "tools/makesong/Song.h"
 
 namespace {
 
@@ -147,6 +157,125 @@ TEST_F(JukeboxTest, PlayingFromTheLibraryReplacesThePlaylist) {
     // The playing song is highlighted on its page.
     core->StartSong(103);
     EXPECT_EQ(dlg.PlaylistList().GetHighlightItem(), 0);
+}
+
+// Every length shows whole in its 45-pixel column, measured at the font it is drawn with.
+TEST_F(JukeboxTest, LengthsFitTheirColumn) {
+    CSongMgr songs;
+    const uint32_t lengths[] = {24, 0, 599, 3599};
+    songs.KeyboardRecords().resize(4);
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        SongRecord& record = songs.KeyboardRecords()[i];
+        record.SetFileName("vktm0001.vkm");
+        record.SetSongName(plat::Gbk("节拍练习节拍练习节拍练习节拍练习节拍练习"));
+        std::memcpy(record.bytes + SongRecord::kSongLengthOffset, &lengths[i], 4);
+    }
+    dlg.UseLibrary({0, 1, 2, 3});
+    ASSERT_TRUE(dlg.Create());
+    dlg.Show();
+    plat::canvas::RecordingCanvas canvas(CSongListDlg::kWidth, CSongListDlg::kHeight);
+    dlg.Render(canvas);
+    const int left = 10 + 42 + 149; // the column's place in the dialog
+    std::vector<std::string> shown;
+    for (const auto& op : canvas.ops) {
+        if (op.kind != plat::canvas::RecordingCanvas::Op::Text || op.rect.y < 87 ||
+            op.rect.x < left || op.rect.x >= left + 45) {
+            continue;
+        }
+        shown.push_back(op.text);
+        EXPECT_LE(op.rect.x + op.rect.w, left + 45) << op.text;
+        EXPECT_LE(plat::canvas::TextWidth(op.text, op.style), op.rect.w) << op.text;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{plat::Gbk("00′24″"), plat::Gbk("00′00″"),
+                                               plat::Gbk("09′59″"), plat::Gbk("59′59″")}));
+}
+
+// Song 9's chart name gives it the music "music\vktm0009.ogg", one second long, on the
+// loopback output; no chart lies beside it.
+class SongWithoutDanceTest : public JukeboxTest {
+protected:
+    void SetUp() override {
+        JukeboxTest::SetUp();
+        plat::audio::InitOptions options;
+        options.output = plat::audio::Output::Loopback;
+        music.Init(options);
+        sound.CreateChannels();
+        makesong::SongParams params;
+        params.seconds = 1.0;
+        std::filesystem::create_directory("music");
+        ASSERT_TRUE(makesong::WriteSong("music/vktm0009.ogg", params));
+        songs.KeyboardRecords().resize(11);
+        songs.KeyboardRecords()[9].SetFileName("vktm0009K.gn");
+        songs.KeyboardRecords()[10].SetFileName("vktm0010.vkm"); // no music
+    }
+    // 3805 granting a song with a chart header that passes no check.
+    static CMsg Granted(uint32_t song = 9) {
+        CMsg msg;
+        msg.ID(3805) << int32_t{0} << song;
+        const std::vector<uint8_t> blocks(84 + 8 + 512, 0);
+        msg.WriteData(blocks.data(), blocks.size());
+        return msg;
+    }
+    bool Playing() const { return sound.songHandle->IsPlaying(); }
+    bool Paused() const {
+        bool paused = false;
+        sound.songHandle->channel.GetPaused(&paused);
+        return paused;
+    }
+    void Mix(double seconds) {
+        std::vector<float> block(2 * 1024);
+        for (int frames = static_cast<int>(seconds * 44100); frames > 0; frames -= 1024) {
+            music.GetSystem()->RenderLoopback(block.data(), 1024);
+        }
+    }
+    CSysMusic music;
+    CSoundMgr sound;
+    CSongMgr songs;
+};
+
+TEST_F(SongWithoutDanceTest, ItsMusicPausesStopsAndEndsIntoTheNextSong) {
+    Road();
+    Open(2);
+    core->AddToPlaylist(9);
+    core->AddToPlaylist(10);
+    Push(Granted());
+    Tick();
+    ASSERT_EQ(core->GetCurrentSongId(), 9);
+    EXPECT_EQ(core->GetDanceMode(), 1) << "no dance";
+    ASSERT_TRUE(Playing());
+    // The menu's pause and play.
+    core->TogglePause();
+    EXPECT_TRUE(Paused());
+    core->TogglePause();
+    EXPECT_FALSE(Paused());
+    // The jukebox's stop.
+    dlg.OnCommand(CSongListDlg::IDC_PLAYLIST_TAB);
+    ClickControl(dlg, CSongListDlg::IDC_STOP);
+    EXPECT_FALSE(Playing());
+    Mix(1.5);
+    Tick();
+    EXPECT_TRUE(Requests().empty()) << "a stopped song asks for no other";
+    // Granted again and heard to its end: the next entry, once.
+    Push(Granted());
+    Tick();
+    ASSERT_TRUE(Playing());
+    Mix(0.5);
+    Tick();
+    EXPECT_TRUE(Requests().empty());
+    Mix(1.0);
+    EXPECT_TRUE(test::WaitFor([&] {
+        Tick();
+        return !Requests().empty();
+    }, std::chrono::seconds(10)));
+    Tick();
+    EXPECT_EQ(Requests(), (std::vector<uint32_t>{10}));
+    // Song 10 has neither a dance nor music: the song error, and the playlist waits.
+    frame.boxes.clear();
+    Push(Granted(10));
+    Tick();
+    Tick();
+    EXPECT_EQ(frame.boxes, (std::vector<std::string>{comptest::Gbk("歌曲错误，无法播放")}));
+    EXPECT_EQ(Requests().size(), 1u);
 }
 
 } // namespace

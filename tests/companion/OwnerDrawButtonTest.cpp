@@ -2,6 +2,7 @@
 
 #include "companion/OwnerDrawButton.h"
 #include "platform/d3dx/D3dxImage.h"
+#include "sound/SoundMgr.h"
 #include "tests/companion/CompanionFixture.h"
 
 namespace {
@@ -23,9 +24,9 @@ class ButtonTest : public comptest::CompanionTest {
 protected:
     void SetUp() override {
         CompanionTest::SetUp();
-        COwnerDrawButton::SetClickSound([this] { ++m_sounds; });
+        m_sound.played = &m_played;
     }
-    void TearDown() override { COwnerDrawButton::SetClickSound({}); }
+    void TearDown() override { m_sound.played = nullptr; }
 
     // A button of the notice box's OK skin at (20, 30) on a dialog.
     std::unique_ptr<OneButtonDialog> Make(uint32_t mode, const char* base = "UI_Mini/NoticeDlg/NoticeDlg_OK") {
@@ -42,7 +43,13 @@ protected:
         plat::PostMessage(dlg.GetSafeHwnd(), msg, 0, At(x, y));
         Pump();
     }
-    int m_sounds = 0;
+    // The click sound is the sound table's entry 0.
+    int Clicks() const {
+        return static_cast<int>(std::count(m_played.begin(), m_played.end(),
+                                           CSoundMgr::PlayedSound{CSoundMgr::PlayedSound::Effect, 0}));
+    }
+    CSoundMgr m_sound;
+    std::vector<CSoundMgr::PlayedSound> m_played;
 };
 
 TEST_F(ButtonTest, PictureByModeAndState) {
@@ -85,7 +92,8 @@ TEST_F(ButtonTest, ClickSoundAndCommandFromPressAndDoubleClick) {
     Post(*dlg, plat::WM_LBUTTONDBLCLK, 25, 35);
     EXPECT_TRUE(dlg->button.IsPressed());
     Post(*dlg, plat::WM_LBUTTONUP, 25, 35);
-    EXPECT_EQ(m_sounds, 2);
+    EXPECT_EQ(Clicks(), 2);
+    EXPECT_EQ(m_played.size(), 2u);
     EXPECT_EQ(dlg->commands, (std::vector<int>{1052, 1052}));
     // Released elsewhere: no command.
     Post(*dlg, plat::WM_LBUTTONDOWN, 25, 35);
@@ -102,7 +110,7 @@ TEST_F(ButtonTest, DisabledButtonIsSilent) {
     Post(*dlg, plat::WM_LBUTTONUP, 25, 35);
     EXPECT_FALSE(dlg->button.IsPressed());
     EXPECT_FALSE(dlg->button.IsHovered());
-    EXPECT_EQ(m_sounds, 0);
+    EXPECT_EQ(Clicks(), 0);
     EXPECT_TRUE(dlg->commands.empty());
 }
 
@@ -111,7 +119,7 @@ TEST_F(ButtonTest, CheckButtons) {
     Post(*dlg, plat::WM_LBUTTONDOWN, 22, 32);
     EXPECT_EQ(dlg->button.GetCheck(), 1);
     EXPECT_EQ(dlg->button.CurrentPicture(), 1);
-    EXPECT_EQ(m_sounds, 0); // only push buttons of mode 0 click
+    EXPECT_TRUE(m_played.empty()); // only push buttons of mode 0 click
     Post(*dlg, plat::WM_LBUTTONUP, 22, 32);
     // Radio behaviour: a checked button stays checked and is not repainted.
     dlg->button.SetCanUncheck(false);

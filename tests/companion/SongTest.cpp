@@ -100,6 +100,7 @@ TEST_F(SongTest, TheCouponQuestionDecidesWhetherTheRequestGoesOut) {
         net->sent.clear();
         frame.boxes.clear();
         frame.styles.clear();
+        frame.owners.clear();
         std::remove(CDancerCore::kConfigFileName);
         core->LoadConfig(); // a new file: ask before spending
         frame.answer = c.answer;
@@ -107,6 +108,7 @@ TEST_F(SongTest, TheCouponQuestionDecidesWhetherTheRequestGoesOut) {
         ASSERT_EQ(frame.boxes.size(), 1u);
         EXPECT_EQ(frame.boxes[0], Gbk("每次播放都将消耗一张欢乐券，剩余欢乐券0张。"));
         EXPECT_EQ(frame.styles[0], 3u);
+        EXPECT_EQ(frame.owners[0], BoxOwner::Jukebox);
         ASSERT_EQ(Requests().size(), c.sent ? 1u : 0u);
         if (c.sent) {
             EXPECT_EQ(SongOf(Requests()[0]), 7u | 0x1000000u);

@@ -42,7 +42,7 @@ TEST(CompanionX, TrayClicksMenuAndHandOverOnAPrivateDisplay) {
             dlg.Core().SetAccount("dancer1", "step1234");
             return IDOK;
         };
-        dlg.messageBox = [](const char*, uint32_t) { return 1; };
+        dlg.messageBox = [](CNoticeDlg&) { return 1; };
         dlg.trackMenu = [&](int x, int y) {
             menuAt.emplace_back(x, y);
             return static_cast<uint32_t>(CZazevavDlg::ID_EXIT);

@@ -25,7 +25,7 @@ namespace {
 
 class QuietFrame : public ICompanionFrame {
 public:
-    int MessageBox(const char*, uint32_t style) override { return style == 1 ? 0 : 1; }
+    int MessageBox(const char*, uint32_t style, BoxOwner) override { return style == 1 ? 0 : 1; }
     void PostQuit() override {}
     void ShowDancer(bool) override {}
     bool GetDancerRect(plat::WinRect& out) override {

@@ -174,6 +174,7 @@ TEST_F(LobbyStart, ServerConfigTransfersWriteTheFileOnlyWhenWhole) {
         {"the last part short",
          {ServerConfigPart(2, true, 10, "ABCD"), ServerConfigPart(1, false, 0, "EF")}, ""},
         {"over a mebibyte", {ServerConfigPart(1, true, (1u << 20) + 1, "A")}, ""},
+        {"no bytes at all", {ServerConfigPart(1, true, 0, "")}, ""},
         {"a dropped transfer does not swallow the next",
          {ServerConfigPart(2, true, 10, "ABCDEFGHIJK"), ServerConfigPart(1, true, 10, total)},
          total},

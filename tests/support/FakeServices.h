@@ -17,6 +17,7 @@ public:
     }
     void Close() override { connected = false; }
     bool IsConnected() override { return connected; }
+    bool IsConnecting() override { return false; }
     bool IsConnectPending() override { return pending; }
     void SetConnectPending(bool p) override { pending = p; }
     bool SendMsg(CMsg& msg, int flag, int) override {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -138,6 +139,41 @@ TEST_F(DesktopTest, FlagRisesForOtherWindowsAndRootPictureOnly) {
     EXPECT_TRUE(Within([&] { return m_desktop->IsChanged(); }));
     // The flag stays up until reset.
     EXPECT_TRUE(m_desktop->IsChanged());
+}
+
+// A window of ours made and gone before the desktop reads its events (a menu picked at
+// once, a box answered at once) is still ours: its process cannot be read any more, its
+// maker can.
+TEST_F(DesktopTest, OurWindowsGoneBeforeTheirEventsAreReadDoNotCount) {
+    plat::UseSdlWindowBackend();
+    plat::SurfaceWindowDesc desc;
+    plat::HWND dancer = plat::CreateSurfaceWindow(desc, {});
+    ASSERT_NE(dancer, nullptr) << plat::LastWindowError();
+    m_desktop->IgnoreWindow(plat::NativeWindowId(dancer));
+    m_desktop->ResetChanged();
+    desc.shown = true;
+    plat::HWND popup = plat::CreateSurfaceWindow(desc, {});
+    ASSERT_NE(popup, nullptr) << plat::LastWindowError();
+    const auto id = static_cast<Window>(plat::NativeWindowId(popup));
+    plat::DestroyWindow(popup);
+    const auto onRoot = [&] {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(m_other, DefaultRootWindow(m_other), &root, &parent, &children, &count);
+        const bool found = std::find(children, children + count, id) != children + count;
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    };
+    ASSERT_TRUE(Within([&] { return !onRoot(); }));
+    // Every event of the popup came before this message.
+    std::unique_ptr<IDesktop> sender = OpenDesktop(nullptr);
+    sender->BroadcastSwitch();
+    ASSERT_TRUE(Within([&] { return m_desktop->TakeSwitch(); }));
+    EXPECT_FALSE(m_desktop->IsChanged());
+    plat::DestroyWindow(dancer);
 }
 
 // The child half of the next test: a second companion waiting for the hand-over.
