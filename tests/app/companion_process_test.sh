@@ -73,10 +73,10 @@ box_window() { "$BIN/xwin" find -t "$(seconds_left)" -p "$ZAZ" Zazevav; }
 shown() { "$BIN/xwin" find -t 1 -p "$ZAZ" -prefix "$1" >/dev/null 2>&1; }
 # menu_command Y CHECK...: the menu's item Y pixels down, until CHECK succeeds.
 menu_command() {
-    # A window of ours coming or going counts as a desktop change: the dancer hides for a
-    # recapture and comes back, closing an open menu. On a loaded machine the menu can go
-    # before the click reaches it, so the command is repeated while its effect is missing.
-    # Repeating one does no harm: a dialog shown again stays one window.
+    # A desktop change (another program's window coming or going) hides the dancer for a
+    # recapture and closes an open menu, and on a loaded machine the menu can go before the
+    # click reaches it: the command is repeated while its effect is missing. Repeating one
+    # does no harm: a dialog shown again stays one window.
     item=$1
     shift
     tries=0
