@@ -1058,8 +1058,7 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         RefreshLookers();
     }
     if (replay != nullptr) {
-        replay->AddEvent(static_cast<int32_t>(FrameTime() - replay->GetClockBase()), place, 1, 0, 0,
-                         0, 0);
+        replay->AddEvent(static_cast<int32_t>(GetPlayTime()), place, 1, 0, 0, 0, 0);
     }
     const uint8_t d = GetDisplayIndex(place);
     if (d >= kPlayers || playerCount == 0) {
@@ -1227,8 +1226,7 @@ void CStateGameplay::OnComboMilestoneAck(CMsg& msg) {
         return;
     }
     if (replay != nullptr) {
-        replay->AddEvent(static_cast<int32_t>(FrameTime() - replay->GetClockBase()), place, 6, 0, 0,
-                         0, code);
+        replay->AddEvent(static_cast<int32_t>(GetPlayTime()), place, 6, 0, 0, 0, code);
     }
     const uint8_t d = GetDisplayIndex(place);
     if (d != ownDisplayIndex && d < kPlayers && dancers[d] != nullptr) {
