@@ -251,8 +251,7 @@ std::string ReplaySongPath(int32_t song, uint8_t list) {
     if (g_pSongMgr != nullptr) {
         g_pSongMgr->CopySong(song, &record, list);
     }
-    const std::string name(record.GetFileName());
-    return "music\\" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".ogg";
+    return play::SongOggPath(record.GetFileName());
 }
 
 } // namespace
