@@ -115,6 +115,24 @@ Playback PlayBack(const std::vector<uint8_t>& file, bool capture,
     return out;
 }
 
+// State 17 on record/<name>, written with the file's bytes, once it has prepared its
+// stage; null when it did not.
+CStateReplay* StartReplay(PlayHarness& h, const std::vector<uint8_t>& file,
+                          const std::string& name) {
+    WriteFile("record/" + name, file);
+    g_pClientConfig->replayFileName = name;
+    h.states->ChangeState(CStateReplay::kStateId);
+    CStateReplay* state = nullptr;
+    const bool started = RunFrames(
+        h,
+        [&] {
+            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+            return state != nullptr && state->GetStarted() != 0;
+        },
+        400);
+    return started ? state : nullptr;
+}
+
 testing::AssertionResult SameTrace(const std::vector<ReplayTraceEntry>& a,
                                    const std::vector<ReplayTraceEntry>& b) {
     if (a.size() != b.size()) {
@@ -323,18 +341,9 @@ TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
                                           {24, 0, 40, 300, 0, 0, 0}, // routine group 300
                                           {10, 255, 50, 0, 0, 0, 0}, // a round's end in mode 0
                                       });
-    WriteFile("record/hostile.rec", replaykit::BuildReplay(s));
     CStateReplay::SetTraceHook(nullptr);
-    g_pClientConfig->replayFileName = "hostile.rec";
-    h.states->ChangeState(CStateReplay::kStateId);
-    CStateReplay* state = nullptr;
-    ASSERT_TRUE(RunFrames(
-        h,
-        [&] {
-            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-            return state != nullptr && state->GetStarted() != 0;
-        },
-        400));
+    CStateReplay* state = StartReplay(h, replaykit::BuildReplay(s), "hostile.rec");
+    ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->GetDroppedEvents(), 5u);
     EXPECT_EQ(state->GetReplay()->Events().size(), 2u);
 
@@ -369,17 +378,8 @@ TEST(ReplayState, F2CyclesTheFixedCameras) {
     CClientConfig config;
     replaykit::ReplaySource s = KitSource(4);
     s.events.insert(s.events.begin() + 1, {14, 255, 200, 0, 0, 0, 0});
-    WriteFile("record/kit.rec", replaykit::BuildReplay(s));
-    g_pClientConfig->replayFileName = "kit.rec";
-    h.states->ChangeState(CStateReplay::kStateId);
-    CStateReplay* state = nullptr;
-    ASSERT_TRUE(RunFrames(
-        h,
-        [&] {
-            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-            return state != nullptr && state->GetStarted() != 0;
-        },
-        400));
+    CStateReplay* state = StartReplay(h, replaykit::BuildReplay(s), "kit.rec");
+    ASSERT_NE(state, nullptr);
     std::vector<int> seen;
     for (int i = 0; i < 7; ++i) {
         state->OnShortcutKey(60, 0, 0);
@@ -686,19 +686,10 @@ TEST(ReplayState, LaterRoundsTakeTheirSongsStepUnit) {
         std::memcpy(&file[12 + 184], &c.secondSong, 4);
         PlayHarness h(1);
         CClientConfig config;
-        WriteFile("record/team.rec", file);
-        g_pClientConfig->replayFileName = "team.rec";
         bool checkpoint = false;
         CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoint |= e.kind == 11; });
-        h.states->ChangeState(CStateReplay::kStateId);
-        CStateReplay* state = nullptr;
-        ASSERT_TRUE(RunFrames(
-            h,
-            [&] {
-                state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-                return state != nullptr && state->GetStarted() != 0;
-            },
-            400));
+        CStateReplay* state = StartReplay(h, file, "team.rec");
+        ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->GetStepUnit(), 100u);
         ASSERT_TRUE(RunFrames(h, [&] { return checkpoint; }, 600));
         state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
@@ -751,17 +742,7 @@ TEST(ReplayState, SceneCameraListsBySceneAndPlayerCount) {
         for (uint32_t p = 0; p < c.players; ++p) {
             s.players.push_back({p, "Dancer" + std::to_string(p), 0, -1, 1, {}});
         }
-        WriteFile("record/cameras.rec", replaykit::BuildReplay(s));
-        g_pClientConfig->replayFileName = "cameras.rec";
-        h.states->ChangeState(CStateReplay::kStateId);
-        CStateReplay* state = nullptr;
-        ASSERT_TRUE(RunFrames(
-            h,
-            [&] {
-                state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-                return state != nullptr && state->GetStarted() != 0;
-            },
-            400));
+        ASSERT_NE(StartReplay(h, replaykit::BuildReplay(s), "cameras.rec"), nullptr);
         std::vector<uint32_t> main;
         for (const CCamera* camera : cameras.GetMainCameras()) {
             main.push_back(camera->keyCount - 2);

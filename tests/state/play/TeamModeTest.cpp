@@ -295,21 +295,7 @@ TEST(TeamSong, TheReplayViewPlaysEachRoundsSongAtItsOwnLengths) {
         dance.groups.push_back(group);
     }
     TeamRoom t(false, 1, {{"Dance\\vktm0002.dps", scenekit::BuildPasFile(dance)}});
-    chartmaker::ChartSource chart;
-    chart.difficulties[0].lastMeasure = 6;
-    chart.difficulties[0].levelLength = 12;
-    chart.difficulties[0].records.push_back(
-        {0, 9, {chartmaker::Word(chart::kValueReady) | 1u << 26}});
-    for (uint32_t m = 1; m <= 4; ++m) {
-        for (uint16_t lane = 0; lane < 4; ++lane) {
-            std::vector<uint32_t> words(4, 0);
-            words[lane] = chartmaker::Word(1, chart::kKindTap);
-            chart.difficulties[0].records.push_back({m, static_cast<uint16_t>(lane + 2), words});
-        }
-    }
-    const chartmaker::ChartImage image = chartmaker::BuildChart(chart);
-    ASSERT_TRUE(chartmaker::WriteBinaryFile("Music/vktm0001.vgn", image.file));
-    NoteHeader header = image.header;
+    NoteHeader header = PlayHarness::WriteChart(6, 12);
     t.h.room.SetNoteHeader(0, &header);
     t.h.room.SetNoteHeader(1, &header);
     SongRecord first{};
