@@ -111,6 +111,16 @@ void CDancer::SetPetAvatar(CAvatar* pet) {
     }
 }
 
+void CDancer::SetAvatar(CAvatar* avatar) {
+    if (avatar == m_avatar) {
+        return;
+    }
+    delete m_avatar;
+    m_avatar = avatar;
+    FindRootBones();
+    FindTrailBones();
+}
+
 void CDancer::SetName(const char* text) {
     std::memset(name, 0, sizeof name);
     if (text == nullptr) {
@@ -761,6 +771,10 @@ void CDancer::BindHandTrails(uint32_t texture) {
         trail = std::make_unique<CRibbonTrail>();
         trail->Create(8, texture, 0xFFFFFFFFu);
     }
+    FindTrailBones();
+}
+
+void CDancer::FindTrailBones() {
     CAvatar* figure = IsPetRoom() ? m_petAvatar : m_avatar;
     m_trailBones[0] = BoneMatrix(figure, "Bip01_L_Hand");
     m_trailBones[1] = m_trailBones[0];

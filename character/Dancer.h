@@ -112,6 +112,9 @@ public:
     CAvatar* GetPetAvatar() const { return m_petAvatar; }
     CAvatar* GetCompanion() const { return m_companion; }
     void SetPetAvatar(CAvatar* pet);
+    // Another figure for the player (a costume): the old one is deleted (its caller unlinks
+    // it first) and the root and hand bones are found on the new one.
+    void SetAvatar(CAvatar* avatar);
     // The figure that acts now (by room mode).
     CAvatar* GetActor() const;
     PasGroup* GetRoutine() const { return m_routine; }
@@ -201,6 +204,7 @@ private:
                    bool crossFade);
     const CMotion* StepClip(const struct PasStep& step) const;
     void BlendToRest(const CMotion* clip);
+    void FindTrailBones();
     void PlayRandomIdle(bool loop);
     D3DXVECTOR3 BoneGround(const D3DXMATRIX* bone, float height) const;
     void ReleaseRoutines();

@@ -327,6 +327,9 @@ void CStateGameplay::SendReady() {
 }
 
 void CStateGameplay::StepOthers() {
+    // Right after the pet set wrapped back, what the others queued before the wrap lies
+    // ahead of the local step and would block their queues for good.
+    const bool wrapped = petLoops != 0 && g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
     for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
         CDancer* d = dancers[i];
         if (i == ownDisplayIndex || d == nullptr || danceSet == nullptr) {
@@ -343,8 +346,12 @@ void CStateGameplay::StepOthers() {
             continue;
         }
         auto& queue = stepQueues[i];
-        while (!queue.empty() && queue.front().first < stepIndex) {
-            queue.pop_front();
+        if (wrapped) {
+            std::erase_if(queue, [this](const auto& entry) { return entry.first > stepIndex; });
+        } else {
+            while (!queue.empty() && queue.front().first < stepIndex) {
+                queue.pop_front();
+            }
         }
         if (!queue.empty() && queue.front().first == stepIndex) {
             d->SetRoutine(danceSet->GetGroup(stepIndex), queue.front().second);
@@ -354,6 +361,9 @@ void CStateGameplay::StepOthers() {
         if (queue.empty()) {
             d->queuedSteps = 0;
         }
+    }
+    if (wrapped) {
+        petLoops = 0;
     }
 }
 
@@ -1058,8 +1068,7 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         RefreshLookers();
     }
     if (replay != nullptr) {
-        replay->AddEvent(static_cast<int32_t>(FrameTime() - replay->GetClockBase()), place, 1, 0, 0,
-                         0, 0);
+        replay->AddEvent(static_cast<int32_t>(GetPlayTime()), place, 1, 0, 0, 0, 0);
     }
     const uint8_t d = GetDisplayIndex(place);
     if (d >= kPlayers || playerCount == 0) {
@@ -1227,8 +1236,7 @@ void CStateGameplay::OnComboMilestoneAck(CMsg& msg) {
         return;
     }
     if (replay != nullptr) {
-        replay->AddEvent(static_cast<int32_t>(FrameTime() - replay->GetClockBase()), place, 6, 0, 0,
-                         0, code);
+        replay->AddEvent(static_cast<int32_t>(GetPlayTime()), place, 6, 0, 0, 0, code);
     }
     const uint8_t d = GetDisplayIndex(place);
     if (d != ownDisplayIndex && d < kPlayers && dancers[d] != nullptr) {

@@ -124,8 +124,7 @@ void CStateGameplay::LoadPlayResources() {
         }
     }
     const std::string fileName(record.GetFileName());
-    const std::string music =
-        "music\\" + fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0) + ".ogg";
+    const std::string music = play::SongOggPath(fileName);
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->PlaySong(music.c_str());
     }
@@ -168,39 +167,8 @@ void CStateGameplay::LoadPlayResources() {
     replay = new CReplay;
     replay->Reset();
     replay->StartRecording();
-    ReplayGameBlock block{};
-    PutBlock<uint32_t>(block, 0, 176);
-    PutBlock<uint32_t>(block, 12, static_cast<uint32_t>(GameRandom()()));
-    PutBlock<uint32_t>(block, 16, room != nullptr ? room->sceneId : 0);
-    PutBlock<uint32_t>(block, 20, playerCount);
-    PutBlock<uint32_t>(block, 24, static_cast<uint32_t>(song));
-    block[28] = room != nullptr ? room->ownPlace : 0;
-    PutBlock<uint32_t>(block, 32, levelLength);
-    PutBlock<uint32_t>(block, 36, record.GetLastMeasure(difficulty));
-    block[40] = difficulty;
-    block[41] = room != nullptr ? room->deviceList : 0;
-    block[42] = room != nullptr ? (room->showTime != 0 ? 4 : room->mode) : 0;
-    block[43] = room != nullptr ? static_cast<uint8_t>(room->teamLayout) : 0;
-    if (room != nullptr) {
-        std::memcpy(&block[44], room->roomName, strnlen(room->roomName, sizeof room->roomName));
-        block[108] = room->roomKind;
-    }
-    char date[16] = {};
-    char clock[16] = {};
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(date, sizeof date, "%m/%d/%y", &local);
-    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
-    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(date, "%d/%d/%d", &month, &day, &year);
-    std::sscanf(clock, "%d:%d:%d", &hour, &minute, &second);
-    const int dateParts[6] = {year, month, day, hour, minute, second};
-    for (int i = 0; i < 6; ++i) {
-        PutBlock<int32_t>(block, 112 + 4 * static_cast<std::size_t>(i), dateParts[i]);
-    }
-    PutBlock<uint32_t>(block, 140, measureMs);
-    replay->SetHeader(block);
+    replay->SetHeader(ReplayBlock(static_cast<uint32_t>(GameRandom()()), song, levelLength,
+                                  record.GetLastMeasure(difficulty), difficulty));
     replayStep = 0;
     replay->SetRoundSong(0, song);
     for (int p = 0; p < kPlayers; ++p) {
@@ -211,6 +179,22 @@ void CStateGameplay::LoadPlayResources() {
             const D3DXVECTOR3 at = d < kPlayers && dancers[d] != nullptr ? dancers[d]->stagePosition
                                                                          : D3DXVECTOR3{0, 0, 0};
             replay->SetPlaceInfo(p, at.x, at.y, at.z);
+        }
+    }
+    if (gameMode == 2) {
+        // The couples' places and heart styles, for the view after the song and the file.
+        for (int c = 0; c < 3; ++c) {
+            for (int seat = 0; seat < 2; ++seat) {
+                uint8_t place = kNone;
+                for (int p = 0; p < kPlayers; ++p) {
+                    if (couples[c][seat] < kPlayers && seatToDancer[p] == couples[c][seat]) {
+                        place = static_cast<uint8_t>(p);
+                    }
+                }
+                replay->SetCouplePlace(2 * c + seat, place);
+            }
+            replay->SetCoupleValue(
+                c, hearts[c].big != nullptr ? static_cast<uint8_t>(hearts[c].chaseStyle) : kNone);
         }
     }
     if (g_pRenderQueue != nullptr && stageScene->root != nullptr) {
@@ -247,6 +231,44 @@ void CStateGameplay::LoadPlayResources() {
             ownDancer->gaugeMax = g.max;
         }
     }
+}
+
+ReplayGameBlock CStateGameplay::ReplayBlock(uint32_t random, int32_t song, uint32_t levelLength,
+                                            uint32_t lastMeasure, uint8_t difficulty) const {
+    const CRoomMgr* room = g_pRoomMgr;
+    ReplayGameBlock block{};
+    PutBlock<uint32_t>(block, 0, 176);
+    PutBlock<uint32_t>(block, 12, random);
+    PutBlock<uint32_t>(block, 16, room != nullptr ? room->sceneId : 0);
+    PutBlock<uint32_t>(block, 20, playerCount);
+    PutBlock<uint32_t>(block, 24, static_cast<uint32_t>(song));
+    block[28] = room != nullptr ? room->ownPlace : 0;
+    PutBlock<uint32_t>(block, 32, levelLength);
+    PutBlock<uint32_t>(block, 36, lastMeasure);
+    block[40] = difficulty;
+    block[41] = room != nullptr ? room->deviceList : 0;
+    block[42] = room != nullptr ? (room->showTime != 0 ? 4 : room->mode) : 0;
+    block[43] = room != nullptr ? static_cast<uint8_t>(room->teamLayout) : 0;
+    if (room != nullptr) {
+        std::memcpy(&block[44], room->roomName, strnlen(room->roomName, sizeof room->roomName));
+        block[108] = room->roomKind;
+    }
+    char date[16] = {};
+    char clock[16] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%m/%d/%y", &local);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    std::sscanf(date, "%d/%d/%d", &month, &day, &year);
+    std::sscanf(clock, "%d:%d:%d", &hour, &minute, &second);
+    const int dateParts[6] = {year, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        PutBlock<int32_t>(block, 112 + 4 * static_cast<std::size_t>(i), dateParts[i]);
+    }
+    PutBlock<uint32_t>(block, 140, measureMs);
+    return block;
 }
 
 void CStateGameplay::CreateDancers() {
@@ -721,9 +743,13 @@ void CStateGameplay::PlayReplayStep() {
     }
     if (replayStep == 3) {
         replayRecordIndex = 0;
-        // A team room's steps wait for each round's start (event 4).
-        replayStepState = gameMode == 1 ? 3 : 0;
-        replay->ResetPlayback(false);
+        replayStepState = 0;
+        // The team and couple views keep their events' clock: a team round restarts the
+        // steps without replaying what went before.
+        const uint8_t mode = replay->Header()[42];
+        if (mode != 1 && mode != 2) {
+            replay->ResetPlayback(false);
+        }
         replayStep = 2;
     }
     ILocalTime* clock = FrameClock();
@@ -781,13 +807,7 @@ void CStateGameplay::PlayReplayStep() {
         CDancer* d = player ? placeDancers[e.place] : nullptr;
         switch (e.kind) {
         case 1:
-            if (d != nullptr && d->GetAvatar() != nullptr && g_pRenderQueue != nullptr) {
-                g_pRenderQueue->GetRoot()->RemoveChild(d->GetAvatar());
-            }
-            replay->MarkPlaceEventsDone(e.place);
-            if (d != nullptr) {
-                d->StopRingEffect();
-            }
+            ReplayPlaceLeft(e.place);
             break;
         case 2:
         case 3:
@@ -811,9 +831,7 @@ void CStateGameplay::PlayReplayStep() {
             replayStep = 4;
             break;
         case 13:
-            if (d != nullptr) {
-                d->PlayMotionOf(e.f, e.g, 0);
-            }
+            ShowReplayCoupleAction(e);
             break;
         case 23:
             if (d != nullptr) {
@@ -846,6 +864,11 @@ void CStateGameplay::PlayReplayStep() {
         if (over) {
             w = Walk{};
         }
+    }
+    // A team round's song has played its first step: the recorded steps begin.
+    if (replaySongPending != 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {
+        replaySongPending = 0;
+        replayStep = 1;
     }
 }
 

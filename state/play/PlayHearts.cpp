@@ -65,14 +65,19 @@ void CStateGameplay::CreateHearts(int c) {
 }
 
 void CStateGameplay::ReleaseHeartBillboards() {
-    for (CoupleHearts& h : hearts) {
-        // Children first: each hangs on the one before it.
-        for (int k = 41; k >= 0; --k) {
-            h.small[k].reset();
-        }
-        h.inner.reset();
-        h.big.reset();
+    for (int c = 0; c < 3; ++c) {
+        ReleaseCoupleHearts(c);
     }
+}
+
+void CStateGameplay::ReleaseCoupleHearts(int couple) {
+    CoupleHearts& h = hearts[couple];
+    // Children first: each hangs on the one before it.
+    for (int k = 41; k >= 0; --k) {
+        h.small[k].reset();
+    }
+    h.inner.reset();
+    h.big.reset();
 }
 
 void CStateGameplay::UpdateHearts() {

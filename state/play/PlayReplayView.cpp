@@ -3,24 +3,37 @@
 // (4, 8, 9, 10, 24), the hearts, cameras and photo of a couple room (2 for a heart, 12, 14-17)
 // and a ShowTime dance (22).
 #include <algorithm>
+#include <cstring>
 
+#include "2DControl/Control.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "note/SongMgr.h"
+#include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/GameplayControls.h"
+#include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/TeamRules.h"
 #include "system/BillboardAnim.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
+#include "system/Eft3DMgr.h"
 #include "system/FrameClock.h"
 #include "system/PasFile.h"
+#include "system/RenderQueue.h"
 
 namespace {
 
 // The facings of the round's leaving fighters, by round (as the round switch turns them).
 constexpr float kViewTurnFirst[3] = {270, 305, 330};
 constexpr float kViewTurnSecond[3] = {90, 30, 55};
+// The couple seat bytes of the replay header: couple k holds 2k and 2k + 1.
+constexpr std::size_t kCoupleSeatsAt = 297;
 
 } // namespace
 
@@ -67,6 +80,7 @@ void CStateGameplay::StartModeReplayView() {
         for (HeartMove& m : heartMoves) {
             m = HeartMove{};
         }
+        replayMarkedPair = kNone;
         return;
     }
     if (gameMode != 1) {
@@ -87,8 +101,9 @@ void CStateGameplay::StartModeReplayView() {
     if (viewFighters[1] != nullptr) {
         viewFighters[1]->SetFacingDegrees(90.0f);
     }
-    // The steps wait for the round's start (event 4).
-    replayStepState = 3;
+    // The steps wait for the round's song (event 4).
+    replayStep = 0;
+    replaySongPending = 0;
 }
 
 void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
@@ -96,29 +111,28 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
     CDancer* d = player ? placeDancers[e.place] : nullptr;
     switch (e.kind) {
     case 2:
-        // A big heart's move (place 240 + couple).
+        // A big heart's move (place 240 + couple): the first of a swap marks its couple, the
+        // second exchanges the two couples' hearts and places, each heart moving on.
         if (gameMode == 2 && e.place >= 240 && e.place < 243) {
             const int c = e.place - 240;
             heartMoves[c] = HeartMove{1, c, {e.A(), e.B(), e.C()}, FrameTime()};
+            if (replayMarkedPair == kNone || replayMarkedPair == c) {
+                replayMarkedPair = static_cast<uint8_t>(c);
+            } else {
+                const int m = replayMarkedPair;
+                std::swap(hearts[c], hearts[m]);
+                if (replay != nullptr) {
+                    uint8_t* seats = replay->MutableHeader() + kCoupleSeatsAt;
+                    std::swap(seats[2 * c], seats[2 * m]);
+                    std::swap(seats[2 * c + 1], seats[2 * m + 1]);
+                }
+                replayMarkedPair = kNone;
+            }
         }
         break;
     case 4:
         if (gameMode == 1) {
-            CPasFile* routine = ReplayViewRoutine();
-            if (routine == nullptr || routine->GetGroupCount() == 0) {
-                break;
-            }
-            for (CDancer* f : viewFighters) {
-                if (f != nullptr) {
-                    f->SetRoutine(routine->GetGroup(0), routine->GetGroupLength(0));
-                    f->NextStep();
-                }
-            }
-            replayRecordIndex = 0;
-            replayStepState = 1;
-            replayStepMs = static_cast<float>(routine->GetGroupValue(0)) *
-                           static_cast<float>(measureMs);
-            replayStepClock = FrameTime();
+            StartReplayViewRound();
         }
         break;
     case 8:
@@ -163,6 +177,8 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
         if (e.kind == 15) {
             delete photoFrame;
             photoFrame = nullptr;
+            fireworks.reset();
+            PlaceReplayPhotoCouple(e.place);
         }
         break;
     }
@@ -199,7 +215,12 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
 }
 
 void CStateGameplay::NextReplayViewRound() {
-    replayStepState = 3; // until the next round's start
+    // The round's song ends; the steps wait for the next one's.
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopSong();
+    }
+    replayStep = 0;
+    replaySongPending = 0;
     if (replayViewRound + 1 >= replayViewRounds) {
         return;
     }
@@ -268,6 +289,149 @@ void CStateGameplay::StepHeartMoves() {
         }
         if (over) {
             m = HeartMove{};
+        }
+    }
+}
+
+bool CStateGameplay::ReplayCoupleSeat(uint8_t place, int* couple, int* seat) const {
+    if (replay == nullptr || place >= kPlayers) {
+        return false;
+    }
+    const uint8_t* seats = replay->Header() + kCoupleSeatsAt;
+    for (int k = 0; k < 6; ++k) {
+        if (seats[k] == place) {
+            *couple = k / 2;
+            *seat = k % 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CStateGameplay::ReplayPlaceLeft(uint8_t place) {
+    if (replay == nullptr || place >= kPlayers) {
+        return;
+    }
+    CDancer* d = placeDancers[place];
+    if (d != nullptr && g_pRenderQueue != nullptr) {
+        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion()}) {
+            if (node != nullptr) {
+                g_pRenderQueue->GetRoot()->RemoveChild(node);
+            }
+        }
+    }
+    replay->MarkPlaceEventsDone(place);
+    if (d != nullptr) {
+        d->StopRingEffect();
+    }
+    // Its panel: the name and arrow of its entry of the header.
+    for (uint32_t k = 0; k < replay->GetPlayerCount() && k < static_cast<uint32_t>(kPlayers); ++k) {
+        if (replay->GetPlaceOrder(static_cast<int>(k)) == place) {
+            for (Ctl2D::CCtlBase* panel : {m_ui->tags[k], m_ui->arrows[k]}) {
+                if (panel != nullptr) {
+                    panel->SetVisible(false);
+                }
+            }
+        }
+    }
+    if (gameMode == 1) {
+        for (CDancer*& f : viewFighters) {
+            if (f != nullptr && f == d) {
+                f = nullptr;
+            }
+        }
+    } else if (gameMode == 2) {
+        int c = 0, seat = 0;
+        uint8_t* seats = replay->MutableHeader() + kCoupleSeatsAt;
+        while (ReplayCoupleSeat(place, &c, &seat)) {
+            seats[2 * c + seat] = kNone;
+            if (seats[2 * c] == kNone && seats[2 * c + 1] == kNone) {
+                ReleaseCoupleHearts(c);
+                heartMoves[c] = HeartMove{};
+            }
+        }
+    }
+}
+
+void CStateGameplay::StartReplayViewRound() {
+    const int32_t r = replayViewRound;
+    CPasFile* routine = ReplayViewRoutine();
+    if (replay == nullptr || r < 0 || r >= CReplay::kRounds || routine == nullptr) {
+        return;
+    }
+    // The round's song, from the list the game was set up with.
+    int32_t song = -1;
+    std::memcpy(&song, replay->Header() + 180 + 4 * static_cast<std::size_t>(r), 4);
+    SongRecord record{};
+    if (g_pSongMgr != nullptr && song >= 0) {
+        g_pSongMgr->CopySong(song, &record, replay->Header()[41]);
+    }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlaySong(play::SongOggPath(record.GetFileName()).c_str());
+        g_pSoundMgr->ResumeSong();
+    }
+    replaySongPending = 1;
+    songStartClock = FrameTime();
+    if (playSubMode == 3) {
+        sevenLaneStartClock = songStartClock;
+    }
+    // The round's own lengths: its chart's and its dance set's.
+    const auto index = static_cast<std::size_t>(r);
+    CNewNote* note = index < roundNotes.size() && roundNotes[index] != nullptr
+                         ? roundNotes[index]->GetNote()
+                         : nullptr;
+    if (note != nullptr) {
+        measureMs = play::MeasureMs(note->GetLevelLength(), routine->GetHeaderValue(),
+                                   note->GetLastMeasure());
+    }
+    stepMs = routine->GetGroupCount() > 0 ? routine->GetGroupValue(0) * measureMs : 0;
+    if (routine->GetGroupCount() == 0) {
+        return;
+    }
+    for (CDancer* f : viewFighters) {
+        if (f != nullptr) {
+            f->SetRoutine(routine->GetGroup(0), routine->GetGroupLength(0));
+            f->NextStep();
+        }
+    }
+}
+
+void CStateGameplay::ShowReplayCoupleAction(const ReplayEvent& e) {
+    CDancer* d = e.place < kPlayers ? placeDancers[e.place] : nullptr;
+    if (d == nullptr) {
+        return;
+    }
+    int couple = 0, seat = 0;
+    if ((e.f == 14 || e.f == 15 || e.f == 16) && ReplayCoupleSeat(e.place, &couple, &seat)) {
+        d->stagePosition.x += play::ShowShift(seat, e.f, e.g);
+        if (e.f == 16) {
+            fireworks = std::make_unique<CEft3DHandle>();
+            fireworks->Start(26, D3DXVECTOR3{0, 45, 10}, D3DXVECTOR3{0, 0, 0},
+                             D3DXVECTOR3{30, 30, 30}, CEft3DHandle::kAlwaysOn, 0);
+        }
+    }
+    d->PlayMotionOf(e.f, e.g, 0);
+}
+
+void CStateGameplay::PlaceReplayPhotoCouple(uint8_t c) {
+    if (replay == nullptr) {
+        return;
+    }
+    for (CDancer* d : placeDancers) {
+        if (d != nullptr) {
+            d->stagePosition = D3DXVECTOR3{0, -50, -150};
+        }
+    }
+    if (c >= 3) {
+        return;
+    }
+    const uint8_t* seats = replay->Header() + kCoupleSeatsAt;
+    for (int seat = 0; seat < 2; ++seat) {
+        const uint8_t place = seats[2 * c + seat];
+        CDancer* d = place < kPlayers ? placeDancers[place] : nullptr;
+        if (d != nullptr) {
+            d->stagePosition = D3DXVECTOR3{d->isMale != 0 ? 20.0f : -20.0f, 0, 0};
+            d->SetFacingDegrees(0);
         }
     }
 }

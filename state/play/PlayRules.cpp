@@ -56,6 +56,12 @@ uint32_t PlayTicks(float position) {
     return static_cast<uint32_t>(position);
 }
 
+std::string SongOggPath(std::string_view fileName) {
+    return "music\\" +
+           std::string(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0)) +
+           ".ogg";
+}
+
 uint32_t MeasureMs(uint32_t levelLength, uint32_t beatsPerMeasure, uint32_t lastMeasure) {
     if (beatsPerMeasure == 0 || lastMeasure == 0) {
         return 0;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace play {
 
@@ -30,6 +32,10 @@ GaugeThresholds GaugeThresholdsOf(int32_t levelValue, float factor, uint8_t subM
 // A play position in ticks as score records carry it: the lead-in before the song (a
 // negative position) and a position that is not a number give 0, a huge one saturates.
 uint32_t PlayTicks(float position);
+
+// The streamed song of a song record's file name: "music\" + the name without its last
+// four characters + ".ogg".
+std::string SongOggPath(std::string_view fileName);
 
 // Milliseconds per measure of the dance; 0 when the chart gives no beats or measures.
 uint32_t MeasureMs(uint32_t levelLength, uint32_t beatsPerMeasure, uint32_t lastMeasure);

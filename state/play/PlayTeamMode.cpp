@@ -117,11 +117,6 @@ void TeamPetMotion(CDancer* d, uint32_t category) {
     }
 }
 
-std::string TeamSongPath(const SongRecord& record) {
-    const std::string file(record.GetFileName());
-    return "music\\" + file.substr(0, file.size() >= 4 ? file.size() - 4 : 0) + ".ogg";
-}
-
 } // namespace
 
 void CStateGameplay::ResetTeamState() {
@@ -205,7 +200,13 @@ void CStateGameplay::LoadTeamGameResources() {
     }
     SetCurrentArc("Datas\\UI.bin");
     stageScene = new CStageScene(static_cast<int32_t>(room->sceneId));
-    GameRandom()();
+    // The game block of the first round's song, as the file and the view after the song
+    // read it.
+    CNewNote* first = roundNotes.empty() ? nullptr : roundNotes[0]->GetNote();
+    replay->SetHeader(ReplayBlock(static_cast<uint32_t>(GameRandom()()),
+                                  roundSongs.empty() ? 0 : roundSongs[0],
+                                  first != nullptr ? first->GetLevelLength() : 0,
+                                  first != nullptr ? first->GetLastMeasure() : 0, room->songLevel));
     if (g_pUIPicMgr != nullptr) {
         m_emptyExpression = g_pUIPicMgr->GetPicture("Expressions\\empty.an");
     }
@@ -463,7 +464,7 @@ void CStateGameplay::UpdateTeamPK() {
                                      room->deviceList);
             }
             if (g_pSoundMgr != nullptr) {
-                g_pSoundMgr->PlaySong(TeamSongPath(record).c_str());
+                g_pSoundMgr->PlaySong(play::SongOggPath(record.GetFileName()).c_str());
             }
             songSeconds = record.GetSongLength(room != nullptr ? room->songLevel : 0);
             SetLabel(m_ui->musicName, std::string(record.GetSongName()).c_str());

@@ -145,6 +145,7 @@ void CReplay::Reset() {
         m_coupleSlots[i] = 255;
     }
     m_loaded = 0;
+    m_loadedVersion = 0;
 }
 
 void CReplay::SetHeader(const ReplayGameBlock& block) {
@@ -223,7 +224,8 @@ void CReplay::UpdateDueEvents() {
     }
     const uint32_t now = FrameTime();
     const uint8_t mode = m_header[kModeAt];
-    const bool offsetRule = m_loaded == 0 || mode == 0 || mode == 4 || mode == 6;
+    const bool offsetRule =
+        m_loaded == 0 || (m_loadedVersion >= 2 && (mode == 0 || mode == 4 || mode == 6));
     const uint32_t offset = static_cast<uint32_t>(GetStartOffset());
     const uint32_t count =
         std::min<uint32_t>(GetEventCount(), static_cast<uint32_t>(m_events.size()));

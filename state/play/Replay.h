@@ -80,8 +80,13 @@ public:
     void SetStartOffset(int32_t offset);
     void SetCoupleValue(int couple, uint8_t value);
     void StartClock();
-    // A replay read from a file: its round events follow the header's start offset rule.
-    void SetLoaded() { m_loaded = 1; }
+    // A replay read from a file of that version (0: no magic). Files of version 2 to 4
+    // time the events of modes 0, 4 and 6 from the header's start offset; older files, and
+    // the other modes, from the clock's start.
+    void SetLoaded(int version) {
+        m_loaded = 1;
+        m_loadedVersion = version;
+    }
     void AddPlayer(const CPlayerInfo& player, int place);
     void ResetPlayback(bool keepClock);
     void UpdateDueEvents();
@@ -135,5 +140,6 @@ private:
     int32_t m_currentRound = -1;
     uint32_t m_roundsRecorded = 0;
     uint8_t m_loaded = 0;
+    int m_loadedVersion = 0;
     uint8_t m_coupleSlots[kPlaces] = {};
 };

@@ -121,7 +121,8 @@ void CStateReplay::MainStep() {
             }
             m_anchors[i]->m_x = x;
             m_anchors[i]->m_y = y;
-            m_anchors[i]->SetVisible(m_replay->GetPlaceState(i) != CReplay::LEFT);
+            const int32_t state = m_replay->GetPlaceState(i);
+            m_anchors[i]->SetVisible(state != CReplay::LEFT && state != CReplay::OUT);
         }
     }
     SortLayers();
@@ -250,8 +251,7 @@ std::string ReplaySongPath(int32_t song, uint8_t list) {
     if (g_pSongMgr != nullptr) {
         g_pSongMgr->CopySong(song, &record, list);
     }
-    const std::string name(record.GetFileName());
-    return "music\\" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".ogg";
+    return play::SongOggPath(record.GetFileName());
 }
 
 } // namespace
@@ -706,8 +706,8 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
 
 void CStateReplay::ChangeCostume(int place, uint8_t c) {
     CPlayerInfo* player = m_data.players[place].get();
-    CDancer* old = m_dancers[place];
-    if (player == nullptr || old == nullptr || c > 4) {
+    CDancer* d = m_dancers[place];
+    if (player == nullptr || d == nullptr || c > 4) {
         return;
     }
     SetCurrentArc("Datas\\Avatar.bin");
@@ -724,18 +724,12 @@ void CStateReplay::ChangeCostume(int place, uint8_t c) {
     if (avatar == nullptr) {
         return; // no skeleton for the costume: the dancer stays as it was
     }
-    const D3DXVECTOR3 at = old->stagePosition;
-    if (old->GetAvatar() != nullptr && old->GetAvatar()->GetParent() != nullptr) {
-        old->GetAvatar()->GetParent()->RemoveChild(old->GetAvatar());
+    // Only the figure changes: the dancer keeps its pet, ring, facing, place and routine.
+    if (d->GetAvatar() != nullptr && d->GetAvatar()->GetParent() != nullptr) {
+        d->GetAvatar()->GetParent()->RemoveChild(d->GetAvatar());
     }
-    delete old;
-    auto* d = new CDancer(player->sex != 0 ? 1 : 0, avatar);
-    m_dancers[place] = d;
-    d->BindHandTrails(m_locusTexture);
-    d->FindRootBones();
-    d->stagePosition = at;
+    d->SetAvatar(avatar);
     d->poseIndex = c;
-    d->SetName(player->name);
     if (g_pRenderQueue != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(avatar);
     }
@@ -767,7 +761,17 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
     } else if (e.f == 5) {
         index = 255;
     }
-    d->PlayMotionOf(e.f, index, pet);
+    // A stage's costume dancer (place 0) ends its round with its costume's own clip, as it
+    // did on the stage: its win (5) or its loss (4) of the round.
+    if (m_costume && e.place == 0 && (e.f == 4 || e.f == 5)) {
+        if (e.f == 5) {
+            d->PlaySpecialMotionA(static_cast<uint8_t>(std::min<uint32_t>(m_round, 255)));
+        } else {
+            d->PlaySpecialMotionB(static_cast<uint8_t>(std::min<uint32_t>(m_round, 255)));
+        }
+    } else {
+        d->PlayMotionOf(e.f, index, pet);
+    }
     if (e.f == 5) {
         d->ShowFinishedEffect();
     }

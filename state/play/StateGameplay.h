@@ -26,6 +26,7 @@
 #include "state/StateBase.h"
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/play/PlayRules.h"
+#include "state/play/Replay.h"
 #include "state/play/Results.h"
 #include "state/play/TurnPlateDlg.h"
 #include "state/play/ScoreReport.h"
@@ -109,6 +110,9 @@ public:
     void ShowGameOver();
     uint8_t GetDisplayIndex(uint8_t place) const;
     uint32_t GetPlayTime(uint32_t* out = nullptr) const;
+    // The replay header's game block of this game: its song, chart and room at set-up.
+    ReplayGameBlock ReplayBlock(uint32_t random, int32_t song, uint32_t levelLength,
+                                uint32_t lastMeasure, uint8_t difficulty) const;
     void ShowMilestoneAnimation(uint8_t displayIndex, uint16_t code);
     void AddDancerMotionEvent(uint32_t playTime, uint8_t displayIndex, uint8_t category,
                               uint8_t index);
@@ -129,8 +133,21 @@ public:
     void NextReplayViewRound();
     void LightReplayHeart(uint8_t place);
     void StepHeartMoves();
+    // A recorded place left the view (kind 1): its dancer, panel, fight and couple seat.
+    void ReplayPlaceLeft(uint8_t place);
+    // The team view's round starts (kind 4): its song, lengths and fighters' first group.
+    void StartReplayViewRound();
+    // A couple action of a place (kind 13): the partner's shift and the heart effect.
+    void ShowReplayCoupleAction(const ReplayEvent& e);
+    // The photo of couple c (kind 15): the others off the stage, the couple on its spot.
+    void PlaceReplayPhotoCouple(uint8_t c);
+    // The couple (0-2) and seat (0-1) of a place by the view's couple seat bytes; false
+    // when it sits in none.
+    bool ReplayCoupleSeat(uint8_t place, int* couple, int* seat) const;
     int32_t replayViewRound = 0;
     int32_t replayViewRounds = 0;
+    int32_t replaySongPending = 0;
+    uint8_t replayMarkedPair = kNone; // a couple's heart move waiting for its partner's
     CDancer* viewFighters[2] = {};
     struct HeartMove {
         uint32_t active = 0;
@@ -355,6 +372,7 @@ public:
     void UpdateHearts();
     void AnimateHearts();
     void ReleaseHeartBillboards();
+    void ReleaseCoupleHearts(int couple);
     void UpdateCoupleEnding();
     void UpdateLoverTest();
     void OnPhotoCameraEnd(uintptr_t, uintptr_t, uintptr_t);

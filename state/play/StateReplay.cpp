@@ -136,7 +136,9 @@ void CStateReplay::FinishCapture() {
                 "capture failed after %u frames; not saved, frames kept in %s", m_frameCount,
                 m_tempName.c_str());
         removeTemp = false;
-    } else if (m_frameCount != 1) {
+    } else if (m_frameCount <= 1) {
+        // Left before its first frame, or refused there (counted as one): nothing to save.
+    } else {
         m_video->SetFormat(800, 600, 32);
         m_video->SetDuration(static_cast<int64_t>(VideoTime()), 0);
         for (const SoundTrack& t : m_tracks) {
@@ -434,7 +436,7 @@ void CStateReplay::PrepareReplay() {
     }
     m_trails = true;
     m_replay->SetStartOffset(ReplayHeaderValue<int32_t>(m_data.header, 304));
-    m_replay->SetLoaded();
+    m_replay->SetLoaded(m_data.versionNumber);
     if (m_costume && g_pMotionLibrary != nullptr) {
         // The key name that matched chooses the costume.
         const char* name = "";
@@ -472,6 +474,7 @@ void CStateReplay::LoadCameras() {
         }
     } else if (m_data.header[43] == 0 || m_data.header[43] == 3) {
         const bool many = n >= 4;
+        const uint32_t other = many ? 0 : (n == 1 ? 6 : 1);
         int32_t list = -1;
         if (s >= 14 && s <= 25) {
             static constexpr int32_t kFrom14[12] = {28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50};
@@ -485,11 +488,12 @@ void CStateReplay::LoadCameras() {
         }
         if (list >= 0) {
             g_pCameraMgr->LoadSceneCameras(static_cast<uint32_t>(list + (many ? 1 : 0)));
+            // The newer scenes add the general list after their own.
             if (s >= 19 && s <= 25) {
-                g_pCameraMgr->LoadSceneCameras(many ? 27 : 26);
+                g_pCameraMgr->LoadSceneCameras(other);
             }
         } else {
-            g_pCameraMgr->LoadSceneCameras(many ? 0 : (n == 1 ? 6 : 1));
+            g_pCameraMgr->LoadSceneCameras(other);
         }
     } else {
         g_pCameraMgr->LoadSceneCameras(0);

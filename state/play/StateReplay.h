@@ -90,6 +90,8 @@ public:
     uint32_t GetDroppedEvents() const { return m_droppedEvents; }
     bool FileUnreadable() const { return m_unreadable; }
     CDancer* GetDancer(int place) const { return m_dancers[place]; }
+    // The overhead anchor of a place (its name and arrow); null before the screen is built.
+    Ctl2D::CCtlStatic* GetAnchor(int place) const { return m_anchors[place]; }
     const CReplay* GetReplay() const { return m_replay.get(); }
     uint8_t GetGameMode() const { return m_data.header[42]; }
     uint32_t GetStepUnit() const { return m_stepUnit; }

@@ -86,24 +86,7 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& more
     const std::vector<uint8_t> list = chartmaker::BuildSongList({HarnessSong()});
     songs.LoadSongListFromMemory(list.data(), list.size());
 
-    chartmaker::ChartSource chart;
-    chart.tempo = 120.0f;
-    chart.difficulties[0].lastMeasure = 10;
-    chart.difficulties[0].levelLength = 20;
-    chart.difficulties[0].records.push_back(
-        {0, 9, {chartmaker::Word(chart::kValueReady) | 1u << 26}});
-    for (uint32_t m = 1; m <= 8; ++m) {
-        for (uint16_t lane = 0; lane < 4; ++lane) {
-            std::vector<uint32_t> words(4, 0);
-            words[lane] = chartmaker::Word(1, chart::kKindTap);
-            chart.difficulties[0].records.push_back({m, static_cast<uint16_t>(lane + 2), words});
-        }
-    }
-    const chartmaker::ChartImage image = chartmaker::BuildChart(chart);
-    header = image.header;
-    std::filesystem::create_directories("Music");
-    // The loader turns "Music\vktm0001.vkm" into the chart's own name.
-    EXPECT_TRUE(chartmaker::WriteBinaryFile("Music/vktm0001.vgn", image.file));
+    header = WriteChart(10, 20);
 
     // The room: players on places 0 to playerCount - 1, the local one at ownPlace.
     room.songId = 0;
@@ -131,6 +114,27 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& more
     states = std::make_unique<CStateMgr>();
     states->Start();
     states->ChangeState(CStateGameplay::kStateId);
+}
+
+NoteHeader PlayHarness::WriteChart(uint32_t lastMeasure, uint32_t levelLength) {
+    chartmaker::ChartSource chart;
+    chart.tempo = 120.0f;
+    chart.difficulties[0].lastMeasure = lastMeasure;
+    chart.difficulties[0].levelLength = levelLength;
+    chart.difficulties[0].records.push_back(
+        {0, 9, {chartmaker::Word(chart::kValueReady) | 1u << 26}});
+    for (uint32_t m = 1; m + 2 <= lastMeasure; ++m) {
+        for (uint16_t lane = 0; lane < 4; ++lane) {
+            std::vector<uint32_t> words(4, 0);
+            words[lane] = chartmaker::Word(1, chart::kKindTap);
+            chart.difficulties[0].records.push_back({m, static_cast<uint16_t>(lane + 2), words});
+        }
+    }
+    const chartmaker::ChartImage image = chartmaker::BuildChart(chart);
+    std::filesystem::create_directories("Music");
+    // The loader turns "Music\vktm0001.vkm" into the chart's own name.
+    EXPECT_TRUE(chartmaker::WriteBinaryFile("Music/vktm0001.vgn", image.file));
+    return image.header;
 }
 
 PlayHarness::~PlayHarness() {

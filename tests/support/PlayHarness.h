@@ -62,6 +62,10 @@ public:
     CStateGameplay* Play() const;
     uint32_t CurrentState() const { return states->GetCurrentStateId(); }
 
+    // The song's chart written again: taps a beat from measure 1 to lastMeasure - 2, lanes
+    // 0-3 in turn; its header (the room's until the caller sets another).
+    static NoteHeader WriteChart(uint32_t lastMeasure, uint32_t levelLength);
+
     // Every message the client sent, in order.
     std::vector<CMsg> Sent(uint16_t id) const;
     const std::vector<CMsg>& AllSent() const { return net->sent; }

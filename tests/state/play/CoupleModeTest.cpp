@@ -11,6 +11,7 @@
 #include "data/RoomMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/BillboardAnim.h"
@@ -256,6 +257,95 @@ TEST(CoupleSong, ThreePlayersAreRefused) {
     EXPECT_EQ(h.Sent(4016)[0].Body(), (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(h.Play()->playPhase, 7u);
     EXPECT_TRUE(h.Sent(4027).empty());
+}
+
+// The local player misses the first half of the notes: the other couple does better and
+// the couples change slots during the song. The view after the song swaps them again from
+// the two heart moves (hearts and seat bytes), each heart ending on its slot; the lover
+// test's photo of couple 0 (now places 2 and 3) takes everyone else off the stage and
+// puts the two on their spots, and their pose (14, both 15 to the left) moves them.
+TEST(CoupleSong, TheReplayViewSwapsTheCouplesAndPlacesThePhoto) {
+    CoupleRoom t;
+    for (int i = 0; i < 16; ++i) {
+        t.h.skipped.insert(i);
+    }
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->replayViewStarted != 0;
+    }));
+    CStateGameplay* play = t.h.Play();
+    const CReplay* replay = play->replay;
+    const uint8_t* seats = replay->Header() + 297;
+    EXPECT_EQ(std::vector<uint8_t>(seats, seats + 6), (std::vector<uint8_t>{1, 0, 2, 3, 255, 255}))
+        << "the seating at the start";
+    const CBillboardAnim* heart0 = play->hearts[0].big.get();
+    const CBillboardAnim* heart1 = play->hearts[1].big.get();
+    ASSERT_NE(heart0, nullptr);
+    ASSERT_NE(heart1, nullptr);
+    const auto played = [&](int kind, int place) {
+        for (const ReplayEvent& e : replay->Events()) {
+            if (e.kind == kind && (place < 0 || e.place == place) &&
+                e.state >= ReplayEvent::PLAYED) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(t.Run([&] { return played(2, 240) && played(2, 241); }, 1500))
+        << "the couples changed slots in the song";
+    EXPECT_EQ(play->hearts[0].big.get(), heart1);
+    EXPECT_EQ(play->hearts[1].big.get(), heart0);
+    EXPECT_EQ(std::vector<uint8_t>(seats, seats + 6), (std::vector<uint8_t>{2, 3, 1, 0, 255, 255}));
+    for (int c = 0; c < 2; ++c) {
+        const float* to = play->heartMoves[c].to;
+        const float* slot = play::CoupleSlotOf(c).heart;
+        EXPECT_EQ(std::vector<float>(to, to + 3), std::vector<float>(slot, slot + 3))
+            << "couple " << c << "'s heart moves to its slot";
+    }
+    // The photo of couple 0.
+    ASSERT_TRUE(t.Run([&] { return played(15, 0); }, 1500));
+    const auto at = [&](int place) { return play->placeDancers[place]->stagePosition; };
+    for (int place : {0, 1}) {
+        EXPECT_EQ(at(place), (D3DXVECTOR3{0, -50, -150})) << place;
+    }
+    EXPECT_EQ(at(2), (D3DXVECTOR3{-20, 0, 0})) << "the woman";
+    EXPECT_EQ(at(3), (D3DXVECTOR3{20, 0, 0})) << "the man";
+    EXPECT_EQ(play->placeDancers[2]->GetFacing(), 0.0f);
+    EXPECT_EQ(play->placeDancers[3]->GetFacing(), 0.0f);
+    ASSERT_TRUE(t.Run([&] { return played(13, 2) && played(13, 3); }, 600));
+    EXPECT_FLOAT_EQ(at(2).x, -35.0f);
+    EXPECT_FLOAT_EQ(at(3).x, 5.0f);
+}
+
+// Both members of couple 1 leave during the song: in the view after the song the couple's
+// seats empty as each leave falls due, and with the second its hearts go; couple 0 keeps
+// its own.
+TEST(CoupleSong, TheViewDropsACoupleWhoseMembersLeft) {
+    CoupleRoom t;
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->stepIndex >= 2;
+    }));
+    CStateGameplay* play = t.h.Play();
+    for (uint8_t place : {uint8_t{2}, uint8_t{3}}) {
+        CMsg left;
+        left.ID(3007) << place << uint8_t{0} << uint8_t{0}; // the place, master and room state
+        t.h.net->incoming.push_back(left);
+        for (int i = 0; i < 20; ++i) {
+            t.h.Frame();
+        }
+    }
+    ASSERT_TRUE(t.Run([&] { return play->replayViewStarted != 0; }));
+    const uint8_t* seats = play->replay->Header() + 297;
+    EXPECT_NE(play->hearts[1].big, nullptr);
+    ASSERT_TRUE(t.Run([&] { return seats[2] == 255; }, 1500));
+    EXPECT_EQ(seats[3], 3);
+    EXPECT_NE(play->hearts[1].big, nullptr) << "one member still sits";
+    ASSERT_TRUE(t.Run([&] { return seats[3] == 255; }, 60));
+    EXPECT_EQ(play->hearts[1].big, nullptr);
+    EXPECT_NE(play->hearts[0].big, nullptr);
+    EXPECT_EQ(seats[0], 1);
+    EXPECT_EQ(seats[1], 0);
 }
 
 } // namespace

@@ -69,13 +69,14 @@ TEST(PetRules, CookiesFillTheBarByFives) {
     EXPECT_FALSE(c.filled);
 }
 
-PlayHarness::ArcFiles PetRoutine() {
+// Six groups of four measures, or groups of the given count and measures.
+PlayHarness::ArcFiles PetRoutine(int groups = 6, uint32_t measures = 4) {
     scenekit::PasSource dance;
     dance.header = 4;
-    for (int g = 0; g < 6; ++g) {
+    for (int g = 0; g < groups; ++g) {
         scenekit::PasGroupSource group;
         group.first = static_cast<uint32_t>(g);
-        group.second = 4;
+        group.second = measures;
         group.steps.push_back({"pet_a", 0, 0, 1.0f + static_cast<float>(g)});
         dance.groups.push_back(group);
     }
@@ -83,7 +84,8 @@ PlayHarness::ArcFiles PetRoutine() {
 }
 
 struct PetRoom {
-    explicit PetRoom(uint8_t index) : h(2, 0, PetRoutine()) {
+    explicit PetRoom(uint8_t index, const PlayHarness::ArcFiles& routine = PetRoutine())
+        : h(2, 0, routine) {
         h.room.mode = 6;
         h.room.petGameByte = index;
         for (int p = 0; p < 2; ++p) {
@@ -161,6 +163,45 @@ TEST(PetSong, APlayerWithoutAPetHasNoDancer) {
     EXPECT_EQ(play->seatToDancer[1], CStateGameplay::kNone);
     // The song goes on to its results with one dancer.
     ASSERT_TRUE(t.Run([&] { return play->resultsDialog != nullptr; }, 6000));
+    CameraLowerView = 0;
+}
+
+// Eight groups of two measures (a second each): steps 0-5, then the set wraps from its
+// end to step 3 every third step. The other pet takes the steps its player reports after
+// each wrap too; what was queued before a wrap is dropped with it.
+TEST(PetSong, OtherPetsKeepFollowingAfterTheSetWraps) {
+    PetRoom t(1, PetRoutine(8, 2));
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = t.h.Play();
+    ASSERT_NE(play->danceSet, nullptr);
+    ASSERT_EQ(play->danceSet->GetGroupCount(), 8u);
+    const CDancer* other = play->dancers[1];
+    ASSERT_NE(other, nullptr);
+    uint32_t step = play->stepIndex;
+    int wraps = 0;
+    int followed = 0; // groups 5 and 6 begun by the other pet after a wrap
+    const PasGroup* last = other->GetRoutine();
+    ASSERT_TRUE(t.Run(
+        [&] {
+            if (play->stepIndex < step) {
+                ++wraps;
+                EXPECT_EQ(play->petLoops, 0) << "reset with the wrap's step";
+            }
+            step = play->stepIndex;
+            const PasGroup* now = other->GetRoutine();
+            if (wraps > 0 && now != last &&
+                (now == play->danceSet->GetGroup(5) || now == play->danceSet->GetGroup(6))) {
+                ++followed;
+            }
+            last = now;
+            return wraps >= 3 || play->resultsDialog != nullptr;
+        },
+        6000));
+    EXPECT_GE(wraps, 3);
+    EXPECT_GE(followed, 4) << "two steps a loop";
     CameraLowerView = 0;
 }
 

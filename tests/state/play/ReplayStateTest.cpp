@@ -10,15 +10,25 @@
 #include <map>
 #include <thread>
 
+#include "2DControl/CtlStatic.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
+#include "platform/window/WindowSdl.h"
 #include "platform/video/VideoRecording.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StateReplay.h"
 #include "state/play/StatisticDlg.h"
-#include "system/Eft3DMgr.h"
+#include "system/Camera.h"
+#include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
+#include "system/AnimPlayer.h"
+#include "system/Eft3DMgr.h"
+#include "system/MotionLibrary.h"
+#include "tests/support/Golden.h"
 #include "tests/support/PlayHarness.h"
+#include "tests/support/PlayPictures.h"
+#include "tests/support/TempDir.h"
 #include "tools/replaykit/ReplayKit.h"
 #include "tools/scenekit/CameraWriter.h"
 
@@ -103,6 +113,24 @@ Playback PlayBack(const std::vector<uint8_t>& file, bool capture,
     EXPECT_EQ(config.recordVideo, 0);
     CStateReplay::SetTraceHook(nullptr);
     return out;
+}
+
+// State 17 on record/<name>, written with the file's bytes, once it has prepared its
+// stage; null when it did not.
+CStateReplay* StartReplay(PlayHarness& h, const std::vector<uint8_t>& file,
+                          const std::string& name) {
+    WriteFile("record/" + name, file);
+    g_pClientConfig->replayFileName = name;
+    h.states->ChangeState(CStateReplay::kStateId);
+    CStateReplay* state = nullptr;
+    const bool started = RunFrames(
+        h,
+        [&] {
+            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
+            return state != nullptr && state->GetStarted() != 0;
+        },
+        400);
+    return started ? state : nullptr;
 }
 
 testing::AssertionResult SameTrace(const std::vector<ReplayTraceEntry>& a,
@@ -313,18 +341,9 @@ TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
                                           {24, 0, 40, 300, 0, 0, 0}, // routine group 300
                                           {10, 255, 50, 0, 0, 0, 0}, // a round's end in mode 0
                                       });
-    WriteFile("record/hostile.rec", replaykit::BuildReplay(s));
     CStateReplay::SetTraceHook(nullptr);
-    g_pClientConfig->replayFileName = "hostile.rec";
-    h.states->ChangeState(CStateReplay::kStateId);
-    CStateReplay* state = nullptr;
-    ASSERT_TRUE(RunFrames(
-        h,
-        [&] {
-            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-            return state != nullptr && state->GetStarted() != 0;
-        },
-        400));
+    CStateReplay* state = StartReplay(h, replaykit::BuildReplay(s), "hostile.rec");
+    ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->GetDroppedEvents(), 5u);
     EXPECT_EQ(state->GetReplay()->Events().size(), 2u);
 
@@ -359,17 +378,8 @@ TEST(ReplayState, F2CyclesTheFixedCameras) {
     CClientConfig config;
     replaykit::ReplaySource s = KitSource(4);
     s.events.insert(s.events.begin() + 1, {14, 255, 200, 0, 0, 0, 0});
-    WriteFile("record/kit.rec", replaykit::BuildReplay(s));
-    g_pClientConfig->replayFileName = "kit.rec";
-    h.states->ChangeState(CStateReplay::kStateId);
-    CStateReplay* state = nullptr;
-    ASSERT_TRUE(RunFrames(
-        h,
-        [&] {
-            state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-            return state != nullptr && state->GetStarted() != 0;
-        },
-        400));
+    CStateReplay* state = StartReplay(h, replaykit::BuildReplay(s), "kit.rec");
+    ASSERT_NE(state, nullptr);
     std::vector<int> seen;
     for (int i = 0; i < 7; ++i) {
         state->OnShortcutKey(60, 0, 0);
@@ -676,19 +686,10 @@ TEST(ReplayState, LaterRoundsTakeTheirSongsStepUnit) {
         std::memcpy(&file[12 + 184], &c.secondSong, 4);
         PlayHarness h(1);
         CClientConfig config;
-        WriteFile("record/team.rec", file);
-        g_pClientConfig->replayFileName = "team.rec";
         bool checkpoint = false;
         CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoint |= e.kind == 11; });
-        h.states->ChangeState(CStateReplay::kStateId);
-        CStateReplay* state = nullptr;
-        ASSERT_TRUE(RunFrames(
-            h,
-            [&] {
-                state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
-                return state != nullptr && state->GetStarted() != 0;
-            },
-            400));
+        CStateReplay* state = StartReplay(h, file, "team.rec");
+        ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->GetStepUnit(), 100u);
         ASSERT_TRUE(RunFrames(h, [&] { return checkpoint; }, 600));
         state = dynamic_cast<CStateReplay*>(h.states->GetCurrentState());
@@ -698,6 +699,164 @@ TEST(ReplayState, LaterRoundsTakeTheirSongsStepUnit) {
         CStateReplay::SetTraceHook(nullptr);
         EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 600));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The scene camera lists a replay of mode 0 loads, by scene and player count: each list
+// file of the harness's archive names one camera whose key count tells its row (row + 2).
+TEST(ReplayState, SceneCameraListsBySceneAndPlayerCount) {
+    const uint32_t rows[] = {0, 1, 6, 9, 26, 27, 28, 29, 38, 39, 50, 51};
+    PlayHarness::ArcFiles files;
+    for (uint32_t row : rows) {
+        const std::string camera = "row" + std::to_string(row) + ".cv";
+        files.emplace_back(std::string("Camera\\") + CCameraMgr::kSceneCameraLists[row],
+                           scenekit::BuildCameraList({camera}));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(scenekit::BuildCameraFile(
+            scenekit::OrbitPath(3, 1000, row + 2, 100, 40, 0, 90, 30), bytes, error))
+            << error;
+        files.emplace_back("Camera\\" + camera, bytes);
+    }
+    PlayHarness h(1, 0, files);
+    CClientConfig config;
+    CCameraMgr cameras;
+    struct Case {
+        uint32_t scene, players;
+        std::vector<uint32_t> main; // then the ShowTime list (9) on the alternate side
+    };
+    const Case cases[] = {
+        {19, 1, {38, 6}}, {19, 3, {38, 1}}, {19, 4, {39, 0}}, {25, 2, {50, 1}},
+        {25, 6, {51, 0}}, {14, 2, {28}},    {14, 6, {29}},    {12, 3, {26}},
+        {3, 1, {6}},      {3, 5, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scene) + " with " + std::to_string(c.players));
+        replaykit::ReplaySource s = KitSource(4);
+        s.scene = c.scene;
+        s.players.clear();
+        s.records.clear();
+        for (uint32_t p = 0; p < c.players; ++p) {
+            s.players.push_back({p, "Dancer" + std::to_string(p), 0, -1, 1, {}});
+        }
+        ASSERT_NE(StartReplay(h, replaykit::BuildReplay(s), "cameras.rec"), nullptr);
+        std::vector<uint32_t> main;
+        for (const CCamera* camera : cameras.GetMainCameras()) {
+            main.push_back(camera->keyCount - 2);
+        }
+        EXPECT_EQ(main, c.main);
+        ASSERT_EQ(cameras.GetAlternateCameras().size(), 1u);
+        EXPECT_EQ(cameras.GetAlternateCameras()[0]->keyCount, 11u);
+        ASSERT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 400));
+    }
+}
+
+// Files of version 1 and without magic time every event from the clock's start: a combo
+// at time 0 shows. From version 2 on, a combo at or before the start offset never does.
+TEST(ReplayState, OldFilesTimeEventsFromTheClocksStart) {
+    for (int version : {0, 1, 2, 4}) {
+        SCOPED_TRACE(version);
+        replaykit::ReplaySource source = KitSource(version);
+        source.events.insert(source.events.begin(), {6, 1, 0, 3, 0, 0, 0});
+        const std::string name = replaykit::FileName(source).substr(7);
+        const Playback p = PlayBack(replaykit::BuildReplay(source), false, name);
+        EXPECT_TRUE(p.ended);
+        int combos = 0;
+        for (const auto& e : p.trace) {
+            combos += e.what == 'E' && e.kind == 6 ? 1 : 0;
+        }
+        EXPECT_EQ(combos, version <= 1 ? 2 : 1);
+    }
+}
+
+// Filming a replay that is left before its first frame (its file cannot be read) saves no
+// video and leaves no temporary file behind (the real video library).
+TEST(ReplayState, AFilmLeftBeforeItsFirstFrameLeavesNoFile) {
+    PlayHarness h(1);
+    CClientConfig config;
+    WriteFile("record/bad.rec", replaykit::BuildReplay(KitSource(4), replaykit::Damage::Short));
+    config.replayFileName = "bad.rec";
+    config.recordVideo = 1;
+    h.states->ChangeState(CStateReplay::kStateId);
+    ASSERT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 400));
+    EXPECT_EQ(config.recordVideo, 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("record")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"bad.rec"});
+}
+
+} // namespace
+
+namespace {
+
+// On the sample stage: the costume dancer of place 0 ends a stage round with its costume's
+// own clip (kind 13, action 5); a place that is out (kind 3) keeps its overhead anchor
+// hidden; a costume change (kind 21) keeps the dancer with its pet, ring and facing.
+TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures(
+        [](CRoomMgr&) {
+            g_pClientConfig->replayFileName = "costume.rec";
+            g_pClientConfig->recordVideo = 0;
+        },
+        CStateReplay::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    test::ScopedTempDir dir; // the replay's folder; the sample's archive stays open
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource(
+        "mode 0\nunit 500\nplayer 0 StageQueen 0\nplayer 1 Kai 1 1000000\nplayer 2 Ivy 0\n"
+        "at 0 -40 0 0\nat 1 0 0 0\nat 2 40 0 0\n"
+        "event 9 1 100 0 3 0 0\nevent 11 255 101 0 0 0 0\n"
+        "event 13 0 200 0 0 5 0\nevent 11 255 201 0 0 0 0\n"
+        "event 3 2 300 0 0 0 0\nevent 11 255 301 0 0 0 0\n"
+        "event 21 1 400 0 0 0 0\nevent 11 255 401 0 0 0 0\n"
+        "event 7 255 3000 0 0 0 0\n",
+        s, error))
+        << error;
+    WriteFile("record/costume.rec", replaykit::BuildReplay(s));
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    const auto state = [&] { return dynamic_cast<CStateReplay*>(pictures.State()); };
+    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 1; }));
+    CDancer* kai = state()->GetDancer(1);
+    ASSERT_NE(kai, nullptr);
+    const CAvatar* pet = kai->GetCompanion();
+    const CAvatar* body = kai->GetAvatar();
+    const float facing = kai->GetFacing();
+    ASSERT_NE(pet, nullptr);
+    ASSERT_NE(facing, 0.0f);
+    EXPECT_TRUE(kai->IsRingRunning());
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 2; }));
+    const CMotion* own = g_pMotionLibrary->GetCostumeMotion(0);
+    ASSERT_NE(own, nullptr);
+    CAvatar* queen = state()->GetDancer(0)->GetAvatar();
+    ASSERT_NE(queen, nullptr);
+    EXPECT_EQ(queen->GetAnimPlayer()->GetMotion(), own) << "the costume's win of round 0";
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 3; }));
+    pictures.Frame();
+    EXPECT_FALSE(state()->GetAnchor(2)->IsVisible()) << "place 2 is out";
+    EXPECT_TRUE(state()->GetAnchor(0)->IsVisible());
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 4; }));
+    EXPECT_EQ(state()->GetDancer(1), kai) << "the same dancer in another figure";
+    EXPECT_NE(kai->GetAvatar(), body);
+    EXPECT_NE(kai->GetAvatar(), nullptr);
+    EXPECT_EQ(kai->poseIndex, 0);
+    EXPECT_EQ(kai->GetCompanion(), pet);
+    EXPECT_TRUE(kai->IsRingRunning());
+    EXPECT_EQ(kai->GetFacing(), facing);
+    CStateReplay::SetTraceHook(nullptr);
 }
 
 } // namespace

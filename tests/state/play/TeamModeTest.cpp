@@ -9,13 +9,19 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "note/NoteFile.h"
+#include "note/SongMgr.h"
+#include "system/PasFile.h"
 #include "platform/text/Gbk.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayReader.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "state/play/TeamRules.h"
 #include "tests/support/PlayHarness.h"
+#include "tools/chartmaker/ChartWriter.h"
+#include "tools/scenekit/PasWriter.h"
 
 namespace {
 
@@ -148,7 +154,9 @@ TEST(TeamRules, CheerTextsInGbk) {
 // Four players: places 0-1 team 1, 2-3 team 2; the same song each round. The test's server
 // answers 4021 with 4022 (3 s later) and 4019 with 4020 to all, beside the harness's own.
 struct TeamRoom {
-    explicit TeamRoom(bool menAgainstWomen, uint8_t own = 0) : h(4, own) {
+    explicit TeamRoom(bool menAgainstWomen, uint8_t own = 0,
+                      const PlayHarness::ArcFiles& files = {})
+        : h(4, own, files) {
         h.room.mode = 1;
         for (int p = 0; p < 4; ++p) {
             h.players[p].team = p < 2 ? 1 : 2;
@@ -262,13 +270,68 @@ TEST(TeamSong, TheReplayViewFightsTheRoundsAgain) {
     EXPECT_EQ(play->fighterB, nullptr);
     EXPECT_EQ(play->viewFighters[0], play->placeDancers[0]);
     EXPECT_EQ(play->viewFighters[1], play->placeDancers[2]);
-    EXPECT_EQ(play->replayStepState, 3) << "no step before the round's start";
-    ASSERT_TRUE(t.Run([&] { return play->replayStepState != 3; })) << "round 0 starts";
+    EXPECT_EQ(play->replayStep, 0u) << "no step before the round's song";
+    ASSERT_TRUE(t.Run([&] { return play->replayStep == 2; })) << "round 0 starts";
     ASSERT_TRUE(t.Run([&] { return play->replayViewRound == 1; }));
     EXPECT_EQ(play->viewFighters[0], play->placeDancers[1]);
     EXPECT_EQ(play->viewFighters[1], play->placeDancers[3]);
     EXPECT_EQ(play->placeDancers[1]->GetFacing(), 270.0f);
     EXPECT_EQ(play->placeDancers[3]->GetFacing(), 90.0f);
+}
+
+// Round 1 on a second song whose dance set counts two beats a measure (1000 ms against the
+// first song's 500) in groups of three measures: the view after the song starts each
+// round's song with the round's start event, at the round's measure and step lengths, and
+// its recorded steps one song step later. Both rounds play a short chart (six measures, 12 s),
+// so that round 1 comes before the results close themselves.
+TEST(TeamSong, TheReplayViewPlaysEachRoundsSongAtItsOwnLengths) {
+    scenekit::PasSource dance;
+    dance.header = 2;
+    for (uint32_t g = 0; g < 6; ++g) {
+        scenekit::PasGroupSource group;
+        group.first = g;
+        group.second = 3;
+        group.steps.push_back({"dance_a", 0, 0, 1.0f + static_cast<float>(g)});
+        dance.groups.push_back(group);
+    }
+    TeamRoom t(false, 1, {{"Dance\\vktm0002.dps", scenekit::BuildPasFile(dance)}});
+    NoteHeader header = PlayHarness::WriteChart(6, 12);
+    t.h.room.SetNoteHeader(0, &header);
+    t.h.room.SetNoteHeader(1, &header);
+    SongRecord first{};
+    t.h.songs.CopySong(0, &first, 1);
+    SongRecord second = first;
+    second.SetSongId(2);
+    second.SetDanceFileName("vktm0002.dps");
+    const std::vector<uint8_t> list = chartmaker::BuildSongList({first, second});
+    t.h.songs.LoadSongListFromMemory(list.data(), list.size());
+    t.h.room.songWords[1] = 1;
+    ASSERT_TRUE(t.Run([&] { return ResultsFilled(t.h); }));
+    CStateGameplay* play = t.h.Play();
+    ASSERT_TRUE(t.Run([&] { return play->replayViewStarted != 0; }));
+    // The game is recorded with its game block: its file reads back, a team game of four
+    // on the two songs.
+    const std::vector<uint8_t> file = play->replay->Serialize();
+    ReplayFileData data;
+    ASSERT_FALSE(ReadReplayBytes(file.data(), file.size(), 0, &data));
+    EXPECT_EQ(data.header[42], 1);
+    EXPECT_EQ(data.header[20], 4);
+    EXPECT_EQ(data.header[184], 1) << "round 1's song";
+    ASSERT_EQ(play->roundDances.size(), 2u);
+    EXPECT_EQ(play->roundDances[1]->GetHeaderValue(), 2u) << "round 1 played the second song";
+    // Round 0: the first song's lengths from its start event on (the live game ended with
+    // round 1's).
+    ASSERT_TRUE(t.Run([&] { return play->measureMs == 500; }, 600));
+    EXPECT_EQ(play->stepMs, 2000u);
+    EXPECT_EQ(play->replayStep, 0u);
+    // Round 1 after the round's end: the second song's, its steps a song step later.
+    ASSERT_TRUE(t.Run([&] { return play->replayViewRound == 1 && play->measureMs == 1000; }));
+    EXPECT_EQ(play->stepMs, 3000u);
+    const uint32_t songStart = t.h.localTime->time;
+    ASSERT_TRUE(t.Run([&] { return play->replayStep == 2; }, 600));
+    EXPECT_NEAR(static_cast<double>(t.h.localTime->time - songStart), 3000.0, 17.0);
+    ASSERT_TRUE(t.Run([&] { return play->replayRecordIndex >= 2; }, 600));
+    EXPECT_EQ(play->replayStepMs, 3000.0f) << "a recorded step of the second song";
 }
 
 TEST(TeamSong, TheLocalFighterOutSendsLifeAndFourNineteenOnce) {

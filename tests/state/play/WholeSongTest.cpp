@@ -334,3 +334,77 @@ TEST(WholeSong, TheCameraFollowsTheOwnOrTheWatchedDancer) {
 }
 
 } // namespace
+
+namespace {
+
+// A player who leaves (3007) and another's combo (4036) during the song, recorded on a
+// frame clock an hour from its start, fall due in the view after the song when their play
+// time comes: the leaver's dancer leaves the view, the combo shows. Rooms of two and six.
+TEST(WholeSong, ALeaverAndACombosEventsFallDueInTheViewAfterTheSong) {
+    for (int players : {2, 6}) {
+        SCOPED_TRACE(players);
+        PlayHarness h(players);
+        h.clock.counter += 3600 * test::ExactClock::kCountsPerSecond;
+        const uint8_t leaver = 1;
+        const auto combo = static_cast<uint8_t>(players - 1);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->stepIndex >= 2; }));
+        CStateGameplay* play = h.Play();
+        CMsg comboMsg;
+        comboMsg.ID(4036) << combo << uint16_t{2};
+        h.net->incoming.push_back(comboMsg);
+        h.Frame();
+        const uint32_t comboAt = play->GetPlayTime();
+        for (int i = 0; i < 30; ++i) {
+            h.Frame();
+        }
+        CMsg left;
+        left.ID(3007) << leaver << uint8_t{0} << uint8_t{0}; // the place, master and room state
+        h.net->incoming.push_back(left);
+        h.Frame();
+        const uint32_t leftAt = play->GetPlayTime();
+        ASSERT_TRUE(h.RunUntil([&] { return play->playPhase == 6; }));
+        CReplay* replay = play->replay;
+        const auto offset = static_cast<uint32_t>(replay->GetStartOffset());
+        ASSERT_GT(offset, 0u);
+        // When each event first leaves the pending state, on the view's clock.
+        const auto indexOf = [&](int kind) {
+            for (size_t i = 0; i < replay->Events().size(); ++i) {
+                if (replay->Events()[i].kind == kind) {
+                    return static_cast<int>(i);
+                }
+            }
+            return -1;
+        };
+        const int comboEvent = indexOf(6);
+        const int leftEvent = indexOf(1);
+        ASSERT_GE(comboEvent, 0);
+        ASSERT_GE(leftEvent, 0);
+        int64_t comboDue = -1, leftDue = -1;
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                const uint32_t now = h.localTime->time - replay->GetClockBase();
+                const auto& events = replay->Events();
+                if (play->replayStep == 2) {
+                    if (comboDue < 0 && events[comboEvent].state != ReplayEvent::PENDING) {
+                        comboDue = now;
+                    }
+                    if (leftDue < 0 && events[leftEvent].state != ReplayEvent::PENDING) {
+                        leftDue = now;
+                    }
+                }
+                return comboDue >= 0 && leftDue >= 0;
+            },
+            1200));
+        EXPECT_NEAR(static_cast<double>(comboDue), static_cast<double>(comboAt - offset), 17.0);
+        EXPECT_NEAR(static_cast<double>(leftDue), static_cast<double>(leftAt - offset), 17.0);
+        h.Frame();
+        EXPECT_EQ(replay->GetPlaceState(leaver), CReplay::LEFT);
+        ASSERT_NE(play->placeDancers[leaver], nullptr);
+        EXPECT_FALSE(play->placeDancers[leaver]->IsRingRunning()) << "the leaver left the view";
+        ASSERT_NE(play->placeDancers[combo], nullptr);
+        EXPECT_TRUE(play->placeDancers[combo]->IsComboRunning());
+        EXPECT_EQ(play->placeDancers[combo]->GetComboLevel(), 2);
+    }
+}
+
+} // namespace
