@@ -27,7 +27,7 @@ namespace test {
 
 namespace {
 
-constexpr uint32_t kHarnessLaneKeys[4] = {31, 32, 33, 57};
+constexpr uint32_t kHarnessLaneKeys[7] = {31, 32, 33, 57, 36, 37, 38};
 constexpr uint64_t kFrameCounts = ExactClock::kCountsPerSecond / 60;
 constexpr int kGroups = 6;
 
@@ -43,6 +43,29 @@ SongRecord HarnessSong() {
     r.SetLastMeasure(0, 10);
     r.SetSongLength(0, 20);
     return r;
+}
+
+// A MoveUp measure report answered with every player's measure.
+void ServeMeasure(FakeNetHandler& net, CMsg& msg, uint32_t scores[6], int playerCount,
+                  uint8_t own) {
+    uint32_t measure = 0, hit = 0, combo = 0, gauge = 0;
+    play::StepCounts c;
+    uint8_t grade = 0;
+    msg >> measure >> hit >> c.perfect >> c.cool >> c.bad >> c.miss >> combo >> gauge >> grade;
+    for (int p = 0; p < playerCount; ++p) {
+        play::PlaceScore s;
+        s.place = static_cast<uint8_t>(p);
+        s.group = measure;
+        if (p == own) {
+            scores[p] += 100 * c.perfect + 50 * c.cool + 10 * c.bad;
+            s.grade = grade;
+        } else {
+            s.grade = (measure + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
+            scores[p] += s.grade == 4 ? 200 : 0;
+        }
+        s.score = scores[p];
+        net.incoming.push_back(play::PlaceScoreMsg(s, false, 3));
+    }
 }
 
 } // namespace
@@ -156,6 +179,19 @@ std::vector<CMsg> PlayHarness::Sent(uint16_t id) const {
     return out;
 }
 
+void PlayHarness::UseMoveUpChart(const chartmaker::ChartSource& chart) {
+    const chartmaker::ChartImage image = chartmaker::BuildChart(chart);
+    header = image.header;
+    room.SetNoteHeader(0, &header);
+    room.subMode = 3;
+    songs.MoveUpRecords().at(0) = chart.song;
+    // The loader turns "Music\MoveUp\<record's name>" into the chart's own name.
+    std::string name(chart.song.GetFileName());
+    name = name.substr(0, name.size() >= 2 ? name.size() - 2 : 0) + "newGn";
+    std::filesystem::create_directories("Music/MoveUp");
+    EXPECT_TRUE(chartmaker::WriteBinaryFile("Music/MoveUp/" + name, image.file));
+}
+
 void PlayHarness::PressDue() {
     for (int& lane : m_releaseLane) {
         if (lane >= 0) {
@@ -171,7 +207,8 @@ void PlayHarness::PressDue() {
         return;
     }
     const float position = note->GetPosition();
-    for (int lane = 0; lane < 4; ++lane) {
+    const int lanes = room.subMode == 3 ? 7 : 4;
+    for (int lane = 0; lane < lanes; ++lane) {
         const auto& pending = note->Pending(lane);
         if (pending.empty()) {
             continue;
@@ -190,11 +227,12 @@ void PlayHarness::PressDue() {
 }
 
 void PlayHarness::Serve() {
-    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime());
+    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime(),
+              room.subMode);
 }
 
 void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
-               uint8_t own, uint32_t serverTime) {
+               uint8_t own, uint32_t serverTime, uint8_t subMode) {
     const std::size_t end = net.sent.size();
     for (; *served < end; ++*served) {
         CMsg msg = net.sent[*served];
@@ -207,6 +245,10 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
             break;
         }
         case 4014: {
+            if (subMode == 3) {
+                ServeMeasure(net, msg, scores, playerCount, own);
+                break;
+            }
             uint32_t step = 0;
             float value = 0;
             play::StepCounts c;
@@ -251,7 +293,9 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                 row.experience = 10;
                 rows.push_back(row);
             }
-            net.incoming.push_back(ResultsMsg(rows, ResultsLayout{}));
+            ResultsLayout layout;
+            layout.moveUp = subMode == 3;
+            net.incoming.push_back(ResultsMsg(rows, layout));
             break;
         }
         default:
