@@ -45,29 +45,6 @@ SongRecord HarnessSong() {
     return r;
 }
 
-// A MoveUp measure report answered with every player's measure.
-void ServeMeasure(FakeNetHandler& net, CMsg& msg, uint32_t scores[6], int playerCount,
-                  uint8_t own) {
-    uint32_t measure = 0, hit = 0, combo = 0, gauge = 0;
-    play::StepCounts c;
-    uint8_t grade = 0;
-    msg >> measure >> hit >> c.perfect >> c.cool >> c.bad >> c.miss >> combo >> gauge >> grade;
-    for (int p = 0; p < playerCount; ++p) {
-        play::PlaceScore s;
-        s.place = static_cast<uint8_t>(p);
-        s.group = measure;
-        if (p == own) {
-            scores[p] += 100 * c.perfect + 50 * c.cool + 10 * c.bad;
-            s.grade = grade;
-        } else {
-            s.grade = (measure + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
-            scores[p] += s.grade == 4 ? 200 : 0;
-        }
-        s.score = scores[p];
-        net.incoming.push_back(play::PlaceScoreMsg(s, false, 3));
-    }
-}
-
 } // namespace
 
 PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& moreFiles)
@@ -245,16 +222,21 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
             break;
         }
         case 4014: {
-            if (subMode == 3) {
-                ServeMeasure(net, msg, scores, playerCount, own);
-                break;
-            }
-            uint32_t step = 0;
+            // A step report, or in MoveUp a measure report with the measure's grade.
+            uint32_t step = 0, hit = 0, combo = 0, gauge = 0;
             float value = 0;
+            uint8_t grade = 0;
             play::StepCounts c;
             msg >> step;
-            play::ReadF32(msg, &value);
-            msg >> c.perfect >> c.cool >> c.bad >> c.miss;
+            if (subMode == 3) {
+                msg >> hit;
+            } else {
+                play::ReadF32(msg, &value);
+            }
+            msg >> c.perfect >> c.cool >> c.bad >> c.miss >> combo >> gauge;
+            if (subMode == 3) {
+                msg >> grade;
+            }
             for (int p = 0; p < playerCount; ++p) {
                 play::PlaceScore s;
                 s.place = static_cast<uint8_t>(p);
@@ -267,6 +249,7 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.counts[2] = c.bad;
                     s.misses = c.miss;
                     s.life = 1000;
+                    s.grade = grade;
                 } else {
                     scores[p] += 100 * 8 + 50 * 1;
                     s.length = 1.0f;
@@ -274,9 +257,10 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.counts[1] = 1;
                     s.misses = 1;
                     s.life = 900;
+                    s.grade = (step + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
                 }
                 s.score = scores[p];
-                net.incoming.push_back(play::PlaceScoreMsg(s, false, 0));
+                net.incoming.push_back(play::PlaceScoreMsg(s, false, subMode));
             }
             break;
         }
