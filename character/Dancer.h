@@ -179,10 +179,11 @@ public:
     uint8_t isListed = 0;
     uint32_t petKind = 0; // the carried pet's kind id
     uint8_t countingFlag = 0;
-    int32_t measureGradeFlag = 1;
     uint8_t poseIndex = 255; // 255: none; above 9 reads as none
-    uint32_t dancesThisStep = 0; // MoveUp: another player's last step was good enough
-    int32_t syncMark = 0;        // 0 behind, 1 ahead and queued, 2 in step
+    // MoveUp: the dancer follows the step clock while its player's last measure was good
+    // enough (the own measure grade, the others' reported grade).
+    uint32_t dancesThisStep = 1;
+    int32_t syncMark = 0; // 0 behind, 1 ahead and queued, 2 in step
     char name[17] = {};
     Ctl2D::CCtlBase* nameTag = nullptr;
     uint8_t idleFlag = 0;

@@ -377,9 +377,10 @@ void CStateGameplayMatch::MainStep() {
             delete m_pResultDlg;
             m_pResultDlg = nullptr;
             m_resultShown = 0;
+            return;
         }
-        return;
     }
+    // While the results are open the stage, the end motions and the recorded match go on.
     StepMilestoneFrames();
     if (m_pStageScene != nullptr) {
         m_pStageScene->Update();

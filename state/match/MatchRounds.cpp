@@ -302,8 +302,10 @@ void CStateGameplayMatch::OnNextRoundAck(CMsg& msg) {
         r.Drop("CStateGameplayMatch::OnNextRoundAck");
         return;
     }
-    // Only the answer to this round's 4021: another would step past the fifth round.
-    if (m_nextRoundRequested == 0 || m_currentRound + 1 >= kRounds) {
+    // Also unasked: a player who is out, or a watcher, follows the server's rounds. None
+    // past the fifth round, and none while a round has yet to begin (a repeated 4022 would
+    // skip the round it has just started).
+    if (m_currentRound + 1 >= kRounds || m_roundPhase < 4) {
         return;
     }
     m_roundStartTime = start;
@@ -758,15 +760,17 @@ void CStateGameplayMatch::UpdateMatchResult() {
         break;
     }
     case 5:
+        // Dancers only: an empty index has no motion to wait for.
         for (int i = 0; i < kPlaces; ++i) {
             CDancer* d = m_dancers[i];
-            const bool ended = d == nullptr || d->GetActor() == nullptr ||
-                               (d->GetActor()->GetMotionFlags() & 1) == 0;
+            if (d == nullptr) {
+                continue;
+            }
+            const bool ended =
+                d->GetActor() == nullptr || (d->GetActor()->GetMotionFlags() & 1) == 0;
             if (ended && (m_resultMotionsSeen & (1u << i)) == 0) {
                 m_resultMotionsSeen = static_cast<uint8_t>(m_resultMotionsSeen | (1u << i));
-                if (d != nullptr) {
-                    d->PlayIdle();
-                }
+                d->PlayIdle();
                 ++m_resultMotionsDone;
             }
         }
@@ -872,6 +876,9 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
     CPasFile* pas = m_playbackRound >= 0 ? RoundPas(static_cast<uint8_t>(m_playbackRound)) : nullptr;
     switch (m_playbackStepState) {
     case 1:
+        if (m_playbackRound >= 0) {
+            RoundSong(static_cast<uint8_t>(m_playbackRound), &m_playbackSong);
+        }
         m_playbackStepState = 3;
         break;
     case 3:

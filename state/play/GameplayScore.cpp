@@ -301,7 +301,7 @@ void CStateGameplay::OnMeasureJudged(uint32_t measure, uint32_t grade) {
     if (spectator != 0 || d == nullptr) {
         return;
     }
-    d->measureGradeFlag = grade >= 3 ? 1 : 0;
+    d->dancesThisStep = grade >= 3 ? 1 : 0;
     const int32_t pet = static_cast<int32_t>(d->petKind);
     if (grade == 5) {
         ++d->combo;

@@ -517,9 +517,7 @@ void CStateGameplay::UpdateTeamPK() {
             ILocalTime* clock = FrameClock();
             if (stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {
                 if (firstStepPending != 0) {
-                    firstStepTime = FrameTime() - initClock;
-                    replay->SetStartOffset(static_cast<int32_t>(firstStepTime));
-                    firstStepPending = 0;
+                    RecordFirstStep();
                 }
                 OnTeamDanceStep();
             }

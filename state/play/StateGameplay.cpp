@@ -822,14 +822,15 @@ void CStateGameplay::PlayFrame() {
     StepDrum();
     // A step of no length would report every frame: it never ends.
     ILocalTime* clock = FrameClock();
-    if (stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1)) {
-        if (spectator == 0 && firstStepPending != 0) {
-            firstStepTime = FrameTime() - initClock;
-            if (replay != nullptr) {
-                replay->SetStartOffset(static_cast<int32_t>(firstStepTime));
-            }
-            firstStepPending = 0;
-        }
+    const bool groupOver =
+        stepMs > 0 && clock != nullptr && clock->IsTimeUp(&songStartClock, stepMs, 1);
+    if (groupOver && spectator == 0 && firstStepPending != 0) {
+        RecordFirstStep();
+    }
+    if (playSubMode == 3) {
+        // MoveUp reports its measures, not its groups.
+        StepMoveUpDance();
+    } else if (groupOver) {
         if (showTime != 0) {
             SendShowTimeStepResult();
         } else {
@@ -837,6 +838,14 @@ void CStateGameplay::PlayFrame() {
         }
     }
     ShowSongTime();
+}
+
+void CStateGameplay::RecordFirstStep() {
+    firstStepTime = GetPlayTime();
+    if (replay != nullptr) {
+        replay->SetStartOffset(static_cast<int32_t>(firstStepTime));
+    }
+    firstStepPending = 0;
 }
 
 void CStateGameplay::ShowSongTime() {

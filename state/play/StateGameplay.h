@@ -557,6 +557,11 @@ public:
     void DropEnergyGauge();
     // MoveUp's gauge follows the note engine's page and the own gauge value.
     void StepMoveUpGauge();
+    // MoveUp's dance: one step every measureMs from sevenLaneStartClock; the dancers whose
+    // players did well enough dance on through it.
+    void StepMoveUpDance();
+    // The first finished group of the song: its time and the replay's start offset.
+    void RecordFirstStep();
     std::unique_ptr<CEftGauge> energyGauge;
     // The countdown's demonstration of the levels: its clock (0 when none runs) and step.
     uint32_t gaugeIntroClock = 0;

@@ -1,8 +1,15 @@
 // The start button's checks by room mode and the three start answers.
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "note/NoteFile.h"
+#include "note/SongMgr.h"
+#include "note/SongRecord.h"
 #include "tests/state/RoomFixture.h"
+#include "tools/chartmaker/ChartWriter.h"
 
 namespace roomtest {
 namespace {
@@ -78,32 +85,165 @@ TEST_F(RoomStart, ChecksByModeTeamsShowTimeAndPets) {
     }
 }
 
-TEST_F(RoomStart, TeamBattleSendsTeamsFirstSeenFirstAndNoLongSongs) {
-    // Songs 0-5 in the list; 1 and 3 last longer than 150 seconds.
-    ServerModeLists& lists = const_cast<ServerModeLists&>(config->GetModeLists(0));
-    lists.a = {0, 1, 2, 3, 4, 5};
-    // The song manager is absent: every record reads as missing, so no song qualifies.
-    Seat(0, {"a", 1, 2});
-    Seat(1, {"b", 1, 3});
-    Seat(2, {"c", 1, 2});
-    Seat(3, {"d", 1, 3});
-    room->mode = 1;
-    Enter();
-    state->OnStartButtonClick();
-    EXPECT_TRUE(SentIds().empty()) << "fewer candidates than picks: refused";
-    EXPECT_EQ(BoxText(), "可选歌曲不足,无法开局!");
+// Songs 0-7 of the server's list, on the keyboard list: songs 1 and 3 last longer than
+// 150 s at difficulty 1, song 5 only at difficulty 2; song 9 of the list has no record.
+class TeamBattle : public RoomStart {
+protected:
+    void SetUp() override {
+        RoomStart::SetUp();
+        std::vector<SongRecord> records;
+        for (uint32_t i = 0; i < 8; ++i) {
+            SongRecord r;
+            r.SetFileName("vktm0001.vkm");
+            r.SetSongId(i + 1);
+            r.SetDevice(1);
+            for (int d = 0; d < 3; ++d) {
+                r.SetSongLength(d, 90);
+            }
+            records.push_back(r);
+        }
+        records[1].SetSongLength(1, 151);
+        records[3].SetSongLength(1, 200);
+        records[5].SetSongLength(2, 400);
+        const std::vector<uint8_t> list = chartmaker::BuildSongList(records);
+        songs.LoadSongListFromMemory(list.data(), list.size());
+        const_cast<ServerModeLists&>(config->GetModeLists(0)).a = {0, 1, 2, 3, 4, 5, 6, 7, 9};
+        room->mode = 1;
+        room->songLevel = 1;
+        room->levelFilter = 3;
+    }
+    // Places 0-5 by team (-1: empty).
+    void SeatTeams(const std::vector<int>& teams) {
+        for (int p = 0; p < 6; ++p) {
+            room->places[p] = nullptr;
+            room->placeStates[p] = 0;
+        }
+        for (std::size_t p = 0; p < teams.size(); ++p) {
+            if (teams[p] >= 0) {
+                std::string name(1, 't');
+                name += std::to_string(p);
+                Seat(static_cast<int>(p), {name.c_str(), 1, static_cast<uint8_t>(teams[p])});
+            }
+        }
+    }
+    CSongMgr songs;
+};
+
+// The bytes of 4012 as the rule gives them for the draws that follow srand(seed): the
+// picks among the songs short enough, each swapped to the end of the candidates, then one
+// swap inside each team's list.
+std::vector<uint8_t> Expected4012(unsigned seed, std::vector<uint8_t> x, std::vector<uint8_t> y,
+                                  uint8_t kind) {
+    std::vector<uint32_t> candidates = {0, 2, 4, 5, 6, 7};
+    const std::size_t side = x.size();
+    const std::size_t picks = side == 2 ? 3 : 5;
+    std::srand(seed);
+    uint32_t words[5] = {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff};
+    const std::size_t m = candidates.size();
+    for (std::size_t i = 0; i < picks; ++i) {
+        const std::size_t r = static_cast<std::size_t>(std::rand()) % (m - i);
+        words[i] = candidates[r] | 0x01000000u;
+        std::swap(candidates[r], candidates[m - 1 - i]);
+    }
+    std::swap(x[0], x[static_cast<std::size_t>(std::rand()) % side]);
+    std::swap(y[0], y[static_cast<std::size_t>(std::rand()) % side]);
+    std::vector<uint8_t> out;
+    for (uint32_t w : words) {
+        for (int b = 0; b < 4; ++b) {
+            out.push_back(static_cast<uint8_t>(w >> (8 * b)));
+        }
+    }
+    out.insert(out.end(), x.begin(), x.end());
+    out.insert(out.end(), y.begin(), y.end());
+    out.resize(out.size() + 6 - 2 * side, 255);
+    out.push_back(kind);
+    return out;
 }
 
-TEST_F(RoomStart, TeamBattleRefusesAnUnteamedSide) {
-    Seat(0, {"a", 1, 1});
-    Seat(1, {"b", 1, 1});
-    Seat(2, {"c", 1, 0});
-    Seat(3, {"d", 1, 0});
-    room->mode = 1;
-    const_cast<ServerModeLists&>(config->GetModeLists(0)).a.clear();
-    Enter();
+TEST_F(TeamBattle, SendsTheFirstSeenTeamFirstAndNoLongSong) {
+    struct Case {
+        const char* name;
+        std::vector<int> teams;
+        std::vector<uint8_t> x, y; // the places of the first team seen, then the other's
+    };
+    const Case cases[] = {
+        {"two against two, team B first", {2, 3, -1, 2, 3, -1}, {0, 3}, {1, 4}},
+        {"three against three", {3, 1, 1, 3, 3, 1}, {0, 3, 4}, {1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeatTeams(c.teams);
+        if (!state) {
+            Enter();
+        }
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            g_pZorUIMgr->CloseMessageBox();
+            ClearSent();
+            std::srand(seed);
+            state->OnStartButtonClick();
+            ASSERT_EQ(SentIds(), std::vector<uint16_t>{4012});
+            const std::vector<uint8_t> body = LastSent(4012)->Body();
+            ASSERT_EQ(body, Expected4012(seed, c.x, c.y, 3));
+            // Read back: distinct short songs, the teams' places kept on their side.
+            std::set<uint32_t> picked;
+            for (std::size_t i = 0; i < 5; ++i) {
+                uint32_t w = 0;
+                std::memcpy(&w, body.data() + 4 * i, 4);
+                if (w != 0xffffffff) {
+                    EXPECT_EQ(w >> 24, 1u);
+                    EXPECT_TRUE(picked.insert(w & 0xFFFFFF).second) << "twice: " << w;
+                }
+            }
+            EXPECT_EQ(picked.size(), c.x.size() == 2 ? 3u : 5u);
+            EXPECT_EQ(picked.count(1) + picked.count(3) + picked.count(9), 0u);
+            const std::set<uint8_t> xs(body.begin() + 20, body.begin() + 20 + c.x.size());
+            EXPECT_EQ(xs, std::set<uint8_t>(c.x.begin(), c.x.end()));
+        }
+    }
+}
+
+TEST_F(TeamBattle, RefusesTeamsThatDoNotFaceEachOther) {
+    struct Case {
+        const char* name;
+        std::vector<int> teams;
+        const char* refusal;
+    };
+    const char* const sexes = "男女PK模式下同组性别必须相同！";
+    const Case cases[] = {
+        {"a side without team", {1, 1, 0, 0}, sexes},
+        {"the first side without team", {0, 0, 1, 1}, sexes},
+        {"three on one side", {1, 1, 1, 2}, sexes},
+        {"a third team", {1, 2, 3, 1}, sexes},
+        {"three against three, one short", {1, 1, 2, 2, 2, 0}, sexes},
+        {"five players", {1, 1, 2, 2, 2, -1}, "2v2或者3v3,请检查参加人数!"},
+        {"two against two", {1, 2, 1, 2}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeatTeams(c.teams);
+        if (!state) {
+            Enter();
+        }
+        g_pZorUIMgr->CloseMessageBox();
+        ClearSent();
+        state->OnStartButtonClick();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(SentIds(), std::vector<uint16_t>{4012});
+            EXPECT_FALSE(BoxOpen());
+        } else {
+            EXPECT_TRUE(SentIds().empty());
+            EXPECT_EQ(BoxText(), c.refusal);
+        }
+    }
+    // Fewer short songs than picks: refused before the teams are looked at.
+    SeatTeams({1, 2, 1, 2, 1, 2});
+    const_cast<ServerModeLists&>(config->GetModeLists(0)).a = {0, 1, 2, 3, 4};
+    g_pZorUIMgr->CloseMessageBox();
+    ClearSent();
     state->OnStartButtonClick();
     EXPECT_TRUE(SentIds().empty());
+    EXPECT_EQ(BoxText(), "可选歌曲不足,无法开局!");
 }
 
 struct CoupleCase {

@@ -27,7 +27,7 @@ namespace test {
 
 namespace {
 
-constexpr uint32_t kHarnessLaneKeys[4] = {31, 32, 33, 57};
+constexpr uint32_t kHarnessLaneKeys[7] = {31, 32, 33, 57, 36, 37, 38};
 constexpr uint64_t kFrameCounts = ExactClock::kCountsPerSecond / 60;
 constexpr int kGroups = 6;
 
@@ -160,6 +160,19 @@ std::vector<CMsg> PlayHarness::Sent(uint16_t id) const {
     return out;
 }
 
+void PlayHarness::UseMoveUpChart(const chartmaker::ChartSource& chart) {
+    const chartmaker::ChartImage image = chartmaker::BuildChart(chart);
+    header = image.header;
+    room.SetNoteHeader(0, &header);
+    room.subMode = 3;
+    songs.MoveUpRecords().at(0) = chart.song;
+    // The loader turns "Music\MoveUp\<record's name>" into the chart's own name.
+    std::string name(chart.song.GetFileName());
+    name = name.substr(0, name.size() >= 2 ? name.size() - 2 : 0) + "newGn";
+    std::filesystem::create_directories("Music/MoveUp");
+    EXPECT_TRUE(chartmaker::WriteBinaryFile("Music/MoveUp/" + name, image.file));
+}
+
 void PlayHarness::PressDue() {
     for (int& lane : m_releaseLane) {
         if (lane >= 0) {
@@ -175,7 +188,8 @@ void PlayHarness::PressDue() {
         return;
     }
     const float position = note->GetPosition();
-    for (int lane = 0; lane < 4; ++lane) {
+    const int lanes = room.subMode == 3 ? 7 : 4;
+    for (int lane = 0; lane < lanes; ++lane) {
         const auto& pending = note->Pending(lane);
         if (pending.empty()) {
             continue;
@@ -194,11 +208,12 @@ void PlayHarness::PressDue() {
 }
 
 void PlayHarness::Serve() {
-    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime());
+    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime(),
+              room.subMode);
 }
 
 void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
-               uint8_t own, uint32_t serverTime) {
+               uint8_t own, uint32_t serverTime, uint8_t subMode) {
     const std::size_t end = net.sent.size();
     for (; *served < end; ++*served) {
         CMsg msg = net.sent[*served];
@@ -211,12 +226,21 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
             break;
         }
         case 4014: {
-            uint32_t step = 0;
+            // A step report, or in MoveUp a measure report with the measure's grade.
+            uint32_t step = 0, hit = 0, combo = 0, gauge = 0;
             float value = 0;
+            uint8_t grade = 0;
             play::StepCounts c;
             msg >> step;
-            play::ReadF32(msg, &value);
-            msg >> c.perfect >> c.cool >> c.bad >> c.miss;
+            if (subMode == 3) {
+                msg >> hit;
+            } else {
+                play::ReadF32(msg, &value);
+            }
+            msg >> c.perfect >> c.cool >> c.bad >> c.miss >> combo >> gauge;
+            if (subMode == 3) {
+                msg >> grade;
+            }
             for (int p = 0; p < playerCount; ++p) {
                 play::PlaceScore s;
                 s.place = static_cast<uint8_t>(p);
@@ -229,6 +253,7 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.counts[2] = c.bad;
                     s.misses = c.miss;
                     s.life = 1000;
+                    s.grade = grade;
                 } else {
                     scores[p] += 100 * 8 + 50 * 1;
                     s.length = 1.0f;
@@ -236,9 +261,10 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.counts[1] = 1;
                     s.misses = 1;
                     s.life = 900;
+                    s.grade = (step + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
                 }
                 s.score = scores[p];
-                net.incoming.push_back(play::PlaceScoreMsg(s, false, 0));
+                net.incoming.push_back(play::PlaceScoreMsg(s, false, subMode));
             }
             break;
         }
@@ -255,7 +281,9 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                 row.experience = 10;
                 rows.push_back(row);
             }
-            net.incoming.push_back(ResultsMsg(rows, ResultsLayout{}));
+            ResultsLayout layout;
+            layout.moveUp = subMode == 3;
+            net.incoming.push_back(ResultsMsg(rows, layout));
             break;
         }
         default:

@@ -5,6 +5,8 @@
 //
 // The server's score rule: a player's score grows by 100 per perfect, 50 per cool and 10 per
 // bad of each report. The other players report every step as 8 perfect, 1 cool and 1 miss.
+// In MoveUp rooms (sub-mode 3) the reports are measures: the local player's carries its
+// measure grade, place p's grade 2 when measure + p is a multiple of 3, else grade 4.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tools/chartmaker/ChartWriter.h"
 
 class CStateGameplay;
 
@@ -36,7 +39,7 @@ namespace test {
 // The harness's server: answers each message the client sent since *served (4027, 4014,
 // 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own.
 void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
-               uint8_t own, uint32_t serverTime);
+               uint8_t own, uint32_t serverTime, uint8_t subMode = 0);
 
 class PlayHarness {
 public:
@@ -52,7 +55,11 @@ public:
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;
 
-    // Notes (0 to kNotes - 1) the script lets pass unpressed.
+    // Before the first frame: the room plays this MoveUp chart (its song record leads it)
+    // instead, on seven lanes.
+    void UseMoveUpChart(const chartmaker::ChartSource& chart);
+
+    // Notes the script lets pass unpressed: note n is the one on beat n of measure 1 on.
     std::set<int> skipped;
 
     // One 16.667 ms frame: presses due, the server's answers, the state manager's update.

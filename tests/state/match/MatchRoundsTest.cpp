@@ -184,25 +184,30 @@ TEST(MatchRounds, ShowTimeIntroStepsTheGaugeInTheNormalViewOnly) {
     }
 }
 
-// 4021 once a round; none after the player is out, nor after the fifth round; 4022 only
-// answers a 4021.
+// 4021 once a round (a watcher's too); none after the player is out, nor after the fifth
+// round. The server's 4022 starts the next round also for a player who is out and did not
+// ask; none past the fifth round, none before the match has started, and a repeat moves
+// nothing.
 TEST(MatchRounds, NextRoundOnceAndNoneAfterTheEnd) {
     struct Case {
-        uint8_t round, eliminated;
-        bool asks;
+        uint8_t own, round, eliminated;
+        bool asks, moves;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{3, 0, true}, Case{4, 0, false}, Case{2, 1, false}}) {
-        SCOPED_TRACE(testing::Message() << int{c.round} << " " << int{c.eliminated});
-        MatchWorld w(2, 0, 0, 0, 0);
-        CStateGameplayMatch& s = w.Start();
-        w.LoadRounds(s);
+    for (const Case& c :
+         {Case{0, 0, 0, true, true}, Case{0, 3, 0, true, true}, Case{0, 4, 0, false, false},
+          Case{0, 2, 1, false, true}, Case{7, 1, 0, true, true}, Case{7, 4, 0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "place " << int{c.own} << " round " << int{c.round}
+                                        << " out " << int{c.eliminated});
+        MatchWorld w(6, c.own, 0, 0, 0);
+        CStateGameplayMatch& s = test::Seated(w, 6, c.own);
         CMsg early;
         early.ID(4022) << uint32_t{777};
-        s.OnNetMessage(early); // nothing asked yet
+        s.OnNetMessage(early); // before the match has started
         EXPECT_EQ(s.m_currentRound, 0);
         s.m_currentRound = c.round;
         s.m_eliminated = c.eliminated;
         s.m_roundPhase = 5;
+        s.m_songStarted = 1;
         s.RoundNote(c.round)->SetState(CNewNote::STATE_OVER);
         w.net().sent.clear();
         s.MainStep();
@@ -210,15 +215,18 @@ TEST(MatchRounds, NextRoundOnceAndNoneAfterTheEnd) {
         EXPECT_EQ(w.Count(4021), c.asks ? 1u : 0u);
         if (c.asks) {
             EXPECT_EQ(w.net().flags.back(), 0);
-            CMsg next;
-            next.ID(4022) << uint32_t{123456};
-            s.OnNetMessage(next);
-            EXPECT_EQ(s.m_currentRound, c.round + 1);
+        }
+        CMsg next;
+        next.ID(4022) << uint32_t{123456};
+        s.OnNetMessage(next);
+        EXPECT_EQ(s.m_currentRound, c.moves ? c.round + 1 : c.round);
+        if (c.moves) {
             EXPECT_EQ(s.m_roundPhase, 3);
             EXPECT_EQ(s.m_roundStartTime, 123456u);
             EXPECT_EQ(s.m_stepIndex, 0);
             EXPECT_EQ(s.m_nextRoundRequested, 0);
-            s.OnNetMessage(next); // a second answer moves nothing
+            EXPECT_EQ(s.m_songStarted, c.eliminated) << "a player who is out keeps watching";
+            s.OnNetMessage(next); // a repeat moves nothing
             EXPECT_EQ(s.m_currentRound, c.round + 1);
         }
     }
