@@ -6,9 +6,9 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/WindowSdl.h"
-#include "system/InputEvent.h"
 #include "system/StateMgr.h"
 #include "system/WindowWnd.h"
+#include "tests/support/Mouse.h"
 
 namespace commtest {
 
@@ -146,19 +146,12 @@ std::string CommunityWorld::LabelText(const std::string& name) const {
     return l != nullptr ? plat::GbkToUtf8(l->GetText()) : "";
 }
 
-void CommunityWorld::ClickAt(Ctl2D::CCtlBase& control, float x, float y) {
-    control.LocalToScreen(&x, &y);
-    const uint32_t at = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16;
-    ui->ProcessInput(InputEvent{INPUT_LBUTTON_DOWN, INPUT_MOD_LBUTTON, at});
-    ui->ProcessInput(InputEvent{INPUT_LBUTTON_UP, 0, at});
-}
-
 void CommunityWorld::SetEdit(const std::string& name, const char* utf8) {
     auto* e = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl(name));
     ASSERT_NE(e, nullptr) << name;
     ASSERT_NE(keys, nullptr);
     ui->Update(); // a frame between what enabled the edit and the click
-    ClickAt(*e, static_cast<float>(e->Width()) / 2, static_cast<float>(e->Height()) / 2);
+    test::ClickMiddle(*ui, *e);
     ASSERT_TRUE(Ctl2D::GetFocusedEdit() == e->GetBuffer() &&
                 Ctl2D::GetKeyboardFocus() == static_cast<Ctl2D::IControl*>(e))
         << name << " takes no text" << (BoxOpen() ? ", a box is open: " + BoxText() : "");

@@ -64,9 +64,6 @@ protected:
     bool Shown(const std::string& name) const;
     bool Enabled(const std::string& name) const;
     std::string LabelText(const std::string& name) const; // UTF-8
-    // A left click at a point of the control's own coordinates, through the UI manager as
-    // the mouse gives it (hidden and disabled controls take none).
-    void ClickAt(Ctl2D::CCtlBase& control, float x, float y);
     // Types utf8 over the whole text of an edit as a player does: a click on it, Home and
     // Shift+End, then the keys (ASCII as characters, the rest as input-method text). An
     // edit that does not take the focus (disabled, hidden, covered) fails the test.

@@ -11,9 +11,9 @@
 #include "state/dialog/QuickIntoDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
-#include "system/InputEvent.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/LobbyWorld.h"
+#include "tests/support/Mouse.h"
 #include "tools/loopback/WorldLobby.h"
 #include "tools/loopback/WorldLobbyUsers.h"
 
@@ -91,15 +91,7 @@ protected:
             c = g_pZorUIMgr->FindControl(name);
             return c != nullptr && c->IsShown() && !c->IsDisabled();
         })) << name << " cannot be reached";
-        float x = static_cast<float>(c->Width()) / 2;
-        float y = static_cast<float>(c->Height()) / 2;
-        c->LocalToScreen(&x, &y);
-        const uint32_t at = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16;
-        const uint32_t down = right ? INPUT_RBUTTON_DOWN : INPUT_LBUTTON_DOWN;
-        const uint32_t up = right ? INPUT_RBUTTON_UP : INPUT_LBUTTON_UP;
-        for (uint32_t type : {uint32_t{INPUT_MOUSE_MOVE}, down, up}) {
-            g_pZorUIMgr->ProcessInput(InputEvent{type, 0, at});
-        }
+        test::ClickMiddle(*g_pZorUIMgr, *c, right);
     }
     // The join requests sent: room number and password.
     static std::vector<std::pair<uint32_t, std::string>> Joins() {

@@ -5,6 +5,7 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/DressTable.h"
 #include "system/StateMgr.h"
+#include "tests/support/Mouse.h"
 
 namespace shoptest {
 
@@ -127,7 +128,7 @@ void ShopWorld::PressRow(const std::string& list, int row) {
     auto* l = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(list));
     ASSERT_NE(l, nullptr) << list;
     const int32_t height = static_cast<int32_t>(l->m_rowHeight);
-    ClickAt(*l, static_cast<float>(l->m_itemRect.left + 4),
+    test::ClickAt(*ui, *l, static_cast<float>(l->m_itemRect.left + 4),
             static_cast<float>(l->m_itemRect.top + (row - l->GetTopRow()) * height + height / 2));
 }
 
