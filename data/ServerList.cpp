@@ -34,6 +34,7 @@ bool CServerList::OnChannelListAck(CMsg& msg) {
     r.Count(count, kChannelMinBytes);
     std::vector<ChannelRecord> delivered;
     bool tooHigh = false;
+    bool unknown = false;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         ChannelRecord c;
         r >> c.channelServerId >> c.channelIndex;
@@ -42,14 +43,19 @@ bool CServerList::OnChannelListAck(CMsg& msg) {
         r.Get<uint32_t>();
         r.Get<uint32_t>();
         c.channelOpen = 1;
-        if (c.channelIndex > kMaxChannel) {
+        if (c.channelServerId >= kFixedServers) {
+            unknown = true;
+        } else if (c.channelIndex > kMaxChannel) {
             tooHigh = true;
-            continue;
+        } else {
+            delivered.push_back(c);
         }
-        delivered.push_back(c);
     }
     if (!r.Ok()) {
         return r.Drop(kServerListWho);
+    }
+    if (unknown) {
+        r.Warn(kServerListWho, "servers beyond the nine ignored");
     }
     if (tooHigh) {
         r.Warn(kServerListWho, "channels above 255 ignored");
@@ -57,29 +63,42 @@ bool CServerList::OnChannelListAck(CMsg& msg) {
     if (flag == 0 && g_pZorUIMgr) {
         g_pZorUIMgr->CloseMessageBox();
     }
-    for (const ChannelRecord& c : delivered) {
-        if (ServerRecord* server = FindServer(c.channelServerId)) {
-            for (std::size_t i = server->channels.size(); i < c.channelIndex; ++i) {
-                ChannelRecord placeholder = c;
-                placeholder.channelIndex = static_cast<uint16_t>(i);
-                placeholder.channelOpen = 0;
-                server->channels.push_back(placeholder);
-            }
-            server->channels.push_back(c);
-        } else {
-            ServerRecord added;
-            added.serverId = c.channelServerId;
-            added.channels.assign(std::size_t{c.channelIndex} + 1, c);
-            m_servers.push_back(std::move(added));
-        }
+    if (!m_listOpen) {
+        m_listed.reset();
     }
+    bool full = false;
+    for (const ChannelRecord& c : delivered) {
+        std::vector<ChannelRecord>& channels = m_servers[c.channelServerId].channels;
+        if (!m_listed.test(c.channelServerId)) {
+            // A server listed again: the new list stands for the old one.
+            channels.clear();
+            m_listed.set(c.channelServerId);
+        }
+        if (channels.size() >= kMaxChannels) {
+            full = true;
+            continue;
+        }
+        for (std::size_t i = channels.size(); i < c.channelIndex; ++i) {
+            ChannelRecord placeholder = c;
+            placeholder.channelIndex = static_cast<uint16_t>(i);
+            placeholder.channelOpen = 0;
+            channels.push_back(placeholder);
+        }
+        channels.push_back(c);
+    }
+    if (full) {
+        r.Warn(kServerListWho, "channels beyond a server's 256 ignored");
+    }
+    m_listOpen = flag == 1;
     return true;
 }
 
 void CServerList::ClearChannels() {
-    for (int i = 0; i < kFixedServers && i < GetServerCount(); ++i) {
-        m_servers[i].channels.clear();
+    for (ServerRecord& server : m_servers) {
+        server.channels.clear();
     }
+    m_listOpen = false;
+    m_listed.reset();
 }
 
 int CServerList::GetChannelCount(int server) const {

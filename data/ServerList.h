@@ -1,6 +1,8 @@
 // The game servers and their channels, as the server selection shows them.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,19 +24,26 @@ struct ServerRecord {
     uint32_t serverFlag = 1;
 };
 
+// The model holds the nine servers 0-8, each with at most one entry per channel index
+// 0-255 (and as many more listed again within one list, up to that count). A list may come
+// in parts (list flag 1: more follows); the first part of a new list replaces the channels
+// of each server it names, so a server listed again is not doubled.
 class CServerList {
 public:
     static constexpr int kFixedServers = 9;
     // A larger channel number would make up to millions of placeholders.
     static constexpr uint16_t kMaxChannel = 255;
+    static constexpr std::size_t kMaxChannels = std::size_t{kMaxChannel} + 1;
 
     CServerList();
     ~CServerList();
     CServerList(const CServerList&) = delete;
     CServerList& operator=(const CServerList&) = delete;
 
-    // 1003; false when dropped.
+    // 1003; false when dropped. Records of servers beyond the nine, of channels above 255
+    // and beyond a server's 256 entries are left out, with one warning each.
     bool OnChannelListAck(CMsg& msg);
+    // Also starts a new list.
     void ClearChannels();
 
     int GetServerCount() const { return static_cast<int>(m_servers.size()); }
@@ -50,6 +59,9 @@ private:
     const ChannelRecord* Channel(int server, int channel) const;
 
     std::vector<ServerRecord> m_servers;
+    // The list being received: more parts follow, and the servers it has named.
+    bool m_listOpen = false;
+    std::bitset<kFixedServers> m_listed;
 };
 
 extern CServerList* g_pServerList;

@@ -199,3 +199,12 @@ void CWordFilter::StripLineBreaks(std::string& out, const char* text) {
     std::erase_if(chars, [](uint16_t c) { return c == '\n' || c == '\r'; });
     out = ToText(chars);
 }
+
+bool CWordFilter::HasMaskCharacter(std::string_view text) {
+    const Chars chars = ToChars(text);
+    return std::any_of(chars.begin(), chars.end(), [](uint16_t c) {
+        return c < 0x80 &&
+               std::find(std::begin(kMasks), std::end(kMasks), static_cast<char>(c)) !=
+                   std::end(kMasks);
+    });
+}

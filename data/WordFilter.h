@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CWordFilter {
@@ -17,6 +18,9 @@ public:
     void Filter(std::string& out, const char* text);
     // out = text without carriage returns and line feeds; null gives an empty string.
     static void StripLineBreaks(std::string& out, const char* text);
+    // Whether one of the mask characters stands in text as a character of its own (the
+    // second byte of a double-byte character is none).
+    static bool HasMaskCharacter(std::string_view text);
 
     // Number of banned words (the table ends at its "over" entry).
     static int CountWords();

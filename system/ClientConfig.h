@@ -184,7 +184,6 @@ public:
     uint8_t adapterWorkaround = 0;
     int32_t loginPort = 0; // command-line token 2
     std::string replayFileName;
-    uint8_t replayRequest = 0;
     uint8_t recordVideo = 0; // the replay state writes the replay it plays into a video
 
 private:

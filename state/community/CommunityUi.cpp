@@ -7,6 +7,7 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
+#include "data/WordFilter.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/room/RoomUi.h"
@@ -65,6 +66,24 @@ std::string ComposeBounded(std::size_t size, const char* gbkFormat, const char* 
         text.resize(plat::GbkPrefixLength(text, size - 1));
     }
     return text;
+}
+
+const char* PetNameRefusal(const std::string& typed) {
+    std::string filtered;
+    g_wordFilter.Filter(filtered, typed.c_str());
+    if (CWordFilter::HasMaskCharacter(filtered)) {
+        return "宠物名含有非法字符 ";
+    }
+    if (typed.empty()) {
+        return "宠物名不能为空! ";
+    }
+    if (typed.size() <= 3) {
+        return "宠物名过短 ";
+    }
+    if (typed.size() > 12) {
+        return "宠物名过长 ";
+    }
+    return nullptr;
 }
 
 const char* RingName(int ring) {

@@ -29,6 +29,10 @@ void SendFlag(CMsg& msg, int flag);
 std::string ComposeBounded(std::size_t size, const char* gbkFormat, const char* a,
                            const char* b = nullptr);
 
+// Why a typed pet name (GBK) is refused, as a UTF-8 text, or null when it is taken: a mask
+// character after the word filter, then its length (4 to 12 bytes).
+const char* PetNameRefusal(const std::string& typed);
+
 // The couple's ring of a ring byte 1 to 7 in GBK; "" for any other byte.
 const char* RingName(int ring);
 // The ring byte of a ring item id, 0 when the item is no ring.

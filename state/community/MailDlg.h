@@ -77,8 +77,6 @@ public:
     // the marker found only where a character starts.
     static std::string ProposerOfTitle(const char* title);
     static std::string DivorcerOfTitle(const char* title);
-    // A pet name holding one of "$#@%*|~^" as a character of its own.
-    static bool HasBannedPetCharacter(const std::string& gbkName);
 
 protected:
     void Initialize() override;

@@ -11,7 +11,6 @@
 #include "data/MailBox.h"
 #include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
-#include "data/WordFilter.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/community/CommunityUi.h"
@@ -63,21 +62,6 @@ std::string CMailDlg::DivorcerOfTitle(const char* title) {
     }
     const std::size_t at = FindAtCharacter(text, plat::Gbk("的离婚请求"));
     return at == std::string::npos ? text : text.substr(0, at);
-}
-
-bool CMailDlg::HasBannedPetCharacter(const std::string& gbkName) {
-    for (std::size_t i = 0; i < gbkName.size();) {
-        const unsigned char c = static_cast<unsigned char>(gbkName[i]);
-        if (plat::IsGbkLeadByte(c) && i + 1 < gbkName.size()) {
-            i += 2;
-            continue;
-        }
-        if (std::strchr("$#@%*|~^", c) != nullptr && c != 0) {
-            return true;
-        }
-        ++i;
-    }
-    return false;
 }
 
 void CMailDlg::OpenWriting() {
@@ -389,19 +373,7 @@ void CMailDlg::OnSaveAttachmentClick() {
 
 void CMailDlg::OnNameOkClick() {
     const std::string typed = commui::EditText("Petname");
-    std::string filtered;
-    g_wordFilter.Filter(filtered, typed.c_str());
-    const char* refusal = nullptr;
-    if (HasBannedPetCharacter(filtered)) {
-        refusal = "宠物名含有非法字符 ";
-    } else if (typed.empty()) {
-        refusal = "宠物名不能为空! ";
-    } else if (typed.size() <= 3) {
-        refusal = "宠物名过短 ";
-    } else if (typed.size() > 12) {
-        refusal = "宠物名过长 ";
-    }
-    if (refusal != nullptr) {
+    if (const char* refusal = commui::PetNameRefusal(typed)) {
         commui::BoxUtf8(1, refusal);
         return;
     }

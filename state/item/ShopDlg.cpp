@@ -11,7 +11,6 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
 #include "data/MsgReader.h"
-#include "data/WordFilter.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/community/CommunityUi.h"
@@ -207,8 +206,15 @@ void CShopDlg::BindHandlers() {
         list->m_pressed.Append(MakeMemberDelegate(this, &CShopDlg::OnFriendPick));
     }
     HideFriendPanel();
-    roomui::Enable(m_payerEdit, false);
-    roomui::Enable("FriendList", false);
+    // In the gift dialogs the edit is the receiver: it, the friend list and the letter
+    // stay open to the player; a payer edit opens with the choice of a friend.
+    const bool gift = m_giftFields != 0;
+    roomui::Enable(m_payerEdit, gift);
+    roomui::Enable("FriendList", gift);
+    if (gift) {
+        roomui::Enable("Title", true);
+        roomui::Enable("Content", true);
+    }
     roomui::SetPushed("payment", false);
     roomui::Show("payment_list", false);
     roomui::Show("price_list", false);
@@ -440,6 +446,23 @@ void CShopDlg::SendPurchase(const std::string& petName) {
     roomui::Send(m, 1);
 }
 
+void CShopDlg::SendGift() {
+    if (m_pending != 0) {
+        return;
+    }
+    const std::string receiver = commui::EditText(m_payerEdit);
+    if (receiver.empty()) {
+        Box(1, "请输入受赠者昵称");
+        return;
+    }
+    roomui::Box(0, "请稍候");
+    m_pending = 5009;
+    CMsg m;
+    m.ID(5008) << receiver << commui::EditText("Title") << commui::EditText("Content")
+               << m_optionId;
+    roomui::Send(m, 1);
+}
+
 void CShopDlg::OnOkClick() {
     if (m_pending != 0) {
         return;
@@ -463,20 +486,8 @@ void CShopDlg::OnPetNameOk() {
         return;
     }
     const std::string name = commui::EditText("Petname");
-    std::string filtered;
-    g_wordFilter.Filter(filtered, name.c_str());
-    for (char mask : {'$', '#', '@', '%', '*', '|', '~', '^'}) {
-        if (filtered.find(mask) != std::string::npos) {
-            Box(1, "宠物名含有非法字符 ");
-            return;
-        }
-    }
-    if (name.size() >= 13) {
-        Box(1, "宠物名过长 ");
-    } else if (name.size() >= 1 && name.size() <= 3) {
-        Box(1, "宠物名过短 ");
-    } else if (name.empty()) {
-        Box(1, "宠物名不能为空! ");
+    if (const char* refusal = commui::PetNameRefusal(name)) {
+        Box(1, refusal);
     } else {
         SendPurchase(name);
     }
@@ -659,20 +670,7 @@ CShopGiftDlg::CShopGiftDlg(const ShopItemRecord& record, CStateShop& state)
 }
 
 void CShopGiftDlg::OnOkClick() {
-    if (m_pending != 0) {
-        return;
-    }
-    const std::string receiver = commui::EditText("PlayerName");
-    if (receiver.empty()) {
-        Box(1, "请输入受赠者昵称");
-        return;
-    }
-    roomui::Box(0, "请稍候");
-    m_pending = 5009;
-    CMsg m;
-    m.ID(5008) << receiver << commui::EditText("Title") << commui::EditText("Content")
-               << m_optionId;
-    roomui::Send(m, 1);
+    SendGift();
 }
 
 CShopPackDlg::CShopPackDlg(const ShopSetRecord& set, CStateShop& state)
@@ -735,20 +733,7 @@ CShopPackGiftDlg::CShopPackGiftDlg(const ShopSetRecord& set, CStateShop& state)
 }
 
 void CShopPackGiftDlg::OnOkClick() {
-    if (m_pending != 0) {
-        return;
-    }
-    const std::string receiver = commui::EditText("PlayerName");
-    if (receiver.empty()) {
-        Box(1, "请输入受赠者昵称");
-        return;
-    }
-    roomui::Box(0, "请稍候");
-    m_pending = 5009;
-    CMsg m;
-    m.ID(5008) << receiver << commui::EditText("Title") << commui::EditText("Content")
-               << m_optionId;
-    roomui::Send(m, 1);
+    SendGift();
 }
 
 CShopOnsaleDlg::CShopOnsaleDlg(const ShopItemRecord& record, CStateShop& state)

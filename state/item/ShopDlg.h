@@ -69,6 +69,8 @@ protected:
     void SendFriendListRequest();
     // Step 1 of a buy (also the pack and on-sale "ok"): 5002, or 5016 to the payer.
     void SendPurchase(const std::string& petName);
+    // The gift dialogs' "ok": 5008 to the receiver typed or picked.
+    void SendGift();
     // A box of type with a UTF-8 text, and one with a reply code's text.
     void Box(int type, const char* utf8);
     void HideFriendPanel();

@@ -62,8 +62,7 @@ void ReplayVideoLog(const char* text) {
 }
 
 bool ReplayCapturing() {
-    return g_pClientConfig != nullptr &&
-           (g_pClientConfig->recordVideo != 0 || g_pClientConfig->replayRequest != 0);
+    return g_pClientConfig != nullptr && g_pClientConfig->recordVideo != 0;
 }
 
 void SetReplayRecordMode(bool on) {
@@ -160,7 +159,6 @@ void CStateReplay::FinishCapture() {
     }
     if (g_pClientConfig != nullptr) {
         g_pClientConfig->recordVideo = 0;
-        g_pClientConfig->replayRequest = 0;
     }
     if (g_pRenderSysD3D != nullptr) {
         g_pRenderSysD3D->ReleaseRecordRenderTarget();

@@ -15,7 +15,6 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
-#include "state/StateBase.h"
 #include "system/File.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
@@ -25,6 +24,7 @@
 #include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/IdleState.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -53,17 +53,9 @@ CMsg Banner2055(int32_t result, int32_t kind, const std::string& sender, const s
     return m;
 }
 
-// A state that does nothing: only its id matters here.
-class IdleState : public IState {
-public:
-    void Initialize() override {}
-    void Leave() override {}
-    void MainStep() override {}
-    void Render() override {}
-};
-
+// Only the state's id matters here.
 IState* MakeIdleState(uint32_t) {
-    return new IdleState;
+    return new test::IdleState;
 }
 
 class Lines : public ::testing::Test {

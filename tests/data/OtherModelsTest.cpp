@@ -168,7 +168,7 @@ TEST(ServerList, ChannelsFillTheirPositionsWithPlaceholders) {
                    .msg;
     const uint32_t warnings = w.Warnings();
     ASSERT_TRUE(w.Route(msg));
-    EXPECT_EQ(w.Warnings(), warnings + 1); // the channel above 255
+    EXPECT_EQ(w.Warnings(), warnings + 2); // the server beyond the nine, the channel above 255
     ASSERT_EQ(w.servers.GetChannelCount(1), 5);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(w.servers.GetChannelId(1, i), i);
@@ -181,16 +181,54 @@ TEST(ServerList, ChannelsFillTheirPositionsWithPlaceholders) {
     EXPECT_EQ(std::string(name), std::string(19, 'n'));
     w.servers.GetChannelName(1, 0, name, 5);
     EXPECT_STREQ(name, "nnnn");
-    EXPECT_EQ(w.servers.GetServerCount(), 10);
-    EXPECT_EQ(w.servers.GetServerId(9), 12);
-    EXPECT_EQ(w.servers.GetChannelCount(9), 3);
-    EXPECT_EQ(w.servers.GetChannelId(9, 0), 2); // copies of the delivered entry
-    EXPECT_EQ(w.servers.GetChannelFlag(12, 2), 1);
-    EXPECT_EQ(w.servers.GetChannelFlag(40, 0), 0);
+    EXPECT_EQ(w.servers.GetServerCount(), 9);
+    EXPECT_EQ(w.servers.FindServer(12), nullptr);
+    EXPECT_EQ(w.servers.GetChannelFlag(12, 2), 0);
     EXPECT_EQ(w.servers.GetChannelCount(2), 0);
     w.servers.ClearChannels();
     EXPECT_EQ(w.servers.GetChannelCount(1), 0);
-    EXPECT_EQ(w.servers.GetChannelCount(9), 3);
+}
+
+TEST(ServerList, AListInPartsAddsUpAndALaterListReplacesItsServers) {
+    test::DataWorld w;
+    CMsg first = wire::Channels1003({{0, 0, "A", 100, 10}, {3, 1, "B", 100, 20}}, 1).msg;
+    CMsg last = wire::Channels1003({{0, 1, "C", 100, 30}, {3, 0, "D", 100, 40}}, 0).msg;
+    ASSERT_TRUE(w.Route(first));
+    ASSERT_TRUE(w.Route(last));
+    EXPECT_EQ(w.servers.GetChannelCount(0), 2);
+    ASSERT_EQ(w.servers.GetChannelCount(3), 3); // a placeholder, B, then D behind it
+    EXPECT_EQ(w.servers.GetChannelId(3, 2), 0);
+    // A later list (a refresh) names server 0 again: its channels are the new ones.
+    CMsg again = wire::Channels1003({{0, 0, "A", 100, 99}}, 2).msg;
+    ASSERT_TRUE(w.Route(again));
+    ASSERT_EQ(w.servers.GetChannelCount(0), 1);
+    EXPECT_EQ(w.servers.FindServer(0)->channels[0].channelUsers, 99u);
+    EXPECT_EQ(w.servers.GetChannelCount(3), 3) << "a server the list leaves out keeps its own";
+}
+
+TEST(ServerList, AThousandHostileListsLeaveTheModelBounded) {
+    test::DataWorld w;
+    std::vector<wire::Channel> hostile;
+    for (uint16_t i = 0; i < 100; ++i) {
+        hostile.push_back({static_cast<uint16_t>(i % 12 == 0 ? 9 + i : i % 9),
+                           static_cast<uint16_t>(i % 7), "x", 1, 1});
+    }
+    for (int round = 0; round < 1000; ++round) {
+        // Each says more follows: one endless list.
+        CMsg msg = wire::Channels1003(hostile, 1).msg;
+        ASSERT_TRUE(w.Route(msg));
+    }
+    EXPECT_EQ(w.servers.GetServerCount(), 9);
+    for (int s = 0; s < 9; ++s) {
+        EXPECT_LE(w.servers.GetChannelCount(s), 256) << s;
+    }
+    // Once that list ends, the next starts afresh and is read as ever.
+    CMsg end = wire::Channels1003({}, 0).msg;
+    ASSERT_TRUE(w.Route(end));
+    CMsg normal = wire::Channels1003({{4, 2, "Fine", 100, 5}}, 0).msg;
+    ASSERT_TRUE(w.Route(normal));
+    ASSERT_EQ(w.servers.GetChannelCount(4), 3);
+    EXPECT_EQ(w.servers.GetChannelFlag(4, 2), 1);
 }
 
 TEST(ChatMgr, FloodControlOnTheFrameClock) {

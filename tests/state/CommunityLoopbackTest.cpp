@@ -147,6 +147,8 @@ TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithIt
 }
 
 TEST_F(CommunityLoopback, TheScriptedPartnerAcceptsAProposal) {
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
+    Answer(2); // the square's invitation, declined before the player types
     CMsg bagAsk;
     bagAsk.ID(7000);
     realNet->SendMsg(bagAsk, 1, 0);
@@ -172,6 +174,8 @@ TEST_F(CommunityLoopback, TheScriptedPartnerAcceptsAProposal) {
 }
 
 TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
+    Answer(2); // the square's invitation, declined before the player types
     square->OnBuildingClick();
     square->GamingDialog()->mailRequested = true;
     square->GamingDialog()->OnEscape();
@@ -329,6 +333,8 @@ TEST_F(CommunityLoopback, AProposalFromAnotherPlayerIsAnsweredInTheBox) {
 
 // Mira proposes from the wedding hall to Ruby online, who refuses on her connection.
 TEST_F(CommunityLoopback, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBack) {
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
+    Answer(2); // the square's invitation, declined before the player types
     Peer ruby(server.Port(), "dancer2");
     ASSERT_TRUE(ruby.LoggedIn());
     CMsg bagAsk;
@@ -389,6 +395,7 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     CFamilyDlg* dlg = square->FamilyDialog();
     ASSERT_NE(dlg, nullptr);
     dlg->OnTab(2);
+    Step(); // the page shows in the next frame
     SetEdit("SerchFamilyName", w.family.name.c_str());
     dlg->OnSearchClick();
     ASSERT_TRUE(PollUntil([&] { return received[7528] >= 1; }));

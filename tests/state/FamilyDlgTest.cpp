@@ -266,6 +266,7 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.text);
+        g_pZorUIMgr->CloseMessageBox(); // the last refusal's, before the player types
         for (int i = 0; i < 8; ++i) {
             roomui::SetPushed(roomui::Named("emblemcheck%d", i), false);
         }
@@ -283,6 +284,7 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     dlg->OnEmblemCheck(0, Addr("emblemcheck1"), 0);
     dlg->OnEmblemCheck(0, Addr("emblemcheck2"), 0);
     EXPECT_FALSE(roomui::IsPushed("emblemcheck1"));
+    g_pZorUIMgr->CloseMessageBox();
     SetEdit("EditFamilyName", "Sun");
     if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetPos(8);
@@ -440,11 +442,13 @@ TEST_F(FamilyDlgTest, NoticeIsCheckedAndCloseAsksWhenEdited) {
     dlg->OnNoticeChangeClick();
     EXPECT_EQ(BoxText(), "公告标题不能为空");
     EXPECT_EQ(commui::EditText("AfficeTitle"), "title");
+    g_pZorUIMgr->CloseMessageBox();
     SetEdit("AfficeText", "");
     dlg->OnNoticeChangeClick();
     EXPECT_EQ(BoxText(), "公告内容不能为空");
     EXPECT_EQ(commui::EditText("AfficeText"), "text");
     EXPECT_TRUE(SentIds().empty());
+    g_pZorUIMgr->CloseMessageBox();
     SetEdit("AfficeText", "new");
     dlg->OnNoticeEdited();
     dlg->OnNoticeChangeClick();
@@ -525,6 +529,7 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     SetEdit("SerchFamilyName", "");
     dlg->OnSearchClick();
     EXPECT_EQ(BoxText(), "请输入家族名称");
+    g_pZorUIMgr->CloseMessageBox();
     SetEdit("SerchFamilyName", "F");
     dlg->OnSearchClick();
     EXPECT_EQ(BoxType(), 0);

@@ -13,7 +13,9 @@
 #include "state/dialog/RoomDialogs.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/LobbyWorld.h"
+#include "tests/support/Mouse.h"
 #include "tools/loopback/WorldLobby.h"
+#include "tools/loopback/WorldLobbyUsers.h"
 
 namespace {
 
@@ -79,6 +81,17 @@ protected:
     }
     static uintptr_t Address(Ctl2D::CCtlBase* c) {
         return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
+    }
+    // Once the control can be reached (its opening effects done), the mouse moved onto its
+    // middle and its left (or right) button pressed and released there, through the UI
+    // manager.
+    static void Mouse(const std::string& name, bool right = false) {
+        Ctl2D::CCtlBase* c = nullptr;
+        ASSERT_TRUE(World().FrameUntil([&] {
+            c = g_pZorUIMgr->FindControl(name);
+            return c != nullptr && c->IsShown() && !c->IsDisabled();
+        })) << name << " cannot be reached";
+        test::ClickMiddle(*g_pZorUIMgr, *c, right);
     }
     // The join requests sent: room number and password.
     static std::vector<std::pair<uint32_t, std::string>> Joins() {
@@ -281,6 +294,76 @@ TEST_F(LobbyRooms, APasswordRoomAsksForThePasswordAndSendsExactlyWhatWasTyped) {
         if (c.sends) {
             EXPECT_EQ(joins[0], std::make_pair(4u, std::string(c.typed)));
             World().Deliver(world::JoinRefused(-3));
+        }
+    }
+}
+
+TEST_F(LobbyRooms, AnAcceptedInvitationJoinsItsRoomOrAsksForItsPassword) {
+    LobbyRoom locked = Room(6);
+    locked.password = 1;
+    List({Room(5), locked});
+    // Declined: nothing is sent.
+    World().ClearSent();
+    World().Deliver(world::Invite("Bob", 5, 0));
+    World().Frame();
+    EXPECT_EQ(BoxText(), plat::Gbk("玩家Bob邀请你进入房间5游戏，是否同意？"));
+    Mouse("Dialog-Cancel");
+    World().Frame();
+    EXPECT_TRUE(Joins().empty());
+    // Accepted: one request for the invited room, and the invitation is forgotten.
+    World().Deliver(world::Invite("Bob", 5, 0));
+    World().Frame();
+    Mouse("Dialog-OK");
+    World().Frame();
+    const std::vector<std::pair<uint32_t, std::string>> open = {{5, ""}};
+    EXPECT_EQ(Joins(), open);
+    EXPECT_EQ(m_lobby->InvitedRoom(), -1);
+    World().Deliver(world::JoinRefused(-2));
+    World().Frame();
+    g_pZorUIMgr->CloseMessageBox();
+    // A locked room: the password dialog, whose password goes with the invited room.
+    World().ClearSent();
+    World().Deliver(world::Invite("Bob", 6, 1));
+    World().Frame();
+    Mouse("Dialog-OK");
+    auto* dialog = dynamic_cast<CPasswordDlg*>(m_lobby->OpenDialog(1));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Joins().empty());
+    EXPECT_EQ(m_lobby->InvitedRoom(), -1);
+    World().Frame();
+    auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Dialog-Password"));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText("pw");
+    dialog->OnOk(1, 0, 0);
+    ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(1) == nullptr; }));
+    const std::vector<std::pair<uint32_t, std::string>> withPassword = {{6, "pw"}};
+    EXPECT_EQ(Joins(), withPassword);
+}
+
+TEST_F(LobbyRooms, TheRoomCardsEnterButtonJoinsTheRoomItShows) {
+    LobbyRoom locked = Room(4);
+    locked.password = 1;
+    List({Room(3), locked});
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        World().ClearSent();
+        Mouse("roomchk" + std::to_string(row), true);
+        ASSERT_NE(m_lobby->OpenDialog(11), nullptr);
+        EXPECT_EQ(m_lobby->SelectedRoom(), 3 + row);
+        Mouse("enter");
+        ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(11) == nullptr; }));
+        if (row == 0) {
+            const std::vector<std::pair<uint32_t, std::string>> sent = {{3, ""}};
+            EXPECT_EQ(Joins(), sent);
+            EXPECT_TRUE(m_lobby->Joining());
+            World().Deliver(world::JoinRefused(-1));
+            World().Frame();
+            g_pZorUIMgr->CloseMessageBox();
+        } else {
+            EXPECT_TRUE(Joins().empty());
+            ASSERT_NE(m_lobby->OpenDialog(1), nullptr) << "the locked room asks for its password";
+            m_lobby->OnEscape();
+            ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(1) == nullptr; }));
         }
     }
 }

@@ -319,6 +319,7 @@ TEST_F(MailDlgTest, SendingChecksTheRecipientAndFamilyMailGoesAsOne) {
     dlg->OnSendClick();
     EXPECT_EQ(BoxText(), "收件人不能为空");
     EXPECT_TRUE(SentIds().empty());
+    g_pZorUIMgr->CloseMessageBox();
     dlg->OnFamilyMailClick();
     EXPECT_FALSE(Enabled("EditMailAddress"));
     SetEdit("EditMailTitle", "t");

@@ -138,6 +138,7 @@ TEST_F(MerryDlgTest, AProposalIsCheckedThenSentOnOk) {
     ClearSent();
     dlg->OnSendClick();
     EXPECT_EQ(BoxText(), "收件人不能为空");
+    Answer(0); // the box is closed before the player types
     SetEdit("EditMailAddress", "Kai");
     SetEdit("EditMailText", "vow");
     dlg->OnSendClick();
@@ -177,6 +178,7 @@ TEST_F(MerryDlgTest, DivorceAndRingChangeRequests) {
     rings->SelectItem(1);
     dlg->OnRing1Pick();
     EXPECT_EQ(LabelText("RingNameChange"), "diamond");
+    Answer(0); // the refusal's box, closed
     SetEdit("EditChangeRingText", "new");
     dlg->OnSendClick();
     EXPECT_EQ(BoxText(), "确定要换戒指吗？");

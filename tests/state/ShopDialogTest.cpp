@@ -131,13 +131,17 @@ TEST_F(ShopDialogTest, PetNamesByLengthAndMaskCharacters) {
         {"六个汉字名字", nullptr}, // 12 bytes
         {"abcdefghijklm", "宠物名过长 "},
         {"ab$cd", "宠物名含有非法字符 "},
+        {"ab|cd", "宠物名含有非法字符 "},
+        {"丂乛", nullptr}, // second bytes "@" and "^": no mask character
+        {"亅亊", nullptr}, // second bytes "|" and "~"
     };
     for (const auto& c : cases) {
         CShopDlg dlg(1, Record(1000006, 1, {{7, 100}}), *shop);
         dlg.Show();
         ClearSent();
+        ClickShop("ok"); // the naming panel
         SetEdit("Petname", c.name);
-        dlg.OnPetNameOk();
+        ClickShop("nameok");
         if (c.text == nullptr) {
             ASSERT_EQ(CountSent(5002), 1) << c.name;
             CMsg m = Sent(5002);
@@ -168,6 +172,39 @@ TEST_F(ShopDialogTest, GiftsStayOpenOnRefusalAndNeedAReceiver) {
     Step();
     EXPECT_EQ(shop->GiftDialog(), gift);
     EXPECT_FALSE(gift->IsClosed());
+}
+
+TEST_F(ShopDialogTest, AGiftGoesToTheReceiverTypedOrPickedFromTheFriendList) {
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "picked" : "typed");
+        CShopGiftDlg* gift = Open("presentnormal_1", &CStateShop::GiftDialog);
+        Hand(Msg(2032) << int32_t{0} << uint32_t{2} << "Kai" << "Lea");
+        if (picked) {
+            ClickShop("FriendList");
+            ASSERT_TRUE(Shown("Friend"));
+            PressRow("Friend_List", 1);
+            EXPECT_FALSE(Shown("Friend"));
+        } else {
+            SetEdit("PlayerName", "Kai");
+        }
+        SetEdit("Title", "For you");
+        SetEdit("Content", "Enjoy it");
+        ClickShop("ok");
+        ASSERT_EQ(CountSent(5008), 1);
+        CMsg sent = Sent(5008);
+        std::string receiver, title, content;
+        uint32_t option = 0;
+        sent >> receiver >> title >> content >> option;
+        EXPECT_EQ(receiver, picked ? "Lea" : "Kai");
+        EXPECT_EQ(title, "For you");
+        EXPECT_EQ(content, "Enjoy it");
+        EXPECT_EQ(option, gift->OptionId());
+        Hand(Msg(5009) << int32_t{0});
+        EXPECT_EQ(BoxText(), "赠送成功!");
+        CloseBox();
+        Step();
+        EXPECT_EQ(shop->GiftDialog(), nullptr);
+    }
 }
 
 class ShopCartTest : public ShopDialogTest {

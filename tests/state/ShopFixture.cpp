@@ -1,9 +1,11 @@
 #include "tests/state/ShopFixture.h"
 
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/DressTable.h"
 #include "system/StateMgr.h"
+#include "tests/support/Mouse.h"
 
 namespace shoptest {
 
@@ -116,7 +118,18 @@ void ShopWorld::OpenFrames() {
 void ShopWorld::ClickShop(const std::string& name) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     ASSERT_NE(c, nullptr) << name;
+    if (!c->IsShown() || c->IsDisabled()) {
+        return; // the mouse cannot reach it
+    }
     c->List(2).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
+}
+
+void ShopWorld::PressRow(const std::string& list, int row) {
+    auto* l = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(list));
+    ASSERT_NE(l, nullptr) << list;
+    const int32_t height = static_cast<int32_t>(l->m_rowHeight);
+    test::ClickAt(*ui, *l, static_cast<float>(l->m_itemRect.left + 4),
+            static_cast<float>(l->m_itemRect.top + (row - l->GetTopRow()) * height + height / 2));
 }
 
 void ShopWorld::Hover(const std::string& name, int leave) {

@@ -35,7 +35,10 @@ protected:
     void Step(uint32_t ms = 16);
     // A dialog's first frames with its opening effects.
     void OpenFrames();
+    // A click on a button as the mouse gives it: nothing on a hidden or disabled one.
     void ClickShop(const std::string& name);
+    // A press of the mouse on a row of a list (none reaches a hidden list).
+    void PressRow(const std::string& list, int row);
     // A hover event (0 entered, 1 left) on a control.
     void Hover(const std::string& name, int leave);
     // The last sent message of id, read from its start.

@@ -302,6 +302,7 @@ TEST_P(ShopDropped, AFreshLoginSeesTheWorldsLedger) {
     } else {
         // Two bills to a friend: the second is cut.
         for (int bill = 0; bill < 2; ++bill) {
+            ui->CloseMessageBox(); // the first bill's result
             ClickShop("buynormal_1");
             ASSERT_NE(shop->BuyDialog(), nullptr);
             OpenFrames();
@@ -351,6 +352,7 @@ protected:
     // Opens the dialog of the first cell, buys with its first option and says No to a
     // question; the balance label the dialog showed.
     int32_t BuyFirstCell(const std::function<CShopDlg*()>& slot, const char* balance) {
+        ui->CloseMessageBox(); // a box left by the last purchase covers the shop
         ClickShop("buynormal_1");
         CShopDlg* d = slot();
         EXPECT_NE(d, nullptr);

@@ -54,7 +54,7 @@ TEST_F(ShopStateTest, TheCatalogueWaitBoxDropsInvitationsAndPagesFillOneModelPer
     }
     EXPECT_EQ(LabelText("pricenormal_1"), "30天  1011G");
     EXPECT_FALSE(Shown("presentnormal_1"));
-    ClickShop("hair");
+    ClickShop("Shop_2"); // the hair tab
     EXPECT_TRUE(shop->LoadedIds().empty() || shop->LoadedIds().size() == 0u);
 }
 
@@ -80,6 +80,8 @@ TEST_F(ShopStateTest, LeavingAsksForTheBagOnlyToTheLobbyAndWaitsForTheFade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         EnterShop();
+        DeliverCatalogue(); // the screen takes clicks once the catalogue is in
+        ClearSent();
         ClickShop(c.button);
         EXPECT_EQ(CountSent(7000), c.bag ? 1 : 0);
         EXPECT_EQ(shop->NextState(), c.next);
@@ -164,30 +166,58 @@ TEST_F(ShopStateTest, CardsAndTheBargainSetTheMultiplier) {
 
 TEST_F(ShopStateTest, AShopDialogOptionTakesTheCardByDaysAndKind) {
     EnterShop();
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000001;
+    Own()->SetRoomPet(std::move(pet));
+    constexpr int32_t kBargain = -2; // no card, a granted pet bargain of 80
+    PriceOption d7, d30, perm;
+    d7.days = 7;
+    d30.days = 30;
+    perm.days = 0xFFFF;
+    const PriceOption* options[] = {&d7, &d30, &perm};
+    const auto take = [&](int32_t card) {
+        Own()->functionItems[5].itemId = card == kBargain ? kEmptyItem : card;
+        Hand(Msg(5022) << uint8_t{card == kBargain ? uint8_t{0} : uint8_t{1}} << uint32_t{80});
+    };
+    // An ordinary coat: the factor of its 7-day, 30-day and permanent options.
+    const struct {
+        int32_t card;
+        float want[3];
+    } coats[] = {
+        {100065, {7, 7, 10}}, {100785, {7, 7, 10}}, {100067, {9, 9, 10}}, {100787, {9, 9, 10}},
+        {100783, {5, 5, 10}}, {100781, {3, 3, 3}},  {100069, {0, 10, 10}}, {100790, {0, 10, 10}},
+        {kEmptyItem, {10, 10, 10}}, {kBargain, {8, 8, 8}},
+    };
     ShopItemRecord coat;
     coat.category = 102;
     coat.currency = 1;
-    ShopItemRecord prop = coat;
-    prop.category = 21000;
-    PriceOption d30, perm, d7;
-    d30.days = 30;
-    perm.days = 0xFFFF;
-    d7.days = 7;
-    const struct {
-        int32_t card;
-        const ShopItemRecord* record;
-        const PriceOption* option;
-        float want;
-    } cases[] = {
-        {100065, &coat, &d30, 7},  {100065, &coat, &perm, 10}, {100781, &coat, &perm, 3},
-        {100069, &coat, &d7, 0},   {100069, &coat, &d30, 10},  {100069, &coat, &perm, 10},
-        {100065, &prop, &d30, 10}, {kEmptyItem, &coat, &d30, 10},
-    };
-    for (const auto& c : cases) {
-        Own()->functionItems[5].itemId = c.card;
-        shop->UpdateMultiplier();
-        CShopDlg dlg(0, *c.record, *shop);
-        EXPECT_EQ(dlg.OptionMultiplier(*c.option), c.want) << c.card << " " << c.option->days;
+    for (const auto& c : coats) {
+        take(c.card);
+        CShopDlg dlg(0, coat, *shop);
+        for (int o = 0; o < 3; ++o) {
+            EXPECT_EQ(dlg.OptionMultiplier(*options[o]), c.want[o])
+                << c.card << " days " << options[o]->days;
+        }
+    }
+    // Packs, props and point records take neither a card nor the bargain.
+    std::vector<ShopItemRecord> exempt;
+    for (uint32_t kind : {200u, 201u, 202u, 21000u, 22000u, 23000u, 24000u}) {
+        ShopItemRecord r = coat;
+        r.category = kind;
+        exempt.push_back(r);
+    }
+    ShopItemRecord points = coat;
+    points.currency = 4;
+    exempt.push_back(points);
+    for (const auto& c : coats) {
+        take(c.card);
+        for (const ShopItemRecord& r : exempt) {
+            CShopDlg dlg(0, r, *shop);
+            for (const PriceOption* o : options) {
+                EXPECT_EQ(dlg.OptionMultiplier(*o), 10.0f)
+                    << c.card << " kind " << r.category << " currency " << int{r.currency};
+            }
+        }
     }
 }
 

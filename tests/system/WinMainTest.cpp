@@ -9,7 +9,6 @@
 #include "ZorUIMgr.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
-#include "state/TemporaryState.h"
 #include "system/ClientConfig.h"
 #include "system/InputMgrDInput.h"
 #include "system/StateMgr.h"
@@ -17,6 +16,7 @@
 #include "system/WinMain.h"
 #include "system/ZorException.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/IdleState.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -104,7 +104,7 @@ TEST_F(WinMainRun, CleanRunDeletesTheLog) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
-class FailingLogin : public CTemporaryState {
+class FailingLogin : public test::IdleState {
 public:
     void Load2DInterface() override {
         ZOR_RAISE("FailingLogin::Load2DInterface", "Can't open arc index file [%s]", "x.sai");
@@ -148,7 +148,7 @@ TEST_F(WinMainRun, MissingArchiveEndsTheRunWithItsName) {
 
 // Opens the quit box through the state manager's slot on its first frame; on the third
 // checks the system screen and its input block, then presses OK as the input manager would.
-class QuitBoxState : public CTemporaryState {
+class QuitBoxState : public test::IdleState {
 public:
     static inline bool layoutShown = false;
     static inline bool othersBlocked = false;
