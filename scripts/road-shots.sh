@@ -53,19 +53,7 @@ road_start
 wait_until -p "$CLIENT" road_screen_on || fail "the login screen takes no input ($(cat run.err))"
 shoot login
 
-road_selection
-road_click $ROAD_SERVER0
-road_click $ROAD_CHANNEL0
-shoot servers
-road_click $ROAD_ENTER
-wait_line run.err '^state 2 -> 3$' "$CLIENT" || fail "no lobby ($(cat run.err))"
-wait_line server.out '^out 7001 ' "$CLIENT" || fail "no 7001 ($(cat server.out))"
-asked() {
-    sed -n '/^state 2 -> 3$/,$p' run.err | sed -n '/^screen on$/,$p' | grep -q '^dialog open$'
-}
-wait_until -p "$CLIENT" asked || fail "no question about the new mail ($(cat run.err))"
-road_click $ROAD_MAIL_NO
-wait_until -p "$CLIENT" road_screen_on || fail "the lobby stays behind a box ($(cat run.err))"
+road_lobby shoot servers
 shoot lobby
 
 # The sample room: a double click on its row, then its five players in, their chat line
@@ -114,7 +102,8 @@ wait_line run.err '^results shown$' "$CLIENT" || fail "no results ($(cat run.err
 shoot results
 road_click_until $RESULTS_OK 3 has_line run.err '^state 10 -> 6$' ||
     fail "OK did not lead back to the room ($(cat run.err))"
-wait_until -p "$CLIENT" road_screen_on || fail "the room takes no input ($(cat run.err))"
+back_in() { sed -n '/^state 10 -> 6$/,$p' run.err | grep -q '^fade in done$'; }
+wait_until -p "$CLIENT" back_in || fail "the room did not fade in ($(cat run.err))"
 shoot room-after
 
 road_end

@@ -85,12 +85,14 @@ road_selection() {
     wait_until -p "$CLIENT" selecting || fail "no selection ($(cat server.out))"
 }
 
-# road_lobby: road_selection, then the first server and channel chosen; waits for the
-# lobby's start-up exchange to end with the bag (7001).
+# road_lobby [COMMAND...]: road_selection, then the first server and channel chosen (and
+# COMMAND run once they are); waits for the lobby's start-up exchange to end with the bag
+# (7001).
 road_lobby() {
     road_selection
     road_click $ROAD_SERVER0
     road_click $ROAD_CHANNEL0
+    [ $# -eq 0 ] || "$@"
     road_click $ROAD_ENTER
     wait_line run.err '^state 2 -> 3$' "$CLIENT" || fail "no lobby ($(cat run.err))"
     wait_line server.out '^out 7001 ' "$CLIENT" || fail "no 7001 ($(cat server.out))"
