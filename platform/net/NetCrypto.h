@@ -1,7 +1,8 @@
 // Keys and sealing for the network library: an X25519 key exchange (libsodium kx) gives
-// each connection one key per direction; sealed frames use XChaCha20-Poly1305 with a
-// per-direction frame counter as nonce, so a replayed, dropped or reordered sealed frame
-// fails to open.
+// each connection one key per direction; sealed frames use ChaCha20-Poly1305 (IETF) with
+// a per-direction frame counter as nonce, so a replayed, dropped or reordered sealed frame
+// fails to open. (The extended-nonce form cost a fifth more per message and buys nothing
+// with counter nonces under per-connection keys.)
 #pragma once
 
 #include <array>

@@ -29,10 +29,11 @@ void AppendMsgFields(const CMsg& msg, std::vector<uint8_t>& out) {
     out.insert(out.end(), msg.Body().begin(), msg.Body().end());
 }
 
-// fields holds at least the two bytes of the id.
-void SetMsg(std::span<const uint8_t> fields, CMsg& msg) {
+// fields holds at least the two bytes of the id; the rest becomes the body where it lies.
+void SetMsg(std::vector<uint8_t> fields, CMsg& msg) {
     msg.ID(static_cast<uint16_t>(fields[0] | fields[1] << 8));
-    msg.SetBody(std::vector<uint8_t>(fields.begin() + 2, fields.end()));
+    fields.erase(fields.begin(), fields.begin() + 2);
+    msg.SetBody(std::move(fields));
 }
 
 } // namespace
@@ -117,8 +118,7 @@ bool OpenMsgFrame(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg
         error = "sealed frame failed to authenticate";
         return false;
     }
-    SetMsg(opened, msg);
-    WipeBytes(opened.data(), opened.size()); // the message holds its own copy
+    SetMsg(std::move(opened), msg); // the only plain copy is the message's
     return true;
 }
 
@@ -141,7 +141,7 @@ bool ReadPlainMsgFrame(std::span<const uint8_t> payload, CMsg& msg, std::string&
         error = "plain frame without a message id";
         return false;
     }
-    SetMsg(payload.subspan(1), msg);
+    SetMsg(std::vector<uint8_t>(payload.begin() + 1, payload.end()), msg);
     return true;
 }
 

@@ -33,7 +33,8 @@ constexpr std::size_t kMaxMsgBody = kMaxFramePayload - 1 - 2 - kTagBytes;
 constexpr std::size_t kMaxQueuedOutput = 4 * 1024 * 1024;
 // Bytes read per pump, so a flooding peer cannot stall the caller.
 constexpr std::size_t kReadBudget = 4 * 1024 * 1024;
-// 2: every message sealed (1 sealed only the ids the client named).
+// 2: every message sealed, with ChaCha20-Poly1305 (1: only the ids the client named, with
+// XChaCha20-Poly1305).
 constexpr uint8_t kProtocolVersion = 2;
 
 enum class FrameKind : uint8_t { Hello = 1, Welcome = 2, Plain = 3, Sealed = 4 };
