@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 namespace plat::net {
 namespace {
 
@@ -115,15 +117,26 @@ void CSessionCipher::Reset() {
 }
 
 bool CSessionCipher::Seal(const uint8_t* plain, std::size_t size, std::vector<uint8_t>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + size + kTagBytes);
+    if (size > 0) {
+        std::memcpy(out.data() + at, plain, size);
+    }
+    if (!SealInPlace(out.data() + at, size)) {
+        out.resize(at);
+        return false;
+    }
+    return true;
+}
+
+bool CSessionCipher::SealInPlace(uint8_t* data, std::size_t size) {
     if (!m_ready || m_txCount == UINT64_MAX) {
         return false;
     }
     const Nonce nonce = CounterNonce(m_txCount);
-    const std::size_t at = out.size();
-    out.resize(at + size + kTagBytes);
     unsigned long long written = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(out.data() + at, &written, plain, size, nullptr, 0,
-                                              nullptr, nonce.data(), m_tx.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(data, &written, data, size, nullptr, 0, nullptr,
+                                              nonce.data(), m_tx.data());
     ++m_txCount;
     return true;
 }

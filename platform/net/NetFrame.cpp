@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,23 +72,28 @@ bool AnswerHello(std::span<const uint8_t> payload, const NetKeyPair& keys, CSess
 }
 
 bool AppendSealedMsgFrame(const CMsg& msg, CSessionCipher& cipher, std::vector<uint8_t>& out) {
-    if (msg.Body().size() > kMaxMsgBody) {
+    const std::vector<uint8_t>& body = msg.Body();
+    if (body.size() > kMaxMsgBody) {
         return false;
     }
-    std::vector<uint8_t> fields;
-    fields.reserve(2 + msg.Body().size());
-    AppendMsgFields(msg, fields);
-    // Sealed straight behind the header: the sealed length is known beforehand.
+    // Written in place and sealed where it lies: the plain body (a password, say) leaves
+    // no copy behind, as long as the buffer does not move meanwhile.
     const std::size_t at = out.size();
-    AppendU32(static_cast<uint32_t>(1 + fields.size() + kTagBytes), out);
-    out.push_back(static_cast<uint8_t>(FrameKind::Sealed));
-    const bool done = cipher.Seal(fields.data(), fields.size(), out);
-    // The plain copy of a body (a password, say) does not outlive the sealing.
-    WipeBytes(fields.data(), fields.size());
-    if (!done) {
-        out.resize(at);
+    const std::size_t plain = 2 + body.size();
+    const std::size_t need = at + kFrameHeaderBytes + 1 + plain + kTagBytes;
+    if (out.capacity() < need) {
+        out.reserve(std::max(need, 2 * out.capacity()));
     }
-    return done;
+    AppendU32(static_cast<uint32_t>(1 + plain + kTagBytes), out);
+    out.push_back(static_cast<uint8_t>(FrameKind::Sealed));
+    AppendMsgFields(msg, out);
+    out.resize(out.size() + kTagBytes);
+    if (!cipher.SealInPlace(out.data() + at + kFrameHeaderBytes + 1, plain)) {
+        WipeBytes(out.data() + at, out.size() - at);
+        out.resize(at);
+        return false;
+    }
+    return true;
 }
 
 bool OpenMsgFrame(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
