@@ -14,7 +14,7 @@
 namespace plat::net {
 namespace {
 
-// The server thread of the test server reads these while the client's thread sets them.
+// Set from one thread (a test's, the program's start) and read on the client's.
 std::mutex g_mutex;
 ServerKeyPin g_pin;
 std::atomic<INormalTimer*> g_normalTime{nullptr};
