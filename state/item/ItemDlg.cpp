@@ -579,8 +579,13 @@ void CItemDlg::OnTakeOffConfirm(uintptr_t result) {
     }
     SendNow(*m_prepared);
     m_prepared->ID(0);
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->EnableDialogScreen(false);
+    EnableScreen(false);
+    m_holdScreen = true;
+}
+
+void CItemDlg::Update() {
+    if (m_holdScreen && g_pZorUIMgr != nullptr && g_pZorUIMgr->GetMessageBox() == nullptr) {
+        EnableScreen(false);
     }
 }
 
@@ -655,6 +660,7 @@ void CItemDlg::OnEquipAck(CMsg& msg) {
         }
     }
     // Every answer, read or not, ends the wait it began.
+    m_holdScreen = false;
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->EnableDialogScreen(true);
     }

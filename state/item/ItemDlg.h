@@ -92,6 +92,7 @@ public:
 
 protected:
     void Initialize() override;
+    void Update() override;
 
 private:
     void LoadDescriptions();
@@ -122,6 +123,9 @@ private:
     uint16_t m_weddingCards = 0;
     uint16_t m_birthdayCards = 0;
     std::unique_ptr<CMsg> m_prepared;
+    // A take-off confirmed in its box waits for its 7003: the box's closing enables the
+    // dialog screen again, so the wait disables it once the box has gone.
+    bool m_holdScreen = false;
     std::map<uint32_t, std::string> m_descriptions;
     // The one price question in flight (its reply carries no slot): the slot asked, the
     // slot offered for sale and its price once confirmed.

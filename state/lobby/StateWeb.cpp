@@ -113,6 +113,10 @@ void CStateWeb::Initialize() {
     ShowWebControl(m_close, !star && !match);
     ShowWebControl(m_normalWeb, !match);
     ShowWebControl(m_matchWeb, match);
+    // The match page's own buttons: elsewhere "back" would lie over "close" and "enter"
+    // would ask for a channel from any page.
+    ShowWebControl(m_enter, match);
+    ShowWebControl(m_back, match);
     m_pos = FindWebControl(match ? "MatchWebPos" : "WebPos");
     m_previous = g_pStateMgr ? static_cast<int>(g_pStateMgr->GetPreviousStateId()) : 0;
     if (g_pZorUIMgr->IsFading()) {
