@@ -117,7 +117,7 @@ TEST_F(ChartTester, AChosenChartLoadsAndPlaysADamagedOneShowsItsBox) {
     EXPECT_NE(BoxText().find("bad.gn"), std::string::npos) << BoxText();
     EXPECT_EQ(Note()->GetNoteCount(), 0u) << "a refused chart leaves the engine empty";
     EXPECT_EQ(plat::CurrentFolder(), cwd);
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
 
     dlg = OpenChooser();
     ASSERT_NE(dlg, nullptr);

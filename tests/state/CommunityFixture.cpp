@@ -1,46 +1,12 @@
 #include "tests/state/CommunityFixture.h"
 
 #include "2DControl/CtlAvtShow.h"
-#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
-#include "platform/window/WindowSdl.h"
 #include "system/StateMgr.h"
-#include "system/WindowWnd.h"
-#include "tests/support/Mouse.h"
 
 namespace commtest {
-
-KeyWindow::KeyWindow() {
-    if (g_pWindowWnd != nullptr) {
-        keys = g_pWindowWnd->GetHandle();
-        return;
-    }
-    m_wasNull = plat::IsNullWindowBackend();
-    plat::UseNullWindowBackend();
-    keys = plat::CreateGameWindow(plat::WindowDesc{}, &plat::DefWindowProc);
-    m_own = keys != nullptr;
-    Ctl2D::SetEditWindow(keys);
-}
-
-KeyWindow::~KeyWindow() {
-    if (!m_own) {
-        return;
-    }
-    Ctl2D::SetEditWindow(nullptr);
-    plat::DestroyWindow(keys);
-    if (!m_wasNull) {
-        plat::UseSdlWindowBackend();
-    }
-}
-
-void KeyWindow::Pump() {
-    plat::MSG m;
-    while (plat::PeekMessage(m)) {
-        plat::DispatchMessage(m);
-    }
-}
 
 CommunityWorld::CommunityWorld() : CommunityWorld(nullptr, nullptr) {}
 
@@ -104,15 +70,6 @@ void CommunityWorld::OpenFrames() {
     }
 }
 
-void CommunityWorld::Answer(int result) {
-    CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
-    ASSERT_NE(box, nullptr);
-    CDelegateList handlers;
-    handlers.TakeFrom(box->m_results);
-    g_pZorUIMgr->CloseMessageBox();
-    handlers.Fire1(static_cast<uintptr_t>(result));
-}
-
 int CommunityWorld::BoxType() const {
     const CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
     return box != nullptr ? box->GetType() : -1;
@@ -144,37 +101,6 @@ bool CommunityWorld::Enabled(const std::string& name) const {
 std::string CommunityWorld::LabelText(const std::string& name) const {
     auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
     return l != nullptr ? plat::GbkToUtf8(l->GetText()) : "";
-}
-
-void CommunityWorld::SetEdit(const std::string& name, const char* utf8) {
-    auto* e = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl(name));
-    ASSERT_NE(e, nullptr) << name;
-    ASSERT_NE(keys, nullptr);
-    ui->Update(); // a frame between what enabled the edit and the click
-    test::ClickMiddle(*ui, *e);
-    ASSERT_TRUE(Ctl2D::GetFocusedEdit() == e->GetBuffer() &&
-                Ctl2D::GetKeyboardFocus() == static_cast<Ctl2D::IControl*>(e))
-        << name << " takes no text" << (BoxOpen() ? ", a box is open: " + BoxText() : "");
-    plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_HOME, 0);
-    plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_END, plat::KEYMOD_SHIFT);
-    plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_DELETE, 0);
-    std::string run; // UTF-8 waiting to be committed
-    for (const char* c = utf8; *c != '\0'; ++c) {
-        if (static_cast<unsigned char>(*c) >= 0x80) {
-            run.push_back(*c);
-            continue;
-        }
-        if (!run.empty()) {
-            plat::PostImeResult(keys, plat::Utf8ToGbk(run));
-            run.clear();
-        }
-        plat::PostMessage(keys, plat::WM_CHAR, static_cast<unsigned char>(*c), 0);
-    }
-    if (!run.empty()) {
-        plat::PostImeResult(keys, plat::Utf8ToGbk(run));
-    }
-    Pump();
-    e->GetBuffer()->Synchronize(); // as the frame's drawing does
 }
 
 void CommunityWorld::AddBagItem(uint16_t slot, uint32_t item, const char* name) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/Window.h"
 #include "state/community/StateCommunity.h"
 #include "system/LogMgr.h"
 #include "tests/state/RoomFixture.h"
@@ -17,27 +16,7 @@ namespace commtest {
 using roomtest::G;
 using roomtest::Msg;
 
-// The window whose procedure feeds the focused edit: the game window when one is open,
-// else one of the null backend made before the world's edits. Keys typed into an edit go
-// through it as the player's do.
-class KeyWindow {
-protected:
-    KeyWindow();
-    ~KeyWindow();
-    KeyWindow(const KeyWindow&) = delete;
-    KeyWindow& operator=(const KeyWindow&) = delete;
-
-    // Dispatches what waits in the queue.
-    static void Pump();
-
-    plat::HWND keys = nullptr;
-
-private:
-    bool m_own = false;
-    bool m_wasNull = false;
-};
-
-class CommunityWorld : private KeyWindow, public roomtest::RoomWorld {
+class CommunityWorld : public roomtest::RoomWorld {
 protected:
     CommunityWorld();
     // Over a real connection: no fake network to read back.
@@ -55,8 +34,6 @@ protected:
     void Step(uint32_t ms = 16);
     // A dialog's first frames with its opening effects.
     void OpenFrames();
-    // Answers the open box as its button would (OK 1, Cancel 2, Yes 3, No 4, Close 0).
-    void Answer(int result);
     int BoxType() const;
     // The body of the last message sent with id, or empty.
     std::vector<uint8_t> SentBody(uint16_t id) const;
@@ -64,10 +41,6 @@ protected:
     bool Shown(const std::string& name) const;
     bool Enabled(const std::string& name) const;
     std::string LabelText(const std::string& name) const; // UTF-8
-    // Types utf8 over the whole text of an edit as a player does: a click on it, Home and
-    // Shift+End, then the keys (ASCII as characters, the rest as input-method text). An
-    // edit that does not take the focus (disabled, hidden, covered) fails the test.
-    void SetEdit(const std::string& name, const char* utf8);
     // Puts an item into the bag.
     void AddBagItem(uint16_t slot, uint32_t item, const char* name = "item");
     // Events logged so far (compare before and after).

@@ -115,9 +115,7 @@ TEST_F(CommunityPushes, ProposalsAnsweredByTheBox) {
     const struct {
         int result;
         std::vector<uint8_t> body;
-    } cases[] = {{3, Bytes().U8(1).Str("Kai").U8(5).b},
-                 {4, Bytes().U8(0).Str("Kai").U8(5).b},
-                 {0, {}}};
+    } cases[] = {{3, Bytes().U8(1).Str("Kai").U8(5).b}, {4, Bytes().U8(0).Str("Kai").U8(5).b}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         Msg proposal(6501);
@@ -191,8 +189,8 @@ TEST_F(CommunityPushes, RingChangesAskedAndAnswered) {
     Answer(3);
     EXPECT_EQ(SentBody(6510), Bytes().U8(1).U8(6).b);
     Hand(ask);
-    Answer(2);
-    EXPECT_TRUE(SentBody(6510).empty());
+    Answer(4);
+    EXPECT_EQ(SentBody(6510), Bytes().U8(0).U8(6).b);
 
     const struct {
         uint8_t answer;

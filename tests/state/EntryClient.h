@@ -30,6 +30,8 @@
 #include "system/SysRoot.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/LoopbackServer.h"
 
@@ -94,12 +96,32 @@ protected:
     template <class T> static T* Find(const char* name) {
         return dynamic_cast<T*>(g_pZorUIMgr->FindControl(name));
     }
-    // A press of the left button as the control's click list takes it.
-    static void Click(const char* name) {
-        Ctl2D::CCtlBase* control = g_pZorUIMgr->FindControl(name);
-        ASSERT_NE(control, nullptr) << name;
-        control->List(2).Fire(1, reinterpret_cast<uintptr_t>(
-                                     static_cast<Ctl2D::IControl*>(control)), 0);
+    // Frames until the mouse can reach the control, as a player waits for it; one it
+    // never reaches fails at the click.
+    void WaitReachable(const char* name) {
+        FrameUntil([name] { return test::Reachable(*g_pZorUIMgr, name); }, 200);
+    }
+    // A left click through the UI manager; a control the player could not click fails.
+    void Click(const char* name) {
+        WaitReachable(name);
+        ASSERT_TRUE(test::Click(*g_pZorUIMgr, name));
+    }
+    // Typed into the edit as a player does (ASCII or UTF-8): a click on it, then the keys.
+    void Type(const char* name, const std::string& utf8) {
+        WaitReachable(name);
+        Frame(); // an edit takes keys from the frame after it was enabled
+        ASSERT_TRUE(test::TypeOver(*g_pZorUIMgr, name, utf8));
+    }
+    // The open box's one button (close, or OK) as the player clicks it.
+    void Dismiss() {
+        const int result = test::OneButtonResult(*g_pZorUIMgr);
+        WaitReachable(test::BoxButton(*g_pZorUIMgr, result));
+        ASSERT_TRUE(test::AnswerBox(*g_pZorUIMgr, result));
+    }
+    // The account and the password on the login screen.
+    void TypeLogin(const char* account, const char* password) {
+        Type("UserName", account);
+        Type("Password", password);
     }
     static std::string BoxText() {
         CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();

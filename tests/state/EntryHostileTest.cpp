@@ -91,8 +91,7 @@ TEST_F(HostileEntry, TheServerSelectionKeepsItselfAgainstBrokenAnswers) {
     });
     server.SetReply(2066, [](ConnId, CMsg&) { return std::vector<CMsg>{world::SceneByte(0)}; });
     ASSERT_TRUE(RunningState(1));
-    Find<Ctl2D::CCtlEdit>("UserName")->SetText("dancer1");
-    Find<Ctl2D::CCtlEdit>("Password")->SetText("step1234");
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     ASSERT_TRUE(RunningState(2));
     std::vector<std::string> names;

@@ -9,6 +9,8 @@
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/LobbyWorld.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
 
@@ -35,11 +37,17 @@ protected:
     }
 
     Ctl2D::CCtlEdit* Edit() { return m_lobby->Chat().Edit(); }
-    // Types the text and presses Enter in the edit.
-    void Type(const std::string& text) {
-        Edit()->SetText(text.c_str());
-        m_lobby->Chat().OnChatEditEnter(0, 0);
+    // Types the text (UTF-8) into the chat edit as a player does, without Enter.
+    void Write(const std::string& utf8) {
+        World().Frame(); // an edit takes keys from the frame after it was enabled
+        ASSERT_TRUE(test::TypeOver(*g_pZorUIMgr, *Edit(), utf8));
     }
+    // Types the text and presses Enter in the edit.
+    void Type(const std::string& utf8) {
+        Write(utf8);
+        test::PressKey(*g_pZorUIMgr, test::Key::Enter);
+    }
+    std::string Typed() { return plat::GbkToUtf8(Edit()->GetText()); }
     struct Line {
         std::string text;
         uint32_t colour;
@@ -88,12 +96,7 @@ protected:
         }
         return out;
     }
-    void ShowMode(const char* item) {
-        m_lobby->Chat().OnChatModeClick(
-            1, reinterpret_cast<uintptr_t>(
-                   static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(item))),
-            0);
-    }
+    static void Click(const char* name) { ASSERT_TRUE(test::Click(*g_pZorUIMgr, name)); }
     static CPlayerInfo* Known(const char* name, bool blacklisted = false) {
         CPlayerInfo rec;
         std::snprintf(rec.name, sizeof rec.name, "%s", name);
@@ -106,7 +109,7 @@ protected:
 };
 
 TEST_F(LobbyChat, ATypedLineGoesWhereItsPrefixSays) {
-    const std::string family = plat::Gbk("/家族 ");
+    const std::string family = "/家族 ";
     struct Case {
         std::string typed;
         std::vector<std::string> sent;
@@ -125,7 +128,7 @@ TEST_F(LobbyChat, ATypedLineGoesWhereItsPrefixSays) {
         World().clock->time += 5000;
         Type(c.typed);
         EXPECT_EQ(ChatSent(), c.sent);
-        EXPECT_EQ(Edit()->GetText(), c.editAfter);
+        EXPECT_EQ(Typed(), c.editAfter);
     }
     // The family line without a family: the family and all lists say so.
     const Line none{plat::Gbk("你没有家族"), kGreen, ""};
@@ -135,12 +138,13 @@ TEST_F(LobbyChat, ATypedLineGoesWhereItsPrefixSays) {
     // With a family and the family list in view, a plain line goes to the family.
     std::snprintf(m_own->familyName, sizeof m_own->familyName, "Clan");
     m_own->familyPost = 1;
-    ShowMode("chatmode_family");
+    Click("chatmode"); // the menu of lists
+    Click("chatmode_family");
     World().ClearSent();
     World().clock->time += 5000;
     Type("hi all");
     EXPECT_EQ(ChatSent(), std::vector<std::string>{"7529:Clan|hi all"});
-    EXPECT_EQ(Edit()->GetText(), family);
+    EXPECT_EQ(Typed(), family);
 }
 
 TEST_F(LobbyChat, BannedWordsAreMaskedInSentAndReceivedLines) {
@@ -175,7 +179,8 @@ TEST_F(LobbyChat, FriendChatGoesToTheOwnEchoThenToEveryKnownFriendInListOrder) {
     Known("Bob");
     Known("Dan");
     World().Deliver(world::NameList(2032, {"Bob", "Carl", "Dan"}));
-    ShowMode("chatmode_friend");
+    Click("chatmode");
+    Click("chatmode_friend");
     World().ClearSent();
     Type("yo");
     // Known friends in the channel are inserted at the top, so Dan comes before Bob.
@@ -186,19 +191,17 @@ TEST_F(LobbyChat, FriendChatGoesToTheOwnEchoThenToEveryKnownFriendInListOrder) {
 }
 
 TEST_F(LobbyChat, RecallKeepsTheLastTwentyLinesCutOnACharacterBoundary) {
-    CLobbyChatPanel& chat = m_lobby->Chat();
     for (int i = 0; i < 21; ++i) {
         World().clock->time += 5000;
         Type("[Bob] line" + std::to_string(i));
     }
-    Edit()->SetFocus();
-    chat.OnShortcutKeyDown(CLobbyChatPanel::kKeyUp, 0, 0);
+    test::PressKey(*g_pZorUIMgr, test::Key::Up);
     EXPECT_EQ(Edit()->GetText(), "[Bob] line20");
     for (int i = 0; i < 30; ++i) {
-        chat.OnShortcutKeyDown(CLobbyChatPanel::kKeyUp, 0, 0);
+        test::PressKey(*g_pZorUIMgr, test::Key::Up);
     }
     EXPECT_EQ(Edit()->GetText(), "[Bob] line1") << "line 0 is gone";
-    chat.OnShortcutKeyDown(CLobbyChatPanel::kKeyDown, 0, 0);
+    test::PressKey(*g_pZorUIMgr, test::Key::Down);
     EXPECT_EQ(Edit()->GetText(), "[Bob] line2");
 }
 
@@ -225,7 +228,7 @@ TEST_F(LobbyChat, ReceivedLinesShowInTheirListsColoursAndFilteredText) {
     EXPECT_EQ(chat.Talkback(), "[Bob] ");
 
     // The reply shortcut takes the last whisperer.
-    Edit()->SetText("/r ");
+    Write("/r ");
     m_lobby->MainStep();
     EXPECT_EQ(Edit()->GetText(), "[Bob] ");
 }
@@ -267,17 +270,17 @@ TEST_F(LobbyChat, SpeakerLinesTakeTheirColourItemsAndTheOwnOnesCountDown) {
 
 TEST_F(LobbyChat, ASpeakerNeedsOneEquippedAndSendsTheFilteredText) {
     World().ClearSent();
-    Edit()->SetText("hey");
-    m_lobby->Chat().OnChatSendButtonClick(1, 0, 0);
+    Write("hey");
+    Click("ChatSendButton");
     EXPECT_EQ(World().CountSent(2045), 0);
     EXPECT_NE(g_pZorUIMgr->GetMessageBox(), nullptr);
-    g_pZorUIMgr->CloseMessageBox();
+    World().Dismiss();
 
     m_own->functionItems[3].itemId = 100000;
     m_own->smallSpeakerCount = 1;
     m_own->functionItems[2].itemId = kEmptyItem;
-    Edit()->SetText("hey shit");
-    m_lobby->Chat().OnChatSendButtonClick(1, 0, 0);
+    Write("hey shit");
+    Click("ChatSendButton");
     const CMsg* sent = World().LastSent(2045);
     ASSERT_NE(sent, nullptr);
     CMsg m = *sent;
@@ -292,15 +295,10 @@ TEST_F(LobbyChat, ASpeakerNeedsOneEquippedAndSendsTheFilteredText) {
 }
 
 TEST_F(LobbyChat, EnterInAnEmptyEditLeavesItAndTheNextEnterComesBack) {
-    CLobbyChatPanel& chat = m_lobby->Chat();
-    Edit()->SetFocus();
-    Edit()->SetText("");
-    chat.OnChatEditEnter(0, 0);
+    Type(""); // the edit lets the keyboard go; the same key arms the way back
     EXPECT_EQ(Ctl2D::GetKeyboardFocus(), nullptr);
-    EXPECT_EQ(m_lobby->m_chatFocusArmed, 0);
-    chat.OnShortcutKeyDown(CLobbyChatPanel::kKeyEnter, 0, 0);
-    EXPECT_EQ(Ctl2D::GetKeyboardFocus(), nullptr) << "the first Enter only arms";
-    chat.OnShortcutKeyDown(CLobbyChatPanel::kKeyEnter, 0, 0);
+    EXPECT_EQ(m_lobby->m_chatFocusArmed, 1);
+    test::PressKey(*g_pZorUIMgr, test::Key::Enter);
     EXPECT_EQ(Ctl2D::GetKeyboardFocus(), static_cast<Ctl2D::IControl*>(Edit()));
 }
 

@@ -11,12 +11,14 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
 #include "state/dialog/RoomDialogs.h"
 #include "data/RoomMgr.h"
 #include "system/Kernel.h"
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldLobby.h"
@@ -149,14 +151,14 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
                                    BoxText().find("27") != std::string::npos; }));
     EXPECT_GE(lobby->WaitingRooms().size(), 7u);
     EXPECT_EQ(lobby->LevelPrize(), -1) << "announced";
-    g_pZorUIMgr->CloseMessageBox();
+    World().Answer(CNoticeBoxDlg::kNo); // the mail can wait
 
     // A refused join shows its text; the password join comes later.
     Join(lobby, 11);
     ASSERT_TRUE(Until([&] { return !lobby->Joining(); }));
     World().Frame();
     EXPECT_EQ(BoxText(), plat::Gbk("该房间已满"));
-    g_pZorUIMgr->CloseMessageBox();
+    World().Dismiss();
 
     // A line between two clients, both ways.
     RawClient other;
@@ -170,9 +172,8 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
         return !other.received.empty();
     }));
     World().clock->time += 10000;
-    Ctl2D::CCtlEdit* edit = lobby->Chat().Edit();
-    edit->SetText("hello there");
-    lobby->Chat().OnChatEditEnter(0, 0);
+    World().Type("ChatEdit", "hello there");
+    test::PressKey(*g_pZorUIMgr, test::Key::Enter);
     ASSERT_TRUE(Until([&] {
         other.net->Poll();
         for (CMsg m : other.received) {
@@ -192,8 +193,8 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
 
     // A whisper to the world's scripted user, and its answer.
     World().clock->time += 10000;
-    edit->SetText("[Kai] hi Kai");
-    lobby->Chat().OnChatEditEnter(0, 0);
+    World().Type("ChatEdit", "[Kai] hi Kai");
+    test::PressKey(*g_pZorUIMgr, test::Key::Enter);
     ASSERT_TRUE(Until([&] { return lobby->Chat().Talkback() == "[Kai] "; }));
     EXPECT_TRUE(AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") +
                                       "hi Kai"));
@@ -220,11 +221,8 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     World().clock->step = 100;
     Join(lobby, 8);
     ASSERT_TRUE(Until([&] { return lobby->OpenDialog(1) != nullptr; }));
-    World().Frame();
-    auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Dialog-Password"));
-    ASSERT_NE(password, nullptr);
-    password->SetText("1234");
-    dynamic_cast<CPasswordDlg*>(lobby->OpenDialog(1))->OnOk(1, 0, 0);
+    World().Type("Dialog-Password", "1234");
+    World().Mouse("Dialog-OK");
     EXPECT_TRUE(Until([] { return g_pStateMgr->GetCurrentStateId() == 6; }));
     World().clock->step = 16;
 }
@@ -232,13 +230,15 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
 TEST_F(LobbyLoopback, CreatingARoomReachesTheRoomStateAfterTheFade) {
     CStateLobby* lobby = World().EnterLobby();
     ASSERT_NE(lobby, nullptr);
-    ASSERT_TRUE(Until([&] { return lobby->RoomListComplete(); }));
+    ASSERT_TRUE(Until([&] {
+        return lobby->RoomListComplete() && BoxText().find("27") != std::string::npos;
+    }));
+    World().Answer(CNoticeBoxDlg::kNo); // the level prize's box: the mail can wait
     World().clock->step = 100;
-    lobby->OnCreateRoomClick(1, 0, 0);
+    World().Mouse("createroom");
     ASSERT_TRUE(Until([&] { return lobby->OpenDialog(0) != nullptr; }));
-    World().Frame();
-    dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("roomname"))->SetText("room one");
-    dynamic_cast<CRoomCreateDlg*>(lobby->OpenDialog(0))->OnOk(1, 0, 0);
+    World().Type("roomname", "room one");
+    World().Mouse("Dialog-OK");
     EXPECT_TRUE(Until([] { return g_pStateMgr->GetCurrentStateId() == 6; }));
     EXPECT_EQ(g_pRoomMgr->roomName, std::string("room one"));
     World().clock->step = 16;

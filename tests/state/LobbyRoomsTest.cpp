@@ -82,17 +82,7 @@ protected:
     static uintptr_t Address(Ctl2D::CCtlBase* c) {
         return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
     }
-    // Once the control can be reached (its opening effects done), the mouse moved onto its
-    // middle and its left (or right) button pressed and released there, through the UI
-    // manager.
-    static void Mouse(const std::string& name, bool right = false) {
-        Ctl2D::CCtlBase* c = nullptr;
-        ASSERT_TRUE(World().FrameUntil([&] {
-            c = g_pZorUIMgr->FindControl(name);
-            return c != nullptr && c->IsShown() && !c->IsDisabled();
-        })) << name << " cannot be reached";
-        test::ClickMiddle(*g_pZorUIMgr, *c, right);
-    }
+    static void Mouse(const std::string& name, int list = 2) { World().Mouse(name, list); }
     // The join requests sent: room number and password.
     static std::vector<std::pair<uint32_t, std::string>> Joins() {
         std::vector<std::pair<uint32_t, std::string>> out;
@@ -275,25 +265,17 @@ TEST_F(LobbyRooms, APasswordRoomAsksForThePasswordAndSendsExactlyWhatWasTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         World().ClearSent();
-        Click(0);
-        m_lobby->OnRoomRowDoubleClick(Address(Button(0)), 0);
-        auto* dialog = dynamic_cast<CPasswordDlg*>(m_lobby->OpenDialog(1));
-        ASSERT_NE(dialog, nullptr);
-        World().Frame();
-        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Dialog-Password"));
-        ASSERT_NE(edit, nullptr);
-        edit->SetText(c.typed);
-        if (c.ok) {
-            dialog->OnOk(1, 0, 0);
-        } else {
-            m_lobby->OnEscape();
-        }
+        Mouse("roomchk0", 3);
+        ASSERT_NE(dynamic_cast<CPasswordDlg*>(m_lobby->OpenDialog(1)), nullptr);
+        World().Type("Dialog-Password", c.typed);
+        Mouse(c.ok ? "Dialog-OK" : "Dialog-Cancel");
         ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(1) == nullptr; }));
         const auto joins = Joins();
         ASSERT_EQ(joins.size(), c.sends ? 1u : 0u);
         if (c.sends) {
             EXPECT_EQ(joins[0], std::make_pair(4u, std::string(c.typed)));
             World().Deliver(world::JoinRefused(-3));
+            World().Dismiss();
         }
     }
 }
@@ -319,22 +301,17 @@ TEST_F(LobbyRooms, AnAcceptedInvitationJoinsItsRoomOrAsksForItsPassword) {
     EXPECT_EQ(Joins(), open);
     EXPECT_EQ(m_lobby->InvitedRoom(), -1);
     World().Deliver(world::JoinRefused(-2));
-    World().Frame();
-    g_pZorUIMgr->CloseMessageBox();
+    World().Dismiss();
     // A locked room: the password dialog, whose password goes with the invited room.
     World().ClearSent();
     World().Deliver(world::Invite("Bob", 6, 1));
     World().Frame();
     Mouse("Dialog-OK");
-    auto* dialog = dynamic_cast<CPasswordDlg*>(m_lobby->OpenDialog(1));
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dynamic_cast<CPasswordDlg*>(m_lobby->OpenDialog(1)), nullptr);
     EXPECT_TRUE(Joins().empty());
     EXPECT_EQ(m_lobby->InvitedRoom(), -1);
-    World().Frame();
-    auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Dialog-Password"));
-    ASSERT_NE(edit, nullptr);
-    edit->SetText("pw");
-    dialog->OnOk(1, 0, 0);
+    World().Type("Dialog-Password", "pw");
+    Mouse("Dialog-OK");
     ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(1) == nullptr; }));
     const std::vector<std::pair<uint32_t, std::string>> withPassword = {{6, "pw"}};
     EXPECT_EQ(Joins(), withPassword);
@@ -347,7 +324,7 @@ TEST_F(LobbyRooms, TheRoomCardsEnterButtonJoinsTheRoomItShows) {
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         World().ClearSent();
-        Mouse("roomchk" + std::to_string(row), true);
+        Mouse("roomchk" + std::to_string(row), 4);
         ASSERT_NE(m_lobby->OpenDialog(11), nullptr);
         EXPECT_EQ(m_lobby->SelectedRoom(), 3 + row);
         Mouse("enter");
@@ -357,8 +334,7 @@ TEST_F(LobbyRooms, TheRoomCardsEnterButtonJoinsTheRoomItShows) {
             EXPECT_EQ(Joins(), sent);
             EXPECT_TRUE(m_lobby->Joining());
             World().Deliver(world::JoinRefused(-1));
-            World().Frame();
-            g_pZorUIMgr->CloseMessageBox();
+            World().Dismiss();
         } else {
             EXPECT_TRUE(Joins().empty());
             ASSERT_NE(m_lobby->OpenDialog(1), nullptr) << "the locked room asks for its password";
@@ -417,13 +393,12 @@ TEST_F(LobbyRooms, CreatingARoomSendsTheNameAndEntersTheRoomAfterTheFade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World().ClearSent();
-        m_lobby->OnCreateRoomClick(1, 0, 0);
-        auto* dialog = dynamic_cast<CRoomCreateDlg*>(m_lobby->OpenDialog(0));
-        ASSERT_NE(dialog, nullptr);
-        World().Frame();
-        dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("roomname"))->SetText(c.name);
-        dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("password"))->SetText(c.password);
-        dialog->OnOk(1, 0, 0);
+        Mouse("createroom");
+        ASSERT_NE(dynamic_cast<CRoomCreateDlg*>(m_lobby->OpenDialog(0)), nullptr);
+        World().Type("roomname", c.name);
+        World().Type("password", c.password);
+        Mouse("Dialog-OK");
+        ASSERT_NE(World().LastSent(2004), nullptr);
         CMsg sent = *World().LastSent(2004);
         sent.Clear();
         std::string name, password;
@@ -439,9 +414,8 @@ TEST_F(LobbyRooms, CreatingARoomSendsTheNameAndEntersTheRoomAfterTheFade) {
     }
     // Cancel sends nothing.
     World().ClearSent();
-    m_lobby->OnCreateRoomClick(1, 0, 0);
-    World().Frame();
-    m_lobby->OnEscape();
+    Mouse("createroom");
+    Mouse("Dialog-Cancel");
     ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(0) == nullptr; }));
     EXPECT_EQ(World().CountSent(2004), 0);
 

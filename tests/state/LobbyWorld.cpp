@@ -9,6 +9,7 @@
 #include "state/StateBase.h"
 #include "system/Kernel.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/Keyboard.h"
 
 namespace test {
 
@@ -64,6 +65,32 @@ void LobbyWorld::Frames(int n) {
     for (int i = 0; i < n; ++i) {
         Frame();
     }
+}
+
+namespace {
+
+void WaitReachable(LobbyWorld& world, const std::string& name) {
+    for (int i = 0; i < 300 && !test::Reachable(*g_pZorUIMgr, name); ++i) {
+        world.Frame();
+    }
+}
+
+} // namespace
+
+void LobbyWorld::Mouse(const std::string& name, int list) {
+    WaitReachable(*this, name);
+    ASSERT_TRUE(test::Press(*g_pZorUIMgr, name, list));
+}
+
+void LobbyWorld::Type(const std::string& name, const std::string& utf8) {
+    WaitReachable(*this, name);
+    Frame(); // an edit takes keys from the frame after it was enabled
+    ASSERT_TRUE(test::TypeOver(*g_pZorUIMgr, name, utf8));
+}
+
+void LobbyWorld::Answer(int result) {
+    WaitReachable(*this, test::BoxButton(*g_pZorUIMgr, result));
+    ASSERT_TRUE(test::AnswerBox(*g_pZorUIMgr, result));
 }
 
 bool LobbyWorld::FrameUntil(const std::function<bool()>& done) {

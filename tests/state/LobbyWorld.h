@@ -19,6 +19,7 @@
 #include "system/StateMgr.h"
 #include "system/SysRoot.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/TempDir.h"
 
 namespace test {
@@ -34,6 +35,15 @@ public:
     void Frames(int n);
     // Frames until done (the loader thread runs in real time); false at the deadline.
     bool FrameUntil(const std::function<bool()>& done);
+    // As a player: frames until the mouse can reach the control (a few hundred at most),
+    // then the mouse on it until its list fires (2 click, 3 double click, 4 right click).
+    void Mouse(const std::string& name, int list = 2);
+    // Typed over the edit's text from the frame after the mouse can reach it.
+    void Type(const std::string& name, const std::string& utf8);
+    // The open box's button for result (OK 1, Cancel 2, Yes 3, No 4, Close 0), or its one
+    // button, once it can be clicked.
+    void Answer(int result);
+    void Dismiss() { Answer(test::OneButtonResult(*g_pZorUIMgr)); }
     // A fresh lobby, running, with the sent messages forgotten.
     CStateLobby* EnterLobby();
     // Back to the login state (no lobby left).

@@ -186,8 +186,8 @@ TEST_F(MatchRoom, StartPushSetsTheLeanViewBySubModeAndButtonWhateverItsResult) {
         bool leanPressed;
         bool lean;
     } cases[] = {
-        {0, 0, true, true},  {0, 1, false, false}, {0, 2, true, false}, {0, 4, true, false},
-        {1, 0, true, true},  {1, 3, true, false},  {1, 0, false, false},
+        {0, 0, true, true},  {0, 1, false, false}, {0, 2, false, false}, {0, 4, false, false},
+        {1, 0, true, true},  {1, 3, false, false}, {1, 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " sub " << int{c.subMode} << " lean "
@@ -196,6 +196,8 @@ TEST_F(MatchRoom, StartPushSetsTheLeanViewBySubModeAndButtonWhateverItsResult) {
         room->subMode = c.subMode;
         EnterMatch();
         config->SetLeanView(!c.lean);
+        const bool flat = c.subMode >= 2 && c.subMode <= 4;
+        EXPECT_EQ(g_pZorUIMgr->FindControl("Lean")->IsDisabled(), flat) << "no lean view to pick";
         Click(c.leanPressed ? "Lean" : "Normal");
         EXPECT_EQ(config->IsLeanView(), !c.lean) << "a click alone changes no configuration";
         Msg m(4041);

@@ -20,7 +20,13 @@ protected:
     Ctl2D::CCtlEdit* Edit() {
         return dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"));
     }
-    void Type(const char* utf8) { Edit()->SetText(G(utf8).c_str()); }
+    void Type(const std::string& utf8) { SetEdit("ChatEdit", utf8); }
+    // Enter in the chat edit.
+    void PressEnter() { test::PressKey(*ui, test::Key::Enter); }
+    void Say(const std::string& utf8) {
+        Type(utf8);
+        PressEnter();
+    }
     std::string Typed() { return plat::GbkToUtf8(Edit()->GetText()); }
     std::vector<std::string> Lines(const char* list) {
         auto* l = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(list));
@@ -47,23 +53,20 @@ protected:
 };
 
 TEST_F(RoomChat, RoomLinesWhispersAndTheGuard) {
-    Type("hello");
-    state->OnChatEditEnter();
+    Say("hello");
     std::string text;
     CMsg line = Sent(3011);
     line >> text;
     EXPECT_EQ(text, "hello");
     EXPECT_EQ(Typed(), "");
-    Type("hello");
-    state->OnChatEditEnter();
+    Say("hello");
     EXPECT_EQ(SentIds().size(), 1u) << "within a second: silently kept";
     EXPECT_EQ(Typed(), "hello");
     Later(1500);
-    state->OnChatEditEnter();
+    PressEnter();
     EXPECT_EQ(Lines("AllChatList").back(), "请休息片刻，禁止刷屏！");
     Later();
-    Type("[bob] hi");
-    state->OnChatEditEnter();
+    Say("[bob] hi");
     std::string target, said;
     uint8_t kind = 9;
     CMsg whisper = Sent(2017);
@@ -74,36 +77,34 @@ TEST_F(RoomChat, RoomLinesWhispersAndTheGuard) {
     EXPECT_EQ(Typed(), "[bob] ");
     Later();
     ClearSent();
-    Type("[own] me");
-    state->OnChatEditEnter();
+    Say("[own] me");
     EXPECT_TRUE(SentIds().empty()) << "a whisper to oneself";
     EXPECT_EQ(Typed(), "");
 }
 
 TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
+    Click("chatmode"); // the menu of lists
     Click("chatmode_family");
-    Type("hey");
-    state->OnChatEditEnter();
+    Say("hey");
     EXPECT_TRUE(SentIds().empty());
     EXPECT_EQ(Lines("FamilyChatList").back(), "你没有家族");
     Later();
     me->familyPost = 1;
     std::snprintf(me->familyName, sizeof me->familyName, "%s", "clan");
-    Type("hey");
-    state->OnChatEditEnter();
+    Say("hey");
     std::string family, text;
     CMsg f = Sent(7529);
     f >> family >> text;
     EXPECT_EQ(family, "clan");
     EXPECT_EQ(Typed(), "/家族 ");
     Later();
+    Click("Familychatmode"); // the menu's button shows the list in view
     Click("chatmode_friend");
     CStateRoom::RoomFriendNames() = {"bob", "gone", "late"};
     users->FindUser("bob")->onlineFlag = 1;
     users->friendCount = 2;
     ClearSent();
-    Type("yo");
-    state->OnChatEditEnter();
+    Say("yo");
     std::vector<std::string> targets;
     for (const CMsg& m : net->sent) {
         CMsg c = m;
@@ -115,8 +116,7 @@ TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
     EXPECT_EQ(targets, (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
     Later();
     ClearSent();
-    Type("[bob] psst");
-    state->OnChatEditEnter();
+    Say("[bob] psst");
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{2017}) << "a whisper stays a whisper";
     Msg echo(2018);
     echo << int32_t{0} << "own" << "yo" << uint8_t{1};
@@ -132,23 +132,20 @@ TEST_F(RoomChat, GestureWordsNeedTheItemAndACoolDown) {
     me->petWordCounts[1] = 1;
     timer->now = 200000;
     state->roomChars[0]->actionWordStamp = timer->now - 9000;
-    Type("抱抱");
-    state->OnChatEditEnter();
+    Say("抱抱");
     ASSERT_NE(LastSent(3034), nullptr);
     EXPECT_EQ(LastSent(3034)->Body(), std::vector<uint8_t>{1});
     EXPECT_EQ(me->petWordCounts[1], 0);
     Later();
     ClearSent();
     state->roomChars[0]->actionWordStamp = timer->now - 1000;
-    Type("跪");
-    state->OnChatEditEnter();
+    Say("跪");
     EXPECT_EQ(Lines("AllChatList").back(), "不能连续动作，请休息片刻");
     EXPECT_EQ(LastSent(3034), nullptr);
     Later();
     ClearSent();
     state->roomChars[0]->actionWordStamp = 0;
-    Type("抱");
-    state->OnChatEditEnter();
+    Say("抱");
     EXPECT_EQ(LastSent(3034), nullptr) << "no item left";
 }
 
@@ -207,18 +204,17 @@ TEST_F(RoomChat, HornNeedsAnEquippedHorn) {
 TEST_F(RoomChat, HistoryKeepsTwentyAndStepsBothWays) {
     for (int i = 0; i < 21; ++i) {
         Later();
-        Type(("line" + std::to_string(i)).c_str());
-        state->OnChatEditEnter();
+        Say("line" + std::to_string(i));
     }
     ASSERT_EQ(CStateRoom::RoomHistory().lines.size(), 20u);
     EXPECT_EQ(CStateRoom::RoomHistory().lines.front(), "line1");
-    state->RecallSentLine(true);
+    test::PressKey(*ui, test::Key::Up);
     EXPECT_EQ(Typed(), "line20");
-    state->RecallSentLine(true);
+    test::PressKey(*ui, test::Key::Up);
     EXPECT_EQ(Typed(), "line19");
-    state->RecallSentLine(false);
+    test::PressKey(*ui, test::Key::Down);
     EXPECT_EQ(Typed(), "line20");
-    state->RecallSentLine(false);
+    test::PressKey(*ui, test::Key::Down);
     EXPECT_EQ(Typed(), "line20") << "past the last: the last again";
 }
 

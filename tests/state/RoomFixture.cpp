@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
+#include "tests/support/Mouse.h"
 
 namespace roomtest {
 
@@ -167,10 +168,25 @@ void RoomWorld::Frame(uint32_t ms) {
     ui->RenderFade(); // the fade steps as it is drawn
 }
 
-void RoomWorld::Click(const char* name) {
-    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
-    ASSERT_NE(c, nullptr) << name;
-    c->List(2).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
+void RoomWorld::Click(const std::string& name) {
+    ASSERT_TRUE(test::Click(*ui, name));
+}
+
+void RoomWorld::Answer(int result) {
+    // The player waits while the box opens: its effects run on the frame clock.
+    for (int i = 0; i < 30 && BoxOpen() && !test::Reachable(*ui, test::BoxButton(*ui, result));
+         ++i) {
+        clock->time += 16;
+        clock->elapsed = 16;
+        milli.ms += 16;
+        ui->Update();
+    }
+    ASSERT_TRUE(test::AnswerBox(*ui, result));
+}
+
+void RoomWorld::SetEdit(const std::string& name, const std::string& utf8) {
+    ui->Update(); // a frame between what enabled the edit and the click
+    ASSERT_TRUE(test::TypeOver(*ui, name, utf8));
 }
 
 } // namespace roomtest

@@ -30,6 +30,7 @@
 #include "system/UIPicMgr.h"
 #include "sound/SoundMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/TempDir.h"
 
 namespace roomtest {
@@ -113,9 +114,16 @@ protected:
     std::string BoxText() const; // UTF-8; empty without a box
     bool BoxOpen() const { return g_pZorUIMgr->GetMessageBox() != nullptr; }
     void Frame(uint32_t ms = 16);
-    // A click on a control's list 2 (buttons), as the control fires it.
-    void Click(const char* name);
+    // A left click in the middle of the control, through the UI manager's input; a control
+    // the player could not click (hidden, disabled, covered) fails the test.
+    void Click(const std::string& name);
+    // A click on the open box's button for result (OK 1, Cancel 2, Yes 3, No 4, Close 0).
+    void Answer(int result);
+    // Types utf8 over the whole text of an edit as a player does (a frame, a click on it,
+    // the keys); an edit that does not take the focus fails the test.
+    void SetEdit(const std::string& name, const std::string& utf8);
 
+    test::KeyWindow keyWindow; // before any edit of the world
     test::ScopedTempDir dir; // the working folder
     MilliClock milli;
     test::FakeLocalTime* clock = nullptr;

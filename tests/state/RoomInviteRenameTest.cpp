@@ -182,11 +182,7 @@ protected:
         OpenFrames();
         ASSERT_NE(RenameDialog(), nullptr);
     }
-    void Type(const std::string& text) {
-        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("RoomName"));
-        ASSERT_NE(edit, nullptr);
-        edit->SetText(text.c_str());
-    }
+    void Type(const std::string& utf8) { SetEdit("RoomName", utf8); }
 };
 
 TEST_F(RenameDlgTest, SendsTheFilteredNameAndClosesQuickly) {

@@ -119,9 +119,9 @@ void ShopWorld::ClickShop(const std::string& name) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     ASSERT_NE(c, nullptr) << name;
     if (!c->IsShown() || c->IsDisabled()) {
-        return; // the mouse cannot reach it
+        return; // the player's click does nothing
     }
-    c->List(2).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
+    ASSERT_TRUE(test::Click(*ui, name));
 }
 
 void ShopWorld::PressRow(const std::string& list, int row) {

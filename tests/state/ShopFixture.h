@@ -35,7 +35,8 @@ protected:
     void Step(uint32_t ms = 16);
     // A dialog's first frames with its opening effects.
     void OpenFrames();
-    // A click on a button as the mouse gives it: nothing on a hidden or disabled one.
+    // A click on a button through the UI manager: nothing on a hidden or disabled one; one
+    // that is shown and enabled but out of the mouse's reach fails the test.
     void ClickShop(const std::string& name);
     // A press of the mouse on a row of a list (none reaches a hidden list).
     void PressRow(const std::string& list, int row);

@@ -74,8 +74,7 @@ protected:
             });
         }
         ASSERT_TRUE(RunningState(1));
-        Find<Ctl2D::CCtlEdit>("UserName")->SetText("dancer1");
-        Find<Ctl2D::CCtlEdit>("Password")->SetText("step1234");
+        TypeLogin("dancer1", "step1234");
         Click("OK");
         ASSERT_TRUE(RunningState(2));
     }
@@ -93,7 +92,7 @@ protected:
         std::snprintf(name, sizeof name, format, i);
         return Find<Ctl2D::CCtl3StateButton>(name);
     }
-    static void ClickIndexed(const char* format, int i) {
+    void ClickIndexed(const char* format, int i) {
         char name[32];
         std::snprintf(name, sizeof name, format, i);
         Click(name);
@@ -189,11 +188,10 @@ TEST_F(SelectionState, EnteringSendsOneRequestAndEachRefusalHasItsAnswer) {
     ConnId conn = server.Clients().front();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reason);
-        g_pZorUIMgr->CloseMessageBox();
         const int before = Count(1004);
         ClickIndexed("Channel%d", 2);
         Click("EnterRoom");
-        Click("EnterRoom"); // in flight: not again
+        EXPECT_TRUE(Find<Ctl2D::CCtlBase>("EnterRoom")->IsDisabled()) << "in flight: not again";
         ASSERT_TRUE(FrameUntil([&] { return Count(1004) == before + 1; }));
         Frames(5);
         EXPECT_EQ(Count(1004), before + 1);
@@ -211,6 +209,9 @@ TEST_F(SelectionState, EnteringSendsOneRequestAndEachRefusalHasItsAnswer) {
         if (row.reason == -1) {
             EXPECT_TRUE(g_pZorUIMgr->FindControl("ChannelState2")->IsVisible());
         }
+        if (row.text) {
+            Dismiss();
+        }
     }
     const auto& last = server.ReceivedMessages();
     auto it = std::find_if(last.rbegin(), last.rend(), [](const auto& r) { return r.id == 1004; });
@@ -219,7 +220,6 @@ TEST_F(SelectionState, EnteringSendsOneRequestAndEachRefusalHasItsAnswer) {
 
     CMsg accepted;
     accepted.ID(1005) << int32_t{0};
-    g_pZorUIMgr->CloseMessageBox();
     Click("EnterRoom");
     server.Push(conn, accepted);
     ASSERT_TRUE(RunningState(3));
@@ -242,7 +242,7 @@ TEST_F(SelectionState, AMatchServerGoesToTheWebPageWithoutAChannelRequest) {
     WaitOpened();
     ClickIndexed("Server%d", 5);
     ClickIndexed("Channel%d", 0);
-    g_pZorUIMgr->FindControl("Channel0")->List(3).Fire2(0, 0); // a double click
+    ASSERT_TRUE(test::Press(*g_pZorUIMgr, "Channel0", 3));
     ASSERT_TRUE(RunningState(16));
     EXPECT_EQ(Count(1004), 0);
     EXPECT_EQ(g_pClientConfig->webPageCode, 10);
@@ -265,9 +265,9 @@ TEST_F(SelectionState, NothingIsEnteredWithoutACheckedChannelAndQuitReturnsToLog
     EXPECT_EQ(BoxText(), plat::Gbk("请插入Quenta专用USB接口跳舞毯"));
     EXPECT_TRUE(Find<Ctl2D::CCtl3StateButton>("keyboardmode")->IsChecked());
     EXPECT_FALSE(Find<Ctl2D::CCtl3StateButton>("blanketmode")->IsChecked());
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
 
-    g_pStateMgr->GetCurrentState()->OnEscape();
+    test::PressKey(*g_pZorUIMgr, test::Key::Escape);
     EXPECT_EQ(BoxText(), plat::Gbk("退回登录界面……"));
     ASSERT_TRUE(RunningState(1));
 }

@@ -40,10 +40,6 @@ CMsg LoginReply(int32_t result, uint16_t protocol = 6, uint16_t flag = 0, uint8_
 class LoginState : public EntryClient {
 protected:
     CStateLogin* Login() const { return dynamic_cast<CStateLogin*>(g_pStateMgr->GetCurrentState()); }
-    void Type(const char* account, const char* password) {
-        Find<Ctl2D::CCtlEdit>("UserName")->SetText(account);
-        Find<Ctl2D::CCtlEdit>("Password")->SetText(password);
-    }
     bool BoxSays(const char* utf8) {
         const std::string wanted = plat::Gbk(utf8);
         return FrameUntil([&] { return BoxText() == wanted; });
@@ -75,8 +71,7 @@ TEST_F(LoginState, EachAnswerToTheLoginRequestShowsItsText) {
         SCOPED_TRACE(row.text);
         const CMsg reply = row.reply;
         server.SetReply(1000, [reply](ConnId, CMsg&) { return std::vector<CMsg>{reply}; });
-        g_pZorUIMgr->CloseMessageBox();
-        Type("dancer1", "step1234");
+        TypeLogin("dancer1", "step1234");
         Click("OK");
         ASSERT_TRUE(BoxSays(row.text));
         EXPECT_EQ(BoxType(), 1);
@@ -86,6 +81,7 @@ TEST_F(LoginState, EachAnswerToTheLoginRequestShowsItsText) {
         EXPECT_EQ(Login()->IsRequestSent(), row.staysConnected);
         // After a mismatch the player may try again: the new attempt replaces the
         // connection that stayed open.
+        Dismiss();
     }
     Frames(5);
     EXPECT_FALSE(Got(2066)) << "nothing follows a refusal or a mismatch";
@@ -124,7 +120,7 @@ TEST_P(AcceptedLogin, SwitchesToTheServerListAfterTheSceneByte) {
         scene.ID(2067) << uint8_t{3};
         return std::vector<CMsg>{scene};
     });
-    Type("dancer1", "step1234");
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     ASSERT_TRUE(RunningState(2));
     const std::vector<uint16_t> ids = Received();
@@ -153,14 +149,15 @@ TEST_F(LoginState, EmptyFieldsAndARefusedConnectionNeverSendAnything) {
     ASSERT_TRUE(RunningState(1));
     for (const auto& [account, password] :
          {std::pair{"", "step1234"}, std::pair{"dancer1", ""}, std::pair{"", ""}}) {
-        Type(account, password);
+        TypeLogin(account, password);
         Click("OK");
         EXPECT_EQ(BoxText(), plat::Gbk("帐号密码为空,请重新输入"));
         EXPECT_FALSE(net->IsConnectPending());
         EXPECT_TRUE(Login()->HeldPassword().empty());
+        Dismiss();
     }
     g_pClientConfig->loginPort = 0; // refused at once
-    Type("a", "b");                 // one character each is enough
+    TypeLogin("a", "b"); // one character each is enough
     Click("OK");
     EXPECT_EQ(BoxText(), plat::Gbk("无法连接服务器"));
     EXPECT_TRUE(Login()->HeldPassword().empty());
@@ -183,7 +180,7 @@ TEST_F(LoginState, APendingConnectionTimesOutOnTheFrameClockAfterMoreThanThirtyS
 
     ASSERT_TRUE(RunningState(1));
     clock->step = 0;
-    Type("dancer1", "step1234");
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     EXPECT_EQ(BoxText(), plat::Gbk("登录中……"));
     Frame(); // the first frame that sees it pending starts the count
@@ -207,7 +204,7 @@ TEST_F(LoginState, ADropAfterTheRequestOrAfterTheAcceptedReplyShowsItsBox) {
         server.Disconnect(conn);
         return std::vector<CMsg>{};
     });
-    Type("dancer1", "step1234");
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     ASSERT_TRUE(BoxSays("无法登录服务器"));
     EXPECT_FALSE(Login()->IsRequestSent());
@@ -220,8 +217,8 @@ TEST_F(LoginState, ADropAfterTheRequestOrAfterTheAcceptedReplyShowsItsBox) {
         server.Disconnect(conn);
         return std::vector<CMsg>{};
     });
-    g_pZorUIMgr->CloseMessageBox();
-    Type("dancer1", "step1234");
+    Dismiss();
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     ASSERT_TRUE(FrameUntil([] { return g_pZorUIMgr->IsFading(); }));
     ASSERT_TRUE(BoxSays("无法登录服务器"));
@@ -260,10 +257,10 @@ TEST_F(LoginState, EscOpensTheQuitBoxAndClosesItAndTypingKeepsItsEdit) {
     Frames(200);
     EXPECT_EQ(Ctl2D::GetFocusedEdit(), Find<Ctl2D::CCtlEdit>("UserName")->GetBuffer())
         << "the frames never take the keyboard from the account edit";
-    g_pStateMgr->GetCurrentState()->OnEscape();
+    test::PressKey(*g_pZorUIMgr, test::Key::Escape);
     EXPECT_TRUE(Login()->HasQuitDialog());
     Frames(20);
-    g_pStateMgr->GetCurrentState()->OnEscape();
+    Click("Dialog-Cancel"); // the box blocks every other screen's keys
     ASSERT_TRUE(FrameUntil([this] { return !Login()->HasQuitDialog(); }, 100));
 }
 
@@ -274,12 +271,12 @@ TEST_F(LoginState, NoLogOutputOrFileHoldsThePassword) {
     ZOR_LOG(LOG_ERROR, "LoginState", "%s", "an error, so the log is written");
     ASSERT_TRUE(RunningState(1));
     server.SetReply(1000, [](ConnId, CMsg&) { return std::vector<CMsg>{LoginReply(-2)}; });
-    Type("dancer1", "pw-7q3x9");
+    TypeLogin("dancer1", "pw-7q3x9");
     Click("OK");
     const bool refused = BoxSays("帐号密码错误 请重新输入!");
     server.SetReply(1000, [](ConnId, CMsg&) { return std::vector<CMsg>{LoginReply(0)}; });
-    g_pZorUIMgr->CloseMessageBox();
-    Type("dancer1", "pw-7q3x9");
+    Dismiss();
+    TypeLogin("dancer1", "pw-7q3x9");
     Click("OK");
     const bool faded = FrameUntil([] { return g_pZorUIMgr->IsFading(); });
     std::string output = testing::internal::GetCapturedStderr();

@@ -88,6 +88,8 @@ TEST_F(WebState, RegistrationFromLoginCarriesTheAreaAndCloseReturnsToLogin) {
     EXPECT_FALSE(Shown("next"));
     EXPECT_TRUE(Shown("NormalWeb"));
     EXPECT_FALSE(Shown("MatchWeb"));
+    EXPECT_FALSE(Shown("enter")) << "the match page's buttons go with its panel";
+    EXPECT_FALSE(Shown("back"));
     EXPECT_EQ(Web()->GetPreviousState(), 1);
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr);
     Click("close");
@@ -101,7 +103,7 @@ TEST_F(WebState, TheAccountNameTravelsEncodedAndTheQueryIsEmptiedAfterReading) {
     OpenFromLogin(7, "id=a&b=c d#\xC0\xEE");
     EXPECT_EQ(Navigated(), std::string(kPagesSite) + "/client/mobile.html?id=a%26b%3Dc%20d%23%C0%EE");
     EXPECT_TRUE(g_pClientConfig->webPageAddress.empty());
-    Click("back"); // back always leaves
+    Click("close");
     ASSERT_TRUE(RunningState(1));
 }
 
@@ -136,8 +138,7 @@ TEST_F(WebState, AnswersToTheMatchEntryShowTheirTextsAndKeepThePicture) {
         EXPECT_EQ(BoxText(), plat::Gbk(row.text));
         EXPECT_FALSE(Web()->GetPositionControl()->IsVisible());
         EXPECT_FALSE(Page().shown) << "the page is hidden behind the box";
-        g_pZorUIMgr->GetMessageBox()->m_results.Fire1(0);
-        g_pZorUIMgr->CloseMessageBox();
+        Dismiss();
         Frames(2);
         EXPECT_TRUE(Page().shown);
         EXPECT_FALSE(Web()->IsLeaving());
@@ -171,8 +172,7 @@ TEST_F(WebState, AfterAMatchTheNoticeShowsOnceAndCloseLeadsToTheServerList) {
     Frames(30);
     EXPECT_EQ(g_pSoundMgr->bgmStartTime, started);
     EXPECT_EQ(Made(), 1u);
-    g_pZorUIMgr->GetMessageBox()->m_results.Fire1(0);
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
     Frames(2);
     EXPECT_TRUE(Page().shown);
     Click("close");
@@ -279,8 +279,7 @@ protected:
 
 TEST_F(WebWorld, AMatchServerIsEnteredFromItsPageAndLeadsToTheMatchLobby) {
     ASSERT_TRUE(RunningState(1));
-    Find<Ctl2D::CCtlEdit>("UserName")->SetText("dancer1");
-    Find<Ctl2D::CCtlEdit>("Password")->SetText("step1234");
+    TypeLogin("dancer1", "step1234");
     Click("OK");
     ASSERT_TRUE(RunningState(2));
     // Until the opening transition has ended and the list is shown.
@@ -291,7 +290,7 @@ TEST_F(WebWorld, AMatchServerIsEnteredFromItsPageAndLeadsToTheMatchLobby) {
     Frames(2);
     Click("Server5");
     Click("Channel0");
-    g_pZorUIMgr->FindControl("Channel0")->List(3).Fire2(0, 0); // a double click
+    ASSERT_TRUE(test::Press(*g_pZorUIMgr, "Channel0", 3));
     ASSERT_TRUE(RunningState(16));
     ASSERT_TRUE(FrameUntil([] { return Web()->IsPageSetUp(); }));
     EXPECT_EQ(Navigated(), std::string(kPagesSite) + "/gameweb/client/paiming/index_1.html");

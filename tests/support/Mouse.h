@@ -3,6 +3,10 @@
 // take the click as they would from a player: not at all.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 class CZorUIMgr;
 namespace Ctl2D {
 class CCtlBase;
@@ -14,5 +18,25 @@ namespace test {
 void ClickAt(CZorUIMgr& ui, Ctl2D::CCtlBase& control, float x, float y, bool right = false);
 // In the middle of the control.
 void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right = false);
+// What keeps a player's mouse from the control (hidden, disabled, the interface taking no
+// input, a box over it); empty when nothing known does.
+std::string WhyUnreachable(CZorUIMgr& ui, Ctl2D::CCtlBase& control);
+// The control exists and nothing known keeps the mouse from it.
+bool Reachable(CZorUIMgr& ui, const std::string& name);
+// The mouse on the middle of the control of that name until its list fires: 2 a left
+// click, 3 a double click (two clicks, the first firing as a click), 4 a right click.
+// Fails naming the control and what kept the mouse from it (missing, hidden, disabled, a
+// box or another control over it).
+::testing::AssertionResult Press(CZorUIMgr& ui, const std::string& name, int list);
+// Press(ui, name, 2).
+::testing::AssertionResult Click(CZorUIMgr& ui, const std::string& name);
+// The name of the open box's button for that answer (0 close, 1 OK, 2 cancel, 3 yes, 4 no:
+// the box's results).
+const char* BoxButton(const CZorUIMgr& ui, int result);
+// A click on the open box's button for that answer, once the box has opened; its closing
+// effect is not waited for.
+::testing::AssertionResult AnswerBox(CZorUIMgr& ui, int result);
+// The answer of the open box's one button: Close on a one-button or item box, else OK.
+int OneButtonResult(const CZorUIMgr& ui);
 
 } // namespace test

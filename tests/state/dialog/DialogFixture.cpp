@@ -7,6 +7,7 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
 #include "system/File.h"
+#include "tests/support/Mouse.h"
 
 namespace dlgtest {
 
@@ -51,15 +52,6 @@ void DialogWorld::CloseFrames() {
     }
 }
 
-void DialogWorld::Answer(int result) {
-    CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
-    ASSERT_NE(box, nullptr);
-    CDelegateList handlers;
-    handlers.TakeFrom(box->m_results);
-    g_pZorUIMgr->CloseMessageBox();
-    handlers.Fire1(static_cast<uintptr_t>(result));
-}
-
 std::vector<uint8_t> DialogWorld::SentBody(uint16_t id) const {
     const CMsg* m = LastSent(id);
     return m != nullptr ? m->Body() : std::vector<uint8_t>();
@@ -100,14 +92,7 @@ std::string DialogWorld::Tip(const std::string& name) const {
 }
 
 void DialogWorld::Fire(const std::string& name, int list) {
-    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
-    ASSERT_NE(c, nullptr) << name;
-    const uintptr_t self = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
-    if (list == 2) {
-        c->List(list).Fire(1, self, 0);
-    } else {
-        c->List(list).Fire2(self, 0); // double click, enter and leave: (control, value)
-    }
+    ASSERT_TRUE(test::Press(*ui, name, list));
 }
 
 Bytes& Bytes::U8(uint8_t v) {

@@ -39,8 +39,6 @@ protected:
         msg.Clear();
         dialog->OnNetMessage(msg);
     }
-    // Answers the open box as its button would (OK 1, Cancel 2).
-    void Answer(int result);
     std::vector<uint8_t> SentBody(uint16_t id) const;
     int CountSent(uint16_t id) const;
     bool Shown(const std::string& name) const;
@@ -48,7 +46,8 @@ protected:
     bool Checked(const std::string& name) const;
     std::string Text(const std::string& name) const; // UTF-8
     std::string Tip(const std::string& name) const;  // UTF-8
-    // Fires a control's list (2 click, 3 double click).
+    // The mouse on a control until its list fires (2 click, 3 double click, 4 right click);
+    // a control the player could not reach fails the test.
     void Fire(const std::string& name, int list = 2);
     static uint32_t Warnings() { return g_pLogMgr->CurrentSink()->EventCount(); }
 

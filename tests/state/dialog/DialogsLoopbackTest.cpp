@@ -114,14 +114,6 @@ protected:
         }
         return 0;
     }
-    // Types into an edit box as the player would: the text, then the box's change list.
-    void Type(const std::string& name, const char* text) {
-        auto* e = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl(name));
-        ASSERT_NE(e, nullptr) << name;
-        e->SetText(text);
-        const uintptr_t self = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(e));
-        e->ChangeList().Fire(self, 0, 0);
-    }
 
     world::World w;
     CLoopbackServer server;
@@ -248,6 +240,7 @@ TEST_F(DialogsLoopback, OwnDetailsSavedComeBackAndAPuzzleMerges) {
     ASSERT_TRUE(PollUntil([&] { return received[2038] >= 2; })); // Mira is married
     // The complete first puzzle merges: the server clears it and sends 3503 with 0.
     ASSERT_TRUE(Visible("PinTu0"));
+    Fire("playerTabCheck1"); // the puzzles' page
     Fire("PinTu0");
     Confirm();
     ASSERT_TRUE(Await(3503));
@@ -255,7 +248,8 @@ TEST_F(DialogsLoopback, OwnDetailsSavedComeBackAndAPuzzleMerges) {
     g_pZorUIMgr->CloseMessageBox();
     ASSERT_TRUE(PollUntil([&] { return Requests(6000) == 1; }));
 
-    Type("city_edit", "Bay");
+    Fire("playerTabCheck0"); // the details' page
+    SetEdit("city_edit", "Bay");
     Fire("Confirm");
     CloseFrames();
     ASSERT_TRUE(d->IsClosed());

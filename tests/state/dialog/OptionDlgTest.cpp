@@ -8,8 +8,8 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlScrollBar.h"
-#include "2DControl/CtlTab.h"
 #include "platform/input/KeyCodes.h"
+#include "system/InputEvent.h"
 #include "state/dialog/OptionDlg.h"
 #include "tests/state/dialog/DialogFixture.h"
 
@@ -28,10 +28,11 @@ protected:
     int32_t SliderPos(const char* name) const {
         return dynamic_cast<Ctl2D::CCtlScrollBar*>(g_pZorUIMgr->FindControl(name))->GetPos();
     }
-    void Key(SDL_Scancode sc, bool down = true) {
-        const uint8_t code = plat::KeyCodeFromScancode(sc);
-        g_pZorUIMgr->FindControl("Label4-1")->List(down ? 0 : 1).Fire(code, 0, 0);
+    // A key of the input manager's codes, down or up, through the UI manager.
+    void KeyCode(uint8_t code, bool down = true) {
+        ui->ProcessInput(InputEvent{down ? uint32_t{INPUT_KEY_DOWN} : uint32_t{INPUT_KEY_UP}, code, 0});
     }
+    void Key(SDL_Scancode sc, bool down = true) { KeyCode(plat::KeyCodeFromScancode(sc), down); }
     bool HasCap(const char* label) const {
         auto* s = dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl(label));
         return s != nullptr && s->GetBackground() != nullptr &&
@@ -128,6 +129,7 @@ TEST_F(OptionDlgTest, DefaultsResetTheControlsAndKeys) {
 
 TEST_F(OptionDlgTest, KeyCaptureTakesBindableKeysAndPassesTheSelectionOn) {
     auto* d = OpenOptions();
+    Fire("OptionTabCheck1"); // the keys' page
     Fire("k4-4");
     EXPECT_TRUE(Checked("k4-4"));
     EXPECT_FALSE(Checked("k4-1"));
@@ -154,9 +156,7 @@ TEST_F(OptionDlgTest, KeyCaptureTakesBindableKeysAndPassesTheSelectionOn) {
 
 TEST_F(OptionDlgTest, KeyTestLightsTheHeldKeysAndLeavingThePageClearsThem) {
     auto* d = OpenOptions();
-    auto* tab = dynamic_cast<Ctl2D::CCtlTab*>(g_pZorUIMgr->FindControl("OptionTab"));
-    ASSERT_NE(tab, nullptr);
-    tab->SelectTab(1);
+    Fire("OptionTabCheck1");
     Step();
     EXPECT_TRUE(d->keyPage);
     Fire("k4-2");
@@ -165,18 +165,19 @@ TEST_F(OptionDlgTest, KeyTestLightsTheHeldKeysAndLeavingThePageClearsThem) {
     EXPECT_FALSE(Checked("k4-2"));
     EXPECT_FALSE(Enabled("k4-2"));
     const uint8_t held = d->keys[5];
-    g_pZorUIMgr->FindControl("Label4-1")->List(0).Fire(held, 0, 0);
+    KeyCode(held);
     EXPECT_EQ(d->keys[5], held); // no capture while testing
     EXPECT_TRUE(Shown("PressLabel42-2"));
-    g_pZorUIMgr->FindControl("Label4-1")->List(1).Fire(held, 0, 0);
+    KeyCode(held, false);
     EXPECT_FALSE(Shown("PressLabel42-2"));
-    g_pZorUIMgr->FindControl("Label4-1")->List(0).Fire(held, 0, 0);
-    tab->SelectTab(0);
+    KeyCode(held);
+    Fire("OptionTabCheck0");
     Step();
     EXPECT_FALSE(d->keyPage);
     EXPECT_FALSE(g_pZorUIMgr->FindControl("PressLabel42-2")->IsVisible());
-    Fire("test4");
-    EXPECT_FALSE(g_pZorUIMgr->FindControl("k4-2")->m_disabled); // its hidden page disables it too
+    Fire("OptionTabCheck1");
+    Fire("test4"); // testing ends: the slots take keys again
+    EXPECT_TRUE(Enabled("k4-2"));
 }
 
 } // namespace

@@ -271,16 +271,24 @@ TEST_F(PetInfoDlgTest, RequestsCarryTheirBytes) {
     TestPet p;
     p.id = 0x01020304;
     p.level = 15;
-    p.state = 2;
-    OpenPets({p});
-    ClearSent();
+    auto* d = OpenPets({p});
+    // Each button in a state that offers it, as the server's list says.
+    const auto now = [&](uint8_t state, uint8_t expired = 0) {
+        p.state = state;
+        p.expired = expired;
+        Hand(d, MsgOf(11011, PetList({p})));
+        Step();
+    };
+    now(1); // carried
     Fire("gorest");
     EXPECT_EQ(SentBody(11006), (std::vector<uint8_t>{4, 3, 2, 1, 0}));
-    Fire("takeon");
-    EXPECT_EQ(SentBody(11006), (std::vector<uint8_t>{4, 3, 2, 1, 1}));
     Fire("gorisk");
     Answer(CNoticeBoxDlg::kOk);
     EXPECT_EQ(SentBody(11006), (std::vector<uint8_t>{4, 3, 2, 1, 3, 0, 0, 0}));
+    now(0); // resting
+    Fire("takeon");
+    EXPECT_EQ(SentBody(11006), (std::vector<uint8_t>{4, 3, 2, 1, 1}));
+    now(2); // ran away
     Fire("claim");
     EXPECT_TRUE(Shown("PetClaim"));
     EXPECT_EQ(Text("notice"), "认领宠物需要500M币 ");
@@ -291,9 +299,11 @@ TEST_F(PetInfoDlgTest, RequestsCarryTheirBytes) {
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox() != nullptr, true);
     Answer(CNoticeBoxDlg::kCancel);
     EXPECT_EQ(CountSent(11002), 0);
+    now(3); // exploring
     Fire("callback");
     Answer(CNoticeBoxDlg::kOk);
     EXPECT_EQ(CountSent(11022), 1);
+    now(0, 1); // resting past its time
     Fire("xufei");
     EXPECT_EQ(BoxText(), "宠物已到期，花费5300M币，就能永久拥有宠物Bo!");
     Answer(CNoticeBoxDlg::kOk);

@@ -307,6 +307,8 @@ TEST_F(ProfileTest, BlackListChangesAreConfirmedFirst) {
     Click("AddEnemy");
     Answer(1);
     EXPECT_EQ(SentBody(2061), (std::vector<uint8_t>{'Z', 'e', 'd', 0}));
+    Hand(wire::NameResult(2062, "Zed").msg); // the server took it: the button turns
+    g_pZorUIMgr->CloseMessageBox();
     Click("DelEnemy");
     EXPECT_EQ(BoxText(), "确定要将该玩家从黑名单中删除吗？");
     Answer(1);
@@ -352,13 +354,7 @@ TEST_F(ProfileTest, TheOwnCardTogglesPrivacyAndSavesTheDetails) {
     Click("OpenBill");
     Click("OpenInfo");
     SetEdit("age_edit", "300");
-    dlg->OnEdit(reinterpret_cast<uintptr_t>(
-                    static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl("age_edit"))),
-                0, 0);
     SetEdit("city_edit", "Port");
-    dlg->OnEdit(reinterpret_cast<uintptr_t>(
-                    static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl("city_edit"))),
-                0, 0);
     Click("Confirm");
     // 300 cut to 8 bits is 44.
     EXPECT_EQ(SentBody(2043), (std::vector<uint8_t>{0, 0, 0, 44, 'P', 'o', 'r', 't', 0, '1', '2',
@@ -368,7 +364,7 @@ TEST_F(ProfileTest, TheOwnCardTogglesPrivacyAndSavesTheDetails) {
     ClearSent();
     OpenCard("Zed");
     Reply(Stranger());
-    Click("OpenBill");
+    EXPECT_FALSE(Enabled("OpenBill")) << "another's settings are not ours to change";
     Click("Confirm");
     EXPECT_EQ(CountSent(2043), 0);
 }
@@ -426,6 +422,8 @@ TEST_F(ProfileTest, PuzzlesShowCountsAndACompletePuzzleMergesOnTheOwnCardOnly) {
     Reply(me);
     EXPECT_TRUE(Visible("PinTu7"));
     EXPECT_FALSE(Visible("BtnDuiHuanGray"));
+    Click("playerTabCheck1"); // the puzzles' page, then the eighth puzzle
+    Click("PinTuTabCheck7");
     Click("PinTu7");
     EXPECT_EQ(BoxText(), "确定要合并该碎片吗?");
     Answer(2);

@@ -9,6 +9,7 @@
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace dlgtest {
 namespace {
@@ -23,6 +24,14 @@ protected:
     void Wheel(int notches) {
         Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl("quickinto");
         c->List(8).Fire2(Self("quickinto"), static_cast<uintptr_t>(static_cast<intptr_t>(notches)));
+    }
+    // A click on the scroll bar's lower arrow.
+    void ScrollDown() {
+        Ctl2D::CCtlBase* bar = g_pZorUIMgr->FindControl("checkscroll");
+        ASSERT_NE(bar, nullptr);
+        test::ClickAt(*ui, *bar, static_cast<float>(bar->Width()) / 2,
+                      static_cast<float>(bar->Height() - bar->Width() / 2));
+        Step(); // the bar reports its move on the next frame
     }
     std::vector<int> ShownRows() const {
         std::vector<int> rows;
@@ -46,7 +55,10 @@ TEST_F(QuickIntoDlgTest, ChoicesGiveModeAndSubMode) {
     EXPECT_EQ(d->Chosen(), -1);
     const uint8_t want[9][2] = {{255, 0}, {0, 0}, {1, 0}, {2, 0}, {0, 2},
                                 {4, 0},   {5, 0}, {6, 0}, {0, 3}};
-    for (int i = 8; i >= 0; --i) {
+    for (int i = 0; i < 9; ++i) {
+        if (!Shown("check_" + std::to_string(i))) {
+            ScrollDown(); // four rows in view
+        }
         Fire("check_" + std::to_string(i));
         EXPECT_EQ(d->mode, want[i][0]) << i;
         EXPECT_EQ(d->subMode, want[i][1]) << i;
@@ -110,6 +122,8 @@ TEST_F(QuickIntoDlgTest, TheWheelStepsWithoutWrapAndScrollsOneRow) {
 
 TEST_F(QuickIntoDlgTest, OnlyADoubleClickJoins) {
     auto* d = OpenQuick();
+    ScrollDown();
+    ScrollDown(); // rows 2 to 5 in view
     Fire("check_5");
     Fire("check_5", 3);
     CloseFrames();

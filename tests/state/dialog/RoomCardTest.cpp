@@ -145,29 +145,28 @@ TEST_F(RoomCardTest, EmptyAndCrowdedRoomsAndCutReplies) {
 
 TEST_F(RoomCardTest, TheMenuActsOnTheSelectedName) {
     OpenCard();
-    Click("Pop_Button0");
-    EXPECT_EQ(BoxText(), "请输入玩家昵称");
-    EXPECT_EQ(CountSent(2033), 0);
-    g_pZorUIMgr->CloseMessageBox();
-    Click("Pop_Button1");
-    EXPECT_EQ(card->Profile(), nullptr);
     Hand(Details(RoomDetails{}));
+    EXPECT_FALSE(Shown("Pop_Menu")) << "no menu before a name is picked";
     PickRow(1);
     EXPECT_EQ(card->Selected(), "Ann");
     EXPECT_TRUE(Shown("Pop_Menu"));
     Click("Pop_Button0");
     EXPECT_EQ(SentBody(2033), (std::vector<uint8_t>{'A', 'n', 'n', 0}));
+    EXPECT_FALSE(Shown("Pop_Menu")) << "a choice closes the menu";
+    PickRow(1);
     Click("Pop_Button4");
     EXPECT_EQ(BoxText(), "确定要将该玩家加入黑名单吗？");
     Answer(1);
     EXPECT_EQ(SentBody(2061), (std::vector<uint8_t>{'A', 'n', 'n', 0}));
     std::string out;
     EXPECT_FALSE(card->TakeChatTarget(out));
+    PickRow(1);
     Click("Pop_Button2");
     EXPECT_TRUE(card->TakeChatTarget(out));
     EXPECT_EQ(out, "[Ann] ");
     EXPECT_FALSE(card->TakeChatTarget(out));
     EXPECT_FALSE(card->TakeMailTarget(out));
+    PickRow(1);
     Click("Pop_Button3");
     EXPECT_TRUE(card->TakeMailTarget(out));
     EXPECT_EQ(out, "Ann");
@@ -181,7 +180,7 @@ TEST_F(RoomCardTest, OneProfileAtATimeAndTheCardComesBackAfterIt) {
     Click("Pop_Button1");
     CPlayerInformationDlg* first = card->Profile();
     ASSERT_NE(first, nullptr);
-    Click("Pop_Button1"); // no second while one is open
+    EXPECT_FALSE(Shown("Pop_Button1")) << "no second while one is open";
     EXPECT_EQ(card->Profile(), first);
     for (int i = 0; i < 12; ++i) {
         Frame(*card, 50);

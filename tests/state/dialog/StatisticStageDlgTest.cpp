@@ -106,7 +106,7 @@ TEST_F(StageDlgTest, AFailedStageAsksAtOnceAndSendsNoChoice) {
     EXPECT_EQ(BoxText(), kQuitText);
     EXPECT_EQ(CountSent(4056), 0);
     EXPECT_FALSE(Shown("stage_win"));
-    Answer(2); // No: the player watches
+    Answer(4); // No: the player watches
     EXPECT_TRUE(d->IsClosed());
     EXPECT_FALSE(d->quit);
 }

@@ -183,8 +183,11 @@ TEST_F(ComputerTest, HistoryFillsTheGraphAndAsksForTheSongRecords) {
     EXPECT_EQ(CountSent(7004), 2);
 }
 
+// The songs' page has no button a player sees ("MusicListButton" is hidden for good); its
+// records arrive all the same. The page is shown as that button would show it.
 TEST_F(ComputerTest, StaleAndSplitSongRecords) {
     OpenComputer();
+    dlg->OnMusicListPage();
     ClearSent();
     Click("ModeKeyboard");
     Click("ModeBlanket");
@@ -223,6 +226,7 @@ TEST_F(ComputerTest, StaleAndSplitSongRecords) {
 
 TEST_F(ComputerTest, MusicPagesWrap) {
     OpenComputer();
+    dlg->OnMusicListPage(); // as above
     ASSERT_EQ(dlg->PageCount(), 2);
     auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("MusicList"));
     ASSERT_NE(list, nullptr);

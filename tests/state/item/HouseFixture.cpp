@@ -9,6 +9,7 @@
 #include "system/Settings.h"
 #include "tools/chartmaker/ChartWriter.h"
 #include "tools/serverconfig/ServerConfigSource.h"
+#include "tests/support/Mouse.h"
 
 #include <cstdio>
 #include <sstream>
@@ -133,15 +134,8 @@ void HouseWorld::Frame(uint32_t ms) {
     ui->Update();
 }
 
-void HouseWorld::Fire(const std::string& name, int list, uintptr_t a) {
-    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
-    ASSERT_NE(c, nullptr) << name;
-    const auto self = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
-    if (list == 2) {
-        c->List(2).Fire(1, self, 0);
-    } else {
-        c->List(list).Fire2(self, a);
-    }
+void HouseWorld::Fire(const std::string& name, int list) {
+    ASSERT_TRUE(test::Press(*ui, name, list));
 }
 
 } // namespace housetest

@@ -48,8 +48,9 @@ protected:
     void Open(CDialogBase* dialog);
     // One frame of the shown dialog and the UI.
     void Frame(uint32_t ms = 16);
-    // A control's event list fired as the control fires it (sender = the control).
-    void Fire(const std::string& name, int list, uintptr_t a = 0);
+    // The mouse on a control until its list fires (2 click, 3 double click, 4 right click);
+    // a control the player could not reach fails the test.
+    void Fire(const std::string& name, int list);
     // Sets the text of the open box (GBK) back in UTF-8.
     std::string Box() const { return BoxText(); }
 

@@ -235,7 +235,10 @@ TEST_F(ItemDlgTest, TakeOffQuestions) {
             Fire("CabinetButton1", 3);
             Answer(3);
             EXPECT_EQ(CountSent(7002), 1) << r.item;
+            Frame(); // the box has gone: the bag still waits for the answer
             EXPECT_FALSE(ScreenEnabled());
+            Hand(Equip(0));
+            EXPECT_TRUE(ScreenEnabled());
         }
         g_pZorUIMgr->CloseMessageBox();
         shown = nullptr;

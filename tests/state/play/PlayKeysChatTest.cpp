@@ -23,6 +23,8 @@
 #include "system/PasFile.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 #include "tools/scenekit/PasWriter.h"
 
 namespace {
@@ -114,13 +116,15 @@ protected:
     Ctl2D::CCtlTextList* List(const char* name) {
         return dynamic_cast<Ctl2D::CCtlTextList*>(ui->FindControl(name));
     }
-    void Type(const char* text) { Edit()->SetText(text); }
-    void Enter() { play->chatPanel->OnChatEditEnter(0, 0); }
+    // Typed into the chat edit as a player does; Enter as the player presses it.
+    void Type(const std::string& utf8) { ASSERT_TRUE(test::TypeOver(*ui, "ChatEdit", utf8)); }
+    void Enter() { test::PressKey(*ui, test::Key::Enter); }
     void Receive(CMsg msg) {
         msg.Clear();
         play->OnNetMessage(msg);
     }
 
+    test::KeyWindow keyWindow; // before the edits
     test::FakeLocalTime* clock = nullptr;
     test::FakeNetHandler* net = nullptr;
     std::unique_ptr<CKernel> kernel;
@@ -369,9 +373,8 @@ TEST_F(PlayKeysChat, RoomLinesFriendsAndTheListBound) {
     Receive(refused);
     EXPECT_EQ(CStateGameplay::FriendNames().size(), 3u) << "a refusal changes nothing";
     users.friendCount = 2;
-    play->chatPanel->OnChatModeClick(0, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
-                                            ui->FindControl("chatmode_friend"))),
-                                     0);
+    ASSERT_TRUE(test::Click(*ui, "chatmode")); // the menu of lists
+    ASSERT_TRUE(test::Click(*ui, "chatmode_friend"));
     Type("hi");
     Enter();
     std::vector<std::string> to;
@@ -400,7 +403,7 @@ TEST_F(PlayKeysChat, RecallKeepsTwentyAndTheReplyShortcut) {
     room.deviceList = 1;
     Build();
     for (int i = 0; i < 21; ++i) {
-        Type(("line" + std::to_string(i)).c_str());
+        Type("line" + std::to_string(i));
         Enter();
         clock->time += 5000; // past the flood guard
     }
@@ -408,15 +411,15 @@ TEST_F(PlayKeysChat, RecallKeepsTwentyAndTheReplyShortcut) {
     EXPECT_EQ(CStateGameplay::ChatRecall().lines.front(), "line1");
     // The keyboard's Enter gives the edit the focus; Up and Down browse.
     Ctl2D::SetKeyboardFocus(nullptr);
-    play->OnShortcutKeyDown(kEnter, 0, 0);
+    Enter();
     ASSERT_EQ(Ctl2D::GetKeyboardFocus(), static_cast<Ctl2D::IControl*>(Edit()));
-    play->OnShortcutKeyDown(200, 0, 0);
+    test::PressKey(*ui, test::Key::Up);
     EXPECT_EQ(std::string(Edit()->GetText()), "line20");
-    play->OnShortcutKeyDown(200, 0, 0);
+    test::PressKey(*ui, test::Key::Up);
     EXPECT_EQ(std::string(Edit()->GetText()), "line19");
-    play->OnShortcutKeyDown(208, 0, 0);
+    test::PressKey(*ui, test::Key::Down);
     EXPECT_EQ(std::string(Edit()->GetText()), "line20");
-    play->OnShortcutKeyDown(208, 0, 0);
+    test::PressKey(*ui, test::Key::Down);
     EXPECT_EQ(std::string(Edit()->GetText()), "line20") << "stays on the last";
 
     // A whisper leaves its sender for "/r ".

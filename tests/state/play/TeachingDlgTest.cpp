@@ -15,6 +15,7 @@
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "tests/2DControl/ControlFixture.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
 
@@ -60,12 +61,7 @@ protected:
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
-    static void Click(const std::string& name) {
-        Ctl2D::CCtlBase* c = Find(name);
-        if (c) {
-            c->List(2).Fire(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)), 0);
-        }
-    }
+    void Click(const std::string& name) { ASSERT_TRUE(test::Click(world.ui, name)); }
     // "o" open, "-" closed; then "P" marked passed, "B" covered.
     static std::string Lessons() {
         std::string out;

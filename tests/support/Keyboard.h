@@ -1,0 +1,46 @@
+// The keyboard as an edit receives it: keys and input-method text posted to the window
+// whose procedure feeds the focused edit, after a click has given that edit the focus.
+// An edit a player cannot focus (hidden, disabled, covered) takes no text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window/Window.h"
+
+class CZorUIMgr;
+namespace Ctl2D {
+class CCtlEdit;
+}
+
+namespace test {
+
+// The window the edits attach to: the game window when one is open, else one of the null
+// backend. Made before the first edit of a world (the first edit puts its procedure in
+// front of the window's), gone after the last.
+class KeyWindow {
+public:
+    KeyWindow();
+    ~KeyWindow();
+    KeyWindow(const KeyWindow&) = delete;
+    KeyWindow& operator=(const KeyWindow&) = delete;
+
+private:
+    plat::HWND m_window = nullptr;
+    bool m_own = false;
+    bool m_wasNull = false;
+};
+
+// Types utf8 over the whole text of the edit of that name as a player does: a click on
+// it, Home and Shift+End, then the keys (ASCII as characters, the rest as input-method
+// text). Fails naming the edit when it does not take the focus.
+::testing::AssertionResult TypeOver(CZorUIMgr& ui, const std::string& name, const std::string& utf8);
+::testing::AssertionResult TypeOver(CZorUIMgr& ui, Ctl2D::CCtlEdit& edit, const std::string& utf8);
+// A key as the player presses it: the window's key message (to the focused edit), then
+// its down and up records through the UI manager as the input manager reports them.
+enum class Key { Enter, Escape, Up, Down, Backspace };
+void PressKey(CZorUIMgr& ui, Key key);
+
+} // namespace test
