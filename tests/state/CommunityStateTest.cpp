@@ -13,6 +13,7 @@
 #include "system/ModelNode.h"
 #include "system/Skeleton.h"
 #include "tests/state/CommunityFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace commtest {
 namespace {
@@ -85,9 +86,9 @@ TEST_F(CommunityState, HoveringSetsTheBuildingsFlagUnlessItsDialogIsOpen) {
         SCOPED_TRACE(c.button);
         Ctl2D::CCtlBase* b = g_pZorUIMgr->FindControl(c.button);
         ASSERT_NE(b, nullptr);
-        b->List(5).Fire2(0, 0);
+        test::Hover(*ui, *b);
         EXPECT_EQ(square->Scene()->highlightFlags[c.flag], 1);
-        b->List(5).Fire2(0, 1);
+        test::Hover(*ui, *b, true);
         EXPECT_EQ(square->Scene()->highlightFlags[c.flag], 0);
     }
     square->OnFamilyClick();

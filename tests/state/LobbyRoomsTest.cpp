@@ -72,15 +72,9 @@ protected:
         auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
         return g_pZorUIMgr->GetMessageBox() && label ? label->GetText() : std::string();
     }
-    void Click(int row) {
-        m_lobby->OnRoomRowClick(1, Address(Button(row)), 0);
-    }
     static Ctl2D::CCtl3StateButton* Button(int row) {
         return dynamic_cast<Ctl2D::CCtl3StateButton*>(
             g_pZorUIMgr->FindControl("roomchk" + std::to_string(row)));
-    }
-    static uintptr_t Address(Ctl2D::CCtlBase* c) {
-        return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
     }
     static void Mouse(const std::string& name, int list = 2) { World().Mouse(name, list); }
     // The join requests sent: room number and password.
@@ -105,7 +99,7 @@ TEST_F(LobbyRooms, AListInTwoPartsFillsTheRowsOnlyAfterTheLastPart) {
     EXPECT_FALSE(m_lobby->RoomListComplete());
     EXPECT_TRUE(m_lobby->WaitingRooms().empty());
     EXPECT_FALSE(Shown("notemptywin0"));
-    m_lobby->OnCreateRoomClick(1, 0, 0);
+    test::ClickMiddle(*g_pZorUIMgr, *g_pZorUIMgr->FindControl("createroom"));
     EXPECT_EQ(m_lobby->OpenDialog(0), nullptr) << "no room creation before the whole list";
 
     World().Deliver(world::LobbyRooms({Room(2)}, true));
@@ -114,7 +108,7 @@ TEST_F(LobbyRooms, AListInTwoPartsFillsTheRowsOnlyAfterTheLastPart) {
     EXPECT_TRUE(Shown("notemptywin2"));
     EXPECT_FALSE(Shown("notemptywin3"));
     EXPECT_EQ(Text("roomname0"), "room1");
-    m_lobby->OnCreateRoomClick(1, 0, 0);
+    Mouse("createroom");
     EXPECT_NE(m_lobby->OpenDialog(0), nullptr);
 }
 
@@ -140,7 +134,7 @@ TEST_F(LobbyRooms, BothViewsAndPagesOfSix) {
     EXPECT_EQ(m_lobby->WaitingRooms().size(), 9u);
     EXPECT_EQ(m_lobby->AllRooms().size(), 10u);
 
-    m_lobby->OnShowAllRoomClick(1, 0, 0);
+    Mouse("showallroom");
     EXPECT_FALSE(Shown("showallroom"));
     EXPECT_TRUE(Shown("showwaitroom"));
     // Room 3 plays: its row shows the playing badge and number style.
@@ -154,15 +148,14 @@ TEST_F(LobbyRooms, BothViewsAndPagesOfSix) {
     EXPECT_EQ(m_lobby->FirstShown(), 4);
     EXPECT_EQ(Text("roomname0"), "room4");
 
-    m_lobby->OnShowWaitRoomClick(1, 0, 0);
+    Mouse("showwaitroom");
     EXPECT_EQ(m_lobby->FirstShown(), 0);
     m_lobby->FillRoomPage(5);
     EXPECT_EQ(m_lobby->FirstShown(), 3);
     EXPECT_EQ(Text("roomname0"), "room4") << "room 3 is not waiting";
 
     // Four waiting rooms: rows 4 and 5 show the empty look, their buttons off.
-    List({Room(20), Room(21), Room(22), Room(23)});
-    m_lobby->OnShowWaitRoomClick(1, 0, 0);
+    List({Room(20), Room(21), Room(22), Room(23)}); // the waiting view still
     std::vector<LobbyRoom> only;
     for (uint32_t n = 0; n < 10; ++n) {
         LobbyRoom gone = Room(n);
@@ -210,7 +203,7 @@ TEST_F(LobbyRooms, CountPushesShowAtOnceInTheWaitingViewButNotInTheCopiesOfAllRo
     EXPECT_EQ(m_lobby->AllRooms()[1].players, 4);
 
     // A removed room leaves both lists; the pop-up showing it closes.
-    m_lobby->OnRoomRowRightClick(Address(Button(1)), 1);
+    Mouse("roomchk1", 4);
     ASSERT_NE(m_lobby->OpenDialog(11), nullptr);
     World().Frame();
     World().Deliver(world::LobbyRoomRemove(2));
@@ -238,11 +231,12 @@ TEST_F(LobbyRooms, RefusalsShowTheirTextAndAllowAnotherJoin) {
                           {-4, "该房间正在游戏中"}, {-9, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        g_pZorUIMgr->CloseMessageBox();
+        if (g_pZorUIMgr->GetMessageBox() != nullptr) {
+            World().Dismiss();
+        }
         World().ClearSent();
-        Click(1);
-        m_lobby->OnRoomRowDoubleClick(Address(Button(1)), 0);
-        m_lobby->OnRoomRowDoubleClick(Address(Button(1)), 0);
+        Mouse("roomchk1", 3);
+        (void)test::Press(*g_pZorUIMgr, "roomchk1", 3); // at once again
         ASSERT_EQ(Joins().size(), 1u) << "one request while joining";
         EXPECT_EQ(Joins()[0], std::make_pair(2u, std::string()));
         World().Deliver(world::JoinRefused(c.code));
@@ -338,7 +332,7 @@ TEST_F(LobbyRooms, TheRoomCardsEnterButtonJoinsTheRoomItShows) {
         } else {
             EXPECT_TRUE(Joins().empty());
             ASSERT_NE(m_lobby->OpenDialog(1), nullptr) << "the locked room asks for its password";
-            m_lobby->OnEscape();
+            Mouse("Dialog-Cancel");
             ASSERT_TRUE(World().FrameUntil([this] { return m_lobby->OpenDialog(1) == nullptr; }));
         }
     }
@@ -350,14 +344,10 @@ TEST_F(LobbyRooms, QuickJoinSkipsRoomsItWasRefusedAndEndsWithABox) {
     LobbyRoom locked = Room(2);
     locked.password = 1;
     List({full, locked, Room(3), Room(4)});
-    m_lobby->OnQuickIntoRoomClick(1, 0, 0);
-    ASSERT_NE(m_lobby->OpenDialog(6), nullptr);
-    World().Frame();
+    Mouse("qiuckintoroom");
+    ASSERT_NE(dynamic_cast<CQuickIntoDlg*>(m_lobby->OpenDialog(6)), nullptr);
     World().ClearSent();
-    // A double click on the first choice joins any room.
-    auto* quick = dynamic_cast<CQuickIntoDlg*>(m_lobby->OpenDialog(6));
-    ASSERT_NE(quick, nullptr);
-    quick->OnJoin(0, 0);
+    Mouse("check_0", 3); // a double click on the first choice joins any room
     World().Frames(2);
     EXPECT_TRUE(m_lobby->Searching());
     World().Deliver(world::JoinRefused(-2));
@@ -370,9 +360,8 @@ TEST_F(LobbyRooms, QuickJoinSkipsRoomsItWasRefusedAndEndsWithABox) {
     EXPECT_FALSE(m_lobby->Joining());
 
     // After the search a plain join's refusal shows its own text again.
-    g_pZorUIMgr->CloseMessageBox();
-    Click(2);
-    m_lobby->OnRoomRowDoubleClick(Address(Button(2)), 0);
+    World().Dismiss();
+    Mouse("roomchk2", 3);
     World().Deliver(world::JoinRefused(-1));
     World().Frame();
     EXPECT_EQ(BoxText(), plat::Gbk("该房间不存在"));

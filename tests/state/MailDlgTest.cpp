@@ -480,14 +480,17 @@ TEST_F(MailDlgTest, PetNamesAreCheckedByCharacter) {
     Pick(0, 0, 1000003);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_pZorUIMgr->CloseMessageBox();
-        dlg->OnSaveAttachmentClick();
+        if (BoxOpen()) {
+            Answer(test::OneButtonResult(*ui));
+        }
+        if (!Shown("namepet")) { // a refused name leaves it open
+            Click("SaveAttachment");
+        }
         EXPECT_TRUE(Shown("namepet"));
         EXPECT_FALSE(Enabled("WinMailList"));
-        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("Petname"));
-        edit->SetText(c.name.c_str());
+        SetEdit("Petname", plat::GbkToUtf8(c.name));
         ClearSent();
-        dlg->OnNameOkClick();
+        Click("nameok");
         if (*c.text != '\0') {
             EXPECT_EQ(BoxText(), c.text);
             EXPECT_EQ(CountSent(6012), 0);
@@ -495,6 +498,9 @@ TEST_F(MailDlgTest, PetNamesAreCheckedByCharacter) {
             EXPECT_EQ(SentBody(6012), Bytes().U32(1).Str(c.name).b);
             EXPECT_EQ(BoxType(), 0);
             EXPECT_FALSE(Shown("namepet"));
+            Msg taken(6013); // the name is someone's pet's already: the gift stays
+            taken << uint32_t{1} << int32_t{-8};
+            dlg->OnNetMessage(taken.m);
         }
     }
 }

@@ -49,6 +49,11 @@ e 5 0
 e 9 0
 e 12 0
 f 1 0
+group 4 flags 1 1 1
+e 15 0
+e 16 0
+e 17 0
+e 18 0
 )";
 
 SongRecord DialogSong(uint32_t number, uint32_t device) {

@@ -2,7 +2,8 @@
 // two MoveUp and two drum songs) and a server configuration built from its text form with
 // the configuration tool's library: kind 0 offers the 15 songs and scenes 0, 3, 7 (special
 // 20); kind 1 the MoveUp and drum songs, no hard and no scenes; kind 2 songs 5, 9 and 12
-// and scene 1 without special scenes; kinds from 6 on have no lists.
+// and scene 1 without special scenes; kind 3 the MoveUp and drum songs with hard; kinds 4,
+// 5 and from 6 on have no lists.
 #pragma once
 
 #include <memory>

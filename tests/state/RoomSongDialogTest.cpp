@@ -8,6 +8,7 @@
 #include "2DControl/CtlLabel.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomDialogFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace roomtest {
 namespace {
@@ -50,16 +51,16 @@ TEST_F(SongDlgTest, FifteenSongsOnTwoPagesFromTheLastEntry) {
     EXPECT_EQ(Text("music_producer"), "Maker");
     EXPECT_EQ(Text("music_time"), "128");
     EXPECT_NE(Picture("disk"), 0u) << "the sample song's icon";
-    dlg->OnNextPageClick(0, 0, 0);
+    Click("btright");
     EXPECT_EQ(Row(0), " Song01");
     EXPECT_EQ(Row(1), "");
     EXPECT_FALSE(Enabled("musicSel_1"));
     EXPECT_EQ(Text("PageInfo"), "02 / 02");
     EXPECT_EQ(dlg->CurMusic(), 14) << "a page step leaves the song shown";
-    dlg->OnNextPageClick(0, 0, 0);
+    Click("btright");
     EXPECT_EQ(dlg->PageStart(), 14) << "no page beyond the list";
-    dlg->OnPrevPageClick(0, 0, 0);
-    dlg->OnPrevPageClick(0, 0, 0);
+    Click("btleft");
+    Click("btleft");
     EXPECT_EQ(dlg->PageStart(), 0);
 
     // The item rule per tab: the own list from its first entry, the others backwards.
@@ -76,12 +77,12 @@ TEST_F(SongDlgTest, FifteenSongsOnTwoPagesFromTheLastEntry) {
     own << uint32_t{2} << uint32_t{0x1000005} << uint32_t{0x1000009};
     Deliver(own);
     for (const auto& t : tabs) {
-        dlg->ClickTab(t.tab);
+        Click(Named("musictype_%d", t.tab));
         for (std::size_t r = 0; r < t.rows.size(); ++r) {
             EXPECT_EQ(Row(static_cast<int>(r)), t.rows[r]) << "tab " << t.tab << " row " << r;
         }
     }
-    dlg->ClickTab(3);
+    Click("musictype_3");
     EXPECT_TRUE(Shown("new0"));
     EXPECT_FALSE(Shown("hot0"));
 }
@@ -135,9 +136,12 @@ TEST_F(SongDlgTest, MoveUpAndDrumSongs) {
     EXPECT_FALSE(Shown("winnormal"));
     EXPECT_EQ(Row(0), " Song17");
     EXPECT_EQ(Row(1), " Song16");
-    dlg->OnDifficultyClick(0, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
-                                  g_pZorUIMgr->FindControl("moveupnormal"))),
-                           0);
+    EXPECT_FALSE(Enabled("moveupnormal")) << "MoveUp's second level goes with hard";
+    state.reset();
+    EnterAsOwner(3); // the same songs with hard
+    dlg = OpenSongDialog();
+    ASSERT_NE(dlg, nullptr);
+    Click("moveupnormal");
     EXPECT_EQ(dlg->Difficulty(), 1);
     EXPECT_EQ(Text("musiclev_0"), "03") << "tab 0 shows the first difficulty: 17 % 5 + 1";
     EXPECT_TRUE(Shown("teammode11_hard"));
@@ -153,10 +157,10 @@ TEST_F(SongDlgTest, MoveUpAndDrumSongs) {
     EXPECT_TRUE(Enabled("easy"));
     EXPECT_FALSE(Enabled("normal"));
     EXPECT_FALSE(Enabled("hard"));
-    dlg->ClickTab(1);
+    Click("musictype_1");
     EXPECT_EQ(Row(0), " 随机难度 1-5");
     EXPECT_EQ(Row(1), "");
-    dlg->ClickTab(3);
+    Click("musictype_3");
     EXPECT_EQ(Row(0), " Song18") << "the drum new list";
 }
 
@@ -180,20 +184,20 @@ TEST_F(SongDlgTest, PreviewStartsOneSecondAfterAChoice) {
     EnterAsOwner(0);
     CMusicSelDlg* dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
-    dlg->ClickRow(1); // Song14
+    Click("musicSel_1"); // Song14
     Frame(600);
     EXPECT_EQ(dlg->PreviewStarts(), 0);
     Frame(600);
     EXPECT_EQ(dlg->PreviewStarts(), 1);
     EXPECT_EQ(dlg->PreviewPath(), "music\\exper\\p14.ogg");
-    dlg->ClickRow(1);
+    Click("musicSel_1");
     EXPECT_EQ(dlg->SelectTime(), CMusicSelDlg::kNoPreview) << "the same row shows nothing new";
     Frame(1200);
     EXPECT_EQ(dlg->PreviewStarts(), 1);
-    dlg->ClickRow(2); // Song13: no file, silent
+    Click("musicSel_2"); // Song13: no file, silent
     Frame(1200);
     EXPECT_EQ(dlg->PreviewStarts(), 1);
-    dlg->ClickTab(1);
+    Click("musictype_1");
     Frame(1200);
     EXPECT_EQ(dlg->PreviewStarts(), 1) << "never on the random tab";
 }
@@ -203,16 +207,16 @@ TEST_F(SongDlgTest, WheelMovesRowsNeverPages) {
     EnterAsOwner(0);
     CMusicSelDlg* dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
-    dlg->Wheel(-1);
+    test::Wheel(*ui, -1);
     EXPECT_EQ(dlg->SelRow(), 1);
     EXPECT_TRUE(Checked("musicSel_1"));
-    dlg->Wheel(1);
-    dlg->Wheel(1);
+    test::Wheel(*ui, 1);
+    test::Wheel(*ui, 1);
     EXPECT_EQ(dlg->SelRow(), 0);
     EXPECT_EQ(dlg->PageStart(), 0);
-    dlg->OnNextPageClick(0, 0, 0);
-    dlg->ClickRow(0);
-    dlg->Wheel(-1); // row 1 is disabled: back to row 0, which is chosen
+    Click("btright");
+    Click("musicSel_0");
+    test::Wheel(*ui, -1); // row 1 is disabled: back to row 0, which is chosen
     EXPECT_EQ(dlg->SelRow(), 0);
     EXPECT_EQ(dlg->PageStart(), 14);
 }
@@ -228,8 +232,8 @@ TEST_F(SongDlgTest, RightPressOpensTheMenuOfTheTab) {
     for (const auto& c : cases) {
         g_pZorUIMgr->FindControl("Pop_Add")->SetVisible(false);
         g_pZorUIMgr->FindControl("Pop_Del")->SetVisible(false);
-        dlg->ClickTab(c.tab);
-        dlg->RightClickRow(0);
+        Click(Named("musictype_%d", c.tab));
+        ASSERT_TRUE(test::Press(*ui, "musicSel_0", 4));
         EXPECT_EQ(Shown("Pop_Add"), c.add) << c.tab;
         EXPECT_EQ(Shown("Pop_Del"), c.del) << c.tab;
     }
@@ -267,7 +271,7 @@ TEST_F(SongDlgTest, ConfirmationSendsTheChoiceInOrder) {
         ASSERT_NE(dlg, nullptr);
         ClearSent();
         std::srand(5);
-        dlg->OnOkClick(0, 0, 0);
+        Click("ok");
         const std::vector<uint16_t> want =
             c.song != 0 || c.tab == 1 ? std::vector<uint16_t>{3025, 4002, 4006, 3027, 4000}
                                       : std::vector<uint16_t>{3025, 4002, 4006, 3027};
@@ -328,12 +332,10 @@ TEST_F(SongDlgTest, OwnListKeepsOfferedSongsInEveryListThatHoldsThem) {
         ClearSent();
     }
 
-    dlg->ClickTab(2);
-    dlg->ClickRow(5); // beyond the own list of two
-    dlg->OnDelClick(0, 0, 0);
-    EXPECT_EQ(LastSent(3017), nullptr);
-    dlg->ClickRow(1);
-    dlg->OnDelClick(0, 0, 0);
+    Click("musictype_2");
+    EXPECT_FALSE(Enabled("musicSel_5")) << "beyond the own list of two";
+    ASSERT_TRUE(test::Press(*ui, "musicSel_1", 4)); // the menu of the own list
+    Click("Pop_DelButton");
     uint32_t id = 0;
     ReadSent(3017, id);
     EXPECT_EQ(id, 0x1000011u);
@@ -343,7 +345,7 @@ TEST_F(SongDlgTest, EmptyOwnListShowsNothingAndDisablesOk) {
     EnterAsOwner(0);
     CMusicSelDlg* dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
-    dlg->ClickTab(2);
+    Click("musictype_2");
     EXPECT_EQ(dlg->NoMusic(), 1);
     EXPECT_FALSE(Enabled("ok"));
     EXPECT_EQ(Text("music_producer"), "");
@@ -491,7 +493,7 @@ TEST_F(SongDlgTest, SceneListsEmptyOrWithoutSpecialScenes) {
     EXPECT_EQ(dlg->RandomScene(), 1);
     EXPECT_EQ(dlg->Scene(), 4u) << "nothing to draw: the room's scene";
     ClearSent();
-    dlg->OnOkClick(0, 0, 0);
+    Click("ok");
     uint32_t scene = 0;
     uint8_t random = 0;
     ReadSent(4002, scene, random);

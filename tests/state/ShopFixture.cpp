@@ -135,8 +135,7 @@ void ShopWorld::PressRow(const std::string& list, int row) {
 void ShopWorld::Hover(const std::string& name, int leave) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     ASSERT_NE(c, nullptr) << name;
-    c->List(5).Fire2(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)),
-                     static_cast<uintptr_t>(leave));
+    test::Hover(*ui, *c, leave != 0);
 }
 
 CMsg ShopWorld::Sent(uint16_t id) const {

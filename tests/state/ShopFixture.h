@@ -40,7 +40,7 @@ protected:
     void ClickShop(const std::string& name);
     // A press of the mouse on a row of a list (none reaches a hidden list).
     void PressRow(const std::string& list, int row);
-    // A hover event (0 entered, 1 left) on a control.
+    // The mouse moved onto a control (leave 0) or off it (1).
     void Hover(const std::string& name, int leave);
     // The last sent message of id, read from its start.
     CMsg Sent(uint16_t id) const;

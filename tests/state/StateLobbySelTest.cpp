@@ -250,10 +250,10 @@ TEST_F(SelectionState, AMatchServerGoesToTheWebPageWithoutAChannelRequest) {
 }
 
 TEST_F(SelectionState, NothingIsEnteredWithoutACheckedChannelAndQuitReturnsToLogin) {
-    EnterSelection({{0, 0, 100, 10}});
+    EnterSelection({}); // a server without channels: none to check
     WaitOpened();
     for (int k = 0; k < 15; ++k) {
-        Button("Channel%d", k)->SetChecked(false);
+        EXPECT_FALSE(Button("Channel%d", k)->IsChecked()) << k;
     }
     Click("EnterRoom");
     Frames(5);

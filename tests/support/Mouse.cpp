@@ -87,6 +87,23 @@ bool Reachable(CZorUIMgr& ui, const std::string& name) {
     return control != nullptr && WhyUnreachable(ui, *control).empty();
 }
 
+void Hover(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool leave) {
+    const auto w = static_cast<float>(control.Width());
+    const auto h = static_cast<float>(control.Height());
+    float x = leave ? w + 1 : w / 2;
+    float y = leave ? h + 1 : h / 2;
+    control.LocalToScreen(&x, &y);
+    const uint32_t at = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16;
+    // A hand's move arrives as several records; a control just shown lets the first pass.
+    for (int i = 0; i < 2; ++i) {
+        ui.ProcessInput(InputEvent{INPUT_MOUSE_MOVE, 0, at});
+    }
+}
+
+void Wheel(CZorUIMgr& ui, int notches) {
+    ui.ProcessInput(InputEvent{INPUT_WHEEL, 0, static_cast<uint32_t>(notches * 120)});
+}
+
 ::testing::AssertionResult Press(CZorUIMgr& ui, const std::string& name, int list) {
     Ctl2D::CCtlBase* control = ui.FindControl(name);
     if (control == nullptr) {

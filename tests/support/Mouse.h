@@ -18,6 +18,12 @@ namespace test {
 void ClickAt(CZorUIMgr& ui, Ctl2D::CCtlBase& control, float x, float y, bool right = false);
 // In the middle of the control.
 void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right = false);
+// The mouse moved onto the middle of the control, or off it to the point just below and
+// right of its corner.
+void Hover(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool leave = false);
+// The wheel turned by notches (positive away from the player), as the input manager
+// reports it: every control that listens to the wheel hears it.
+void Wheel(CZorUIMgr& ui, int notches);
 // What keeps a player's mouse from the control (hidden, disabled, the interface taking no
 // input, a box over it); empty when nothing known does.
 std::string WhyUnreachable(CZorUIMgr& ui, Ctl2D::CCtlBase& control);

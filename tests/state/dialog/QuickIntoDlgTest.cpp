@@ -1,4 +1,4 @@
-// The quick join: choices to mode and sub-mode, the hover and chosen pictures, the wheel
+// The quick join: choices to mode and sub-mode, the chosen pictures, the wheel
 // without wrap scrolling one row, four rows in view, the join flag only on a double click.
 #include <gtest/gtest.h>
 
@@ -17,14 +17,7 @@ namespace {
 class QuickIntoDlgTest : public DialogWorld {
 protected:
     CQuickIntoDlg* OpenQuick() { return Open(new CQuickIntoDlg); }
-    uintptr_t Self(const std::string& name) const {
-        return reinterpret_cast<uintptr_t>(
-            static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
-    }
-    void Wheel(int notches) {
-        Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl("quickinto");
-        c->List(8).Fire2(Self("quickinto"), static_cast<uintptr_t>(static_cast<intptr_t>(notches)));
-    }
+    void Wheel(int notches) { test::Wheel(*ui, notches); }
     // A click on the scroll bar's lower arrow.
     void ScrollDown() {
         Ctl2D::CCtlBase* bar = g_pZorUIMgr->FindControl("checkscroll");
@@ -73,7 +66,9 @@ TEST_F(QuickIntoDlgTest, ChoicesGiveModeAndSubMode) {
     }
 }
 
-TEST_F(QuickIntoDlgTest, HoverAndChoiceShowTheLitPicture) {
+// A check box tells its lists nothing of the mouse passing over it (its own hover picture
+// lights it), so the lit picture is the chosen one's.
+TEST_F(QuickIntoDlgTest, TheChoiceShowsTheLitPicture) {
     SetCurrentArc("Datas\\UI.bin");
     pictures->LoadPics("lobbydlg\\QuickIntoDlg\\");
     OpenQuick();
@@ -82,7 +77,7 @@ TEST_F(QuickIntoDlgTest, HoverAndChoiceShowTheLitPicture) {
     ASSERT_NE(lit3, 0u);
     EXPECT_EQ(Picture(0), lit0);
     EXPECT_NE(Picture(3), lit3);
-    g_pZorUIMgr->FindControl("check_3")->List(5).Fire2(Self("check_3"), 0);
+    Fire("check_3");
     EXPECT_EQ(Picture(3), lit3);
 }
 
