@@ -267,6 +267,7 @@ void CFamilyDlg::OnTab(int page) {
         roomui::Show("WinFamilyInfo", false);
         roomui::SetPushed("HonourRank", true);
         roomui::SetPushed("HotRank", false);
+        m_hotRankingShown = false;
         m_rankPager.Layout(static_cast<int64_t>(m_honourRanking.size()));
         ListRanking(0);
     }
@@ -543,6 +544,7 @@ void CFamilyDlg::ShowOwnFamily(const FamilyRecord& rec) {
     roomui::SetPushed("familyinfo", false);
     roomui::SetPushed("familyMem", false);
     roomui::SetPushed("familyAffice", true);
+    m_ownView = OwnView::Notice;
     roomui::Show("WinInfo", false);
     roomui::Show("WinMem", false);
     roomui::Show("WinAffice", true);

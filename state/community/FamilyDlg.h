@@ -158,6 +158,12 @@ private:
     std::vector<FamilyRecord> m_honourRanking;
     bool m_searchMode = false;
     bool m_noticeDirty = false;
+    // Which button of each pair of tabs is down. A plain button loses its pushed look to
+    // the mouse's next record elsewhere, so the look cannot tell which view is shown.
+    enum class OwnView { Info, Members, Notice };
+    OwnView m_ownView = OwnView::Notice;
+    bool m_applicantsShown = false;
+    bool m_hotRankingShown = false;
     CFamilyPager m_memberPager{"MemNum%d", "MemLeft", "MemRight", kMemberRows};
     CFamilyPager m_familyPager{"Num%d", "Left", "Right", kFamilyRows};
     CFamilyPager m_rankPager{"RankNum%d", "RankLeft", "RankRight", kFamilyRows};

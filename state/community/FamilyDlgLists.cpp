@@ -181,8 +181,7 @@ void CFamilyDlg::ListFamilies(const std::vector<FamilyRecord>& rows, int first) 
 }
 
 const std::vector<FamilyRecord>& CFamilyDlg::RankingShown() const {
-    return roomui::IsPushed("HonourRank") || !roomui::IsPushed("HotRank") ? m_honourRanking
-                                                                          : m_hotFamilies;
+    return m_hotRankingShown ? m_hotFamilies : m_honourRanking;
 }
 
 void CFamilyDlg::ListRanking(int first) {
@@ -406,7 +405,8 @@ void CFamilyDlg::OnApplyAck(CMsg& msg) {
 // The rankings.
 
 void CFamilyDlg::OnHonourRankClick() {
-    const bool wasHot = roomui::IsPushed("HotRank");
+    const bool wasHot = m_hotRankingShown;
+    m_hotRankingShown = false;
     roomui::SetPushed("HonourRank", true);
     if (wasHot) {
         roomui::SetPushed("HotRank", false);
@@ -416,7 +416,8 @@ void CFamilyDlg::OnHonourRankClick() {
 }
 
 void CFamilyDlg::OnHotRankClick() {
-    const bool wasHonour = roomui::IsPushed("HonourRank");
+    const bool wasHonour = !m_hotRankingShown;
+    m_hotRankingShown = true;
     roomui::SetPushed("HotRank", true);
     if (wasHonour) {
         roomui::SetPushed("HonourRank", false);

@@ -114,7 +114,8 @@ void MembersClearLists() {
 } // namespace
 
 void CFamilyDlg::OnInfoTabClick() {
-    const bool other = roomui::IsPushed("familyMem") || roomui::IsPushed("familyAffice");
+    const bool other = m_ownView != OwnView::Info;
+    m_ownView = OwnView::Info;
     roomui::SetPushed("familyinfo", true);
     if (other) {
         roomui::SetPushed("familyMem", false);
@@ -126,7 +127,8 @@ void CFamilyDlg::OnInfoTabClick() {
 }
 
 void CFamilyDlg::OnNoticeTabClick() {
-    const bool other = roomui::IsPushed("familyMem") || roomui::IsPushed("familyinfo");
+    const bool other = m_ownView != OwnView::Notice;
+    m_ownView = OwnView::Notice;
     roomui::SetPushed("familyAffice", true);
     if (other) {
         roomui::SetPushed("familyMem", false);
@@ -138,7 +140,8 @@ void CFamilyDlg::OnNoticeTabClick() {
 }
 
 void CFamilyDlg::OnMemberTabClick() {
-    const bool other = roomui::IsPushed("familyinfo") || roomui::IsPushed("familyAffice");
+    const bool other = m_ownView != OwnView::Members;
+    m_ownView = OwnView::Members;
     roomui::SetPushed("familyMem", true);
     if (!other) {
         return;
@@ -157,12 +160,14 @@ void CFamilyDlg::OnMemberTabClick() {
     ListMembers(0);
     roomui::SetPushed("Mem", true);
     roomui::SetPushed("PrepMem", false);
+    m_applicantsShown = false;
     roomui::Show("WinMemList", true);
     roomui::Show("WinPrepMemList", false);
 }
 
 void CFamilyDlg::OnMembersClick() {
-    const bool wasApplicants = roomui::IsPushed("PrepMem");
+    const bool wasApplicants = m_applicantsShown;
+    m_applicantsShown = false;
     roomui::SetPushed("Mem", true);
     if (!wasApplicants) {
         return;
@@ -177,7 +182,8 @@ void CFamilyDlg::OnMembersClick() {
 }
 
 void CFamilyDlg::OnApplicantsClick() {
-    const bool wasMembers = roomui::IsPushed("Mem");
+    const bool wasMembers = !m_applicantsShown;
+    m_applicantsShown = true;
     roomui::SetPushed("PrepMem", true);
     if (!wasMembers) {
         return;
@@ -204,6 +210,7 @@ void CFamilyDlg::OnMemberListAck(CMsg&) {
     roomui::Show("disemploy", MembersOwnHead());
     roomui::SetPushed("Mem", true);
     roomui::SetPushed("PrepMem", false);
+    m_applicantsShown = false;
     roomui::Show("WinMemList", true);
     roomui::Show("WinPrepMemList", false);
 }

@@ -17,6 +17,7 @@
 #include "system/StateMgr.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace commtest {
 namespace {
@@ -54,8 +55,23 @@ protected:
         Give(m);
     }
     void Tab(int page) {
-        dlg->OnTab(page);
+        Click(roomui::Named("Button%d", page));
         Frame();
+    }
+    // The player's answer to a box of one button.
+    void Dismiss() { Answer(test::OneButtonResult(*ui)); }
+    // The own family's members' page and the families' list, where their pagers stand.
+    void MembersPage() {
+        Tab(1);
+        Msg own = Info("Stars");
+        Give(own);
+        Click("familyMem");
+        Frame();
+    }
+    void PressRow(const char* list, int row) {
+        auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list);
+        ASSERT_NE(l, nullptr) << list;
+        test::PressRow(*ui, *l, row);
     }
     void SetMembers(int members, int applicants) {
         FamilyRecord& rec = family.Family();
@@ -99,10 +115,6 @@ protected:
         }
         return current;
     }
-    static uintptr_t Addr(const std::string& name) {
-        return reinterpret_cast<uintptr_t>(
-            static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
-    }
     std::string Cell(const char* list, int row, int col) const {
         std::string out;
         if (auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list)) {
@@ -114,7 +126,6 @@ protected:
         auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list);
         return l != nullptr ? l->RowCount() : -1;
     }
-    void Check(int row, bool on) { roomui::SetPushed(roomui::Named("Select%d", row), on); }
     // The own family's 7505 as the world sends it.
     static Msg Info(const char* name, int32_t rank = 3) {
         Msg m(7505);
@@ -158,6 +169,7 @@ TEST_F(FamilyDlgTest, PagersShowTheirButtonsAndTurnOver) {
         SCOPED_TRACE(c.rows);
         const bool members = c.rowsPerPage == 9;
         const char* format = members ? "MemNum%d" : "Num%d";
+        members ? MembersPage() : Tab(2);
         if (members) {
             SetMembers(c.rows, 0);
             Msg m(7509);
@@ -170,9 +182,9 @@ TEST_F(FamilyDlgTest, PagersShowTheirButtonsAndTurnOver) {
         EXPECT_EQ(ShownLabels(format), c.shown);
         EXPECT_EQ(CurrentButton(format), c.shown.empty() ? -1 : 0);
         ClearSent();
-        members ? dlg->OnMemberPagesLeft() : dlg->OnFamilyPagesLeft();
+        Click(members ? "MemLeft" : "Left");
         EXPECT_EQ(ShownLabels(format), c.shown) << "Left on the first eight pages";
-        members ? dlg->OnMemberPagesRight() : dlg->OnFamilyPagesRight();
+        Click(members ? "MemRight" : "Right");
         EXPECT_EQ(ShownLabels(format), c.right);
         if (c.right != c.shown) {
             EXPECT_EQ(CurrentButton(format), 0);
@@ -181,16 +193,17 @@ TEST_F(FamilyDlgTest, PagersShowTheirButtonsAndTurnOver) {
             } else {
                 EXPECT_EQ(Body(7516), (std::vector<uint8_t>{80, 0, 0, 0}));
             }
-            members ? dlg->OnMemberPagesLeft() : dlg->OnFamilyPagesLeft();
+            Click(members ? "MemLeft" : "Left");
             EXPECT_EQ(ShownLabels(format), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
             EXPECT_EQ(CurrentButton(format), 7);
         }
     }
     // A page button lists its rows.
+    MembersPage();
     SetMembers(30, 0);
     Msg m(7509);
     dlg->OnMemberListAck(m.m);
-    dlg->OnMemberPageClick(0, Addr("MemNum2"), 0);
+    Click("MemNum2");
     EXPECT_EQ(CurrentButton("MemNum%d"), 2);
     EXPECT_EQ(Rows("MemList"), 9);
     EXPECT_EQ(Cell("MemList", 0, 1), "m18");
@@ -206,7 +219,7 @@ TEST_F(FamilyDlgTest, TabsAskWhatTheirPagesShow) {
     Tab(3);
     EXPECT_TRUE(SentIds().empty());
     EXPECT_TRUE(Shown("Family3"));
-    dlg->OnTabClick(0, Addr("JoinFamily"), 0);
+    Click("JoinFamily");
     Frame();
     EXPECT_EQ(dlg->Page(), 2);
     EXPECT_TRUE(Shown("WinFamilyList"));
@@ -226,7 +239,7 @@ TEST_F(FamilyDlgTest, TabsAskWhatTheirPagesShow) {
 
 TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     Open();
-    dlg->OnAcceptClick();
+    Click("Accept");
     EXPECT_EQ(SentIds().back(), 7500);
     const struct {
         int32_t result;
@@ -244,11 +257,11 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     // name check: '%' first passes, later refused
     ClearSent();
     SetEdit("EditFamilyName", "%ab");
-    dlg->OnNameCheckClick();
+    Click("Check");
     EXPECT_EQ(Body(7525), (std::vector<uint8_t>{'%', 'a', 'b', 0}));
     SetEdit("EditFamilyName", "a%b");
     ClearSent();
-    dlg->OnNameCheckClick();
+    Click("Check");
     EXPECT_EQ(BoxText(), "家族名称包含非法字符，请重新输入");
     EXPECT_TRUE(SentIds().empty());
     Result(7526, -1);
@@ -266,30 +279,28 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.text);
-        g_pZorUIMgr->CloseMessageBox(); // the last refusal's, before the player types
-        for (int i = 0; i < 8; ++i) {
-            roomui::SetPushed(roomui::Named("emblemcheck%d", i), false);
-        }
-        if (f.check >= 0) {
-            dlg->OnEmblemCheck(0, Addr("emblemcheck3"), 0);
+        Dismiss(); // the last refusal's, before the player types
+        if (f.check >= 0) { // none is chosen until the first click
+            Click("emblemcheck3");
         }
         SetEdit("EditFamilyName", f.name);
         SetEdit("EditSlogan", f.slogan);
         SetEdit("EditIntro", f.intro);
         ClearSent();
-        dlg->OnCreateClick();
+        Click("Apply");
         EXPECT_EQ(BoxText(), f.text);
         EXPECT_EQ(dlg->Pending(), nullptr);
     }
-    dlg->OnEmblemCheck(0, Addr("emblemcheck1"), 0);
-    dlg->OnEmblemCheck(0, Addr("emblemcheck2"), 0);
+    Dismiss();
+    Click("emblemcheck1");
+    Click("emblemcheck2");
     EXPECT_FALSE(roomui::IsPushed("emblemcheck1"));
-    g_pZorUIMgr->CloseMessageBox();
+    EXPECT_TRUE(roomui::IsPushed("emblemcheck2"));
     SetEdit("EditFamilyName", "Sun");
     if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetPos(8);
     }
-    dlg->OnCreateClick();
+    Click("Apply");
     EXPECT_EQ(BoxText(), "确定要建立“Sun”家族吗？");
     Answer(1);
     EXPECT_EQ(Body(7502), (std::vector<uint8_t>{'S', 'u', 'n', 0, 'b', 0, 'c', 0, 10, 0}));
@@ -327,7 +338,7 @@ TEST_F(FamilyDlgTest, OwnFamilyAsMemberApplicantAndFromAnotherPage) {
     EXPECT_EQ(LabelText("ApplicationType"), "加入家族申请");
     EXPECT_FALSE(Enabled("familyinfo"));
     ClearSent();
-    dlg->OnCancelApplicationClick();
+    Click("CancelApplication");
     Answer(1);
     EXPECT_EQ(SentIds(), (std::vector<uint16_t>{7531}));
     ClearSent();
@@ -340,6 +351,7 @@ TEST_F(FamilyDlgTest, OwnFamilyAsMemberApplicantAndFromAnotherPage) {
     Frame();
     EXPECT_EQ(dlg->Page(), 0);
     // on page 2 the same reply is another family's
+    Dismiss();
     Tab(2);
     Msg other = Info("Moons");
     Give(other);
@@ -347,7 +359,7 @@ TEST_F(FamilyDlgTest, OwnFamilyAsMemberApplicantAndFromAnotherPage) {
     EXPECT_FALSE(Enabled("WinMain"));
     EXPECT_EQ(LabelText("FamilyName1"), "Moons");
     EXPECT_EQ(LabelText("Rank1"), "3");
-    dlg->OnJoinInfoClick();
+    Click("FamilyJoin1");
     EXPECT_EQ(BoxText(), "确定要加入Moons吗?");
     Answer(1);
     EXPECT_EQ(Body(7510), (std::vector<uint8_t>{'M', 'o', 'o', 'n', 's', 0}));
@@ -364,7 +376,7 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     Tab(1);
     Msg own = Info("Stars");
     Give(own);
-    dlg->OnMemberTabClick();
+    Click("familyMem");
     EXPECT_TRUE(Shown("WinMemList"));
     Msg lists(7509);
     dlg->OnMemberListAck(lists.m);
@@ -372,12 +384,12 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     EXPECT_TRUE(Shown("Select2"));
     EXPECT_FALSE(Shown("Select3")) << "the checks follow the member rows";
     // one member at a time
-    dlg->OnSelectClick(0, Addr("Select0"), 0);
-    Check(1, true);
-    dlg->OnSelectClick(0, Addr("Select1"), 0);
+    Click("Select0");
+    Click("Select1");
     EXPECT_FALSE(roomui::IsPushed("Select0"));
+    EXPECT_TRUE(roomui::IsPushed("Select1"));
     ClearSent();
-    dlg->OnExpelClick();
+    Click("disemploy");
     EXPECT_EQ(BoxText(), "确定要开除m1吗?");
     Answer(1);
     EXPECT_EQ(Body(7512), (std::vector<uint8_t>{'m', '1', 0, 0, 0, 0, 0}));
@@ -388,24 +400,23 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     EXPECT_EQ(BoxText(), "开除m1成功");
     EXPECT_EQ(SentIds(), (std::vector<uint16_t>{7508}));
     // applicants: many checks, SelectAll
-    dlg->OnApplicantsClick();
+    Dismiss();
+    Click("PrepMem");
     EXPECT_FALSE(Shown("disemploy"));
     EXPECT_TRUE(Shown("pass"));
     EXPECT_EQ(Rows("PrepMemList"), 4);
     ClearSent();
-    dlg->OnApproveClick();
+    Click("pass");
     EXPECT_EQ(BoxText(), "确定要通过该玩家的家族申请吗?");
     Answer(1);
     EXPECT_TRUE(SentIds().empty()) << "none checked";
-    Check(0, true);
-    Check(2, true);
-    dlg->OnSelectClick(0, Addr("Select2"), 0);
+    Click("Select0");
+    Click("Select2");
     EXPECT_TRUE(roomui::IsPushed("Select0"));
-    dlg->OnRefuseClick();
+    Click("refuse");
     Answer(1);
     EXPECT_EQ(Body(7514), (std::vector<uint8_t>{2, 0, 0, 'a', '0', 0, 'a', '2', 0}));
-    roomui::SetPushed("SelectAll", true);
-    dlg->OnSelectAllClick();
+    Click("SelectAll");
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(roomui::IsPushed(roomui::Named("Select%d", i)), i < 4) << i;
     }
@@ -419,11 +430,13 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     full << int32_t{-3} << uint8_t{1};
     Give(full);
     EXPECT_EQ(BoxText(), "对不起已经达到家族人口上限,请购买家族扩充卡");
-    // quitting
+    // quitting, from the family's own page
+    Dismiss();
+    Click("familyinfo");
     ClearSent();
-    dlg->OnQuitClick();
+    Click("FamilyQuit");
     Answer(1);
-    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{7506}));
+    ASSERT_EQ(SentIds(), (std::vector<uint16_t>{7506}));
     EXPECT_EQ(net->flags.back(), 0);
     Result(7507, 0);
     EXPECT_EQ(BoxText(), "退出家族成功");
@@ -439,24 +452,24 @@ TEST_F(FamilyDlgTest, NoticeIsCheckedAndCloseAsksWhenEdited) {
     Give(own);
     SetEdit("AfficeTitle", "");
     ClearSent();
-    dlg->OnNoticeChangeClick();
+    Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告标题不能为空");
     EXPECT_EQ(commui::EditText("AfficeTitle"), "title");
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
     SetEdit("AfficeText", "");
-    dlg->OnNoticeChangeClick();
+    Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告内容不能为空");
     EXPECT_EQ(commui::EditText("AfficeText"), "text");
     EXPECT_TRUE(SentIds().empty());
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
     SetEdit("AfficeText", "new");
-    dlg->OnNoticeEdited();
-    dlg->OnNoticeChangeClick();
+    Click("afficeChange");
     EXPECT_EQ(Body(7533), (std::vector<uint8_t>{'t', 'i', 't', 'l', 'e', 0, 'n', 'e', 'w', 0}));
     Result(7534, -2);
     EXPECT_EQ(BoxText(), "您输入的字符过长");
     EXPECT_TRUE(dlg->NoticeDirty());
-    dlg->OnCloseClick();
+    Dismiss();
+    Click("Close");
     EXPECT_EQ(BoxText(), "确定退出，而不改变修改？");
     Answer(2);
     EXPECT_FALSE(dlg->IsClosed());
@@ -497,14 +510,14 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     EXPECT_EQ(Cell("RankList", 0, 0), "1");
     EXPECT_EQ(Cell("RankList", 0, 2), "k0f0");
     EXPECT_EQ(ShownLabels("RankNum%d"), (std::vector<int>{1, 2}));
-    dlg->OnHotRankClick();
+    Click("HotRank");
     EXPECT_EQ(Cell("RankList", 0, 2), "k1f0");
-    dlg->OnRankPageClick(0, Addr("RankNum1"), 0);
+    Click("RankNum1");
     EXPECT_EQ(Cell("RankList", 0, 0), "11");
-    roomui::FindAs<Ctl2D::CCtlReportList>("RankList")->SelectItem(1);
-    dlg->OnJoinRankClick();
+    PressRow("RankList", 1);
+    Click("Join2");
     EXPECT_EQ(BoxText(), "确定要加入k1f11吗?") << "the name column, not the place";
-    g_pZorUIMgr->CloseMessageBox();
+    Answer(2);
 
     // 7517 first indexes give their button the current colours
     Tab(2);
@@ -520,18 +533,18 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
         EXPECT_EQ(CurrentButton("Num%d"), p.current);
         EXPECT_EQ(Rows("FamilyList"), 1);
     }
-    roomui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(0);
+    PressRow("FamilyList", 0);
     ClearSent();
-    dlg->OnDetailListClick();
+    Click("Detail1");
     EXPECT_EQ(Body(7504), (std::vector<uint8_t>{'F', '1', 0}));
 
     // a search in two packets, then a second search
     SetEdit("SerchFamilyName", "");
-    dlg->OnSearchClick();
+    Click("Search");
     EXPECT_EQ(BoxText(), "请输入家族名称");
-    g_pZorUIMgr->CloseMessageBox();
+    Dismiss();
     SetEdit("SerchFamilyName", "F");
-    dlg->OnSearchClick();
+    Click("Search");
     EXPECT_EQ(BoxType(), 0);
     Msg first = FamilyRows(7, 1, "a");
     Give(first);
@@ -543,17 +556,17 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     EXPECT_EQ(Cell("FamilyList", 7, 0), "b0");
     EXPECT_EQ(ShownLabels("Num%d"), (std::vector<int>{1, 2}));
     ClearSent();
-    dlg->OnFamilyPageClick(0, Addr("Num1"), 0);
+    Click("Num1");
     EXPECT_TRUE(SentIds().empty());
     EXPECT_EQ(Rows("FamilyList"), 5);
     EXPECT_EQ(Cell("FamilyList", 0, 0), "b3");
-    dlg->OnSearchClick();
+    Click("Search");
     Msg again = FamilyRows(3, 1, "c");
     Give(again);
     EXPECT_EQ(dlg->SearchFound(), 3) << "a new search counts again";
     EXPECT_EQ(ShownLabels("Num%d"), (std::vector<int>{1}));
-    roomui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(2);
-    dlg->OnJoinListClick();
+    PressRow("FamilyList", 2);
+    Click("Join1");
     Answer(1);
     EXPECT_EQ(Body(7510), (std::vector<uint8_t>{'c', '2', 0}));
     ClearSent();
@@ -562,6 +575,7 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     EXPECT_EQ(SentIds(), (std::vector<uint16_t>{2000}));
     Result(7511, 2);
     EXPECT_EQ(BoxText(), "您所申请加入的家族不存在");
+    Dismiss();
     Tab(0);
     EXPECT_FALSE(dlg->SearchMode());
     EXPECT_EQ(dlg->SearchFound(), 0);

@@ -127,9 +127,7 @@ void ShopWorld::ClickShop(const std::string& name) {
 void ShopWorld::PressRow(const std::string& list, int row) {
     auto* l = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(list));
     ASSERT_NE(l, nullptr) << list;
-    const int32_t height = static_cast<int32_t>(l->m_rowHeight);
-    test::ClickAt(*ui, *l, static_cast<float>(l->m_itemRect.left + 4),
-            static_cast<float>(l->m_itemRect.top + (row - l->GetTopRow()) * height + height / 2));
+    test::PressRow(*ui, *l, row);
 }
 
 void ShopWorld::Hover(const std::string& name, int leave) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
@@ -60,6 +61,13 @@ void ClickAt(CZorUIMgr& ui, Ctl2D::CCtlBase& control, float x, float y, bool rig
 void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right) {
     ClickAt(ui, control, static_cast<float>(control.Width()) / 2,
             static_cast<float>(control.Height()) / 2, right);
+}
+
+void PressRow(CZorUIMgr& ui, Ctl2D::CCtlReportList& list, int row) {
+    const auto height = static_cast<int32_t>(list.m_rowHeight);
+    ClickAt(ui, list, static_cast<float>(list.m_itemRect.left + 4),
+            static_cast<float>(list.m_itemRect.top + (row - list.GetTopRow()) * height +
+                               height / 2));
 }
 
 std::string WhyUnreachable(CZorUIMgr& ui, Ctl2D::CCtlBase& control) {

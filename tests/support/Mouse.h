@@ -10,6 +10,7 @@
 class CZorUIMgr;
 namespace Ctl2D {
 class CCtlBase;
+class CCtlReportList;
 }
 
 namespace test {
@@ -18,6 +19,9 @@ namespace test {
 void ClickAt(CZorUIMgr& ui, Ctl2D::CCtlBase& control, float x, float y, bool right = false);
 // In the middle of the control.
 void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right = false);
+// A left click on a row of a report list, near its left edge (the row on the list's
+// current page).
+void PressRow(CZorUIMgr& ui, Ctl2D::CCtlReportList& list, int row);
 // The mouse moved onto the middle of the control, or off it to the point just below and
 // right of its corner.
 void Hover(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool leave = false);
