@@ -20,6 +20,7 @@
 #include "state/dialog/RoomDialogs.h"
 #include "state/room/RoomUi.h"
 #include "tests/support/LoopbackLogin.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldCommunity.h"
@@ -37,6 +38,10 @@ protected:
         std::string path = ZOR_SOURCE_DIR;
         path += "/sample/world.txt";
         ASSERT_TRUE(w.Load(path, error)) << error;
+        if (single) { // not married yet: the hall offers the proposal
+            w.player.coupleLevel = 0;
+            w.player.partner.clear();
+        }
         served = std::make_unique<CLoopbackWorld>(w);
         served->Attach(server);
         ASSERT_TRUE(server.Start(0)) << server.LastError();
@@ -79,6 +84,7 @@ protected:
     std::string Box() const { return BoxText(); }
 
     const char* account = "dancer1";
+    bool single = false;
     world::World w;
     CLoopbackServer server;
     std::unique_ptr<CLoopbackWorld> served;
@@ -146,26 +152,32 @@ TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithIt
     EXPECT_EQ(square->NextState(), 6);
 }
 
-TEST_F(CommunityLoopback, TheScriptedPartnerAcceptsAProposal) {
+class CommunityLoopbackSingle : public CommunityLoopback {
+protected:
+    CommunityLoopbackSingle() { single = true; }
+};
+
+TEST_F(CommunityLoopbackSingle, TheScriptedPartnerAcceptsAProposal) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
     Answer(2); // the square's invitation, declined before the player types
     CMsg bagAsk;
     bagAsk.ID(7000);
     realNet->SendMsg(bagAsk, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return received[7001] >= 1; }));
-    square->OnWeddingClick();
+    Own()->coupleLevel = 0; // the login's record
+    Click("wedding");
     OpenFrames();
     CMerryDlg* hall = square->MerryDialog();
     ASSERT_NE(hall, nullptr);
     ASSERT_FALSE(hall->OwnedRings().empty());
-    hall->OnTab(3);
+    Click("button3");
     Step();
     SetEdit("EditMailAddress", "Kai");
+    Click("Ring");
     auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("Ring_List"));
     ASSERT_NE(rings, nullptr);
-    rings->SelectItem(0);
-    hall->OnRingPick();
-    hall->OnSendClick();
+    test::PressRow(*ui, *rings, 0);
+    Click("send");
     Answer(1);
     const int refreshed = received[2001];
     ASSERT_TRUE(PollUntil([&] { return received[6505] >= 1 && received[2001] > refreshed; }));
@@ -187,18 +199,18 @@ TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     const int32_t before = static_cast<int32_t>(w.mails.size());
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before; }));
     CMailDlg* dlg = square->MailDialog();
-    dlg->OnNewMailClick();
+    Click("NewMail");
     SetEdit("EditMailAddress", "Mira");
     SetEdit("EditMailTitle", "Note");
     SetEdit("EditMailText", "Hello there");
-    dlg->OnSendClick();
+    Click("SendMail");
     ASSERT_TRUE(PollUntil([&] { return Box() == "邮件已发送"; }));
-    g_pZorUIMgr->CloseMessageBox();
+    Answer(test::OneButtonResult(*ui));
     CMsg list;
     list.ID(6000);
     realNet->SendMsg(list, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before + 1; }));
-    rows->SelectItem(before);
+    rows->SelectItem(before); // below the list's page: no scrolling by the mouse yet
     dlg->OnMailSelect();
     ASSERT_TRUE(PollUntil([&] { return LabelText("MailTextLabel") == "Hello there"; }));
     EXPECT_EQ(LabelText("MailTitleLabel"), "Note");
@@ -206,24 +218,26 @@ TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
 
 TEST_F(CommunityLoopback, TheHeadApprovesTheWorldsApplicant) {
     CFamilyInfo family;
+    ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
+    Answer(2); // the square's invitation
     // the login's record: the head of the world's family
     std::snprintf(Own()->familyName, sizeof Own()->familyName, "%s", w.family.name.c_str());
     Own()->familyPost = CFamilyDlg::kHeadRank;
-    square->OnFamilyClick();
+    Click("family");
     OpenFrames();
     CFamilyDlg* dlg = square->FamilyDialog();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(PollUntil([&] { return received[7519] >= 3; }));
     EXPECT_EQ(dlg->FamilyTotal(), 95);
     EXPECT_EQ(dlg->HonourRanking().size(), 95u);
-    dlg->OnTab(1);
+    Click("Button1");
     ASSERT_TRUE(PollUntil([&] { return received[7509] >= 3 && received[7505] >= 1; }));
     ASSERT_EQ(family.Family().members.size(), 100u) << "both parts of the member list";
     ASSERT_EQ(family.Family().applicants.size(), 12u);
-    dlg->OnMemberTabClick();
-    dlg->OnApplicantsClick();
-    roomui::SetPushed("Select0", true);
-    dlg->OnApproveClick();
+    Click("familyMem");
+    Click("PrepMem");
+    Click("Select0");
+    Click("pass");
     Answer(1);
     ASSERT_TRUE(PollUntil([&] { return received[7515] >= 1 && received[7509] >= 6; }));
     EXPECT_EQ(Box(), "通过了1个人的加入申请");
@@ -390,20 +404,20 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     ASSERT_STREQ(Own()->familyName, "");
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2; }));
     g_pZorUIMgr->CloseMessageBox(); // the square's invitation
-    square->OnFamilyClick();
+    Click("family");
     OpenFrames();
     CFamilyDlg* dlg = square->FamilyDialog();
     ASSERT_NE(dlg, nullptr);
-    dlg->OnTab(2);
+    Click("Button2");
     Step(); // the page shows in the next frame
     SetEdit("SerchFamilyName", w.family.name.c_str());
-    dlg->OnSearchClick();
+    Click("Search");
     ASSERT_TRUE(PollUntil([&] { return received[7528] >= 1; }));
     auto* found = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("FamilyList"));
     ASSERT_NE(found, nullptr);
-    found->SelectItem(0);
+    test::PressRow(*ui, *found, 0);
     const int applied = received[2001];
-    dlg->OnJoinListClick();
+    Click("Join1");
     Answer(1);
     ASSERT_TRUE(PollUntil([&] { return received[7511] >= 1 && received[2001] > applied; }));
     EXPECT_EQ(Box(), "您的申请已经提交给家族族长,请耐心等待回复");

@@ -236,7 +236,7 @@ TEST_F(RoomChat, ExpressionsAppendThroughABoundedBuffer) {
     ASSERT_NE(LastSent(3011), nullptr) << "an empty edit sends the expression alone";
     const std::string longText(300, 'x');
     Edit()->SetLimitText(1000);
-    Edit()->SetText(longText.c_str());
+    Type(longText);
     state->OnExpressionPicked(1);
     EXPECT_LE(Edit()->GetText().size(), 259u);
 }

@@ -8,6 +8,7 @@
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/room/RoomUi.h"
 #include "tests/state/dialog/ProfileFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace dlgtest {
 namespace {
@@ -59,7 +60,11 @@ protected:
         auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
         return list != nullptr ? list->RowCount() : -1;
     }
-    void PickRow(int row) { card->OnRow(0, static_cast<uintptr_t>(row)); }
+    void PickRow(int row) {
+        auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+        ASSERT_NE(list, nullptr);
+        test::PressRow(*ui, *list, row);
+    }
     std::unique_ptr<CRoomInFormationDlg> card;
 };
 
