@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ClientBench.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/gfx/GlApi.h"
@@ -33,8 +34,8 @@ constexpr int kQuadsPerBatch = 340; // 2040 vertices: the 2048-vertex ring holds
 constexpr int kWarmUp = 30;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 60; // 360 measured frames per path
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kWidth = clientbench::kScreenWidth;
+constexpr int kHeight = clientbench::kScreenHeight;
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -82,16 +83,6 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Pixels that are not black in the frame bound for reading.
-size_t LitPixels() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    size_t lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
-    }
-    return lit;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -284,7 +275,7 @@ public:
     // The pixels the last frame lit, read from the path's own frame.
     size_t Lit() {
         m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        return LitPixels();
+        return clientbench::LitPixels();
     }
 
     size_t quads = 0; // drawn over all frames
