@@ -83,7 +83,6 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) {

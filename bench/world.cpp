@@ -7,14 +7,17 @@
 //   reader and the dispatcher into the models. Decode arm: the same frames through the
 //   same reader, every field read with the same CMsg reads, no model. Ratio = decode time
 //   / model time (target >= 0.5); each arm a burst of about a millisecond and a half, so
-//   their median is of 41 runs.
+//   their median is of 41 runs. For information, the same ratio of each arm's fastest run
+//   (model_fastest_ratio): on a loaded machine a burst that another process interrupts
+//   only grows, so the fastest runs show the arms' own cost.
 // echo_ratio: round trips of the burst's sizes with a window of messages in flight: a
 //   Netvio client through the in-process loopback server echoing with SetReply (every
 //   message sealed both ways, as on any connection), against a plain TCP echo of
 //   length-prefixed frames, both on 127.0.0.1. Ratio = plain time / Netvio time
 //   (target >= 0.8).
 // Arms alternate; the echo figure is the median of 5 runs. Exits 1 when a target is missed.
-// Ends with "RESULT messages=10000 model_ratio=... echo_ratio=... window=...".
+// Ends with "RESULT messages=10000 model_ratio=... model_fastest_ratio=... echo_ratio=...
+// window=...".
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -533,11 +536,14 @@ int main() {
     }
     const double modelRatio = Median(decode) / Median(model);
     const double echoRatio = Median(plain) / Median(netvio);
+    const double fastestRatio = *std::min_element(decode.begin(), decode.end()) /
+                                *std::min_element(model.begin(), model.end());
     std::printf("model %.4f s, decode %.4f s (%d messages each a run, checksum %llu); plain echo "
                 "%.4f s, netvio %.4f s\n",
                 Median(model), Median(decode), kMessages, static_cast<unsigned long long>(sum),
                 Median(plain), Median(netvio));
-    std::printf("RESULT messages=%d model_ratio=%.3f echo_ratio=%.3f window=%d\n", kMessages,
-                modelRatio, echoRatio, kWindow);
+    std::printf("RESULT messages=%d model_ratio=%.3f model_fastest_ratio=%.3f echo_ratio=%.3f "
+                "window=%d\n",
+                kMessages, modelRatio, fastestRatio, echoRatio, kWindow);
     return modelRatio >= 0.5 && echoRatio >= 0.8 ? 0 : 1;
 }
