@@ -5,9 +5,12 @@
 // the password's; in state 2 EnterRoom is clicked every 20 ms (the first server and channel
 // are checked by the state itself) until the lobby runs. Two arms, alternating, medians of
 // 5: the real one, and the same with every fade and layout transition at 0 ms (a test
-// seam): same screens loaded and drawn, same messages. login_ratio compares the real road
-// without its prescribed waits to the road without them. Run under a display (xvfb-run),
-// from the build's folder or below it, best in a Release build.
+// seam): same screens loaded and drawn, same messages. Then the road's requests alone,
+// each sent when the last one's reply came, on a bare connection to the same world: their
+// round trips. login_ratio compares the real road with the same road without our
+// overhead: the waits the road prescribes (fades and panels) plus those round trips.
+// Run under a display (xvfb-run), from the build's folder or below it, best in a Release
+// build.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,8 +24,10 @@
 #include <unistd.h>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/Delegate.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
+#include "data/RoomMgr.h"
 #include "platform/gfx/GlApi.h"
 #include "platform/net/NetCrypto.h"
 #include "platform/net/Netvio.h"
@@ -123,6 +128,8 @@ struct ArmResult {
     size_t sent = 0;     // by the server
     size_t logins = 0;   // 1000s received
     size_t entries = 0;  // 1004s received
+    uint16_t server = 0; // the server and channel entered
+    uint16_t channel = 0;
 };
 
 // The main loop's body: messages, the network, input, one frame.
@@ -239,6 +246,8 @@ ArmResult RunArm(bool instant, const world::World& sampleWorld, const plat::net:
             if (!Running(3)) {
                 result.why = "the lobby was not reached";
             }
+            result.server = g_pRoomMgr->currentServer;
+            result.channel = g_pRoomMgr->currentChannel;
         }
         root.ShutdownSystems();
         root.DestroySingletons();
@@ -263,6 +272,70 @@ ArmResult RunArm(bool instant, const world::World& sampleWorld, const plat::net:
     }
     result.ok = result.why.empty();
     return result;
+}
+
+// The road's requests alone on a bare connection to the same world, each sent when the
+// last reply came: 1000 -> 1001, 2066 -> 2067, 1002 -> 1003, 1004 -> 1005. The sum of the
+// round trips in ms; negative (reason in why) when one went unanswered.
+double RoundTrips(const world::World& sampleWorld, const plat::net::NetKeyPair& keys,
+                  const ArmResult& road, int* exchanges, std::string& why) {
+    CLoopbackServer server;
+    CLoopbackWorld served(sampleWorld);
+    served.Attach(server);
+    if (!server.Start(0, &keys)) {
+        why = "the loopback server did not start";
+        return -1;
+    }
+    struct Replies {
+        std::vector<uint16_t> ids;
+        void On(CMsg& msg) { ids.push_back(msg.GetID()); }
+    } replies;
+    std::unique_ptr<INetHandler> net(CreateNetvio());
+    net->m_receivers.Append(MakeMemberDelegate(&replies, &Replies::On));
+    const auto start = Clock::now();
+    net->Connect("127.0.0.1", server.Port());
+    while (!net->IsConnected() && Since(start) < kArmLimitMs) {
+        net->Poll();
+        usleep(100);
+    }
+    const auto exchange = [&](CMsg& request, uint16_t reply) {
+        const auto sent = Clock::now();
+        replies.ids.clear();
+        net->SendMsg(request, 1, 0);
+        while (std::find(replies.ids.begin(), replies.ids.end(), reply) == replies.ids.end() &&
+               Since(sent) < kArmLimitMs && net->IsConnected()) {
+            net->Poll();
+        }
+        if (std::find(replies.ids.begin(), replies.ids.end(), reply) == replies.ids.end()) {
+            why = "no reply " + std::to_string(reply);
+            return -1.0;
+        }
+        ++*exchanges;
+        return Since(sent);
+    };
+    double total = 0;
+    CMsg login, next, list, enter;
+    login.ID(1000) << "dancer1" << "step1234" << uint16_t{6} << uint16_t{0} << uint8_t{0};
+    next.ID(2066);
+    list.ID(1002);
+    enter.ID(1004) << road.server << road.channel;
+    const std::pair<CMsg*, uint16_t> road4[] = {{&login, 1001}, {&next, 2067}, {&list, 1003},
+                                                {&enter, 1005}};
+    for (const auto& [request, reply] : road4) {
+        const double ms = net->IsConnected() ? exchange(*request, reply) : -1.0;
+        if (ms < 0) {
+            total = -1;
+            if (why.empty()) {
+                why = "not connected";
+            }
+            break;
+        }
+        total += ms;
+    }
+    net->m_receivers.Remove(MakeMemberDelegate(&replies, &Replies::On));
+    net->Close();
+    server.Stop();
+    return total;
 }
 
 void PrintArm(const char* name, const ArmResult& r) {
@@ -324,6 +397,18 @@ int Run() {
             last[static_cast<size_t>(arm)] = r;
         }
     }
+    std::vector<double> trips;
+    int exchanges = 0;
+    for (int round = 0; round < kRounds && failures == 0; ++round) {
+        std::string why;
+        const double ms = RoundTrips(sampleWorld, keys, last[0], &exchanges, why);
+        if (ms < 0) {
+            std::fprintf(stderr, "bench-entry: round trips, round %d: %s\n", round + 1,
+                         why.c_str());
+            ++failures;
+        }
+        trips.push_back(ms);
+    }
     Ctl2D::SetInstantTransitions(false);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(work);
@@ -332,23 +417,28 @@ int Run() {
     }
 
     const double ff = Median(firstFrame), a = Median(real), b = Median(instant);
-    const double ratio = (a - kFixedWaitsMs) / b;
+    const double rt = Median(trips);
+    // The road over what it cannot do without: its prescribed waits and its round trips.
+    const double ratio = a / (kFixedWaitsMs + rt);
     std::printf("the road: Return in the password's edit to the lobby's first frame; %d rounds, "
                 "arms alternating, medians\n",
                 kRounds);
     PrintArm("real (last round)", last[0]);
     PrintArm("0-ms transitions (last round)", last[1]);
     std::printf("first frame: %.0f ms (goal %.0f ms, not checked)\n", ff, kFirstFrameGoalMs);
+    std::printf("round trips: %.2f ms for the road's %d exchanges (%d rounds, median)\n", rt,
+                exchanges / kRounds, kRounds);
     std::printf("login to lobby: %.0f ms real, %.0f ms without transitions; prescribed waits "
-                "%.0f ms; ratio %.3f (target <= 1.3)\n",
-                a, b, kFixedWaitsMs, ratio);
+                "%.0f ms and round trips %.2f ms; ratio %.3f (target <= 1.1)\n",
+                a, b, kFixedWaitsMs, rt, ratio);
     const ArmResult& r = last[0];
     const ArmResult& n = last[1];
     std::printf("RESULT first_frame_ms=%.0f login_to_lobby_ms=%.0f login_to_lobby_nowait_ms=%.0f "
-                "fixed_waits_ms=%.0f login_ratio=%.3f frames=%d frames_nowait=%d messages=%zu "
-                "messages_nowait=%zu\n",
-                ff, a, b, kFixedWaitsMs, ratio, r.loginFrames + r.selectionFrames,
-                n.loginFrames + n.selectionFrames, r.received + r.sent, n.received + n.sent);
+                "fixed_waits_ms=%.0f round_trips_ms=%.2f login_ratio=%.3f frames=%d "
+                "frames_nowait=%d messages=%zu messages_nowait=%zu exchanges=%d\n",
+                ff, a, b, kFixedWaitsMs, rt, ratio, r.loginFrames + r.selectionFrames,
+                n.loginFrames + n.selectionFrames, r.received + r.sent, n.received + n.sent,
+                exchanges / kRounds);
     return 0;
 }
 

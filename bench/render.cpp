@@ -4,7 +4,8 @@
 // an offscreen 800x600 frame of the same formats with the same states, copy it to the
 // window the same way, and wait for the GPU (glFinish) every frame. Run under a display
 // (xvfb-run); each path has a context of its own, so they take turns without disturbing
-// each other's state.
+// each other's state. Each path's quads drawn and the pixels its last frame lit are
+// printed; a path that drew or lit nothing fails the run.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ClientBench.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/gfx/GlApi.h"
@@ -32,8 +34,8 @@ constexpr int kQuadsPerBatch = 340; // 2040 vertices: the 2048-vertex ring holds
 constexpr int kWarmUp = 30;
 constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 60; // 360 measured frames per path
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kWidth = clientbench::kScreenWidth;
+constexpr int kHeight = clientbench::kScreenHeight;
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -78,7 +80,7 @@ uint32_t TexelAt(uint32_t x, uint32_t y) {
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 using Clock = std::chrono::steady_clock;
@@ -128,12 +130,40 @@ public:
             ring->Unlock();
             render->SetVertexBuffer(0, ring);
             device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, start, 2 * count);
+            if (device->DrawPrimitive(D3DPT_TRIANGLELIST, start, 2 * count) == D3D_OK) {
+                quads += static_cast<size_t>(count);
+            }
         }
         render->EndScene();
         glFinish();
         return Since(start);
     }
+    // The pixels the last frame lit, read from the device's frame.
+    size_t Lit() {
+        IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
+        IDirect3DSurface9* surface = nullptr;
+        if (device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8,
+                                                D3DPOOL_SYSTEMMEM, &surface) != D3D_OK) {
+            return 0;
+        }
+        size_t lit = 0;
+        D3DLOCKED_RECT locked;
+        if (device->GetFrontBufferData(0, surface) == D3D_OK &&
+            surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            for (int y = 0; y < kHeight; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+                for (int x = 0; x < kWidth; ++x) {
+                    lit += (row[x] & 0xFFFFFFu) != 0 ? 1 : 0;
+                }
+            }
+            surface->UnlockRect();
+        }
+        surface->Release();
+        return lit;
+    }
+
+    size_t quads = 0; // drawn over all frames
 
 private:
     const std::vector<QuadSpec>& m_scene;
@@ -236,10 +266,18 @@ public:
             glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), base + 16);
             glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), base + 20);
             glDrawArrays(GL_TRIANGLES, 0, 6 * count);
+            quads += static_cast<size_t>(count);
         }
         glFinish();
         return Since(start);
     }
+    // The pixels the last frame lit, read from the path's own frame.
+    size_t Lit() {
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        return clientbench::LitPixels();
+    }
+
+    size_t quads = 0; // drawn over all frames
 
 private:
     SDL_Window* m_window;
@@ -262,6 +300,7 @@ int Run() {
     }
     const std::vector<QuadSpec> scene = MakeScene();
     std::vector<double> engine, direct;
+    size_t engineQuads = 0, directQuads = 0, engineLit = 0, directLit = 0;
     {
         EnginePath ours(scene);
         DirectPath plain(plat::SdlWindowOf(window.GetHandle()), scene);
@@ -271,6 +310,7 @@ int Run() {
         for (int i = 0; i < kWarmUp; ++i) {
             ours.Frame(); // the device makes its own context current again
         }
+        ours.quads = plain.quads = 0; // the measured frames' alone
         // Turns, so that drift of the machine falls on both alike.
         for (int round = 0; round < kRounds; ++round) {
             for (int i = 0; i < kFramesPerRound; ++i) {
@@ -281,15 +321,29 @@ int Run() {
                 direct.push_back(plain.Frame());
             }
         }
+        engineQuads = ours.quads;
+        directQuads = plain.quads;
+        directLit = plain.Lit();
         ours.Frame(); // back on the device's context before the path goes
+        engineLit = ours.Lit();
     }
     render.Shutdown();
     const double a = Median(engine), b = Median(direct);
     std::printf("scene: %d textured blended quads in batches of %d, %dx%d frame, glFinish each\n",
                 kQuads, kQuadsPerBatch, kWidth, kHeight);
-    std::printf("render system + device: median %.3f ms over %zu frames\n", a, engine.size());
-    std::printf("plain OpenGL:           median %.3f ms over %zu frames\n", b, direct.size());
-    std::printf("RESULT cost_ratio=%.3f engine_ms=%.3f direct_ms=%.3f\n", a / b, a, b);
+    std::printf("render system + device: median %.3f ms over %zu frames, %zu quads drawn, %zu "
+                "pixels lit\n",
+                a, engine.size(), engineQuads, engineLit);
+    std::printf("plain OpenGL:           median %.3f ms over %zu frames, %zu quads drawn, %zu "
+                "pixels lit\n",
+                b, direct.size(), directQuads, directLit);
+    std::printf("RESULT cost_ratio=%.3f engine_ms=%.3f direct_ms=%.3f engine_quads=%zu "
+                "direct_quads=%zu engine_lit=%zu direct_lit=%zu\n",
+                b > 0 ? a / b : 0.0, a, b, engineQuads, directQuads, engineLit, directLit);
+    if (engineQuads == 0 || directQuads == 0 || engineLit == 0 || directLit == 0) {
+        std::fprintf(stderr, "bench-render: a path did no work\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -6,14 +6,18 @@
 //   world's builders and kept as plain frames (the recorded form). Model arm: the frame
 //   reader and the dispatcher into the models. Decode arm: the same frames through the
 //   same reader, every field read with the same CMsg reads, no model. Ratio = decode time
-//   / model time (target >= 0.5).
+//   / model time (target >= 0.5); each arm a burst of about a millisecond and a half, so
+//   their median is of 41 runs. For information, the same ratio of each arm's fastest run
+//   (model_fastest_ratio): on a loaded machine a burst that another process interrupts
+//   only grows, so the fastest runs show the arms' own cost.
 // echo_ratio: round trips of the burst's sizes with a window of messages in flight: a
 //   Netvio client through the in-process loopback server echoing with SetReply (every
 //   message sealed both ways, as on any connection), against a plain TCP echo of
 //   length-prefixed frames, both on 127.0.0.1. Ratio = plain time / Netvio time
 //   (target >= 0.8).
-// Arms alternate; each figure is the median of 5 runs. Exits 1 when a target is missed.
-// Ends with "RESULT messages=10000 model_ratio=... echo_ratio=... window=...".
+// Arms alternate; the echo figure is the median of 5 runs. Exits 1 when a target is missed.
+// Ends with "RESULT messages=10000 model_ratio=... model_fastest_ratio=... echo_ratio=...
+// window=...".
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -54,6 +58,7 @@ constexpr int kMessages = 10000;
 constexpr int kUsers = 200;
 constexpr int kRooms = 20;
 constexpr int kRuns = 5;
+constexpr int kModelRuns = 41;
 constexpr int kWindow = 16;
 constexpr std::size_t kPiece = 16 * 1024;
 
@@ -337,10 +342,13 @@ struct Sink {
     }
 };
 
-double DecodeArm(const std::vector<uint8_t>& frames, uint64_t& sum) {
+double DecodeArm(const std::vector<uint8_t>& frames, uint64_t& sum, int& seen) {
     Sink sink;
     const auto start = Clock::now();
-    ReadFrames(frames, [&](CMsg& msg) { sink.Read(msg); });
+    ReadFrames(frames, [&](CMsg& msg) {
+        sink.Read(msg);
+        ++seen;
+    });
     const double t = Seconds(start);
     sum += sink.sum;
     return t;
@@ -507,27 +515,35 @@ int main() {
 
     std::vector<double> model, decode, plain, netvio;
     uint64_t sum = 0;
-    int seen = 0;
+    int seen = 0, decoded = 0;
     // One warm-up round, not counted.
     ModelArm(frames, seen);
-    DecodeArm(frames, sum);
-    seen = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    DecodeArm(frames, sum, decoded);
+    seen = decoded = 0;
+    for (int run = 0; run < kModelRuns; ++run) {
         model.push_back(ModelArm(frames, seen));
-        decode.push_back(DecodeArm(frames, sum));
+        decode.push_back(DecodeArm(frames, sum, decoded));
+    }
+    for (int run = 0; run < kRuns; ++run) {
         plain.push_back(PlainArm(sizes));
         netvio.push_back(NetvioArm(sizes));
     }
-    if (seen != kRuns * kMessages) {
-        std::fprintf(stderr, "bench-world: %d of %d messages arrived\n", seen, kRuns * kMessages);
+    if (seen != kModelRuns * kMessages || decoded != kModelRuns * kMessages) {
+        std::fprintf(stderr, "bench-world: %d and %d of %d messages reached the models and the "
+                     "decoder\n",
+                     seen, decoded, kModelRuns * kMessages);
         return 1;
     }
     const double modelRatio = Median(decode) / Median(model);
     const double echoRatio = Median(plain) / Median(netvio);
-    std::printf("model %.4f s, decode %.4f s (checksum %llu); plain echo %.4f s, netvio %.4f s\n",
-                Median(model), Median(decode), static_cast<unsigned long long>(sum), Median(plain),
-                Median(netvio));
-    std::printf("RESULT messages=%d model_ratio=%.3f echo_ratio=%.3f window=%d\n", kMessages,
-                modelRatio, echoRatio, kWindow);
+    const double fastestRatio = *std::min_element(decode.begin(), decode.end()) /
+                                *std::min_element(model.begin(), model.end());
+    std::printf("model %.4f s, decode %.4f s (%d messages each a run, checksum %llu); plain echo "
+                "%.4f s, netvio %.4f s\n",
+                Median(model), Median(decode), kMessages, static_cast<unsigned long long>(sum),
+                Median(plain), Median(netvio));
+    std::printf("RESULT messages=%d model_ratio=%.3f model_fastest_ratio=%.3f echo_ratio=%.3f "
+                "window=%d\n",
+                kMessages, modelRatio, fastestRatio, echoRatio, kWindow);
     return modelRatio >= 0.5 && echoRatio >= 0.8 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "system/GlowFilter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gfx/D3d9.h"
@@ -84,6 +86,56 @@ std::vector<uint8_t> CGlowFilter::Weights(uint32_t taps) {
     }
 }
 
+std::vector<CGlowFilter::Sample> CGlowFilter::Samples(uint32_t taps) {
+    const std::vector<uint8_t> w = Weights(taps);
+    if (w.empty()) {
+        return {};
+    }
+    struct Read {
+        float offset, weight;
+    };
+    // One axis, left half: neighbouring taps paired from the outside in, each pair read
+    // once between its two texels; with an odd number of taps left of the centre, the
+    // innermost pair takes half the centre tap (the mirrored pair takes the other half).
+    const int half = static_cast<int>(taps / 2);
+    const auto weight = [&](int k) { return static_cast<float>(w[static_cast<size_t>(k + half)]); };
+    const auto pair = [](int k, float a, float b) {
+        return Read{static_cast<float>(k) + b / (a + b), a + b};
+    };
+    std::vector<Read> axis;
+    int k = -half;
+    for (; k + 1 < 0; k += 2) {
+        axis.push_back(pair(k, weight(k), weight(k + 1)));
+    }
+    const bool shared = k == -1;
+    if (shared) {
+        axis.push_back(pair(-1, weight(-1), weight(0) / 2));
+    }
+    for (size_t i = axis.size(); i-- > 0;) {
+        axis.push_back(Read{-axis[i].offset, axis[i].weight});
+    }
+    if (!shared) {
+        axis.insert(axis.begin() + static_cast<std::ptrdiff_t>(axis.size() / 2), Read{0, weight(0)});
+    }
+    // Both axes at once: every pair of reads, weighted by the product, rounded so that the
+    // weights still sum to 255.
+    std::vector<Sample> out;
+    std::vector<float> exact;
+    int sum = 0;
+    for (const Read& y : axis) {
+        for (const Read& x : axis) {
+            const float e = x.weight * y.weight / 255.0f;
+            exact.push_back(e);
+            out.push_back(Sample{x.offset, y.offset, static_cast<uint8_t>(std::lround(e))});
+            sum += out.back().weight;
+        }
+    }
+    const size_t largest = static_cast<size_t>(
+        std::max_element(exact.begin(), exact.end()) - exact.begin());
+    out[largest].weight = static_cast<uint8_t>(out[largest].weight + (255 - sum));
+    return out;
+}
+
 CGlowFilter::CGlowFilter(int textureSize, int taps, int spare) {
     (void)spare;
     g_pGlowFilter = this;
@@ -119,12 +171,10 @@ CGlowFilter::CGlowFilter(int textureSize, int taps, int spare) {
     m_height = desc.Height;
     rs->AcquireStandInBackbuffer();
     m_standIn = true;
-    m_weights = Weights(m_taps);
-    const int half = static_cast<int>(m_taps / 2);
-    for (int k = -half; k <= half; ++k) {
-        const float o = static_cast<float>(k) / static_cast<float>(m_size);
-        m_horizontal.push_back(Offset{o, 0});
-        m_vertical.push_back(Offset{0, o});
+    m_samples = Samples(m_taps);
+    for (Sample& sample : m_samples) {
+        sample.u /= static_cast<float>(m_size);
+        sample.v /= static_cast<float>(m_size);
     }
     if (g_pRenderStateBatchMgr != nullptr) {
         m_blurBlock = g_pRenderStateBatchMgr->CreateBlock(0, this);
@@ -183,6 +233,10 @@ void CGlowFilter::RecordBlur() {
     for (uint32_t s = 0; s < m_stages; ++s) {
         d->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         d->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        // The reads fall between texels: filtered, they mix the two taps of each axis.
+        d->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     }
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -207,6 +261,9 @@ void CGlowFilter::RecordSaved() {
     for (uint32_t s = 0; s < m_stages; ++s) {
         d->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         d->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        d->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        d->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
     }
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -219,7 +276,7 @@ void CGlowFilter::RecordSaved() {
     d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
 }
 
-bool CGlowFilter::Blur(uint32_t source, uint32_t destination, const std::vector<Offset>& offsets) {
+bool CGlowFilter::Blur(uint32_t source, uint32_t destination) {
     IDirect3DDevice9* d = g_pRenderSysD3D->GetDevice();
     IDirect3DTexture9* target = g_pTextureMgr->GetTexture(destination);
     if (target == nullptr) {
@@ -238,27 +295,26 @@ bool CGlowFilter::Blur(uint32_t source, uint32_t destination, const std::vector<
         g_pRenderSysD3D->SetTexture(s, source);
     }
     const float size = static_cast<float>(m_size);
-    for (size_t i = 0; i < offsets.size(); i += m_stages) {
+    for (size_t i = 0; i < m_samples.size(); i += m_stages) {
         // The first quad covers the whole target: written as it is, it is what adding it to
         // a cleared target gives, without the clear.
         if (i == 0) {
             d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
         }
-        const uint32_t w0 = m_weights[i];
+        const Sample& a = m_samples[i];
+        const uint32_t w0 = a.weight;
         if (m_stages == 1) {
             const uint32_t grey = 0xFF000000u | (w0 << 16) | (w0 << 8) | w0;
-            DrawQuad(m_quads, size, size, grey, offsets[i].u, offsets[i].v, 0, 0);
-        } else if (i + 1 < offsets.size()) {
-            const uint32_t w1 = m_weights[i + 1];
-            const uint32_t colour = (w1 << 24) | (w0 << 16) | (w0 << 8) | w0;
-            DrawQuad(m_quads, size, size, colour, offsets[i].u, offsets[i].v, offsets[i + 1].u,
-                     offsets[i + 1].v);
+            DrawQuad(m_quads, size, size, grey, a.u, a.v, 0, 0);
+        } else if (i + 1 < m_samples.size()) {
+            const Sample& b = m_samples[i + 1];
+            const uint32_t colour = (uint32_t{b.weight} << 24) | (w0 << 16) | (w0 << 8) | w0;
+            DrawQuad(m_quads, size, size, colour, a.u, a.v, b.u, b.v);
         } else {
-            // A lone last tap: its second stage would add nothing (weight 0), so it is not
+            // A lone last read: its second stage would add nothing (weight 0), so it is not
             // sampled.
             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            DrawQuad(m_quads, size, size, (w0 << 16) | (w0 << 8) | w0, offsets[i].u, offsets[i].v,
-                     0, 0);
+            DrawQuad(m_quads, size, size, (w0 << 16) | (w0 << 8) | w0, a.u, a.v, 0, 0);
             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR);
         }
         if (i == 0) {
@@ -281,16 +337,19 @@ void CGlowFilter::PostProcess() {
     d->GetRenderTarget(0, &savedTarget);
     d->GetDepthStencilSurface(&savedDepth);
     d->SetDepthStencilSurface(nullptr);
+    // The blur reads the copy in A and leaves the glow in B.
+    uint32_t glow = m_textureA;
     if (m_taps > 1 && m_savedBlock != nullptr && m_blurBlock != nullptr) {
         m_savedBlock->Capture();
         m_blurBlock->Apply();
-        Blur(m_textureA, m_textureB, m_horizontal);
-        Blur(m_textureB, m_textureA, m_vertical);
+        if (Blur(m_textureA, m_textureB)) {
+            glow = m_textureB;
+        }
         m_savedBlock->Apply();
     }
     if (savedTarget != nullptr && SUCCEEDED(d->SetRenderTarget(0, savedTarget))) {
         rs->SetBlendFunc(BLEND_ONE, BLEND_INVSRCALPHA);
-        rs->SetTexture(0, m_textureA);
+        rs->SetTexture(0, glow);
         DrawScreenQuad(static_cast<float>(m_width), static_cast<float>(m_height), kBlendColour);
     } else {
         ZOR_LOG(LOG_ERROR, fn, "%s", plat::Gbk("不能将渲染目标恢复至先前状态"));

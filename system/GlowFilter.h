@@ -1,6 +1,6 @@
 // The glow post-process: the frame is copied into a small square texture, blurred by a
-// separable Gaussian (horizontal into a second texture, vertical back) and blended over
-// the frame with a grey, semi-transparent colour.
+// separable Gaussian into a second texture and blended over the frame with a grey,
+// semi-transparent colour.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +31,22 @@ public:
     // The tap weights of the tap count (summing to 255); empty for one tap.
     static std::vector<uint8_t> Weights(uint32_t taps);
 
+    // One filtered read of the blur: an offset in texels and a weight (all of them sum to
+    // 255). Each read lands between two taps of each axis, so that the filter mixes them
+    // in their weights' proportion: the whole separable kernel in one pass.
+    struct Sample {
+        float u, v;
+        uint8_t weight;
+    };
+    static std::vector<Sample> Samples(uint32_t taps);
+
     bool active = false; // the current state wants the glow
     bool enabled = true; // the player's graphics option, written by the configuration
 
 private:
-    struct Offset {
-        float u, v;
-    };
     void RecordBlur();
     void RecordSaved();
-    bool Blur(uint32_t source, uint32_t destination, const std::vector<Offset>& offsets);
+    bool Blur(uint32_t source, uint32_t destination);
 
     bool m_ready = false;
     uint32_t m_textureA = 0;
@@ -54,7 +60,5 @@ private:
     CHwVtxBufferD3D* m_quads = nullptr; // the blur's two-texture quads
     CRenderStateBlockD3D* m_blurBlock = nullptr;
     CRenderStateBlockD3D* m_savedBlock = nullptr;
-    std::vector<Offset> m_horizontal;
-    std::vector<Offset> m_vertical;
-    std::vector<uint8_t> m_weights;
+    std::vector<Sample> m_samples; // offsets already in texture coordinates
 };

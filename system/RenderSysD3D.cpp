@@ -698,21 +698,26 @@ void CRenderSysD3D::BeginStandInBackbuffer() {
 }
 
 void CRenderSysD3D::EndStandInBackbuffer() {
-    if (m_standIn == nullptr) {
-        return;
+    IDirect3DSurface9* back = m_standIn != nullptr ? BackBuffer() : nullptr;
+    if (back != nullptr) {
+        D3DSURFACE_DESC desc;
+        back->GetDesc(&desc);
+        m_device->SetRenderTarget(0, back);
+        back->Release();
+        m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        m_device->SetTexture(0, m_standIn);
+        DrawScreenQuad(desc.Width, desc.Height);
+        m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
     }
-    IDirect3DSurface9* back = BackBuffer();
-    if (back == nullptr) {
-        return;
+    // The 3-D section ends here: the device draws it to the end before the interface is put
+    // over it. A software rasteriser handed both at once draws the frame markedly slower.
+    IDirect3DQuery9* drawn = nullptr;
+    if (SUCCEEDED(m_device->CreateQuery(D3DQUERYTYPE_EVENT, &drawn)) && drawn != nullptr) {
+        drawn->Issue(D3DISSUE_END);
+        while (drawn->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+        }
+        drawn->Release();
     }
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    m_device->SetRenderTarget(0, back);
-    back->Release();
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    m_device->SetTexture(0, m_standIn);
-    DrawScreenQuad(desc.Width, desc.Height);
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
 }
 
 void CRenderSysD3D::SetRecordRenderTarget() {

@@ -54,6 +54,8 @@ public:
     virtual void Draw(DeviceState& state, const DrawCall& call) = 0;
     virtual void BeginScene() {}
     virtual void EndScene() {}
+    // Returns once everything handed on so far is drawn.
+    virtual void Finish() {}
     virtual HRESULT Present() = 0;
 
     // Copies a render target (or the back buffer) as A8R8G8B8 rows, top row first.

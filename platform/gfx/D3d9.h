@@ -69,6 +69,14 @@ public:
     virtual HRESULT Apply() = 0;
 };
 
+class IDirect3DQuery9 : public IDirect3DUnknown9 {
+public:
+    virtual D3DQUERYTYPE GetType() = 0;
+    virtual HRESULT Issue(uint32_t flags) = 0;
+    // S_OK once the query is done (data, when given room, gets TRUE); S_FALSE before.
+    virtual HRESULT GetData(void* data, uint32_t size, uint32_t flags) = 0;
+};
+
 class IDirect3DDevice9 : public IDirect3DUnknown9 {
 public:
     // Lost-device protocol.
@@ -160,6 +168,8 @@ public:
     // State blocks: between Begin and End the setters are recorded, not applied.
     virtual HRESULT BeginStateBlock() = 0;
     virtual HRESULT EndStateBlock(IDirect3DStateBlock9** block) = 0;
+
+    virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
 };
 
 class IDirect3D9 : public IDirect3DUnknown9 {

@@ -14,6 +14,7 @@ constexpr HRESULT MakeHResult(uint32_t value) {
 }
 
 constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeHResult(0x88760818u);
@@ -303,6 +304,14 @@ enum D3DDEVTYPE : uint32_t {
 enum D3DSWAPEFFECT : uint32_t {
     D3DSWAPEFFECT_DISCARD = 1,
 };
+
+// Queries: only the event, which is done once the device has drawn all it was given
+// before the query was issued.
+enum D3DQUERYTYPE : uint32_t {
+    D3DQUERYTYPE_EVENT = 8,
+};
+constexpr uint32_t D3DISSUE_END = 1u << 0;
+constexpr uint32_t D3DGETDATA_FLUSH = 1u << 0;
 
 enum D3DBACKBUFFER_TYPE : uint32_t {
     D3DBACKBUFFER_TYPE_MONO = 0,

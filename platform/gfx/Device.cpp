@@ -2,6 +2,8 @@
 #include "platform/gfx/Device.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/StateBlock.h"
@@ -388,6 +390,61 @@ HRESULT CDevice::StretchRect(IDirect3DSurface9* source, const D3DRECT* sourceRec
         return D3DERR_INVALIDCALL;
     }
     return m_core->backend->Stretch(src, sr, dst, dr, filter);
+}
+
+namespace {
+
+// An event: done once the backend has drawn everything it had when the query was issued.
+// The backend is asked then, so that asking for the data waits for it.
+class CEventQuery final : public IDirect3DQuery9 {
+public:
+    explicit CEventQuery(CorePtr core) : m_core(std::move(core)) {}
+
+    uint32_t AddRef() override { return m_refs.fetch_add(1) + 1; }
+    uint32_t Release() override {
+        const uint32_t left = m_refs.fetch_sub(1) - 1;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    D3DQUERYTYPE GetType() override { return D3DQUERYTYPE_EVENT; }
+    HRESULT Issue(uint32_t flags) override {
+        if ((flags & D3DISSUE_END) == 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        m_pending = true;
+        return D3D_OK;
+    }
+    HRESULT GetData(void* data, uint32_t size, uint32_t flags) override {
+        (void)flags; // the wait below hands everything on anyway
+        if (m_pending) {
+            m_core->backend->Finish();
+            m_pending = false;
+        }
+        if (data != nullptr && size >= sizeof(int32_t)) {
+            const int32_t done = 1;
+            std::memcpy(data, &done, sizeof done);
+        }
+        return D3D_OK;
+    }
+
+private:
+    CorePtr m_core;
+    std::atomic<uint32_t> m_refs{1};
+    bool m_pending = false;
+};
+
+} // namespace
+
+HRESULT CDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
+    if (type != D3DQUERYTYPE_EVENT) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if (query != nullptr) {
+        *query = new CEventQuery(m_core);
+    }
+    return D3D_OK;
 }
 
 HRESULT CDevice::BeginStateBlock() {

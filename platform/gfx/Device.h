@@ -99,6 +99,8 @@ public:
     HRESULT BeginStateBlock() override;
     HRESULT EndStateBlock(IDirect3DStateBlock9** block) override;
 
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
+
     // Hooks (DeviceHooks.h).
     void Lose(LossScript script);
     bool IsLost() const { return m_lost; }

@@ -41,6 +41,8 @@ struct RecordedFrame {
     std::vector<RecordedDraw> draws;
     std::vector<RecordedClear> clears;
     uint32_t scenes = 0; // BeginScene / EndScene pairs
+    // Waits for the drawing so far (event queries), each after this many draws.
+    std::vector<size_t> finishes;
 };
 
 struct DeviceRecord {

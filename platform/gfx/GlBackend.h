@@ -30,6 +30,7 @@ public:
                float z) override;
     void Draw(DeviceState& state, const DrawCall& call) override;
     void EndScene() override;
+    void Finish() override;
     HRESULT Present() override;
     HRESULT ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) override;
     HRESULT Stretch(CSurface* source, const D3DRECT& sourceRect, CSurface* dest,

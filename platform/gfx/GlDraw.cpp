@@ -661,6 +661,12 @@ void CGlBackend::EndScene() {
     }
 }
 
+void CGlBackend::Finish() {
+    MakeCurrent();
+    FlushBatch();
+    glFinish();
+}
+
 void CGlBackend::Draw(DeviceState& s, const DrawCall& c) {
     MakeCurrent();
     const VertexLayout& l = c.layout;

@@ -68,6 +68,7 @@ public:
     }
 
     void EndScene() override { ++m_record.frame.scenes; }
+    void Finish() override { m_record.frame.finishes.push_back(m_record.frame.draws.size()); }
 
     HRESULT Present() override {
         m_record.presented = std::move(m_record.frame);

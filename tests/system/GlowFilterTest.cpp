@@ -1,7 +1,8 @@
-// The glow filter on the recording device: tap counts, the one- and two-stage blur paths,
-// and the switches that leave the frame alone.
+// The glow filter on the recording device: tap counts, the blur's filtered reads, the
+// one- and two-stage blur paths, and the switches that leave the frame alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +73,46 @@ TEST_F(Glow, TapCountsAreOddAndAtMostSeven) {
     EXPECT_EQ(g_pGlowFilter, nullptr);
 }
 
+// Each read lands between texels; spread by the filter over the four texels around it,
+// all reads together weigh every texel as the separable kernel of the taps does.
+TEST_F(Glow, FilteredReadsMakeTheSeparableKernel) {
+    for (uint32_t taps : {3u, 5u, 7u}) {
+        SCOPED_TRACE(taps);
+        const std::vector<uint8_t> w = CGlowFilter::Weights(taps);
+        const int half = static_cast<int>(taps / 2);
+        const int side = 2 * half + 1;
+        std::vector<double> texels(static_cast<size_t>(side * side), 0.0);
+        uint32_t sum = 0;
+        const std::vector<CGlowFilter::Sample> samples = CGlowFilter::Samples(taps);
+        for (const CGlowFilter::Sample& s : samples) {
+            sum += s.weight;
+            const int x0 = static_cast<int>(std::floor(s.u));
+            const int y0 = static_cast<int>(std::floor(s.v));
+            const double fx = s.u - x0, fy = s.v - y0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const double share = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+                    if (share == 0) {
+                        continue;
+                    }
+                    const int x = x0 + dx + half, y = y0 + dy + half;
+                    ASSERT_TRUE(x >= 0 && y >= 0 && x < side && y < side) << s.u << "," << s.v;
+                    texels[static_cast<size_t>(y * side + x)] += s.weight * share;
+                }
+            }
+        }
+        EXPECT_EQ(sum, 255u);
+        EXPECT_LT(samples.size(), taps * taps) << "fewer reads than taps";
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const double kernel = w[static_cast<size_t>(x)] * w[static_cast<size_t>(y)] / 255.0;
+                EXPECT_NEAR(texels[static_cast<size_t>(y * side + x)], kernel, 1.0) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(CGlowFilter::Samples(1).empty());
+}
+
 TEST_F(Glow, OffOrInactiveLeavesTheFrameAlone) {
     CGlowFilter glow(256, 3, 0);
     ASSERT_TRUE(glow.Ready());
@@ -86,11 +127,11 @@ TEST_F(Glow, BlurPathsByTextureStages) {
         const char* what;
         uint32_t stages;
         int taps;
-        std::vector<uint32_t> blur; // the colours of one pass's quads
+        std::vector<uint32_t> blur; // the colours of the blur's quads
     };
     const Case cases[] = {
-        {"one stage: three grey quads", 1, 3, {0xFF464646, 0xFF737373, 0xFF464646}},
-        {"two stages: two taps a quad", 2, 3, {0x73464646, 0x00464646}},
+        {"one stage: four grey quads", 1, 3, {0xFF3F3F3F, 0xFF404040, 0xFF404040, 0xFF404040}},
+        {"two stages: two reads a quad", 2, 3, {0x403F3F3F, 0x40404040}},
         {"one tap: no blur", 2, 1, {}},
     };
     for (const Case& c : cases) {
@@ -111,9 +152,7 @@ TEST_F(Glow, BlurPathsByTextureStages) {
                 blurs.push_back(colour);
             }
         }
-        std::vector<uint32_t> both = c.blur;
-        both.insert(both.end(), c.blur.begin(), c.blur.end());
-        EXPECT_EQ(blurs, both);
+        EXPECT_EQ(blurs, c.blur) << "one pass";
     }
 }
 

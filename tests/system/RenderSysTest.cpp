@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
@@ -278,6 +279,12 @@ TEST_F(RenderSys, RecordedFramesComeBottomRowFirstAndMissWhatFollowsTheCopy) {
 TEST_F(RenderSys, ADeviceThatStretchesFromItsBackBufferNeedsNoSubstitute) {
     render->AcquireStandInBackbuffer();
     EXPECT_EQ(render->GetStandInBackbuffer(), nullptr);
+    // The 3-D section still ends with the device drawing it to the end.
+    ASSERT_TRUE(render->BeginScene());
+    render->BeginStandInBackbuffer();
+    render->EndStandInBackbuffer();
+    render->EndScene();
+    EXPECT_EQ(Frame().finishes, std::vector<size_t>{0});
     uint32_t copy = 0;
     g_pTextureMgr->CreateTexture(&copy, "copy", 800, 600, TEXKIND_RENDERTARGET, D3DFMT_X8R8G8B8);
     ASSERT_TRUE(render->BeginScene());
@@ -322,6 +329,8 @@ TEST_F(RenderSys, WithoutStretchingTheSubstituteTakesTheSceneAndIsDrawnBack) {
     current->Release();
     EXPECT_EQ(currentDesc.Width, 512u) << "the scene goes into the substitute";
     render->EndStandInBackbuffer();
+    EXPECT_EQ(Frame().finishes, std::vector<size_t>{Frame().draws.size()})
+        << "drawn to the end before anything goes over it";
     render->EndScene();
     ASSERT_FALSE(Frame().draws.empty());
     const gfx::RecordedDraw& composite = Frame().draws.back();

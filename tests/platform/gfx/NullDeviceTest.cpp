@@ -1,8 +1,9 @@
 // The device's own rules, on the recording null device: state blocks, the reset protocol,
-// checked draws, targets and clears.
+// checked draws, targets and clears, event queries.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/platform/gfx/DeviceFixture.h"
 
@@ -248,6 +249,30 @@ TEST_F(NullDevice, DrawsOutsideAScenePresentsInsideOneAndStrayEndsFail) {
     const ScreenVertex q[3] = {};
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, q, sizeof(ScreenVertex)),
               D3DERR_INVALIDCALL);
+}
+
+TEST_F(NullDevice, AnEventIsDoneOnceTheDrawingIssuedBeforeItIs) {
+    IDirect3DQuery9* query = nullptr;
+    EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK) << "asking whether";
+    EXPECT_EQ(device->CreateQuery(static_cast<D3DQUERYTYPE>(9), &query), D3DERR_NOTAVAILABLE);
+    ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
+    EXPECT_EQ(query->GetType(), D3DQUERYTYPE_EVENT);
+    EXPECT_EQ(query->Issue(0), D3DERR_INVALIDCALL) << "an event only ends";
+    const std::vector<size_t>& finishes = gfx::RecordOf(device)->frame.finishes;
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    device->SetFVF(gfxtest::kScreenFvf);
+    const ScreenVertex q[3] = {};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, q, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+    EXPECT_TRUE(finishes.empty()) << "issued, not yet waited for";
+    int32_t done = 0;
+    EXPECT_EQ(query->GetData(&done, sizeof done, D3DGETDATA_FLUSH), D3D_OK);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(finishes, std::vector<size_t>{1}) << "waited for the one draw";
+    EXPECT_EQ(query->GetData(nullptr, 0, 0), D3D_OK) << "done stays done, without a new wait";
+    EXPECT_EQ(finishes.size(), 1u);
+    device->EndScene();
+    EXPECT_EQ(query->Release(), 0u);
 }
 
 } // namespace
