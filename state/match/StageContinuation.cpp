@@ -15,11 +15,11 @@
 #include "note/SongRecord.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StageResults.h"
 #include "state/match/StatisticStageDlg.h"
 #include "state/play/Replay.h"
-#include "state/room/RoomUi.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 
@@ -174,11 +174,11 @@ void CStateGameplayMatch_Stage::OnStageRankingAck(CMsg& msg) {
     }
     m_pStageDlg->SetRowCount(static_cast<int32_t>(entries.size()));
     if (m_pStageDlg->stopped || m_isSpectator != 0) {
-        roomui::Show("statictable", true);
-        roomui::Enable("statictable", true);
-        roomui::Enable("ok", true);
-        roomui::Show("GetItem", false);
-        roomui::Show("stage_win", false);
+        screenui::Show("statictable", true);
+        screenui::Enable("statictable", true);
+        screenui::Enable("ok", true);
+        screenui::Show("GetItem", false);
+        screenui::Show("stage_win", false);
         m_pStageDlg->stepClock = 0;
     }
     if (g_pZorUIMgr != nullptr) {
