@@ -15,6 +15,7 @@
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/MoveUpRules.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -203,9 +204,7 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
         if (d != nullptr && e.d >= 0) {
             CPasFile* routine = ReplayViewRoutine();
             if (routine != nullptr && static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
-                d->SetRoutine(routine->GetGroup(static_cast<uint32_t>(e.d)), e.B());
-                d->NextStep();
-                d->SeekRoutine(static_cast<float>(e.a));
+                play::DanceGroupFrom(*d, routine->GetGroup(static_cast<uint32_t>(e.d)), e.B(), e.a);
             }
         }
         break;

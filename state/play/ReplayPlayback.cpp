@@ -17,6 +17,7 @@
 #include "platform/video/Vidora.h"
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
+#include "state/play/MoveUpRules.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
@@ -693,9 +694,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
             CPasFile* routine = RoundRoutine();
             if (routine != nullptr && e.d >= 0 &&
                 static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
-                d->SetRoutine(routine->GetGroup(static_cast<uint32_t>(e.d)), e.B());
-                d->NextStep();
-                d->SeekRoutine(static_cast<float>(e.a));
+                play::DanceGroupFrom(*d, routine->GetGroup(static_cast<uint32_t>(e.d)), e.B(), e.a);
             }
         }
         break;

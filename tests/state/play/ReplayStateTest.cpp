@@ -859,4 +859,46 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
     CStateReplay::SetTraceHook(nullptr);
 }
 
+// A recorded MoveUp step (kind 24) half a second into a group of the sample's routine: the
+// dancer stands on the group's second step (four of 0.5 s each) with the rest of the group
+// still to dance, as the dancer it was recorded from did.
+TEST(ReplayState, ARecordedStepIntoAGroupPlacesTheDancerThere) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures(
+        [](CRoomMgr&) {
+            g_pClientConfig->replayFileName = "seek.rec";
+            g_pClientConfig->recordVideo = 0;
+        },
+        CStateReplay::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    test::ScopedTempDir dir;
+    replaykit::ReplaySource s;
+    std::string error;
+    ASSERT_TRUE(replaykit::ParseSource("mode 0\nunit 500\nplayer 0 Ivy 0\nat 0 0 0 0\n"
+                                       "routine 0 100 1 500 2.0\nevent 11 255 101 0 0 0 0\n"
+                                       "event 7 255 3000 0 0 0 0\n",
+                                       s, error))
+        << error;
+    WriteFile("record/seek.rec", replaykit::BuildReplay(s));
+    int checkpoints = 0;
+    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 1; }));
+    CStateReplay::SetTraceHook(nullptr);
+    const CDancer* ivy = dynamic_cast<CStateReplay*>(pictures.State())->GetDancer(0);
+    ASSERT_NE(ivy, nullptr);
+    ASSERT_NE(ivy->GetAvatar(), nullptr);
+    ASSERT_NE(ivy->GetRoutine(), nullptr);
+    ASSERT_EQ(ivy->GetRoutine()->steps.size(), 4u);
+    EXPECT_EQ(ivy->GetStepIndex(), 2u) << "the second step started";
+    EXPECT_FLOAT_EQ(ivy->GetStepBudget(), 1.0f) << "the last two steps to come";
+    // The second step's clip runs from 15 to 30 motion units.
+    const float at = ivy->GetAvatar()->GetAnimPlayer()->GetTime();
+    EXPECT_GE(at, 15.0f);
+    EXPECT_LT(at, 30.0f);
+}
+
 } // namespace
+
