@@ -23,8 +23,10 @@
 #include "state/match/MatchMessages.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StatisticDlg.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -932,13 +934,7 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
         CDancer* d = place < kPlaces ? m_dancerByPlace[place] : nullptr;
         switch (e.kind) {
         case 1:
-            if (d != nullptr) {
-                CAvatar* avatar = d->GetAvatar();
-                if (avatar != nullptr && avatar->GetParent() != nullptr) {
-                    avatar->GetParent()->RemoveChild(avatar);
-                }
-                d->StopRingEffect();
-            }
+            play::TakeOffStage(d);
             if (place < kPlaces) {
                 replay->MarkPlaceEventsDone(place);
                 Show(m_tagHolders[place], false);
@@ -965,22 +961,17 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
                     m_stepDurationMs = static_cast<int32_t>(p->GetGroupValue(0)) * m_stepUnitMs;
                     for (CDancer* rd : m_dancerByPlace) {
                         if (rd != nullptr && p->GetGroupCount() > 0) {
-                            rd->SetRoutine(p->GetGroup(0), p->GetGroupLength(0));
-                            rd->NextStep();
+                            play::StartGroup(*rd, *p, 0);
                         }
                     }
                 }
             }
             break;
         case 5:
-            if (d != nullptr) {
-                d->PlayGesture(e.e);
-            }
-            break;
         case 6:
-            if (d != nullptr && e.d >= 0) {
-                d->ShowComboEffect(e.d);
-            }
+            // No walks, turns or dances of their own here (kinds 8, 9, 22-24): the match's
+            // view shows the recorded steps and the moves only.
+            play::ShowDancerEvent(d, e, nullptr);
             break;
         case 7:
             m_playbackStepState = 4;
@@ -998,13 +989,10 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
         if (m.running == 0 || d == nullptr) {
             continue;
         }
-        D3DXVECTOR3& pos = d->stagePosition;
-        if (now - m.start < 1000) {
-            pos.x = 0.9f * pos.x + 0.1f * m.target[0];
-            pos.y = 0.9f * pos.y + 0.1f * m.target[1];
-            pos.z = 0.9f * pos.z + 0.1f * m.target[2];
-        } else {
-            pos = D3DXVECTOR3{m.target[0], m.target[1], m.target[2]};
+        const bool arrived = now - m.start >= 1000;
+        d->stagePosition = play::Toward(
+            d->stagePosition, D3DXVECTOR3{m.target[0], m.target[1], m.target[2]}, arrived);
+        if (arrived) {
             m.running = 0;
         }
     }

@@ -21,11 +21,14 @@
 #include "note/SongMgr.h"
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StateGameplay.h"
 #include "system/ClientConfig.h"
 #include "system/BillboardSet.h"
+#include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -717,8 +720,7 @@ void CStateGameplay::StartReplayView() {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
         if (gameMode != 1 && danceSet != nullptr && danceSet->GetGroupCount() > 0) {
-            d->SetRoutine(danceSet->GetGroup(0), danceSet->GetGroupLength(0));
-            d->NextStep();
+            play::StartGroup(*d, *danceSet, 0);
         }
     }
     StartModeReplayView();
@@ -818,14 +820,12 @@ void CStateGameplay::PlayReplayStep() {
             }
             break;
         case 5:
-            if (d != nullptr) {
-                d->PlayGesture(e.f);
-            }
-            break;
         case 6:
-            if (d != nullptr && e.d >= 0) {
-                d->ShowComboEffect(e.d);
-            }
+        case 8:
+        case 9:
+        case 23:
+        case 24:
+            play::ShowDancerEvent(d, e, ReplayViewRoutine());
             break;
         case 7:
             replayStep = 4;
@@ -833,9 +833,10 @@ void CStateGameplay::PlayReplayStep() {
         case 13:
             ShowReplayCoupleAction(e);
             break;
-        case 23:
-            if (d != nullptr) {
-                d->StopStarEffect();
+        case 22:
+            play::ShowDancerEvent(d, e, nullptr);
+            if (d != nullptr && g_pCameraMgr != nullptr) {
+                g_pCameraMgr->StartAlternateList();
             }
             break;
         default:
@@ -852,14 +853,7 @@ void CStateGameplay::PlayReplayStep() {
         uint32_t stamp = w.start;
         const bool over = clock->IsTimeUp(&stamp, 1000, 0);
         if (d != nullptr) {
-            D3DXVECTOR3& at = d->stagePosition;
-            if (over) {
-                at = D3DXVECTOR3{w.x, w.y, w.z};
-            } else {
-                at.x = at.x * 0.9f + w.x * 0.1f;
-                at.y = at.y * 0.9f + w.y * 0.1f;
-                at.z = at.z * 0.9f + w.z * 0.1f;
-            }
+            d->stagePosition = play::Toward(d->stagePosition, D3DXVECTOR3{w.x, w.y, w.z}, over);
         }
         if (over) {
             w = Walk{};

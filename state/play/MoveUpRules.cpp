@@ -1,6 +1,5 @@
 #include "state/play/MoveUpRules.h"
 
-#include "character/Dancer.h"
 #include "system/PasFile.h"
 
 namespace play {
@@ -32,15 +31,6 @@ MoveUpStep MoveUpStepOf(const CPasFile& set, uint32_t step, uint32_t stepMs) {
         return out;
     }
     return out;
-}
-
-void DanceGroupFrom(CDancer& d, PasGroup* group, float length, uint32_t ms) {
-    d.SetRoutine(group, length);
-    if (ms == 0) {
-        d.NextStep();
-    } else {
-        d.SeekRoutine(static_cast<float>(ms) / 1000.0f);
-    }
 }
 
 } // namespace play

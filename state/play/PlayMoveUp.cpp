@@ -1,6 +1,7 @@
 // MoveUp's dance-step clock: the steps of the dance set run on their own clock, and each
 // dancer dances on only while its player's last measure was good enough.
 #include "character/Dancer.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/MoveUpRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
