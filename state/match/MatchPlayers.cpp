@@ -774,25 +774,10 @@ void CStateGameplayMatch::OnResultListAck(CMsg& msg) {
         if (row.place >= kPlaces || room == nullptr) {
             continue; // names no dancer
         }
-        const uint8_t team = room->placeBytesA[row.place];
-        if (team == 255) {
+        if (room->placeBytesA[row.place] == 255) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = team;
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
+        CompleteResultRow(row, *room);
         row.record.onlineTimeMode = row.onlineTimeMode;
         row.record.onlineMinutes = static_cast<int32_t>(row.onlineMinutes);
         kept.push_back(row);

@@ -665,8 +665,7 @@ bool CStateGameplayMatch::StepPlaying() {
         const auto step = static_cast<uint32_t>(m_stepIndex);
         for (CDancer* d : m_dancers) {
             if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                d->SetRoutine(pas->GetGroup(step), GroupLength(step));
-                d->NextStep();
+                play::StartGroup(*d, *pas, step);
             }
         }
     }

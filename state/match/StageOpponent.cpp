@@ -23,6 +23,7 @@
 #include "sound/SoundMgr.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StageRules.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/Replay.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -106,13 +107,7 @@ void CStateGameplayMatch_Stage::OnJudge(JudgeReport* report) {
     CDancer* d = m_pMyDancer;
     const int32_t hpBefore = m_isSpectator != 0 || d == nullptr ? 0 : d->hp;
     JudgeStage(static_cast<uint8_t>(report->grade));
-    if (m_isSpectator != 0 || d == nullptr || hpBefore < 100 || d->hp >= 100) {
-        return;
-    }
-    if (FrameTime() - d->lastWarningTime > 30000) {
-        m_sound.Open("SE\\VOICE_0012.wav", 0, false, false);
-        d->MarkWarningTime();
-    }
+    WarnLowLife(hpBefore);
 }
 
 void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
@@ -120,16 +115,7 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
     if (m_isSpectator != 0 || d == nullptr) {
         return;
     }
-    if (grade >= 3) {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        ComboMilestones();
-    } else {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    }
+    GradeCombo(*d, grade);
     const bool alive = d->hp > kStageDeadHp;
     switch (grade) {
     case 4:
@@ -297,8 +283,7 @@ bool CStateGameplayMatch_Stage::StepStagePlaying() {
         const auto step = static_cast<uint32_t>(m_stepIndex);
         for (CDancer* d : m_dancers) {
             if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                d->SetRoutine(pas->GetGroup(step), GroupLength(step));
-                d->NextStep();
+                play::StartGroup(*d, *pas, step);
             }
         }
     }

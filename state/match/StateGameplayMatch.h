@@ -294,13 +294,20 @@ public:
     void JudgeGrade(uint8_t grade);
     void JudgeNormal(uint8_t grade);
     void JudgeShowTime(uint8_t grade);
-    void ComboMilestones();
+    // The own dancer's combo after a grade, and a miss counted, with their milestones.
+    void GradeCombo(CDancer& d, uint8_t grade);
     void MissMilestone();
+    // The low-life voice once a grade has taken the own dancer's life below 100.
+    void WarnLowLife(int32_t hpBefore);
     virtual void OnComboAck(CMsg& msg);
     void OnMilestoneAck(CMsg& msg);
     void ShowMilestone(uintptr_t index, uintptr_t code, uintptr_t);
     virtual void ReportStep();
     void ReportStepShowTime();
+    // A finished group's report (the ShowTime form in ShowTime rooms) and the next steps.
+    void SendStepReport(bool showTimeRoom);
+    // At the step after the ShowTime key: the own ShowTime dance of the level reached.
+    void StartOwnShowTimeDance();
     void StepOtherDancers(bool showTimeRoom);
     void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();

@@ -18,4 +18,18 @@ void StartGroup(CDancer& d, CPasFile& set, uint32_t group);
 // MoveUp's steps are danced and their recording (a kind-24 event) played back so.
 void DanceGroupFrom(CDancer& d, PasGroup* group, float length, uint32_t ms);
 
+// The group a finished step reports (4014): the one two ahead with its length at the hit
+// rate; the group count and 0 (not `ahead`) when the set has none two ahead.
+struct ReportedGroup {
+    bool ahead = false;
+    uint32_t step = 0;
+    float value = 0;
+};
+ReportedGroup ReportedGroupOf(const CPasFile* set, uint32_t step, float rate);
+
+// The own dancer's next group after its report: the first two at their length, later ones
+// at the share of it the last hit rate earns; none past the set, nor (after the first two)
+// while the dancer's ShowTime dance runs.
+void OwnNextGroup(CDancer& d, CPasFile& set, uint32_t step, float lastRate, bool showTimeRuns);
+
 } // namespace play

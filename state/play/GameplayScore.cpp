@@ -21,7 +21,9 @@
 #include "note/NoteController.h"
 #include "platform/clock/Utilix.h"
 #include "sound/SoundMgr.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/GradeSteps.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
@@ -59,6 +61,23 @@ void ScoreSetPending(Ctl2D::CCtlBase* control, int32_t kind, int32_t pet, bool o
     if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(control)) {
         show->SetPendingObject(kind, pet, on, flag);
     }
+}
+
+// A grade's combo: a good one grows it (unless not counted) after the pet's cheer at combos
+// past 10 and past 50, and sends its milestones; a lower one ends it.
+void ScoreGradeCombo(CDancer& d, uint32_t grade, bool counted, uint32_t lastCombo,
+                     Ctl2D::CCtlBase* petShow, CDelegateList& milestones, uint8_t display) {
+    if (grade < 3) {
+        play::LostGrade(d, counted);
+        return;
+    }
+    const int32_t pet = static_cast<int32_t>(d.petKind);
+    if (lastCombo > 10 && lastCombo < 50) {
+        ScoreSetPending(petShow, 6, pet, 1, 1);
+    } else if (lastCombo > 50) {
+        ScoreSetPending(petShow, 5, pet, 1, 1);
+    }
+    play::GoodGrade(d, counted, lastCombo, milestones, display);
 }
 
 void ScoreSetText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
@@ -117,38 +136,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     const uint8_t display = GetDisplayIndex(own);
     const int32_t pet = static_cast<int32_t>(d->petKind);
-    if (grade < 3) {
-        if (!moveUp) {
-            d->combo = 0;
-        }
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    } else {
-        if (!moveUp) {
-            ++d->combo;
-            d->UpdateMaxCombo();
-        }
-        if (lastCombo > 10 && lastCombo < 50) {
-            ScoreSetPending(m_ui->petShow, 6, pet, 1, 1);
-        } else if (lastCombo > 50) {
-            ScoreSetPending(m_ui->petShow, 5, pet, 1, 1);
-        }
-        const uint16_t code = play::ComboCode(lastCombo);
-        if (code != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4035) << code;
-            Send(msg, 0);
-            d->ShowComboEffect(code);
-        }
-        const uint16_t milestone = play::ComboMilestone(lastCombo);
-        if (milestone != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4044) << milestone;
-            Send(msg, 0);
-            delegates.Fire2(display, milestone);
-        }
-    }
+    ScoreGradeCombo(*d, grade, !moveUp, lastCombo, m_ui->petShow, delegates, display);
     switch (grade) {
     case 4:
         if (d->hp > CDancer::kDeadHp) {
@@ -178,14 +166,8 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         ++stepCounts.bad;
         break;
     default: {
-        const uint16_t code = d->AddMisses(1);
         ScoreSetPending(m_ui->petShow, 4, pet, 1, 0);
-        if (code != CDancer::kNoMilestone) {
-            CMsg msg;
-            msg.ID(4044) << code;
-            Send(msg, 0);
-            delegates.Fire2(display, code);
-        }
+        play::CountMiss(*d, delegates, display);
         if (playSubMode != 3 && playSubMode != 4) {
             d->AddHp(hpTable[3]);
         }
@@ -213,34 +195,7 @@ uint32_t CStateGameplay::OnGradeGauge(uint32_t grade) {
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     const uint8_t display = GetDisplayIndex(own);
     const int32_t pet = static_cast<int32_t>(d->petKind);
-    if (grade < 3) {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    } else {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        if (lastCombo > 10 && lastCombo < 50) {
-            ScoreSetPending(m_ui->petShow, 6, pet, 1, 1);
-        } else if (lastCombo > 50) {
-            ScoreSetPending(m_ui->petShow, 5, pet, 1, 1);
-        }
-        const uint16_t code = play::ComboCode(lastCombo);
-        if (code != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4035) << code;
-            Send(msg, 0);
-            d->ShowComboEffect(code);
-        }
-        const uint16_t milestone = play::ComboMilestone(lastCombo);
-        if (milestone != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4044) << milestone;
-            Send(msg, 0);
-            delegates.Fire2(display, milestone);
-        }
-    }
+    ScoreGradeCombo(*d, grade, true, lastCombo, m_ui->petShow, delegates, display);
     static constexpr int32_t kGauge[5] = {0, -2, -1, 1, 2};
     if (showTimeActive == 0) {
         d->AddGauge(kGauge[std::min<uint32_t>(std::max<uint32_t>(grade, 1), 4)]);
@@ -260,14 +215,8 @@ uint32_t CStateGameplay::OnGradeGauge(uint32_t grade) {
         ++d->badCount;
         return ++stepCounts.bad;
     default: {
-        const uint16_t code = d->AddMisses(1);
         ScoreSetPending(m_ui->petShow, 4, pet, 1, 0);
-        if (code != CDancer::kNoMilestone) {
-            CMsg msg;
-            msg.ID(4044) << code;
-            Send(msg, 0);
-            delegates.Fire2(display, code);
-        }
+        play::CountMiss(*d, delegates, display);
         return ++stepCounts.miss;
     }
     }
@@ -337,8 +286,7 @@ void CStateGameplay::StepOthers() {
         }
         if (stepIndex < 2) {
             if (stepIndex < GroupCount()) {
-                d->SetRoutine(danceSet->GetGroup(stepIndex), GroupLength(stepIndex));
-                d->NextStep();
+                play::StartGroup(*d, *danceSet, stepIndex);
             }
             continue;
         }
@@ -369,15 +317,8 @@ void CStateGameplay::StepOthers() {
 
 void CStateGameplay::StepOwn(float rate) {
     const bool acting = spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0;
-    if (acting && stepIndex < GroupCount() && danceSet != nullptr) {
-        float value = GroupLength(stepIndex);
-        if (stepIndex >= 2) {
-            value = play::StepValue(lastStepRate, value);
-        }
-        if (showTimeActive == 0 || stepIndex < 2) {
-            ownDancer->SetRoutine(danceSet->GetGroup(stepIndex), value);
-            ownDancer->NextStep();
-        }
+    if (acting && danceSet != nullptr) {
+        play::OwnNextGroup(*ownDancer, *danceSet, stepIndex, lastStepRate, showTimeActive != 0);
     }
     if (acting) {
         lastStepRate = rate;
@@ -385,67 +326,47 @@ void CStateGameplay::StepOwn(float rate) {
     }
 }
 
-void CStateGameplay::SendStepResult() {
+void CStateGameplay::SendStepResult(bool showTimeRoom) {
     const float rate =
         play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
     const uint32_t g = GroupCount();
-    const uint32_t s = stepIndex;
     if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
-        uint32_t step = g;
-        float value = 0;
-        const bool pet = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
+        play::ReportedGroup r = play::ReportedGroupOf(danceSet.get(), stepIndex, rate);
+        // A pet dance reports no group once its song is over, and wraps back to group 3.
+        const bool pet = !showTimeRoom && g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
+        if (pet && r.ahead) {
             CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
-            if (pet && note != nullptr && note->GetState() == CNewNote::STATE_OVER) {
-                step = g;
-                value = 0;
+            if (note != nullptr && note->GetState() == CNewNote::STATE_OVER) {
+                r.step = g;
+                r.value = 0;
             }
         } else if (pet) {
             stepIndex = 3;
-            value = play::StepValue(rate, GroupLength(5));
-            step = 3;
+            r.value = play::StepValue(rate, GroupLength(5));
+            r.step = 3;
             ++petLoops;
         }
         if (ScoreConnected()) {
-            CMsg msg =
-                play::StepReport(step, value, stepCounts, ownDancer->maxCombo, ownDancer->hp);
+            CMsg msg = showTimeRoom
+                           ? play::ShowTimeStepReport(r.step, r.value, stepCounts,
+                                                      ownDancer->maxCombo,
+                                                      static_cast<uint32_t>(ownDancer->gauge),
+                                                      gradeLog)
+                           : play::StepReport(r.step, r.value, stepCounts, ownDancer->maxCombo,
+                                              ownDancer->hp);
             Send(msg, 0);
         }
+    }
+    if (showTimeRoom) {
+        gradeLog.clear();
     }
     ++stepIndex;
     if (stepIndex < g) {
         stepMs = GroupValue(stepIndex) * measureMs;
     }
-    StepOthers();
-    StepOwn(rate);
-}
-
-void CStateGameplay::SendShowTimeStepResult() {
-    const float rate =
-        play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
-    const uint32_t g = GroupCount();
-    const uint32_t s = stepIndex;
-    if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
-        uint32_t step = g;
-        float value = 0;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
-        }
-        if (ScoreConnected()) {
-            CMsg msg = play::ShowTimeStepReport(step, value, stepCounts, ownDancer->maxCombo,
-                                                static_cast<uint32_t>(ownDancer->gauge), gradeLog);
-            Send(msg, 0);
-        }
+    if (showTimeRoom) {
+        StartOwnShowTimeDance();
     }
-    gradeLog.clear();
-    ++stepIndex;
-    if (stepIndex < g) {
-        stepMs = GroupValue(stepIndex) * measureMs;
-    }
-    StartOwnShowTimeDance();
     StepOthers();
     StepOwn(rate);
 }
@@ -1176,16 +1097,7 @@ void CStateGameplay::OnResultsAck(CMsg& msg) {
         if (team == 255) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = team;
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
+        CompleteResultRow(row, *room);
         if (gameMode == 6) {
             // The pet layout's rows name the shown pet: its name is the second name.
             const CPlayerInfo* player = room->places[row.place];
@@ -1194,11 +1106,6 @@ void CStateGameplay::OnResultsAck(CMsg& msg) {
                               ? player->shownPet->petName
                               : "");
         }
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
         row.record.onlineTimeMode = row.onlineTimeMode;
         row.record.onlineMinutes = static_cast<int32_t>(row.onlineMinutes);
         if (roomNamesFlag != 0) {

@@ -333,21 +333,8 @@ void CStateGameplay::OnCoupleResultAck(CMsg& msg) {
         if (room == nullptr || row.place >= kPlayers) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = room->placeBytesA[row.place];
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
+        // A couple room skips no team byte and shows no online time.
+        CompleteResultRow(row, *room);
         teams[row.record.team & 3].push_back(row);
     }
     if (replay != nullptr) {
@@ -356,30 +343,8 @@ void CStateGameplay::OnCoupleResultAck(CMsg& msg) {
             replay->StartClock();
         }
     }
-    for (auto& list : teams) {
-        std::stable_sort(list.begin(), list.end(), [](const ResultRow& a, const ResultRow& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.resultScore > b.resultScore;
-        });
-    }
-    std::vector<const ResultRow*> order;
-    bool taken[4] = {};
-    for (uint8_t rank = 1; rank <= 2; ++rank) {
-        for (int t = 1; t <= 3; ++t) {
-            if (!taken[t] && !teams[t].empty() && teams[t][0].rank == rank) {
-                taken[t] = true;
-                for (const ResultRow& row : teams[t]) {
-                    order.push_back(&row);
-                }
-            }
-        }
-    }
-    for (int t = 1; t <= 3; ++t) {
-        if (!taken[t]) {
-            for (const ResultRow& row : teams[t]) {
-                order.push_back(&row);
-            }
-        }
-    }
+    // Only the couples' teams are shown.
+    const std::vector<const ResultRow*> order = OrderTeamResults(teams);
     std::vector<std::string> winners;
     int index = 0;
     for (const ResultRow* row : order) {

@@ -28,6 +28,7 @@
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
@@ -507,8 +508,7 @@ void CStateGameplay::UpdateTeamPK() {
             replay->AddEvent(static_cast<int32_t>(GetPlayTime()), -1, 4, 0, 0, 0, 0);
             for (CDancer* f : {fighterA, fighterB}) {
                 if (f != nullptr && dance != nullptr && stepIndex < dance->GetGroupCount()) {
-                    f->SetRoutine(dance->GetGroup(stepIndex), dance->GetGroupLength(stepIndex));
-                    f->NextStep();
+                    play::StartGroup(*f, *dance, stepIndex);
                 }
             }
         }
@@ -609,8 +609,7 @@ void CStateGameplay::OnTeamDanceStep() {
         if (stepIndex < 2) {
             for (CDancer* f : {fighterA, fighterB}) {
                 if (f != nullptr) {
-                    f->SetRoutine(dance->GetGroup(stepIndex), dance->GetGroupLength(stepIndex));
-                    f->NextStep();
+                    play::StartGroup(*f, *dance, stepIndex);
                 }
             }
         } else {

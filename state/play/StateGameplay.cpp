@@ -30,6 +30,7 @@
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/Replay.h"
 #include "state/play/StatisticDlg.h"
@@ -802,8 +803,7 @@ void CStateGameplay::PlayFrame() {
         sevenLaneStartClock = songStartClock;
         for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
             if (dancers[i] != nullptr && danceSet != nullptr && stepIndex < GroupCount()) {
-                dancers[i]->SetRoutine(danceSet->GetGroup(stepIndex), GroupLength(stepIndex));
-                dancers[i]->NextStep();
+                play::StartGroup(*dancers[i], *danceSet, stepIndex);
             }
         }
     }
@@ -831,11 +831,7 @@ void CStateGameplay::PlayFrame() {
         // MoveUp reports its measures, not its groups.
         StepMoveUpDance();
     } else if (groupOver) {
-        if (showTime != 0) {
-            SendShowTimeStepResult();
-        } else {
-            SendStepResult();
-        }
+        SendStepResult(showTime != 0);
     }
     ShowSongTime();
 }

@@ -89,8 +89,8 @@ public:
 
     // Score reports and the end of play.
     void SendReady();
-    void SendStepResult();
-    void SendShowTimeStepResult();
+    // A finished group: its report (in ShowTime rooms the ShowTime form) and the next steps.
+    void SendStepResult(bool showTimeRoom);
     void SendMeasureResult(uint32_t measure, uint8_t grade);
     void CheckDeaths();
     void CheckDeathsByMode();
