@@ -380,30 +380,14 @@ void CStateGameplayMatch::SendDeathReport() {
 void CStateGameplayMatch::CheckDeath() {
     if (m_isSpectator == 0 && m_pMyDancer != nullptr) {
         if (m_playerCountAtStart == 1) {
-            if (m_pMyDancer->hp < -149 && m_outState == 0) {
-                SendDeathReport();
-                m_deathState = 1;
-                m_outState = 1;
-                m_eliminated = 1;
-                m_pMyDancer->finishState = 3;
-            }
+            OwnDeathAlone();
         } else if (m_deathState == 3 && m_outState == 0) {
             m_outState = 1;
             m_eliminated = 1;
         }
     }
     if (m_playerCountAtStart > 1 || m_isSpectator != 0) {
-        for (int i = 0; i < kPlaces; ++i) {
-            CDancer* d = m_dancers[i];
-            if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
-                continue;
-            }
-            if (i == m_myDancerIndex) {
-                SendDeathReport();
-            }
-            ++m_deadCount;
-            d->finishState = 1;
-        }
+        MarkNewDeaths();
         uint32_t out = 0, present = 0;
         for (CDancer* d : m_dancers) {
             if (d != nullptr) {
@@ -414,16 +398,47 @@ void CStateGameplayMatch::CheckDeath() {
             }
         }
         if (present > 0 && out == present) {
-            m_deathState = 3;
-            if (m_isSpectator != 0 && m_outState == 0) {
-                m_outState = 1;
-                m_eliminated = 1;
-            }
+            EveryoneOut();
         }
     }
     StepOutAnimation();
     if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
         MarkDeadDancers();
+    }
+}
+
+void CStateGameplayMatch::OwnDeathAlone() {
+    if (m_pMyDancer->hp < -149 && m_outState == 0) {
+        SendDeathReport();
+        m_deathState = 1;
+        m_outState = 1;
+        m_eliminated = 1;
+        m_pMyDancer->finishState = 3;
+    }
+}
+
+bool CStateGameplayMatch::MarkNewDeaths() {
+    bool own = false;
+    for (int i = 0; i < kPlaces; ++i) {
+        CDancer* d = m_dancers[i];
+        if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
+            continue;
+        }
+        if (i == m_myDancerIndex) {
+            SendDeathReport();
+            own = true;
+        }
+        ++m_deadCount;
+        d->finishState = 1;
+    }
+    return own;
+}
+
+void CStateGameplayMatch::EveryoneOut() {
+    m_deathState = 3;
+    if (m_isSpectator != 0 && m_outState == 0) {
+        m_outState = 1;
+        m_eliminated = 1;
     }
 }
 

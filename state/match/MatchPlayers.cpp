@@ -172,15 +172,7 @@ void CStateGameplayMatch::SetUpMatch() {
         }
         d->StartRingEffect();
     }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    play::CompactSpots(m_leaderPlace, m_leaderSlot);
     const uint8_t own = room->ownPlace;
     if (own < 6) {
         m_myDancerIndex = m_placeToDancer[own];
@@ -309,32 +301,66 @@ void CStateGameplayMatch::CreateDancers() {
     }
 }
 
+CDancer* CStateGameplayMatch::LeaderDancer(int32_t place) const {
+    const uint8_t d = place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
+    return d < kPlaces ? m_dancers[d] : nullptr;
+}
+
+bool CStateGameplayMatch::StepLeaderSwap(LeaderSwap& swap, uint32_t now) {
+    if (swap.running == 0) {
+        return false;
+    }
+    CDancer* newer = LeaderDancer(static_cast<int32_t>(swap.newPlace));
+    CDancer* older = LeaderDancer(static_cast<int32_t>(swap.oldPlace));
+    const bool done = now - m_swapStartTime >= kMatchSwapMs;
+    MoveToward(newer, swap.newTarget, done ? 0.0f : 0.9f);
+    MoveToward(older, swap.oldTarget, done ? 0.0f : 0.9f);
+    if (done) {
+        swap.running = 0;
+    }
+    return true;
+}
+
+void CStateGameplayMatch::StartLeaderSwap(LeaderSwap& swap, int32_t candidate, int32_t leader,
+                                          const float front[3], const CDancer& newer,
+                                          bool recordOld, uint32_t now) {
+    swap.running = 1;
+    swap.newPlace = static_cast<uint32_t>(candidate);
+    swap.oldPlace = static_cast<uint32_t>(leader);
+    std::copy(front, front + 3, swap.newTarget);
+    swap.oldTarget[0] = newer.stagePosition.x;
+    swap.oldTarget[1] = newer.stagePosition.y;
+    swap.oldTarget[2] = newer.stagePosition.z;
+    if (m_pReplay != nullptr) {
+        const auto t = static_cast<int32_t>(now - m_gameStartTime);
+        m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
+        if (recordOld) {
+            m_pReplay->AddEvent(t, leader, 2, swap.oldTarget[0], swap.oldTarget[1],
+                                swap.oldTarget[2], 0);
+        }
+    }
+}
+
+void CStateGameplayMatch::DanceWithLeaders() {
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr) {
+            d->Dance(m_roomMode);
+            d->Update();
+        }
+    }
+    play::CompactSpots(m_leaderPlace, m_leaderSlot);
+}
+
 void CStateGameplayMatch::UpdateLeaders() {
     const uint32_t now = FrameTime();
     LeaderSwap& swap = m_leaderSwaps[0];
-    const auto dancerAt = [this](int32_t place) -> CDancer* {
-        const uint8_t d =
-            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
-        return d < kPlaces ? m_dancers[d] : nullptr;
-    };
-    if (swap.running != 0) {
-        CDancer* newer = dancerAt(static_cast<int32_t>(swap.newPlace));
-        CDancer* older = dancerAt(static_cast<int32_t>(swap.oldPlace));
-        if (now - m_swapStartTime < kMatchSwapMs) {
-            MoveToward(newer, swap.newTarget, 0.9f);
-            MoveToward(older, swap.oldTarget, 0.9f);
-        } else {
-            MoveToward(newer, swap.newTarget, 0);
-            MoveToward(older, swap.oldTarget, 0);
-            swap.running = 0;
-        }
-    } else {
+    if (!StepLeaderSwap(swap, now)) {
         int32_t candidate = m_leaderPlace[0];
         if (m_showTimeActive == 0) {
-            CDancer* leader = dancerAt(m_leaderPlace[0]);
+            CDancer* leader = LeaderDancer(m_leaderPlace[0]);
             int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
             for (int32_t p = 0; p < kPlaces; ++p) {
-                CDancer* d = dancerAt(p);
+                CDancer* d = LeaderDancer(p);
                 if (d != nullptr && d->finishState == 0 && d->score > best) {
                     best = d->score;
                     candidate = p;
@@ -343,69 +369,28 @@ void CStateGameplayMatch::UpdateLeaders() {
         } else if (OwnPlace() < kPlaces) {
             candidate = OwnPlace();
         }
-        CDancer* newer = dancerAt(candidate);
-        CDancer* older = dancerAt(m_leaderPlace[0]);
+        CDancer* newer = LeaderDancer(candidate);
+        CDancer* older = LeaderDancer(m_leaderPlace[0]);
         float front[3] = {};
         if (candidate != m_leaderPlace[0] && newer != nullptr &&
             match::FreeLayoutPoint(m_dancerCount, 0, front)) {
-            swap.running = 1;
-            swap.newPlace = static_cast<uint32_t>(candidate);
-            swap.oldPlace = static_cast<uint32_t>(m_leaderPlace[0]);
-            std::copy(front, front + 3, swap.newTarget);
-            swap.oldTarget[0] = newer->stagePosition.x;
-            swap.oldTarget[1] = newer->stagePosition.y;
-            swap.oldTarget[2] = newer->stagePosition.z;
-            if (m_pReplay != nullptr) {
-                const auto t = static_cast<int32_t>(now - m_gameStartTime);
-                m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
-                if (older != nullptr) {
-                    m_pReplay->AddEvent(t, m_leaderPlace[0], 2, swap.oldTarget[0],
-                                        swap.oldTarget[1], swap.oldTarget[2], 0);
-                }
-            }
+            StartLeaderSwap(swap, candidate, m_leaderPlace[0], front, *newer, older != nullptr, now);
             m_swapStartTime = now;
             m_leaderPlace[0] = candidate;
         }
     }
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch::UpdateTeamLeaders() {
     const uint32_t now = FrameTime();
-    const auto dancerAt = [this](int32_t place) -> CDancer* {
-        const uint8_t d =
-            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
-        return d < kPlaces ? m_dancers[d] : nullptr;
-    };
     bool started = false;
     for (uint8_t row = 0; row < 3; ++row) {
         LeaderSwap& swap = m_leaderSwaps[row];
-        if (swap.running != 0) {
-            CDancer* newer = dancerAt(static_cast<int32_t>(swap.newPlace));
-            CDancer* older = dancerAt(static_cast<int32_t>(swap.oldPlace));
-            const bool done = now - m_swapStartTime >= kMatchSwapMs;
-            MoveToward(newer, swap.newTarget, done ? 0.0f : 0.9f);
-            MoveToward(older, swap.oldTarget, done ? 0.0f : 0.9f);
-            if (done) {
-                swap.running = 0;
-            }
+        if (StepLeaderSwap(swap, now)) {
             continue;
         }
-        CDancer* leader = dancerAt(m_leaderPlace[row]);
+        CDancer* leader = LeaderDancer(m_leaderPlace[row]);
         int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
         int32_t candidate = m_leaderPlace[row];
         for (int32_t p = 0; p < kPlaces; ++p) {
@@ -416,46 +401,20 @@ void CStateGameplayMatch::UpdateTeamLeaders() {
                 candidate = p;
             }
         }
-        CDancer* newer = dancerAt(candidate);
+        CDancer* newer = LeaderDancer(candidate);
         float front[3] = {};
         if (candidate == m_leaderPlace[row] || newer == nullptr || leader == nullptr ||
             !match::TeamFrontPoint(m_teamPlay, row, front)) {
             continue;
         }
-        swap.running = 1;
-        swap.newPlace = static_cast<uint32_t>(candidate);
-        swap.oldPlace = static_cast<uint32_t>(m_leaderPlace[row]);
-        std::copy(front, front + 3, swap.newTarget);
-        swap.oldTarget[0] = newer->stagePosition.x;
-        swap.oldTarget[1] = newer->stagePosition.y;
-        swap.oldTarget[2] = newer->stagePosition.z;
-        if (m_pReplay != nullptr) {
-            const auto t = static_cast<int32_t>(now - m_gameStartTime);
-            m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
-            m_pReplay->AddEvent(t, m_leaderPlace[row], 2, swap.oldTarget[0], swap.oldTarget[1],
-                                swap.oldTarget[2], 0);
-        }
+        StartLeaderSwap(swap, candidate, m_leaderPlace[row], front, *newer, true, now);
         started = true;
         m_leaderPlace[row] = candidate;
     }
     if (started) {
         m_swapStartTime = now;
     }
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch::UpdateDancerTrails() {
@@ -733,19 +692,8 @@ void CStateGameplayMatch::ShowMatchResult() {
         return;
     }
     delete m_pResultDlg;
-    m_pResultDlg = new CStatisticDlg(static_cast<uint8_t>(m_roomMode), 0, 0);
-    m_pResultDlg->SetSpectator(m_isSpectator != 0);
-    if (m_screen != nullptr) {
-        Show(m_screen->win2, false);
-    }
-    if (m_pGauge != nullptr) {
-        m_pGauge->Reset();
-        delete m_pGauge;
-        m_pGauge = nullptr;
-    }
-    if (g_pRoomMgr != nullptr) {
-        g_pRoomMgr->roomMessagesOn = 0;
-    }
+    m_pResultDlg = nullptr;
+    OpenResultDialog();
 }
 
 void CStateGameplayMatch::OnResultListAck(CMsg& msg) {

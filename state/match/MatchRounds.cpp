@@ -319,7 +319,7 @@ void CStateGameplayMatch::OnNextRoundAck(CMsg& msg) {
     }
 }
 
-void CStateGameplayMatch::BeginNextRound() {
+void CStateGameplayMatch::EndRoundSong() {
     if (m_pReplay != nullptr) {
         m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 10, 0, 0, 0, 0);
     }
@@ -330,6 +330,10 @@ void CStateGameplayMatch::BeginNextRound() {
         m_carriedCombo = static_cast<int32_t>(note->m_combo);
         note->SetState(CNewNote::STATE_OVER);
     }
+}
+
+void CStateGameplayMatch::BeginNextRound() {
+    EndRoundSong();
     SetTimerBars(0, 0);
     Show(m_screen->timeBack1, false);
     m_attackStart = 0;
@@ -339,35 +343,11 @@ void CStateGameplayMatch::BeginNextRound() {
         m_attackItemOf[i] = 0;
         m_selfItemOf[i] = 0;
     }
-    m_gaugeLevel = kNone;
-    m_showTimeActive = 0;
-    m_showTimeStart = 0;
-    m_showTimeLength = 0;
-    m_gaugeAfterPay = 0;
-    m_endingCueDone = 0;
-    m_finalCueDone = 0;
-    m_levelAnimStart = 0;
-    m_levelAnimLevel = kNone;
-    m_levelAnimRising = 1;
-    Show(m_screen->space, false);
+    ResetOwnShowTime();
     if (m_pGauge != nullptr) {
         m_pGauge->SetValue(0);
     }
-    if (m_pMyDancer != nullptr) {
-        m_pMyDancer->StopStarEffect();
-    }
-    if (CNoteController* c = RoundController(m_currentRound)) {
-        c->EndShowTime();
-    }
-    for (CEft3DHandle& e : m_itemEffects) {
-        e.Stop();
-    }
-    if (m_leanView != 1) {
-        m_showTimeEffect.Stop();
-    }
-    if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
-        g_pCameraMgr->EndAlternateList();
-    }
+    StopOwnShowTimeEffects();
     for (int k = 0; k < 3; ++k) {
         Show(m_screen->energyEft[k], false);
         Show(m_screen->energyLevel[k], false);
@@ -584,29 +564,11 @@ void CStateGameplayMatch::StartSong() {
         StartEffect(m_screen->cirwin1);
         StartEffect(m_screen->cirwin2);
     }
-    m_roundPhase = 4;
-    CNewNote* note = RoundNote(m_currentRound);
-    if (note != nullptr) {
-        if (m_isSpectator != 0) {
-            note->m_stopped = 1;
-        }
-        note->ShowRoundStartEffect(m_currentRound);
-        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
-        note->Start(0);
-        if (m_roundChartLoaded[m_currentRound] == 0) {
-            // Nothing to play: the round is over at its start.
-            note->SetState(CNewNote::STATE_OVER);
-        }
-    }
+    CNewNote* note = StartRoundChart();
     if (m_roomMode == CRoomMgr::kModeItemBattle && m_leanView == 1) {
         Show(m_screen->timeBack1, true);
     }
-    if (m_currentRound == 0) {
-        Show(m_screen->myHp, true);
-        Show(m_screen->hpEffect, true);
-        Show(m_screen->myFullHp, true);
-        Show(m_screen->myHpBack, true);
-    }
+    ShowLifeBar();
     SongRecord rec{};
     RoundSong(m_currentRound, &rec);
     if (CPasFile* pas = RoundPas(m_currentRound)) {
@@ -624,6 +586,33 @@ void CStateGameplayMatch::StartSong() {
     }
     m_stepUnitMs = ComputeStepUnit(m_currentRound);
     ComputeStepDuration();
+}
+
+CNewNote* CStateGameplayMatch::StartRoundChart() {
+    m_roundPhase = 4;
+    CNewNote* note = RoundNote(m_currentRound);
+    if (note != nullptr) {
+        if (m_isSpectator != 0) {
+            note->m_stopped = 1;
+        }
+        note->ShowRoundStartEffect(m_currentRound);
+        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
+        note->Start(0);
+        if (m_roundChartLoaded[m_currentRound] == 0) {
+            // Nothing to play: the round is over at its start.
+            note->SetState(CNewNote::STATE_OVER);
+        }
+    }
+    return note;
+}
+
+void CStateGameplayMatch::ShowLifeBar() {
+    if (m_currentRound == 0) {
+        Show(m_screen->myHp, true);
+        Show(m_screen->hpEffect, true);
+        Show(m_screen->myFullHp, true);
+        Show(m_screen->myHpBack, true);
+    }
 }
 
 // ---- play
@@ -652,23 +641,7 @@ bool CStateGameplayMatch::StepPlaying() {
             ShowMatchResult();
         }
     }
-    if (m_roundPhase == 4 && m_songStarted != 0) {
-        SongRecord rec{};
-        RoundSong(m_currentRound, &rec);
-        if (m_pReplay != nullptr) {
-            m_pReplay->SetRoundSong(m_currentRound, static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
-            m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
-        }
-        m_roundPhase = 5;
-        m_stepStartTime = FrameTime();
-        CPasFile* pas = RoundPas(m_currentRound);
-        const auto step = static_cast<uint32_t>(m_stepIndex);
-        for (CDancer* d : m_dancers) {
-            if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                play::StartGroup(*d, *pas, step);
-            }
-        }
-    }
+    BeginRoundSteps();
     if (m_roundPhase == 5) {
         if (m_isSpectator == 0) {
             if (m_roomMode == CRoomMgr::kModeItemBattle) {
@@ -681,26 +654,50 @@ bool CStateGameplayMatch::StepPlaying() {
             }
             StepRemoteShowTimes();
         }
-        // A step of no length would report every frame.
-        ILocalTime* clock = FrameClock();
-        if (m_stepDurationMs > 0 && clock != nullptr &&
-            clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
-            if (m_isSpectator == 0 && m_firstStepPending != 0) {
-                m_firstStepTime = GetElapsedTime();
-                if (m_pReplay != nullptr) {
-                    m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
-                }
-                m_firstStepPending = 0;
-            }
-            if (m_showTime == 0) {
-                ReportStep();
-            } else if (m_showTime == 1) {
-                ReportStepShowTime();
-            }
-        }
+        StepGroupEnd();
     }
     ShowClockRemaining();
     return false;
+}
+
+void CStateGameplayMatch::BeginRoundSteps() {
+    if (m_roundPhase != 4 || m_songStarted == 0) {
+        return;
+    }
+    if (m_pReplay != nullptr) {
+        m_pReplay->SetRoundSong(m_currentRound, static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
+        m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
+    }
+    m_roundPhase = 5;
+    m_stepStartTime = FrameTime();
+    CPasFile* pas = RoundPas(m_currentRound);
+    const auto step = static_cast<uint32_t>(m_stepIndex);
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
+            play::StartGroup(*d, *pas, step);
+        }
+    }
+}
+
+void CStateGameplayMatch::StepGroupEnd() {
+    // A step of no length would report every frame.
+    ILocalTime* clock = FrameClock();
+    if (m_stepDurationMs <= 0 || clock == nullptr ||
+        !clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
+        return;
+    }
+    if (m_isSpectator == 0 && m_firstStepPending != 0) {
+        m_firstStepTime = GetElapsedTime();
+        if (m_pReplay != nullptr) {
+            m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
+        }
+        m_firstStepPending = 0;
+    }
+    if (m_showTime == 0) {
+        ReportStep();
+    } else if (m_showTime == 1) {
+        ReportStepShowTime();
+    }
 }
 
 void CStateGameplayMatch::ShowClockRemaining() {

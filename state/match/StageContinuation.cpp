@@ -107,16 +107,7 @@ void CStateGameplayMatch_Stage::BeginNextStage() {
     m_stageEndPhase = 0;
     m_stageDlgMade = 0;
     m_stageEndSoundPlayed = false;
-    if (m_pReplay != nullptr) {
-        m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 10, 0, 0, 0, 0);
-    }
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->StopSong();
-    }
-    if (CNewNote* note = RoundNote(m_currentRound)) {
-        m_carriedCombo = static_cast<int32_t>(note->m_combo);
-        note->SetState(CNewNote::STATE_OVER);
-    }
+    EndRoundSong();
     ++m_currentRound;
     m_stepIndex = 0;
     m_roundPhase = 3;

@@ -24,6 +24,7 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StageRules.h"
 #include "state/play/DanceSteps.h"
+#include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -83,21 +84,7 @@ void CStateGameplayMatch_Stage::SetUpStage() {
 
 void CStateGameplayMatch_Stage::StepDancers() {
     // Nobody moves by score here: every dancer only dances its routine.
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch_Stage::OnJudge(JudgeReport* report) {
@@ -158,29 +145,12 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
 }
 
 void CStateGameplayMatch_Stage::StartStage() {
-    m_roundPhase = 4;
-    CNewNote* note = RoundNote(m_currentRound);
-    if (note != nullptr) {
-        if (m_isSpectator != 0) {
-            note->m_stopped = 1;
-        }
-        note->ShowRoundStartEffect(m_currentRound);
-        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
-        note->Start(0);
-        if (m_roundChartLoaded[m_currentRound] == 0) {
-            note->SetState(CNewNote::STATE_OVER); // nothing to play
-        }
-    }
+    CNewNote* note = StartRoundChart();
     if (m_pMyDancer != nullptr) {
         m_pMyDancer->combo = 0;
         m_pMyDancer->maxCombo = 0;
     }
-    if (m_currentRound == 0) {
-        Show(m_screen->myHp, true);
-        Show(m_screen->hpEffect, true);
-        Show(m_screen->myFullHp, true);
-        Show(m_screen->myHpBack, true);
-    }
+    ShowLifeBar();
     SongRecord rec{};
     RoundSong(m_currentRound, &rec);
     // The routine loaded with the song data is danced as it is.
@@ -271,38 +241,13 @@ bool CStateGameplayMatch_Stage::StepStagePlaying() {
             ShowStageResult();
         }
     }
-    if (m_roundPhase == 4 && m_songStarted != 0) {
-        if (m_pReplay != nullptr) {
-            m_pReplay->SetRoundSong(m_currentRound,
-                                    static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
-            m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
-        }
-        m_roundPhase = 5;
-        m_stepStartTime = FrameTime();
-        CPasFile* pas = RoundPas(m_currentRound);
-        const auto step = static_cast<uint32_t>(m_stepIndex);
-        for (CDancer* d : m_dancers) {
-            if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                play::StartGroup(*d, *pas, step);
-            }
-        }
-    }
+    BeginRoundSteps();
     if (m_roundPhase == 5) {
         if (m_isSpectator == 0) {
             StepHpDisplay();
         }
-        ILocalTime* clock = FrameClock();
-        if (m_stepDurationMs > 0 && clock != nullptr &&
-            clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
-            if (m_isSpectator == 0 && m_firstStepPending != 0) {
-                m_firstStepTime = GetElapsedTime();
-                if (m_pReplay != nullptr) {
-                    m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
-                }
-                m_firstStepPending = 0;
-            }
-            ReportStep();
-        }
+        // No ShowTime in a stage run: the stage's own report.
+        StepGroupEnd();
     }
     ShowClockRemaining();
     if (m_roundPhase == 5 && g_pSoundMgr != nullptr) {

@@ -140,11 +140,23 @@ public:
     virtual void OnMatchStartAck(CMsg& msg);
     virtual void OnGoAck(CMsg& msg);
     virtual void OnNextRoundAck(CMsg& msg);
+    // The round's end: recorded (kind 10), its song stopped, its combo carried over.
+    void EndRoundSong();
     void BeginNextRound();
     void StepRoundStartDisplay();
     // True when the frame ends in the intro (banner or ShowTime intro running).
     bool StepRoundIntro();
     void StartSong();
+    // Phase 4: the round's chart starts (only watched by a spectator; a round without a chart
+    // is over at its start); its note engine.
+    CNewNote* StartRoundChart();
+    // The own life bar, shown with the first round.
+    void ShowLifeBar();
+    // Once the song has started (phase 4): the round recorded, every dancer on the round's
+    // first group, phase 5.
+    void BeginRoundSteps();
+    // Phase 5: each group's end reports it and steps on (the first end is the replay's start).
+    void StepGroupEnd();
     // The round's music, and the start effects from the second round on.
     void PlayRoundSong(const SongRecord& rec);
     // True when the frame ends here (waiting for the next round).
@@ -256,6 +268,10 @@ public:
     void StepHpDisplay();
     void StepGaugeDisplay();
     void StepLevelAnimation();
+    // The own ShowTime's fields back to none and the space hint hidden; its effects stopped
+    // (the star, the charts' ShowTime, the item effects, the camera's alternate list).
+    void ResetOwnShowTime();
+    void StopOwnShowTimeEffects();
     void EndOwnShowTime();
     void StepRemoteShowTimes();
     void SetTimerBars(int32_t max, int32_t value);
@@ -312,6 +328,13 @@ public:
     void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();
     virtual void CheckDeath();
+    // Alone at the start: the own death ends the player's play at once.
+    void OwnDeathAlone();
+    // Each dancer whose life has just gone is out (the own one reports it); true when the
+    // own dancer was among them.
+    bool MarkNewDeaths();
+    // Every player is out (a spectator's play ends with them).
+    void EveryoneOut();
     // The own out animation: started (out state 1), then a frame each 300 ms until done.
     void StepOutAnimation();
     void MarkDeadDancers();
@@ -357,6 +380,16 @@ public:
     void CreateDancers();
     void UpdateLeaders();
     void UpdateTeamLeaders();
+    // The dancer standing at a place (null for none).
+    CDancer* LeaderDancer(int32_t place) const;
+    // A running swap of a front spot moves its two dancers (true while it runs); a new one
+    // sends the new leader to the front point and the old to where the new one stood.
+    struct LeaderSwap;
+    bool StepLeaderSwap(LeaderSwap& swap, uint32_t now);
+    void StartLeaderSwap(LeaderSwap& swap, int32_t candidate, int32_t leader, const float front[3],
+                         const CDancer& newer, bool recordOld, uint32_t now);
+    // Every dancer dances its frame; the leader slots follow the front spots.
+    void DanceWithLeaders();
     void UpdateDancerTrails();
     void UpdateReplayDancers();
     void SortNameLayers();

@@ -203,15 +203,7 @@ void CStateGameplay::LoadPlayResources() {
     if (g_pRenderQueue != nullptr && stageScene->root != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(stageScene->root);
     }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    play::CompactSpots(spotSeat, spotList);
     for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
         if (dancers[i] == nullptr) {
             continue;
@@ -528,15 +520,7 @@ void CStateGameplay::StepDancersAndSpots() {
             dancers[i]->Update();
         }
     }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    play::CompactSpots(spotSeat, spotList);
 }
 
 void CStateGameplay::UpdateLeaderSpot() {
