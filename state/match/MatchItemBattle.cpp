@@ -23,6 +23,7 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/ShowTimeRules.h"
 #include "system/CameraMgr.h"
@@ -471,11 +472,11 @@ void CStateGameplayMatch::OnEffectFinished(uintptr_t effect, uintptr_t, uintptr_
         if (ended == s.transShowTimeLean1) {
             StopMatchEffect(s.transShowTimeLean2);
         } else if (ended == s.transShowTimeLean2) {
-            StartEffect(s.cirShowTimeLean1);
+            play::StartPlayEffect(s.cirShowTimeLean1);
         } else if (ended == s.cirShowTimeLean1) {
-            StartEffect(s.cirShowTimeLean2);
+            play::StartPlayEffect(s.cirShowTimeLean2);
         } else if (ended == s.cirShowTimeLean2) {
-            StartEffect(s.cirShowTimeLean3);
+            play::StartPlayEffect(s.cirShowTimeLean3);
         }
     }
     if (m_roomMode != 5) {
@@ -501,17 +502,17 @@ void CStateGameplayMatch::OnEffectFinished(uintptr_t effect, uintptr_t, uintptr_
         return; // wrap-safe: a start still ahead reads as far past
     }
     if (ended == s.scaleItem[1]) {
-        StartEffect(s.scaleItem[2]);
+        play::StartPlayEffect(s.scaleItem[2]);
     } else if (ended == s.scaleItem[2]) {
-        StartEffect(s.scaleItem[3]);
+        play::StartPlayEffect(s.scaleItem[3]);
     } else if (ended == s.transItemBattle2) {
         Show(s.itemBattle[0], false);
     }
     for (int k = 0; k < 6; ++k) {
         if (ended == s.scaleItemStar[k] || ended == s.scaleItemStar2[k]) {
-            StartEffect(s.scaleItemStar1[k]);
+            play::StartPlayEffect(s.scaleItemStar1[k]);
         } else if (ended == s.scaleItemStar1[k]) {
-            StartEffect(s.scaleItemStar2[k]);
+            play::StartPlayEffect(s.scaleItemStar2[k]);
         }
     }
 }

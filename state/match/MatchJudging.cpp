@@ -19,6 +19,7 @@
 #include "state/play/DanceSteps.h"
 #include "state/play/GradeSteps.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreReport.h"
 #include "system/FrameClock.h"
@@ -506,8 +507,8 @@ void CStateGameplayMatch::OnMarkedNote(int32_t* column) {
     const int entry = tSlot * 15 + tItem - 1;
     const bool lean = room->subMode == 1;
     Show(lean ? m_itemPicsLean[entry] : m_itemPics[entry], true);
-    StartEffect(m_getItemAlpha[tSlot]);
-    StartEffect(m_getItemScale[tSlot]);
+    play::StartPlayEffect(m_getItemAlpha[tSlot]);
+    play::StartPlayEffect(m_getItemScale[tSlot]);
     if (m_getItemAlpha[tSlot] != nullptr) {
         m_getItemAlpha[tSlot]->SetStopped(true);
     }

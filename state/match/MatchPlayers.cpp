@@ -26,6 +26,7 @@
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ItemRules.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
@@ -629,9 +630,9 @@ void CStateGameplayMatch::GoScreenSetUp() {
     }
     if (m_showTime != 0) {
         if (m_screen != nullptr) {
-            StartEffect(m_screen->transShowTime1);
-            StartEffect(m_screen->cirwin1);
-            StartEffect(m_screen->cirwin2);
+            play::StartPlayEffect(m_screen->transShowTime1);
+            play::StartPlayEffect(m_screen->cirwin1);
+            play::StartPlayEffect(m_screen->cirwin2);
         }
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(78, true, 0);

@@ -25,6 +25,7 @@
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ReplayView.h"
 #include "state/play/StatisticDlg.h"
@@ -400,7 +401,7 @@ void CStateGameplayMatch::StepRoundStartDisplay() {
         Show(m_screen->songName, true);
         Show(m_screen->songLevel, true);
         Show(m_screen->songBpm, true);
-        StartEffect(m_screen->start1);
+        play::StartPlayEffect(m_screen->start1);
         m_startFxPending = 1;
         m_startFxTime = FrameTime();
     };
@@ -421,7 +422,7 @@ void CStateGameplayMatch::StepRoundStartDisplay() {
     }
     if (m_startFxPending != 0 && EffectStopped(m_screen->start1) &&
         FrameTime() - m_startFxTime >= 4000) {
-        StartEffect(m_screen->start2);
+        play::StartPlayEffect(m_screen->start2);
         m_startFxPending = 0;
     }
 }
@@ -448,22 +449,22 @@ void CStateGameplayMatch::StepItemBanner(uint32_t t) {
         switch (k) {
         case 0:
             Show(s.itemBattle[1], true);
-            StartEffect(s.transItemBattle1);
-            StartEffect(s.cirItem[1]);
-            StartEffect(s.cirItem[2]);
+            play::StartPlayEffect(s.transItemBattle1);
+            play::StartPlayEffect(s.cirItem[1]);
+            play::StartPlayEffect(s.cirItem[2]);
             MatchPlaySound(95, true, 0);
             break;
         case 1:
-            StartEffect(s.scaleItem[0]);
+            play::StartPlayEffect(s.scaleItem[0]);
             MatchPlaySound(96, true, 0);
             break;
         case 2:
-            StartEffect(s.scaleItem[1]);
-            StartEffect(s.cirItem[0]);
+            play::StartPlayEffect(s.scaleItem[1]);
+            play::StartPlayEffect(s.cirItem[0]);
             break;
         default: {
             static constexpr int kStars[] = {5, 4, 6, 2, 1, 3};
-            StartEffect(s.scaleItemStar[kStars[k - 3] - 1]);
+            play::StartPlayEffect(s.scaleItemStar[kStars[k - 3] - 1]);
             break;
         }
         }
@@ -486,7 +487,7 @@ bool CStateGameplayMatch::StepShowTimeIntro(uint32_t t) {
             Show(m_screen->winMyEnergy, true);
         } else if (m_leanView == 1) {
             Show(m_screen->winMyEnergyLean, true);
-            StartEffect(m_screen->cirShowTimeLean);
+            play::StartPlayEffect(m_screen->cirShowTimeLean);
             if (m_screen->showTimeScore != nullptr) {
                 m_screen->showTimeScore->m_x -= 250;
             }
@@ -557,12 +558,12 @@ void CStateGameplayMatch::StartSong() {
         if (m_isSpectator == 0) {
             Show(m_screen->winItem, true);
         }
-        StartEffect(m_screen->transItemBattle2);
+        play::StartPlayEffect(m_screen->transItemBattle2);
     }
     if (m_showTime == 1) {
-        StartEffect(m_screen->transShowTime2);
-        StartEffect(m_screen->cirwin1);
-        StartEffect(m_screen->cirwin2);
+        play::StartPlayEffect(m_screen->transShowTime2);
+        play::StartPlayEffect(m_screen->cirwin1);
+        play::StartPlayEffect(m_screen->cirwin2);
     }
     CNewNote* note = StartRoundChart();
     if (m_roomMode == CRoomMgr::kModeItemBattle && m_leanView == 1) {
@@ -617,29 +618,43 @@ void CStateGameplayMatch::ShowLifeBar() {
 
 // ---- play
 
-bool CStateGameplayMatch::StepPlaying() {
+bool CStateGameplayMatch::StepRoundChart() {
     CNoteController* controller = RoundController(m_currentRound);
     CNewNote* note = controller != nullptr ? controller->GetNote() : nullptr;
     if (controller != nullptr) {
         controller->Update(true);
     }
-    if (note != nullptr) {
-        m_displayCombo = static_cast<int32_t>(note->m_combo);
-        if (note->GetState() == CNewNote::STATE_OVER) {
-            if (g_pSoundMgr != nullptr) {
-                g_pSoundMgr->StopSong();
-            }
-            if (m_eliminated == 0 && m_currentRound + 1 < kRounds) {
-                if (m_nextRoundRequested == 0) {
-                    m_nextRoundRequested = 1;
-                    CMsg msg;
-                    msg.ID(4021);
-                    Send(msg, 0);
-                }
-                return true;
-            }
-            ShowMatchResult();
+    if (note == nullptr) {
+        return false;
+    }
+    m_displayCombo = static_cast<int32_t>(note->m_combo);
+    if (note->GetState() != CNewNote::STATE_OVER) {
+        return false;
+    }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopSong();
+    }
+    return true;
+}
+
+bool CStateGameplayMatch::RequestNextRound() {
+    if (m_nextRoundRequested != 0) {
+        return false;
+    }
+    m_nextRoundRequested = 1;
+    CMsg msg;
+    msg.ID(4021);
+    Send(msg, 0);
+    return true;
+}
+
+bool CStateGameplayMatch::StepPlaying() {
+    if (StepRoundChart()) {
+        if (m_eliminated == 0 && m_currentRound + 1 < kRounds) {
+            RequestNextRound();
+            return true;
         }
+        ShowMatchResult();
     }
     BeginRoundSteps();
     if (m_roundPhase == 5) {

@@ -217,29 +217,14 @@ void CStateGameplayMatch_Stage::FireStageEvent(uint32_t remainingSec) {
 }
 
 bool CStateGameplayMatch_Stage::StepStagePlaying() {
-    CNoteController* controller = RoundController(m_currentRound);
-    CNewNote* note = controller != nullptr ? controller->GetNote() : nullptr;
-    if (controller != nullptr) {
-        controller->Update(true);
-    }
-    if (note != nullptr) {
-        m_displayCombo = static_cast<int32_t>(note->m_combo);
-        if (note->GetState() == CNewNote::STATE_OVER) {
-            if (g_pSoundMgr != nullptr) {
-                g_pSoundMgr->StopSong();
+    if (StepRoundChart()) {
+        if (m_eliminated == 0 && m_currentRound + 1 < kRounds && m_stageResultReceived == 0) {
+            if (RequestNextRound()) {
+                m_stageEndPhase = 1;
             }
-            if (m_eliminated == 0 && m_currentRound + 1 < kRounds && m_stageResultReceived == 0) {
-                if (m_nextRoundRequested == 0) {
-                    m_nextRoundRequested = 1;
-                    CMsg msg;
-                    msg.ID(4021);
-                    Send(msg, 0);
-                    m_stageEndPhase = 1;
-                }
-                return true;
-            }
-            ShowStageResult();
+            return true;
         }
+        ShowStageResult();
     }
     BeginRoundSteps();
     if (m_roundPhase == 5) {

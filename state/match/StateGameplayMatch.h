@@ -161,6 +161,10 @@ public:
     void PlayRoundSong(const SongRecord& rec);
     // True when the frame ends here (waiting for the next round).
     bool StepPlaying();
+    // The round's chart steps a frame; true once its song is over (the song then stops).
+    bool StepRoundChart();
+    // The next round asked for (4021) once a round; false when it was already.
+    bool RequestNextRound();
     void UpdateMatchResult();
     void OpenResultDialog();
     void StepReplayPlayback();
@@ -236,11 +240,12 @@ public:
     // ---- The play screen ------------------------------------------------------------------
     struct Screen; // state/match/MatchScreen.h
     void FindControls();
+    // The chat panel bound and the controls of its pop-up menu, which exist only then.
+    void BindChatPopup();
     void SetUpScreenForModes();
     void MoveForLeanView();
     void CreateNameTags();
     void DeleteNameTags();
-    static void StartEffect(Ctl2D::IEffect* effect);
     static bool EffectStopped(Ctl2D::IEffect* effect);
     static void Show(Ctl2D::CCtlBase* control, bool shown);
     static void SetText(Ctl2D::CCtlBase* control, const std::string& text);

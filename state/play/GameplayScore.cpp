@@ -24,6 +24,7 @@
 #include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/GradeSteps.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
@@ -857,16 +858,16 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
     m_panelArmed[0] = 1;
     m_panelArmed[1] = 1;
     if (showTime != 0) {
-        Controls::StartEffect("TransShowTime1");
-        Controls::StartEffect("Cirwin1");
-        Controls::StartEffect("Cirwin2");
+        play::StartPlayEffect("TransShowTime1");
+        play::StartPlayEffect("Cirwin1");
+        play::StartPlayEffect("Cirwin2");
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(78, true, 0);
         }
     } else if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
-        Controls::StartEffect("TransFamilyBattle1");
+        play::StartPlayEffect("TransFamilyBattle1");
     } else if (playSubMode == 4) {
-        Controls::StartEffect("TransDrum1");
+        play::StartPlayEffect("TransDrum1");
     }
 }
 

@@ -18,6 +18,7 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -103,10 +104,10 @@ void CStateGameplay::OnItemNoteHit(int32_t* lane) {
     char name[32];
     std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanAlphaGetItem%d" : "AlphaGetItem%d",
                   s + 1);
-    Controls::StartEffect(name);
+    play::StartPlayEffect(name);
     std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanScaleGetItem%d" : "ScaleGetItem%d",
                   s + 1);
-    Controls::StartEffect(name);
+    play::StartPlayEffect(name);
     for (uint32_t i = 0; i < 3; ++i) {
         note->SetItemSlotOpen(i, 1);
     }

@@ -20,6 +20,7 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/PetRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/BillboardSet.h"
 #include "system/CameraMgr.h"
@@ -175,7 +176,7 @@ void CStateGameplay::OnPetCookyNote(int32_t*) {
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(117, true, 0);
         }
-        Controls::StartEffect("Cooky_EF");
+        play::StartPlayEffect("Cooky_EF");
         if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
             progress->SetPos(0);
         }
@@ -219,7 +220,7 @@ void CStateGameplay::UpdatePet() {
                 }
                 ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr,
                             true);
-                Controls::StartEffect(name);
+                play::StartPlayEffect(name);
                 if (next == 1 && g_pSoundMgr != nullptr) {
                     g_pSoundMgr->PlayEffect(116, true, 0);
                 }

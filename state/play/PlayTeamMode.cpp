@@ -28,9 +28,11 @@
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
@@ -283,16 +285,16 @@ void CStateGameplay::UpdateTeamPK() {
     // 1. The song panel of the round.
     if (teamPanelState == 0 && m_ui->songLevel != nullptr && !m_ui->songLevel->IsVisible() &&
         ((!flag && teamPanelArmed != 0) || (flag && teamPanelArmed != 0 &&
-                                            (round > 0 || Controls::EffectOver("PKFlag4"))))) {
+                                            (round > 0 || screenui::EffectFinished("PKFlag4"))))) {
         for (Ctl2D::CCtlBase* c : {m_ui->songName, m_ui->songLevel, m_ui->songBpm}) {
             ShowControl(c, true);
         }
-        Controls::StartEffect("Start1");
+        play::StartPlayEffect("Start1");
         teamPanelState = 1;
         teamPanelTime = FrameTime();
-    } else if (teamPanelState == 1 && Controls::EffectOver("Start1") &&
+    } else if (teamPanelState == 1 && screenui::EffectFinished("Start1") &&
                FrameTime() - teamPanelTime > 4000) {
-        Controls::StartEffect("Start2");
+        play::StartPlayEffect("Start2");
         teamPanelState = 2;
     }
     // 2. Results without a dialog: back to the room.
@@ -446,7 +448,7 @@ void CStateGameplay::UpdateTeamPK() {
                     char name[16];
                     std::snprintf(name, sizeof name, "PKFlag%d", k);
                     TeamShow(name, true);
-                    Controls::StartEffect(name);
+                    play::StartPlayEffect(name);
                 }
             }
             playPhase = 4;
@@ -785,7 +787,7 @@ void CStateGameplay::StartNextTeamRound() {
                 g_pSongMgr->CopySong(roundSongs[r], &record, room->deviceList);
             }
             m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
-            Controls::StartEffect("Start1");
+            play::StartPlayEffect("Start1");
             teamPanelState = 1;
             teamPanelTime = FrameTime();
             CheckTeamGameOver();

@@ -1,0 +1,172 @@
+#include "state/play/PlayScreen.h"
+
+#include <cstdio>
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlStatic.h"
+#include "2DControl/UINode.h"
+#include "ZorUIMgr.h"
+#include "data/RoomMgr.h"
+#include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
+#include "system/Camera.h"
+#include "system/File.h"
+#include "system/StateMgr.h"
+#include "system/TextureMgr.h"
+#include "system/UIPicMgr.h"
+
+namespace play {
+
+void LoadPlayPictures(const char* resultsFolder, std::initializer_list<const char*> freed) {
+    if (g_pUIPicMgr == nullptr) {
+        return;
+    }
+    g_pUIPicMgr->LoadPics("gameplay\\");
+    g_pUIPicMgr->LoadPics("PlayingExp\\");
+    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
+        g_pUIPicMgr->LoadPics("arrow\\");
+    }
+    g_pUIPicMgr->LoadPics(resultsFolder);
+    for (const char* folder : freed) {
+        g_pUIPicMgr->UnloadPics(folder);
+    }
+}
+
+void StartPlayEffect(Ctl2D::IEffect* e) {
+    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
+        alpha->Restart();
+    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
+        scale->Restart();
+    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
+        move->Restart();
+    } else if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
+        turn->Start();
+    } else if (auto* anim = dynamic_cast<Ctl2D::CEftAnimation*>(e)) {
+        anim->Restart();
+    } else if (e != nullptr) {
+        e->Rewind();
+        e->SetStopped(false);
+    }
+}
+
+void StartPlayEffect(const std::string& name) {
+    StartPlayEffect(screenui::Effect(name));
+}
+
+void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlBase* tags[6],
+                    Ctl2D::CCtlBase* arrows[6]) {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    const RECT anchorRect{-50, -50, 50, 0};
+    for (int i = 0; i < 16; ++i) {
+        auto* anchor = new Ctl2D::CCtlStatic;
+        anchor->Create("empty.an", &anchorRect, g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i)), 0);
+        anchor->SetVisible(false);
+        anchors[i] = anchor;
+    }
+    for (int i = 0; i < 6; ++i) {
+        auto* tag = new Ctl2D::CCtlLabel;
+        tag->m_fontHeight = 14;
+        tag->m_weight = 700;
+        tag->Create("empty.an", &anchorRect, anchors[i], 0);
+        tag->m_textColour = 0xFFFFFFFFu;
+        tag->m_outlineStyle = 3;
+        tag->m_outlineColour = 0xFF2B2B2Bu;
+        tags[i] = tag;
+        const RECT arrowRect{-10, -65, 10, -45};
+        auto* arrow = new Ctl2D::CCtlLabel;
+        arrow->Create("Arrow\\arrow.an", &arrowRect, anchors[i], 0);
+        arrow->SetVisible(false);
+        arrows[i] = arrow;
+    }
+}
+
+void DeleteNameTags(Ctl2D::CCtlBase* anchors[16]) {
+    for (int i = 0; i < 16; ++i) {
+        if (anchors[i] != nullptr) {
+            anchors[i]->Detach();
+            anchors[i]->SetNextSibling(nullptr);
+            delete anchors[i];
+            anchors[i] = nullptr;
+        }
+    }
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->ClearScreen2();
+    }
+}
+
+void LoadItemPictures(uint32_t pictures[16]) {
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    char name[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(name, sizeof name, "gameplay\\item\\Item%d.png", i);
+        g_pTextureMgr->LoadTexture(&pictures[i], name);
+    }
+}
+
+void ReleasePictures(uint32_t* pictures, std::size_t count) {
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pictures[i] != 0) {
+            g_pTextureMgr->ReleaseTexture(pictures[i]);
+        }
+        pictures[i] = 0;
+    }
+}
+
+void MakeFixedCameras(std::unique_ptr<CCamera> (&cameras)[6]) {
+    // Eye, then target.
+    static constexpr float kFixedCameras[6][6] = {
+        {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
+        {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
+    for (int i = 0; i < 6; ++i) {
+        const float* c = kFixedCameras[i];
+        cameras[i] =
+            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
+    }
+}
+
+void LoadLoadingPicture(uint32_t n, std::vector<uint32_t>& pictures) {
+    SetCurrentArc("Datas\\Loading.bin");
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "Loading_%u.png", n);
+    uint32_t handle = 0;
+    g_pTextureMgr->LoadTexture(&handle, name);
+    pictures.push_back(handle);
+}
+
+void DrawCentred(Ctl2D::CUIPiece& node, uint32_t picture) {
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
+    const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
+    node.DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2), picture,
+                     nullptr, 0xFFFFFFFFu);
+}
+
+void LeaveRoomModel() {
+    if (CRoomMgr* room = g_pRoomMgr) {
+        for (int p = 0; p < CRoomMgr::kPlaceCount; ++p) {
+            room->places[p] = nullptr;
+            room->placeStates[p] = 0;
+        }
+        room->ownPlace = CRoomMgr::kNoPlace;
+        room->gameStarted = 0;
+        room->roomMessagesOn = 1;
+    }
+    CMsg msg;
+    msg.ID(3013);
+    screenui::Send(msg, 1);
+}
+
+} // namespace play
