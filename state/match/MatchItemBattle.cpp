@@ -244,19 +244,7 @@ void CStateGameplayMatch::StartSelfItemEffects(uint8_t item) {
     for (CEft3DHandle& effect : m_itemEffects) {
         effect.Stop();
     }
-    // On the two note boards of the view, where the ShowTime start's effects stand.
-    const bool lean = m_leanView == 1;
-    const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
-                               lean ? D3DXVECTOR3{-250, -500, 0} : D3DXVECTOR3{-130, -400, 0}};
-    const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
-                                 lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
-    const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
-    for (int i = 0; i < 4; ++i) {
-        if (templates[i] >= 0) {
-            m_itemEffects[i].Start(templates[i], at[i % 2], turn[i % 2], size,
-                                   CEft3DHandle::kAlwaysOn, 0);
-        }
-    }
+    play::StartSelfItemEffects(m_itemEffects, templates, m_leanView == 1);
 }
 
 void CStateGameplayMatch::RefreshItemIcon(uint8_t dancer) {

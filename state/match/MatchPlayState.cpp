@@ -186,16 +186,10 @@ void CStateGameplayMatch::Render() {
         m_pStageScene->Render();
     }
     const bool playback = m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK;
-    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
     for (int i = 0; i < kPlaces; ++i) {
         CDancer* d = playback ? m_dancerByPlace[i] : m_dancers[i];
-        if (d == nullptr || d->noTrail != 0) {
-            continue;
-        }
-        for (int side = 0; side < 2; ++side) {
-            if (CRibbonTrail* trail = d->GetTrail(side)) {
-                trail->Render(device);
-            }
+        if (d != nullptr && d->noTrail == 0) {
+            play::DrawHandTrails(*d);
         }
     }
     if (g_pZorUIMgr != nullptr) {

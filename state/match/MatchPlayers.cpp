@@ -25,6 +25,7 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
@@ -261,27 +262,13 @@ void CStateGameplayMatch::CreateDancers() {
         }
         Show(m_tagHolders[i], true);
         for (CDancer* d : {dancer, replayDancer}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = 1000;
-            d->maxEnergy = 400;
-            d->BindHandTrails(m_trailTexture);
-            d->FindRootBones();
-            d->ringLevel = player->team;
+            play::PrepareDancer(*d, *player, m_trailTexture);
             d->isListed = player->isListed;
         }
         m_milestoneFrames[i].assign(1, m_emptyHeadPicture);
         if (CAvatar* head = dancer->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, 0));
-            set->texture = m_emptyHeadPicture;
-            head->AddChild(set);
-            m_headBillboards[i] = set;
+            m_headBillboards[i] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyHeadPicture, 2);
         }
         float at[3] = {};
         if (m_teamPlay == 0) {

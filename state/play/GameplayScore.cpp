@@ -756,12 +756,6 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
         return;
     }
     switch (msg.GetID()) {
-    case 2030:
-        SetServerTimeInPlay(msg);
-        break;
-    case 3006:
-        OnLeaveRoomAck(msg);
-        break;
     case 3007:
         OnPlaceLeftAck(msg);
         RefreshScoreboard();
@@ -775,24 +769,39 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
     case 4028:
         OnStartAck(msg);
         break;
+    default:
+        if (!OnEveryModeMessage(msg)) {
+            OnPlayExtraMessage(msg);
+        }
+        break;
+    }
+}
+
+bool CStateGameplay::OnEveryModeMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2030:
+        SetServerTimeInPlay(msg);
+        return true;
+    case 3006:
+        OnLeaveRoomAck(msg);
+        return true;
     case 4030:
         OnIgnoredAck(msg);
-        break;
+        return true;
     case 4036:
         OnComboMilestoneAck(msg);
-        break;
+        return true;
     case 4045:
         OnMilestoneAck(msg);
-        break;
+        return true;
     case 4071:
         OnItem100876CountAck(msg);
-        break;
+        return true;
     case 4075:
         OnReviveAck(msg);
-        break;
+        return true;
     default:
-        OnPlayExtraMessage(msg);
-        break;
+        return false;
     }
 }
 
@@ -809,36 +818,15 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
         }
         return;
     }
-    if (playPhase != 2) {
-        return; // not waiting for the start
+    if (!TakeStartTime(start)) {
+        return;
     }
-    startTime = start;
-    CMsg friends;
-    friends.ID(2031);
-    Send(friends, 1);
     if (playerCount == 0) {
         SendNobodyPlays();
         return;
     }
     playPhase = 3;
-    if (m_ui->win2 != nullptr) {
-        m_ui->win2->SetVisible(true);
-    }
-    for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
-            bar->SetPos(1000);
-        }
-    }
-    if (m_ui->pkGame != nullptr) {
-        m_ui->pkGame->SetVisible(false);
-    }
-    for (int i = 0; i < kPlayers; ++i) {
-        ScoreSetText(m_ui->nick[i], "", 0);
-        ScoreSetText(m_ui->score[i], "", 0);
-        if (m_ui->hpBar[i] != nullptr) {
-            m_ui->hpBar[i]->SetVisible(false);
-        }
-    }
+    ShowStartScreen(m_ui->pkGame, true);
     if (g_pCameraMgr != nullptr && g_pRoomMgr != nullptr) {
         const uint32_t list = play::CameraListOf(g_pRoomMgr->sceneId, playersAtStart);
         if (gameMode == 5) {
@@ -868,6 +856,34 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
         play::StartPlayEffect("TransFamilyBattle1");
     } else if (playSubMode == 4) {
         play::StartPlayEffect("TransDrum1");
+    }
+}
+
+bool CStateGameplay::TakeStartTime(uint32_t start) {
+    if (playPhase != 2) {
+        return false; // not waiting for the start
+    }
+    startTime = start;
+    CMsg friends;
+    friends.ID(2031);
+    Send(friends, 1);
+    return true;
+}
+
+void CStateGameplay::ShowStartScreen(Ctl2D::CCtlBase* otherPanel, bool lifeBars) {
+    ShowControl(m_ui->win2, true);
+    if (lifeBars) {
+        for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
+            if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+                bar->SetPos(1000);
+            }
+        }
+    }
+    ShowControl(otherPanel, false);
+    for (int i = 0; i < kPlayers; ++i) {
+        SetLabel(m_ui->nick[i], "");
+        SetLabel(m_ui->score[i], "");
+        ShowControl(m_ui->hpBar[i], false);
     }
 }
 

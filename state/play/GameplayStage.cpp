@@ -22,6 +22,7 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/DanceSteps.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/ReplayView.h"
@@ -316,15 +317,9 @@ void CStateGameplay::CreateDancers() {
         dancers[display] = shown;
         placeDancers[p] = kept;
         for (CDancer* d : {shown, kept}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = d->maxHp;
-            d->maxEnergy = 400;
+            play::PrepareDancer(*d, *player, m_locusTexture);
             d->stateValues[1] = 5;
-            d->BindHandTrails(m_locusTexture);
-            d->FindRootBones();
             d->resting = 1;
-            d->ringLevel = player->team;
         }
         if (player->shownPet != nullptr) {
             shown->petKind = static_cast<uint32_t>(player->shownPet->petValue);
@@ -332,15 +327,8 @@ void CStateGameplay::CreateDancers() {
         shown->isListed = player->isListed;
         // The expression billboard over the head, empty at first.
         if (CAvatar* head = shown->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, -20));
-            set->texture = m_emptyExpression;
-            head->AddChild(set);
-            m_expressionSets[display] = set;
+            m_expressionSets[display] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, -20), m_emptyExpression);
         }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
             tag->SetText(shown->name);

@@ -167,26 +167,11 @@ void CStateGameplay::OnCoupleStartAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnCoupleStartAck");
         return;
     }
-    if (playPhase != 2) {
-        return; // not waiting for the start
+    if (!TakeStartTime(start)) {
+        return;
     }
-    startTime = start;
-    CMsg friends;
-    friends.ID(2031);
-    Send(friends, 1);
     playPhase = 3;
-    ShowControl(m_ui->win2, true);
-    for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
-            bar->SetPos(1000);
-        }
-    }
-    ShowControl(m_ui->pkGame, false);
-    for (int i = 0; i < kPlayers; ++i) {
-        SetLabel(m_ui->nick[i], "");
-        SetLabel(m_ui->score[i], "");
-        ShowControl(m_ui->hpBar[i], false);
-    }
+    ShowStartScreen(m_ui->pkGame, true);
     // Two players: couple 0 greets at once (the room has no camera tour to greet it).
     GreetCouple(playersAtStart == 4 ? 1 : (playersAtStart == 2 ? 0 : 2));
     if (g_pCameraMgr != nullptr) {

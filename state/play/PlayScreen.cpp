@@ -7,11 +7,15 @@
 #include "2DControl/CtlStatic.h"
 #include "2DControl/UINode.h"
 #include "ZorUIMgr.h"
+#include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "state/ScreenUi.h"
 #include "system/Camera.h"
+#include "system/Eft3DMgr.h"
 #include "system/File.h"
+#include "system/RenderSysD3D.h"
+#include "system/RibbonTrail.h"
 #include "system/StateMgr.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
@@ -152,6 +156,29 @@ void DrawCentred(Ctl2D::CUIPiece& node, uint32_t picture) {
     const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
     node.DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2), picture,
                      nullptr, 0xFFFFFFFFu);
+}
+
+void DrawHandTrails(CDancer& d) {
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    for (int side = 0; side < 2; ++side) {
+        if (CRibbonTrail* trail = d.GetTrail(side)) {
+            trail->Render(device);
+        }
+    }
+}
+
+void StartSelfItemEffects(CEft3DHandle effects[4], const int templates[4], bool leanView) {
+    const bool lean = leanView;
+    const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
+                               lean ? D3DXVECTOR3{-250, -500, 0} : D3DXVECTOR3{-130, -400, 0}};
+    const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
+                                 lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
+    const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
+    for (int i = 0; i < 4; ++i) {
+        if (templates[i] >= 0) {
+            effects[i].Start(templates[i], at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn, 0);
+        }
+    }
 }
 
 void LeaveRoomModel() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 class CCamera;
+class CDancer;
+class CEft3DHandle;
 namespace Ctl2D {
 class CCtlBase;
 class CUIPiece;
@@ -47,6 +49,12 @@ void MakeFixedCameras(std::unique_ptr<CCamera> (&cameras)[6]);
 void LoadLoadingPicture(uint32_t n, std::vector<uint32_t>& pictures);
 // A picture in the middle of the 800 x 600 screen.
 void DrawCentred(Ctl2D::CUIPiece& node, uint32_t picture);
+// The dancer's two hand trails drawn.
+void DrawHandTrails(CDancer& d);
+
+// A self item's four effects (templates, -1 none) started on the two note boards of the view,
+// where the ShowTime start's effects stand.
+void StartSelfItemEffects(CEft3DHandle effects[4], const int templates[4], bool leanView);
 
 // The room model as a playing state leaves it (no places, no own place, no game started,
 // room messages passing again) and the server told (3013).

@@ -31,6 +31,7 @@
 #include "state/ScreenUi.h"
 #include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
@@ -240,28 +241,15 @@ void CStateGameplay::LoadTeamGameResources() {
         play::TeamSpot spot;
         play::TeamSpotOf(playersAtStart, slot, &spot);
         for (CDancer* d : {live, kept}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = 1000;
-            d->maxEnergy = 400;
+            play::PrepareDancer(*d, *player, m_locusTexture);
             d->stateValues[1] = 5;
-            d->BindHandTrails(m_locusTexture);
-            d->FindRootBones();
-            d->ringLevel = player->team;
             d->stagePosition = D3DXVECTOR3{spot.x, spot.y, spot.z};
             d->stopPosition = D3DXVECTOR3{spot.x, spot.y, spot.z - 10};
             d->SetFacingDegrees(spot.facing);
         }
         if (CAvatar* head = live->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, 0));
-            set->texture = m_emptyExpression;
-            head->AddChild(set);
-            m_expressionSets[slot] = set;
+            m_expressionSets[slot] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyExpression);
         }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[slot])) {
             tag->SetText(live->name);
@@ -1008,12 +996,6 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
         return false;
     }
     switch (msg.GetID()) {
-    case 2030:
-        SetServerTimeInPlay(msg);
-        break;
-    case 3006:
-        OnLeaveRoomAck(msg);
-        break;
     case 3007:
         OnTeamPlayerLeftAck(msg);
         RefreshTeamScoreboard();
@@ -1036,28 +1018,14 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
     case 4028:
         OnTeamStartAck(msg);
         break;
-    case 4030:
-        OnIgnoredAck(msg);
-        break;
     case 4032:
         OnTeamCheerAck(msg);
         break;
     case 4034:
         OnTeamWalkAck(msg);
         break;
-    case 4036:
-        OnComboMilestoneAck(msg);
-        break;
-    case 4045:
-        OnMilestoneAck(msg);
-        break;
-    case 4071:
-        OnItem100876CountAck(msg);
-        break;
-    case 4075:
-        OnReviveAck(msg);
-        break;
     default:
+        OnEveryModeMessage(msg);
         break;
     }
     return true;
@@ -1170,6 +1138,7 @@ void CStateGameplay::OnTeamStartAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnTeamStartAck");
         return;
     }
+    // The start time is kept whatever the phase here.
     startTime = start;
     if (playPhase != 2) {
         return;
@@ -1178,13 +1147,7 @@ void CStateGameplay::OnTeamStartAck(CMsg& msg) {
     CMsg friends;
     friends.ID(2031);
     Send(friends, 1);
-    ShowControl(m_ui->win2, true);
-    ShowControl(m_ui->normalGame, false);
-    for (int i = 0; i < kPlayers; ++i) {
-        SetLabel(m_ui->nick[i], "");
-        SetLabel(m_ui->score[i], "");
-        ShowControl(m_ui->hpBar[i], false);
-    }
+    ShowStartScreen(m_ui->normalGame, false);
     if (g_pCameraMgr != nullptr) {
         g_pCameraMgr->LoadSceneCameras(3);
         g_pCameraMgr->StartMainList();

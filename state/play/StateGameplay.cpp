@@ -314,7 +314,6 @@ void CStateGameplay::Render() {
     // Hand trails of the dancers that dance (none in pet rooms).
     const bool petRoom = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
     const bool view = replay != nullptr && replay->GetState() == CReplay::CLOCK;
-    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
     for (uint32_t i = 0; i < kPlayers && !petRoom; ++i) {
         CDancer* d = nullptr;
         if (view) {
@@ -324,13 +323,8 @@ void CStateGameplay::Render() {
         } else if (i < playerCount) {
             d = dancers[i];
         }
-        if (d == nullptr || d->resting != 0 || (gameMode == 2 && trailsHidden != 0 && !view)) {
-            continue;
-        }
-        for (int side = 0; side < 2; ++side) {
-            if (CRibbonTrail* trail = d->GetTrail(side)) {
-                trail->Render(device);
-            }
+        if (d != nullptr && d->resting == 0 && !(gameMode == 2 && trailsHidden != 0 && !view)) {
+            play::DrawHandTrails(*d);
         }
     }
     if (g_pZorUIMgr != nullptr) {
