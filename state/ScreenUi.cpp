@@ -115,7 +115,10 @@ Ctl2D::IEffect* Effect(const std::string& name) {
 }
 
 void StartEffect(const std::string& name) {
-    Ctl2D::IEffect* e = Effect(name);
+    StartEffect(Effect(name));
+}
+
+void StartEffect(Ctl2D::IEffect* e) {
     if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
         alpha->Restart();
     } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {

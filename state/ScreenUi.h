@@ -44,6 +44,7 @@ void SetLabelColour(const std::string& name, uint32_t colour);
 Ctl2D::IEffect* Effect(const std::string& name);
 // Starts an effect from its beginning.
 void StartEffect(const std::string& name);
+void StartEffect(Ctl2D::IEffect* e);
 // Puts its target back at the start value and stops it.
 void StopEffect(const std::string& name);
 bool EffectFinished(const std::string& name);

@@ -71,18 +71,35 @@ bool CStateGameplayMatch::EffectStopped(Ctl2D::IEffect* e) {
     return e == nullptr || e->IsStopped();
 }
 
-void CStateGameplayMatch::Load2DInterface() {
+bool CStateGameplayMatch::OpenPlayScreen(const char* layout) {
     SetCurrentArc("Datas\\Ui.bin");
     if (g_pZorUIMgr == nullptr) {
-        return;
+        return false;
     }
-    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatch.xml");
+    g_pZorUIMgr->OpenStateScreen(layout);
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("GamePlay\\normalmove.an", &m_moveFrames);
     }
     FindControls();
     BindChatPopup();
     SetUpScreenForModes();
+    return true;
+}
+
+void CStateGameplayMatch::FinishPlayScreen() {
+    CreateNameTags();
+    ClearCurrentArc();
+    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
+    m_firstFrame = 0;
+    if (m_leanView == 1) {
+        MoveForLeanView();
+    }
+}
+
+void CStateGameplayMatch::Load2DInterface() {
+    if (!OpenPlayScreen("GamePlay\\ZorGamePlayMatch.xml")) {
+        return;
+    }
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &m_teamHpFrames[0]);
         g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam2.an", &m_teamHpFrames[1]);
@@ -123,13 +140,7 @@ void CStateGameplayMatch::Load2DInterface() {
         s.shortCutWin->List(0).Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnKeyDown));
         s.shortCutWin->List(1).Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnKeyUp));
     }
-    CreateNameTags();
-    ClearCurrentArc();
-    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
-    m_firstFrame = 0;
-    if (m_leanView == 1) {
-        MoveForLeanView();
-    }
+    FinishPlayScreen();
 }
 
 void CStateGameplayMatch::BindChatPopup() {

@@ -67,20 +67,14 @@ void CStateGameplayMatch_Stage::PreLoad() {
 }
 
 void CStateGameplayMatch_Stage::Load2DInterface() {
-    SetCurrentArc("Datas\\Ui.bin");
-    if (g_pZorUIMgr == nullptr) {
+    if (!OpenPlayScreen("GamePlay\\ZorGamePlayMatchStage.xml")) {
         return;
     }
-    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatchStage.xml");
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("GamePlay\\normalmove.an", &m_moveFrames);
         g_pUIPicMgr->GetPicture("GamePlay\\touxiang.an", &m_portraitFrames);
         g_pUIPicMgr->GetPicture("GamePlay\\award.an", &m_awardFrames);
     }
-    FindControls();
-    BindChatPopup();
     Screen& s = *m_screen;
-    SetUpScreenForModes();
     if (m_roomMode == 0 || m_roomMode == 2) {
         Show(s.pkGame, false);
     } else if (m_roomMode == 1) {
@@ -113,12 +107,8 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
         s.shortCutWin->List(0).Append(
             MakeMemberDelegate(this, &CStateGameplayMatch_Stage::OnKeyDown));
     }
-    CreateNameTags();
-    ClearCurrentArc();
-    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
-    m_firstFrame = 0;
+    FinishPlayScreen();
     if (m_leanView == 1) {
-        MoveForLeanView();
         match::MoveControl(s.stage, -250, 0);
         match::MoveControl(match::ScreenControl("StageProgress"), 250, 0);
     }

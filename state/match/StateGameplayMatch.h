@@ -239,6 +239,11 @@ public:
 
     // ---- The play screen ------------------------------------------------------------------
     struct Screen; // state/match/MatchScreen.h
+    // The layout opened (false without a UI manager), its controls found, the chat bound and
+    // the panels set for the room's modes; at the end the name tags, the overlay and the lean
+    // view's moves.
+    bool OpenPlayScreen(const char* layout);
+    void FinishPlayScreen();
     void FindControls();
     // The chat panel bound and the controls of its pop-up menu, which exist only then.
     void BindChatPopup();

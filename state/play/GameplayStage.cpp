@@ -307,11 +307,7 @@ void CStateGameplay::CreateDancers() {
         }
         CAvatar* firstPet = nullptr;
         CAvatar* secondPet = nullptr;
-        if (player->shownPet != nullptr) {
-            SetCurrentArc("Datas\\PetAvatar.bin");
-            firstPet = CAvatar::CreatePet(player->shownPet, 0);
-            secondPet = CAvatar::CreatePet(player->shownPet, 0);
-        }
+        play::CreatePetPair(*player, &firstPet, &secondPet);
         auto* shown = new CDancer(player->sex == 1 ? 1 : 0, first, firstPet);
         auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
         dancers[display] = shown;

@@ -1,8 +1,10 @@
 #include "state/play/PlayDancers.h"
 
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "system/BillboardSet.h"
+#include "system/File.h"
 
 namespace play {
 
@@ -14,6 +16,16 @@ void PrepareDancer(CDancer& d, const CPlayerInfo& player, uint32_t trails) {
     d.BindHandTrails(trails);
     d.FindRootBones();
     d.ringLevel = player.team;
+}
+
+void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second) {
+    *first = nullptr;
+    *second = nullptr;
+    if (player.shownPet != nullptr) {
+        SetCurrentArc("Datas\\PetAvatar.bin");
+        *first = CAvatar::CreatePet(player.shownPet, 0);
+        *second = CAvatar::CreatePet(player.shownPet, 0);
+    }
 }
 
 CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,

@@ -6,6 +6,7 @@
 
 #include "platform/d3dx/D3dxMath.h"
 
+class CAvatar;
 class CBillboardSet;
 class CDancer;
 class CPlayerInfo;
@@ -16,6 +17,9 @@ namespace play {
 // A player's dancer in play: its name and team ring, full life (1000), the energy maximum
 // (400), its hand trails (`trails`, the trail texture) and root bones.
 void PrepareDancer(CDancer& d, const CPlayerInfo& player, uint32_t trails);
+
+// The two figures of a player's shown pet from the pets' archive (both null without one).
+void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second);
 
 // The billboard set over a head (`boards` blended 16 x 16 boards at `at` under the node),
 // showing `picture`.

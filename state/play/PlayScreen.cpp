@@ -38,19 +38,12 @@ void LoadPlayPictures(const char* resultsFolder, std::initializer_list<const cha
 }
 
 void StartPlayEffect(Ctl2D::IEffect* e) {
-    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
-        alpha->Restart();
-    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
-        scale->Restart();
-    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
-        move->Restart();
-    } else if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
+    if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
         turn->Start();
     } else if (auto* anim = dynamic_cast<Ctl2D::CEftAnimation*>(e)) {
         anim->Restart();
-    } else if (e != nullptr) {
-        e->Rewind();
-        e->SetStopped(false);
+    } else {
+        screenui::StartEffect(e);
     }
 }
 

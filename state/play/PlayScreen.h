@@ -26,8 +26,8 @@ namespace play {
 // meanwhile.
 void LoadPlayPictures(const char* resultsFolder, std::initializer_list<const char*> freed);
 
-// An effect of a play screen started from its beginning: a rotation starts turning, an
-// animation runs from its first frame; a missing one is skipped.
+// An effect of a play screen started from its beginning as any screen's is, but a rotation
+// starts turning and an animation runs from its first frame; a missing one is skipped.
 void StartPlayEffect(Ctl2D::IEffect* e);
 void StartPlayEffect(const std::string& name);
 

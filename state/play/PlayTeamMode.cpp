@@ -226,11 +226,7 @@ void CStateGameplay::LoadTeamGameResources() {
         CAvatar* second = CAvatar::CreateFromPlayer(player);
         CAvatar* firstPet = nullptr;
         CAvatar* secondPet = nullptr;
-        if (player->shownPet != nullptr) {
-            SetCurrentArc("Datas\\PetAvatar.bin");
-            firstPet = CAvatar::CreatePet(player->shownPet, 0);
-            secondPet = CAvatar::CreatePet(player->shownPet, 0);
-        }
+        play::CreatePetPair(*player, &firstPet, &secondPet);
         auto* live = new CDancer(player->sex == 1 ? 1 : 0, first, firstPet);
         auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
         if (player->shownPet != nullptr) {
