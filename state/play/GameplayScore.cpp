@@ -21,6 +21,7 @@
 #include "note/NoteController.h"
 #include "platform/clock/Utilix.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/GradeSteps.h"
@@ -42,16 +43,6 @@ constexpr uint32_t kOwnNameColour = 0xFFFEFF96u;
 constexpr uint32_t kOtherNameColour = 0xFFFFAE11u;
 constexpr uint32_t kNameOutline = 0xFFA61B00u;
 constexpr int32_t kReviveItem = 100889;
-
-void ScorePlayEffect(int index) {
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->PlayEffect(index, true, 0);
-    }
-}
-
-CPlayerInfo* ScoreLocalRecord() {
-    return g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
-}
 
 bool ScoreConnected() {
     return g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr &&
@@ -176,7 +167,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         break;
     }
     }
-    CPlayerInfo* me = ScoreLocalRecord();
+    CPlayerInfo* me = screenui::Local();
     if (d->hp <= CDancer::kDeadHp && playSubMode != 3 && playSubMode != 4 && me != nullptr &&
         me->functionItems[15].itemId == kReviveItem && me->reviveCount > 0) {
         CMsg msg;
@@ -184,7 +175,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         Send(msg, 0);
         d->hp = 500;
         --me->reviveCount;
-        ScorePlayEffect(80);
+        screenui::PlaySound(80);
     }
 }
 
@@ -396,7 +387,7 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
                     15 * static_cast<int32_t>(wrong));
     }
     if (d->GetGaugeLevel() > before) {
-        ScorePlayEffect(137);
+        screenui::PlaySound(137);
     }
     if (playSubMode == 3 && note != nullptr) {
         note->m_moveUpLevel = d->GetGaugeLevel();
@@ -462,7 +453,7 @@ void CStateGameplay::CheckDeaths() {
         }
         gameOverFrame = 0;
         gameOverShow = 2;
-        ScorePlayEffect(44);
+        screenui::PlaySound(44);
         gameOverClock = FrameTime();
     } else if (gameOverShow == 2) {
         ILocalTime* clock = FrameClock();
@@ -484,7 +475,7 @@ bool CStateGameplay::CheckLevelMission() {
     if (ownDancer == nullptr) {
         return false;
     }
-    const CPlayerInfo* me = ScoreLocalRecord();
+    const CPlayerInfo* me = screenui::Local();
     play::MissionInput in;
     in.level = me != nullptr ? me->level : 0;
     in.songLevel = songLevelValue;
@@ -520,7 +511,7 @@ void CStateGameplay::ShowResults() {
                     bonus->AnimateTo(0);
                 }
                 if (extra > 0) {
-                    ScorePlayEffect(84);
+                    screenui::PlaySound(84);
                 }
             }
         }
@@ -602,7 +593,7 @@ void CStateGameplay::RunResultSteps() {
             }
             d->resting = 0;
             if (d == ownDancer) {
-                ScorePlayEffect(won ? 13 : 14);
+                screenui::PlaySound(won ? 13 : 14);
                 ownSounded = true;
             }
             if (won) {
@@ -1198,7 +1189,7 @@ void CStateGameplay::OnReviveAck(CMsg& msg) {
         return;
     }
     if (result == 0) {
-        if (CPlayerInfo* me = ScoreLocalRecord()) {
+        if (CPlayerInfo* me = screenui::Local()) {
             me->reviveCount = static_cast<int32_t>(count);
         }
     }
@@ -1212,7 +1203,7 @@ void CStateGameplay::OnItem100876CountAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnItem100876CountAck");
         return;
     }
-    if (CPlayerInfo* me = ScoreLocalRecord()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         me->item100876Count = static_cast<int32_t>(count);
     }
 }
