@@ -362,7 +362,8 @@ void CStateGameplayMatch::UpdateLeaders() {
         float front[3] = {};
         if (candidate != m_leaderPlace[0] && newer != nullptr &&
             match::FreeLayoutPoint(m_dancerCount, 0, front)) {
-            StartLeaderSwap(swap, candidate, m_leaderPlace[0], front, *newer, older != nullptr, now);
+            StartLeaderSwap(swap, candidate, m_leaderPlace[0], front, *newer, older != nullptr,
+                            now);
             m_swapStartTime = now;
             m_leaderPlace[0] = candidate;
         }

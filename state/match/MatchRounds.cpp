@@ -680,7 +680,8 @@ void CStateGameplayMatch::BeginRoundSteps() {
         return;
     }
     if (m_pReplay != nullptr) {
-        m_pReplay->SetRoundSong(m_currentRound, static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
+        m_pReplay->SetRoundSong(m_currentRound,
+                                static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
         m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
     }
     m_roundPhase = 5;

@@ -169,7 +169,8 @@ void StartSelfItemEffects(CEft3DHandle effects[4], const int templates[4], bool 
     const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
     for (int i = 0; i < 4; ++i) {
         if (templates[i] >= 0) {
-            effects[i].Start(templates[i], at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn, 0);
+            effects[i].Start(templates[i], at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn,
+                             0);
         }
     }
 }

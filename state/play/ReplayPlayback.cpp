@@ -466,7 +466,8 @@ void CStateReplay::UpdateMoves() {
         const bool over = now - m.start >= 1000;
         if (c.display != nullptr && c.display->big != nullptr) {
             CBillboardAnim* heart = c.display->big.get();
-            heart->SetPosition(play::Toward(heart->GetPosition(), D3DXVECTOR3{m.x, m.y, m.z}, over));
+            heart->SetPosition(
+                play::Toward(heart->GetPosition(), D3DXVECTOR3{m.x, m.y, m.z}, over));
         }
         if (over) {
             m.active = false;

@@ -42,7 +42,8 @@ void ShowDancerEvent(CDancer* d, const ReplayEvent& e, CPasFile* routine) {
         d->StopStarEffect();
         break;
     case 24:
-        if (routine != nullptr && e.d >= 0 && static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
+        if (routine != nullptr && e.d >= 0 &&
+            static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
             DanceGroupFrom(*d, routine->GetGroup(static_cast<uint32_t>(e.d)), e.B(), e.a);
         }
         break;

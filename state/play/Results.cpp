@@ -89,7 +89,8 @@ void CompleteResultRow(ResultRow& row, CRoomMgr& room) {
     if (CPlayerInfo* player = room.places[row.place]) {
         player->level += row.levelGained;
     }
-    std::snprintf(row.record.name, sizeof row.record.name, "%s", room.placeNames[row.place].c_str());
+    std::snprintf(row.record.name, sizeof row.record.name, "%s",
+                  room.placeNames[row.place].c_str());
     row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
     row.record.coolCount = static_cast<int32_t>(row.counts[1]);
     row.record.badCount = static_cast<int32_t>(row.counts[2]);
