@@ -609,25 +609,9 @@ void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float l
     }
     CNewNote* note = RoundNote(m_currentRound);
     const uint32_t measure = note != nullptr ? match::RecordedMeasure(note->GetPosition()) : 0;
-    if (step == 0) {
-        ReplayPlayerRecord first;
-        first.place = place;
-        first.step = 1;
-        first.position = measure;
-        first.length = GroupLength(1);
-        first.life = dancer != nullptr ? dancer->hp : 0;
-        first.round = m_currentRound;
-        m_pReplay->AddPlayerRecord(first);
-    }
-    ReplayPlayerRecord rec;
-    rec.place = place;
-    rec.step = static_cast<int32_t>(step + 2);
-    rec.position = measure;
-    rec.length = length;
-    rec.score = static_cast<int32_t>(score);
-    rec.life = hp;
-    rec.round = m_currentRound;
-    m_pReplay->AddPlayerRecord(rec);
+    m_pReplay->AddStepReport({place, static_cast<int32_t>(step + 2), measure, length,
+                              static_cast<int32_t>(score), hp, m_currentRound},
+                             GroupLength(1), dancer != nullptr ? dancer->hp : 0);
 }
 
 void CStateGameplayMatch::FollowBoardStep(uint8_t d, uint32_t step, float value) {

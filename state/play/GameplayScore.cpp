@@ -925,23 +925,9 @@ void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {
     if (replay != nullptr && g >= 2 && s.group < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
         const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
-        if (s.group == 0) {
-            ReplayPlayerRecord first;
-            first.place = s.place;
-            first.step = 1;
-            first.position = position;
-            first.length = GroupLength(1);
-            first.life = dancer != nullptr ? dancer->hp : 0;
-            replay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = s.place;
-        rec.step = static_cast<int32_t>(s.group + 2);
-        rec.position = position;
-        rec.length = s.length;
-        rec.score = static_cast<int32_t>(s.score);
-        rec.life = s.life;
-        replay->AddPlayerRecord(rec);
+        replay->AddStepReport({s.place, static_cast<int32_t>(s.group + 2), position, s.length,
+                               static_cast<int32_t>(s.score), s.life, 0},
+                              GroupLength(1), dancer != nullptr ? dancer->hp : 0);
     }
     if (dancer != nullptr) {
         dancer->score = static_cast<int32_t>(s.score);

@@ -1060,25 +1060,9 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
     if (g >= 2 && step < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
         const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
-        if (step == 0) {
-            ReplayPlayerRecord first;
-            first.place = place;
-            first.step = 1;
-            first.position = position;
-            first.length = dance->GetGroupLength(1);
-            first.life = d != nullptr ? d->hp : 0;
-            first.round = round;
-            replay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = place;
-        rec.step = static_cast<int32_t>(step + 2);
-        rec.position = position;
-        rec.length = length;
-        rec.score = static_cast<int32_t>(score);
-        rec.life = life;
-        rec.round = round;
-        replay->AddPlayerRecord(rec);
+        replay->AddStepReport({place, static_cast<int32_t>(step + 2), position, length,
+                               static_cast<int32_t>(score), life, round},
+                              dance->GetGroupLength(1), d != nullptr ? d->hp : 0);
     }
     if (d != nullptr) {
         teamScores[slot] = score;
