@@ -22,6 +22,8 @@
 #include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
 #include "platform/window/WindowSdl.h"
 #include "sound/SoundMgr.h"
 #include "state/room/StateMatchRoom.h"
@@ -201,14 +203,26 @@ void ExpectRoomGolden(const RoomShot& shot) {
     plat::SetClockSource(nullptr);
 }
 
-TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
+// Kai's line comes as the room's chat message (his bubble and the list's first line); Ivy's
+// is wider than the list and wraps once, between words and between Chinese characters.
+TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     RoomShot shot;
     shot.serverClock = new test::FakeNormalTimer;
     shot.make = [] { return std::make_unique<CStateRoom>(); };
-    shot.entered = [](CStateRoom& state) { state.roomChars[1]->ShowBubble("Hi!"); };
+    shot.entered = [](CStateRoom& state) {
+        const std::string lines[2][2] = {
+            {"Kai", "Hi!"},
+            {"Ivy", plat::Utf8ToGbk("大家好! Pick the sample song and press start when you "
+                                    "are ready, 我们一起跳舞吧!")}};
+        for (const auto& [sender, text] : lines) {
+            CMsg said;
+            said.ID(3012) << sender << text;
+            state.OnNetMessage(said);
+        }
+    };
     shot.golden = "room-six";
     ExpectRoomGolden(shot);
 }
