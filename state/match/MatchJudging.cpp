@@ -118,24 +118,38 @@ void CStateGameplayMatch::JudgeNormal(uint8_t grade) {
     GradeCombo(*d, grade);
     switch (grade) {
     case 4:
-        d->AddHp(m_hpTable[0]);
-        d->AddEnergy(2);
-        ++m_gradeCount[0];
         break;
     case 3:
         ++d->coolCount;
-        d->AddHp(m_hpTable[1]);
-        d->AddEnergy(1);
-        ++m_gradeCount[1];
         break;
     case 2:
         ++d->badCount;
-        d->AddHp(m_hpTable[2]);
-        ++m_gradeCount[2];
         break;
     default:
         MissMilestone();
-        d->AddHp(m_hpTable[3]);
+        break;
+    }
+    GradeLife(*d, grade);
+}
+
+void CStateGameplayMatch::GradeLife(CDancer& d, uint8_t grade) {
+    switch (grade) {
+    case 4:
+        d.AddHp(m_hpTable[0]);
+        d.AddEnergy(2);
+        ++m_gradeCount[0];
+        break;
+    case 3:
+        d.AddHp(m_hpTable[1]);
+        d.AddEnergy(1);
+        ++m_gradeCount[1];
+        break;
+    case 2:
+        d.AddHp(m_hpTable[2]);
+        ++m_gradeCount[2];
+        break;
+    default:
+        d.AddHp(m_hpTable[3]);
         ++m_gradeCount[3];
         break;
     }

@@ -103,39 +103,24 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
         return;
     }
     GradeCombo(*d, grade);
-    const bool alive = d->hp > kStageDeadHp;
-    switch (grade) {
-    case 4:
-        if (alive) {
+    // A dancer out of life dances on uncounted: its grades still move its life.
+    if (d->hp > kStageDeadHp) {
+        switch (grade) {
+        case 4:
             ++d->perfectCount;
-        }
-        d->AddHp(m_hpTable[0]);
-        d->AddEnergy(2);
-        ++m_gradeCount[0];
-        break;
-    case 3:
-        if (alive) {
+            break;
+        case 3:
             ++d->coolCount;
-        }
-        d->AddHp(m_hpTable[1]);
-        d->AddEnergy(1);
-        ++m_gradeCount[1];
-        break;
-    case 2:
-        if (alive) {
+            break;
+        case 2:
             ++d->badCount;
-        }
-        d->AddHp(m_hpTable[2]);
-        ++m_gradeCount[2];
-        break;
-    default:
-        if (alive) {
+            break;
+        default:
             MissMilestone();
+            break;
         }
-        d->AddHp(m_hpTable[3]);
-        ++m_gradeCount[3];
-        break;
     }
+    GradeLife(*d, grade);
     ++m_judgedNotes;
     m_stageScore = stage::StageScore(d->maxCombo, d->perfectCount, d->coolCount, d->badCount,
                                      static_cast<uint32_t>(std::max(d->missTotal, 0)));

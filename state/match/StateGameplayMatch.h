@@ -323,6 +323,8 @@ public:
     // The own dancer's combo after a grade, and a miss counted, with their milestones.
     void GradeCombo(CDancer& d, uint8_t grade);
     void MissMilestone();
+    // A grade's life and energy for the own dancer, and the grade counted for the results.
+    void GradeLife(CDancer& d, uint8_t grade);
     // The low-life voice once a grade has taken the own dancer's life below 100.
     void WarnLowLife(int32_t hpBefore);
     virtual void OnComboAck(CMsg& msg);
