@@ -116,20 +116,28 @@ void CStateGameplayMatch::JudgeNormal(uint8_t grade) {
         ++m_attackHits;
     }
     GradeCombo(*d, grade);
+    // In a match the perfect count sums the bonus the score rows report, not perfects.
+    CountGrade(*d, grade, false);
+    GradeLife(*d, grade);
+}
+
+void CStateGameplayMatch::CountGrade(CDancer& d, uint8_t grade, bool perfects) {
     switch (grade) {
     case 4:
+        if (perfects) {
+            ++d.perfectCount;
+        }
         break;
     case 3:
-        ++d->coolCount;
+        ++d.coolCount;
         break;
     case 2:
-        ++d->badCount;
+        ++d.badCount;
         break;
     default:
         MissMilestone();
         break;
     }
-    GradeLife(*d, grade);
 }
 
 void CStateGameplayMatch::GradeLife(CDancer& d, uint8_t grade) {

@@ -105,20 +105,7 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
     GradeCombo(*d, grade);
     // A dancer out of life dances on uncounted: its grades still move its life.
     if (d->hp > kStageDeadHp) {
-        switch (grade) {
-        case 4:
-            ++d->perfectCount;
-            break;
-        case 3:
-            ++d->coolCount;
-            break;
-        case 2:
-            ++d->badCount;
-            break;
-        default:
-            MissMilestone();
-            break;
-        }
+        CountGrade(*d, grade, true);
     }
     GradeLife(*d, grade);
     ++m_judgedNotes;

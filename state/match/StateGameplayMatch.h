@@ -323,6 +323,9 @@ public:
     // The own dancer's combo after a grade, and a miss counted, with their milestones.
     void GradeCombo(CDancer& d, uint8_t grade);
     void MissMilestone();
+    // A grade counted on the own dancer (a perfect only where `perfects`), a miss with its
+    // milestone.
+    void CountGrade(CDancer& d, uint8_t grade, bool perfects);
     // A grade's life and energy for the own dancer, and the grade counted for the results.
     void GradeLife(CDancer& d, uint8_t grade);
     // The low-life voice once a grade has taken the own dancer's life below 100.
