@@ -51,27 +51,38 @@ void StartPlayEffect(const std::string& name) {
     StartPlayEffect(screenui::Effect(name));
 }
 
+namespace {
+const RECT kNameTagRect{-50, -50, 50, 0};
+} // namespace
+
+Ctl2D::CCtlStatic* MakeNameTagAnchor(uint32_t layer) {
+    auto* anchor = new Ctl2D::CCtlStatic;
+    anchor->Create("empty.an", &kNameTagRect, g_pZorUIMgr->GetLayer(layer), 0);
+    anchor->SetVisible(false);
+    return anchor;
+}
+
+Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor) {
+    auto* tag = new Ctl2D::CCtlLabel;
+    tag->m_fontHeight = 14;
+    tag->m_weight = 700;
+    tag->Create("empty.an", &kNameTagRect, anchor, 0);
+    tag->m_textColour = 0xFFFFFFFFu;
+    tag->m_outlineStyle = 3;
+    tag->m_outlineColour = 0xFF2B2B2Bu;
+    return tag;
+}
+
 void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlBase* tags[6],
                     Ctl2D::CCtlBase* arrows[6]) {
     if (g_pZorUIMgr == nullptr) {
         return;
     }
-    const RECT anchorRect{-50, -50, 50, 0};
     for (int i = 0; i < 16; ++i) {
-        auto* anchor = new Ctl2D::CCtlStatic;
-        anchor->Create("empty.an", &anchorRect, g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i)), 0);
-        anchor->SetVisible(false);
-        anchors[i] = anchor;
+        anchors[i] = MakeNameTagAnchor(static_cast<uint32_t>(i));
     }
     for (int i = 0; i < 6; ++i) {
-        auto* tag = new Ctl2D::CCtlLabel;
-        tag->m_fontHeight = 14;
-        tag->m_weight = 700;
-        tag->Create("empty.an", &anchorRect, anchors[i], 0);
-        tag->m_textColour = 0xFFFFFFFFu;
-        tag->m_outlineStyle = 3;
-        tag->m_outlineColour = 0xFF2B2B2Bu;
-        tags[i] = tag;
+        tags[i] = MakeNameTag(anchors[i]);
         const RECT arrowRect{-10, -65, 10, -45};
         auto* arrow = new Ctl2D::CCtlLabel;
         arrow->Create("Arrow\\arrow.an", &arrowRect, anchors[i], 0);

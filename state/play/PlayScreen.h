@@ -15,6 +15,8 @@ class CDancer;
 class CEft3DHandle;
 namespace Ctl2D {
 class CCtlBase;
+class CCtlLabel;
+class CCtlStatic;
 class CUIPiece;
 class IEffect;
 } // namespace Ctl2D
@@ -30,6 +32,10 @@ void LoadPlayPictures(const char* resultsFolder, std::initializer_list<const cha
 // starts turning and an animation runs from its first frame; a missing one is skipped.
 void StartPlayEffect(Ctl2D::IEffect* e);
 void StartPlayEffect(const std::string& name);
+
+// A name-tag anchor on the screen's layer `layer` (hidden), and a dancer's name tag on one.
+Ctl2D::CCtlStatic* MakeNameTagAnchor(uint32_t layer);
+Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor);
 
 // The 16 name-tag anchors (one a layer, hidden) and on the first six a dancer's name tag and
 // its arrow marker (hidden).
