@@ -13,12 +13,12 @@
 #include "data/MailBox.h"
 #include "data/FamilyInfo.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
 #include "state/community/FamilyDlg.h"
 #include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/MerryDlg.h"
 #include "state/dialog/RoomDialogs.h"
-#include "state/room/RoomUi.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -222,7 +222,7 @@ TEST_F(CommunityLoopback, TheHeadApprovesTheWorldsApplicant) {
     ASSERT_EQ(family.Family().applicants.size(), 12u);
     dlg->OnMemberTabClick();
     dlg->OnApplicantsClick();
-    roomui::SetPushed("Select0", true);
+    screenui::SetPushed("Select0", true);
     dlg->OnApproveClick();
     Answer(1);
     ASSERT_TRUE(PollUntil([&] { return received[7515] >= 1 && received[7509] >= 6; }));

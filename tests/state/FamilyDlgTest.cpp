@@ -11,9 +11,8 @@
 #include "2DControl/CtlScrollBar.h"
 #include "data/FamilyInfo.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/FamilyDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/StateMgr.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
@@ -71,8 +70,8 @@ protected:
     std::vector<int> ShownLabels(const char* format) const {
         std::vector<int> out;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-            const std::string name = roomui::Named(format, i);
-            Ctl2D::CCtlBase* c = roomui::Find(name);
+            const std::string name = screenui::Named(format, i);
+            Ctl2D::CCtlBase* c = screenui::Find(name);
             if (c != nullptr && c->IsVisible()) { // its own flag: its page may be hidden
                 out.push_back(std::atoi(LabelText(name).c_str()));
             }
@@ -82,7 +81,7 @@ protected:
     int CurrentButton(const char* format) const {
         int current = -1;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-            auto* b = roomui::FindAs<Ctl2D::CCtlButton>(roomui::Named(format, i));
+            auto* b = screenui::FindAs<Ctl2D::CCtlButton>(screenui::Named(format, i));
             if (b == nullptr) {
                 continue;
             }
@@ -105,16 +104,16 @@ protected:
     }
     std::string Cell(const char* list, int row, int col) const {
         std::string out;
-        if (auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list)) {
+        if (auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list)) {
             l->GetCellText(row, col, out);
         }
         return plat::GbkToUtf8(out);
     }
     int Rows(const char* list) const {
-        auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list);
+        auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list);
         return l != nullptr ? l->RowCount() : -1;
     }
-    void Check(int row, bool on) { roomui::SetPushed(roomui::Named("Select%d", row), on); }
+    void Check(int row, bool on) { screenui::SetPushed(screenui::Named("Select%d", row), on); }
     // The own family's 7505 as the world sends it.
     static Msg Info(const char* name, int32_t rank = 3) {
         Msg m(7505);
@@ -268,7 +267,7 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
         SCOPED_TRACE(f.text);
         g_pZorUIMgr->CloseMessageBox(); // the last refusal's, before the player types
         for (int i = 0; i < 8; ++i) {
-            roomui::SetPushed(roomui::Named("emblemcheck%d", i), false);
+            screenui::SetPushed(screenui::Named("emblemcheck%d", i), false);
         }
         if (f.check >= 0) {
             dlg->OnEmblemCheck(0, Addr("emblemcheck3"), 0);
@@ -283,10 +282,10 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     }
     dlg->OnEmblemCheck(0, Addr("emblemcheck1"), 0);
     dlg->OnEmblemCheck(0, Addr("emblemcheck2"), 0);
-    EXPECT_FALSE(roomui::IsPushed("emblemcheck1"));
+    EXPECT_FALSE(screenui::IsPushed("emblemcheck1"));
     g_pZorUIMgr->CloseMessageBox();
     SetEdit("EditFamilyName", "Sun");
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetPos(8);
     }
     dlg->OnCreateClick();
@@ -375,7 +374,7 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     dlg->OnSelectClick(0, Addr("Select0"), 0);
     Check(1, true);
     dlg->OnSelectClick(0, Addr("Select1"), 0);
-    EXPECT_FALSE(roomui::IsPushed("Select0"));
+    EXPECT_FALSE(screenui::IsPushed("Select0"));
     ClearSent();
     dlg->OnExpelClick();
     EXPECT_EQ(BoxText(), "确定要开除m1吗?");
@@ -400,14 +399,14 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     Check(0, true);
     Check(2, true);
     dlg->OnSelectClick(0, Addr("Select2"), 0);
-    EXPECT_TRUE(roomui::IsPushed("Select0"));
+    EXPECT_TRUE(screenui::IsPushed("Select0"));
     dlg->OnRefuseClick();
     Answer(1);
     EXPECT_EQ(Body(7514), (std::vector<uint8_t>{2, 0, 0, 'a', '0', 0, 'a', '2', 0}));
-    roomui::SetPushed("SelectAll", true);
+    screenui::SetPushed("SelectAll", true);
     dlg->OnSelectAllClick();
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(roomui::IsPushed(roomui::Named("Select%d", i)), i < 4) << i;
+        EXPECT_EQ(screenui::IsPushed(screenui::Named("Select%d", i)), i < 4) << i;
     }
     Msg decided(7515);
     decided << int32_t{4} << uint8_t{1};
@@ -441,12 +440,12 @@ TEST_F(FamilyDlgTest, NoticeIsCheckedAndCloseAsksWhenEdited) {
     ClearSent();
     dlg->OnNoticeChangeClick();
     EXPECT_EQ(BoxText(), "公告标题不能为空");
-    EXPECT_EQ(commui::EditText("AfficeTitle"), "title");
+    EXPECT_EQ(screenui::EditText("AfficeTitle"), "title");
     g_pZorUIMgr->CloseMessageBox();
     SetEdit("AfficeText", "");
     dlg->OnNoticeChangeClick();
     EXPECT_EQ(BoxText(), "公告内容不能为空");
-    EXPECT_EQ(commui::EditText("AfficeText"), "text");
+    EXPECT_EQ(screenui::EditText("AfficeText"), "text");
     EXPECT_TRUE(SentIds().empty());
     g_pZorUIMgr->CloseMessageBox();
     SetEdit("AfficeText", "new");
@@ -501,7 +500,7 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     EXPECT_EQ(Cell("RankList", 0, 2), "k1f0");
     dlg->OnRankPageClick(0, Addr("RankNum1"), 0);
     EXPECT_EQ(Cell("RankList", 0, 0), "11");
-    roomui::FindAs<Ctl2D::CCtlReportList>("RankList")->SelectItem(1);
+    screenui::FindAs<Ctl2D::CCtlReportList>("RankList")->SelectItem(1);
     dlg->OnJoinRankClick();
     EXPECT_EQ(BoxText(), "确定要加入k1f11吗?") << "the name column, not the place";
     g_pZorUIMgr->CloseMessageBox();
@@ -520,7 +519,7 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
         EXPECT_EQ(CurrentButton("Num%d"), p.current);
         EXPECT_EQ(Rows("FamilyList"), 1);
     }
-    roomui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(0);
+    screenui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(0);
     ClearSent();
     dlg->OnDetailListClick();
     EXPECT_EQ(Body(7504), (std::vector<uint8_t>{'F', '1', 0}));
@@ -552,7 +551,7 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     Give(again);
     EXPECT_EQ(dlg->SearchFound(), 3) << "a new search counts again";
     EXPECT_EQ(ShownLabels("Num%d"), (std::vector<int>{1}));
-    roomui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(2);
+    screenui::FindAs<Ctl2D::CCtlReportList>("FamilyList")->SelectItem(2);
     dlg->OnJoinListClick();
     Answer(1);
     EXPECT_EQ(Body(7510), (std::vector<uint8_t>{'c', '2', 0}));
