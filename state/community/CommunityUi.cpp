@@ -3,59 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "2DControl/CtlEdit.h"
-#include "2DControl/CtlLabel.h"
-#include "2DControl/NoticeBoxDlg.h"
-#include "ZorUIMgr.h"
 #include "data/WordFilter.h"
-#include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/room/RoomUi.h"
-#include "system/Kernel.h"
 
 namespace commui {
-
-CNoticeBoxDlg* BoxGbk(int type, const char* gbkText) {
-    if (g_pZorUIMgr == nullptr) {
-        return nullptr;
-    }
-    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
-    if (gbkText != nullptr) {
-        g_pZorUIMgr->SetMessageText(gbkText);
-    }
-    return box;
-}
-
-CNoticeBoxDlg* BoxUtf8(int type, const char* utf8Text) {
-    return BoxGbk(type, utf8Text != nullptr ? plat::Gbk(utf8Text) : nullptr);
-}
-
-std::string EditText(const std::string& name) {
-    auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name);
-    return edit != nullptr ? edit->GetText() : std::string();
-}
-
-void SetEditText(const std::string& name, const char* text) {
-    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name)) {
-        edit->SetText(text);
-    }
-}
-
-void SetEditColour(const std::string& name, uint32_t colour) {
-    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name)) {
-        edit->SetTextColor(colour);
-    }
-}
-
-void SetLabelColour(const std::string& name, uint32_t colour) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
-        label->m_textColour = colour;
-    }
-}
-
-void SendFlag(CMsg& msg, int flag) {
-    roomui::Send(msg, flag);
-}
 
 std::string ComposeBounded(std::size_t size, const char* gbkFormat, const char* a,
                            const char* b) {

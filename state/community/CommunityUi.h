@@ -1,28 +1,12 @@
-// Helpers the square and its dialogs share beyond the room's (state/room/RoomUi.h): boxes
-// with texts already in the client's code page, edit boxes by name, texts composed into a
-// bounded buffer, and the couple's ring names.
+// What only the square and its dialogs do beyond the shared screen helpers
+// (state/ScreenUi.h): texts composed into a bounded buffer, pet names, the couple's rings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class CMsg;
-class CNoticeBoxDlg;
-
 namespace commui {
-
-// A box of type with a GBK text (none when text is null); null without a UI manager.
-CNoticeBoxDlg* BoxGbk(int type, const char* gbkText);
-// A box of type with a UTF-8 source text.
-CNoticeBoxDlg* BoxUtf8(int type, const char* utf8Text);
-// The text of an edit box, "" when it is missing.
-std::string EditText(const std::string& name);
-void SetEditText(const std::string& name, const char* text);
-void SetEditColour(const std::string& name, uint32_t colour);
-void SetLabelColour(const std::string& name, uint32_t colour);
-// Sends with the flag (1 as a rule); nothing without a connection.
-void SendFlag(CMsg& msg, int flag);
 
 // A printf-style GBK text in a buffer of size bytes: a longer result is cut on a
 // character boundary to fit, never past the buffer.

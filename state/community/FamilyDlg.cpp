@@ -16,8 +16,7 @@
 #include "data/WordFilter.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 #include "system/Gbk936.h"
 
@@ -28,11 +27,11 @@ constexpr const char* kFamilyWho = "CFamilyDlg";
 void FamilySend(uint16_t id, int flag) {
     CMsg msg;
     msg.ID(id);
-    commui::SendFlag(msg, flag);
+    screenui::Send(msg, flag);
 }
 
 uintptr_t FamilyAddress(const std::string& name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr ? reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) : 0;
 }
 
@@ -58,7 +57,7 @@ CFamilyDlg::~CFamilyDlg() {
 }
 
 std::string CFamilyDlg::GetLabelText(const std::string& name) {
-    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
     return label != nullptr ? label->GetText() : std::string();
 }
 
@@ -70,17 +69,17 @@ void CFamilyDlg::Initialize() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     SetCurrentUIFolder(kEmblemFolder);
     auto bind = [this](const std::string& name, void (CFamilyDlg::*h)()) {
-        roomui::Bind(name, 2, MakeMemberDelegate(this, h));
+        screenui::Bind(name, 2, MakeMemberDelegate(this, h));
     };
     auto bind3 = [this](const std::string& name,
                         void (CFamilyDlg::*h)(uintptr_t, uintptr_t, uintptr_t)) {
-        roomui::Bind(name, 2, MakeMemberDelegate(this, h));
+        screenui::Bind(name, 2, MakeMemberDelegate(this, h));
     };
-    roomui::Show("WinMain", true);
+    screenui::Show("WinMain", true);
     for (int p = 0; p < kPages; ++p) {
-        roomui::Show(roomui::Named("Family%d", p), p == 0);
-        bind3(roomui::Named("Button%d", p), &CFamilyDlg::OnTabClick);
-        roomui::SetPushed(roomui::Named("Button%d", p), p == 0);
+        screenui::Show(screenui::Named("Family%d", p), p == 0);
+        bind3(screenui::Named("Button%d", p), &CFamilyDlg::OnTabClick);
+        screenui::SetPushed(screenui::Named("Button%d", p), p == 0);
     }
     bind3("JoinFamily", &CFamilyDlg::OnTabClick);
     bind("Close", &CFamilyDlg::OnCloseClick);
@@ -89,28 +88,28 @@ void CFamilyDlg::Initialize() {
     bind("Apply", &CFamilyDlg::OnCreateClick);
     bind("Cancel", &CFamilyDlg::OnCreateCancelClick);
     for (int i = 0; i < kEmblemPreviews; ++i) {
-        bind3(roomui::Named("emblemcheck%d", i), &CFamilyDlg::OnEmblemCheck);
-        roomui::SetPushed(roomui::Named("emblemcheck%d", i), false);
+        bind3(screenui::Named("emblemcheck%d", i), &CFamilyDlg::OnEmblemCheck);
+        screenui::SetPushed(screenui::Named("emblemcheck%d", i), false);
     }
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->ChangeList().Append(MakeMemberDelegate(this, &CFamilyDlg::OnEmblemScroll));
     }
     bind("familyinfo", &CFamilyDlg::OnInfoTabClick);
     bind("familyMem", &CFamilyDlg::OnMemberTabClick);
     bind("familyAffice", &CFamilyDlg::OnNoticeTabClick);
-    roomui::SetPushed("familyAffice", true);
+    screenui::SetPushed("familyAffice", true);
     bind("FamilyQuit", &CFamilyDlg::OnQuitClick);
     bind("Mem", &CFamilyDlg::OnMembersClick);
     bind("PrepMem", &CFamilyDlg::OnApplicantsClick);
-    roomui::SetPushed("Mem", true);
+    screenui::SetPushed("Mem", true);
     for (int i = 0; i < kMemberRows; ++i) {
-        bind3(roomui::Named("Select%d", i), &CFamilyDlg::OnSelectClick);
+        bind3(screenui::Named("Select%d", i), &CFamilyDlg::OnSelectClick);
     }
     bind("SelectAll", &CFamilyDlg::OnSelectAllClick);
     for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-        bind3(roomui::Named("MemNum%d", i), &CFamilyDlg::OnMemberPageClick);
-        bind3(roomui::Named("Num%d", i), &CFamilyDlg::OnFamilyPageClick);
-        bind3(roomui::Named("RankNum%d", i), &CFamilyDlg::OnRankPageClick);
+        bind3(screenui::Named("MemNum%d", i), &CFamilyDlg::OnMemberPageClick);
+        bind3(screenui::Named("Num%d", i), &CFamilyDlg::OnFamilyPageClick);
+        bind3(screenui::Named("RankNum%d", i), &CFamilyDlg::OnRankPageClick);
         m_familyPager.SetLabel(i, i + 1);
         m_rankPager.SetLabel(i, i + 1);
     }
@@ -120,7 +119,7 @@ void CFamilyDlg::Initialize() {
     bind("pass", &CFamilyDlg::OnApproveClick);
     bind("refuse", &CFamilyDlg::OnRefuseClick);
     for (const char* edit : {"AfficeTitle", "AfficeText"}) {
-        if (auto* box = roomui::FindAs<Ctl2D::CCtlEdit>(edit)) {
+        if (auto* box = screenui::FindAs<Ctl2D::CCtlEdit>(edit)) {
             box->ChangeList().Append(MakeMemberDelegate(this, &CFamilyDlg::OnNoticeEdited));
         }
     }
@@ -141,22 +140,22 @@ void CFamilyDlg::Initialize() {
     bind("Join2", &CFamilyDlg::OnJoinRankClick);
     bind("Detail2", &CFamilyDlg::OnDetailRankClick);
 
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool head = me != nullptr && me->familyPost == kHeadRank;
     if (!head) {
-        roomui::SetPushed("afficeChange", true);
-        roomui::Enable("afficeChange", false);
-        roomui::Enable("AfficeTitle", false);
-        roomui::Enable("AfficeText", false);
+        screenui::SetPushed("afficeChange", true);
+        screenui::Enable("afficeChange", false);
+        screenui::Enable("AfficeTitle", false);
+        screenui::Enable("AfficeText", false);
     }
     HideRowChecks();
-    roomui::Show("disemploy", false);
-    roomui::Show("pass", false);
-    roomui::Show("refuse", false);
-    roomui::Show("WinFamilyInfo", false);
-    roomui::SetText("ApplicationType", plat::Gbk("加入家族申请"));
+    screenui::Show("disemploy", false);
+    screenui::Show("pass", false);
+    screenui::Show("refuse", false);
+    screenui::Show("WinFamilyInfo", false);
+    screenui::SetText("ApplicationType", plat::Gbk("加入家族申请"));
     ShowEmblems(0);
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetRange(0, kEmblemScrollMax);
         bar->m_step = 4;
         bar->SetPos(bar->GetPos());
@@ -168,7 +167,7 @@ void CFamilyDlg::Initialize() {
 void CFamilyDlg::ShowEmblems(int first) {
     SetCurrentUIFolder(kEmblemFolder);
     for (int i = 0; i < kEmblemPreviews; ++i) {
-        if (auto* preview = roomui::FindAs<Ctl2D::CCtlStatic>(roomui::Named("emblem%d", i))) {
+        if (auto* preview = screenui::FindAs<Ctl2D::CCtlStatic>(screenui::Named("emblem%d", i))) {
             if (Ctl2D::CEftAnimation* bg = preview->GetBackground()) {
                 char name[32];
                 std::snprintf(name, sizeof name, "big%d.an", first + i);
@@ -208,11 +207,11 @@ void CFamilyDlg::Update() {
     if (!m_pageSwitch) {
         return;
     }
-    roomui::Show("WinRule", true);
-    roomui::Show("WinCreate", false);
+    screenui::Show("WinRule", true);
+    screenui::Show("WinCreate", false);
     for (int p = 0; p < kPages; ++p) {
-        roomui::SetPushed(roomui::Named("Button%d", p), p == m_page);
-        roomui::Show(roomui::Named("Family%d", p), p == m_page);
+        screenui::SetPushed(screenui::Named("Button%d", p), p == m_page);
+        screenui::Show(screenui::Named("Family%d", p), p == m_page);
     }
     m_pageSwitch = false;
 }
@@ -223,7 +222,7 @@ void CFamilyDlg::OnTabClick(uintptr_t, uintptr_t control, uintptr_t) {
         return;
     }
     for (int p = 0; p < kPages; ++p) {
-        if (control == FamilyAddress(roomui::Named("Button%d", p))) {
+        if (control == FamilyAddress(screenui::Named("Button%d", p))) {
             OnTab(p);
             return;
         }
@@ -234,19 +233,19 @@ void CFamilyDlg::OnTab(int page) {
     if (page < 0 || page >= kPages) {
         return;
     }
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool hasFamily = me != nullptr && me->familyName[0] != '\0';
     if (page == 1 && !hasFamily) {
-        commui::BoxUtf8(1, "您没有家族");
-        roomui::SetPushed("Button1", false);
+        screenui::Box(1, "您没有家族");
+        screenui::SetPushed("Button1", false);
         return;
     }
     for (int p = 0; p < kPages; ++p) {
-        roomui::SetPushed(roomui::Named("Button%d", p), p == page);
+        screenui::SetPushed(screenui::Named("Button%d", p), p == page);
     }
     m_searchMode = false;
     m_searchFound = 0;
-    if (FamilyVisible(roomui::Named("Family%d", page))) {
+    if (FamilyVisible(screenui::Named("Family%d", page))) {
         return;
     }
     SetPage(page);
@@ -254,19 +253,19 @@ void CFamilyDlg::OnTab(int page) {
         CMsg ask;
         ask.ID(7504);
         ask << me->familyName;
-        commui::SendFlag(ask, 1);
+        screenui::Send(ask, 1);
     } else if (page == 2) {
-        roomui::Show("WinFamilyList", true);
-        roomui::Show("WinFamilyInfo", false);
+        screenui::Show("WinFamilyList", true);
+        screenui::Show("WinFamilyInfo", false);
         CMsg ask;
         ask.ID(7516);
         ask << uint32_t{0};
-        commui::SendFlag(ask, 1);
+        screenui::Send(ask, 1);
     } else if (page == 4) {
-        roomui::Show("WinFamilyRank", true);
-        roomui::Show("WinFamilyInfo", false);
-        roomui::SetPushed("HonourRank", true);
-        roomui::SetPushed("HotRank", false);
+        screenui::Show("WinFamilyRank", true);
+        screenui::Show("WinFamilyInfo", false);
+        screenui::SetPushed("HonourRank", true);
+        screenui::SetPushed("HotRank", false);
         m_hotRankingShown = false;
         m_rankPager.Layout(static_cast<int64_t>(m_honourRanking.size()));
         ListRanking(0);
@@ -296,7 +295,7 @@ void CFamilyDlg::OnEscape() {
 }
 
 void CFamilyDlg::Confirm(const std::string& gbkQuestion, void (CFamilyDlg::*handler)(uintptr_t)) {
-    if (CNoticeBoxDlg* box = commui::BoxGbk(3, gbkQuestion.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, gbkQuestion.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, handler));
     }
 }
@@ -304,7 +303,7 @@ void CFamilyDlg::Confirm(const std::string& gbkQuestion, void (CFamilyDlg::*hand
 void CFamilyDlg::SendPendingRequest(uintptr_t result) {
     std::unique_ptr<CMsg> pending = std::move(m_pending);
     if (result == CNoticeBoxDlg::kOk && pending != nullptr) {
-        commui::SendFlag(*pending, 1);
+        screenui::Send(*pending, 1);
     }
 }
 
@@ -323,21 +322,21 @@ void CFamilyDlg::OnCreateCheckAck(CMsg& msg) {
     }
     switch (result) {
     case 0:
-        roomui::Show("WinRule", false);
-        roomui::Show("WinCreate", true);
+        screenui::Show("WinRule", false);
+        screenui::Show("WinCreate", true);
         break;
-    case -1: commui::BoxUtf8(1, "您的等级尚未达到要求"); break;
-    case -2: commui::BoxUtf8(1, "尚未开放家族功能"); break;
-    case -3: commui::BoxUtf8(1, "已加入其他家族"); break;
-    case -4: commui::BoxUtf8(1, "申请家族请准备家族创建卡,在商城中可以购买获得"); break;
-    case -5: commui::BoxUtf8(1, "已申请加入其他家族"); break;
+    case -1: screenui::Box(1, "您的等级尚未达到要求"); break;
+    case -2: screenui::Box(1, "尚未开放家族功能"); break;
+    case -3: screenui::Box(1, "已加入其他家族"); break;
+    case -4: screenui::Box(1, "申请家族请准备家族创建卡,在商城中可以购买获得"); break;
+    case -5: screenui::Box(1, "已申请加入其他家族"); break;
     default: break;
     }
 }
 
 void CFamilyDlg::OnCreateCancelClick() {
-    roomui::Show("WinRule", true);
-    roomui::Show("WinCreate", false);
+    screenui::Show("WinRule", true);
+    screenui::Show("WinCreate", false);
 }
 
 void CFamilyDlg::OnEmblemScroll(uintptr_t, uintptr_t position) {
@@ -346,8 +345,8 @@ void CFamilyDlg::OnEmblemScroll(uintptr_t, uintptr_t position) {
 
 void CFamilyDlg::OnEmblemCheck(uintptr_t, uintptr_t control, uintptr_t) {
     for (int i = 0; i < kEmblemPreviews; ++i) {
-        const std::string name = roomui::Named("emblemcheck%d", i);
-        roomui::SetPushed(name, FamilyAddress(name) == control);
+        const std::string name = screenui::Named("emblemcheck%d", i);
+        screenui::SetPushed(name, FamilyAddress(name) == control);
     }
 }
 
@@ -373,20 +372,20 @@ std::string FamilyFiltered(const std::string& gbk) {
 } // namespace
 
 void CFamilyDlg::OnNameCheckClick() {
-    const std::string name = commui::EditText("EditFamilyName");
+    const std::string name = screenui::EditText("EditFamilyName");
     if (name.empty()) {
-        commui::BoxUtf8(1, "请输入家族名称");
+        screenui::Box(1, "请输入家族名称");
         return;
     }
     const std::string filtered = FamilyFiltered(name);
     if (!filtered.empty() && FamilyNamePercentRefused(filtered)) {
-        commui::BoxUtf8(1, "家族名称包含非法字符，请重新输入");
+        screenui::Box(1, "家族名称包含非法字符，请重新输入");
         return;
     }
     CMsg ask;
     ask.ID(7525);
     ask << filtered;
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CFamilyDlg::OnNameCheckAck(CMsg& msg) {
@@ -397,22 +396,22 @@ void CFamilyDlg::OnNameCheckAck(CMsg& msg) {
         return;
     }
     if (result == 0) {
-        commui::BoxUtf8(1, "此家族名称可以使用");
+        screenui::Box(1, "此家族名称可以使用");
     } else if (result == -1) {
-        commui::BoxUtf8(1, "家族名称不合法或已被使用");
+        screenui::Box(1, "家族名称不合法或已被使用");
     }
 }
 
 void CFamilyDlg::OnCreateClick() {
     int checked = -1;
     for (int i = 0; i < kEmblemPreviews && checked < 0; ++i) {
-        if (roomui::IsPushed(roomui::Named("emblemcheck%d", i))) {
+        if (screenui::IsPushed(screenui::Named("emblemcheck%d", i))) {
             checked = i;
         }
     }
-    const std::string name = commui::EditText("EditFamilyName");
-    const std::string slogan = commui::EditText("EditSlogan");
-    const std::string intro = commui::EditText("EditIntro");
+    const std::string name = screenui::EditText("EditFamilyName");
+    const std::string slogan = screenui::EditText("EditSlogan");
+    const std::string intro = screenui::EditText("EditIntro");
     const char* refusal = nullptr;
     if (checked < 0) {
         refusal = "请选择家族徽章";
@@ -426,11 +425,11 @@ void CFamilyDlg::OnCreateClick() {
         refusal = "家族名称包含非法字符，请重新输入";
     }
     if (refusal != nullptr) {
-        commui::BoxUtf8(1, refusal);
+        screenui::Box(1, refusal);
         return;
     }
     int first = 0;
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         first = bar->GetPos();
     }
     m_pending = std::make_unique<CMsg>();
@@ -449,13 +448,13 @@ void CFamilyDlg::OnCreateAck(CMsg& msg) {
     }
     switch (result) {
     case 0:
-        commui::BoxUtf8(1, "家族创建成功！");
+        screenui::Box(1, "家族创建成功！");
         SetPage(0);
         FamilySend(2000, 0);
         break;
-    case -1: commui::BoxUtf8(1, "家族信息错误"); break;
-    case -2: commui::BoxUtf8(1, "家族名称已经存在,请重新申请"); break;
-    case -5: commui::BoxUtf8(1, "数据库错误"); break;
+    case -1: screenui::Box(1, "家族信息错误"); break;
+    case -2: screenui::Box(1, "家族名称已经存在,请重新申请"); break;
+    case -5: screenui::Box(1, "数据库错误"); break;
     default: break;
     }
 }
@@ -473,7 +472,7 @@ void CFamilyDlg::OnFamilyInfoAck(CMsg& msg) {
     FamilyRecord rec;
     MbsCopy(rec.name, sizeof rec.name, name.c_str());
     CFamilyInfo::ReadInfo(r, rec);
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool own = me != nullptr && name == me->familyName;
     if (own && m_page == 1) {
         CFamilyInfo::ReadNotice(r, rec);
@@ -494,7 +493,7 @@ void CFamilyDlg::OnFamilyInfoAck(CMsg& msg) {
 namespace {
 
 void FamilyEmblem(const char* control, uint16_t emblem) {
-    auto* preview = roomui::FindAs<Ctl2D::CCtlStatic>(control);
+    auto* preview = screenui::FindAs<Ctl2D::CCtlStatic>(control);
     if (Ctl2D::CEftAnimation* bg = preview != nullptr ? preview->GetBackground() : nullptr) {
         char name[32];
         std::snprintf(name, sizeof name, "big%u.an", unsigned{emblem});
@@ -503,12 +502,12 @@ void FamilyEmblem(const char* control, uint16_t emblem) {
 }
 
 void FamilyNumber(const char* control, int64_t value) {
-    roomui::SetText(control, std::to_string(value).c_str());
+    screenui::SetText(control, std::to_string(value).c_str());
 }
 
 void FamilyRankText(const char* control, int32_t rank) {
     if (rank == FamilyRecord::kUnranked) {
-        roomui::SetText(control, plat::Gbk("排行榜外"));
+        screenui::SetText(control, plat::Gbk("排行榜外"));
     } else {
         FamilyNumber(control, rank);
     }
@@ -526,58 +525,58 @@ void CFamilyDlg::ShowOwnFamily(const FamilyRecord& rec) {
         own.applicants = std::move(applicants);
     }
     FamilyEmblem("FamilyEmblem", rec.emblemId);
-    roomui::SetText("FamilyName", rec.name);
+    screenui::SetText("FamilyName", rec.name);
     FamilyNumber("Member", rec.memberCount);
     FamilyNumber("Honour", rec.honour);
     FamilyRankText("Rank", rec.rank);
-    roomui::SetText("Shaikh", rec.headName);
-    roomui::SetText("Slogan", rec.slogan);
-    roomui::SetText("Introduce", rec.introduction);
-    commui::SetEditText("AfficeTitle", rec.noticeTitle);
-    commui::SetEditText("AfficeText", rec.noticeText);
-    roomui::SetText("AfficePeople", rec.headName);
-    roomui::SetText("AfficeTime", rec.noticeTime);
+    screenui::SetText("Shaikh", rec.headName);
+    screenui::SetText("Slogan", rec.slogan);
+    screenui::SetText("Introduce", rec.introduction);
+    screenui::SetEditText("AfficeTitle", rec.noticeTitle);
+    screenui::SetEditText("AfficeText", rec.noticeText);
+    screenui::SetText("AfficePeople", rec.headName);
+    screenui::SetText("AfficeTime", rec.noticeTime);
     m_noticeDirty = false; // loaded, not edited
     for (const char* tab : {"familyinfo", "familyMem", "familyAffice"}) {
-        roomui::Enable(tab, true);
+        screenui::Enable(tab, true);
     }
-    roomui::SetPushed("familyinfo", false);
-    roomui::SetPushed("familyMem", false);
-    roomui::SetPushed("familyAffice", true);
+    screenui::SetPushed("familyinfo", false);
+    screenui::SetPushed("familyMem", false);
+    screenui::SetPushed("familyAffice", true);
     m_ownView = OwnView::Notice;
-    roomui::Show("WinInfo", false);
-    roomui::Show("WinMem", false);
-    roomui::Show("WinAffice", true);
-    roomui::Show("WinFamilyApplication", false);
+    screenui::Show("WinInfo", false);
+    screenui::Show("WinMem", false);
+    screenui::Show("WinAffice", true);
+    screenui::Show("WinFamilyApplication", false);
 }
 
 void CFamilyDlg::ShowApplication() {
-    const CPlayerInfo* me = roomui::Local();
-    roomui::SetText("ApplicationTime", me->familyTitle);
-    roomui::SetText("ApplicationFamilyName", me->familyName);
+    const CPlayerInfo* me = screenui::Local();
+    screenui::SetText("ApplicationTime", me->familyTitle);
+    screenui::SetText("ApplicationFamilyName", me->familyName);
     for (const char* tab : {"familyinfo", "familyMem", "familyAffice"}) {
-        roomui::Enable(tab, false);
+        screenui::Enable(tab, false);
     }
-    roomui::Show("WinInfo", false);
-    roomui::Show("WinMem", false);
-    roomui::Show("WinAffice", false);
-    roomui::Show("WinFamilyApplication", true);
+    screenui::Show("WinInfo", false);
+    screenui::Show("WinMem", false);
+    screenui::Show("WinAffice", false);
+    screenui::Show("WinFamilyApplication", true);
 }
 
 void CFamilyDlg::ShowOtherFamily(const FamilyRecord& rec) {
     FamilyEmblem("FamilyEmblem1", rec.emblemId);
-    roomui::SetText("FamilyName1", rec.name);
+    screenui::SetText("FamilyName1", rec.name);
     FamilyNumber("Member1", rec.memberCount);
     FamilyNumber("Honour1", rec.honour);
     FamilyRankText("Rank1", rec.rank);
-    roomui::SetText("Shaikh1", rec.headName);
-    roomui::SetText("Slogan1", rec.slogan);
-    roomui::SetText("Introduce1", rec.introduction);
-    roomui::Enable("familyinfo", true);
-    roomui::Enable("familyMem", true);
-    roomui::Show("WinFamilyInfo", true);
-    roomui::Enable("WinMain", false);
-    roomui::Show("WinFamilyApplication", false);
+    screenui::SetText("Shaikh1", rec.headName);
+    screenui::SetText("Slogan1", rec.slogan);
+    screenui::SetText("Introduce1", rec.introduction);
+    screenui::Enable("familyinfo", true);
+    screenui::Enable("familyMem", true);
+    screenui::Show("WinFamilyInfo", true);
+    screenui::Enable("WinMain", false);
+    screenui::Show("WinFamilyApplication", false);
 }
 
 // Leaving, withdrawing, the notice board.
@@ -600,14 +599,14 @@ void CFamilyDlg::OnQuitAck(CMsg& msg) {
         return;
     }
     if (result == 0) {
-        commui::BoxUtf8(1, "退出家族成功");
+        screenui::Box(1, "退出家族成功");
         if (g_pFamilyInfo != nullptr) {
             g_pFamilyInfo->Clear();
         }
         SetPage(0);
         FamilySend(2000, 0);
     } else if (result == -2) {
-        commui::BoxUtf8(1, "没有家族解散卡,请去商城购买");
+        screenui::Box(1, "没有家族解散卡,请去商城购买");
     }
 }
 
@@ -634,12 +633,12 @@ void CFamilyDlg::OnCancelApplicationAck(CMsg& msg) {
     case 1: text = "您已经是家族正式成员，不能取消申请"; break;
     case 2: text = "您的申请已被拒绝"; break;
     case -100:
-        commui::BoxUtf8(1, "数据库错误");
+        screenui::Box(1, "数据库错误");
         SetPage(0);
         return;
     default: return;
     }
-    commui::BoxUtf8(1, text);
+    screenui::Box(1, text);
     SetPage(0);
     FamilySend(2000, 0);
 }
@@ -649,23 +648,23 @@ void CFamilyDlg::OnNoticeEdited() {
 }
 
 void CFamilyDlg::OnNoticeChangeClick() {
-    const std::string title = commui::EditText("AfficeTitle");
-    const std::string text = commui::EditText("AfficeText");
+    const std::string title = screenui::EditText("AfficeTitle");
+    const std::string text = screenui::EditText("AfficeText");
     const FamilyRecord* own = g_pFamilyInfo != nullptr ? &g_pFamilyInfo->Family() : nullptr;
     if (title.empty()) {
-        commui::BoxUtf8(1, "公告标题不能为空");
-        commui::SetEditText("AfficeTitle", own != nullptr ? own->noticeTitle : "");
+        screenui::Box(1, "公告标题不能为空");
+        screenui::SetEditText("AfficeTitle", own != nullptr ? own->noticeTitle : "");
         return;
     }
     if (text.empty()) {
-        commui::BoxUtf8(1, "公告内容不能为空");
-        commui::SetEditText("AfficeText", own != nullptr ? own->noticeText : "");
+        screenui::Box(1, "公告内容不能为空");
+        screenui::SetEditText("AfficeText", own != nullptr ? own->noticeText : "");
         return;
     }
     CMsg change;
     change.ID(7533);
     change << title << text;
-    commui::SendFlag(change, 0);
+    screenui::Send(change, 0);
 }
 
 void CFamilyDlg::OnNoticeAck(CMsg& msg) {
@@ -676,11 +675,11 @@ void CFamilyDlg::OnNoticeAck(CMsg& msg) {
         return;
     }
     if (result == 0) {
-        commui::BoxUtf8(1, "公告已修改");
+        screenui::Box(1, "公告已修改");
         m_noticeDirty = false;
     } else if (result == -1) {
-        commui::BoxUtf8(1, "您不是族长，不可以修改");
+        screenui::Box(1, "您不是族长，不可以修改");
     } else if (result == -2) {
-        commui::BoxUtf8(1, "您输入的字符过长");
+        screenui::Box(1, "您输入的字符过长");
     }
 }

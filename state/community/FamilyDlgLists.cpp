@@ -11,9 +11,9 @@
 #include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/FamilyDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/UIPicMgr.h"
 
 namespace {
@@ -29,7 +29,7 @@ constexpr std::size_t kListRowBytes = 2 + 1 + 2 + 4 + 1;
 constexpr std::size_t kSearchRowBytes = 1 + 1 + 2 + 1 + 4;
 
 Ctl2D::CCtlReportList* ListsFind(const char* name) {
-    return roomui::FindAs<Ctl2D::CCtlReportList>(name);
+    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
 }
 
 void ListsClear(const char* name) {
@@ -105,7 +105,7 @@ void ListsSend7518(uint8_t kind) {
     CMsg ask;
     ask.ID(7518);
     ask << kind;
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 } // namespace
@@ -119,9 +119,9 @@ void CFamilyDlg::OnTotalsAck(CMsg& msg) {
         return;
     }
     m_familyTotal = families;
-    roomui::SetText("FamilyCount", std::to_string(families).c_str());
+    screenui::SetText("FamilyCount", std::to_string(families).c_str());
     m_familyPager.Layout(families);
-    roomui::SetText("PlayerCount", std::to_string(players).c_str());
+    screenui::SetText("PlayerCount", std::to_string(players).c_str());
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->EnableStateScreen(true);
     }
@@ -232,10 +232,10 @@ void CFamilyDlg::OnFamilyPageAck(CMsg& msg) {
     if (first == 0) {
         for (int k = 0; k < CFamilyPager::kButtons; ++k) {
             m_familyPager.SetLabel(k, k + 1);
-            roomui::Show(m_familyPager.Button(k), int64_t{10} * k < m_familyTotal);
+            screenui::Show(m_familyPager.Button(k), int64_t{10} * k < m_familyTotal);
         }
         if (FamilyVisible(m_familyPager.Button(0))) {
-            roomui::SetPushed(m_familyPager.Button(0), true);
+            screenui::SetPushed(m_familyPager.Button(0), true);
         }
     }
     for (int k = 0; k < CFamilyPager::kButtons; ++k) {
@@ -265,7 +265,7 @@ void CFamilyDlg::ShowFamilyPage(int page) {
     CMsg ask;
     ask.ID(7516);
     ask << static_cast<uint32_t>((page - 1) * kFamilyRows);
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CFamilyDlg::OnFamilyPagesLeft() {
@@ -283,17 +283,17 @@ void CFamilyDlg::OnFamilyPagesRight() {
 }
 
 void CFamilyDlg::OnSearchClick() {
-    const std::string text = commui::EditText("SerchFamilyName");
+    const std::string text = screenui::EditText("SerchFamilyName");
     if (text.empty()) {
-        commui::BoxUtf8(1, "请输入家族名称");
+        screenui::Box(1, "请输入家族名称");
         return;
     }
-    commui::BoxUtf8(0, "请稍候……");
+    screenui::Box(0, "请稍候……");
     m_searchMode = true;
     CMsg ask;
     ask.ID(7527);
     ask << text;
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CFamilyDlg::OnSearchAck(CMsg& msg) {
@@ -341,7 +341,7 @@ void CFamilyDlg::AskFamily(const std::string& gbkName) {
     CMsg ask;
     ask.ID(7504);
     ask << gbkName;
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CFamilyDlg::OnDetailListClick() {
@@ -353,8 +353,8 @@ void CFamilyDlg::OnDetailRankClick() {
 }
 
 void CFamilyDlg::OnInfoBackClick() {
-    roomui::Show("WinFamilyInfo", false);
-    roomui::Enable("WinMain", true);
+    screenui::Show("WinFamilyInfo", false);
+    screenui::Enable("WinMain", true);
 }
 
 void CFamilyDlg::JoinFamily(const std::string& gbkName) {
@@ -389,15 +389,15 @@ void CFamilyDlg::OnApplyAck(CMsg& msg) {
     }
     switch (result) {
     case 0: {
-        commui::BoxUtf8(1, "您的申请已经提交给家族族长,请耐心等待回复");
+        screenui::Box(1, "您的申请已经提交给家族族长,请耐心等待回复");
         CMsg ask;
         ask.ID(2000);
-        commui::SendFlag(ask, 0);
+        screenui::Send(ask, 0);
         break;
     }
-    case 1: commui::BoxUtf8(1, "您已经有一个家族"); break;
-    case 2: commui::BoxUtf8(1, "您所申请加入的家族不存在"); break;
-    case -5: commui::BoxUtf8(1, "数据库错误"); break;
+    case 1: screenui::Box(1, "您已经有一个家族"); break;
+    case 2: screenui::Box(1, "您所申请加入的家族不存在"); break;
+    case -5: screenui::Box(1, "数据库错误"); break;
     default: break;
     }
 }
@@ -407,9 +407,9 @@ void CFamilyDlg::OnApplyAck(CMsg& msg) {
 void CFamilyDlg::OnHonourRankClick() {
     const bool wasHot = m_hotRankingShown;
     m_hotRankingShown = false;
-    roomui::SetPushed("HonourRank", true);
+    screenui::SetPushed("HonourRank", true);
     if (wasHot) {
-        roomui::SetPushed("HotRank", false);
+        screenui::SetPushed("HotRank", false);
         m_rankPager.Layout(static_cast<int64_t>(m_honourRanking.size()));
         ListRanking(0);
     }
@@ -418,9 +418,9 @@ void CFamilyDlg::OnHonourRankClick() {
 void CFamilyDlg::OnHotRankClick() {
     const bool wasHonour = !m_hotRankingShown;
     m_hotRankingShown = true;
-    roomui::SetPushed("HotRank", true);
+    screenui::SetPushed("HotRank", true);
     if (wasHonour) {
-        roomui::SetPushed("HonourRank", false);
+        screenui::SetPushed("HonourRank", false);
         m_rankPager.Layout(static_cast<int64_t>(m_hotFamilies.size()));
         ListRanking(0);
     }

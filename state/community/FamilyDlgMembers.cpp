@@ -12,9 +12,9 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/FamilyDlg.h"
-#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr const char* kMembersWho = "CFamilyDlg";
 constexpr uint32_t kMemberRowColour = 0xFFFFFFFFu;
 
 bool MembersOwnHead() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->familyPost == CFamilyDlg::kHeadRank;
 }
 
@@ -32,7 +32,7 @@ const FamilyRecord* MembersRecord() {
 
 void MembersFill(const char* listName, const std::vector<FamilyMemberRow>& rows, int first,
                  bool second) {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(listName);
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName);
     if (list == nullptr) {
         return;
     }
@@ -56,13 +56,13 @@ void MembersFill(const char* listName, const std::vector<FamilyMemberRow>& rows,
             list->SetItemText(r, 4, std::to_string(row.secondNumber).c_str(), 0,
                               kMemberRowColour);
         }
-        roomui::Show(roomui::Named("Select%d", i), true);
+        screenui::Show(screenui::Named("Select%d", i), true);
     }
 }
 
 std::string MembersCell(const char* listName, int row, int column) {
     std::string out;
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(listName)) {
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName)) {
         list->GetCellText(row, column, out);
     }
     return out;
@@ -72,8 +72,8 @@ std::string MembersCell(const char* listName, int row, int column) {
 
 void CFamilyDlg::HideRowChecks() {
     for (int i = 0; i < kMemberRows; ++i) {
-        roomui::Show(roomui::Named("Select%d", i), false);
-        roomui::SetPushed(roomui::Named("Select%d", i), false);
+        screenui::Show(screenui::Named("Select%d", i), false);
+        screenui::SetPushed(screenui::Named("Select%d", i), false);
     }
 }
 
@@ -105,7 +105,7 @@ int64_t MembersCount(bool members) {
 
 void MembersClearLists() {
     for (const char* name : {"MemList", "PrepMemList"}) {
-        if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(name)) {
+        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(name)) {
             list->DeleteAllItems();
         }
     }
@@ -116,86 +116,86 @@ void MembersClearLists() {
 void CFamilyDlg::OnInfoTabClick() {
     const bool other = m_ownView != OwnView::Info;
     m_ownView = OwnView::Info;
-    roomui::SetPushed("familyinfo", true);
+    screenui::SetPushed("familyinfo", true);
     if (other) {
-        roomui::SetPushed("familyMem", false);
-        roomui::SetPushed("familyAffice", false);
-        roomui::Show("WinInfo", true);
-        roomui::Show("WinMem", false);
-        roomui::Show("WinAffice", false);
+        screenui::SetPushed("familyMem", false);
+        screenui::SetPushed("familyAffice", false);
+        screenui::Show("WinInfo", true);
+        screenui::Show("WinMem", false);
+        screenui::Show("WinAffice", false);
     }
 }
 
 void CFamilyDlg::OnNoticeTabClick() {
     const bool other = m_ownView != OwnView::Notice;
     m_ownView = OwnView::Notice;
-    roomui::SetPushed("familyAffice", true);
+    screenui::SetPushed("familyAffice", true);
     if (other) {
-        roomui::SetPushed("familyMem", false);
-        roomui::SetPushed("familyinfo", false);
-        roomui::Show("WinAffice", true);
-        roomui::Show("WinMem", false);
-        roomui::Show("WinInfo", false);
+        screenui::SetPushed("familyMem", false);
+        screenui::SetPushed("familyinfo", false);
+        screenui::Show("WinAffice", true);
+        screenui::Show("WinMem", false);
+        screenui::Show("WinInfo", false);
     }
 }
 
 void CFamilyDlg::OnMemberTabClick() {
     const bool other = m_ownView != OwnView::Members;
     m_ownView = OwnView::Members;
-    roomui::SetPushed("familyMem", true);
+    screenui::SetPushed("familyMem", true);
     if (!other) {
         return;
     }
     MembersClearLists();
-    roomui::SetPushed("familyinfo", false);
-    roomui::SetPushed("familyAffice", false);
-    roomui::Show("WinInfo", false);
-    roomui::Show("WinAffice", false);
-    roomui::Show("WinMem", true);
-    roomui::SetPushed("SelectAll", false);
+    screenui::SetPushed("familyinfo", false);
+    screenui::SetPushed("familyAffice", false);
+    screenui::Show("WinInfo", false);
+    screenui::Show("WinAffice", false);
+    screenui::Show("WinMem", true);
+    screenui::SetPushed("SelectAll", false);
     HideRowChecks();
     m_memberPager.Layout(MembersCount(true));
     ListApplicants(0);
     HideRowChecks(); // the checks follow the member view, not the hidden applicants
     ListMembers(0);
-    roomui::SetPushed("Mem", true);
-    roomui::SetPushed("PrepMem", false);
+    screenui::SetPushed("Mem", true);
+    screenui::SetPushed("PrepMem", false);
     m_applicantsShown = false;
-    roomui::Show("WinMemList", true);
-    roomui::Show("WinPrepMemList", false);
+    screenui::Show("WinMemList", true);
+    screenui::Show("WinPrepMemList", false);
 }
 
 void CFamilyDlg::OnMembersClick() {
     const bool wasApplicants = m_applicantsShown;
     m_applicantsShown = false;
-    roomui::SetPushed("Mem", true);
+    screenui::SetPushed("Mem", true);
     if (!wasApplicants) {
         return;
     }
-    roomui::SetPushed("PrepMem", false);
-    roomui::Show("disemploy", MembersOwnHead());
+    screenui::SetPushed("PrepMem", false);
+    screenui::Show("disemploy", MembersOwnHead());
     m_memberPager.Layout(MembersCount(true));
     HideRowChecks();
     ListMembers(0);
-    roomui::Show("WinMemList", true);
-    roomui::Show("WinPrepMemList", false);
+    screenui::Show("WinMemList", true);
+    screenui::Show("WinPrepMemList", false);
 }
 
 void CFamilyDlg::OnApplicantsClick() {
     const bool wasMembers = !m_applicantsShown;
     m_applicantsShown = true;
-    roomui::SetPushed("PrepMem", true);
+    screenui::SetPushed("PrepMem", true);
     if (!wasMembers) {
         return;
     }
-    roomui::SetPushed("Mem", false);
-    roomui::Show("WinMemList", false);
-    roomui::Show("WinPrepMemList", true);
-    roomui::Show("disemploy", false);
+    screenui::SetPushed("Mem", false);
+    screenui::Show("WinMemList", false);
+    screenui::Show("WinPrepMemList", true);
+    screenui::Show("disemploy", false);
     const bool head = MembersOwnHead();
-    roomui::SetPushed("SelectAll", false);
+    screenui::SetPushed("SelectAll", false);
     for (const char* name : {"SelectAll", "pass", "refuse"}) {
-        roomui::Show(name, head);
+        screenui::Show(name, head);
     }
     m_memberPager.Layout(MembersCount(false));
     HideRowChecks();
@@ -207,36 +207,36 @@ void CFamilyDlg::OnMemberListAck(CMsg&) {
     ListApplicants(0);
     HideRowChecks(); // the checks follow the member view, not the hidden applicants
     ListMembers(0);
-    roomui::Show("disemploy", MembersOwnHead());
-    roomui::SetPushed("Mem", true);
-    roomui::SetPushed("PrepMem", false);
+    screenui::Show("disemploy", MembersOwnHead());
+    screenui::SetPushed("Mem", true);
+    screenui::SetPushed("PrepMem", false);
     m_applicantsShown = false;
-    roomui::Show("WinMemList", true);
-    roomui::Show("WinPrepMemList", false);
+    screenui::Show("WinMemList", true);
+    screenui::Show("WinPrepMemList", false);
 }
 
 void CFamilyDlg::OnSelectClick(uintptr_t, uintptr_t control, uintptr_t) {
     if (MemberViewShown()) {
         for (int i = 0; i < kMemberRows; ++i) {
-            const std::string name = roomui::Named("Select%d", i);
-            Ctl2D::CCtlBase* c = roomui::Find(name);
-            roomui::SetPushed(name, c != nullptr && reinterpret_cast<uintptr_t>(
-                                                        static_cast<Ctl2D::IControl*>(c)) ==
-                                                        control);
+            const std::string name = screenui::Named("Select%d", i);
+            Ctl2D::CCtlBase* c = screenui::Find(name);
+            screenui::SetPushed(
+                name, c != nullptr &&
+                          reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) == control);
         }
         return;
     }
-    roomui::SetPushed("SelectAll", false);
+    screenui::SetPushed("SelectAll", false);
 }
 
 void CFamilyDlg::OnSelectAllClick() {
-    const bool all = roomui::IsPushed("SelectAll");
+    const bool all = screenui::IsPushed("SelectAll");
     for (int i = 0; i < kMemberRows; ++i) {
-        const std::string name = roomui::Named("Select%d", i);
+        const std::string name = screenui::Named("Select%d", i);
         if (all && !FamilyVisible(name)) {
             break;
         }
-        roomui::SetPushed(name, all);
+        screenui::SetPushed(name, all);
     }
 }
 
@@ -245,7 +245,7 @@ void CFamilyDlg::OnMemberPageClick(uintptr_t, uintptr_t control, uintptr_t) {
     if (page <= 0) {
         return;
     }
-    roomui::SetPushed("SelectAll", false);
+    screenui::SetPushed("SelectAll", false);
     HideRowChecks();
     const int first = (page - 1) * kMemberRows;
     if (MemberViewShown()) {
@@ -279,8 +279,8 @@ namespace {
 
 int MembersFirstChecked() {
     for (int i = 0; i < CFamilyDlg::kMemberRows; ++i) {
-        const std::string name = roomui::Named("Select%d", i);
-        if (FamilyVisible(name) && roomui::IsPushed(name)) {
+        const std::string name = screenui::Named("Select%d", i);
+        if (FamilyVisible(name) && screenui::IsPushed(name)) {
             return i;
         }
     }
@@ -307,7 +307,7 @@ void CFamilyDlg::OnExpelConfirm(uintptr_t result) {
     CMsg expel;
     expel.ID(7512);
     expel << MembersCell("MemList", row, 1) << uint32_t{0};
-    commui::SendFlag(expel, 1);
+    screenui::Send(expel, 1);
 }
 
 void CFamilyDlg::OnExpelAck(CMsg& msg) {
@@ -324,16 +324,16 @@ void CFamilyDlg::OnExpelAck(CMsg& msg) {
     switch (result) {
     case 0: {
         const std::string text = commui::ComposeBounded(128, plat::Gbk("开除%s成功"), name);
-        commui::BoxGbk(1, text.c_str());
+        screenui::BoxGbk(1, text.c_str());
         CMsg ask;
         ask.ID(7508);
-        commui::SendFlag(ask, 1);
+        screenui::Send(ask, 1);
         break;
     }
-    case -1: commui::BoxUtf8(1, "对不起，您没有这项权限"); break;
-    case -2: commui::BoxUtf8(1, "对不起，未找到该成员"); break;
-    case -3: commui::BoxUtf8(1, "删除错误,无法删除"); break;
-    case -5: commui::BoxUtf8(1, "数据库错误"); break;
+    case -1: screenui::Box(1, "对不起，您没有这项权限"); break;
+    case -2: screenui::Box(1, "对不起，未找到该成员"); break;
+    case -3: screenui::Box(1, "删除错误,无法删除"); break;
+    case -5: screenui::Box(1, "数据库错误"); break;
     default: break;
     }
 }
@@ -361,8 +361,8 @@ void CFamilyDlg::OnRefuseConfirm(uintptr_t result) {
 void CFamilyDlg::SendDecision(uint8_t decision) {
     std::vector<std::string> names;
     for (int i = 0; i < kMemberRows; ++i) {
-        const std::string check = roomui::Named("Select%d", i);
-        if (FamilyVisible(check) && roomui::IsPushed(check)) {
+        const std::string check = screenui::Named("Select%d", i);
+        if (FamilyVisible(check) && screenui::IsPushed(check)) {
             names.push_back(MembersCell("PrepMemList", i, 1));
         }
     }
@@ -375,7 +375,7 @@ void CFamilyDlg::SendDecision(uint8_t decision) {
     for (const std::string& name : names) {
         decide << name;
     }
-    commui::SendFlag(decide, 1);
+    screenui::Send(decide, 1);
 }
 
 void CFamilyDlg::OnDecideAck(CMsg& msg) {
@@ -392,15 +392,15 @@ void CFamilyDlg::OnDecideAck(CMsg& msg) {
                       decision == 1 ? plat::Gbk("通过了%d个人的加入申请")
                                     : plat::Gbk("拒绝了%d个人的加入申请"),
                       result);
-        commui::BoxGbk(1, text);
+        screenui::BoxGbk(1, text);
         CMsg ask;
         ask.ID(7508);
-        commui::SendFlag(ask, 1);
+        screenui::Send(ask, 1);
     } else if (result == -1) {
-        commui::BoxUtf8(1, "对不起，您没有这项权限");
+        screenui::Box(1, "对不起，您没有这项权限");
     } else if (result == -3) {
-        commui::BoxUtf8(1, "对不起已经达到家族人口上限,请购买家族扩充卡");
+        screenui::Box(1, "对不起已经达到家族人口上限,请购买家族扩充卡");
     } else if (result == -5) {
-        commui::BoxUtf8(1, "数据库错误");
+        screenui::Box(1, "数据库错误");
     }
 }

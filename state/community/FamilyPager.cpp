@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "2DControl/CtlButton.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 
 bool FamilyVisible(const std::string& name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr && c->IsVisible();
 }
 
@@ -15,20 +15,20 @@ CFamilyPager::CFamilyPager(const char* buttonFormat, const char* left, const cha
     : m_format(buttonFormat), m_left(left), m_right(right), m_rows(rows) {}
 
 std::string CFamilyPager::Button(int index) const {
-    return roomui::Named(m_format, index);
+    return screenui::Named(m_format, index);
 }
 
 int CFamilyPager::Label(int index) const {
-    auto* button = roomui::FindAs<Ctl2D::CCtlButton>(Button(index));
+    auto* button = screenui::FindAs<Ctl2D::CCtlButton>(Button(index));
     return button != nullptr ? std::atoi(button->GetText().c_str()) : 0;
 }
 
 void CFamilyPager::SetLabel(int index, int page) {
-    roomui::SetText(Button(index), std::to_string(page).c_str());
+    screenui::SetText(Button(index), std::to_string(page).c_str());
 }
 
 void CFamilyPager::SetCurrent(int index, bool current) {
-    if (auto* button = roomui::FindAs<Ctl2D::CCtlButton>(Button(index))) {
+    if (auto* button = screenui::FindAs<Ctl2D::CCtlButton>(Button(index))) {
         button->m_textColour = current ? kCurrentColour : kNormalColour;
         button->m_outlineColour = current ? kCurrentOutline : kNormalOutline;
         button->m_outlineStyle = kOutlineStyle;
@@ -38,7 +38,7 @@ void CFamilyPager::SetCurrent(int index, bool current) {
 
 int CFamilyPager::IndexOf(uintptr_t control) const {
     for (int i = 0; i < kButtons; ++i) {
-        Ctl2D::CCtlBase* c = roomui::Find(Button(i));
+        Ctl2D::CCtlBase* c = screenui::Find(Button(i));
         if (c != nullptr && reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) ==
                                 control) {
             return i;
@@ -49,12 +49,12 @@ int CFamilyPager::IndexOf(uintptr_t control) const {
 
 void CFamilyPager::Layout(int64_t n) {
     for (int i = 0; i < kButtons; ++i) {
-        roomui::Show(Button(i), false);
+        screenui::Show(Button(i), false);
         SetLabel(i, i + 1);
     }
     int shown = 0;
     for (int64_t left = n; shown < kButtons && left > 0; left -= m_rows) {
-        roomui::Show(Button(shown), true);
+        screenui::Show(Button(shown), true);
         SetCurrent(shown, false);
         ++shown;
     }
@@ -81,7 +81,7 @@ int CFamilyPager::Left() {
     }
     for (int i = 0; i < kButtons; ++i) {
         SetLabel(i, first - kButtons + i);
-        roomui::Show(Button(i), true);
+        screenui::Show(Button(i), true);
     }
     return Click(kButtons - 1);
 }
@@ -96,11 +96,11 @@ int CFamilyPager::Right(int64_t n) {
         return 0;
     }
     for (int i = 0; i < kButtons; ++i) {
-        roomui::Show(Button(i), false);
+        screenui::Show(Button(i), false);
     }
     for (int i = 0; i < kButtons && remaining > 0; ++i, remaining -= m_rows) {
         SetLabel(i, last + 1 + i);
-        roomui::Show(Button(i), true);
+        screenui::Show(Button(i), true);
     }
     return Click(0);
 }

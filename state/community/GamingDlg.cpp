@@ -16,8 +16,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
-#include "state/community/CommunityUi.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
@@ -67,7 +66,7 @@ void GamingPlay(int entry, bool releaseAll, int loop = 0) {
 }
 
 Ctl2D::CEftAnimation* GamingBackground(const std::string& name) {
-    auto* c = roomui::FindAs<Ctl2D::CCtlStatic>(name);
+    auto* c = screenui::FindAs<Ctl2D::CCtlStatic>(name);
     return c != nullptr ? c->GetBackground() : nullptr;
 }
 
@@ -78,7 +77,7 @@ void GamingRestart(const std::string& name) {
 }
 
 bool GamingVisible(const std::string& name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr && c->IsVisible();
 }
 
@@ -89,7 +88,7 @@ std::string GamingCard(int reel, int card) {
 }
 
 CPlayerInfo* GamingOwn() {
-    return roomui::Local();
+    return screenui::Local();
 }
 
 } // namespace
@@ -129,14 +128,14 @@ void CGamingDlg::Initialize() {
          {"Page2", "StaffFlash", "StaffDown", "StaffUp", "FlashLight1", "FlashLight2",
           "FlashLight3", "Light3", "Light4", "Light5", "BG", "BinGo-Left", "BinGo-Right",
           "BinGoWin", "RuleWinMain", "RuleWin2", "RuleWin3"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
     for (int i = 1; i <= 5; ++i) {
-        roomui::Show(roomui::Named("FireWorks%d", i), false);
+        screenui::Show(screenui::Named("FireWorks%d", i), false);
     }
-    roomui::Enable("PullUp", false);
+    screenui::Enable("PullUp", false);
     auto bind = [](const std::string& name, int list, IDelegate* d) {
-        roomui::Bind(name, list, d);
+        screenui::Bind(name, list, d);
     };
     bind("PageUp", 2, MakeMemberDelegate(this, &CGamingDlg::OnBoardPageClick));
     bind("PageDown", 2, MakeMemberDelegate(this, &CGamingDlg::OnBoardPageClick));
@@ -149,13 +148,13 @@ void CGamingDlg::Initialize() {
     bind("Close", 2, MakeMemberDelegate(static_cast<CDialogBase*>(this), &CDialogBase::Close));
     bind("CloseRule", 2, MakeMemberDelegate(this, &CGamingDlg::OnRuleCloseClick));
     for (int i = 1; i <= 3; ++i) {
-        bind(roomui::Named("ButtonRule%d", i), 2,
+        bind(screenui::Named("ButtonRule%d", i), 2,
              MakeMemberDelegate(this, &CGamingDlg::OnRulePageClick));
     }
-    roomui::OnEffectEnd("CirBinGo1", MakeMemberDelegate(this, &CGamingDlg::OnCircleFinished));
+    screenui::OnEffectEnd("CirBinGo1", MakeMemberDelegate(this, &CGamingDlg::OnCircleFinished));
     for (int r = 0; r < cards::kReels; ++r) {
         for (int k = 0; k < kCards; ++k) {
-            if (Ctl2D::CCtlBase* c = roomui::Find(GamingCard(r, k))) {
+            if (Ctl2D::CCtlBase* c = screenui::Find(GamingCard(r, k))) {
                 m_cardY[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = c->m_y;
             }
             SetLook(r, k, Look::Normal);
@@ -172,7 +171,7 @@ void CGamingDlg::Initialize() {
             SetLook(r, k, Look::Normal);
         }
     }
-    const uint32_t now = roomui::FrameNow();
+    const uint32_t now = screenui::FrameNow();
     m_boardTime = now;
     m_hintTime = now;
     OnLeverHover(0, 1);
@@ -182,7 +181,7 @@ void CGamingDlg::ShowCoupons() {
     const CPlayerInfo* me = GamingOwn();
     const int32_t coupons = me != nullptr ? me->yPoints : 0;
     const int32_t shown = coupons > kShownCouponsMax ? kShownCouponsMax : coupons;
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlNumLabel>("bonus")) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlNumLabel>("bonus")) {
         label->SetNumber(static_cast<uint32_t>(shown < 0 ? 0 : shown));
     }
 }
@@ -190,7 +189,7 @@ void CGamingDlg::ShowCoupons() {
 void CGamingDlg::NoCouponBox() {
     const std::string text =
         std::string(plat::Gbk("欢乐券不足,无法继续游戏!")) + "\n" + plat::Gbk("可以到Korvalin商城购买欢乐券");
-    commui::BoxGbk(1, text.c_str());
+    screenui::BoxGbk(1, text.c_str());
     SetCurrentUIFolder(kGamingFolder);
 }
 
@@ -203,22 +202,22 @@ void CGamingDlg::OnNetMessage(CMsg& msg) {
 
 void CGamingDlg::OnLeverHover(uintptr_t, uintptr_t flag) {
     if (flag != 0) {
-        roomui::Show("StaffHove", false);
+        screenui::Show("StaffHove", false);
         if (!GamingVisible("StaffUp")) {
-            roomui::Show("Staff0", true);
+            screenui::Show("Staff0", true);
         }
         return;
     }
-    roomui::Show("StaffFlash", false);
-    roomui::Show("Staff0", false);
-    roomui::Show("StaffHove", true);
+    screenui::Show("StaffFlash", false);
+    screenui::Show("Staff0", false);
+    screenui::Show("StaffHove", true);
     GamingPlay(kSoundLeverHover, true);
 }
 
 void CGamingDlg::OnLeverPress() {
     CPlayerInfo* me = GamingOwn();
     if (me == nullptr || me->yPoints <= 0) {
-        Ctl2D::CCtlBase* lever = roomui::Find("PullDown");
+        Ctl2D::CCtlBase* lever = screenui::Find("PullDown");
         if (lever != nullptr && Ctl2D::CtlCapture::control == lever) {
             Ctl2D::CtlCapture::held = false;
         }
@@ -232,26 +231,26 @@ void CGamingDlg::OnLeverPress() {
         m_play->ID(3500);
     }
     CMsg play = *m_play;
-    commui::SendFlag(play, 1);
-    roomui::Enable("PageHove", false);
+    screenui::Send(play, 1);
+    screenui::Enable("PageHove", false);
     m_idle = false;
     for (const char* hidden : {"Staff0", "StaffHove", "Light3", "Light4", "Light5"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
-    roomui::Enable("PullUp", true);
-    roomui::Show("StaffDown", true);
+    screenui::Enable("PullUp", true);
+    screenui::Show("StaffDown", true);
     GamingRestart("StaffDown");
     GamingPlay(kSoundStart, true);
 }
 
 void CGamingDlg::EnableGameControls(bool enabled) {
     for (const char* name : {"PullDown", "Close", "Mail", "PageUp", "PageDown", "Rule"}) {
-        roomui::Enable(name, enabled);
+        screenui::Enable(name, enabled);
     }
 }
 
 void CGamingDlg::OnLeverRelease() {
-    if (auto* cirwin = dynamic_cast<Ctl2D::CEftCircumgyrate*>(roomui::Effect("Cirwin"))) {
+    if (auto* cirwin = dynamic_cast<Ctl2D::CEftCircumgyrate*>(screenui::Effect("Cirwin"))) {
         cirwin->SetSpin(kCirwinSteps, 0.0f);
         cirwin->Start();
     }
@@ -259,16 +258,16 @@ void CGamingDlg::OnLeverRelease() {
         m_accel[static_cast<std::size_t>(r)] = kAcceleration[r];
         m_state[static_cast<std::size_t>(r)] = SpeedingUp;
     }
-    roomui::Show("Staff0", false);
-    roomui::Show("StaffDown", false);
-    roomui::Show("StaffUp", true);
+    screenui::Show("Staff0", false);
+    screenui::Show("StaffDown", false);
+    screenui::Show("StaffUp", true);
     GamingRestart("StaffUp");
     for (int i = 1; i <= 3; ++i) {
-        roomui::Show(roomui::Named("FlashLight%d", i), true);
+        screenui::Show(screenui::Named("FlashLight%d", i), true);
     }
     EnableGameControls(false);
-    roomui::Enable("PullUp", false);
-    const uint32_t now = roomui::FrameNow();
+    screenui::Enable("PullUp", false);
+    const uint32_t now = screenui::FrameNow();
     m_leverTime = now != 0 ? now : 1; // 0 means no game
     m_stepTime = now;
     GamingPlay(kSoundRelease, true);
@@ -307,7 +306,7 @@ void CGamingDlg::OnPlayAck(CMsg& msg) {
                 CMsg mail;
                 mail.ID(6000);
                 mail << uint32_t{0};
-                commui::SendFlag(mail, 1);
+                screenui::Send(mail, 1);
             }
         }
     }
@@ -315,7 +314,7 @@ void CGamingDlg::OnPlayAck(CMsg& msg) {
 }
 
 void CGamingDlg::Update() {
-    const uint32_t now = roomui::FrameNow();
+    const uint32_t now = screenui::FrameNow();
     if (m_leverTime != 0) {
         Motion(now);
     }
@@ -430,7 +429,7 @@ void CGamingDlg::WrapCards() {
 }
 
 void CGamingDlg::PlaceCard(int reel, int card) {
-    Ctl2D::CCtlBase* c = roomui::Find(GamingCard(reel, card));
+    Ctl2D::CCtlBase* c = screenui::Find(GamingCard(reel, card));
     if (c == nullptr) {
         return;
     }
@@ -471,7 +470,7 @@ void CGamingDlg::SetLook(int reel, int card, Look look) {
 }
 
 void CGamingDlg::ShowResult(uint32_t now) {
-    if (auto* cirwin = dynamic_cast<Ctl2D::CEftCircumgyrate*>(roomui::Effect("Cirwin"))) {
+    if (auto* cirwin = dynamic_cast<Ctl2D::CEftCircumgyrate*>(screenui::Effect("Cirwin"))) {
         cirwin->SetTargetParams(kCirwinSteps, kCirwinRest);
     }
     m_leverTime = 0;
@@ -539,7 +538,7 @@ void CGamingDlg::PrizeShow(uint32_t now) {
     if (stopped && !GamingVisible("BG") && m_pattern != cards::kNoPattern &&
         since > kBannerDelayMs) {
         for (const char* shown : {"BG", "BinGo-Left", "BinGo-Right"}) {
-            roomui::Show(shown, true);
+            screenui::Show(shown, true);
             GamingRestart(shown);
         }
         m_scaleStep = 1;
@@ -551,7 +550,7 @@ void CGamingDlg::PrizeShow(uint32_t now) {
     switch (m_phase) {
     case 1: // the banners grow
         if (GamingVisible("BinGo-Left") && since >= kStepMs) {
-            if (auto* win = roomui::Find("BinGoScaleWin")) {
+            if (auto* win = screenui::Find("BinGoScaleWin")) {
                 const float scale = static_cast<float>(m_scaleStep) * kScalePerStep;
                 win->m_scaleX = win->m_scaleY = scale;
                 win->m_scalePivotX = 256.0f;
@@ -566,10 +565,10 @@ void CGamingDlg::PrizeShow(uint32_t now) {
         break;
     case 2: // the prize window of the grades 2 and 3
         if (since > kPrizeWindowDelayMs) {
-            roomui::Show("BinGo-Left", false);
-            roomui::Show("BinGo-Right", false);
-            roomui::Show("BinGoWin", true);
-            roomui::StartEffect("CirBinGo1");
+            screenui::Show("BinGo-Left", false);
+            screenui::Show("BinGo-Right", false);
+            screenui::Show("BinGoWin", true);
+            screenui::StartEffect("CirBinGo1");
             m_stepTime = now;
             m_phase = m_grade == 3 ? 3 : 5;
         }
@@ -584,8 +583,8 @@ void CGamingDlg::PrizeShow(uint32_t now) {
         break;
     case 4: // the fireworks one by one, a longer gap after the third
         if (since > (m_fireworks == 4 ? 700u : 400u)) {
-            const std::string name = roomui::Named("FireWorks%d", m_fireworks);
-            roomui::Show(name, true);
+            const std::string name = screenui::Named("FireWorks%d", m_fireworks);
+            screenui::Show(name, true);
             GamingRestart(name);
             m_stepTime = now;
             if (++m_fireworks > 5) {
@@ -598,7 +597,7 @@ void CGamingDlg::PrizeShow(uint32_t now) {
             (GamingVisible("BinGo-Left") || GamingVisible("BinGo-Right") ||
              GamingVisible("BinGoWin"))) {
             for (const char* hidden : {"BinGo-Left", "BinGo-Right", "BinGoWin"}) {
-                roomui::Show(hidden, false);
+                screenui::Show(hidden, false);
             }
             if (g_pZorUIMgr != nullptr) {
                 g_pZorUIMgr->MessageBox(5, false);
@@ -614,13 +613,13 @@ void CGamingDlg::PrizeShow(uint32_t now) {
 }
 
 void CGamingDlg::Attract(uint32_t now) {
-    if (roomui::IsEnabled("PullDown") && !GamingVisible("StaffHove") &&
+    if (screenui::IsEnabled("PullDown") && !GamingVisible("StaffHove") &&
         !GamingVisible("StaffDown")) {
         const uint32_t since = now - m_hintTime;
         if (since > kHintStaleMs) {
             m_hintTime = now;
         } else if (since >= kHintMs) {
-            roomui::Show("StaffFlash", !GamingVisible("StaffFlash"));
+            screenui::Show("StaffFlash", !GamingVisible("StaffFlash"));
             m_hintTime = now;
         }
     }
@@ -642,13 +641,13 @@ void CGamingDlg::Attract(uint32_t now) {
 
 void CGamingDlg::ShowBoardFace(int face) {
     m_boardFace = face;
-    roomui::Show("Page1", face == 1);
-    roomui::Show("Page2", face == 2);
-    roomui::Show("Rule", face == 2);
+    screenui::Show("Page1", face == 1);
+    screenui::Show("Page2", face == 2);
+    screenui::Show("Rule", face == 2);
 }
 
 void CGamingDlg::OnBoardPageClick(uintptr_t, uintptr_t control, uintptr_t) {
-    Ctl2D::CCtlBase* up = roomui::Find("PageUp");
+    Ctl2D::CCtlBase* up = screenui::Find("PageUp");
     const bool isUp =
         up != nullptr && reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(up)) == control;
     if (isUp && m_boardFace == 2) {
@@ -656,7 +655,7 @@ void CGamingDlg::OnBoardPageClick(uintptr_t, uintptr_t control, uintptr_t) {
     } else if (!isUp && m_boardFace == 1) {
         ShowBoardFace(2);
     }
-    m_boardTime = roomui::FrameNow();
+    m_boardTime = screenui::FrameNow();
 }
 
 void CGamingDlg::OnBoardHover(uintptr_t, uintptr_t flag) {
@@ -665,31 +664,31 @@ void CGamingDlg::OnBoardHover(uintptr_t, uintptr_t flag) {
 
 void CGamingDlg::OnRuleClick() {
     for (const char* shown : {"RuleWinMain", "CloseRule", "RuleWin1", "LabelRule1"}) {
-        roomui::Show(shown, true);
+        screenui::Show(shown, true);
     }
     for (const char* hidden : {"RuleWin2", "RuleWin3", "LabelRule2", "LabelRule3"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
     EnableGameControls(false);
-    roomui::Enable("PageHove", false);
+    screenui::Enable("PageHove", false);
 }
 
 void CGamingDlg::OnRulePageClick(uintptr_t, uintptr_t control, uintptr_t) {
     for (int i = 1; i <= 3; ++i) {
-        Ctl2D::CCtlBase* b = roomui::Find(roomui::Named("ButtonRule%d", i));
+        Ctl2D::CCtlBase* b = screenui::Find(screenui::Named("ButtonRule%d", i));
         const bool on =
             b != nullptr && reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(b)) == control;
-        roomui::Show(roomui::Named("RuleWin%d", i), on);
-        roomui::Show(roomui::Named("LabelRule%d", i), on);
+        screenui::Show(screenui::Named("RuleWin%d", i), on);
+        screenui::Show(screenui::Named("LabelRule%d", i), on);
     }
 }
 
 void CGamingDlg::OnRuleCloseClick() {
-    m_boardTime = roomui::FrameNow();
-    roomui::Show("RuleWinMain", false);
-    roomui::Show("CloseRule", false);
+    m_boardTime = screenui::FrameNow();
+    screenui::Show("RuleWinMain", false);
+    screenui::Show("CloseRule", false);
     EnableGameControls(true);
-    roomui::Enable("PageHove", true);
+    screenui::Enable("PageHove", true);
 }
 
 void CGamingDlg::OnMailClick() {
@@ -698,7 +697,7 @@ void CGamingDlg::OnMailClick() {
 }
 
 void CGamingDlg::OnEscape() {
-    if (!IsCreated() || roomui::IsEnabled("PullDown")) { // never shown: at rest
+    if (!IsCreated() || screenui::IsEnabled("PullDown")) { // never shown: at rest
         Close();
     } else if (GamingVisible("RuleWinMain")) {
         OnRuleCloseClick();
@@ -706,7 +705,7 @@ void CGamingDlg::OnEscape() {
 }
 
 void CGamingDlg::OnCircleFinished() {
-    roomui::StartEffect("CirBinGo2");
+    screenui::StartEffect("CirBinGo2");
 }
 
 void CGamingDlg::Reset() {
@@ -716,18 +715,18 @@ void CGamingDlg::Reset() {
         }
     }
     for (int i = 1; i <= 5; ++i) {
-        roomui::Show(roomui::Named("FireWorks%d", i), false);
+        screenui::Show(screenui::Named("FireWorks%d", i), false);
     }
-    roomui::Show("BG", false);
+    screenui::Show("BG", false);
     EnableGameControls(true);
-    roomui::Enable("PageHove", true);
+    screenui::Enable("PageHove", true);
     m_idle = true;
     for (const char* hidden : {"StaffUp", "FlashLight1", "FlashLight2", "FlashLight3", "Light4",
                                "Light5"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
-    roomui::Show("Staff0", true);
-    roomui::Show("Light3", true);
+    screenui::Show("Staff0", true);
+    screenui::Show("Light3", true);
     m_soundStarted = false;
     m_resultArrived = false;
     m_bingoFlashing = false;

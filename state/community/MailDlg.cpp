@@ -16,8 +16,7 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 
@@ -29,11 +28,11 @@ constexpr uint32_t kMailBlack = 0xFF000000u;
 constexpr const char* kShownLabels[] = {"MailSenderLabel", "MailTitleLabel", "MailTextLabel"};
 
 std::string MailNamed(const char* format, int n) {
-    return roomui::Named(format, n);
+    return screenui::Named(format, n);
 }
 
 bool IsMale() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->sex == 1;
 }
 
@@ -58,11 +57,11 @@ CMailDlg::~CMailDlg() {
 }
 
 void CMailDlg::ShowExtraControls() {
-    roomui::Show("AttachRcv", true);
+    screenui::Show("AttachRcv", true);
 }
 
 void CMailDlg::HideExtraControls() {
-    roomui::Show("AttachRcv", false);
+    screenui::Show("AttachRcv", false);
 }
 
 void CMailDlg::SetRecipient(const char* name) {
@@ -79,81 +78,81 @@ void CMailDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    if (auto* text = roomui::FindAs<Ctl2D::CCtlEdit>("EditMailText")) {
+    if (auto* text = screenui::FindAs<Ctl2D::CCtlEdit>("EditMailText")) {
         text->SetSingleLine(false);
     }
-    roomui::Show("namepet", false);
-    roomui::Enable("namepet", false);
+    screenui::Show("namepet", false);
+    screenui::Enable("namepet", false);
     for (int i = 0; i < kReadBackgrounds; ++i) {
-        roomui::Show(MailNamed("MailBG%d", i), false);
+        screenui::Show(MailNamed("MailBG%d", i), false);
     }
     for (int i = 1; i <= kRowMarkers; ++i) {
-        roomui::Show(MailNamed("MailMap%d", i), false);
+        screenui::Show(MailNamed("MailMap%d", i), false);
     }
     auto* self = static_cast<CDialogBase*>(this);
-    roomui::Bind("nameok", 2, MakeMemberDelegate(this, &CMailDlg::OnNameOkClick));
-    roomui::Bind("namecansel", 2, MakeMemberDelegate(this, &CMailDlg::OnNameCancelClick));
+    screenui::Bind("nameok", 2, MakeMemberDelegate(this, &CMailDlg::OnNameOkClick));
+    screenui::Bind("namecansel", 2, MakeMemberDelegate(this, &CMailDlg::OnNameCancelClick));
     for (const char* close : {"Close", "Close1", "Close2"}) {
-        roomui::Bind(close, 2, MakeMemberDelegate(self, &CDialogBase::Close));
+        screenui::Bind(close, 2, MakeMemberDelegate(self, &CDialogBase::Close));
     }
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CMailDlg::OnMailSelect));
         list->m_scrolled.Append(MakeMemberDelegate(this, &CMailDlg::OnListScroll));
     }
-    roomui::Bind("DelAllMail", 2, MakeMemberDelegate(this, &CMailDlg::OnDeleteAllClick));
-    roomui::Bind("DelMail", 2, MakeMemberDelegate(this, &CMailDlg::OnDeleteClick));
-    roomui::Bind("ReplyMail", 2, MakeMemberDelegate(this, &CMailDlg::OnReplyClick));
-    roomui::Bind("SaveAttachment", 2, MakeMemberDelegate(this, &CMailDlg::OnSaveAttachmentClick));
-    roomui::Bind("Accept", 2, MakeMemberDelegate(this, &CMailDlg::OnAcceptClick));
-    roomui::Bind("Refuse", 2, MakeMemberDelegate(this, &CMailDlg::OnRefuseClick));
-    roomui::Bind("NewMail", 2, MakeMemberDelegate(this, &CMailDlg::OnNewMailClick));
-    roomui::Bind("NewMail2", 2, MakeMemberDelegate(this, &CMailDlg::OnNewMailClick));
-    roomui::Bind("MutiSend", 2, MakeMemberDelegate(this, &CMailDlg::OnFamilyMailClick));
-    roomui::Bind("CloseSend", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
-    roomui::Bind("CloseSend1", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
-    roomui::Bind("Friend", 2, MakeMemberDelegate(this, &CMailDlg::OnFriendClick));
-    if (auto* friends = roomui::FindAs<Ctl2D::CCtlReportList>("FriendList")) {
+    screenui::Bind("DelAllMail", 2, MakeMemberDelegate(this, &CMailDlg::OnDeleteAllClick));
+    screenui::Bind("DelMail", 2, MakeMemberDelegate(this, &CMailDlg::OnDeleteClick));
+    screenui::Bind("ReplyMail", 2, MakeMemberDelegate(this, &CMailDlg::OnReplyClick));
+    screenui::Bind("SaveAttachment", 2, MakeMemberDelegate(this, &CMailDlg::OnSaveAttachmentClick));
+    screenui::Bind("Accept", 2, MakeMemberDelegate(this, &CMailDlg::OnAcceptClick));
+    screenui::Bind("Refuse", 2, MakeMemberDelegate(this, &CMailDlg::OnRefuseClick));
+    screenui::Bind("NewMail", 2, MakeMemberDelegate(this, &CMailDlg::OnNewMailClick));
+    screenui::Bind("NewMail2", 2, MakeMemberDelegate(this, &CMailDlg::OnNewMailClick));
+    screenui::Bind("MutiSend", 2, MakeMemberDelegate(this, &CMailDlg::OnFamilyMailClick));
+    screenui::Bind("CloseSend", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
+    screenui::Bind("CloseSend1", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
+    screenui::Bind("Friend", 2, MakeMemberDelegate(this, &CMailDlg::OnFriendClick));
+    if (auto* friends = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList")) {
         friends->m_pressed.Append(MakeMemberDelegate(this, &CMailDlg::OnFriendPick));
     }
-    roomui::Bind("SendMail", 2, MakeMemberDelegate(this, &CMailDlg::OnSendClick));
+    screenui::Bind("SendMail", 2, MakeMemberDelegate(this, &CMailDlg::OnSendClick));
 
     const bool anyMail = g_pMailBox != nullptr && g_pMailBox->GetCount() > 0;
-    roomui::Enable("DelMail", anyMail);
-    roomui::Enable("DelAllMail", anyMail);
-    roomui::Enable("ReplyMail", false);
-    roomui::Enable("SaveAttachment", false);
+    screenui::Enable("DelMail", anyMail);
+    screenui::Enable("DelAllMail", anyMail);
+    screenui::Enable("ReplyMail", false);
+    screenui::Enable("SaveAttachment", false);
     for (const char* hidden : {"Accept", "Refuse", "SetRcv", "WinSendMail", "FriendList"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
     for (const char* attach : {"AttachRcvName", "AttachRcvLevel"}) {
-        commui::SetLabelColour(attach, kMailBlack);
+        screenui::SetLabelColour(attach, kMailBlack);
     }
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool inFamily = me != nullptr && me->familyByte != 255;
-    roomui::Show("NewMail", inFamily);
-    roomui::Show("Close1", inFamily);
-    roomui::Show("NewMail2", !inFamily);
-    roomui::Show("Close2", !inFamily);
-    roomui::Show("MutiSend", false);
+    screenui::Show("NewMail", inFamily);
+    screenui::Show("Close1", inFamily);
+    screenui::Show("NewMail2", !inFamily);
+    screenui::Show("Close2", !inFamily);
+    screenui::Show("MutiSend", false);
     if (g_pUIPicMgr != nullptr) {
         m_readIcon = g_pUIPicMgr->GetPicture("MailDlg\\MailDlg26.an");
         m_unreadIcon = g_pUIPicMgr->GetPicture("MailDlg\\MailDlg27.an");
     }
-    if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         SetCurrentArc("Datas\\Avatar.bin");
         preview->SetModelFile(IsMale() ? "mshop0001.hrc" : "wshop0001.hrc", IsMale());
         SetCurrentArc("Datas\\UI.bin");
     }
     CMsg friends;
     friends.ID(2031);
-    commui::SendFlag(friends, 1);
+    screenui::Send(friends, 1);
     CMsg list;
     list.ID(6000);
-    commui::SendFlag(list, 1);
+    screenui::Send(list, 1);
     // Until the list arrives; its last part enables the state screen again, which carries
     // the key catcher that brings Esc to this dialog.
     g_pZorUIMgr->EnableStateScreen(false);
-    commui::SetEditText("EditMailAddress", m_recipient.c_str());
+    screenui::SetEditText("EditMailAddress", m_recipient.c_str());
     m_selected = -1;
     m_billAction = 0;
 }
@@ -200,7 +199,7 @@ void CMailDlg::OnNetMessage(CMsg& msg) {
         // The state answers these; the list waited for them since the answer was sent.
         if (m_answerSent) {
             m_answerSent = false;
-            roomui::Enable("WinMailList", true);
+            screenui::Enable("WinMailList", true);
         }
         break;
     default:
@@ -222,7 +221,7 @@ void CMailDlg::OnMailListAck(CMsg& msg) {
 }
 
 void CMailDlg::RebuildList() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     if (list != nullptr && g_pMailBox != nullptr) {
         list->DeleteAllItems();
         CMailBox::Iterator it;
@@ -242,12 +241,12 @@ void CMailDlg::RebuildList() {
         list->UpdateScrollRange();
     }
     const bool anyMail = g_pMailBox != nullptr && g_pMailBox->GetCount() > 0;
-    roomui::Enable("DelMail", anyMail);
-    roomui::Enable("DelAllMail", anyMail);
+    screenui::Enable("DelMail", anyMail);
+    screenui::Enable("DelAllMail", anyMail);
 }
 
 int32_t CMailDlg::RowOfMail(uint32_t id) const {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     if (list == nullptr) {
         return -1;
     }
@@ -268,14 +267,14 @@ MailRecord* CMailDlg::Selected() const {
 }
 
 void CMailDlg::OnMailSelect() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
     }
-    roomui::Enable("DelAllMail", true);
-    roomui::Enable("DelMail", true);
-    roomui::Enable("ReplyMail", true);
+    screenui::Enable("DelAllMail", true);
+    screenui::Enable("DelMail", true);
+    screenui::Enable("ReplyMail", true);
     int32_t id = -1;
     list->GetItemData(row, &id);
     MailRecord* mail = g_pMailBox != nullptr ? g_pMailBox->FindMail(static_cast<uint32_t>(id))
@@ -284,14 +283,14 @@ void CMailDlg::OnMailSelect() {
         return;
     }
     m_selected = id;
-    roomui::Enable("SaveAttachment", false);
+    screenui::Enable("SaveAttachment", false);
     CMsg content;
     if (mail->contentLoaded != 0) {
         content.ID(6003) << mail->mailId << uint32_t{0};
         OnMailContentAck(content);
     } else {
         content.ID(6002) << mail->mailId;
-        commui::SendFlag(content, 1);
+        screenui::Send(content, 1);
     }
     ShowMarker();
 }
@@ -301,11 +300,11 @@ void CMailDlg::OnListScroll() {
 }
 
 void CMailDlg::ShowMarker() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     const int32_t shown = row >= 0 ? row - list->GetTopRow() : -1;
     for (int i = 1; i <= kRowMarkers; ++i) {
-        roomui::Show(MailNamed("MailMap%d", i), shown == i - 1);
+        screenui::Show(MailNamed("MailMap%d", i), shown == i - 1);
     }
 }
 
@@ -325,7 +324,7 @@ void CMailDlg::OnMailContentAck(CMsg& msg) {
         return;
     }
     for (const char* label : kShownLabels) {
-        commui::SetLabelColour(label, kMailWhite);
+        screenui::SetLabelColour(label, kMailWhite);
     }
     if (result != 0 || mail == nullptr) {
         return;
@@ -342,32 +341,32 @@ void CMailDlg::OnMailContentAck(CMsg& msg) {
         mail->contentLoaded = 1;
     }
     ShowKindButtons(*mail);
-    roomui::SetText("MailSenderLabel", mail->mailSender);
-    roomui::SetText("MailTitleLabel", mail->mailTitle);
-    roomui::SetText("MailTextLabel", mail->contentText);
+    screenui::SetText("MailSenderLabel", mail->mailSender);
+    screenui::SetText("MailTitleLabel", mail->mailTitle);
+    screenui::SetText("MailTextLabel", mail->contentText);
     if (mail->attachItem != kNoAttachment) {
-        roomui::SetText("AttachRcvName", mail->attachName);
+        screenui::SetText("AttachRcvName", mail->attachName);
         char level[64];
         std::snprintf(level, sizeof level, "%s %d", plat::Gbk("等级限制："),
                       static_cast<int>(mail->attachLevel));
-        roomui::SetText("AttachRcvLevel", level);
+        screenui::SetText("AttachRcvLevel", level);
     } else {
-        roomui::SetText("AttachRcvName", "");
-        roomui::SetText("AttachRcvLevel", "");
+        screenui::SetText("AttachRcvName", "");
+        screenui::SetText("AttachRcvLevel", "");
     }
     for (int i = 0; i < kReadBackgrounds; ++i) {
-        roomui::Show(MailNamed("MailBG%d", i), i == mail->kind);
+        screenui::Show(MailNamed("MailBG%d", i), i == mail->kind);
     }
     if (mail->kind >= 1 && mail->kind <= 17) {
         for (const char* label : kShownLabels) {
-            commui::SetLabelColour(label, kMailBlack);
+            screenui::SetLabelColour(label, kMailBlack);
         }
     }
     ShowAttachment(*mail);
     if (mail->mailRead == 0) {
         mail->mailRead = 1;
         const int32_t row = RowOfMail(mail->mailId);
-        auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
         if (list != nullptr && row >= 0) {
             list->SetCellValue(row, 1, m_readIcon);
         }
@@ -378,19 +377,19 @@ void CMailDlg::ShowKindButtons(const MailRecord& mail) {
     const uint8_t kind = mail.kind;
     const bool ordinary = kind <= 98;
     const bool answered = kind == 201 || kind == 202;
-    roomui::Show("ReplyMail", ordinary);
-    roomui::Enable("ReplyMail", ordinary);
-    roomui::Show("SaveAttachment", ordinary);
-    roomui::Enable("SaveAttachment", ordinary && mail.attachItem != kNoAttachment);
-    roomui::Show("Accept", !ordinary);
-    roomui::Show("Refuse", !ordinary);
-    roomui::Enable("Accept", !ordinary && !answered);
-    roomui::Enable("Refuse", !ordinary && !answered);
+    screenui::Show("ReplyMail", ordinary);
+    screenui::Enable("ReplyMail", ordinary);
+    screenui::Show("SaveAttachment", ordinary);
+    screenui::Enable("SaveAttachment", ordinary && mail.attachItem != kNoAttachment);
+    screenui::Show("Accept", !ordinary);
+    screenui::Show("Refuse", !ordinary);
+    screenui::Enable("Accept", !ordinary && !answered);
+    screenui::Enable("Refuse", !ordinary && !answered);
 }
 
 void CMailDlg::ClearPreview() {
-    roomui::Show("SetRcv", false);
-    if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    screenui::Show("SetRcv", false);
+    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         preview->ShowItem(static_cast<uint32_t>(kEmptyItem), IsMale());
         preview->ShowPicture(nullptr);
     }
@@ -403,10 +402,10 @@ void CMailDlg::ShowAttachment(const MailRecord& mail) {
         return;
     }
     if (item >= 500000 && item <= 599999) {
-        roomui::Show("SetRcv", true);
+        screenui::Show("SetRcv", true);
         return;
     }
-    if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         const std::string folder = GetCurrentUIFolder();
         SetCurrentArc("Datas\\avatar.bin");
         preview->ShowItem(item, IsMale());
@@ -417,10 +416,10 @@ void CMailDlg::ShowAttachment(const MailRecord& mail) {
 
 void CMailDlg::ClearShown() {
     for (const char* label : kShownLabels) {
-        roomui::SetText(label, "");
+        screenui::SetText(label, "");
     }
-    roomui::SetText("AttachRcvName", "");
-    roomui::SetText("AttachRcvLevel", "");
+    screenui::SetText("AttachRcvName", "");
+    screenui::SetText("AttachRcvLevel", "");
     ClearPreview();
 }
 

@@ -13,9 +13,9 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/MailDlg.h"
-#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool IsPetGift(uint32_t item) {
 void SendRefresh(int flag) {
     CMsg ask;
     ask.ID(2000);
-    commui::SendFlag(ask, flag);
+    screenui::Send(ask, flag);
 }
 
 // Where marker starts at a character start of text, else npos.
@@ -65,31 +65,31 @@ std::string CMailDlg::DivorcerOfTitle(const char* title) {
 }
 
 void CMailDlg::OpenWriting() {
-    roomui::Show("WinSendMail", true);
-    roomui::Enable("WinSendMail", true);
-    roomui::Enable("WinMailList", false);
+    screenui::Show("WinSendMail", true);
+    screenui::Enable("WinSendMail", true);
+    screenui::Enable("WinMailList", false);
 }
 
 void CMailDlg::CloseWriting() {
-    roomui::Show("WinSendMail", false);
-    roomui::Enable("WinSendMail", false);
-    roomui::Enable("WinMailList", true);
+    screenui::Show("WinSendMail", false);
+    screenui::Enable("WinSendMail", false);
+    screenui::Enable("WinMailList", true);
     HideFriendList();
     for (const char* edit : kWriteEdits) {
-        commui::SetEditText(edit, "");
+        screenui::SetEditText(edit, "");
     }
 }
 
 void CMailDlg::HideFriendList() {
-    roomui::Show("FriendList", false);
-    roomui::Enable("FriendList", false);
-    roomui::Show("WinMap1", false);
-    roomui::SetPushed("Friend", false);
+    screenui::Show("FriendList", false);
+    screenui::Enable("FriendList", false);
+    screenui::Show("WinMap1", false);
+    screenui::SetPushed("Friend", false);
 }
 
 void CMailDlg::ShowPaper(bool colours) {
     m_paper = 0;
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me != nullptr && g_pItemBag != nullptr) {
         const int16_t slot = me->functionItems[kLetterPaperPair].bagSlot;
         for (const BagItemRecord& item : g_pItemBag->Items()) {
@@ -101,24 +101,24 @@ void CMailDlg::ShowPaper(bool colours) {
     }
     if (colours) {
         for (const char* edit : kWriteEdits) {
-            commui::SetEditColour(edit, m_paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
+            screenui::SetEditColour(edit, m_paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
         }
     }
     for (int i = 0; i < kPaperBackgrounds; ++i) {
-        roomui::Show(roomui::Named("NewMailBG%d", i), i == m_paper);
+        screenui::Show(screenui::Named("NewMailBG%d", i), i == m_paper);
     }
 }
 
 void CMailDlg::OnNewMailClick() {
     OpenWriting();
-    roomui::Show("Friend", true);
-    roomui::Enable("EditMailAddress", true);
+    screenui::Show("Friend", true);
+    screenui::Enable("EditMailAddress", true);
     m_familyMail = 0;
     ShowPaper(true);
 }
 
 void CMailDlg::OnReplyClick() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
@@ -126,16 +126,16 @@ void CMailDlg::OnReplyClick() {
     OpenWriting();
     std::string sender;
     list->GetCellText(row, 2, sender);
-    commui::SetEditText("EditMailAddress", sender.c_str());
+    screenui::SetEditText("EditMailAddress", sender.c_str());
     m_familyMail = 0;
     ShowPaper(false);
 }
 
 void CMailDlg::OnFamilyMailClick() {
     OpenWriting();
-    roomui::Show("Friend", false);
-    commui::SetEditText("EditMailAddress", plat::Gbk("家族全体成员"));
-    roomui::Enable("EditMailAddress", false);
+    screenui::Show("Friend", false);
+    screenui::SetEditText("EditMailAddress", plat::Gbk("家族全体成员"));
+    screenui::Enable("EditMailAddress", false);
     m_familyMail = 1;
 }
 
@@ -144,7 +144,7 @@ void CMailDlg::OnCloseSendClick() {
 }
 
 void CMailDlg::OnEscape() {
-    if (roomui::IsShown("WinSendMail")) {
+    if (screenui::IsShown("WinSendMail")) {
         CloseWriting();
     } else {
         Close();
@@ -152,11 +152,11 @@ void CMailDlg::OnEscape() {
 }
 
 void CMailDlg::OnFriendClick() {
-    const bool show = !roomui::IsShown("FriendList");
-    roomui::Show("FriendList", show);
-    roomui::Enable("FriendList", show);
-    roomui::Show("WinMap1", show);
-    roomui::SetPushed("Friend", show);
+    const bool show = !screenui::IsShown("FriendList");
+    screenui::Show("FriendList", show);
+    screenui::Enable("FriendList", show);
+    screenui::Show("WinMap1", show);
+    screenui::SetPushed("Friend", show);
 }
 
 void CMailDlg::OnFriendListAck(CMsg& msg) {
@@ -179,7 +179,7 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
         r.Drop(kMailActionsWho);
         return;
     }
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("FriendList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
     if (list == nullptr) {
         return;
     }
@@ -196,26 +196,26 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
 }
 
 void CMailDlg::OnFriendPick() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("FriendList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
     }
     std::string name;
     list->GetCellText(row, 0, name);
-    commui::SetEditText("EditMailAddress", name.c_str());
+    screenui::SetEditText("EditMailAddress", name.c_str());
     HideFriendList();
 }
 
 void CMailDlg::OnSendClick() {
-    const std::string recipient = commui::EditText("EditMailAddress");
+    const std::string recipient = screenui::EditText("EditMailAddress");
     if (recipient.empty()) {
-        commui::BoxUtf8(1, "收件人不能为空");
+        screenui::Box(1, "收件人不能为空");
         return;
     }
     HideFriendList();
-    const std::string title = commui::EditText("EditMailTitle");
-    const std::string text = commui::EditText("EditMailText");
+    const std::string title = screenui::EditText("EditMailTitle");
+    const std::string text = screenui::EditText("EditMailText");
     CMsg send;
     if (m_familyMail != 0) {
         send.ID(7520) << title << text;
@@ -223,7 +223,7 @@ void CMailDlg::OnSendClick() {
         send.ID(6004) << recipient << title << text
                       << static_cast<uint32_t>(m_paper != 0 ? m_paper + 2 : 0);
     }
-    commui::SendFlag(send, 1);
+    screenui::Send(send, 1);
     SendRefresh(1);
 }
 
@@ -236,20 +236,20 @@ void CMailDlg::OnSendMailAck(CMsg& msg) {
     }
     switch (result) {
     case 0:
-        commui::BoxUtf8(1, "邮件已发送");
+        screenui::Box(1, "邮件已发送");
         CloseWriting();
         break;
     case -1:
-        commui::BoxUtf8(1, "非族长不能使用此功能");
+        screenui::Box(1, "非族长不能使用此功能");
         break;
     case 1:
-        commui::BoxUtf8(1, "邮件发送失败,收件人昵称不正确");
+        screenui::Box(1, "邮件发送失败,收件人昵称不正确");
         break;
     case 2:
-        commui::BoxUtf8(1, "信件Title或内容过长");
+        screenui::Box(1, "信件Title或内容过长");
         break;
     case 4:
-        commui::BoxUtf8(1, "发送失败，对方信箱已满");
+        screenui::Box(1, "发送失败，对方信箱已满");
         break;
     default:
         break;
@@ -260,7 +260,7 @@ void CMailDlg::OnDeleteClick() {
     if (Selected() == nullptr) {
         return;
     }
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要删除邮件？")) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, "确定要删除邮件？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CMailDlg::OnDeleteConfirm));
     }
 }
@@ -270,11 +270,11 @@ void CMailDlg::OnDeleteConfirm(uintptr_t result) {
         return;
     }
     if (g_pMailBox->GetCount() <= 1) {
-        roomui::Enable("DelMail", false);
+        screenui::Enable("DelMail", false);
     }
     CMsg del;
     del.ID(6006) << static_cast<uint32_t>(m_selected);
-    commui::SendFlag(del, 1);
+    screenui::Send(del, 1);
 }
 
 void CMailDlg::OnDeleteMailAck(CMsg& msg) {
@@ -286,17 +286,17 @@ void CMailDlg::OnDeleteMailAck(CMsg& msg) {
         return;
     }
     if (result != 0) {
-        commui::BoxUtf8(1, "邮件删除失败");
+        screenui::Box(1, "邮件删除失败");
         return;
     }
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = RowOfMail(id);
     if (list != nullptr && row >= 0) {
         const int32_t shown = row - list->GetTopRow();
         list->DeleteItem(row);
         list->UpdateScrollRange();
         if (shown >= 0 && shown < kRowMarkers) {
-            roomui::Show(roomui::Named("MailMap%d", shown + 1), false);
+            screenui::Show(screenui::Named("MailMap%d", shown + 1), false);
         }
     }
     if (g_pMailBox != nullptr) {
@@ -307,12 +307,12 @@ void CMailDlg::OnDeleteMailAck(CMsg& msg) {
     }
     ClearShown();
     for (const char* hidden : {"Accept", "Refuse", "ReplyMail", "SaveAttachment"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
 }
 
 void CMailDlg::OnDeleteAllClick() {
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要删除全部邮件？")) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, "确定要删除全部邮件？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CMailDlg::OnDeleteAllConfirm));
     }
 }
@@ -323,11 +323,11 @@ void CMailDlg::OnDeleteAllConfirm(uintptr_t result) {
     }
     CMsg del;
     del.ID(6008) << uint8_t{0};
-    commui::SendFlag(del, 1);
-    roomui::Enable("DelAllMail", false);
+    screenui::Send(del, 1);
+    screenui::Enable("DelAllMail", false);
     CMsg list;
     list.ID(6000);
-    commui::SendFlag(list, 1);
+    screenui::Send(list, 1);
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->EnableStateScreen(false);
     }
@@ -340,7 +340,7 @@ void CMailDlg::OnDeleteAllAck(CMsg& msg) {
         r.Drop(kMailActionsWho);
         return;
     }
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
         list->DeleteAllItems();
         list->UpdateScrollRange();
     }
@@ -350,7 +350,7 @@ void CMailDlg::OnDeleteAllAck(CMsg& msg) {
     m_selected = -1;
     ClearShown();
     for (int i = 1; i <= kRowMarkers; ++i) {
-        roomui::Show(roomui::Named("MailMap%d", i), false);
+        screenui::Show(screenui::Named("MailMap%d", i), false);
     }
 }
 
@@ -360,40 +360,40 @@ void CMailDlg::OnSaveAttachmentClick() {
         return;
     }
     if (IsPetGift(mail->attachItem)) {
-        roomui::Show("namepet", true);
-        roomui::Enable("namepet", true);
-        roomui::Enable("WinMailList", false);
+        screenui::Show("namepet", true);
+        screenui::Enable("namepet", true);
+        screenui::Enable("WinMailList", false);
         return;
     }
     CMsg save;
     save.ID(6012) << mail->mailId;
-    commui::SendFlag(save, 1);
-    commui::BoxUtf8(0, "保存中，请稍候。");
+    screenui::Send(save, 1);
+    screenui::Box(0, "保存中，请稍候。");
 }
 
 void CMailDlg::OnNameOkClick() {
-    const std::string typed = commui::EditText("Petname");
+    const std::string typed = screenui::EditText("Petname");
     if (const char* refusal = commui::PetNameRefusal(typed)) {
-        commui::BoxUtf8(1, refusal);
+        screenui::Box(1, refusal);
         return;
     }
     const MailRecord* mail = Selected();
-    roomui::Show("namepet", false);
-    roomui::Enable("namepet", false);
-    roomui::Enable("WinMailList", true);
+    screenui::Show("namepet", false);
+    screenui::Enable("namepet", false);
+    screenui::Enable("WinMailList", true);
     if (mail == nullptr) {
         return;
     }
     CMsg save;
     save.ID(6012) << mail->mailId << typed;
-    commui::SendFlag(save, 1);
-    commui::BoxUtf8(0, "保存中，请稍候。");
+    screenui::Send(save, 1);
+    screenui::Box(0, "保存中，请稍候。");
 }
 
 void CMailDlg::OnNameCancelClick() {
-    roomui::Show("namepet", false);
-    roomui::Enable("namepet", false);
-    roomui::Enable("WinMailList", true);
+    screenui::Show("namepet", false);
+    screenui::Enable("namepet", false);
+    screenui::Enable("WinMailList", true);
 }
 
 void CMailDlg::OnSaveAttachmentAck(CMsg& msg) {
@@ -416,24 +416,24 @@ void CMailDlg::OnSaveAttachmentAck(CMsg& msg) {
             }
             mail->attachItem = kNoAttachment;
         }
-        roomui::Enable("SaveAttachment", false);
-        roomui::SetText("AttachRcvName", "");
-        roomui::SetText("AttachRcvLevel", "");
+        screenui::Enable("SaveAttachment", false);
+        screenui::SetText("AttachRcvName", "");
+        screenui::SetText("AttachRcvLevel", "");
         ClearPreview();
-        commui::BoxUtf8(1, "礼物保存成功");
+        screenui::Box(1, "礼物保存成功");
         break;
     }
     case -1:
-        commui::BoxUtf8(1, "礼物保存失败");
+        screenui::Box(1, "礼物保存失败");
         break;
     case -7:
-        commui::BoxUtf8(1, "宠物名不合法");
+        screenui::Box(1, "宠物名不合法");
         break;
     case -8:
-        commui::BoxUtf8(1, "宠物重名");
+        screenui::Box(1, "宠物重名");
         break;
     case -9:
-        commui::BoxUtf8(1, "宠物数已满");
+        screenui::Box(1, "宠物数已满");
         break;
     default:
         break;
@@ -445,7 +445,7 @@ void CMailDlg::Prepare(CMsg&& msg) {
 }
 
 void CMailDlg::Ask(const std::string& gbkQuestion) {
-    if (CNoticeBoxDlg* box = commui::BoxGbk(3, gbkQuestion.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, gbkQuestion.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CMailDlg::OnAnswerConfirm));
     } else {
         m_prepared.reset();
@@ -491,7 +491,7 @@ void CMailDlg::OnRefuseClick() {
         Ask(plat::Gbk("确定拒绝支付帐单吗？"));
     } else if (kind == 99) {
         const std::string name = DivorcerOfTitle(mail->mailTitle);
-        const CPlayerInfo* me = roomui::Local();
+        const CPlayerInfo* me = screenui::Local();
         answer.ID(6504) << uint8_t{0} << name
                         << static_cast<uint8_t>(me != nullptr ? me->coupleLevel : 0);
         Prepare(std::move(answer));
@@ -514,8 +514,8 @@ void CMailDlg::OnAnswerConfirm(uintptr_t result) {
         m_billAction = 0;
         return;
     }
-    commui::SendFlag(*prepared, 1);
-    roomui::Enable("WinMailList", false);
+    screenui::Send(*prepared, 1);
+    screenui::Enable("WinMailList", false);
     m_answerSent = prepared->GetID() != 5018;
 }
 
@@ -526,21 +526,21 @@ void CMailDlg::OnBillAck(CMsg& msg) {
         r.Drop(kMailActionsWho);
         return;
     }
-    roomui::Enable("WinMailList", true);
+    screenui::Enable("WinMailList", true);
     MailRecord* mail = Selected();
     if (result == 0 && m_billAction != 0) {
-        commui::BoxUtf8(1, m_billAction == 1 ? "帐单支付成功" : "已拒绝该帐单");
+        screenui::Box(1, m_billAction == 1 ? "帐单支付成功" : "已拒绝该帐单");
         if (mail != nullptr) {
             mail->kind = m_billAction == 1 ? 202 : 201;
         }
-        roomui::Enable("Accept", false);
-        roomui::Enable("Refuse", false);
+        screenui::Enable("Accept", false);
+        screenui::Enable("Refuse", false);
     } else if (result == 3 && m_billAction != 0) {
-        commui::BoxUtf8(1, m_billAction == 1 ? "对方邮箱已满，支付失败" : "对方邮箱已满，拒付失败");
+        screenui::Box(1, m_billAction == 1 ? "对方邮箱已满，支付失败" : "对方邮箱已满，拒付失败");
     } else if (result == 4 && m_billAction == 1) {
-        commui::BoxUtf8(1, "M币不足支付失败，请去Quenta商城进行充值");
+        screenui::Box(1, "M币不足支付失败，请去Quenta商城进行充值");
     } else if (result != 0) {
-        commui::BoxUtf8(1, "数据库错误");
+        screenui::Box(1, "数据库错误");
     }
     m_billAction = 0;
     SendRefresh(1);

@@ -13,9 +13,9 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/OutsideRoomPushes.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -25,14 +25,14 @@ constexpr uint32_t kMerryFriendColour = 0xFF19004Du;
 constexpr int kFoxMotion = 26;
 
 uint8_t OwnRing() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr ? me->coupleLevel : 0;
 }
 
 void MerryRefresh() {
     CMsg ask;
     ask.ID(2000);
-    commui::SendFlag(ask, 0);
+    screenui::Send(ask, 0);
 }
 
 } // namespace
@@ -55,11 +55,11 @@ CMerryDlg::~CMerryDlg() {
 }
 
 void CMerryDlg::ShowExtraControls() {
-    roomui::Show("AvatarFox", true);
+    screenui::Show("AvatarFox", true);
 }
 
 void CMerryDlg::HideExtraControls() {
-    roomui::Show("AvatarFox", false);
+    screenui::Show("AvatarFox", false);
 }
 
 void CMerryDlg::Initialize() {
@@ -71,33 +71,33 @@ void CMerryDlg::Initialize() {
     // the square's clicks away).
     g_pZorUIMgr->OpenDialogScreen(kLayout, false);
     for (int p = 0; p < kPages; ++p) {
-        roomui::Show(roomui::Named("merry%d", p), false);
+        screenui::Show(screenui::Named("merry%d", p), false);
     }
-    roomui::Show("merry0", true);
+    screenui::Show("merry0", true);
     for (int t = 0; t < kTabs; ++t) {
-        roomui::Bind(roomui::Named("button%d", t), 2,
-                     MakeMemberDelegate(this, &CMerryDlg::OnTabClick));
+        screenui::Bind(screenui::Named("button%d", t), 2,
+                       MakeMemberDelegate(this, &CMerryDlg::OnTabClick));
     }
     ShowTabs();
-    roomui::SetText("ApplicationType1", plat::Gbk("求婚申请"));
-    roomui::SetText("ApplicationType2", plat::Gbk("离婚申请"));
+    screenui::SetText("ApplicationType1", plat::Gbk("求婚申请"));
+    screenui::SetText("ApplicationType2", plat::Gbk("离婚申请"));
     for (const char* cancel : {"CancelApplication1", "CancelApplication2"}) {
-        roomui::Bind(cancel, 2, MakeMemberDelegate(this, &CMerryDlg::OnCancelApplicationClick));
-        roomui::Show(cancel, false);
+        screenui::Bind(cancel, 2, MakeMemberDelegate(this, &CMerryDlg::OnCancelApplicationClick));
+        screenui::Show(cancel, false);
     }
     for (const char* back : {"back1", "back2", "back"}) {
-        roomui::Bind(back, 2, MakeMemberDelegate(this, &CMerryDlg::OnBackClick));
+        screenui::Bind(back, 2, MakeMemberDelegate(this, &CMerryDlg::OnBackClick));
     }
-    roomui::Show("back1", false);
-    roomui::Show("back2", false);
+    screenui::Show("back1", false);
+    screenui::Show("back2", false);
     auto* self = static_cast<CDialogBase*>(this);
     for (const char* close : {"close", "quit", "quit1"}) {
-        roomui::Bind(close, 2, MakeMemberDelegate(self, &CDialogBase::Close));
+        screenui::Bind(close, 2, MakeMemberDelegate(self, &CDialogBase::Close));
     }
-    roomui::Bind("send", 2, MakeMemberDelegate(this, &CMerryDlg::OnSendClick));
-    roomui::Bind("friend", 2, MakeMemberDelegate(this, &CMerryDlg::OnFriendClick));
-    roomui::Bind("Ring", 2, MakeMemberDelegate(this, &CMerryDlg::OnRingClick));
-    roomui::Bind("Ring1", 2, MakeMemberDelegate(this, &CMerryDlg::OnRing1Click));
+    screenui::Bind("send", 2, MakeMemberDelegate(this, &CMerryDlg::OnSendClick));
+    screenui::Bind("friend", 2, MakeMemberDelegate(this, &CMerryDlg::OnFriendClick));
+    screenui::Bind("Ring", 2, MakeMemberDelegate(this, &CMerryDlg::OnRingClick));
+    screenui::Bind("Ring1", 2, MakeMemberDelegate(this, &CMerryDlg::OnRing1Click));
     struct ListBinding {
         const char* name;
         void (CMerryDlg::*pick)();
@@ -105,12 +105,12 @@ void CMerryDlg::Initialize() {
     for (const ListBinding& b : {ListBinding{"Friend_List", &CMerryDlg::OnFriendPick},
                                  ListBinding{"Ring_List", &CMerryDlg::OnRingPick},
                                  ListBinding{"Ring_List1", &CMerryDlg::OnRing1Pick}}) {
-        if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(b.name)) {
+        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(b.name)) {
             list->m_pressed.Append(MakeMemberDelegate(this, b.pick));
         }
     }
     for (const char* picker : {"WinFriend", "Ring_List", "Ring_List1"}) {
-        roomui::Show(picker, false);
+        screenui::Show(picker, false);
     }
     if (g_pItemBag != nullptr) {
         for (uint8_t ring = 1; ring <= 7; ++ring) {
@@ -123,7 +123,7 @@ void CMerryDlg::Initialize() {
         }
     }
     for (const char* listName : {"Ring_List", "Ring_List1"}) {
-        if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(listName)) {
+        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName)) {
             for (const OwnedRing& r : m_rings) {
                 list->AddItem(r.name.c_str(), false);
             }
@@ -131,21 +131,21 @@ void CMerryDlg::Initialize() {
             list->UpdateScrollRange();
         }
     }
-    roomui::SetText("RingNameNow", commui::RingName(OwnRing()));
+    screenui::SetText("RingNameNow", commui::RingName(OwnRing()));
     for (const char* hidden : {"back", "send", "quit"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
-    roomui::Show("quit1", true);
-    const CPlayerInfo* me = roomui::Local();
-    commui::SetEditText("EditNick", me != nullptr ? me->partnerName : "");
-    roomui::Enable("EditNick", false);
-    roomui::Enable("EditText", false);
+    screenui::Show("quit1", true);
+    const CPlayerInfo* me = screenui::Local();
+    screenui::SetEditText("EditNick", me != nullptr ? me->partnerName : "");
+    screenui::Enable("EditNick", false);
+    screenui::Enable("EditText", false);
     for (const char* multi : {"EditChangeRingText", "EditMailText", "EditText"}) {
-        if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(multi)) {
+        if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(multi)) {
             edit->SetSingleLine(false);
         }
     }
-    if (auto* fox = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvatarFox")) {
+    if (auto* fox = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarFox")) {
         SetCurrentArc("Datas\\avatar.bin");
         fox->SetOffset(0, 100, 0);
         fox->m_freeScale = 5.0f;
@@ -156,10 +156,10 @@ void CMerryDlg::Initialize() {
     }
     CMsg friends;
     friends.ID(2031);
-    commui::SendFlag(friends, 1);
+    screenui::Send(friends, 1);
     CMsg bag;
     bag.ID(7000);
-    commui::SendFlag(bag, 0);
+    screenui::Send(bag, 0);
 }
 
 void CMerryDlg::ShowTabs() {
@@ -172,7 +172,7 @@ void CMerryDlg::ShowTabs() {
         if (t == 3 && married) {
             shown = false;
         }
-        roomui::Show(roomui::Named("button%d", t), shown);
+        screenui::Show(screenui::Named("button%d", t), shown);
     }
 }
 
@@ -187,7 +187,7 @@ void CMerryDlg::Update() {
     }
     m_pageChanged = 0;
     for (int p = 0; p < kPages; ++p) {
-        roomui::Show(roomui::Named("merry%d", p), p == m_page);
+        screenui::Show(screenui::Named("merry%d", p), p == m_page);
     }
     bool back = true, send = false, quit = true, quit1 = false, cancel1 = false, cancel2 = false;
     switch (m_page) {
@@ -214,20 +214,20 @@ void CMerryDlg::Update() {
         }
         break;
     }
-    roomui::Show("back", back);
-    roomui::Show("send", send);
-    roomui::Show("quit", quit);
-    roomui::Show("quit1", quit1);
-    roomui::Show("CancelApplication1", cancel1);
-    roomui::Show("CancelApplication2", cancel2);
+    screenui::Show("back", back);
+    screenui::Show("send", send);
+    screenui::Show("quit", quit);
+    screenui::Show("quit1", quit1);
+    screenui::Show("CancelApplication1", cancel1);
+    screenui::Show("CancelApplication2", cancel2);
     const bool edits = m_page == 4 || m_page == 6;
-    roomui::Enable("EditMailAddress", edits);
-    roomui::Enable("EditMailText", edits);
+    screenui::Enable("EditMailAddress", edits);
+    screenui::Enable("EditMailText", edits);
 }
 
 void CMerryDlg::OnTabClick(uintptr_t, uintptr_t control, uintptr_t) {
     for (int t = 0; t < kTabs; ++t) {
-        Ctl2D::CCtlBase* button = roomui::Find(roomui::Named("button%d", t));
+        Ctl2D::CCtlBase* button = screenui::Find(screenui::Named("button%d", t));
         if (button != nullptr &&
             reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(button)) == control) {
             OnTab(t);
@@ -239,14 +239,14 @@ void CMerryDlg::OnTabClick(uintptr_t, uintptr_t control, uintptr_t) {
 void CMerryDlg::OnTab(int tab) {
     const bool married = OwnRing() != 0;
     if (tab == 5 && !married) {
-        commui::BoxUtf8(1, "您的离婚申请已递交，离婚成功。");
+        screenui::Box(1, "您的离婚申请已递交，离婚成功。");
         return;
     }
     if (tab == 6 && !married) {
-        commui::BoxUtf8(1, "您尚未结婚,不能更换戒指");
+        screenui::Box(1, "您尚未结婚,不能更换戒指");
         return;
     }
-    roomui::SetText("RingNameNow", commui::RingName(OwnRing()));
+    screenui::SetText("RingNameNow", commui::RingName(OwnRing()));
     SetPage(tab + 1);
 }
 
@@ -255,38 +255,38 @@ void CMerryDlg::OnBackClick() {
 }
 
 void CMerryDlg::OnFriendClick() {
-    roomui::Show("WinFriend", !roomui::IsShown("WinFriend"));
+    screenui::Show("WinFriend", !screenui::IsShown("WinFriend"));
 }
 
 void CMerryDlg::OnRingClick() {
-    roomui::Show("Ring_List", !roomui::IsShown("Ring_List"));
+    screenui::Show("Ring_List", !screenui::IsShown("Ring_List"));
 }
 
 void CMerryDlg::OnRing1Click() {
-    roomui::Show("Ring_List1", !roomui::IsShown("Ring_List1"));
+    screenui::Show("Ring_List1", !screenui::IsShown("Ring_List1"));
 }
 
 void CMerryDlg::OnFriendPick() {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
     }
     std::string name;
     list->GetCellText(row, 0, name);
-    commui::SetEditText("EditMailAddress", name.c_str());
-    roomui::Show("WinFriend", false);
+    screenui::SetEditText("EditMailAddress", name.c_str());
+    screenui::Show("WinFriend", false);
 }
 
 void CMerryDlg::PickRing(const char* listName, const char* label) {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(listName);
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName);
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0 || static_cast<std::size_t>(row) >= m_rings.size()) {
         return;
     }
     m_chosenRing = m_rings[static_cast<std::size_t>(row)].ring;
-    roomui::SetText(label, m_rings[static_cast<std::size_t>(row)].name.c_str());
-    roomui::Show(listName, false);
+    screenui::SetText(label, m_rings[static_cast<std::size_t>(row)].name.c_str());
+    screenui::Show(listName, false);
 }
 
 void CMerryDlg::OnRingPick() {
@@ -299,41 +299,41 @@ void CMerryDlg::OnRing1Pick() {
 
 void CMerryDlg::OnSendClick() {
     if (m_page == 4) {
-        const std::string nick = commui::EditText("EditMailAddress");
+        const std::string nick = screenui::EditText("EditMailAddress");
         if (nick.empty()) {
-            commui::BoxUtf8(1, "收件人不能为空");
+            screenui::Box(1, "收件人不能为空");
             return;
         }
         if (m_chosenRing == 0) {
-            commui::BoxUtf8(1, "请选择求婚用的对戒");
+            screenui::Box(1, "请选择求婚用的对戒");
             return;
         }
         m_prepared = std::make_unique<CMsg>();
-        m_prepared->ID(6500) << nick << commui::EditText("EditMailText") << m_chosenRing;
+        m_prepared->ID(6500) << nick << screenui::EditText("EditMailText") << m_chosenRing;
         const std::string question =
             commui::ComposeBounded(256, plat::Gbk("确定要向%s求婚吗？"), nick.c_str());
-        if (CNoticeBoxDlg* box = commui::BoxGbk(3, question.c_str())) {
+        if (CNoticeBoxDlg* box = screenui::BoxGbk(3, question.c_str())) {
             box->m_results.Append(MakeMemberDelegate(this, &CMerryDlg::OnRequestConfirm));
         }
     } else if (m_page == 6) {
-        const std::string spouse = commui::EditText("EditNick");
+        const std::string spouse = screenui::EditText("EditNick");
         if (spouse.empty()) {
-            commui::BoxUtf8(1, "收件人不能为空");
+            screenui::Box(1, "收件人不能为空");
             return;
         }
         m_prepared = std::make_unique<CMsg>();
-        m_prepared->ID(6502) << commui::EditText("EditText");
+        m_prepared->ID(6502) << screenui::EditText("EditText");
         const std::string question =
             commui::ComposeBounded(256, plat::Gbk("确定要和%s离婚吗？"), spouse.c_str());
-        if (CNoticeBoxDlg* box = commui::BoxGbk(3, question.c_str())) {
+        if (CNoticeBoxDlg* box = screenui::BoxGbk(3, question.c_str())) {
             box->m_results.Append(MakeMemberDelegate(this, &CMerryDlg::OnRequestConfirm));
         }
     } else if (m_page == 7) {
         if (m_chosenRing == OwnRing()) {
-            commui::BoxUtf8(1, "请选择与当前使用的不同的戒指");
+            screenui::Box(1, "请选择与当前使用的不同的戒指");
             return;
         }
-        if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要换戒指吗？")) {
+        if (CNoticeBoxDlg* box = screenui::Box(3, "确定要换戒指吗？")) {
             box->m_results.Append(MakeMemberDelegate(this, &CMerryDlg::OnRingChangeConfirm));
         }
     }
@@ -342,7 +342,7 @@ void CMerryDlg::OnSendClick() {
 void CMerryDlg::OnRequestConfirm(uintptr_t result) {
     std::unique_ptr<CMsg> prepared = std::move(m_prepared);
     if (result == CNoticeBoxDlg::kOk && prepared != nullptr) {
-        commui::SendFlag(*prepared, 1);
+        screenui::Send(*prepared, 1);
     }
 }
 
@@ -351,13 +351,13 @@ void CMerryDlg::OnRingChangeConfirm(uintptr_t result) {
         return;
     }
     CMsg change;
-    change.ID(6506) << m_chosenRing << commui::EditText("EditChangeRingText");
-    commui::SendFlag(change, 0);
+    change.ID(6506) << m_chosenRing << screenui::EditText("EditChangeRingText");
+    screenui::Send(change, 0);
 }
 
 void CMerryDlg::OnCancelApplicationClick() {
     // Either answer leaves the application as it is: nothing is sent.
-    commui::BoxUtf8(3, "确定要取消申请吗");
+    screenui::Box(3, "确定要取消申请吗");
 }
 
 void CMerryDlg::OnNetMessage(CMsg& msg) {
@@ -402,7 +402,7 @@ void CMerryDlg::OnFriendListAck(CMsg& msg) {
         r.Drop(kMerryWho);
         return;
     }
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
     if (list == nullptr) {
         return;
     }
@@ -430,10 +430,10 @@ void CMerryDlg::OnProposeAck(CMsg& msg) {
         return; // the owning state read it first and reported it
     }
     if (result == 0) {
-        commui::BoxUtf8(1, "您的求婚已发送,请耐心等待回复");
+        screenui::Box(1, "您的求婚已发送,请耐心等待回复");
         SetPage(0);
     } else if (result != 1) {
-        commui::BoxUtf8(1, MarryRefusalText(result));
+        screenui::Box(1, MarryRefusalText(result));
     }
     MerryRefresh();
 }
@@ -449,7 +449,7 @@ void CMerryDlg::OnDivorceAck(CMsg& msg) {
                                           "离婚必须拥有忘情水,请去商城购买",
                                           "您尚未结婚,不能进行离婚"};
     if (result <= 0 && result >= -2) {
-        commui::BoxUtf8(1, kTexts[-result]);
+        screenui::Box(1, kTexts[-result]);
     }
     MerryRefresh();
 }
@@ -465,9 +465,9 @@ void CMerryDlg::OnRingChangeRequestAck(CMsg& msg) {
         "您没有新戒指",                         "结婚双方需同时在线且处于同一频道中",
         "对方正处于游戏房间中，无法对其发出申请", "对方没有您所指定的结婚戒指，不能更换"};
     if (result <= 0 && result >= -5) {
-        commui::BoxUtf8(1, kTexts[-result]);
+        screenui::Box(1, kTexts[-result]);
     } else if (result != 1) {
-        commui::BoxUtf8(1, "未知错误。");
+        screenui::Box(1, "未知错误。");
     }
 }
 
@@ -489,9 +489,9 @@ void CMerryDlg::OnApplicationInfo(CMsg& msg) {
         return;
     }
     if (kind == 1 || kind == 2) {
-        roomui::SetText(kind == 1 ? "Name1" : "Name2", name);
-        roomui::SetText(kind == 1 ? "ApplicationTime1" : "ApplicationTime2", time);
+        screenui::SetText(kind == 1 ? "Name1" : "Name2", name);
+        screenui::SetText(kind == 1 ? "ApplicationTime1" : "ApplicationTime2", time);
     } else if (kind != 0 && kind != 3) {
-        commui::BoxUtf8(1, "未知错误。");
+        screenui::Box(1, "未知错误。");
     }
 }

@@ -13,8 +13,8 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
-#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ const char* const kPetStories[8] = {
 void SendAccountRefresh(int flag) {
     CMsg ask;
     ask.ID(2000);
-    commui::SendFlag(ask, flag);
+    screenui::Send(ask, flag);
 }
 
 } // namespace
@@ -133,7 +133,7 @@ void COutsideRoomPushes::OnRoomInvite(CMsg& msg) {
     text += plat::Gbk("邀请你进入房间");
     text += std::to_string(room);
     text += plat::Gbk("游戏，是否同意？");
-    if (CNoticeBoxDlg* box = commui::BoxGbk(3, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &COutsideRoomPushes::OnInviteAnswer));
     }
 }
@@ -147,7 +147,7 @@ void COutsideRoomPushes::OnInviteAnswer(uintptr_t result) {
     } else {
         CMsg join;
         join.ID(3002) << static_cast<uint32_t>(m_invitedRoom) << "";
-        commui::SendFlag(join, 1);
+        screenui::Send(join, 1);
     }
     m_invitedRoom = -1;
     m_invitedLocked = 0;
@@ -171,7 +171,7 @@ void COutsideRoomPushes::OnJoinRoomAck(CMsg& msg) {
     static const char* const kJoinErrors[4] = {"该房间不存在", "该房间已满", "密码输入错误",
                                                "该房间正在游戏中"};
     if (code >= -4 && code <= -1) {
-        commui::BoxUtf8(1, kJoinErrors[-code - 1]);
+        screenui::Box(1, kJoinErrors[-code - 1]);
     }
 }
 
@@ -206,7 +206,7 @@ void COutsideRoomPushes::OnProposal(CMsg& msg) {
     m_proposedRing = ring;
     const std::string question =
         commui::ComposeBounded(200, plat::Gbk("玩家%s向你求婚:\n%s\n你愿意吗？"), name, text);
-    if (CNoticeBoxDlg* box = commui::BoxGbk(4, question.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, question.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &COutsideRoomPushes::AnswerProposal));
     }
 }
@@ -218,7 +218,7 @@ void COutsideRoomPushes::AnswerProposal(uintptr_t result) {
         answer << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_proposer
                << m_proposedRing;
     }
-    commui::SendFlag(answer, 1);
+    screenui::Send(answer, 1);
 }
 
 void COutsideRoomPushes::OnMarryResult(CMsg& msg) {
@@ -242,9 +242,9 @@ void COutsideRoomPushes::OnMarryResult(CMsg& msg) {
         }
         const std::string text =
             format != nullptr ? commui::ComposeBounded(200, plat::Gbk(format), name) : "";
-        commui::BoxGbk(1, format != nullptr ? text.c_str() : nullptr);
+        screenui::BoxGbk(1, format != nullptr ? text.c_str() : nullptr);
     } else if (result != 0) {
-        commui::BoxUtf8(1, MarryRefusalText(result));
+        screenui::Box(1, MarryRefusalText(result));
     }
     SendAccountRefresh(1);
 }
@@ -263,7 +263,7 @@ void COutsideRoomPushes::OnRingChangeRequest(CMsg& msg) {
     m_askedRing = ring;
     const std::string text = commui::ComposeBounded(200, plat::Gbk("您的另一半希望把戒指换为%s"),
                                                     commui::RingName(ring));
-    if (CNoticeBoxDlg* box = commui::BoxGbk(4, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &COutsideRoomPushes::AnswerRingChange));
     }
 }
@@ -274,7 +274,7 @@ void COutsideRoomPushes::AnswerRingChange(uintptr_t result) {
     if (result == CNoticeBoxDlg::kYes || result == CNoticeBoxDlg::kNo) {
         answer << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_askedRing;
     }
-    commui::SendFlag(answer, 1);
+    screenui::Send(answer, 1);
 }
 
 void COutsideRoomPushes::OnRingChangeAck(CMsg& msg) {
@@ -290,19 +290,19 @@ void COutsideRoomPushes::OnRingChangeAck(CMsg& msg) {
         return;
     }
     if (result == -1) {
-        commui::BoxUtf8(1, "结婚双方需同时在线且处于同一频道中");
+        screenui::Box(1, "结婚双方需同时在线且处于同一频道中");
     } else if (result == 1) {
         if (answer == 1) {
             const std::string text = commui::ComposeBounded(
                 200, plat::Gbk("结婚戒指已成功更换成%s。"), commui::RingName(ring));
-            commui::BoxGbk(1, text.c_str());
+            screenui::BoxGbk(1, text.c_str());
         } else if (answer == 0) {
-            commui::BoxUtf8(1, "您的另一半拒绝了更换戒指");
+            screenui::Box(1, "您的另一半拒绝了更换戒指");
         } else {
-            commui::BoxGbk(1, nullptr);
+            screenui::BoxGbk(1, nullptr);
         }
     } else if (result != 0) {
-        commui::BoxUtf8(1, "未知错误。");
+        screenui::Box(1, "未知错误。");
     }
     SendAccountRefresh(0);
 }
@@ -339,9 +339,9 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
     }
     int32_t entries = -1;
     if (status == 0 && kind == 0 && story < 8) {
-        commui::BoxUtf8(1, kPetStories[story]);
+        screenui::Box(1, kPetStories[story]);
     } else if (status == 0 && kind == 1) {
-        if (CPlayerInfo* me = roomui::Local()) {
+        if (CPlayerInfo* me = screenui::Local()) {
             const int64_t sum = int64_t{me->gCoins} + coins;
             me->gCoins = static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX
                                               : sum < INT32_MIN ? INT32_MIN
@@ -349,7 +349,7 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
         }
         entries = static_cast<int32_t>(count < 5 ? count : 5);
         if (count == 0 && coins == 0) {
-            commui::BoxUtf8(1, "很遗憾,您的宠物一无所获,下次努力吧!  ");
+            screenui::Box(1, "很遗憾,您的宠物一无所获,下次努力吧!  ");
         } else if (count >= 1 || coins > 0) {
             if (coins > 0 && entries < 5) {
                 items[entries++] = coins <= 100 ? 1090900u : coins <= 200 ? 1090901u : 1090902u;

@@ -9,14 +9,13 @@
 #include "character/StageScene.h"
 #include "data/MailBox.h"
 #include "platform/net/Netvio.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/FamilyDlg.h"
 #include "state/community/GamingDlg.h"
 #include "state/community/MailDlg.h"
 #include "state/community/MerryDlg.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
-#include "state/room/RoomUi.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -93,7 +92,7 @@ void CStateCommunity::Initialize() {
     }
     CMsg ask;
     ask.ID(6000) << uint32_t{0};
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
     SetCurrentArc("Datas\\UI.bin");
     if (g_pZorUIMgr == nullptr) {
         return;
@@ -115,8 +114,8 @@ void CStateCommunity::Initialize() {
         {"wedding", &CStateCommunity::OnWeddingClick, &CStateCommunity::OnWeddingHover},
     };
     for (const Binding& b : bindings) {
-        roomui::Bind(b.name, 2, MakeMemberDelegate(this, b.click));
-        roomui::Bind(b.name, 5, MakeMemberDelegate(this, b.hover));
+        screenui::Bind(b.name, 2, MakeMemberDelegate(this, b.click));
+        screenui::Bind(b.name, 5, MakeMemberDelegate(this, b.hover));
     }
     g_pZorUIMgr->FadeBackIn();
 }
@@ -167,7 +166,7 @@ void CStateCommunity::MainStep() {
         if (!password.empty()) {
             CMsg join;
             join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
-            commui::SendFlag(join, 1);
+            screenui::Send(join, 1);
         }
         m_password.reset();
     }

@@ -4,9 +4,8 @@
 
 #include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -42,20 +41,20 @@ void CAddFriendDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     m_closed = false;
-    roomui::Bind("Dialog-AddFriend", kAddFriendClickList,
-                 MakeMemberDelegate(this, &CAddFriendDlg::OnSend));
-    BindCloseButton(roomui::Find("Dialog-Cancel"), *this);
+    screenui::Bind("Dialog-AddFriend", kAddFriendClickList,
+                   MakeMemberDelegate(this, &CAddFriendDlg::OnSend));
+    BindCloseButton(screenui::Find("Dialog-Cancel"), *this);
     ClearCurrentArc();
 }
 
 void CAddFriendDlg::OnSend(uintptr_t, uintptr_t, uintptr_t) {
-    const std::string name = commui::EditText("Dialog-PlayerName");
+    const std::string name = screenui::EditText("Dialog-PlayerName");
     if (name.empty()) {
-        commui::BoxUtf8(1, "请输入玩家昵称");
+        screenui::Box(1, "请输入玩家昵称");
         return;
     }
     CMsg msg;
     msg.ID(2033) << name.c_str();
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
     CloseDialog(*this);
 }

@@ -5,8 +5,8 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -55,24 +55,24 @@ void CFriendNoticeDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     m_closed = false;
-    roomui::Bind("AddFriend", kNoticeClickList,
-                 MakeMemberDelegate(this, &CFriendNoticeDlg::OnAddFriend));
-    roomui::Bind("Next", kNoticeClickList, MakeMemberDelegate(this, &CFriendNoticeDlg::OnNext));
-    roomui::Bind("Confirm", kNoticeClickList,
-                 MakeMemberDelegate(this, &CFriendNoticeDlg::OnConfirm));
+    screenui::Bind("AddFriend", kNoticeClickList,
+                   MakeMemberDelegate(this, &CFriendNoticeDlg::OnAddFriend));
+    screenui::Bind("Next", kNoticeClickList, MakeMemberDelegate(this, &CFriendNoticeDlg::OnNext));
+    screenui::Bind("Confirm", kNoticeClickList,
+                   MakeMemberDelegate(this, &CFriendNoticeDlg::OnConfirm));
     g_pNoticeQueue->GetFront(m_current);
     StepButtons();
-    roomui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加为好友")).c_str());
+    screenui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加为好友")).c_str());
     ClearCurrentArc();
 }
 
 void CFriendNoticeDlg::StepButtons() {
     if (NoticeCount() <= 1) {
-        roomui::Enable("Next", false);
-        roomui::Show("Next", false);
+        screenui::Enable("Next", false);
+        screenui::Show("Next", false);
     }
     // Set from the current name each time: a friend's notice does not disable the next one.
-    roomui::Enable("AddFriend", !IsKnownFriend(m_current));
+    screenui::Enable("AddFriend", !IsKnownFriend(m_current));
 }
 
 void CFriendNoticeDlg::Update() {
@@ -82,14 +82,14 @@ void CFriendNoticeDlg::Update() {
 void CFriendNoticeDlg::OnAddFriend(uintptr_t, uintptr_t, uintptr_t) {
     CMsg msg;
     msg.ID(2033) << m_current.c_str();
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
 }
 
 void CFriendNoticeDlg::OnNext(uintptr_t, uintptr_t, uintptr_t) {
     if (NoticeCount() > 1) {
         g_pNoticeQueue->Pop();
         g_pNoticeQueue->GetFront(m_current);
-        roomui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加至好友列表")).c_str());
+        screenui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加至好友列表")).c_str());
     }
     StepButtons();
 }

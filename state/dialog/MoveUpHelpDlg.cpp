@@ -1,7 +1,7 @@
 #include "state/dialog/MoveUpHelpDlg.h"
 
 #include "ZorUIMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 
@@ -21,16 +21,17 @@ void CMoveUpHelpDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    roomui::Bind("ButtonOK", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnOk));
-    roomui::Bind("CheckMoveUpHelp", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnCheck));
-    roomui::SetPushed("CheckMoveUpHelp", g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp == 0);
+    screenui::Bind("ButtonOK", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnOk));
+    screenui::Bind("CheckMoveUpHelp", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnCheck));
+    screenui::SetPushed("CheckMoveUpHelp",
+                        g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp == 0);
 }
 
 void CMoveUpHelpDlg::OnCheck(uintptr_t, uintptr_t, uintptr_t) {
     if (g_pClientConfig == nullptr) {
         return;
     }
-    g_pClientConfig->levelUpHelp = roomui::IsPushed("CheckMoveUpHelp") ? 0 : 1;
+    g_pClientConfig->levelUpHelp = screenui::IsPushed("CheckMoveUpHelp") ? 0 : 1;
     // An unwritable file writes nothing and says nothing.
     g_pClientConfig->WriteConfigFile();
 }

@@ -9,7 +9,7 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "state/NameTables.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -29,13 +29,13 @@ constexpr int32_t kNewPlayerItems[4][2][2] = {
 constexpr int kNewPlayerRowSlots[4] = {1, 2, 3, 5};
 
 Ctl2D::CCtlAvtShow* NewPlayerPreview() {
-    return roomui::FindAs<Ctl2D::CCtlAvtShow>("Avtar");
+    return screenui::FindAs<Ctl2D::CCtlAvtShow>("Avtar");
 }
 
 // The row of an arrow among its side's six, or -1.
 int ArrowRow(uintptr_t control, const char* side) {
     for (int row = 0; row < CNewPlayerDlg::kRows; ++row) {
-        Ctl2D::CCtlBase* arrow = roomui::Find(roomui::Named(side, row));
+        Ctl2D::CCtlBase* arrow = screenui::Find(screenui::Named(side, row));
         if (arrow != nullptr &&
             control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(arrow))) {
             return row;
@@ -59,11 +59,11 @@ CNewPlayerDlg::~CNewPlayerDlg() {
 }
 
 void CNewPlayerDlg::ShowExtraControls() {
-    roomui::Show("Avtar", true);
+    screenui::Show("Avtar", true);
 }
 
 void CNewPlayerDlg::HideExtraControls() {
-    roomui::Show("Avtar", false);
+    screenui::Show("Avtar", false);
 }
 
 void CNewPlayerDlg::Initialize() {
@@ -78,21 +78,21 @@ void CNewPlayerDlg::Initialize() {
         show->m_dragTurning = true;
     }
     auto style = [](const std::string& name) {
-        if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
             label->m_textColour = kNewPlayerTextColour;
             label->m_hAlign = 2;
         }
     };
     style("nick");
-    roomui::SetText("nick", m_nickname.c_str());
+    screenui::SetText("nick", m_nickname.c_str());
     for (int row = 0; row < kRows; ++row) {
-        style(roomui::Named("Label%d", row));
-        roomui::Bind(roomui::Named("left%d", row), 2,
-                     MakeMemberDelegate(this, &CNewPlayerDlg::OnLeft));
-        roomui::Bind(roomui::Named("right%d", row), 2,
-                     MakeMemberDelegate(this, &CNewPlayerDlg::OnRight));
+        style(screenui::Named("Label%d", row));
+        screenui::Bind(screenui::Named("left%d", row), 2,
+                       MakeMemberDelegate(this, &CNewPlayerDlg::OnLeft));
+        screenui::Bind(screenui::Named("right%d", row), 2,
+                       MakeMemberDelegate(this, &CNewPlayerDlg::OnRight));
     }
-    roomui::Bind("OK", 2, MakeMemberDelegate(this, &CNewPlayerDlg::OnOk));
+    screenui::Bind("OK", 2, MakeMemberDelegate(this, &CNewPlayerDlg::OnOk));
     WriteRows();
     FillPreview();
     BuildAvatar();
@@ -148,7 +148,8 @@ void CNewPlayerDlg::WriteRows() {
                                        &TopNames,      &TrousersNames,  &ShoesNames};
     for (int row = 0; row < kRows; ++row) {
         const std::size_t perSex = row < 2 ? 3 : 2;
-        roomui::SetText(roomui::Named("Label%d", row), (*tables[row])[m_sex * perSex + m_choice[row]]);
+        screenui::SetText(screenui::Named("Label%d", row),
+                          (*tables[row])[m_sex * perSex + m_choice[row]]);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTab.h"
 #include "ZorUIMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/GlowFilter.h"
@@ -51,17 +51,17 @@ constexpr const char* kOptionPairs[][2] = {{"fullscreen", "window"},
 constexpr const char* kVolumeSliders[3] = {"BGVolume", "SEVolume", "GameMusicVolume"};
 
 uintptr_t OptionSelf(const char* name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr ? reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) : 0;
 }
 
 int32_t SliderPos(const char* name, int32_t fallback) {
-    auto* s = roomui::FindAs<Ctl2D::CCtlScrollBar>(name);
+    auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name);
     return s != nullptr ? s->GetPos() : fallback;
 }
 
 void SetSlider(const char* name, int32_t pos) {
-    if (auto* s = roomui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
+    if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
         s->SetPos(pos);
     }
 }
@@ -126,7 +126,7 @@ bool COptionDlg::LoadKeyPicture(uint8_t code, const char* label) {
         }
     }
     m_keyPicture = handle;
-    if (auto* s = roomui::FindAs<Ctl2D::CCtlStatic>(label)) {
+    if (auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(label)) {
         if (Ctl2D::CEftAnimation* bg = s->GetBackground()) {
             // A missing picture leaves the label empty.
             if (handle != 0) {
@@ -145,34 +145,34 @@ void COptionDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    roomui::Bind("close", 2, MakeMemberDelegate(this, &COptionDlg::OnClose));
-    roomui::Bind("exit", 2, MakeMemberDelegate(this, &COptionDlg::OnClose));
-    roomui::Bind("save", 2, MakeMemberDelegate(this, &COptionDlg::OnSave));
-    roomui::Bind("defaultoption", 2, MakeMemberDelegate(this, &COptionDlg::OnDefault));
+    screenui::Bind("close", 2, MakeMemberDelegate(this, &COptionDlg::OnClose));
+    screenui::Bind("exit", 2, MakeMemberDelegate(this, &COptionDlg::OnClose));
+    screenui::Bind("save", 2, MakeMemberDelegate(this, &COptionDlg::OnSave));
+    screenui::Bind("defaultoption", 2, MakeMemberDelegate(this, &COptionDlg::OnDefault));
     for (const auto& pair : kOptionPairs) {
         for (const char* name : pair) {
-            roomui::Bind(name, 2, MakeMemberDelegate(this, &COptionDlg::OnRadio));
+            screenui::Bind(name, 2, MakeMemberDelegate(this, &COptionDlg::OnRadio));
         }
     }
-    roomui::Bind("effect_player", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
-    roomui::Bind("effect_sence", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
+    screenui::Bind("effect_player", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
+    screenui::Bind("effect_sence", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
     for (const char* name : kVolumeSliders) {
-        if (auto* s = roomui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
+        if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
             s->SetRange(0, 255);
             s->ChangeList().Append(MakeMemberDelegate(this, &COptionDlg::OnVolume));
         }
     }
-    if (auto* s = roomui::FindAs<Ctl2D::CCtlScrollBar>("Transparence")) {
+    if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>("Transparence")) {
         s->SetRange(0, 255);
     }
-    roomui::Bind("test4", 2, MakeMemberDelegate(this, &COptionDlg::OnTest));
+    screenui::Bind("test4", 2, MakeMemberDelegate(this, &COptionDlg::OnTest));
     for (const char* slot : kSlotNames) {
-        roomui::Bind(slot, 2, MakeMemberDelegate(this, &COptionDlg::OnSlot));
+        screenui::Bind(slot, 2, MakeMemberDelegate(this, &COptionDlg::OnSlot));
     }
-    roomui::Bind("Label4-1", 0, MakeMemberDelegate(this, &COptionDlg::OnKeyDown));
-    roomui::Bind("Label4-1", 1, MakeMemberDelegate(this, &COptionDlg::OnKeyUp));
+    screenui::Bind("Label4-1", 0, MakeMemberDelegate(this, &COptionDlg::OnKeyDown));
+    screenui::Bind("Label4-1", 1, MakeMemberDelegate(this, &COptionDlg::OnKeyUp));
     for (const char* press : kPressLabels) {
-        roomui::Show(press, false);
+        screenui::Show(press, false);
     }
     FromConfig();
 }
@@ -185,11 +185,11 @@ void COptionDlg::FromConfig() {
     const bool on[] = {fullScreenChoice != 0, config->IsGlowOn(), config->GetNotesPadPos() == 0,
                        config->IsFixedView()};
     for (std::size_t i = 0; i < std::size(kOptionPairs); ++i) {
-        roomui::SetPushed(kOptionPairs[i][0], on[i]);
-        roomui::SetPushed(kOptionPairs[i][1], !on[i]);
+        screenui::SetPushed(kOptionPairs[i][0], on[i]);
+        screenui::SetPushed(kOptionPairs[i][1], !on[i]);
     }
-    roomui::SetPushed("effect_player", config->IsPlayerEffectOn());
-    roomui::SetPushed("effect_sence", config->IsSceneEffectOn());
+    screenui::SetPushed("effect_player", config->IsPlayerEffectOn());
+    screenui::SetPushed("effect_sence", config->IsSceneEffectOn());
     rememberedVolumes[0] = config->GetBGVolume();
     rememberedVolumes[1] = config->GetSEVolume();
     rememberedVolumes[2] = config->GetGameMusicVolume();
@@ -204,7 +204,7 @@ void COptionDlg::FromConfig() {
 }
 
 void COptionDlg::Update() {
-    auto* tab = roomui::FindAs<Ctl2D::CCtlTab>("OptionTab");
+    auto* tab = screenui::FindAs<Ctl2D::CCtlTab>("OptionTab");
     if (tab == nullptr) {
         return;
     }
@@ -212,7 +212,7 @@ void COptionDlg::Update() {
         keyPage = true;
     } else if (keyPage) {
         for (const char* press : kPressLabels) {
-            roomui::Show(press, false);
+            screenui::Show(press, false);
         }
         keyPage = false;
     }
@@ -233,8 +233,8 @@ void COptionDlg::OnRadio(uintptr_t, uintptr_t control, uintptr_t) {
             if (control != OptionSelf(kOptionPairs[i][side])) {
                 continue;
             }
-            roomui::SetPushed(kOptionPairs[i][side], true);
-            roomui::SetPushed(kOptionPairs[i][1 - side], false);
+            screenui::SetPushed(kOptionPairs[i][side], true);
+            screenui::SetPushed(kOptionPairs[i][1 - side], false);
             if (i == 0) {
                 fullScreenChoice = side == 0 ? 1 : 0;
             }
@@ -245,8 +245,8 @@ void COptionDlg::OnRadio(uintptr_t, uintptr_t control, uintptr_t) {
 
 void COptionDlg::OnEffects(uintptr_t, uintptr_t, uintptr_t) {
     if (g_pClientConfig != nullptr) {
-        g_pClientConfig->SetPlayerEffect(roomui::IsPushed("effect_player"));
-        g_pClientConfig->SetSceneEffect(roomui::IsPushed("effect_sence"));
+        g_pClientConfig->SetPlayerEffect(screenui::IsPushed("effect_player"));
+        g_pClientConfig->SetSceneEffect(screenui::IsPushed("effect_sence"));
     }
 }
 
@@ -272,21 +272,21 @@ void COptionDlg::OnSave(uintptr_t, uintptr_t, uintptr_t) {
         SetVolume(i, volume);
         rememberedVolumes[i] = volume;
     }
-    if (roomui::IsPushed("screenlight_open")) {
+    if (screenui::IsPushed("screenlight_open")) {
         if (g_pGlowFilter != nullptr) {
             g_pGlowFilter->enabled = true;
         }
         config->SetGlow(true);
-    } else if (roomui::IsPushed("screenlight_close")) {
+    } else if (screenui::IsPushed("screenlight_close")) {
         if (g_pGlowFilter != nullptr) {
             g_pGlowFilter->enabled = false;
         }
         config->SetGlow(false);
     }
-    config->SetNotesPadPos(roomui::IsPushed("notespadpos_centert") ? 1 : 0);
-    config->SetPlayerEffect(roomui::IsPushed("effect_player"));
-    config->SetSceneEffect(roomui::IsPushed("effect_sence"));
-    config->SetFixedView(roomui::IsPushed("view_fixation"));
+    config->SetNotesPadPos(screenui::IsPushed("notespadpos_centert") ? 1 : 0);
+    config->SetPlayerEffect(screenui::IsPushed("effect_player"));
+    config->SetSceneEffect(screenui::IsPushed("effect_sence"));
+    config->SetFixedView(screenui::IsPushed("view_fixation"));
     config->SetTransparence(VolumeByte(SliderPos("Transparence", config->GetTransparence())));
     if (fullScreenChoice != config->fullScreen) {
         if (g_pWindowWnd != nullptr) {
@@ -309,32 +309,32 @@ void COptionDlg::OnDefault(uintptr_t, uintptr_t, uintptr_t) {
 
 void COptionDlg::OnSlot(uintptr_t, uintptr_t control, uintptr_t) {
     for (const char* slot : kSlotNames) {
-        roomui::SetPushed(slot, control == OptionSelf(slot));
+        screenui::SetPushed(slot, control == OptionSelf(slot));
     }
 }
 
 void COptionDlg::OnTest(uintptr_t, uintptr_t, uintptr_t) {
-    const bool testing = roomui::IsPushed("test4");
+    const bool testing = screenui::IsPushed("test4");
     for (const char* slot : kSlotNames) {
         if (testing) {
-            roomui::SetPushed(slot, false);
+            screenui::SetPushed(slot, false);
         }
-        roomui::Enable(slot, !testing);
+        screenui::Enable(slot, !testing);
     }
 }
 
 void COptionDlg::OnKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
     const uint8_t code = static_cast<uint8_t>(key);
-    if (roomui::IsPushed("test4")) {
+    if (screenui::IsPushed("test4")) {
         for (int i = 0; i < kKeySlots; ++i) {
             if (keys[i] == code && key <= 0xFF) {
-                roomui::Show(kPressLabels[i], true);
+                screenui::Show(kPressLabels[i], true);
             }
         }
         return;
     }
     for (int i = 0; i < kKeySlots; ++i) {
-        if (!roomui::IsPushed(kSlotNames[i])) {
+        if (!screenui::IsPushed(kSlotNames[i])) {
             continue;
         }
         if (key > 0xFF || !LoadKeyPicture(code, kSlotLabels[i])) {
@@ -342,8 +342,8 @@ void COptionDlg::OnKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
         }
         keys[i] = code;
         const int next = (i / 4) * 4 + (i + 1) % 4;
-        roomui::SetPushed(kSlotNames[i], false);
-        roomui::SetPushed(kSlotNames[next], true);
+        screenui::SetPushed(kSlotNames[i], false);
+        screenui::SetPushed(kSlotNames[next], true);
         return;
     }
 }
@@ -351,7 +351,7 @@ void COptionDlg::OnKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
 void COptionDlg::OnKeyUp(uintptr_t key, uintptr_t, uintptr_t) {
     for (int i = 0; i < kKeySlots; ++i) {
         if (keys[i] == key) {
-            roomui::Show(kPressLabels[i], false);
+            screenui::Show(kPressLabels[i], false);
         }
     }
 }

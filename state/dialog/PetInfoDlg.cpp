@@ -19,8 +19,8 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PetSkillText.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/TextureMgr.h"
@@ -43,14 +43,14 @@ constexpr uint32_t kPetCandy = 1090005;
 constexpr uint32_t kPetBadFood = 1090000;
 
 void PetSend(CMsg& msg, int flag) {
-    roomui::Send(msg, flag);
+    screenui::Send(msg, flag);
 }
 
 // An empty request.
 void PetSendId(uint16_t id, int flag = 1) {
     CMsg msg;
     msg.ID(id);
-    roomui::Send(msg, flag);
+    screenui::Send(msg, flag);
 }
 
 CNoticeBoxDlg* PetBox(int type, const std::string& gbk) {
@@ -67,7 +67,7 @@ void PetNotice(const char* utf8) {
 }
 
 CPlayerInfo* PetOwner() {
-    return roomui::Local();
+    return screenui::Local();
 }
 
 // A balance change kept inside the i32 range.
@@ -76,12 +76,12 @@ int32_t PetSaturate(int64_t v) {
 }
 
 uintptr_t PetSelf(const std::string& name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr ? reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) : 0;
 }
 
 void PetBar(const char* name, int32_t value) {
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(value); // clamped to the bar's range
     }
 }
@@ -175,7 +175,7 @@ int32_t CPetInfoDlg::RenewalPrice(int32_t type) {
 }
 
 uint32_t CPetInfoDlg::FrameNow() const {
-    return roomui::FrameNow();
+    return screenui::FrameNow();
 }
 
 void CPetInfoDlg::Initialize() {
@@ -185,7 +185,7 @@ void CPetInfoDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     auto bind = [this](const std::string& name, void (CPetInfoDlg::*fn)(uintptr_t, uintptr_t, uintptr_t)) {
-        roomui::Bind(name, 2, MakeMemberDelegate(this, fn));
+        screenui::Bind(name, 2, MakeMemberDelegate(this, fn));
     };
     bind("close", &CPetInfoDlg::OnClose);
     bind("ok", &CPetInfoDlg::OnClose);
@@ -195,15 +195,15 @@ void CPetInfoDlg::Initialize() {
         bind(tab, &CPetInfoDlg::OnTab);
     }
     for (int row = 0; row < kRows; ++row) {
-        bind(roomui::Named("CabinetButton%d", row + 1), &CPetInfoDlg::OnRowClick);
-        roomui::Bind(roomui::Named("CabinetButton%d", row + 1), 3,
-                     MakeMemberDelegate(this, &CPetInfoDlg::OnRowUse));
+        bind(screenui::Named("CabinetButton%d", row + 1), &CPetInfoDlg::OnRowClick);
+        screenui::Bind(screenui::Named("CabinetButton%d", row + 1), 3,
+                       MakeMemberDelegate(this, &CPetInfoDlg::OnRowUse));
     }
     for (int i = 1; i <= 3; ++i) {
-        roomui::Bind(roomui::Named("EquipButton%d", i), 3,
-                     MakeMemberDelegate(this, &CPetInfoDlg::OnTakeOff));
+        screenui::Bind(screenui::Named("EquipButton%d", i), 3,
+                       MakeMemberDelegate(this, &CPetInfoDlg::OnTakeOff));
     }
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->ChangeList().Append(MakeMemberDelegate(this, &CPetInfoDlg::OnScroll));
     }
     bind("claim", &CPetInfoDlg::OnClaim);
@@ -219,9 +219,9 @@ void CPetInfoDlg::Initialize() {
         bind(buy, &CPetInfoDlg::OnBuySpace);
     }
     bind("sell", &CPetInfoDlg::OnSell);
-    roomui::Show("PetClaim", false);
-    roomui::Show("Bubble", false);
-    roomui::Show("expre", false);
+    screenui::Show("PetClaim", false);
+    screenui::Show("Bubble", false);
+    screenui::Show("expre", false);
 
     // Tier pictures and digits from the dialog's folder.
     if (g_pTextureMgr != nullptr) {
@@ -235,10 +235,10 @@ void CPetInfoDlg::Initialize() {
         };
         m_tierPictures[0] = load("empty.png");
         for (int t = 1; t <= 5; ++t) {
-            m_tierPictures[t] = load(roomui::Named("%02d.png", t));
+            m_tierPictures[t] = load(screenui::Named("%02d.png", t));
         }
         for (int d = 0; d < 10; ++d) {
-            m_digits[d] = load(roomui::Named("num\\%d.png", d));
+            m_digits[d] = load(screenui::Named("num\\%d.png", d));
         }
     }
     StartCycle();
@@ -254,11 +254,11 @@ void CPetInfoDlg::Initialize() {
     SelectTab(kHeadTab);
     PlayVoice();
     SetCurrentArc("Datas\\PetAvatar.bin");
-    if (auto* head = roomui::FindAs<Ctl2D::CCtlAvtShow>("Equip3")) {
+    if (auto* head = screenui::FindAs<Ctl2D::CCtlAvtShow>("Equip3")) {
         head->SetModelFile("1030000_all_headear.hrc", true);
     }
     for (const char* worn : {"Equip1", "Equip2"}) {
-        if (auto* show = roomui::FindAs<Ctl2D::CCtlAvtShow>(worn)) {
+        if (auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(worn)) {
             show->SetModelFile("chongwu_shop.hrc", true);
         }
     }
@@ -267,15 +267,15 @@ void CPetInfoDlg::Initialize() {
 
 void CPetInfoDlg::ShowExtraControls() {
     for (int i = 0; i < kPets; ++i) {
-        roomui::Show(roomui::Named("PetShow%d", i + 1), true);
+        screenui::Show(screenui::Named("PetShow%d", i + 1), true);
     }
     PetSendId(11010);
     ShowPreviews();
     for (int i = 1; i <= 3; ++i) {
-        roomui::Show(roomui::Named("Equip%d", i), true);
+        screenui::Show(screenui::Named("Equip%d", i), true);
     }
     for (int row = 1; row <= kRows; ++row) {
-        roomui::Show(roomui::Named("CabinetItem%d", row), true);
+        screenui::Show(screenui::Named("CabinetItem%d", row), true);
     }
     FillWorn();
     FillRows();
@@ -283,13 +283,13 @@ void CPetInfoDlg::ShowExtraControls() {
 
 void CPetInfoDlg::HideExtraControls() {
     for (int i = 1; i <= kPets; ++i) {
-        roomui::Show(roomui::Named("PetShow%d", i), false);
+        screenui::Show(screenui::Named("PetShow%d", i), false);
     }
     for (int i = 1; i <= 3; ++i) {
-        roomui::Show(roomui::Named("Equip%d", i), false);
+        screenui::Show(screenui::Named("Equip%d", i), false);
     }
     for (int row = 1; row <= kRows; ++row) {
-        roomui::Show(roomui::Named("CabinetItem%d", row), false);
+        screenui::Show(screenui::Named("CabinetItem%d", row), false);
     }
 }
 
@@ -388,12 +388,12 @@ void CPetInfoDlg::OnPetListAck(CMsg& msg) {
     FillWorn();
     FillRows();
     const bool paging = m_count > 1;
-    roomui::Show("prev", paging);
-    roomui::Show("next", paging);
+    screenui::Show("prev", paging);
+    screenui::Show("next", paging);
 }
 
 void CPetInfoDlg::ShowPetPreview(int i) {
-    auto* show = roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("PetShow%d", i + 1));
+    auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("PetShow%d", i + 1));
     if (show == nullptr) {
         return;
     }
@@ -410,15 +410,15 @@ void CPetInfoDlg::ShowPetPreview(int i) {
 void CPetInfoDlg::ShowPreviews() {
     for (int i = 0; i < kPets; ++i) {
         ShowPetPreview(i);
-        roomui::Show(roomui::Named("PetShow%d", i + 1), false);
+        screenui::Show(screenui::Named("PetShow%d", i + 1), false);
     }
     const PetSlot& cur = m_slots[m_current];
-    roomui::Show(roomui::Named("PetShow%d", m_current + 1),
-                 cur.pet.petUid != -1 && cur.state != kRanAway && cur.state != kExploring);
+    screenui::Show(screenui::Named("PetShow%d", m_current + 1),
+                   cur.pet.petUid != -1 && cur.state != kRanAway && cur.state != kExploring);
 }
 
 void CPetInfoDlg::SetLevelPicture(const std::string& control, int tier) {
-    auto* s = roomui::FindAs<Ctl2D::CCtlStatic>(control);
+    auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(control);
     if (s == nullptr || s->GetBackground() == nullptr) {
         return;
     }
@@ -435,78 +435,78 @@ void CPetInfoDlg::DisplayPet() {
     const PetSlot& slot = m_slots[m_current];
     const CPetEntry& pet = slot.pet;
     for (const char* name : {"takeon", "gorisk", "gorest"}) {
-        roomui::Enable(name, true);
+        screenui::Enable(name, true);
     }
     for (const char* label : kPetStateLabels) {
-        roomui::Show(label, false);
+        screenui::Show(label, false);
     }
     for (const char* name : {"claim", "xufei", "callback", "pro_hunger2", "pro_happy2", "time1", "time2"}) {
-        roomui::Show(name, false);
+        screenui::Show(name, false);
     }
-    roomui::Show(roomui::Named("PetShow%d", m_current + 1), pet.petUid != -1);
+    screenui::Show(screenui::Named("PetShow%d", m_current + 1), pet.petUid != -1);
 
     char text[128];
-    roomui::SetText("petname", pet.petName);
+    screenui::SetText("petname", pet.petName);
     std::snprintf(text, sizeof text, "level:%2d", pet.petLevel);
-    roomui::SetTip("level", text);
+    screenui::SetTip("level", text);
     const int level = pet.petLevel;
     const int q = (level - 1) / 10;
     const int r = (level - 1) % 10;
     for (int i = 1; i <= 10; ++i) {
-        SetLevelPicture(roomui::Named("lev%d", i), i <= r + 1 ? q + 1 : 0);
+        SetLevelPicture(screenui::Named("lev%d", i), i <= r + 1 ? q + 1 : 0);
     }
-    roomui::Show("back1", q < 3);
-    roomui::Show("back2", q == 3);
-    roomui::Show("back3", q == 4);
+    screenui::Show("back1", q < 3);
+    screenui::Show("back2", q == 3);
+    screenui::Show("back3", q == 4);
 
     const int year = std::atoi(pet.petExpiry);
     const std::string date = year >= 2031 ? std::string(plat::Gbk("永久")) : std::string(pet.petExpiry);
-    roomui::SetTip("petname", (std::string(plat::Gbk("到期日期：")) + date).c_str());
+    screenui::SetTip("petname", (std::string(plat::Gbk("到期日期：")) + date).c_str());
 
     switch (slot.state) {
     case kRanAway:
-        roomui::Show(roomui::Named("PetShow%d", m_current + 1), false);
+        screenui::Show(screenui::Named("PetShow%d", m_current + 1), false);
         for (const char* name : {"takeon", "gorisk", "gorest"}) {
-            roomui::Enable(name, false);
+            screenui::Enable(name, false);
         }
-        roomui::Show("claim", true);
-        roomui::Show("petbeaway", true);
-        roomui::Show("beaway", true);
+        screenui::Show("claim", true);
+        screenui::Show("petbeaway", true);
+        screenui::Show("beaway", true);
         break;
     case kCarried:
-        roomui::Enable("takeon", false);
-        roomui::Show("xiedaiing", true);
+        screenui::Enable("takeon", false);
+        screenui::Show("xiedaiing", true);
         break;
     case kResting:
         if (slot.expired != 0) {
             for (const char* name : {"takeon", "gorest", "gorisk"}) {
-                roomui::Enable(name, false);
+                screenui::Enable(name, false);
             }
-            roomui::Show("xufei", true);
-            roomui::Show("guoqi", true);
+            screenui::Show("xufei", true);
+            screenui::Show("guoqi", true);
         } else {
-            roomui::Enable("gorest", false);
-            roomui::Enable("gorisk", false);
-            roomui::Show("resting", true);
+            screenui::Enable("gorest", false);
+            screenui::Enable("gorisk", false);
+            screenui::Show("resting", true);
         }
         break;
     case kExploring: {
         for (const char* name : {"takeon", "gorisk", "gorest"}) {
-            roomui::Enable(name, false);
+            screenui::Enable(name, false);
         }
-        roomui::Show("callback", true);
-        roomui::Show("risking", true);
-        roomui::Show(roomui::Named("PetShow%d", m_current + 1), false);
+        screenui::Show("callback", true);
+        screenui::Show("risking", true);
+        screenui::Show(screenui::Named("PetShow%d", m_current + 1), false);
         // Two digits: larger values show 99.
         const uint32_t value = std::min<uint32_t>(m_exploration, 99);
         const std::pair<const char*, uint32_t> digits[] = {{"time1", value / 10}, {"time2", value % 10}};
         for (const auto& [name, digit] : digits) {
-            if (auto* s = roomui::FindAs<Ctl2D::CCtlStatic>(name)) {
+            if (auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(name)) {
                 if (s->GetBackground() != nullptr && m_digits[digit] != 0) {
                     s->GetBackground()->SetPicture(m_digits[digit]);
                 }
             }
-            roomui::Show(name, true);
+            screenui::Show(name, true);
         }
         break;
     }
@@ -515,29 +515,31 @@ void CPetInfoDlg::DisplayPet() {
     }
 
     const bool hungry = pet.fullness < 30;
-    roomui::Show("pro_hunger", !hungry);
-    roomui::Show("pro_hunger2", hungry);
+    screenui::Show("pro_hunger", !hungry);
+    screenui::Show("pro_hunger2", hungry);
     PetBar(hungry ? "pro_hunger2" : "pro_hunger", pet.fullness);
     const bool sad = pet.mood < 30;
-    roomui::Show("pro_happy", !sad);
-    roomui::Show("pro_happy2", sad);
+    screenui::Show("pro_happy", !sad);
+    screenui::Show("pro_happy2", sad);
     PetBar(sad ? "pro_happy2" : "pro_happy", pet.mood);
     PetBar("pro_pow", pet.actionPoints);
     PetBar("pro_exp", PetExpPercent(static_cast<uint32_t>(pet.petExp), pet.petLevel));
     const char* hunger = pet.fullness <= 30 ? "饥饿" : pet.fullness < 90 ? "暂时不饿" : "吃得很撑";
     const char* mood = pet.mood <= 30 ? "不高兴" : pet.mood < 70 ? "心情一般" : "很高兴";
     for (const char* bar : {"pro_hunger", "pro_hunger2"}) {
-        roomui::SetTip(bar, plat::Gbk(hunger));
+        screenui::SetTip(bar, plat::Gbk(hunger));
     }
     for (const char* bar : {"pro_happy", "pro_happy2"}) {
-        roomui::SetTip(bar, plat::Gbk(mood));
+        screenui::SetTip(bar, plat::Gbk(mood));
     }
-    roomui::SetTip("ability", plat::Gbk("宠物拥有的特殊功能，宠物等级越高能力越强 "));
-    roomui::SetTip("pow", plat::Gbk("探险及打折等行为会消耗行动力，携带宠物可以恢复行动力 "));
-    roomui::SetTip("happy", plat::Gbk("心情值可以提高探险中获取道具的概率，并能加快行动力回复速度 "));
-    roomui::SetTip("hunger", plat::Gbk("饱食度随时间消耗，喂食可以提高饱食度，饱食到0则宠物不会再获得经验 "));
-    roomui::SetTip("exp", plat::Gbk("宠物升级所需经验值 "));
-    roomui::SetText("labab", GetPetSkillText(pet).c_str());
+    screenui::SetTip("ability", plat::Gbk("宠物拥有的特殊功能，宠物等级越高能力越强 "));
+    screenui::SetTip("pow", plat::Gbk("探险及打折等行为会消耗行动力，携带宠物可以恢复行动力 "));
+    screenui::SetTip("happy",
+                     plat::Gbk("心情值可以提高探险中获取道具的概率，并能加快行动力回复速度 "));
+    screenui::SetTip(
+        "hunger", plat::Gbk("饱食度随时间消耗，喂食可以提高饱食度，饱食到0则宠物不会再获得经验 "));
+    screenui::SetTip("exp", plat::Gbk("宠物升级所需经验值 "));
+    screenui::SetText("labab", GetPetSkillText(pet).c_str());
 }
 
 void CPetInfoDlg::PlayVoice() {
@@ -562,7 +564,7 @@ void CPetInfoDlg::Page(int step) {
     }
     m_current = (m_current + step + m_count) % m_count;
     for (int i = 0; i < kPets; ++i) {
-        roomui::Show(roomui::Named("PetShow%d", i + 1), false);
+        screenui::Show(screenui::Named("PetShow%d", i + 1), false);
     }
     DisplayPet();
     PlayVoice();
@@ -572,7 +574,7 @@ void CPetInfoDlg::Page(int step) {
 void CPetInfoDlg::FillWorn() {
     const CPetEntry& pet = m_slots[m_current].pet;
     for (int w = 0; w < 3; ++w) {
-        auto* show = roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("Equip%d", w + 1));
+        auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", w + 1));
         if (show == nullptr) {
             continue;
         }
@@ -632,20 +634,20 @@ void CPetInfoDlg::OnItemListAck(CMsg& msg) {
 
 void CPetInfoDlg::SelectTab(int tab) {
     for (int t = 0; t < 4; ++t) {
-        roomui::SetPushed(kPetTabNames[t], t == tab);
-        roomui::Show(kPetBuyButtons[t], false);
+        screenui::SetPushed(kPetTabNames[t], t == tab);
+        screenui::Show(kPetBuyButtons[t], false);
     }
     m_tab = tab;
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetPos(0);
     }
     const CPlayerInfo* me = PetOwner();
     m_tabs[tab].size = me != nullptr ? me->storageSlots[kPetTabCounter[tab]] : 0;
     m_tabs[tab].first = 0;
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetRange(0, std::max(0, m_tabs[tab].size - kRows));
     }
-    roomui::Show(kPetBuyButtons[tab], true);
+    screenui::Show(kPetBuyButtons[tab], true);
     FillRows();
 }
 
@@ -688,12 +690,13 @@ void CPetInfoDlg::FillRows() {
     for (int row = 0; row < kRows; ++row) {
         const BagItemRecord* item = RowItem(row);
         const std::string n = std::to_string(row + 1);
-        auto* show = roomui::FindAs<Ctl2D::CCtlAvtShow>("CabinetItem" + n);
-        roomui::SetText("CabinetLabel" + n, "");
-        roomui::Show("ExpireFlag" + n, false);
-        roomui::Show("EquipFlagBack" + n, false);
-        roomui::SetTip("CabinetButton" + n, "");
-        roomui::SetPushed("CabinetButton" + n, item != nullptr && m_tabs[m_tab].selected == m_tabs[m_tab].first + row);
+        auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("CabinetItem" + n);
+        screenui::SetText("CabinetLabel" + n, "");
+        screenui::Show("ExpireFlag" + n, false);
+        screenui::Show("EquipFlagBack" + n, false);
+        screenui::SetTip("CabinetButton" + n, "");
+        screenui::SetPushed("CabinetButton" + n,
+                            item != nullptr && m_tabs[m_tab].selected == m_tabs[m_tab].first + row);
         if (item == nullptr) {
             if (show != nullptr) {
                 show->SetVisible(false);
@@ -707,7 +710,7 @@ void CPetInfoDlg::FillRows() {
         }
         const bool counted = item->itemId >= 1090000 && item->itemId <= 1099999;
         if (counted) {
-            roomui::SetText("CabinetLabel" + n, std::to_string(item->count).c_str());
+            screenui::SetText("CabinetLabel" + n, std::to_string(item->count).c_str());
         }
         const char* food = m_tab == kItemTab ? PetFoodText(item->itemId) : nullptr;
         std::string tip;
@@ -722,15 +725,15 @@ void CPetInfoDlg::FillRows() {
             tip += std::string(plat::Gbk("\r\n等级限制：")) + std::to_string(item->levelLimit) + plat::Gbk("级\r\n到期时间：") +
                    item->expiry;
         }
-        roomui::SetTip("CabinetButton" + n, tip.c_str());
-        roomui::Show("ExpireFlag" + n, item->expired == 1);
-        roomui::Show("EquipFlagBack" + n, IsWornSlot(item->bagSlot, false));
+        screenui::SetTip("CabinetButton" + n, tip.c_str());
+        screenui::Show("ExpireFlag" + n, item->expired == 1);
+        screenui::Show("EquipFlagBack" + n, IsWornSlot(item->bagSlot, false));
     }
 }
 
 int CPetInfoDlg::RowOf(uintptr_t control, const char* format) const {
     for (int row = 0; row < kRows; ++row) {
-        if (control == PetSelf(roomui::Named(format, row + 1))) {
+        if (control == PetSelf(screenui::Named(format, row + 1))) {
             return row;
         }
     }
@@ -797,7 +800,7 @@ void CPetInfoDlg::OnFeedAnswer(uintptr_t result) {
 
 void CPetInfoDlg::OnTakeOff(uintptr_t control, uintptr_t) {
     for (int w = 0; w < 3; ++w) {
-        if (control == PetSelf(roomui::Named("EquipButton%d", w + 1))) {
+        if (control == PetSelf(screenui::Named("EquipButton%d", w + 1))) {
             const CPetEntry& pet = m_slots[m_current].pet;
             if (pet.petUid == -1 || pet.petItems[w] == kPetNoItem) {
                 return;
@@ -963,7 +966,7 @@ void CPetInfoDlg::OnBuySpaceAck(CMsg& msg) {
             }
         }
     }
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetRange(0, std::max(0, m_tabs[m_tab].size - kRows));
     }
     if (CPlayerInfo* me = PetOwner()) {
@@ -974,9 +977,9 @@ void CPetInfoDlg::OnBuySpaceAck(CMsg& msg) {
 // ---- the pet's state ----
 
 void CPetInfoDlg::OnClaim(uintptr_t, uintptr_t, uintptr_t) {
-    roomui::Show("PetClaim", true);
-    roomui::Enable("PetInfo", false);
-    roomui::SetText("notice", plat::Gbk("认领宠物需要500M币 "));
+    screenui::Show("PetClaim", true);
+    screenui::Enable("PetInfo", false);
+    screenui::SetText("notice", plat::Gbk("认领宠物需要500M币 "));
 }
 
 void CPetInfoDlg::OnClaimOk(uintptr_t, uintptr_t, uintptr_t) {
@@ -987,8 +990,8 @@ void CPetInfoDlg::OnClaimOk(uintptr_t, uintptr_t, uintptr_t) {
     CMsg msg;
     msg.ID(11000) << static_cast<uint32_t>(pet.petUid) << amount;
     PetSend(msg, 1);
-    roomui::Show("PetClaim", false);
-    roomui::Enable("PetInfo", true);
+    screenui::Show("PetClaim", false);
+    screenui::Enable("PetInfo", true);
 }
 
 void CPetInfoDlg::OnGiveUp(uintptr_t, uintptr_t, uintptr_t) {
@@ -1004,8 +1007,8 @@ void CPetInfoDlg::OnAbandonAnswer(uintptr_t result) {
         msg.ID(11002) << static_cast<uint32_t>(m_slots[m_current].pet.petUid);
         PetSend(msg, 1);
     }
-    roomui::Show("PetClaim", false);
-    roomui::Enable("PetInfo", true);
+    screenui::Show("PetClaim", false);
+    screenui::Enable("PetInfo", true);
 }
 
 void CPetInfoDlg::OnRest(uintptr_t, uintptr_t, uintptr_t) {
@@ -1218,7 +1221,7 @@ void CPetInfoDlg::StartCycle() {
 }
 
 void CPetInfoDlg::SetExpression(const char* name) {
-    auto* s = roomui::FindAs<Ctl2D::CCtlStatic>("expre");
+    auto* s = screenui::FindAs<Ctl2D::CCtlStatic>("expre");
     if (s == nullptr || s->GetBackground() == nullptr) {
         return;
     }
@@ -1238,8 +1241,8 @@ void CPetInfoDlg::Update() {
     if (m_candyBubble) {
         m_candyBubble = false;
         SetExpression("expr4.an");
-        roomui::Show("Bubble", true);
-        roomui::SetText("labeltext", plat::Gbk("心情真好，\n亲爱的主人，么么~"));
+        screenui::Show("Bubble", true);
+        screenui::SetText("labeltext", plat::Gbk("心情真好，\n亲爱的主人，么么~"));
     }
     // Unsigned: a clock that wrapped still counts forward.
     const uint32_t t = FrameNow() - m_cycleStart;
@@ -1257,31 +1260,33 @@ void CPetInfoDlg::Update() {
         return true;
     };
     if (step(0, 29500) && (hungry || full)) {
-        roomui::Show("Bubble", true);
+        screenui::Show("Bubble", true);
     }
     if (step(1, 30000) && (hungry || full)) {
         SetExpression(hungry ? "expr10.an" : "expr9.an");
     }
     if (step(2, 35000) && (hungry || full)) {
-        roomui::SetText("labeltext", plat::Gbk(hungry ? "主人，我好饿啊!\n去商城给我买点吃的好吗~ "
-                                                      : "吃的好撑，好满足啊！\n主人你真好~"));
+        screenui::SetText("labeltext",
+                          plat::Gbk(hungry ? "主人，我好饿啊!\n去商城给我买点吃的好吗~ "
+                                           : "吃的好撑，好满足啊！\n主人你真好~"));
     }
     if (step(3, 38000)) {
-        roomui::SetText("labeltext", "");
-        roomui::Show("Bubble", false);
+        screenui::SetText("labeltext", "");
+        screenui::Show("Bubble", false);
     }
     if (step(4, 59500) && (sad || happy)) {
-        roomui::Show("Bubble", true);
+        screenui::Show("Bubble", true);
     }
     if (step(5, 60000) && (sad || happy)) {
         SetExpression(sad ? "expr6.an" : "expr4.an");
     }
     if (step(6, 60000) && (sad || happy)) {
-        roomui::SetText("labeltext", plat::Gbk(sad ? "不开心！\n我要跳宠舞模式啦~ " : "心情真好，\n亲爱的主人，么么~"));
+        screenui::SetText("labeltext", plat::Gbk(sad ? "不开心！\n我要跳宠舞模式啦~ "
+                                                     : "心情真好，\n亲爱的主人，么么~"));
     }
     if (t >= kCycleMs) {
-        roomui::Show("Bubble", false);
-        roomui::SetText("labeltext", "");
+        screenui::Show("Bubble", false);
+        screenui::SetText("labeltext", "");
         StartCycle();
     }
 }

@@ -18,16 +18,16 @@
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/dialog/PetSkillText.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
-using roomui::Enable;
-using roomui::Find;
-using roomui::FindAs;
-using roomui::Named;
+using screenui::Enable;
+using screenui::Find;
+using screenui::FindAs;
+using screenui::Named;
 
 namespace {
 
@@ -50,7 +50,7 @@ void ProfileView(const char* name, float x, float y, float z, float scale) {
 }
 
 void ProfileLabel(const char* name, const char* gbk) {
-    roomui::SetText(name, gbk);
+    screenui::SetText(name, gbk);
 }
 
 void ProfileLevel(const char* name, int32_t level) {
@@ -60,11 +60,11 @@ void ProfileLevel(const char* name, int32_t level) {
 }
 
 void ProfileCheck(const char* name, bool ticked) {
-    roomui::SetPushed(name, ticked);
+    screenui::SetPushed(name, ticked);
 }
 
 void ProfileBoxText(const std::string& gbk) {
-    commui::BoxGbk(1, gbk.c_str());
+    screenui::BoxGbk(1, gbk.c_str());
 }
 
 // A name equal byte for byte (the card's key).
@@ -101,7 +101,7 @@ void CPlayerInformationDlg::Initialize() {
     BindCloseButton(Find("close"), *this);
     auto bind = [this](const char* name,
                        void (CPlayerInformationDlg::*method)(uintptr_t, uintptr_t, uintptr_t)) {
-        roomui::Bind(name, kProfileClickList, MakeMemberDelegate(this, method));
+        screenui::Bind(name, kProfileClickList, MakeMemberDelegate(this, method));
     };
     bind("Radar", &CPlayerInformationDlg::OnRadar);
     bind("checkme", &CPlayerInformationDlg::OnCheckMe);
@@ -121,11 +121,11 @@ void CPlayerInformationDlg::Initialize() {
     bind("xunzhang1", &CPlayerInformationDlg::OnMedalPage);
     for (const char* hidden :
          {"Radar", "Dialog", "AddFriend", "DelFriend", "SendMail", "AddEnemy", "DelEnemy"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
         Enable(hidden, false);
     }
     Enable("Confirm", false);
-    roomui::Show("MyBlog", false);
+    screenui::Show("MyBlog", false);
     for (const char* label : {"name", "level", "couplename", "couplelevel"}) {
         ProfileLabel(label, "");
         if (auto* l = FindAs<Ctl2D::CCtlLabel>(label)) {
@@ -140,8 +140,8 @@ void CPlayerInformationDlg::Initialize() {
     ProfileView("CouplePetShow", 0, -50.0f, -50.0f, 2.7f);
     Enable("PetTipShow", false);
     Enable("CouplePetTipShow", false);
-    roomui::Show("PlayerTWT", false);
-    roomui::Show("CoupleTWT", false);
+    screenui::Show("PlayerTWT", false);
+    screenui::Show("CoupleTWT", false);
     for (const char* edit : {"age_edit", "city_edit", "QQ_edit", "constellation_edit"}) {
         Enable(edit, false);
         if (auto* e = FindAs<Ctl2D::CCtlEdit>(edit)) {
@@ -155,13 +155,13 @@ void CPlayerInformationDlg::Initialize() {
 void CPlayerInformationDlg::ShowExtraControls() {
     SendName(2037, m_shown.name);
     for (const char* show : {"AvatarShow", "PetShow", "CouplePetShow"}) {
-        roomui::Show(show, true);
+        screenui::Show(show, true);
     }
 }
 
 void CPlayerInformationDlg::HideExtraControls() {
     for (const char* show : {"AvatarShow", "PetShow", "CouplePetShow"}) {
-        roomui::Show(show, false);
+        screenui::Show(show, false);
     }
 }
 
@@ -174,7 +174,7 @@ void CPlayerInformationDlg::Update() {
     }
     CMsg msg;
     msg.ID(11018);
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
     g_pUserMgr->lastPetReport = now;
 }
 
@@ -215,10 +215,10 @@ bool CPlayerInformationDlg::IsOwn(const CPlayerInfo& record) const {
 }
 
 CPlayerInfo* CPlayerInformationDlg::Selected() {
-    if (roomui::IsPushed("checkme")) {
+    if (screenui::IsPushed("checkme")) {
         return &m_shown;
     }
-    if (roomui::IsPushed("checkcouple")) {
+    if (screenui::IsPushed("checkcouple")) {
         return &m_partner;
     }
     return nullptr;
@@ -227,7 +227,7 @@ CPlayerInfo* CPlayerInformationDlg::Selected() {
 void CPlayerInformationDlg::SendName(uint16_t id, const char* name) {
     CMsg msg;
     msg.ID(id) << name;
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
 }
 
 // ---- The information exchange ----
@@ -255,7 +255,7 @@ void CPlayerInformationDlg::OnPlayerInfo(CMsg& msg) {
         return;
     }
     if (result != 0) {
-        commui::BoxUtf8(1, "读取用户信息失败");
+        screenui::Box(1, "读取用户信息失败");
         CloseDialog(*this);
         return;
     }
@@ -274,7 +274,7 @@ void CPlayerInformationDlg::OnPlayerInfo(CMsg& msg) {
         TakeUserFlags(m_shown);
         ProfileLabel("name", m_shown.name);
         ProfileLevel("level", m_shown.level);
-        roomui::Show("PlayerTWT", m_shown.isListed == 0);
+        screenui::Show("PlayerTWT", m_shown.isListed == 0);
         ShowPetOf(m_shown, "PetTipShow", "PetShow");
         m_shownPet = -1;
         for (int i = 0; i < CPlayerInfo::kPetSlots; ++i) {
@@ -300,7 +300,7 @@ void CPlayerInformationDlg::OnPlayerInfo(CMsg& msg) {
     ShowPetOf(m_partner, "CouplePetTipShow", "CouplePetShow");
     ProfileLabel("couplename", m_partner.name);
     ProfileLevel("couplelevel", m_partner.level);
-    roomui::Show("CoupleTWT", m_partner.isListed == 0);
+    screenui::Show("CoupleTWT", m_partner.isListed == 0);
     FillPage(&m_shown);
     ShowAvatars(true);
 }
@@ -316,9 +316,9 @@ void CPlayerInformationDlg::ShowPetOf(const CPlayerInfo& record, const char* tip
     const std::string skill = GetPetSkillText(*pet);
     char text[256];
     std::snprintf(text, sizeof text, "%s\nLV:%d\n%s", name, int{pet->petLevel}, skill.c_str());
-    roomui::SetTip(tip, text);
+    screenui::SetTip(tip, text);
     Enable(tip, true);
-    roomui::Show(preview, true);
+    screenui::Show(preview, true);
     if (auto* show = FindAs<Ctl2D::CCtlAvtShow>(preview)) {
         SetCurrentArc("Datas\\PetAvatar.bin");
         show->SetState(5);
@@ -390,7 +390,7 @@ void CPlayerInformationDlg::OnAddEnemy(uintptr_t, uintptr_t, uintptr_t) {
     const CPlayerInfo* r = Selected();
     const char* question = r != nullptr && r->isFriend != 0 ? "确定要将该好友放入黑名单吗？"
                                                             : "确定要将该玩家加入黑名单吗？";
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, question)) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, question)) {
         box->m_results.Append(MakeMemberDelegate(this, &CPlayerInformationDlg::OnAddEnemyConfirm));
     }
 }
@@ -403,7 +403,7 @@ void CPlayerInformationDlg::OnAddEnemyConfirm(int result) {
 }
 
 void CPlayerInformationDlg::OnDelEnemy(uintptr_t, uintptr_t, uintptr_t) {
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要将该玩家从黑名单中删除吗？")) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, "确定要将该玩家从黑名单中删除吗？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CPlayerInformationDlg::OnDelEnemyConfirm));
     }
 }
@@ -419,16 +419,16 @@ namespace {
 
 void FriendButtons(bool friendNow) {
     Enable("AddFriend", !friendNow);
-    roomui::Show("AddFriend", !friendNow);
+    screenui::Show("AddFriend", !friendNow);
     Enable("DelFriend", friendNow);
-    roomui::Show("DelFriend", friendNow);
+    screenui::Show("DelFriend", friendNow);
 }
 
 void EnemyButtons(bool enemyNow) {
     Enable("AddEnemy", !enemyNow);
-    roomui::Show("AddEnemy", !enemyNow);
+    screenui::Show("AddEnemy", !enemyNow);
     Enable("DelEnemy", enemyNow);
-    roomui::Show("DelEnemy", enemyNow);
+    screenui::Show("DelEnemy", enemyNow);
 }
 
 } // namespace
@@ -444,7 +444,7 @@ void CPlayerInformationDlg::OnFriendReply(CMsg& msg, bool added) {
     }
     const std::string nick = name;
     if (result != 0) {
-        commui::BoxUtf8(1, added ? "添加好友失败或该用户已在好友列表中" : "删除好友失败");
+        screenui::Box(1, added ? "添加好友失败或该用户已在好友列表中" : "删除好友失败");
         return;
     }
     // A late reply about another record changes nothing on the card.
@@ -473,8 +473,8 @@ void CPlayerInformationDlg::OnEnemyReply(CMsg& msg, bool added) {
     if (result != 0) {
         return;
     }
-    for (CPlayerInfo* rec : {roomui::IsPushed("checkme") ? &m_shown : nullptr,
-                             roomui::IsPushed("checkcouple") ? &m_partner : nullptr}) {
+    for (CPlayerInfo* rec : {screenui::IsPushed("checkme") ? &m_shown : nullptr,
+                             screenui::IsPushed("checkcouple") ? &m_partner : nullptr}) {
         if (rec == nullptr || !SameName(rec->name, name)) {
             continue;
         }
@@ -558,11 +558,11 @@ void CPlayerInformationDlg::OnSendMail(uintptr_t, uintptr_t, uintptr_t) {
 
 bool CPlayerInformationDlg::TakeChatTarget(std::string& out) {
     out.clear();
-    if (roomui::IsPushed("Dialog")) {
+    if (screenui::IsPushed("Dialog")) {
         out.push_back('[');
-        if (roomui::IsPushed("checkme")) {
+        if (screenui::IsPushed("checkme")) {
             out += m_shown.name;
-        } else if (roomui::IsPushed("checkcouple")) {
+        } else if (screenui::IsPushed("checkcouple")) {
             out += m_partner.name;
         }
         out += "] ";
@@ -579,9 +579,9 @@ bool CPlayerInformationDlg::TakeMailTarget(std::string& out) {
         out.clear();
         return false;
     }
-    if (roomui::IsPushed("checkme")) {
+    if (screenui::IsPushed("checkme")) {
         out = m_shown.name;
-    } else if (roomui::IsPushed("checkcouple")) {
+    } else if (screenui::IsPushed("checkcouple")) {
         out = m_partner.name;
     }
     return true;
@@ -606,7 +606,7 @@ void CPlayerInformationDlg::OnEdit(uintptr_t control, uintptr_t, uintptr_t) {
     if (edit == nullptr) {
         return;
     }
-    const std::string text = commui::EditText(edit->GetName());
+    const std::string text = screenui::EditText(edit->GetName());
     const std::string& name = edit->GetName();
     if (name == "age_edit") {
         m_age = text;
@@ -626,7 +626,7 @@ void CPlayerInformationDlg::OnConfirm(uintptr_t, uintptr_t, uintptr_t) {
         CMsg msg;
         msg.ID(2043) << m_refuseBills << m_refuseInvites << m_openDetails << age << m_city.c_str()
                      << m_qq.c_str() << m_constellation.c_str();
-        roomui::Send(msg, 1);
+        screenui::Send(msg, 1);
     }
     CloseDialog(*this);
 }

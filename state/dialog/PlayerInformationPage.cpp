@@ -17,15 +17,14 @@
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/NameTables.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/UIPicMgr.h"
 
-using roomui::Enable;
-using roomui::Find;
-using roomui::FindAs;
-using roomui::Named;
+using screenui::Enable;
+using screenui::Find;
+using screenui::FindAs;
+using screenui::Named;
 
 namespace {
 
@@ -121,43 +120,43 @@ void SetNumber(const std::string& name, int32_t value) {
 }
 
 void PageText(const char* name, const char* text) {
-    roomui::SetText(name, text);
+    screenui::SetText(name, text);
 }
 
 } // namespace
 
 void CPlayerInformationDlg::InitPage() {
     for (int i = 1; i <= kIcons; ++i) {
-        roomui::Show(Named("Charm%d", i), false);
-        roomui::Show(Named("lucky%d", i), false);
-        roomui::Show(Named("duanwei%d", i), false);
+        screenui::Show(Named("Charm%d", i), false);
+        screenui::Show(Named("lucky%d", i), false);
+        screenui::Show(Named("duanwei%d", i), false);
     }
     for (int i = 1; i <= kMedals; ++i) {
         Enable(Named("BtnXunzhang%d", i), false);
-        roomui::SetTip(Named("BtnXunzhang%d", i), StarSignNames[static_cast<std::size_t>(i - 1)]);
+        screenui::SetTip(Named("BtnXunzhang%d", i), StarSignNames[static_cast<std::size_t>(i - 1)]);
     }
     for (int k = 0; k < kPuzzles; ++k) {
-        roomui::Show(Named("PinTuTabCheck%d", k), false);
-        roomui::Show(Named("PinTuComplete%d", k), false);
-        roomui::Show(Named("PinTuNotComplete%d", k), false);
-        roomui::Show(Named("PinTu%d", k), false);
-        roomui::Bind(Named("PinTu%d", k), kPageClickList,
-                     MakeMemberDelegate(this, &CPlayerInformationDlg::OnMerge));
+        screenui::Show(Named("PinTuTabCheck%d", k), false);
+        screenui::Show(Named("PinTuComplete%d", k), false);
+        screenui::Show(Named("PinTuNotComplete%d", k), false);
+        screenui::Show(Named("PinTu%d", k), false);
+        screenui::Bind(Named("PinTu%d", k), kPageClickList,
+                       MakeMemberDelegate(this, &CPlayerInformationDlg::OnMerge));
         SetNumber(Named("Complete%d", k), 0);
         SetNumber(Named("All%d", k), 0);
         for (int j = 0; j < PiecesOf(k); ++j) {
-            roomui::Show(PieceName(k, j), false);
+            screenui::Show(PieceName(k, j), false);
             SetItemPicture(PieceName(k, j), "MatchItems\\", PieceItem(k, j));
         }
     }
-    roomui::SetPushed("xunzhang0", true);
-    roomui::SetPushed("xunzhang1", false);
+    screenui::SetPushed("xunzhang0", true);
+    screenui::SetPushed("xunzhang1", false);
     for (const char* hidden : kHiddenPageControls) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
     for (const char* back :
          {"CoupleBack", "CoupleBack1", "CoupleBack2", "CoupleBack3", "CoupleFore"}) {
-        roomui::Show(back, false);
+        screenui::Show(back, false);
     }
     for (const char* bar : {"pro_exp", "pro_winrate", "pro_hitrate", "pro_perfectrate",
                             "pro_goodrate", "pro_badrate", "pro_missrate", "pro_duanwei"}) {
@@ -182,13 +181,13 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     const char* edits[] = {"age_edit", "city_edit", "QQ_edit", "constellation_edit"};
     const std::string age = r.age != 0 ? std::to_string(r.age) : std::string();
     auto showRecordDetails = [&]() {
-        roomui::SetPushed("OpenBill", r.openBill != 1);
-        roomui::SetPushed("OpenInvite", r.openInvite != 1);
-        roomui::SetPushed("OpenInfo", r.openInfo == 1);
-        commui::SetEditText("age_edit", age.c_str());
-        commui::SetEditText("city_edit", r.city);
-        commui::SetEditText("QQ_edit", r.qqText);
-        commui::SetEditText("constellation_edit", r.constellation);
+        screenui::SetPushed("OpenBill", r.openBill != 1);
+        screenui::SetPushed("OpenInvite", r.openInvite != 1);
+        screenui::SetPushed("OpenInfo", r.openInfo == 1);
+        screenui::SetEditText("age_edit", age.c_str());
+        screenui::SetEditText("city_edit", r.city);
+        screenui::SetEditText("QQ_edit", r.qqText);
+        screenui::SetEditText("constellation_edit", r.constellation);
     };
     if (IsOwn(r)) {
         for (const char* c : boxes) {
@@ -200,16 +199,16 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         for (const char* c :
              {"Radar", "Dialog", "SendMail", "AddFriend", "DelFriend", "AddEnemy", "DelEnemy"}) {
             Enable(c, false);
-            roomui::Show(c, false);
+            screenui::Show(c, false);
         }
         if (shownRecord) {
-            roomui::SetPushed("OpenBill", m_refuseBills == 0);
-            roomui::SetPushed("OpenInvite", m_refuseInvites == 0);
-            roomui::SetPushed("OpenInfo", m_openDetails != 0);
-            commui::SetEditText("age_edit", m_age.c_str());
-            commui::SetEditText("city_edit", m_city.c_str());
-            commui::SetEditText("QQ_edit", m_qq.c_str());
-            commui::SetEditText("constellation_edit", m_constellation.c_str());
+            screenui::SetPushed("OpenBill", m_refuseBills == 0);
+            screenui::SetPushed("OpenInvite", m_refuseInvites == 0);
+            screenui::SetPushed("OpenInfo", m_openDetails != 0);
+            screenui::SetEditText("age_edit", m_age.c_str());
+            screenui::SetEditText("city_edit", m_city.c_str());
+            screenui::SetEditText("QQ_edit", m_qq.c_str());
+            screenui::SetEditText("constellation_edit", m_constellation.c_str());
         } else {
             showRecordDetails();
             for (const char* c : boxes) {
@@ -228,18 +227,18 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         }
         for (const char* c : {"Radar", "Dialog", "SendMail"}) {
             Enable(c, true);
-            roomui::Show(c, true);
+            screenui::Show(c, true);
         }
         const bool isFriend = r.isFriend != 0;
         Enable("DelFriend", isFriend);
-        roomui::Show("DelFriend", isFriend);
+        screenui::Show("DelFriend", isFriend);
         Enable("AddFriend", !isFriend);
-        roomui::Show("AddFriend", !isFriend);
+        screenui::Show("AddFriend", !isFriend);
         const bool enemy = r.isBlacklisted != 0;
         Enable("DelEnemy", enemy);
-        roomui::Show("DelEnemy", enemy);
+        screenui::Show("DelEnemy", enemy);
         Enable("AddEnemy", !enemy);
-        roomui::Show("AddEnemy", !enemy);
+        screenui::Show("AddEnemy", !enemy);
         showRecordDetails();
     }
 
@@ -258,27 +257,27 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     std::snprintf(text, sizeof text, "PlayerMvp%d.an", mvp);
     SetPagePicture("mvp", "PlayerInformationDlg\\", text);
     std::snprintf(text, sizeof text, "MVP: %d", r.mvpCount);
-    roomui::SetTip("mvp", text);
+    screenui::SetTip("mvp", text);
 
     const int32_t charm = r.charm < 0 ? 0 : (r.charm > kIcons ? kIcons : r.charm);
     for (int i = 1; i <= kIcons; ++i) {
-        roomui::Show(Named("Charm%d", i), i <= charm);
+        screenui::Show(Named("Charm%d", i), i <= charm);
     }
     std::snprintf(text, sizeof text, "%s: %d", plat::Gbk("魅力值"), r.charm);
-    roomui::SetTip("charmlabel", text);
+    screenui::SetTip("charmlabel", text);
 
     // 1/999 held as a float, widened, as the game's icons count.
     const double luckFactor = static_cast<double>(1.0f / 999.0f);
     const double luckIcons = r.luck < 1 ? 0.0 : r.luck * luckFactor * kIcons;
     const int luck = luckIcons >= kIcons ? kIcons : static_cast<int>(luckIcons);
     for (int i = 1; i <= kIcons; ++i) {
-        roomui::Show(Named("lucky%d", i), i <= luck);
+        screenui::Show(Named("lucky%d", i), i <= luck);
     }
     std::snprintf(text, sizeof text, "%s: %d", plat::Gbk("幸运值"), int{r.luck});
-    roomui::SetTip("luckylabel", text);
+    screenui::SetTip("luckylabel", text);
 
     if (r.familyPost != 0) {
-        roomui::SetText("familyname", r.familyName);
+        screenui::SetText("familyname", r.familyName);
     }
     std::snprintf(text, sizeof text, "%d", r.familyContribution);
     PageText("offer", text);
@@ -325,7 +324,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     if (r.partnerName[0] == '\0') {
         for (const char* c :
              {"CoupleBack", "CoupleBack1", "CoupleBack2", "CoupleBack3", "CoupleFore"}) {
-            roomui::Show(c, false);
+            screenui::Show(c, false);
         }
         m_coupleBackgroundShown = false;
     } else if (!m_coupleBackgroundShown && r.coupleLevel >= 1 && r.coupleLevel <= 7) {
@@ -333,14 +332,14 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         const std::string folder = "Datas\\Item2D\\";
         SetPagePicture("CoupleBack", folder, base + "B.an");
         SetPagePicture("CoupleFore", folder, base + "F.an");
-        roomui::Show("CoupleBack", true);
-        roomui::Show("CoupleFore", true);
+        screenui::Show("CoupleBack", true);
+        screenui::Show("CoupleFore", true);
         const bool layered = r.coupleLevel == 7;
         for (int i = 1; i <= 3; ++i) {
             if (layered) {
                 SetPagePicture(Named("CoupleBack%d", i), folder, base + Named("B%d.an", i));
             }
-            roomui::Show(Named("CoupleBack%d", i), layered);
+            screenui::Show(Named("CoupleBack%d", i), layered);
         }
         m_coupleBackgroundShown = true;
     }
@@ -349,10 +348,10 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         const int32_t back = r.functionItems[0].itemId;
         if (back >= kBackgroundFirst && back < kBackgroundEnd) {
             SetItemPicture("CharBack", "Datas\\Item2D\\", back);
-            roomui::Show("CharBack", true);
+            screenui::Show("CharBack", true);
             m_backgroundShown = true;
         } else {
-            roomui::Show("CharBack", false);
+            screenui::Show("CharBack", false);
         }
     }
 
@@ -370,16 +369,16 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
 void CPlayerInformationDlg::OnMedalPage(uintptr_t, uintptr_t control, uintptr_t) {
     const bool second = reinterpret_cast<Ctl2D::IControl*>(control) ==
                         static_cast<Ctl2D::IControl*>(Find("xunzhang1"));
-    roomui::SetPushed("xunzhang0", !second);
-    roomui::SetPushed("xunzhang1", second);
+    screenui::SetPushed("xunzhang0", !second);
+    screenui::SetPushed("xunzhang1", second);
     ShowMedalPage(true);
 }
 
 void CPlayerInformationDlg::ShowMedalPage(bool hideFirst) {
-    const bool first = roomui::IsPushed("xunzhang0");
+    const bool first = screenui::IsPushed("xunzhang0");
     if (hideFirst) {
         for (int k = 1; k <= kMedals; ++k) {
-            roomui::Show(Named("AvtXunzhang%d", k), false);
+            screenui::Show(Named("AvtXunzhang%d", k), false);
             if ((m_medals >> (k - 1)) & 1u) {
                 Enable(Named("BtnXunzhang%d", k), true);
             }
@@ -387,11 +386,11 @@ void CPlayerInformationDlg::ShowMedalPage(bool hideFirst) {
     }
     if (first) {
         for (int k = kPagedMedals + 1; k <= kMedals; ++k) {
-            roomui::Show(Named("AvtXunzhang%d", k), false);
+            screenui::Show(Named("AvtXunzhang%d", k), false);
             Enable(Named("BtnXunzhang%d", k), false);
         }
         for (int k = 1; k <= kPagedMedals; ++k) {
-            roomui::Show(Named("AvtXunzhang%d", k), true);
+            screenui::Show(Named("AvtXunzhang%d", k), true);
         }
     } else {
         if (hideFirst) {
@@ -400,7 +399,7 @@ void CPlayerInformationDlg::ShowMedalPage(bool hideFirst) {
             }
         }
         for (int k = kPagedMedals + 1; k <= kMedals; ++k) {
-            roomui::Show(Named("AvtXunzhang%d", k), true);
+            screenui::Show(Named("AvtXunzhang%d", k), true);
         }
     }
 }
@@ -412,24 +411,24 @@ void CPlayerInformationDlg::ShowPuzzles(const CPlayerInfo& r) {
         if (mask == 0) {
             continue;
         }
-        roomui::Show(Named("PinTuTabCheck%d", k), true);
+        screenui::Show(Named("PinTuTabCheck%d", k), true);
         int count = 0;
         for (int j = 0; j < PiecesOf(k); ++j) {
             if ((mask >> j) & 1u) {
-                roomui::Show(PieceName(k, j), true);
+                screenui::Show(PieceName(k, j), true);
                 ++count;
             }
         }
         SetNumber(Named("Complete%d", k), count);
         SetNumber(Named("All%d", k), PiecesOf(k));
-        roomui::Show(Named("PinTuNotComplete%d", k), true);
+        screenui::Show(Named("PinTuNotComplete%d", k), true);
         if (count == PiecesOf(k)) {
-            roomui::Show(Named("PinTuComplete%d", k), true);
+            screenui::Show(Named("PinTuComplete%d", k), true);
             if (own) {
-                roomui::Show(Named("PinTu%d", k), true);
-                roomui::Show("BtnDuiHuanGray", false);
+                screenui::Show(Named("PinTu%d", k), true);
+                screenui::Show("BtnDuiHuanGray", false);
             } else {
-                roomui::Show("BtnDuiHuanGray", true);
+                screenui::Show("BtnDuiHuanGray", true);
             }
         }
     }
@@ -461,7 +460,7 @@ void CPlayerInformationDlg::OnMerge(uintptr_t, uintptr_t control, uintptr_t) {
         m_mergeRequest = CMsg();
         m_mergeRequest.ID(3502) << static_cast<uint8_t>(k);
         m_mergeIndex = static_cast<uint8_t>(k);
-        if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要合并该碎片吗?")) {
+        if (CNoticeBoxDlg* box = screenui::Box(3, "确定要合并该碎片吗?")) {
             box->m_results.Append(MakeMemberDelegate(this, &CPlayerInformationDlg::OnMergeConfirm));
         }
         return;
@@ -473,16 +472,16 @@ void CPlayerInformationDlg::OnMergeConfirm(int result) {
         return;
     }
     const int k = m_mergeIndex;
-    roomui::Send(m_mergeRequest, 1);
-    roomui::Show(Named("PinTuTabCheck%d", k), false);
-    roomui::Show(Named("PinTuComplete%d", k), false);
-    roomui::Show(Named("PinTuNotComplete%d", k), false);
-    roomui::Show(Named("PinTu%d", k), false);
-    roomui::Show("BtnDuiHuanGray", true);
+    screenui::Send(m_mergeRequest, 1);
+    screenui::Show(Named("PinTuTabCheck%d", k), false);
+    screenui::Show(Named("PinTuComplete%d", k), false);
+    screenui::Show(Named("PinTuNotComplete%d", k), false);
+    screenui::Show(Named("PinTu%d", k), false);
+    screenui::Show("BtnDuiHuanGray", true);
     SetNumber(Named("Complete%d", k), 0);
     SetNumber(Named("All%d", k), 0);
     for (int j = 0; j < PiecesOf(k); ++j) {
-        roomui::Show(PieceName(k, j), false);
+        screenui::Show(PieceName(k, j), false);
     }
     SelectPuzzleTab();
 }
@@ -496,27 +495,27 @@ void CPlayerInformationDlg::OnMergeReply(CMsg& msg) {
     }
     switch (result) {
     case 0:
-        commui::BoxUtf8(1, "碎片拼合成功,请至短信收件箱查收");
+        screenui::Box(1, "碎片拼合成功,请至短信收件箱查收");
         {
             CMsg list;
             list.ID(6000) << uint32_t{0};
-            roomui::Send(list, 1);
+            screenui::Send(list, 1);
         }
         break;
     case 1:
-        commui::BoxUtf8(1, "您的碎片没凑齐");
+        screenui::Box(1, "您的碎片没凑齐");
         break;
     case 2:
-        commui::BoxUtf8(1, "您的道具栏满了");
+        screenui::Box(1, "您的道具栏满了");
         break;
     default:
-        commui::BoxUtf8(1, "数据库错误");
+        screenui::Box(1, "数据库错误");
         break;
     }
     const CPlayerInfo* me = g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
     if (me != nullptr) {
         CMsg refresh;
         refresh.ID(2037) << me->name;
-        roomui::Send(refresh, 1);
+        screenui::Send(refresh, 1);
     }
 }

@@ -4,7 +4,7 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr uint8_t kQuickModes[CQuickIntoDlg::kChoices][2] = {
 };
 
 std::string QuickCheck(int i) {
-    return roomui::Named("check_%d", i);
+    return screenui::Named("check_%d", i);
 }
 
 } // namespace
@@ -34,20 +34,20 @@ void CQuickIntoDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    roomui::Bind("dlg_cancel", 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnClose));
-    roomui::Bind("dlg_close", 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnClose));
-    roomui::Bind("quickinto", 8, MakeMemberDelegate(this, &CQuickIntoDlg::OnWheel));
+    screenui::Bind("dlg_cancel", 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnClose));
+    screenui::Bind("dlg_close", 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnClose));
+    screenui::Bind("quickinto", 8, MakeMemberDelegate(this, &CQuickIntoDlg::OnWheel));
     for (int i = 0; i < kChoices; ++i) {
-        roomui::Bind(QuickCheck(i), 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnChoice));
-        roomui::Bind(QuickCheck(i), 5, MakeMemberDelegate(this, &CQuickIntoDlg::OnHover));
-        roomui::Bind(QuickCheck(i), 3, MakeMemberDelegate(this, &CQuickIntoDlg::OnJoin));
-        roomui::Show(roomui::Named("checklabel%d", i), false);
+        screenui::Bind(QuickCheck(i), 2, MakeMemberDelegate(this, &CQuickIntoDlg::OnChoice));
+        screenui::Bind(QuickCheck(i), 5, MakeMemberDelegate(this, &CQuickIntoDlg::OnHover));
+        screenui::Bind(QuickCheck(i), 3, MakeMemberDelegate(this, &CQuickIntoDlg::OnJoin));
+        screenui::Show(screenui::Named("checklabel%d", i), false);
     }
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetRange(0, kChoices - kShownRows);
         bar->ChangeList().Append(MakeMemberDelegate(this, &CQuickIntoDlg::OnScroll));
     }
-    if (Ctl2D::CCtlBase* rows = roomui::Find("quickrows")) {
+    if (Ctl2D::CCtlBase* rows = screenui::Find("quickrows")) {
         m_rowsY = rows->m_y;
     }
     SetRowPicture(0);
@@ -65,7 +65,7 @@ int CQuickIntoDlg::Chosen() const {
 
 int CQuickIntoDlg::ChoiceOf(uintptr_t control) const {
     for (int i = 0; i < kChoices; ++i) {
-        Ctl2D::CCtlBase* c = roomui::Find(QuickCheck(i));
+        Ctl2D::CCtlBase* c = screenui::Find(QuickCheck(i));
         if (c != nullptr && control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c))) {
             return i;
         }
@@ -74,21 +74,21 @@ int CQuickIntoDlg::ChoiceOf(uintptr_t control) const {
 }
 
 void CQuickIntoDlg::SetRowPicture(int index) {
-    auto* check = roomui::FindAs<Ctl2D::CCtlStatic>(QuickCheck(index));
+    auto* check = screenui::FindAs<Ctl2D::CCtlStatic>(QuickCheck(index));
     if (check == nullptr || check->GetBackground() == nullptr) {
         return;
     }
     const std::string folder = GetCurrentUIFolder();
     SetCurrentUIFolder("lobbydlg\\QuickIntoDlg\\");
-    check->GetBackground()->SetAnimation(roomui::Named("mode%dtrue.an", index).c_str());
+    check->GetBackground()->SetAnimation(screenui::Named("mode%dtrue.an", index).c_str());
     SetCurrentUIFolder(folder);
 }
 
 void CQuickIntoDlg::Choose(int index) {
     for (int i = 0; i < kChoices; ++i) {
         chosen[i] = i == index ? 1 : 0;
-        roomui::Show(roomui::Named("checklabel%d", i), i == index);
-        roomui::SetPushed(QuickCheck(i), i == index);
+        screenui::Show(screenui::Named("checklabel%d", i), i == index);
+        screenui::SetPushed(QuickCheck(i), i == index);
         SetRowPicture(i);
     }
     mode = kQuickModes[index][0];
@@ -122,7 +122,7 @@ void CQuickIntoDlg::OnWheel(uintptr_t, uintptr_t notches) {
     Choose(next);
     if ((next - m_scroll + kChoices) % kChoices >= kShownRows) {
         const int32_t position = step < 0 ? m_scroll + 1 : m_scroll - 1;
-        if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+        if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
             bar->SetPos(position);
         }
         OnScroll(0, static_cast<uintptr_t>(position));
@@ -135,11 +135,11 @@ void CQuickIntoDlg::OnScroll(uintptr_t, uintptr_t position) {
         return;
     }
     m_scroll = a;
-    if (Ctl2D::CCtlBase* rows = roomui::Find("quickrows")) {
+    if (Ctl2D::CCtlBase* rows = screenui::Find("quickrows")) {
         rows->m_y = m_rowsY - static_cast<float>(kRowHeight * a);
     }
     for (int i = 0; i < kChoices; ++i) {
-        roomui::Show(roomui::Named("dlg_%d", i), (i - a + kChoices) % kChoices < kShownRows);
+        screenui::Show(screenui::Named("dlg_%d", i), (i - a + kChoices) % kChoices < kShownRows);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
 #include "platform/text/Gbk.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 
 namespace {
@@ -44,12 +44,12 @@ void CRiskResultDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    roomui::Bind("next", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnNext));
-    roomui::Bind("ok", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnOk));
-    roomui::Show("ok", false);
+    screenui::Bind("next", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnNext));
+    screenui::Bind("ok", 2, MakeMemberDelegate(this, &CRiskResultDlg::OnOk));
+    screenui::Show("ok", false);
     if (count == 1) {
-        roomui::Show("next", false);
-        roomui::Show("ok", true);
+        screenui::Show("next", false);
+        screenui::Show("ok", true);
     }
     ShowItem(0);
     nextIndex = 1;
@@ -58,21 +58,21 @@ void CRiskResultDlg::Initialize() {
 void CRiskResultDlg::OnNext(uintptr_t, uintptr_t, uintptr_t) {
     // Past the fifth place there is nothing more to show.
     if (nextIndex < 0 || nextIndex >= 5) {
-        roomui::Show("next", false);
-        roomui::Show("ok", true);
+        screenui::Show("next", false);
+        screenui::Show("ok", true);
         return;
     }
     ShowItem(nextIndex);
     if (nextIndex + 1 >= count) {
-        roomui::Show("next", false);
-        roomui::Show("ok", true);
+        screenui::Show("next", false);
+        screenui::Show("ok", true);
     }
     ++nextIndex;
 }
 
 void CRiskResultDlg::ShowItem(int32_t index) {
     const uint32_t item = items[index];
-    if (auto* picture = roomui::FindAs<Ctl2D::CCtlStatic>("ItemEquipped1")) {
+    if (auto* picture = screenui::FindAs<Ctl2D::CCtlStatic>("ItemEquipped1")) {
         if (Ctl2D::CEftAnimation* bg = picture->GetBackground()) {
             const std::string folder = GetCurrentUIFolder();
             SetCurrentArc("Datas\\daoju.bin");
@@ -87,6 +87,6 @@ void CRiskResultDlg::ShowItem(int32_t index) {
         }
     }
     if (const char* name = RiskItemName(item)) {
-        roomui::SetText("ItemName", plat::Gbk(name));
+        screenui::SetText("ItemName", plat::Gbk(name));
     }
 }

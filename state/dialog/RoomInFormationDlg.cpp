@@ -11,10 +11,9 @@
 #include "data/RoomMgr.h"
 #include "note/SongMgr.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/dialog/PlayerInformationDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
 #include "system/UIPicMgr.h"
@@ -78,7 +77,7 @@ const char* RoomModeText(const CardDetails& d) {
 }
 
 void SetCardLabel(const char* name, const std::string& gbk) {
-    roomui::SetText(name, gbk.c_str());
+    screenui::SetText(name, gbk.c_str());
 }
 
 } // namespace
@@ -101,7 +100,7 @@ void CRoomInFormationDlg::Initialize() {
     OpenCard();
     CMsg msg;
     msg.ID(2084) << m_room;
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
     ClearCurrentArc();
 }
 
@@ -112,19 +111,19 @@ void CRoomInFormationDlg::OpenCard() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     g_pZorUIMgr->CreatePopMenu(kMenuLayout);
     m_closed = false;
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList")) {
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CRoomInFormationDlg::OnRow));
     }
     for (const char* button : {"enter", "cancel", "close"}) {
-        roomui::Bind(button, kRoomCardClickList,
-                     MakeMemberDelegate(this, &CRoomInFormationDlg::OnButton));
+        screenui::Bind(button, kRoomCardClickList,
+                       MakeMemberDelegate(this, &CRoomInFormationDlg::OnButton));
     }
     for (int i = 0; i < 5; ++i) {
-        const std::string name = roomui::Named("Pop_Button%d", i);
-        roomui::Bind(name, kRoomCardClickList,
-                     MakeMemberDelegate(this, &CRoomInFormationDlg::OnMenu));
-        roomui::SetText(name, plat::Gbk(kRoomMenuTexts[i]));
-        if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        const std::string name = screenui::Named("Pop_Button%d", i);
+        screenui::Bind(name, kRoomCardClickList,
+                       MakeMemberDelegate(this, &CRoomInFormationDlg::OnMenu));
+        screenui::SetText(name, plat::Gbk(kRoomMenuTexts[i]));
+        if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
             label->m_textColour = kMenuTextColour;
             label->m_hAlign = 2;
         }
@@ -133,8 +132,8 @@ void CRoomInFormationDlg::OpenCard() {
         m_malePicture = g_pUIPicMgr->GetPicture("RoomInFormationDlg\\male.an");
         m_femalePicture = g_pUIPicMgr->GetPicture("RoomInFormationDlg\\female.an");
     }
-    roomui::Show("Pop_Menu", false);
-    roomui::Enable("Pop_Menu", false);
+    screenui::Show("Pop_Menu", false);
+    screenui::Enable("Pop_Menu", false);
 }
 
 void CRoomInFormationDlg::Update() {
@@ -197,18 +196,19 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
     }
     SetCardLabel("roomname", d.name);
     if (const char* mode = RoomModeText(d)) {
-        roomui::SetText("gamemode", plat::Gbk(mode));
+        screenui::SetText("gamemode", plat::Gbk(mode));
     }
     if (d.state == 1) {
-        roomui::SetText("gamestate", plat::Gbk(d.players == kListedPlayers ? "(满员)" : "(等待)"));
+        screenui::SetText("gamestate",
+                          plat::Gbk(d.players == kListedPlayers ? "(满员)" : "(等待)"));
     } else if (d.state == 2) {
-        roomui::SetText("gamestate", plat::Gbk("(游戏)"));
+        screenui::SetText("gamestate", plat::Gbk("(游戏)"));
     }
     char text[128];
     std::snprintf(text, sizeof text, "%d/%d", int{d.players}, int{d.places});
-    roomui::SetText("playersnum", text);
+    screenui::SetText("playersnum", text);
     std::snprintf(text, sizeof text, "%d/%d", int{d.audience}, int{d.seats});
-    roomui::SetText("audinum", text);
+    screenui::SetText("audinum", text);
     if (d.songChoice == kChosenSong) {
         SongRecord rec;
         int difficulty = d.difficulty < 3 ? d.difficulty : 2;
@@ -223,11 +223,11 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
         const std::string song(rec.GetText(SongRecord::kSongName));
         std::snprintf(text, sizeof text, plat::Gbk("%s (%d级)"), song.c_str(),
                       int{rec.GetLevel(difficulty)});
-        roomui::SetText("musicname", text);
+        screenui::SetText("musicname", text);
     } else {
-        roomui::SetText("musicname", plat::Gbk("随机"));
+        screenui::SetText("musicname", plat::Gbk("随机"));
     }
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
     if (list == nullptr) {
         return;
     }
@@ -244,22 +244,22 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
 }
 
 void CRoomInFormationDlg::OnRow(uintptr_t, uintptr_t row) {
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
     std::string name;
     if (list == nullptr || !list->GetCellText(static_cast<int32_t>(row), 0, name)) {
         return;
     }
     m_selected = name;
-    if (auto* menu = roomui::FindAs<Ctl2D::CCtlPopMenu>("Pop_Menu")) {
+    if (auto* menu = screenui::FindAs<Ctl2D::CCtlPopMenu>("Pop_Menu")) {
         menu->MoveToCursor();
     }
-    roomui::Show("Pop_Menu", true);
-    roomui::Enable("Pop_Menu", true);
+    screenui::Show("Pop_Menu", true);
+    screenui::Enable("Pop_Menu", true);
 }
 
 void CRoomInFormationDlg::OnButton(uintptr_t, uintptr_t control, uintptr_t) {
     if (reinterpret_cast<Ctl2D::IControl*>(control) ==
-        static_cast<Ctl2D::IControl*>(roomui::Find("enter"))) {
+        static_cast<Ctl2D::IControl*>(screenui::Find("enter"))) {
         m_join = true;
     }
     CloseDialog(*this);
@@ -269,18 +269,18 @@ void CRoomInFormationDlg::OnMenu(uintptr_t, uintptr_t control, uintptr_t) {
     int index = -1;
     for (int i = 0; i < 5; ++i) {
         if (reinterpret_cast<Ctl2D::IControl*>(control) ==
-            static_cast<Ctl2D::IControl*>(roomui::Find(roomui::Named("Pop_Button%d", i)))) {
+            static_cast<Ctl2D::IControl*>(screenui::Find(screenui::Named("Pop_Button%d", i)))) {
             index = i;
         }
     }
     switch (index) {
     case 0:
         if (m_selected.empty()) {
-            commui::BoxUtf8(1, "请输入玩家昵称");
+            screenui::Box(1, "请输入玩家昵称");
         } else {
             CMsg msg;
             msg.ID(2033) << m_selected.c_str();
-            roomui::Send(msg, 1);
+            screenui::Send(msg, 1);
         }
         break;
     case 1:
@@ -297,7 +297,7 @@ void CRoomInFormationDlg::OnMenu(uintptr_t, uintptr_t control, uintptr_t) {
         CloseDialog(*this);
         break;
     case 4:
-        if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "确定要将该玩家加入黑名单吗？")) {
+        if (CNoticeBoxDlg* box = screenui::Box(3, "确定要将该玩家加入黑名单吗？")) {
             box->m_results.Append(MakeMemberDelegate(this, &CRoomInFormationDlg::OnBlockConfirm));
         }
         break;
@@ -310,7 +310,7 @@ void CRoomInFormationDlg::OnBlockConfirm(int result) {
     if (result == 1) {
         CMsg msg;
         msg.ID(2061) << m_selected.c_str();
-        roomui::Send(msg, 1);
+        screenui::Send(msg, 1);
     }
 }
 

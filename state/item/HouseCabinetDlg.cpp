@@ -15,11 +15,10 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/item/ItemMoney.h"
 #include "state/item/ItemTexts.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -28,20 +27,20 @@ constexpr const char* kWardrobeWho = "CHouseCabinetDlg";
 constexpr uint32_t kFemaleStep = 100;
 
 std::string WardrobeNamed(const char* format, int n) {
-    return roomui::Named(format, n);
+    return screenui::Named(format, n);
 }
 
 bool WardrobeMale() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->sex == 1;
 }
 
 Ctl2D::CCtlAvtShow* WardrobePreview(const std::string& name) {
-    return roomui::FindAs<Ctl2D::CCtlAvtShow>(name);
+    return screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
 }
 
 void SetWardrobeNumber(const std::string& name, int32_t n) {
-    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
         digits->SetValue(n);
     }
 }
@@ -49,7 +48,7 @@ void SetWardrobeNumber(const std::string& name, int32_t n) {
 void SetWardrobeDecimal(const char* name, int64_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
-    roomui::SetText(name, text);
+    screenui::SetText(name, text);
 }
 
 std::string WardrobeControlName(uintptr_t sender) {
@@ -118,22 +117,22 @@ void CHouseCabinetDlg::OnEscape() {
 }
 
 void CHouseCabinetDlg::ShowExtraControls() {
-    roomui::Show("AvatarShow", true);
+    screenui::Show("AvatarShow", true);
     for (int i = 1; i <= kWorn; ++i) {
-        roomui::Show(WardrobeNamed("Equip%d", i), true);
+        screenui::Show(WardrobeNamed("Equip%d", i), true);
     }
     for (int i = 1; i <= kSlots; ++i) {
-        roomui::Show(WardrobeNamed("CabinetWear%d", i), true);
+        screenui::Show(WardrobeNamed("CabinetWear%d", i), true);
     }
 }
 
 void CHouseCabinetDlg::HideExtraControls() {
-    roomui::Show("AvatarShow", false);
+    screenui::Show("AvatarShow", false);
     for (int i = 1; i <= kWorn; ++i) {
-        roomui::Show(WardrobeNamed("Equip%d", i), false);
+        screenui::Show(WardrobeNamed("Equip%d", i), false);
     }
     for (int i = 1; i <= kSlots; ++i) {
-        roomui::Show(WardrobeNamed("CabinetWear%d", i), false);
+        screenui::Show(WardrobeNamed("CabinetWear%d", i), false);
     }
 }
 
@@ -144,27 +143,27 @@ void CHouseCabinetDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     for (int i = 1; i <= kWorn; ++i) {
-        roomui::Bind(WardrobeNamed("EquipButton%d", i), 3,
-                     MakeMemberDelegate(this, &CHouseCabinetDlg::OnTakeOff));
+        screenui::Bind(WardrobeNamed("EquipButton%d", i), 3,
+                       MakeMemberDelegate(this, &CHouseCabinetDlg::OnTakeOff));
     }
-    BindCloseButton(roomui::Find("Close"), *this);
-    roomui::Bind("Sell", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellClick));
-    roomui::Bind("WearPageUp", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageUp));
-    roomui::Bind("WearPageDown", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageDown));
-    roomui::Bind("Dress", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
-    roomui::Bind("Other", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
-    roomui::Bind("BuyWearSlot", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceClick));
+    BindCloseButton(screenui::Find("Close"), *this);
+    screenui::Bind("Sell", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellClick));
+    screenui::Bind("WearPageUp", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageUp));
+    screenui::Bind("WearPageDown", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnPageDown));
+    screenui::Bind("Dress", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
+    screenui::Bind("Other", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
+    screenui::Bind("BuyWearSlot", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceClick));
     for (int i = 1; i <= kSlots; ++i) {
         const std::string button = WardrobeNamed("CabinetButton%d", i);
-        roomui::Bind(button, 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotClick));
-        roomui::Bind(button, 3, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotDoubleClick));
+        screenui::Bind(button, 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotClick));
+        screenui::Bind(button, 3, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotDoubleClick));
     }
-    roomui::Show("WearWin", true);
-    roomui::Enable("WearWin", true);
-    roomui::SetPushed("Dress", true);
-    roomui::Show("OtherWin", false);
-    roomui::Enable("OtherWin", false);
-    roomui::SetPushed("Other", false);
+    screenui::Show("WearWin", true);
+    screenui::Enable("WearWin", true);
+    screenui::SetPushed("Dress", true);
+    screenui::Show("OtherWin", false);
+    screenui::Enable("OtherWin", false);
+    screenui::SetPushed("Other", false);
     // The item previews frame the part they show; the avatar keeps its whole-figure view,
     // where its dance plays.
     for (int i = 1; i <= kWorn; ++i) {
@@ -178,7 +177,7 @@ void CHouseCabinetDlg::Initialize() {
         }
     }
     ClearSlots();
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me != nullptr) {
         ShowAvatar();
         const bool male = me->sex == 1;
@@ -199,14 +198,14 @@ void CHouseCabinetDlg::Initialize() {
     ShowPageNumbers();
     CMsg list;
     list.ID(7000);
-    roomui::Send(list, 1);
+    screenui::Send(list, 1);
     for (const char* wait : {"Dress", "Other", "WearPageUp", "WearPageDown"}) {
-        roomui::Enable(wait, false);
+        screenui::Enable(wait, false);
     }
 }
 
 void CHouseCabinetDlg::ShowBalances() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     SetWardrobeDecimal("Money_G", me != nullptr ? me->gCoins : 0);
     SetWardrobeDecimal("Money_M", me != nullptr ? me->mCoins : 0);
     SetWardrobeDecimal("Money_P", me != nullptr ? me->points : 0);
@@ -218,7 +217,7 @@ void CHouseCabinetDlg::ShowPageNumbers() {
 }
 
 void CHouseCabinetDlg::ShowAvatar() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     auto* show = WardrobePreview("AvatarShow");
     if (me == nullptr || show == nullptr) {
         return;
@@ -232,7 +231,7 @@ void CHouseCabinetDlg::ShowAvatar() {
 }
 
 void CHouseCabinetDlg::ShowEquipped() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
@@ -242,7 +241,7 @@ void CHouseCabinetDlg::ShowEquipped() {
     bool starFace = false;
     for (int i = 0; i < kWorn; ++i) {
         const std::string name = WardrobeNamed("Equip%d", i + 1);
-        roomui::Enable(WardrobeNamed("EquipButton%d", i + 1), false);
+        screenui::Enable(WardrobeNamed("EquipButton%d", i + 1), false);
         auto* p = WardrobePreview(name);
         if (p == nullptr) {
             continue;
@@ -265,7 +264,7 @@ void CHouseCabinetDlg::ShowEquipped() {
         } else {
             p->WearItem(i, id, id >= 40000 && id <= 49999);
         }
-        roomui::Enable(WardrobeNamed("EquipButton%d", i + 1), true);
+        screenui::Enable(WardrobeNamed("EquipButton%d", i + 1), true);
         const uint32_t kind = KindOf(uid);
         onePiece = onePiece || kind == 50 || kind == 50 + kFemaleStep;
         starFace = starFace || kind == 51 || kind == 51 + kFemaleStep;
@@ -275,7 +274,7 @@ void CHouseCabinetDlg::ShowEquipped() {
             p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
             p->ShowPicture(nullptr);
         }
-        roomui::Enable(WardrobeNamed("EquipButton%d", slot + 1), false);
+        screenui::Enable(WardrobeNamed("EquipButton%d", slot + 1), false);
     };
     if (onePiece) {
         empty(3);
@@ -289,7 +288,7 @@ void CHouseCabinetDlg::ShowEquipped() {
 }
 
 bool CHouseCabinetDlg::IsWornPosition(uint16_t position) const {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return false;
     }
@@ -304,15 +303,15 @@ bool CHouseCabinetDlg::IsWornPosition(uint16_t position) const {
 void CHouseCabinetDlg::ClearSlots() {
     for (int i = 1; i <= kSlots; ++i) {
         const std::string button = WardrobeNamed("CabinetButton%d", i);
-        roomui::Enable(button, false);
-        roomui::SetPushed(button, false);
-        roomui::SetTip(button, "");
+        screenui::Enable(button, false);
+        screenui::SetPushed(button, false);
+        screenui::SetTip(button, "");
         if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
             p->ShowItem(static_cast<uint32_t>(kEmptyItem), WardrobeMale());
             p->ShowPicture(nullptr);
         }
         for (const char* flag : {"EquipFlagBack%d", "EquipFlag%d", "ExpireFlag%d", "ExpireText%d"}) {
-            roomui::Show(WardrobeNamed(flag, i), false);
+            screenui::Show(WardrobeNamed(flag, i), false);
         }
     }
 }
@@ -328,8 +327,8 @@ void CHouseCabinetDlg::FillSlots() {
         const std::size_t index = static_cast<std::size_t>(page.first + k);
         const BagItemRecord& item = list[index];
         const std::string button = WardrobeNamed("CabinetButton%d", k + 1);
-        roomui::Enable(button, true);
-        roomui::SetPushed(button, static_cast<int32_t>(index) == page.selected);
+        screenui::Enable(button, true);
+        screenui::SetPushed(button, static_cast<int32_t>(index) == page.selected);
         if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", k + 1))) {
             const uint32_t kind = KindOf(item.itemId);
             const bool male = m_tab == kDress && kind != kNoPartKind ? kind < kFemaleStep
@@ -349,19 +348,19 @@ void CHouseCabinetDlg::FillSlots() {
         tip += std::to_string(item.levelLimit);
         tip += plat::Gbk("级\r\n到期时间：");
         tip += item.expiry;
-        roomui::SetTip(button, tip.c_str());
-        roomui::Show(WardrobeNamed("ExpireFlag%d", k + 1), item.expired != 0);
-        roomui::Show(WardrobeNamed("ExpireText%d", k + 1), item.expired != 0);
+        screenui::SetTip(button, tip.c_str());
+        screenui::Show(WardrobeNamed("ExpireFlag%d", k + 1), item.expired != 0);
+        screenui::Show(WardrobeNamed("ExpireText%d", k + 1), item.expired != 0);
         const bool worn = m_tab == kDress && IsWornPosition(item.bagSlot);
-        roomui::Show(WardrobeNamed("EquipFlagBack%d", k + 1), worn);
-        roomui::Show(WardrobeNamed("EquipFlag%d", k + 1), worn);
+        screenui::Show(WardrobeNamed("EquipFlagBack%d", k + 1), worn);
+        screenui::Show(WardrobeNamed("EquipFlag%d", k + 1), worn);
     }
     SetCurrentArc("Datas\\UI.bin");
 }
 
 void CHouseCabinetDlg::ReleaseSlots() {
     for (int i = 1; i <= kSlots; ++i) {
-        roomui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+        screenui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
     }
 }
 
@@ -394,7 +393,7 @@ void CHouseCabinetDlg::OnNetMessage(CMsg& msg) {
 }
 
 void CHouseCabinetDlg::RelinkWorn() {
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
@@ -444,7 +443,7 @@ void CHouseCabinetDlg::OnItemListAck(CMsg& msg) {
     FillSlots();
     ShowPageNumbers();
     for (const char* ready : {"Dress", "Other", "WearPageUp", "WearPageDown"}) {
-        roomui::Enable(ready, true);
+        screenui::Enable(ready, true);
     }
 }
 
@@ -462,18 +461,18 @@ void CHouseCabinetDlg::OnUserInfoAck(CMsg& msg) {
 
 void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
     const Tab tab = WardrobeControlName(sender) == "Other" ? kOther : kDress;
-    roomui::SetPushed("Dress", false);
-    roomui::SetPushed("Other", false);
-    roomui::Show("WearWin", false);
-    roomui::Show("OtherWin", false);
+    screenui::SetPushed("Dress", false);
+    screenui::SetPushed("Other", false);
+    screenui::Show("WearWin", false);
+    screenui::Show("OtherWin", false);
     ClearSlots();
     m_tab = tab;
     const char* window = tab == kDress ? "WearWin" : "OtherWin";
-    roomui::SetPushed(tab == kDress ? "Dress" : "Other", true);
-    roomui::Show(window, true);
-    roomui::Enable(window, true);
-    roomui::Show("BuyWearSlot", true);
-    roomui::Enable("BuyWearSlot", tab == kDress);
+    screenui::SetPushed(tab == kDress ? "Dress" : "Other", true);
+    screenui::Show(window, true);
+    screenui::Enable(window, true);
+    screenui::Show("BuyWearSlot", true);
+    screenui::Enable("BuyWearSlot", tab == kDress);
     ShowPageNumbers();
     FillSlots();
 }
@@ -510,11 +509,11 @@ void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
     }
     for (int i = 1; i <= kSlots; ++i) {
         if (i != slot) {
-            roomui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+            screenui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
         }
     }
     Page& page = m_pages[m_tab];
-    page.selected = roomui::IsPushed(name) ? (page.page - 1) * kSlots + slot - 1 : -1;
+    page.selected = screenui::IsPushed(name) ? (page.page - 1) * kSlots + slot - 1 : -1;
 }
 
 void CHouseCabinetDlg::AskPrice(uint16_t position) {
@@ -524,7 +523,7 @@ void CHouseCabinetDlg::AskPrice(uint16_t position) {
     m_priceAsked = position;
     CMsg ask;
     ask.ID(5006) << position;
-    roomui::Send(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
@@ -549,18 +548,18 @@ void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
     }
     CMsg use;
     use.ID(7002) << item.bagSlot;
-    roomui::Send(use, 1);
+    screenui::Send(use, 1);
 }
 
 void CHouseCabinetDlg::OnTakeOff(uintptr_t sender) {
     const int slot = WardrobeRowOfName(WardrobeControlName(sender));
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (slot < 1 || slot > kWorn || me == nullptr) {
         return;
     }
     CMsg off;
     off.ID(7002) << static_cast<uint16_t>(me->equippedBagSlots[slot - 1]);
-    roomui::Send(off, 1);
+    screenui::Send(off, 1);
 }
 
 void CHouseCabinetDlg::OnSellClick() {
@@ -571,7 +570,7 @@ void CHouseCabinetDlg::OnSellClick() {
     }
     const BagItemRecord& item = m_clothes[static_cast<std::size_t>(page.selected)];
     if (IsWornPosition(item.bagSlot)) {
-        commui::BoxUtf8(1, "该物品正在装备中，不可出售");
+        screenui::Box(1, "该物品正在装备中，不可出售");
         return;
     }
     m_renewing = 0;
@@ -606,7 +605,7 @@ void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
     if (m_renewing != 0) {
         m_renewing = 0;
         if (renewal == 0) {
-            commui::BoxUtf8(1, "该物品不能续费");
+            screenui::Box(1, "该物品不能续费");
             m_renewIndex = -1;
             return;
         }
@@ -617,7 +616,7 @@ void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
                       plat::Gbk(CurrencyWord(currency)), plat::Gbk("可继续使用"),
                       static_cast<int>(days), plat::Gbk("天"));
         m_renewSlot = asked;
-        if (CNoticeBoxDlg* box = commui::BoxGbk(3, text)) {
+        if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text)) {
             box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnRenewConfirm));
         }
         return;
@@ -626,7 +625,7 @@ void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
     m_saleSlot = asked;
     const std::string text = std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) +
                              plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = commui::BoxGbk(3, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
     }
 }
@@ -639,7 +638,7 @@ void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
     }
     CMsg renew;
     renew.ID(7010) << static_cast<uint16_t>(m_renewSlot);
-    roomui::Send(renew, 1);
+    screenui::Send(renew, 1);
     ReleaseSlots();
 }
 
@@ -652,7 +651,7 @@ void CHouseCabinetDlg::OnSellConfirm(uintptr_t result) {
     m_salePrice = m_quotedPrice;
     CMsg sell;
     sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
-    roomui::Send(sell, 1);
+    screenui::Send(sell, 1);
     m_pages[kDress].selected = -1;
     ReleaseSlots();
 }
@@ -688,7 +687,7 @@ void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
             m_others.erase(other);
         }
     }
-    if (CPlayerInfo* me = roomui::Local()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         me->gCoins = AddClamped(me->gCoins, price);
         SetWardrobeDecimal("Money_G", me->gCoins);
     }
@@ -698,7 +697,7 @@ void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
     }
     CMsg record;
     record.ID(2000);
-    roomui::Send(record, 1);
+    screenui::Send(record, 1);
 }
 
 void CHouseCabinetDlg::OnRenewAck(CMsg& msg) {
@@ -714,7 +713,7 @@ void CHouseCabinetDlg::OnRenewAck(CMsg& msg) {
     }
     m_renewSlot = -1;
     if (result != 0) {
-        commui::BoxUtf8(1, "G币/M币不足，续费失败：");
+        screenui::Box(1, "G币/M币不足，续费失败：");
         m_renewPrice = 0;
         m_renewIndex = -1;
         return;
@@ -724,7 +723,7 @@ void CHouseCabinetDlg::OnRenewAck(CMsg& msg) {
     if (at != m_clothes.end()) {
         at->expired = 0;
     }
-    if (CPlayerInfo* me = roomui::Local()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         const int64_t change = -static_cast<int64_t>(m_renewPrice);
         if (m_renewCurrency == 0) {
             me->gCoins = AddClamped(me->gCoins, change);
@@ -741,15 +740,15 @@ void CHouseCabinetDlg::OnRenewAck(CMsg& msg) {
     FillSlots();
     CMsg list;
     list.ID(7000);
-    roomui::Send(list, 1);
+    screenui::Send(list, 1);
     CMsg record;
     record.ID(2000);
-    roomui::Send(record, 1);
+    screenui::Send(record, 1);
 }
 
 void CHouseCabinetDlg::OnBuySpaceClick() {
     m_guard = 0;
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "是否花费1000G币扩充空间？")) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, "是否花费1000G币扩充空间？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceConfirm));
     }
 }
@@ -763,7 +762,7 @@ void CHouseCabinetDlg::OnBuySpaceConfirm(uintptr_t result) {
     m_spaceAsked = kWardrobeArea;
     CMsg buy;
     buy.ID(7008) << kWardrobeArea;
-    roomui::Send(buy, 1);
+    screenui::Send(buy, 1);
 }
 
 void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
@@ -771,14 +770,14 @@ void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
     if (!TakeSpaceBought(msg, &m_spaceAsked, kWardrobeWho, "服装空间增加到", &capacity)) {
         return;
     }
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     me->wearSlots = static_cast<uint8_t>(capacity);
     m_pages[kDress].count = me->wearSlots > 0 ? (me->wearSlots - 1) / kSlots + 1 : 1;
     ShowPageNumbers();
     SetWardrobeDecimal("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);
-    roomui::Send(record, 1);
+    screenui::Send(record, 1);
 }
 
 void CHouseCabinetDlg::OnEquipAck(CMsg& msg) {
@@ -806,13 +805,13 @@ void CHouseCabinetDlg::OnEquipAck(CMsg& msg) {
         return;
     }
     if (result != 0) {
-        commui::BoxUtf8(1, WardrobeEquipFailureText(result));
+        screenui::Box(1, WardrobeEquipFailureText(result));
         return;
     }
     CMsg record;
     record.ID(2000);
-    roomui::Send(record, 1);
+    screenui::Send(record, 1);
     CMsg list;
     list.ID(7000);
-    roomui::Send(list, 1);
+    screenui::Send(list, 1);
 }

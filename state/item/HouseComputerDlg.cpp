@@ -20,11 +20,10 @@
 #include "data/PlayerBlock.h"
 #include "data/PlayerInfo.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/item/ComputerFigures.h"
 #include "state/item/HouseSongs.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/FontMgr.h"
 #include "system/UIPicMgr.h"
@@ -39,7 +38,7 @@ constexpr const char* kRateBars[] = {"pro_winrate",  "pro_hitrate", "pro_perfect
 constexpr const char* kPages[] = {"UserInfo", "Statistic", "MusicList"};
 
 void ComputerText(const char* name, const std::string& gbk) {
-    roomui::SetText(name, gbk.c_str());
+    screenui::SetText(name, gbk.c_str());
 }
 
 void ComputerUtf8(const char* name, const char* utf8) {
@@ -47,15 +46,15 @@ void ComputerUtf8(const char* name, const char* utf8) {
 }
 
 void ComputerNumber(const char* name, int32_t n) {
-    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
         digits->SetValue(n);
-    } else if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    } else if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->SetLabelNumber(n);
     }
 }
 
 void ComputerBar(const char* name, int32_t value) {
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(std::clamp(value, bar->m_min, std::max(bar->m_min, bar->m_max)));
     }
 }
@@ -80,18 +79,18 @@ std::string ComputerControlName(uintptr_t sender) {
 }
 
 std::string EditOf(const char* name) {
-    auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name);
+    auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(name);
     return edit != nullptr ? edit->GetText() : std::string();
 }
 
 void SetEditOf(const char* name, const char* text) {
-    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>(name)) {
+    if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(name)) {
         edit->SetText(text);
     }
 }
 
 Ctl2D::CCtlReportList* MusicList() {
-    return roomui::FindAs<Ctl2D::CCtlReportList>("MusicList");
+    return screenui::FindAs<Ctl2D::CCtlReportList>("MusicList");
 }
 
 bool ListedSong(uint32_t id) {
@@ -114,11 +113,11 @@ CHouseComputerDlg::~CHouseComputerDlg() {
 }
 
 void CHouseComputerDlg::ShowExtraControls() {
-    roomui::Show("AvatarShow", true);
+    screenui::Show("AvatarShow", true);
 }
 
 void CHouseComputerDlg::HideExtraControls() {
-    roomui::Show("AvatarShow", false);
+    screenui::Show("AvatarShow", false);
 }
 
 void CHouseComputerDlg::OnEscape() {
@@ -131,18 +130,19 @@ void CHouseComputerDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    roomui::Bind("UserInfoButton", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnUserInfoPage));
-    roomui::Bind("StatisticButton", 2,
-                 MakeMemberDelegate(this, &CHouseComputerDlg::OnStatisticPage));
-    roomui::Bind("MusicListButton", 2,
-                 MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicListPage));
-    roomui::Enable("MusicListButton", false);
-    roomui::Show("MusicListButton", false); // never shown again
+    screenui::Bind("UserInfoButton", 2,
+                   MakeMemberDelegate(this, &CHouseComputerDlg::OnUserInfoPage));
+    screenui::Bind("StatisticButton", 2,
+                   MakeMemberDelegate(this, &CHouseComputerDlg::OnStatisticPage));
+    screenui::Bind("MusicListButton", 2,
+                   MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicListPage));
+    screenui::Enable("MusicListButton", false);
+    screenui::Show("MusicListButton", false); // never shown again
     for (const char* close : {"CloseButton1", "CloseButton2", "CloseButton3"}) {
-        BindCloseButton(roomui::Find(close), *this);
+        BindCloseButton(screenui::Find(close), *this);
     }
     ShowPage(0);
-    Ctl2D::CCtlBase* history = roomui::Find("History");
+    Ctl2D::CCtlBase* history = screenui::Find("History");
     m_graph = new Ctl2D::CCtlLineGraph;
     const RECT area{0, 0, history != nullptr ? history->Width() : 0,
                     history != nullptr ? history->Height() : 0};
@@ -153,43 +153,43 @@ void CHouseComputerDlg::Initialize() {
     }
     for (const char* hidden : {"Exp", "Honor", "Insignia", "Privity", "HitRate", "CoolRate",
                                "BadRate", "MissRate", "PerfectRate", "WinRate1", "WinRate2"}) {
-        roomui::Show(hidden, false);
+        screenui::Show(hidden, false);
     }
     for (int n = 1; n <= 24; ++n) {
-        roomui::Show(roomui::Named("Charm%d", n), false);
+        screenui::Show(screenui::Named("Charm%d", n), false);
     }
-    if (auto* exp = roomui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
+    if (auto* exp = screenui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
         if (exp->m_caption != nullptr) {
             exp->m_caption->m_textColour = 0xFFFFFFFFu;
         }
     }
     for (const char* name : kRateBars) {
-        if (auto* bar = roomui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+        if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
             bar->m_min = 0;
             bar->m_max = 99;
             bar->SetPos(0);
             StyleBarCaption(bar);
         }
     }
-    roomui::Bind("MusicPageUp", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicPage));
-    roomui::Bind("MusicPageDown", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicPage));
+    screenui::Bind("MusicPageUp", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicPage));
+    screenui::Bind("MusicPageDown", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnMusicPage));
     const std::size_t songs = housesongs::ServerSongs().size();
     m_page = 1;
     m_pageCount = static_cast<int32_t>((songs + kRowsPerPage - 1) / kRowsPerPage);
     ComputerNumber("MusicPage", 1);
     ComputerNumber("AllMusicPage", m_pageCount);
-    roomui::Bind("ModeBlanket", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
-    roomui::Bind("ModeKeyboard", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
-    const CPlayerInfo* me = roomui::Local();
+    screenui::Bind("ModeBlanket", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
+    screenui::Bind("ModeKeyboard", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
+    const CPlayerInfo* me = screenui::Local();
     m_device = me != nullptr ? me->isListed : 0; // the record's device byte
-    roomui::SetPushed("ModeBlanket", m_device == 0);
-    roomui::SetPushed("ModeKeyboard", m_device != 0);
+    screenui::SetPushed("ModeBlanket", m_device == 0);
+    screenui::SetPushed("ModeKeyboard", m_device != 0);
     for (const char* level : {"LevelEasy", "LevelNormal", "LevelHard"}) {
-        roomui::Bind(level, 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnLevelSelect));
-        roomui::SetPushed(level, level == std::string("LevelEasy"));
+        screenui::Bind(level, 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnLevelSelect));
+        screenui::SetPushed(level, level == std::string("LevelEasy"));
     }
     m_difficulty = 0;
-    if (auto* show = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvatarShow")) {
+    if (auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarShow")) {
         show->SetOffset(0, 0, 0);
         show->m_freeScale = 2.3f;
         if (me != nullptr) {
@@ -201,13 +201,13 @@ void CHouseComputerDlg::Initialize() {
             SetCurrentArc("Datas\\UI.bin");
         }
     }
-    roomui::Bind("SubmitButton", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnSubmit));
+    screenui::Bind("SubmitButton", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnSubmit));
     CMsg ask;
     ask.ID(2037) << (me != nullptr ? me->name : "");
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
     ask.Clear();
     ask.ID(7006); // the same body: the name
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
     if (g_pUIPicMgr != nullptr) {
         m_perfectPicture = g_pUIPicMgr->GetPicture("MyHouseDlg\\HouseComputerDlg58.an");
         m_emptyPicture = g_pUIPicMgr->GetPicture("MyHouseDlg\\Empty.an");
@@ -236,9 +236,9 @@ void CHouseComputerDlg::Initialize() {
 void CHouseComputerDlg::ShowPage(int which) {
     for (int i = 0; i < 3; ++i) {
         const std::string window = std::string(kPages[i]) + "Win";
-        roomui::Enable(window, i == which);
-        roomui::Show(window, i == which);
-        roomui::SetPushed(std::string(kPages[i]) + "Button", i == which);
+        screenui::Enable(window, i == which);
+        screenui::Show(window, i == which);
+        screenui::SetPushed(std::string(kPages[i]) + "Button", i == which);
     }
 }
 
@@ -271,8 +271,8 @@ void CHouseComputerDlg::OnMusicPage(uintptr_t, uintptr_t sender) {
 
 void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
     const uint8_t device = ComputerControlName(sender) == "ModeBlanket" ? 0 : 1;
-    roomui::SetPushed("ModeBlanket", device == 0);
-    roomui::SetPushed("ModeKeyboard", device != 0);
+    screenui::SetPushed("ModeBlanket", device == 0);
+    screenui::SetPushed("ModeKeyboard", device != 0);
     if (device != m_device) {
         m_device = device;
         RequestSongRecords();
@@ -282,9 +282,9 @@ void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
 void CHouseComputerDlg::OnLevelSelect(uintptr_t, uintptr_t sender) {
     const std::string name = ComputerControlName(sender);
     const uint8_t level = name == "LevelHard" ? 2 : (name == "LevelNormal" ? 1 : 0);
-    roomui::SetPushed("LevelEasy", level == 0);
-    roomui::SetPushed("LevelNormal", level == 1);
-    roomui::SetPushed("LevelHard", level == 2);
+    screenui::SetPushed("LevelEasy", level == 0);
+    screenui::SetPushed("LevelNormal", level == 1);
+    screenui::SetPushed("LevelHard", level == 2);
     if (level != m_difficulty) {
         m_difficulty = level;
         RequestSongRecords();
@@ -300,23 +300,23 @@ void CHouseComputerDlg::RequestSongRecords() {
             list->SetCellValue(row, 6, m_emptyPicture);
         }
     }
-    roomui::SetText("SongRate", "");
+    screenui::SetText("SongRate", "");
     m_matched = 0;
     CMsg ask;
     ask.ID(7004) << m_device << m_difficulty;
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CHouseComputerDlg::OnSubmit() {
-    const uint8_t refuseBills = roomui::IsPushed("ReceiveBill") ? 0 : 1;
-    const uint8_t refuseInvites = roomui::IsPushed("ReceiveInvite") ? 0 : 1;
-    const uint8_t open = roomui::IsPushed("OpenDetail") ? 1 : 0;
+    const uint8_t refuseBills = screenui::IsPushed("ReceiveBill") ? 0 : 1;
+    const uint8_t refuseInvites = screenui::IsPushed("ReceiveInvite") ? 0 : 1;
+    const uint8_t open = screenui::IsPushed("OpenDetail") ? 1 : 0;
     const long age = std::strtol(EditOf("AgeEdit").c_str(), nullptr, 10);
     CMsg save;
     save.ID(2043) << refuseBills << refuseInvites << open
                   << static_cast<uint8_t>(std::clamp<long>(age, 0, 255)) << EditOf("CityEdit")
                   << EditOf("QqEdit") << EditOf("ConstellationEdit");
-    commui::SendFlag(save, 1);
+    screenui::Send(save, 1);
 }
 
 void CHouseComputerDlg::OnNetMessage(CMsg& msg) {
@@ -345,7 +345,7 @@ void CHouseComputerDlg::OnSaveInfoAck(CMsg& msg) {
         r.Drop(kComputerWho);
         return;
     }
-    commui::BoxUtf8(1, result == 0 ? "个人信息保存成功" : "个人信息保存失败，请检查输入是否正确");
+    screenui::Box(1, result == 0 ? "个人信息保存成功" : "个人信息保存失败，请检查输入是否正确");
 }
 
 void CHouseComputerDlg::OnHistoryAck(CMsg& msg) {
@@ -463,14 +463,14 @@ void CHouseComputerDlg::OnPlayerInfoAck(CMsg& msg) {
 void CHouseComputerDlg::FillRecord(const CPlayerInfo& p, bool details) {
     char text[96];
     ComputerText("NickName", p.name);
-    if (auto* l = roomui::FindAs<Ctl2D::CCtlLabel>("Level")) {
+    if (auto* l = screenui::FindAs<Ctl2D::CCtlLabel>("Level")) {
         l->SetLabelNumber(p.level);
     }
-    if (auto* l = roomui::FindAs<Ctl2D::CCtlLabel>("Exp")) {
+    if (auto* l = screenui::FindAs<Ctl2D::CCtlLabel>("Exp")) {
         l->SetLabelNumber(p.experience);
     }
     ComputerText("Family", p.familyName);
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
         bar->SetPos(std::clamp(computer::ExpPercent(p.level, p.experience), bar->m_min,
                                std::max(bar->m_min, bar->m_max)));
         StyleBarCaption(bar);
@@ -479,14 +479,14 @@ void CHouseComputerDlg::FillRecord(const CPlayerInfo& p, bool details) {
     ComputerText("MoneyM", std::to_string(p.mCoins));
     const int32_t charms = std::clamp(p.charm, 0, 24);
     for (int n = 1; n <= 24; ++n) {
-        roomui::Show(roomui::Named("Charm%d", n), n <= charms);
+        screenui::Show(screenui::Named("Charm%d", n), n <= charms);
     }
     std::snprintf(text, sizeof text, "%s%d", plat::Utf8ToGbk("魅力值: ").c_str(), p.charm);
-    roomui::SetTip("CharmLevel", text);
+    screenui::SetTip("CharmLevel", text);
     std::snprintf(text, sizeof text, "     %d%s          %d%s", p.wins,
                   plat::Utf8ToGbk("胜").c_str(), p.losses, plat::Utf8ToGbk("负").c_str());
     ComputerText("Performance", text);
-    if (roomui::Find("Rank") != nullptr) {
+    if (screenui::Find("Rank") != nullptr) {
         if (p.rankPosition > 0) {
             ComputerText("Rank", std::to_string(p.rankPosition));
         } else {
@@ -527,7 +527,7 @@ void CHouseComputerDlg::FillRecord(const CPlayerInfo& p, bool details) {
     SetEditOf("CityEdit", p.city);
     SetEditOf("QqEdit", p.qqText);
     SetEditOf("ConstellationEdit", p.constellation);
-    roomui::SetPushed("OpenDetail", p.openInfo != 0);
-    roomui::SetPushed("ReceiveInvite", p.openInvite == 0);
-    roomui::SetPushed("ReceiveBill", p.openBill == 0);
+    screenui::SetPushed("OpenDetail", p.openInfo != 0);
+    screenui::SetPushed("ReceiveInvite", p.openInvite == 0);
+    screenui::SetPushed("ReceiveBill", p.openBill == 0);
 }

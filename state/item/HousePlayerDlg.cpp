@@ -13,10 +13,9 @@
 #include "note/SongMgr.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/item/HouseSongs.h"
-#include "state/room/RoomUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
@@ -38,14 +37,14 @@ std::string PlayerControlName(uintptr_t sender) {
 }
 
 void SetPlayerNumber(const char* name, int32_t n) {
-    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
         digits->SetValue(n);
     }
 }
 
 void ShowButton(const std::string& name, bool on) {
-    roomui::Show(name, on);
-    roomui::Enable(name, on);
+    screenui::Show(name, on);
+    screenui::Enable(name, on);
 }
 
 void PagesFor(CHousePlayerDlg::SongTab& tab) {
@@ -121,20 +120,20 @@ void CHousePlayerDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    BindCloseButton(roomui::Find("Close"), *this);
-    roomui::Bind("PageUp", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageUp));
-    roomui::Bind("PageDown", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageDown));
+    BindCloseButton(screenui::Find("Close"), *this);
+    screenui::Bind("PageUp", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageUp));
+    screenui::Bind("PageDown", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageDown));
     for (int t = 0; t < kTabs; ++t) {
-        roomui::Bind(kTabButtons[t], 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnTabSelect));
-        roomui::SetPushed(kTabButtons[t], t == kAll);
+        screenui::Bind(kTabButtons[t], 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnTabSelect));
+        screenui::SetPushed(kTabButtons[t], t == kAll);
     }
     for (int n = 1; n <= kSlots; ++n) {
-        roomui::Bind(roomui::Named("playmusic%d", n), 2,
-                     MakeMemberDelegate(this, &CHousePlayerDlg::OnPlayClick));
-        roomui::Bind(roomui::Named("stopmusic%d", n), 2,
-                     MakeMemberDelegate(this, &CHousePlayerDlg::OnStopClick));
-        roomui::Bind(roomui::Named("mobile%d", n), 2,
-                     MakeMemberDelegate(this, &CHousePlayerDlg::OnMobileClick));
+        screenui::Bind(screenui::Named("playmusic%d", n), 2,
+                       MakeMemberDelegate(this, &CHousePlayerDlg::OnPlayClick));
+        screenui::Bind(screenui::Named("stopmusic%d", n), 2,
+                       MakeMemberDelegate(this, &CHousePlayerDlg::OnStopClick));
+        screenui::Bind(screenui::Named("mobile%d", n), 2,
+                       MakeMemberDelegate(this, &CHousePlayerDlg::OnMobileClick));
     }
     for (SongTab& tab : m_tabs) {
         tab = SongTab{};
@@ -176,7 +175,7 @@ void CHousePlayerDlg::Initialize() {
     m_position = -1;
     CMsg ask;
     ask.ID(3019);
-    commui::SendFlag(ask, 1);
+    screenui::Send(ask, 1);
     FillPage();
     g_pZorUIMgr->FadeBackIn();
 }
@@ -190,19 +189,19 @@ void CHousePlayerDlg::ClearSlots() {
     for (int n = 1; n <= kSlots; ++n) {
         for (const char* label :
              {"musicname%d", "musiclevel%d", "artist%d", "maker%d", "notenum%d", "speed%d"}) {
-            roomui::SetText(roomui::Named(label, n), "");
+            screenui::SetText(screenui::Named(label, n), "");
         }
-        roomui::Show(roomui::Named("musicpic%d", n), false);
+        screenui::Show(screenui::Named("musicpic%d", n), false);
         uint32_t& icon = m_icons[static_cast<std::size_t>(n - 1)];
         if (icon != 0 && g_pTextureMgr != nullptr) {
             g_pTextureMgr->ReleaseTexture(icon);
         }
         icon = 0;
         for (const char* button : {"playmusic%d", "stopmusic%d", "mobile%d"}) {
-            ShowButton(roomui::Named(button, n), false);
+            ShowButton(screenui::Named(button, n), false);
         }
         for (const char* mark : {"new%d", "hot%d", "recommend%d"}) {
-            roomui::Show(roomui::Named(mark, n), false);
+            screenui::Show(screenui::Named(mark, n), false);
         }
     }
 }
@@ -220,42 +219,43 @@ void CHousePlayerDlg::FillPage() {
         const int32_t index = tab.songs[at];
         const SongRecord song = housesongs::Copy(index);
         const int n = static_cast<int>(k) + 1;
-        roomui::SetText(roomui::Named("musicname%d", n), std::string(song.GetSongName()).c_str());
+        screenui::SetText(screenui::Named("musicname%d", n),
+                          std::string(song.GetSongName()).c_str());
         char text[64];
         std::snprintf(text, sizeof text, "%d/%d/%d", song.GetLevel(0), song.GetLevel(1),
                       song.GetLevel(2));
-        roomui::SetText(roomui::Named("musiclevel%d", n), text);
-        roomui::SetText(roomui::Named("artist%d", n), std::string(song.GetProducer()).c_str());
-        roomui::SetText(roomui::Named("maker%d", n), ""); // the record holds no maker
+        screenui::SetText(screenui::Named("musiclevel%d", n), text);
+        screenui::SetText(screenui::Named("artist%d", n), std::string(song.GetProducer()).c_str());
+        screenui::SetText(screenui::Named("maker%d", n), ""); // the record holds no maker
         const uint32_t notes[3] = {song.GetNoteCount(0), song.GetNoteCount(1),
                                    song.GetNoteCount(2)};
-        roomui::SetText(roomui::Named("notenum%d", n), Joined(notes).c_str());
+        screenui::SetText(screenui::Named("notenum%d", n), Joined(notes).c_str());
         const uint32_t length = song.GetSongLength(0);
         std::snprintf(text, sizeof text, "%u%s%u%s", length / 60, plat::Utf8ToGbk("分").c_str(),
                       length % 60, plat::Utf8ToGbk("秒").c_str());
-        roomui::SetText(roomui::Named("speed%d", n), text);
+        screenui::SetText(screenui::Named("speed%d", n), text);
         const std::string icon = "Music\\IconsS\\" + std::string(song.GetIconFileName());
         uint32_t& handle = m_icons[static_cast<std::size_t>(k)];
         if (g_pTextureMgr != nullptr && !song.GetIconFileName().empty()) {
             g_pTextureMgr->LoadTexture(&handle, icon.c_str(), 1, true);
         }
-        if (auto* pic = roomui::FindAs<Ctl2D::CCtlLabel>(roomui::Named("musicpic%d", n))) {
+        if (auto* pic = screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("musicpic%d", n))) {
             if (Ctl2D::CEftAnimation* bg = pic->GetBackground()) {
                 bg->SetPicture(handle);
             }
         }
-        roomui::Show(roomui::Named("musicpic%d", n), true);
+        screenui::Show(screenui::Named("musicpic%d", n), true);
         const char* marks[] = {"new%d", "hot%d", "recommend%d"};
         for (int list = 0; list < 3; ++list) {
             if (song.GetListFlag(list) != 0) {
-                roomui::Show(roomui::Named(marks[list], n), true);
+                screenui::Show(screenui::Named(marks[list], n), true);
                 break;
             }
         }
         if (housesongs::Playable(index)) {
             const bool stop = m_playing != 0 && m_position == tab.first + k;
-            ShowButton(roomui::Named(stop ? "stopmusic%d" : "playmusic%d", n), true);
-            ShowButton(roomui::Named("mobile%d", n), true);
+            ShowButton(screenui::Named(stop ? "stopmusic%d" : "playmusic%d", n), true);
+            ShowButton(screenui::Named("mobile%d", n), true);
         }
     }
 }
@@ -268,7 +268,7 @@ void CHousePlayerDlg::OnTabSelect(uintptr_t, uintptr_t sender) {
         }
     }
     for (int t = 0; t < kTabs; ++t) {
-        roomui::SetPushed(kTabButtons[t], t == m_tab);
+        screenui::SetPushed(kTabButtons[t], t == m_tab);
     }
     ShowPageNumbers();
     m_sound.Stop();
@@ -317,13 +317,13 @@ void CHousePlayerDlg::OnPlayClick(uintptr_t, uintptr_t sender) {
     m_position = tab.first + k;
     m_selected = tab.songs[static_cast<std::size_t>(m_position)];
     for (int n = 1; n <= kSlots; ++n) {
-        if (roomui::IsShown(roomui::Named("stopmusic%d", n))) {
-            ShowButton(roomui::Named("playmusic%d", n), true);
-            ShowButton(roomui::Named("stopmusic%d", n), false);
+        if (screenui::IsShown(screenui::Named("stopmusic%d", n))) {
+            ShowButton(screenui::Named("playmusic%d", n), true);
+            ShowButton(screenui::Named("stopmusic%d", n), false);
         }
     }
-    ShowButton(roomui::Named("playmusic%d", k + 1), false);
-    ShowButton(roomui::Named("stopmusic%d", k + 1), true);
+    ShowButton(screenui::Named("playmusic%d", k + 1), false);
+    ShowButton(screenui::Named("stopmusic%d", k + 1), true);
     PlaySelected(nullptr, nullptr);
 }
 
@@ -355,11 +355,11 @@ void CHousePlayerDlg::OnStopClick(uintptr_t, uintptr_t sender) {
     for (int32_t j = 0; j < shown; ++j) {
         const std::size_t at = static_cast<std::size_t>(tab.first + j);
         if (at < tab.songs.size() && housesongs::Playable(tab.songs[at])) {
-            ShowButton(roomui::Named("playmusic%d", static_cast<int>(j) + 1), true);
+            ShowButton(screenui::Named("playmusic%d", static_cast<int>(j) + 1), true);
         }
     }
     if (k >= 0) {
-        ShowButton(roomui::Named("stopmusic%d", k + 1), false);
+        ShowButton(screenui::Named("stopmusic%d", k + 1), false);
     }
     m_sound.Stop();
     if (g_pSoundMgr != nullptr) {

@@ -9,8 +9,8 @@
 #include "2DControl/CtlNumLabel.h"
 #include "ZorUIMgr.h"
 #include "platform/fs/Folder.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
-#include "state/room/RoomUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
@@ -19,11 +19,11 @@
 namespace {
 
 Ctl2D::CCtlReportList* TvList() {
-    return roomui::FindAs<Ctl2D::CCtlReportList>("TvList");
+    return screenui::FindAs<Ctl2D::CCtlReportList>("TvList");
 }
 
 void SetTvNumber(const char* name, int32_t n) {
-    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
         digits->SetValue(n);
     }
 }
@@ -79,41 +79,41 @@ void CHouseTvDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    BindCloseButton(roomui::Find("CloseDlg"), *this);
+    BindCloseButton(screenui::Find("CloseDlg"), *this);
     if (Ctl2D::CCtlReportList* list = TvList()) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CHouseTvDlg::OnListSelect));
     }
-    roomui::Bind("Delete", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnDeleteClick));
-    roomui::Bind("Movie", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
-    roomui::Bind("Play", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPlayClick));
-    roomui::SetPushed("Movie", true);
+    screenui::Bind("Delete", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnDeleteClick));
+    screenui::Bind("Movie", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
+    screenui::Bind("Play", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPlayClick));
+    screenui::SetPushed("Movie", true);
     m_replayChosen = 0;
     m_replays = ScanReplays();
     m_keptReplay = m_replays.empty() ? -1 : 0;
-    roomui::Bind("Avi", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnAviClick));
-    roomui::Show("Avi", false); // never shown again
-    roomui::Show("WinPhoto", false);
-    roomui::Bind("Photo", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
-    roomui::SetPushed("Photo", false);
+    screenui::Bind("Avi", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnAviClick));
+    screenui::Show("Avi", false); // never shown again
+    screenui::Show("WinPhoto", false);
+    screenui::Bind("Photo", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
+    screenui::SetPushed("Photo", false);
     m_screenshots = ScanScreenshots();
     m_keptScreenshot = m_screenshots.empty() ? -1 : 0;
     FillRows(false);
     if (m_keptReplay != -1 && TvList() != nullptr) {
         TvList()->SelectItem(m_keptReplay);
     }
-    roomui::Bind("PageLeft", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPageClick));
-    roomui::Bind("PageRight", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPageClick));
+    screenui::Bind("PageLeft", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPageClick));
+    screenui::Bind("PageRight", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPageClick));
     m_page = 1;
     m_pageCount = PagesOf(m_replays.size());
     ShowPages();
 }
 
 bool CHouseTvDlg::MovieShown() const {
-    return roomui::IsPushed("Movie");
+    return screenui::IsPushed("Movie");
 }
 
 bool CHouseTvDlg::PhotoShown() const {
-    return roomui::IsPushed("Photo");
+    return screenui::IsPushed("Photo");
 }
 
 void CHouseTvDlg::FillRows(bool photo) {
@@ -142,25 +142,25 @@ void CHouseTvDlg::ReleasePicture() {
 
 void CHouseTvDlg::OnTabClick(uintptr_t, uintptr_t sender) {
     const bool photo = TvControlName(sender) == "Photo";
-    roomui::SetPushed("Movie", false);
-    roomui::SetPushed("Photo", false);
-    roomui::SetPushed(photo ? "Photo" : "Movie", true);
+    screenui::SetPushed("Movie", false);
+    screenui::SetPushed("Photo", false);
+    screenui::SetPushed(photo ? "Photo" : "Movie", true);
     FillRows(photo);
     const int32_t kept = photo ? m_keptScreenshot : m_keptReplay;
     if (kept != -1 && TvList() != nullptr) {
         TvList()->SelectItem(kept);
         OnListSelect();
         if (photo) {
-            roomui::Show("LabelPhoto", true);
+            screenui::Show("LabelPhoto", true);
         }
     }
     m_page = kept == -1 ? 1 : kept / kRowsPerPage + 1;
     m_pageCount = PagesOf(photo ? m_screenshots.size() : m_replays.size());
     ShowPages();
-    roomui::Show("Play", true);
-    roomui::Enable("Play", !photo);
-    roomui::Show("WinMovie", !photo);
-    roomui::Show("WinPhoto", photo);
+    screenui::Show("Play", true);
+    screenui::Enable("Play", !photo);
+    screenui::Show("WinMovie", !photo);
+    screenui::Show("WinPhoto", photo);
 }
 
 void CHouseTvDlg::OnListSelect() {
@@ -183,7 +183,7 @@ void CHouseTvDlg::OnListSelect() {
     if (g_pTextureMgr != nullptr) {
         g_pTextureMgr->LoadTexture(&m_picture, path.c_str(), 1, true);
     }
-    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>("LabelPhoto");
+    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>("LabelPhoto");
     if (Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr) {
         bg->SetPicture(m_picture);
     }
@@ -232,7 +232,7 @@ void CHouseTvDlg::OnDeleteClick() {
         OnListSelect();
     } else if (photo) {
         ReleasePicture();
-        roomui::Show("LabelPhoto", false);
+        screenui::Show("LabelPhoto", false);
     }
 }
 

@@ -19,11 +19,10 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/NameTables.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/item/ItemMoney.h"
 #include "state/item/ItemTexts.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -41,16 +40,16 @@ constexpr int kRadarKind = 1;
 constexpr std::size_t kBagRecordMinBytes = 2 + 4 + 2 + 1 + 1 + 2;
 
 std::string BagNamed(const char* format, int n) {
-    return roomui::Named(format, n);
+    return screenui::Named(format, n);
 }
 
 bool LocalMale() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->sex == 1;
 }
 
 Ctl2D::CCtlAvtShow* Preview(const std::string& name) {
-    return roomui::FindAs<Ctl2D::CCtlAvtShow>(name);
+    return screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
 }
 
 void EmptyPreview(const std::string& name) {
@@ -68,7 +67,7 @@ void ShowItemIn(const std::string& name, uint32_t itemId) {
 
 // A label's picture from a UI folder: the item's 2-D picture, none for an empty item.
 void ShowItemPicture(const std::string& name, const char* folder, int32_t itemId) {
-    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
     Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
     if (bg == nullptr) {
         return;
@@ -82,9 +81,9 @@ void ShowItemPicture(const std::string& name, const char* folder, int32_t itemId
 }
 
 void SetNumber(const std::string& name, int32_t n) {
-    if (auto* digits = roomui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
+    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
         digits->SetValue(n);
-    } else if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    } else if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->SetLabelNumber(n);
     }
 }
@@ -92,7 +91,7 @@ void SetNumber(const std::string& name, int32_t n) {
 void SetDecimal(const std::string& name, int64_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
-    roomui::SetText(name, text);
+    screenui::SetText(name, text);
 }
 
 std::string ControlName(uintptr_t sender) {
@@ -161,7 +160,7 @@ void CItemDlg::OnEscape() {
 }
 
 void CItemDlg::SendNow(CMsg& msg, int flag) {
-    roomui::Send(msg, flag);
+    screenui::Send(msg, flag);
 }
 
 void CItemDlg::ShowExtraControls() {
@@ -172,18 +171,18 @@ void CItemDlg::ShowExtraControls() {
     bag.ID(7000);
     SendNow(bag);
     for (int i = 1; i <= kRows; ++i) {
-        roomui::Show(BagNamed("ItemEquipped%d", i), true);
-        roomui::Show(BagNamed("CabinetItem%d", i), true);
+        screenui::Show(BagNamed("ItemEquipped%d", i), true);
+        screenui::Show(BagNamed("CabinetItem%d", i), true);
     }
-    roomui::Show("ItemSel", true);
+    screenui::Show("ItemSel", true);
 }
 
 void CItemDlg::HideExtraControls() {
     for (int i = 1; i <= kRows; ++i) {
-        roomui::Show(BagNamed("ItemEquipped%d", i), false);
-        roomui::Show(BagNamed("CabinetItem%d", i), false);
+        screenui::Show(BagNamed("ItemEquipped%d", i), false);
+        screenui::Show(BagNamed("CabinetItem%d", i), false);
     }
-    roomui::Show("ItemSel", false);
+    screenui::Show("ItemSel", false);
 }
 
 void CItemDlg::LoadDescriptions() {
@@ -212,48 +211,48 @@ void CItemDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    BindCloseButton(roomui::Find("Close"), *this);
-    roomui::Bind("ButtonCharBack", 3, MakeMemberDelegate(this, &CItemDlg::OnCharBackDouble));
-    roomui::Bind("ButtonListBack", 3, MakeMemberDelegate(this, &CItemDlg::OnListBackDouble));
+    BindCloseButton(screenui::Find("Close"), *this);
+    screenui::Bind("ButtonCharBack", 3, MakeMemberDelegate(this, &CItemDlg::OnCharBackDouble));
+    screenui::Bind("ButtonListBack", 3, MakeMemberDelegate(this, &CItemDlg::OnListBackDouble));
     for (int i = 1; i <= kRows; ++i) {
         const std::string card = BagNamed("ItemEquippedButton%d", i);
-        roomui::Bind(card, 3, MakeMemberDelegate(this, &CItemDlg::OnCardDouble));
-        roomui::Bind(card, 4, MakeMemberDelegate(this, &CItemDlg::OnCardRight));
+        screenui::Bind(card, 3, MakeMemberDelegate(this, &CItemDlg::OnCardDouble));
+        screenui::Bind(card, 4, MakeMemberDelegate(this, &CItemDlg::OnCardRight));
         const std::string row = BagNamed("CabinetButton%d", i);
-        roomui::Bind(row, 2, MakeMemberDelegate(this, &CItemDlg::OnRowClick));
-        roomui::Bind(row, 3, MakeMemberDelegate(this, &CItemDlg::OnRowDouble));
+        screenui::Bind(row, 2, MakeMemberDelegate(this, &CItemDlg::OnRowClick));
+        screenui::Bind(row, 3, MakeMemberDelegate(this, &CItemDlg::OnRowDouble));
     }
-    roomui::Bind("ItemEquippedPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
-    roomui::Bind("ItemEquippedPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
-    roomui::Bind("SellItem", 2, MakeMemberDelegate(this, &CItemDlg::OnSellClick));
-    roomui::Bind("BuyItemSlot", 2, MakeMemberDelegate(this, &CItemDlg::OnBuySpaceClick));
-    roomui::Bind("ItemPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnPageUp));
-    roomui::Bind("ItemPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnPageDown));
+    screenui::Bind("ItemEquippedPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
+    screenui::Bind("ItemEquippedPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnCardPageStep));
+    screenui::Bind("SellItem", 2, MakeMemberDelegate(this, &CItemDlg::OnSellClick));
+    screenui::Bind("BuyItemSlot", 2, MakeMemberDelegate(this, &CItemDlg::OnBuySpaceClick));
+    screenui::Bind("ItemPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnPageUp));
+    screenui::Bind("ItemPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnPageDown));
     // The panels.
-    if (auto* friends = roomui::FindAs<Ctl2D::CCtlReportList>("InviteFriendList")) {
+    if (auto* friends = screenui::FindAs<Ctl2D::CCtlReportList>("InviteFriendList")) {
         friends->m_multiSelect = true;
         friends->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnInviteFriendList));
     }
-    roomui::Bind("InviteAll", 2, MakeMemberDelegate(this, &CItemDlg::OnInviteAll));
-    roomui::Bind("SendInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnSendInvitation));
-    roomui::Bind("CloseInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
-    roomui::Bind("CloseInvitation1", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
-    roomui::Bind("BannerObj", 2, MakeMemberDelegate(this, &CItemDlg::OnBannerObj));
-    if (auto* pick = roomui::FindAs<Ctl2D::CCtlReportList>("BannerObjList")) {
+    screenui::Bind("InviteAll", 2, MakeMemberDelegate(this, &CItemDlg::OnInviteAll));
+    screenui::Bind("SendInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnSendInvitation));
+    screenui::Bind("CloseInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
+    screenui::Bind("CloseInvitation1", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
+    screenui::Bind("BannerObj", 2, MakeMemberDelegate(this, &CItemDlg::OnBannerObj));
+    if (auto* pick = screenui::FindAs<Ctl2D::CCtlReportList>("BannerObjList")) {
         pick->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnBannerObjList));
     }
-    roomui::Bind("SendBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnSendBanner));
-    roomui::Bind("CloseBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseBanner));
-    roomui::Bind("UseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnUseRadar));
-    roomui::Bind("CloseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseRadar));
+    screenui::Bind("SendBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnSendBanner));
+    screenui::Bind("CloseBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseBanner));
+    screenui::Bind("UseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnUseRadar));
+    screenui::Bind("CloseRadar", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseRadar));
     for (const char* panel : {"WinInvitation", "WinBannerUse", "WinRadarUse", "ReportListWin"}) {
-        roomui::Show(panel, false);
-        roomui::Enable(panel, false);
+        screenui::Show(panel, false);
+        screenui::Enable(panel, false);
     }
-    roomui::SetText("InvitationReceiver", plat::Gbk("0 位好友"));
+    screenui::SetText("InvitationReceiver", plat::Gbk("0 位好友"));
 
-    const CPlayerInfo* me = roomui::Local();
-    roomui::SetText("NickName", me != nullptr ? me->name : "");
+    const CPlayerInfo* me = screenui::Local();
+    screenui::SetText("NickName", me != nullptr ? me->name : "");
     ShowBalances();
     m_pageCount = (me != nullptr ? me->itemSlots : 0) > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     m_page = 1;
@@ -268,8 +267,8 @@ void CItemDlg::Initialize() {
     CMsg friends;
     friends.ID(2031);
     SendNow(friends);
-    roomui::Enable("ItemPageUp", false);
-    roomui::Enable("ItemPageDown", false);
+    screenui::Enable("ItemPageUp", false);
+    screenui::Enable("ItemPageDown", false);
     m_lastUsed = -1;
     ClearRows();
     ClearDetail();
@@ -277,7 +276,7 @@ void CItemDlg::Initialize() {
 }
 
 void CItemDlg::ShowBalances() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     SetDecimal("Money_G", me != nullptr ? me->gCoins : 0);
     SetDecimal("Money_M", me != nullptr ? me->mCoins : 0);
     SetDecimal("Money_P", me != nullptr ? me->points : 0);
@@ -289,7 +288,7 @@ void CItemDlg::ShowPageNumbers() {
 }
 
 bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return false;
     }
@@ -306,10 +305,10 @@ bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
 
 void CItemDlg::ClearRows() {
     for (int r = 1; r <= kRows; ++r) {
-        roomui::Enable(BagNamed("CabinetButton%d", r), false);
-        roomui::SetPushed(BagNamed("CabinetButton%d", r), false);
+        screenui::Enable(BagNamed("CabinetButton%d", r), false);
+        screenui::SetPushed(BagNamed("CabinetButton%d", r), false);
         EmptyPreview(BagNamed("CabinetItem%d", r));
-        roomui::Show(BagNamed("EquipFlagBack%d", r), false);
+        screenui::Show(BagNamed("EquipFlagBack%d", r), false);
     }
 }
 
@@ -323,11 +322,11 @@ void CItemDlg::FillRows() {
         if (item.itemId == kNone) {
             continue;
         }
-        roomui::Enable(BagNamed("CabinetButton%d", r + 1), true);
+        screenui::Enable(BagNamed("CabinetButton%d", r + 1), true);
         ShowItemIn(BagNamed("CabinetItem%d", r + 1), item.itemId);
-        roomui::Show(BagNamed("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
-        roomui::SetPushed(BagNamed("CabinetButton%d", r + 1),
-                          static_cast<int32_t>(index) == m_selected);
+        screenui::Show(BagNamed("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
+        screenui::SetPushed(BagNamed("CabinetButton%d", r + 1),
+                            static_cast<int32_t>(index) == m_selected);
     }
     SetCurrentArc("Datas\\UI.bin");
 }
@@ -335,59 +334,59 @@ void CItemDlg::FillRows() {
 void CItemDlg::ClearDetail() {
     EmptyPreview("ItemSel");
     for (const char* label : {"ItemName", "ItemAmount", "LimitLevel", "LimitTime", "ItemDesc"}) {
-        roomui::SetText(label, "");
+        screenui::SetText(label, "");
     }
-    roomui::Show("MoneyGPic", false);
-    roomui::Show("MoneyMPic", false);
+    screenui::Show("MoneyGPic", false);
+    screenui::Show("MoneyMPic", false);
 }
 
 void CItemDlg::ShowDetail(const BagItemRecord& item) {
     ShowItemIn("ItemSel", item.itemId);
     SetCurrentArc("Datas\\UI.bin");
-    roomui::Show("MoneyMPic", item.currency == 1);
-    roomui::Show("MoneyGPic", item.currency == 0);
-    roomui::SetText("ItemName", item.name);
+    screenui::Show("MoneyMPic", item.currency == 1);
+    screenui::Show("MoneyGPic", item.currency == 0);
+    screenui::SetText("ItemName", item.name);
     if (item.count != BagItemRecord::kUncounted) {
         char amount[16];
         std::snprintf(amount, sizeof amount, "X%u", static_cast<unsigned>(item.count));
-        roomui::SetText("ItemAmount", amount);
+        screenui::SetText("ItemAmount", amount);
     }
     char level[64];
     std::snprintf(level, sizeof level, "%s%u%s", plat::Gbk("等级限制："),
                   static_cast<unsigned>(item.levelLimit), plat::Gbk("级"));
-    roomui::SetText("LimitLevel", level);
+    screenui::SetText("LimitLevel", level);
     const std::string expiry = std::string(plat::Gbk("到期时间：\r\n")) + item.expiry;
-    roomui::SetText("LimitTime", expiry.c_str());
+    screenui::SetText("LimitTime", expiry.c_str());
     const auto found = m_descriptions.find(item.itemId);
-    roomui::SetText("ItemDesc", found != m_descriptions.end() ? found->second.c_str() : "");
+    screenui::SetText("ItemDesc", found != m_descriptions.end() ? found->second.c_str() : "");
 }
 
 void CItemDlg::RefreshCards() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     for (int r = 0; r < kRows; ++r) {
         const int kind = m_cardFirst + r;
         const std::string button = BagNamed("ItemEquippedButton%d", r + 1);
         const std::string preview = BagNamed("ItemEquipped%d", r + 1);
         EmptyPreview(preview);
-        roomui::Enable(button, false);
+        screenui::Enable(button, false);
         if (kind > 15) {
-            roomui::SetText(BagNamed("ItemEquippedCate%d", r + 1), "");
+            screenui::SetText(BagNamed("ItemEquippedCate%d", r + 1), "");
             continue;
         }
-        roomui::SetText(BagNamed("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
+        screenui::SetText(BagNamed("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
         const int pair = PairOfCardName(CardKindNames[kind]);
         if (me == nullptr || pair < 0 || me->functionItems[pair].itemId == kEmptyItem) {
             continue;
         }
         ShowItemIn(preview, static_cast<uint32_t>(me->functionItems[pair].itemId));
-        roomui::Enable(button, true);
+        screenui::Enable(button, true);
     }
     const int32_t charBack = me != nullptr ? me->functionItems[kCharBackPair].itemId : kEmptyItem;
     const int32_t listBack = me != nullptr ? me->functionItems[kListBackPair].itemId : kEmptyItem;
     ShowItemPicture("CharBackEquipped", "Item2D_Pack\\", charBack);
-    roomui::Enable("ButtonCharBack", charBack != kEmptyItem);
+    screenui::Enable("ButtonCharBack", charBack != kEmptyItem);
     ShowItemPicture("ListBackEquipped", "Item2D_PackUse\\", listBack);
-    roomui::Enable("ButtonListBack", listBack != kEmptyItem);
+    screenui::Enable("ButtonListBack", listBack != kEmptyItem);
     SetCurrentArc("Datas\\UI.bin");
     SetCurrentUIFolder("ItemDlg\\");
 }
@@ -451,7 +450,7 @@ void CItemDlg::OnBagListAck(CMsg& msg) {
     }
     // The record asked for with the list comes first and found no records to link: the
     // pairs are linked again to the list that has come.
-    if (CPlayerInfo* me = roomui::Local()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         LinkPairs(*me, m_items);
     }
     m_weddingCards = static_cast<uint16_t>(std::min<uint32_t>(wedding, 65535));
@@ -464,8 +463,8 @@ void CItemDlg::OnBagListAck(CMsg& msg) {
     if (m_firstShown < static_cast<int32_t>(m_items.size())) {
         FillRows();
     }
-    roomui::Enable("ItemPageUp", true);
-    roomui::Enable("ItemPageDown", true);
+    screenui::Enable("ItemPageUp", true);
+    screenui::Enable("ItemPageDown", true);
 }
 
 void CItemDlg::OnPageUp() {
@@ -508,7 +507,7 @@ void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
     }
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        roomui::SetPushed(BagNamed("CabinetButton%d", r), r == row);
+        screenui::SetPushed(BagNamed("CabinetButton%d", r), r == row);
     }
     m_selected = static_cast<int32_t>(index);
     ShowDetail(m_items[index]);
@@ -545,7 +544,7 @@ void CItemDlg::OnRowDouble(uintptr_t sender) {
 }
 
 void CItemDlg::UseOrTakeOff(uint16_t slot, uint32_t itemId, bool fromCards) {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const char* question = nullptr;
     if (me != nullptr) {
         const FunctionItem& dbl = me->functionItems[kDoubleScorePair];
@@ -564,7 +563,7 @@ void CItemDlg::UseOrTakeOff(uint16_t slot, uint32_t itemId, bool fromCards) {
     }
     if (question != nullptr) {
         *m_prepared = use;
-        if (CNoticeBoxDlg* box = commui::BoxUtf8(4, question)) {
+        if (CNoticeBoxDlg* box = screenui::Box(4, question)) {
             box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnTakeOffConfirm));
         }
         return;
@@ -592,7 +591,7 @@ void CItemDlg::Update() {
 void CItemDlg::OnCardDouble(uintptr_t sender) {
     const int row = RowOfName(ControlName(sender));
     const int kind = m_cardFirst + row - 1;
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (row < 1 || row > kRows || kind > 15 || me == nullptr || kind == kInvisibilityKind) {
         return;
     }
@@ -609,13 +608,13 @@ void CItemDlg::OnCardRight(uintptr_t sender) {
     if (row < 1 || row > kRows || m_cardFirst + row - 1 != kRadarKind) {
         return;
     }
-    roomui::Show("WinRadarUse", true);
-    roomui::Enable("WinRadarUse", true);
-    roomui::Enable("WinItemMain", false);
+    screenui::Show("WinRadarUse", true);
+    screenui::Enable("WinRadarUse", true);
+    screenui::Enable("WinItemMain", false);
 }
 
 void CItemDlg::OnCharBackDouble() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
@@ -626,7 +625,7 @@ void CItemDlg::OnCharBackDouble() {
 }
 
 void CItemDlg::OnListBackDouble() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
@@ -672,7 +671,7 @@ void CItemDlg::OnEquipAck(CMsg& msg) {
         return;
     }
     if (result != 0) {
-        commui::BoxUtf8(1, EquipFailureText(result));
+        screenui::Box(1, EquipFailureText(result));
         return;
     }
     for (const BagItemRecord& rec : records) {
@@ -703,7 +702,7 @@ void CItemDlg::OnEquipAck(CMsg& msg) {
     }
     const std::string notice = UseNoticeText(m_lastUsed, wardrobe);
     if (!notice.empty()) {
-        commui::BoxGbk(1, notice.c_str());
+        screenui::BoxGbk(1, notice.c_str());
     }
     CMsg record;
     record.ID(2000);
@@ -716,7 +715,7 @@ void CItemDlg::OnEquipAck(CMsg& msg) {
 void CItemDlg::OnUserInfoAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     if (!r.Ok() || result != 0 || me == nullptr) {
         return;
     }
@@ -742,7 +741,7 @@ void CItemDlg::OnSellClick() {
     }
     const BagItemRecord& item = m_items[static_cast<std::size_t>(m_selected)];
     if (IsInUseSlot(item.bagSlot, false)) {
-        commui::BoxUtf8(1, "该物品正在装备中，不可出售");
+        screenui::Box(1, "该物品正在装备中，不可出售");
         return;
     }
     if (m_priceAsked >= 0 || m_saleSlot >= 0) {
@@ -779,7 +778,7 @@ void CItemDlg::OnSellPriceAck(CMsg& msg) {
     m_saleSlot = asked;
     const std::string text =
         std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) + plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = commui::BoxGbk(3, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
     } else {
         m_saleSlot = -1;
@@ -798,7 +797,7 @@ void CItemDlg::OnSellConfirm(uintptr_t result) {
     SendNow(sell);
     m_selected = -1;
     for (int r = 1; r <= kRows; ++r) {
-        roomui::SetPushed(BagNamed("CabinetButton%d", r), false);
+        screenui::SetPushed(BagNamed("CabinetButton%d", r), false);
     }
 }
 
@@ -823,7 +822,7 @@ void CItemDlg::OnSellAck(CMsg& msg) {
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
                                  [&](const BagItemRecord& it) { return it.bagSlot == slot; }),
                   m_items.end());
-    if (CPlayerInfo* me = roomui::Local()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         for (int i = 0; i < PlayerValues::kFunctionItems; ++i) {
             if (i != kStickerPair && static_cast<uint16_t>(me->functionItems[i].bagSlot) == slot) {
                 me->functionItems[i].bagSlot = -1;
@@ -845,7 +844,7 @@ void CItemDlg::OnSellAck(CMsg& msg) {
 }
 
 void CItemDlg::OnBuySpaceClick() {
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(3, "是否花费1000G币扩充空间？")) {
+    if (CNoticeBoxDlg* box = screenui::Box(3, "是否花费1000G币扩充空间？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnBuySpaceConfirm));
     }
 }
@@ -865,7 +864,7 @@ void CItemDlg::OnBuySpaceAck(CMsg& msg) {
     if (!TakeSpaceBought(msg, &m_spaceAsked, kBagWho, "道具空间增加到", &capacity)) {
         return;
     }
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     me->itemSlots = static_cast<uint8_t>(capacity);
     m_pageCount = me->itemSlots > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     ShowPageNumbers();

@@ -13,9 +13,8 @@
 #include "data/WordFilter.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/item/ItemDlg.h"
-#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -45,16 +44,16 @@ const BannerRow* BannerOf(uint32_t item) {
 }
 
 Ctl2D::CCtlReportList* PanelList(const char* name) {
-    return roomui::FindAs<Ctl2D::CCtlReportList>(name);
+    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
 }
 
 void ShowEnable(const char* name, bool on) {
-    roomui::Show(name, on);
-    roomui::Enable(name, on);
+    screenui::Show(name, on);
+    screenui::Enable(name, on);
 }
 
 const char* OwnName() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     return me != nullptr ? me->name : "";
 }
 
@@ -67,14 +66,14 @@ void CItemDlg::OpenBanner(const BagItemRecord& item) {
     }
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        roomui::SetPushed(roomui::Named("CabinetButton%d", r), false);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
     }
     ShowEnable("WinBannerUse", true);
-    roomui::Enable("WinItemMain", false);
+    screenui::Enable("WinItemMain", false);
     for (int w = 1; w <= 4; ++w) {
-        roomui::Show(roomui::Named("Win%d", w), w == row->window);
+        screenui::Show(screenui::Named("Win%d", w), w == row->window);
     }
-    roomui::SetText("BannerCaption", row->caption != nullptr ? plat::Gbk(row->caption) : "");
+    screenui::SetText("BannerCaption", row->caption != nullptr ? plat::Gbk(row->caption) : "");
     m_pendingSlot = item.bagSlot;
     m_pendingBanner = item.itemId;
 }
@@ -82,19 +81,19 @@ void CItemDlg::OpenBanner(const BagItemRecord& item) {
 void CItemDlg::OpenInvitation(const BagItemRecord& item) {
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        roomui::SetPushed(roomui::Named("CabinetButton%d", r), false);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
     }
     ShowEnable("WinInvitation", true);
-    roomui::Enable("WinItemMain", false);
+    screenui::Enable("WinItemMain", false);
     m_pendingSlot = item.bagSlot;
     m_pendingCard = item.itemId;
     const bool birthday = item.itemId == kBirthdayCard;
     char rest[16];
     std::snprintf(rest, sizeof rest, "%u",
                   static_cast<unsigned>(birthday ? m_birthdayCards : m_weddingCards));
-    roomui::SetText("InvitationNumRest", rest);
-    roomui::Show("BirthDayCard", birthday);
-    roomui::Show("BirthDayCard2", !birthday);
+    screenui::SetText("InvitationNumRest", rest);
+    screenui::Show("BirthDayCard", birthday);
+    screenui::Show("BirthDayCard2", !birthday);
 }
 
 void CItemDlg::OnFriendListAck(CMsg& msg) {
@@ -136,10 +135,10 @@ void CItemDlg::OnInviteFriendList() {
     }
     // The list toggles the pressed row: recount from the rows themselves.
     m_selectedFriends = list->GetSelectedCount();
-    roomui::SetPushed("InviteAll", list->RowCount() > 0 && m_selectedFriends == list->RowCount());
+    screenui::SetPushed("InviteAll", list->RowCount() > 0 && m_selectedFriends == list->RowCount());
     char text[32];
     std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
-    roomui::SetText("InvitationReceiver", text);
+    screenui::SetText("InvitationReceiver", text);
 }
 
 void CItemDlg::OnInviteAll() {
@@ -147,33 +146,33 @@ void CItemDlg::OnInviteAll() {
     if (list == nullptr) {
         return;
     }
-    const bool all = roomui::IsPushed("InviteAll");
+    const bool all = screenui::IsPushed("InviteAll");
     for (auto& row : list->m_rows) {
         row->selected = all;
     }
     m_selectedFriends = all ? list->RowCount() : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
-    roomui::SetText("InvitationReceiver", text);
+    screenui::SetText("InvitationReceiver", text);
 }
 
 void CItemDlg::OnSendInvitation() {
     if (m_selectedFriends <= 0) {
-        commui::BoxUtf8(1, "请选择要邀请的好友");
+        screenui::Box(1, "请选择要邀请的好友");
         return;
     }
     const bool birthday = m_pendingCard == kBirthdayCard;
     const int32_t cards = birthday ? m_birthdayCards : m_weddingCards;
     if (cards < m_selectedFriends) {
-        commui::BoxUtf8(1, birthday ? "生日卡数量不足" : "喜帖数量不足,请去商城购买");
+        screenui::Box(1, birthday ? "生日卡数量不足" : "喜帖数量不足,请去商城购买");
         return;
     }
     Ctl2D::CCtlReportList* list = PanelList("InviteFriendList");
     if (list == nullptr) {
         return;
     }
-    const std::string title = commui::EditText("InvitationTitle");
-    const std::string text = commui::EditText("InvitationText");
+    const std::string title = screenui::EditText("InvitationTitle");
+    const std::string text = screenui::EditText("InvitationText");
     int32_t sent = 0;
     int32_t index = 0;
     for (auto& row : list->m_rows) {
@@ -181,7 +180,7 @@ void CItemDlg::OnSendInvitation() {
         if (row->selected && list->GetCellText(index, 2, receiver)) {
             CMsg mail;
             mail.ID(6004) << receiver << title << text << static_cast<uint8_t>(birthday ? 2 : 1);
-            roomui::Send(mail, 0);
+            screenui::Send(mail, 0);
             ++sent;
         }
         ++index;
@@ -189,7 +188,7 @@ void CItemDlg::OnSendInvitation() {
     m_invitesSent = sent;
     m_invitesAnswered = 0;
     m_invitesSucceeded = 0;
-    roomui::Enable("WinInvitation", false);
+    screenui::Enable("WinInvitation", false);
     m_pendingSlot = -1;
 }
 
@@ -200,7 +199,7 @@ void CItemDlg::OnInvitationAck(CMsg& msg) {
         r.Drop(kPanelWho);
         return;
     }
-    if (!roomui::IsShown("WinInvitation") || m_invitesSent <= 0) {
+    if (!screenui::IsShown("WinInvitation") || m_invitesSent <= 0) {
         return;
     }
     ++m_invitesAnswered;
@@ -214,28 +213,28 @@ void CItemDlg::OnInvitationAck(CMsg& msg) {
     const std::string text = std::string(plat::Gbk("共发送")) + std::to_string(m_invitesSent) +
                              plat::Gbk(birthday ? "份生日帖，其中" : "份结婚喜帖，其中") +
                              std::to_string(m_invitesSucceeded) + plat::Gbk("份发送成功");
-    commui::BoxGbk(1, text.c_str());
+    screenui::BoxGbk(1, text.c_str());
     m_invitesSent = m_invitesAnswered = m_invitesSucceeded = 0;
     EmptyInvitation();
     CMsg bag;
     bag.ID(7000);
-    roomui::Send(bag, 1);
+    screenui::Send(bag, 1);
 }
 
 void CItemDlg::EmptyInvitation() {
-    roomui::Enable("WinItemMain", true);
+    screenui::Enable("WinItemMain", true);
     ShowEnable("WinInvitation", false);
-    commui::SetEditText("InvitationTitle", "");
-    commui::SetEditText("InvitationText", "");
-    roomui::SetText("InvitationNumRest", "");
-    roomui::SetText("InvitationReceiver", "");
+    screenui::SetEditText("InvitationTitle", "");
+    screenui::SetEditText("InvitationText", "");
+    screenui::SetText("InvitationNumRest", "");
+    screenui::SetText("InvitationReceiver", "");
     if (Ctl2D::CCtlReportList* list = PanelList("InviteFriendList")) {
         for (auto& row : list->m_rows) {
             row->selected = false;
         }
     }
     m_selectedFriends = 0;
-    roomui::SetPushed("InviteAll", false);
+    screenui::SetPushed("InviteAll", false);
 }
 
 void CItemDlg::OnCloseInvitation() {
@@ -243,7 +242,7 @@ void CItemDlg::OnCloseInvitation() {
 }
 
 void CItemDlg::OnBannerObj() {
-    const bool on = roomui::IsPushed("BannerObj");
+    const bool on = screenui::IsPushed("BannerObj");
     ShowEnable("ReportListWin", on);
 }
 
@@ -254,20 +253,20 @@ void CItemDlg::OnBannerObjList() {
         !list->GetCellText(list->GetSelectedItem(), 0, name)) {
         return;
     }
-    commui::SetEditText("BannerReceiver", name.c_str());
+    screenui::SetEditText("BannerReceiver", name.c_str());
     ShowEnable("ReportListWin", false);
-    roomui::SetPushed("BannerObj", false);
+    screenui::SetPushed("BannerObj", false);
 }
 
 void CItemDlg::OnSendBanner() {
-    const std::string receiver = commui::EditText("BannerReceiver");
-    const std::string text = commui::EditText("BannerText");
+    const std::string receiver = screenui::EditText("BannerReceiver");
+    const std::string text = screenui::EditText("BannerText");
     if (receiver.empty()) {
-        commui::BoxUtf8(1, "请输入对象");
+        screenui::Box(1, "请输入对象");
         return;
     }
     if (text.empty()) {
-        commui::BoxUtf8(1, "输入内容不能为空");
+        screenui::Box(1, "输入内容不能为空");
         return;
     }
     CWordFilter filter;
@@ -275,11 +274,11 @@ void CItemDlg::OnSendBanner() {
     filter.Filter(clean, text.c_str());
     CMsg banner;
     banner.ID(2054) << static_cast<uint16_t>(m_pendingSlot) << receiver << clean;
-    roomui::Send(banner, 1);
+    screenui::Send(banner, 1);
     if (g_pBanner != nullptr) {
         g_pBanner->m_ownFlag = true;
     }
-    roomui::Enable("WinBannerUse", false);
+    screenui::Enable("WinBannerUse", false);
 }
 
 void CItemDlg::OnBannerAck(CMsg& msg) {
@@ -295,50 +294,50 @@ void CItemDlg::OnBannerAck(CMsg& msg) {
         return;
     }
     if (result != 0) {
-        if (roomui::IsShown("WinBannerUse")) {
+        if (screenui::IsShown("WinBannerUse")) {
             const BannerRow* row = BannerOf(m_pendingBanner);
-            commui::BoxUtf8(1, row != nullptr ? row->failure : "");
-            roomui::Enable("WinBannerUse", true);
+            screenui::Box(1, row != nullptr ? row->failure : "");
+            screenui::Enable("WinBannerUse", true);
         }
         return;
     }
     if (std::string(sender) != OwnName()) {
         return;
     }
-    if (roomui::IsShown("WinBannerUse")) {
+    if (screenui::IsShown("WinBannerUse")) {
         ShowEnable("WinBannerUse", false);
-        roomui::Enable("WinItemMain", true);
-        commui::SetEditText("BannerReceiver", "");
-        commui::SetEditText("BannerText", "");
+        screenui::Enable("WinItemMain", true);
+        screenui::SetEditText("BannerReceiver", "");
+        screenui::SetEditText("BannerText", "");
         ShowEnable("ReportListWin", false);
         m_pendingSlot = -1;
     }
     CMsg bag;
     bag.ID(7000);
-    roomui::Send(bag, 1);
+    screenui::Send(bag, 1);
 }
 
 void CItemDlg::OnCloseBanner() {
-    roomui::Enable("WinItemMain", true);
+    screenui::Enable("WinItemMain", true);
     ShowEnable("WinBannerUse", false);
-    commui::SetEditText("BannerReceiver", "");
-    commui::SetEditText("BannerText", "");
-    roomui::Show("ReportListWin", false);
-    roomui::SetPushed("BannerObj", false);
+    screenui::SetEditText("BannerReceiver", "");
+    screenui::SetEditText("BannerText", "");
+    screenui::Show("ReportListWin", false);
+    screenui::SetPushed("BannerObj", false);
     m_pendingSlot = -1;
     m_pendingBanner = kNone;
 }
 
 void CItemDlg::OnUseRadar() {
-    const std::string target = commui::EditText("RadarObj");
+    const std::string target = screenui::EditText("RadarObj");
     if (target.empty()) {
-        commui::BoxUtf8(1, "请输入搜索对象");
+        screenui::Box(1, "请输入搜索对象");
         return;
     }
     CMsg radar;
     radar.ID(2050) << target;
-    roomui::Send(radar, 1);
-    roomui::Enable("WinRadarUse", false);
+    screenui::Send(radar, 1);
+    screenui::Enable("WinRadarUse", false);
 }
 
 void CItemDlg::OnRadarAck(CMsg& msg) {
@@ -379,13 +378,13 @@ void CItemDlg::OnRadarAck(CMsg& msg) {
         break;
     }
     if (!text.empty()) {
-        commui::BoxGbk(1, text.c_str());
+        screenui::BoxGbk(1, text.c_str());
     }
     OnCloseRadar();
 }
 
 void CItemDlg::OnCloseRadar() {
-    roomui::Enable("WinItemMain", true);
+    screenui::Enable("WinItemMain", true);
     ShowEnable("WinRadarUse", false);
-    commui::SetEditText("RadarObj", "");
+    screenui::SetEditText("RadarObj", "");
 }

@@ -6,9 +6,8 @@
 #include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/item/ItemMoney.h"
-#include "state/room/RoomUi.h"
 
 namespace {
 
@@ -89,17 +88,17 @@ bool TakeSpaceBought(CMsg& msg, uint32_t* asked, const char* who, const char* wh
     }
     *asked = 0;
     if (result != 0) {
-        commui::BoxUtf8(1, "G币不足或空间已达到最大数量，购买空间失败");
+        screenui::Box(1, "G币不足或空间已达到最大数量，购买空间失败");
         return false;
     }
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return false;
     }
     char text[160];
     std::snprintf(text, sizeof text, "%s%u%s%s%u%s", plat::Gbk("花费 "), price,
                   plat::Gbk(" G币\r\n"), plat::Gbk(whatUtf8), size, plat::Gbk("格"));
-    commui::BoxGbk(1, text);
+    screenui::BoxGbk(1, text);
     me->gCoins = AddClamped(me->gCoins, -static_cast<int64_t>(price));
     *capacity = size;
     return true;

@@ -11,9 +11,8 @@
 #include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -38,7 +37,7 @@ CShopBuyAllDlg::Row CartRowOf(const ShopItemRecord& r, bool* ok) {
 }
 
 void SetCartNumber(const std::string& name, int64_t value) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         char text[32];
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
         label->SetText(text);
@@ -77,7 +76,7 @@ CShopBuyAllDlg::~CShopBuyAllDlg() {
 }
 
 int32_t CShopBuyAllDlg::ScrollPosition() const {
-    const auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll");
+    const auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll");
     return scroll != nullptr ? scroll->GetPos() : 0;
 }
 
@@ -88,36 +87,38 @@ void CShopBuyAllDlg::Initialize() {
     }
     g_pZorUIMgr->OpenDialogScreen(m_layout.c_str(), true);
     InitCommon();
-    roomui::Bind("ok", 2, MakeMemberDelegate(this, &CShopBuyAllDlg::OnOkClick));
-    roomui::Bind("payment", 2, MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnPaymentClick));
-    roomui::Bind("FriendList", 2,
-                 MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnFriendListClick));
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("payment_list")) {
+    screenui::Bind("ok", 2, MakeMemberDelegate(this, &CShopBuyAllDlg::OnOkClick));
+    screenui::Bind("payment", 2,
+                   MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnPaymentClick));
+    screenui::Bind("FriendList", 2,
+                   MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnFriendListClick));
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("payment_list")) {
         list->m_pressed.Append(MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnPaymentSelect));
         list->DeleteAllItems();
         list->AddItem(plat::Gbk("自己支付"), false);
         list->AddItem(plat::Gbk("好友支付"), false);
     }
-    if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("Friend_List")) {
+    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List")) {
         list->m_pressed.Append(MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnFriendPick));
     }
     for (int i = 1; i <= kVisibleRows; ++i) {
-        roomui::Bind(roomui::Named("select%d", i), 2,
-                     MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowSelect));
-        roomui::Bind(roomui::Named("price%d", i), 2,
-                     MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowPriceClick));
-        if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(roomui::Named("price_list%d", i))) {
+        screenui::Bind(screenui::Named("select%d", i), 2,
+                       MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowSelect));
+        screenui::Bind(screenui::Named("price%d", i), 2,
+                       MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowPriceClick));
+        if (auto* list =
+                screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i))) {
             list->m_pressed.Append(MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowPriceSelect));
         }
-        roomui::Show(roomui::Named("price_list%d", i), false);
+        screenui::Show(screenui::Named("price_list%d", i), false);
     }
     HideFriendPanel();
-    roomui::Enable(m_payerEdit, false);
-    roomui::Enable("FriendList", false);
-    roomui::SetText("curpayment", plat::Gbk("自己支付"));
-    roomui::SetPushed("payment", false);
-    roomui::Show("payment_list", false);
-    if (auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll")) {
+    screenui::Enable(m_payerEdit, false);
+    screenui::Enable("FriendList", false);
+    screenui::SetText("curpayment", plat::Gbk("自己支付"));
+    screenui::SetPushed("payment", false);
+    screenui::Show("payment_list", false);
+    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll")) {
         scroll->m_step = 1;
         const int32_t rows = static_cast<int32_t>(m_rows.size());
         scroll->SetRange(0, rows < 4 ? 0 : rows - kVisibleRows);
@@ -133,20 +134,21 @@ void CShopBuyAllDlg::ShowRows(int32_t position) {
     for (int i = 1; i <= kVisibleRows; ++i) {
         const int64_t r = int64_t{position} + i - 1;
         if (r < 0 || r >= static_cast<int64_t>(m_rows.size())) {
-            roomui::Show(roomui::Named("WinItem%d", i), false);
+            screenui::Show(screenui::Named("WinItem%d", i), false);
             continue;
         }
         Row& row = m_rows[static_cast<std::size_t>(r)];
-        roomui::Show(roomui::Named("WinItem%d", i), true);
-        roomui::SetText(roomui::Named("ItemName%d", i), row.name.c_str());
+        screenui::Show(screenui::Named("WinItem%d", i), true);
+        screenui::SetText(screenui::Named("ItemName%d", i), row.name.c_str());
         if (row.selected >= row.options.size()) {
             row.selected = 0;
             UpdateTotals();
         }
-        roomui::SetText(roomui::Named("CurPrice%d", i),
-                        row.options.empty() ? "" : row.options[row.selected].text.c_str());
-        roomui::SetPushed(roomui::Named("select%d", i), row.chosen != 0);
-        if (auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(roomui::Named("price_list%d", i))) {
+        screenui::SetText(screenui::Named("CurPrice%d", i),
+                          row.options.empty() ? "" : row.options[row.selected].text.c_str());
+        screenui::SetPushed(screenui::Named("select%d", i), row.chosen != 0);
+        if (auto* list =
+                screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i))) {
             list->DeleteAllItems();
             for (const Option& o : row.options) {
                 list->AddItem(o.text.c_str(), false);
@@ -161,7 +163,7 @@ void CShopBuyAllDlg::OnScroll() {
 }
 
 void CShopBuyAllDlg::UpdateTotals() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     int64_t coins[2] = {me != nullptr ? me->gCoins : 0, me != nullptr ? me->mCoins : 0};
     m_totals[0] = m_totals[1] = 0;
     for (const Row& row : m_rows) {
@@ -184,14 +186,14 @@ void CShopBuyAllDlg::UpdatePayment() {
                                   [](const Row& r) { return r.chosen != 0 && r.currency == 0; });
     if (anyG) {
         // G-coin items cannot be billed to a friend.
-        if (roomui::IsShown("payment")) {
-            roomui::Show("payment", false);
+        if (screenui::IsShown("payment")) {
+            screenui::Show("payment", false);
             HideFriendPanel();
             SelectPayment(0);
         }
         return;
     }
-    roomui::Show("payment", true);
+    screenui::Show("payment", true);
 }
 
 void CShopBuyAllDlg::SetChosen(std::size_t row, bool chosen) {
@@ -204,32 +206,32 @@ void CShopBuyAllDlg::SetChosen(std::size_t row, bool chosen) {
 
 void CShopBuyAllDlg::OnRowSelect(uintptr_t, uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
-        const std::string name = roomui::Named("select%d", i);
+        const std::string name = screenui::Named("select%d", i);
         if (ShopIsControl(control, name)) {
-            SetChosen(static_cast<std::size_t>(ScrollPosition() + i - 1), roomui::IsPushed(name));
+            SetChosen(static_cast<std::size_t>(ScrollPosition() + i - 1), screenui::IsPushed(name));
         }
     }
 }
 
 void CShopBuyAllDlg::OnRowPriceClick(uintptr_t, uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
-        const std::string list = roomui::Named("price_list%d", i);
-        const bool mine = ShopIsControl(control, roomui::Named("price%d", i));
-        roomui::Show(list, mine && !roomui::IsShown(list));
+        const std::string list = screenui::Named("price_list%d", i);
+        const bool mine = ShopIsControl(control, screenui::Named("price%d", i));
+        screenui::Show(list, mine && !screenui::IsShown(list));
     }
-    roomui::SetPushed("payment", false);
-    roomui::Show("payment_list", false);
+    screenui::SetPushed("payment", false);
+    screenui::Show("payment_list", false);
     HideFriendPanel();
     if (m_payer == 1) {
-        roomui::Enable(m_payerEdit, true);
-        roomui::Enable("FriendList", true);
+        screenui::Enable(m_payerEdit, true);
+        screenui::Enable("FriendList", true);
     }
 }
 
 void CShopBuyAllDlg::OnRowPriceSelect(uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
-        auto* list = roomui::FindAs<Ctl2D::CCtlReportList>(roomui::Named("price_list%d", i));
-        if (list != nullptr && ShopIsControl(control, roomui::Named("price_list%d", i))) {
+        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i));
+        if (list != nullptr && ShopIsControl(control, screenui::Named("price_list%d", i))) {
             ChooseOption(i, list->GetSelectedItem());
         }
     }
@@ -243,10 +245,11 @@ void CShopBuyAllDlg::ChooseOption(int visible, int option) {
     Row& row = m_rows[static_cast<std::size_t>(r)];
     row.selected = static_cast<std::size_t>(option) < row.options.size() ? static_cast<uint32_t>(option) : 0;
     if (!row.options.empty()) {
-        roomui::SetText(roomui::Named("CurPrice%d", visible), row.options[row.selected].text.c_str());
+        screenui::SetText(screenui::Named("CurPrice%d", visible),
+                          row.options[row.selected].text.c_str());
     }
     UpdateTotals();
-    roomui::Show(roomui::Named("price_list%d", visible), false);
+    screenui::Show(screenui::Named("price_list%d", visible), false);
 }
 
 void CShopBuyAllDlg::OnOkClick() {
@@ -258,7 +261,7 @@ void CShopBuyAllDlg::OnOkClick() {
         SendPurchase();
         return;
     }
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(
+    if (CNoticeBoxDlg* box = screenui::Box(
             4, "您装备有打折卡或者免费卡，全身购买将无法使用这些道具，确定按原价购买吗？")) {
         box->m_results.Append(MakeMemberDelegate(this, &CShopBuyAllDlg::OnCardAnswer));
     }
@@ -301,14 +304,14 @@ void CShopBuyAllDlg::SendPurchase() {
     for (uint32_t id : m_purchase) {
         m << id;
     }
-    roomui::Send(m, 1);
+    screenui::Send(m, 1);
 }
 
 void CShopBuyAllDlg::SendBill() {
     m_pending = 5017;
     CMsg m;
-    m.ID(5016) << commui::EditText(m_payerEdit) << m_purchase[m_billIndex];
-    roomui::Send(m, 1);
+    m.ID(5016) << screenui::EditText(m_payerEdit) << m_purchase[m_billIndex];
+    screenui::Send(m, 1);
 }
 
 void CShopBuyAllDlg::OnNetMessage(CMsg& msg) {
@@ -355,7 +358,7 @@ void CShopBuyAllDlg::OnBillAck(CMsg& msg) {
         char text[128];
         std::snprintf(text, sizeof text, plat::Gbk("出错了，只成功寄出帐单%d份"),
                       static_cast<int>(m_billsDone));
-        commui::BoxGbk(1, text);
+        screenui::BoxGbk(1, text);
     } else {
         Box(1, ShopBillResultText(result));
     }

@@ -10,10 +10,10 @@
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/item/ShopBuyAllDlg.h"
 #include "state/item/ShopDlg.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/ResourceMgr.h"
 
 namespace {
@@ -61,84 +61,85 @@ const CShopData::SetList& NoSets() {
 }
 
 void StyleSubType(const std::string& name, bool checked) {
-    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
     if (label == nullptr) {
         return;
     }
     label->m_textColour = checked ? 0xFFDBFFC0u : 0xFFFEFFCBu;
     label->m_fontHeight = 12;
     label->m_weight = 400;
-    roomui::SetPushed(name, checked);
+    screenui::SetPushed(name, checked);
 }
 
 } // namespace
 
 bool ShopIsControl(uintptr_t control, const std::string& name) {
-    Ctl2D::CCtlBase* c = roomui::Find(name);
+    Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr &&
            reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) == control;
 }
 
 bool CStateShop::CheckedButton(const char* name) const {
-    return roomui::IsPushed(name);
+    return screenui::IsPushed(name);
 }
 
 void CStateShop::BindCatalogueControls() {
     for (const ShopCategory& c : kCategories) {
-        roomui::Bind(c.button, 2, MakeMemberDelegate(this, &CStateShop::OnCategoryClick));
+        screenui::Bind(c.button, 2, MakeMemberDelegate(this, &CStateShop::OnCategoryClick));
     }
-    roomui::Show("festival", false);
-    roomui::Show("Petface", false);
-    roomui::Bind("male", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
-    roomui::Bind("female", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
-    roomui::SetPushed("male", m_sex == 1);
-    roomui::SetPushed("female", m_sex == 0);
+    screenui::Show("festival", false);
+    screenui::Show("Petface", false);
+    screenui::Bind("male", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
+    screenui::Bind("female", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
+    screenui::SetPushed("male", m_sex == 1);
+    screenui::SetPushed("female", m_sex == 0);
     for (const char* c : {"G", "M", "P"}) {
-        roomui::Bind(c, 2, MakeMemberDelegate(this, &CStateShop::OnCurrencyClick));
+        screenui::Bind(c, 2, MakeMemberDelegate(this, &CStateShop::OnCurrencyClick));
     }
-    roomui::SetPushed("G", m_filter == 0);
-    roomui::SetPushed("M", m_filter == 255);
-    roomui::SetPushed("P", m_filter == kPointFilter);
+    screenui::SetPushed("G", m_filter == 0);
+    screenui::SetPushed("M", m_filter == 255);
+    screenui::SetPushed("P", m_filter == kPointFilter);
     for (int t = 0; t < 6; ++t) {
-        const std::string tab = roomui::Named("Shop_%d", t);
-        roomui::Bind(tab, 2, MakeMemberDelegate(this, &CStateShop::OnTabClick));
-        roomui::SetPushed(tab, t == 1);
+        const std::string tab = screenui::Named("Shop_%d", t);
+        screenui::Bind(tab, 2, MakeMemberDelegate(this, &CStateShop::OnTabClick));
+        screenui::SetPushed(tab, t == 1);
     }
-    roomui::Show("Bubble", false);
+    screenui::Show("Bubble", false);
     for (int i = 1; i <= kItemCells; ++i) {
-        roomui::Bind(roomui::Named("buynormal_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnBuyClick));
-        roomui::Bind(roomui::Named("presentnormal_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnGiftClick));
-        roomui::Bind(roomui::Named("fitnormal_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnTryOnClick));
-        roomui::Bind(roomui::Named("fitnormal_%d", i), 5,
-                     MakeMemberDelegate(this, &CStateShop::OnItemHover));
-        roomui::Bind(roomui::Named("bagcancel_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnBagCancelClick));
-        if (auto* price = roomui::FindAs<Ctl2D::CCtlLabel>(roomui::Named("pricenormal_%d", i))) {
+        screenui::Bind(screenui::Named("buynormal_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnBuyClick));
+        screenui::Bind(screenui::Named("presentnormal_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnGiftClick));
+        screenui::Bind(screenui::Named("fitnormal_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnTryOnClick));
+        screenui::Bind(screenui::Named("fitnormal_%d", i), 5,
+                       MakeMemberDelegate(this, &CStateShop::OnItemHover));
+        screenui::Bind(screenui::Named("bagcancel_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnBagCancelClick));
+        if (auto* price =
+                screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("pricenormal_%d", i))) {
             price->m_outlineColour = 0xFFF3FFE7u;
             price->m_outlineStyle = 2;
         }
-        if (auto* cell = roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("avtnormal_%d", i))) {
+        if (auto* cell = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("avtnormal_%d", i))) {
             cell->SetState(0);
             m_zoomOrigin[i - 1][0] = cell->m_zoom;
         }
     }
     for (int i = 1; i <= kSetCells; ++i) {
-        roomui::Bind(roomui::Named("buysuit_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnBuySetClick));
-        roomui::Bind(roomui::Named("presentsuit_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnGiftSetClick));
-        roomui::Bind(roomui::Named("fitsuit_%d", i), 2,
-                     MakeMemberDelegate(this, &CStateShop::OnTryOnSetClick));
-        roomui::Bind(roomui::Named("fitsuit_%d", i), 5,
-                     MakeMemberDelegate(this, &CStateShop::OnSetHover));
-        if (auto* price = roomui::FindAs<Ctl2D::CCtlLabel>(roomui::Named("pricesuit_%d", i))) {
+        screenui::Bind(screenui::Named("buysuit_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnBuySetClick));
+        screenui::Bind(screenui::Named("presentsuit_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnGiftSetClick));
+        screenui::Bind(screenui::Named("fitsuit_%d", i), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnTryOnSetClick));
+        screenui::Bind(screenui::Named("fitsuit_%d", i), 5,
+                       MakeMemberDelegate(this, &CStateShop::OnSetHover));
+        if (auto* price = screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("pricesuit_%d", i))) {
             price->m_outlineColour = 0xFFE2FFFFu;
             price->m_outlineStyle = 2;
         }
-        if (auto* cell = roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("avtsuit_%d", i))) {
+        if (auto* cell = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("avtsuit_%d", i))) {
             cell->SetState(1);
             cell->SetOffset(0.0f, 0.0f, 0.0f);
             cell->m_freeScale = 2.3f;
@@ -146,25 +147,25 @@ void CStateShop::BindCatalogueControls() {
     }
     for (int j = 0; j < 8; ++j) {
         for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            const std::string name = roomui::Named(format, j);
-            roomui::Bind(name, 2, MakeMemberDelegate(this, &CStateShop::OnSubTypeClick));
-            roomui::Show(name, false);
+            const std::string name = screenui::Named(format, j);
+            screenui::Bind(name, 2, MakeMemberDelegate(this, &CStateShop::OnSubTypeClick));
+            screenui::Show(name, false);
         }
     }
 }
 
 int32_t CStateShop::ScrollPosition() const {
-    const auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
+    const auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
     return scroll != nullptr ? scroll->GetPos() : 0;
 }
 
 void CStateShop::OnTabClick(uintptr_t, uintptr_t control) {
     for (const ShopCategory& c : kCategories) {
-        roomui::SetPushed(c.button, false);
+        screenui::SetPushed(c.button, false);
     }
     for (int t = 0; t < 6; ++t) {
-        const std::string tab = roomui::Named("Shop_%d", t);
-        roomui::SetPushed(tab, ShopIsControl(control, tab));
+        const std::string tab = screenui::Named("Shop_%d", t);
+        screenui::SetPushed(tab, ShopIsControl(control, tab));
     }
     ShowTab();
 }
@@ -172,13 +173,13 @@ void CStateShop::OnTabClick(uintptr_t, uintptr_t control) {
 void CStateShop::ShowTab() {
     m_tab = 1;
     for (int t = 0; t < 6; ++t) {
-        if (roomui::IsPushed(roomui::Named("Shop_%d", t))) {
+        if (screenui::IsPushed(screenui::Named("Shop_%d", t))) {
             m_tab = t;
             break;
         }
     }
     for (int t = 0; t < 6; ++t) {
-        roomui::Show(kPanels[t], t == m_tab);
+        screenui::Show(kPanels[t], t == m_tab);
     }
     for (const ShopCategory& c : kCategories) {
         if (std::string(c.button) == kTabFirst[m_tab]) {
@@ -186,11 +187,11 @@ void CStateShop::ShowTab() {
         }
     }
     for (int i = 1; i <= kItemCells; ++i) {
-        roomui::Enable(roomui::Named("fitnormal_%d", i), true);
-        roomui::Enable(roomui::Named("bagcancel_%d", i), false);
+        screenui::Enable(screenui::Named("fitnormal_%d", i), true);
+        screenui::Enable(screenui::Named("bagcancel_%d", i), false);
     }
     for (const char* b : {"G", "M", "male", "female"}) {
-        roomui::Enable(b, true);
+        screenui::Enable(b, true);
     }
 }
 
@@ -214,12 +215,12 @@ void CStateShop::ComputeKey() {
 
 void CStateShop::SelectCategory(int32_t code) {
     for (const ShopCategory& c : kCategories) {
-        roomui::SetPushed(c.button, false);
+        screenui::SetPushed(c.button, false);
     }
     const int32_t before = m_category;
     m_category = code;
     if (const char* button = CategoryButton(code)) {
-        roomui::SetPushed(button, true);
+        screenui::SetPushed(button, true);
     }
     ComputeKey();
     ShowSubTypes();
@@ -236,18 +237,18 @@ void CStateShop::SelectCategory(int32_t code) {
 void CStateShop::ShowSubTypes() {
     for (int j = 0; j < 8; ++j) {
         for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            const std::string name = roomui::Named(format, j);
-            roomui::Show(name, false);
-            roomui::SetPushed(name, false);
+            const std::string name = screenui::Named(format, j);
+            screenui::Show(name, false);
+            screenui::SetPushed(name, false);
         }
     }
     const std::vector<std::string>& names = m_data->StyleNames(static_cast<uint32_t>(m_category));
     for (std::size_t j = 0; j < names.size() && j < 8; ++j) {
         for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            const std::string name = roomui::Named(format, static_cast<int>(j));
-            roomui::SetText(name, names[j].c_str());
+            const std::string name = screenui::Named(format, static_cast<int>(j));
+            screenui::SetText(name, names[j].c_str());
             StyleSubType(name, false);
-            roomui::Show(name, true);
+            screenui::Show(name, true);
         }
     }
 }
@@ -255,7 +256,7 @@ void CStateShop::ShowSubTypes() {
 void CStateShop::OnSubTypeClick(uintptr_t, uintptr_t control) {
     for (int j = 0; j < 8; ++j) {
         for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            if (ShopIsControl(control, roomui::Named(format, j))) {
+            if (ShopIsControl(control, screenui::Named(format, j))) {
                 SelectSubType(j);
                 return;
             }
@@ -266,7 +267,7 @@ void CStateShop::OnSubTypeClick(uintptr_t, uintptr_t control) {
 void CStateShop::SelectSubType(int j) {
     for (int k = 0; k < 8; ++k) {
         for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            StyleSubType(roomui::Named(format, k), k == j);
+            StyleSubType(screenui::Named(format, k), k == j);
         }
     }
     m_subOffset = CShopData::kStyleStep * static_cast<uint32_t>(j);
@@ -287,45 +288,45 @@ void CStateShop::OnCurrencyClick(uintptr_t, uintptr_t control) {
 }
 
 void CStateShop::SelectCurrency(int32_t filter) {
-    roomui::SetPushed("G", filter == 0);
-    roomui::SetPushed("M", filter == 255);
-    roomui::SetPushed("P", filter == kPointFilter);
+    screenui::SetPushed("G", filter == 0);
+    screenui::SetPushed("M", filter == 255);
+    screenui::SetPushed("P", filter == kPointFilter);
     const bool changed = filter != m_filter;
     if (filter == kPointFilter) {
         m_filter = filter;
         for (int t = 0; t < 6; ++t) {
-            roomui::Enable(roomui::Named("Shop_%d", t), false);
-            roomui::Show(kPanels[t], false);
+            screenui::Enable(screenui::Named("Shop_%d", t), false);
+            screenui::Show(kPanels[t], false);
         }
         for (int j = 0; j < 8; ++j) {
             for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-                roomui::Show(roomui::Named(format, j), false);
-                roomui::SetPushed(roomui::Named(format, j), false);
+                screenui::Show(screenui::Named(format, j), false);
+                screenui::SetPushed(screenui::Named(format, j), false);
             }
         }
-        roomui::Show("suitwin", false);
-        roomui::Show("normalwin", true);
+        screenui::Show("suitwin", false);
+        screenui::Show("normalwin", true);
         for (int i = 1; i <= kSetCells; ++i) {
-            roomui::Show(roomui::Named("suit_%d", i), false);
+            screenui::Show(screenui::Named("suit_%d", i), false);
         }
         for (int i = 1; i <= kItemCells; ++i) {
-            roomui::Show(roomui::Named("normal_%d", i), true);
+            screenui::Show(screenui::Named("normal_%d", i), true);
         }
     } else if (changed) {
         m_filter = filter;
         for (int t = 0; t < 6; ++t) {
-            const std::string tab = roomui::Named("Shop_%d", t);
-            roomui::Enable(tab, true);
-            if (roomui::IsPushed(tab)) {
-                roomui::Show(kPanels[t], true);
+            const std::string tab = screenui::Named("Shop_%d", t);
+            screenui::Enable(tab, true);
+            if (screenui::IsPushed(tab)) {
+                screenui::Show(kPanels[t], true);
             }
         }
         ShowSubTypes();
-        if (roomui::IsPushed("suit")) {
-            roomui::Show("suitwin", true);
-            roomui::Show("normalwin", false);
+        if (screenui::IsPushed("suit")) {
+            screenui::Show("suitwin", true);
+            screenui::Show("normalwin", false);
             for (int i = 1; i <= kItemCells; ++i) {
-                roomui::Show(roomui::Named("normal_%d", i), false);
+                screenui::Show(screenui::Named("normal_%d", i), false);
             }
         }
     }
@@ -344,13 +345,13 @@ void CStateShop::OnSexClick(uintptr_t, uintptr_t control) {
 }
 
 void CStateShop::SelectSex(uint8_t sex) {
-    roomui::SetPushed("male", sex == 1);
-    roomui::SetPushed("female", sex == 0);
+    screenui::SetPushed("male", sex == 1);
+    screenui::SetPushed("female", sex == 0);
     if (sex != m_sex) {
         m_sex = sex;
-        const uint8_t own = roomui::Local() != nullptr && roomui::Local()->sex == 1 ? 1 : 0;
-        roomui::Show("AvtMan", sex == own);
-        roomui::Show("AvtWoman", sex != own);
+        const uint8_t own = screenui::Local() != nullptr && screenui::Local()->sex == 1 ? 1 : 0;
+        screenui::Show("AvtMan", sex == own);
+        screenui::Show("AvtWoman", sex != own);
     }
     ComputeKey();
     RefreshList();
@@ -379,7 +380,7 @@ const CShopData::SetList& CStateShop::SetPageList() const {
 }
 
 void CStateShop::SetScrollRange(int32_t count, int32_t page, int32_t step) {
-    auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
+    auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
     if (scroll == nullptr) {
         return;
     }
@@ -404,7 +405,7 @@ void CStateShop::RefreshList() {
         for (int k = 0; k < 8; ++k) {
             const bool checked = m_subOffset == CShopData::kStyleStep * static_cast<uint32_t>(k);
             for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-                StyleSubType(roomui::Named(format, k), checked);
+                StyleSubType(screenui::Named(format, k), checked);
             }
         }
     }
@@ -459,7 +460,7 @@ void CStateShop::RefreshList() {
 }
 
 void CStateShop::ScrollTo(int32_t position) {
-    if (auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->SetPos(position);
     }
     OnScroll();
@@ -473,20 +474,20 @@ void CStateShop::OnScroll() {
 
 void CStateShop::OnSearchClick() {
     std::string text;
-    if (auto* edit = roomui::FindAs<Ctl2D::CCtlEdit>("SearchEdit")) {
+    if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>("SearchEdit")) {
         text = edit->GetText();
     }
     if (text.empty()) {
-        roomui::Box(1, "请输入关键字");
+        screenui::Box(1, "请输入关键字");
         return;
     }
     if (!m_data->SearchByKeyword(text.c_str(), m_sex, static_cast<uint8_t>(m_filter & 0xFF))) {
-        roomui::Box(1, "未找到您要查找的物品");
+        screenui::Box(1, "未找到您要查找的物品");
         return;
     }
     m_searching = 1;
     SetScrollRange(static_cast<int32_t>(m_data->SearchResults().size()), 9, 9);
-    if (auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->SetPos(0);
     }
     ClearPage();
@@ -548,7 +549,7 @@ void CStateShop::AddRecentSet(uint32_t key, const ShopSetRecord* set) {
 
 int CStateShop::CellOf(uintptr_t control, const char* format, int cells) const {
     for (int i = 1; i <= cells; ++i) {
-        if (ShopIsControl(control, roomui::Named(format, i))) {
+        if (ShopIsControl(control, screenui::Named(format, i))) {
             return i - 1;
         }
     }

@@ -9,8 +9,8 @@
 #include "character/DressTable.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/Model.h"
 #include "system/ResourceMgr.h"
@@ -22,11 +22,11 @@ constexpr float kZoomSpeed = 0.07f;
 constexpr uint32_t kZoomPeriod = 15;
 
 Ctl2D::CCtlAvtShow* CellPreview(const char* format, int i) {
-    return roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named(format, i));
+    return screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named(format, i));
 }
 
 void SetPriceLabel(const std::string& name, const std::string& gbk) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->SetText(gbk.c_str());
         label->m_textColour = kPriceColour;
     }
@@ -91,11 +91,11 @@ void CStateShop::ClearPage() {
     for (int i = 1; i <= kItemCells; ++i) {
         for (const char* format : {"normal_%d", "buynormal_%d", "presentnormal_%d", "new_%d",
                                    "hot_%d", "onsale_%d", "XX_%d"}) {
-            roomui::Show(roomui::Named(format, i), false);
+            screenui::Show(screenui::Named(format, i), false);
         }
-        roomui::Enable(roomui::Named("fitnormal_%d", i), false);
+        screenui::Enable(screenui::Named("fitnormal_%d", i), false);
         for (const char* format : {"namenormal_%d", "pricenormal_%d", "priceold_%d", "lvnormal_%d"}) {
-            roomui::SetText(roomui::Named(format, i), "");
+            screenui::SetText(screenui::Named(format, i), "");
         }
         if (auto* cell = CellPreview("avtnormal_%d", i)) {
             cell->ShowPicture("");
@@ -105,11 +105,11 @@ void CStateShop::ClearPage() {
     }
     for (int i = 1; i <= kSetCells; ++i) {
         for (const char* format : {"suit_%d", "buysuit_%d", "presentsuit_%d", "suit_new_%d"}) {
-            roomui::Show(roomui::Named(format, i), false);
+            screenui::Show(screenui::Named(format, i), false);
         }
-        roomui::Enable(roomui::Named("fitsuit_%d", i), false);
+        screenui::Enable(screenui::Named("fitsuit_%d", i), false);
         for (const char* format : {"namesuit_%d", "pricesuit_%d", "lvsuit_%d"}) {
-            roomui::SetText(roomui::Named(format, i), "");
+            screenui::SetText(screenui::Named(format, i), "");
         }
         if (auto* cell = CellPreview("avtsuit_%d", i)) {
             cell->ShowPicture("");
@@ -117,23 +117,23 @@ void CStateShop::ClearPage() {
             cell->SetModelResource(Ctl2D::CCtlAvtShow::ShopBody(male ? 3 : 2), male);
         }
     }
-    roomui::Show("normalwin", !IsSetPage());
-    roomui::Show("suitwin", IsSetPage());
+    screenui::Show("normalwin", !IsSetPage());
+    screenui::Show("suitwin", IsSetPage());
 }
 
 void CStateShop::ShowPrice(const ShopItemRecord& r, int i) {
-    const std::string price = roomui::Named("pricenormal_%d", i);
+    const std::string price = screenui::Named("pricenormal_%d", i);
     if (r.currency == 4) {
         SetPriceLabel(price, r.GetPriceText(-1, 10.0f));
         return;
     }
     int option = 0;
-    if (roomui::IsPushed("G") || roomui::IsPushed("M")) {
+    if (screenui::IsPushed("G") || screenui::IsPushed("M")) {
         option = ThirtyDayOption(r);
     }
     if (r.tagged != 0) {
         const std::string old = std::string(plat::Gbk("原价：")) + " " + r.GetListPriceText(option);
-        SetPriceLabel(roomui::Named("priceold_%d", i), old);
+        SetPriceLabel(screenui::Named("priceold_%d", i), old);
         SetPriceLabel(price, std::string(plat::Gbk("现价：")) + " " + r.GetPriceText(option, 10.0f));
         return;
     }
@@ -152,35 +152,36 @@ void CStateShop::FillPage(int32_t position) {
         return;
     }
     LoadCellModel(list[static_cast<std::size_t>(at)]->itemId);
-    const bool male = roomui::IsPushed("male");
+    const bool male = screenui::IsPushed("male");
     for (int i = 1; i <= kItemCells; ++i) {
         const std::size_t index = static_cast<std::size_t>(position) + static_cast<std::size_t>(i - 1);
         if (index >= list.size()) {
             break;
         }
         const ShopItemRecord& r = *list[index];
-        roomui::Show(roomui::Named("normal_%d", i), true);
-        roomui::Enable(roomui::Named("fitnormal_%d", i), true);
-        roomui::Enable(roomui::Named("bagcancel_%d", i), false);
-        roomui::Show(roomui::Named("avtnormal_%d", i), true);
+        screenui::Show(screenui::Named("normal_%d", i), true);
+        screenui::Enable(screenui::Named("fitnormal_%d", i), true);
+        screenui::Enable(screenui::Named("bagcancel_%d", i), false);
+        screenui::Show(screenui::Named("avtnormal_%d", i), true);
         if (!ModelLoaded(r.itemId)) {
             continue;
         }
         if (auto* cell = CellPreview("avtnormal_%d", i)) {
             cell->ShowItem(r.itemId, male);
         }
-        roomui::Show(roomui::Named("buynormal_%d", i), true);
-        roomui::Show(roomui::Named("presentnormal_%d", i), m_filter != 0 && r.category != 41000);
+        screenui::Show(screenui::Named("buynormal_%d", i), true);
+        screenui::Show(screenui::Named("presentnormal_%d", i),
+                       m_filter != 0 && r.category != 41000);
         const auto text = m_data->ProductTexts().find(r.itemId);
-        roomui::SetTip(roomui::Named("fitnormal_%d", i),
-                       text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-        roomui::SetText(roomui::Named("namenormal_%d", i), r.name);
-        roomui::Show(roomui::Named("onsale_%d", i), r.tagged != 0);
-        roomui::Show(roomui::Named("XX_%d", i), r.tagged != 0);
-        roomui::Show(roomui::Named("hot_%d", i), r.hot != 0);
-        roomui::Show(roomui::Named("new_%d", i), r.isNew != 0);
+        screenui::SetTip(screenui::Named("fitnormal_%d", i),
+                         text != m_data->ProductTexts().end() ? text->second.c_str() : "");
+        screenui::SetText(screenui::Named("namenormal_%d", i), r.name);
+        screenui::Show(screenui::Named("onsale_%d", i), r.tagged != 0);
+        screenui::Show(screenui::Named("XX_%d", i), r.tagged != 0);
+        screenui::Show(screenui::Named("hot_%d", i), r.hot != 0);
+        screenui::Show(screenui::Named("new_%d", i), r.isNew != 0);
         ShowPrice(r, i);
-        roomui::SetText(roomui::Named("lvnormal_%d", i), LevelText(r.levelLimit).c_str());
+        screenui::SetText(screenui::Named("lvnormal_%d", i), LevelText(r.levelLimit).c_str());
     }
     ++m_loadStep;
 }
@@ -199,7 +200,7 @@ void CStateShop::FillSetPage(int32_t position) {
         }
         LoadCellModel(m.itemId);
     }
-    const bool male = roomui::IsPushed("male");
+    const bool male = screenui::IsPushed("male");
     if (m_category == 10000 || m_category == 31000) {
         for (int i = 1; i <= kSetCells; ++i) {
             const std::size_t index = static_cast<std::size_t>(position) + static_cast<std::size_t>(i - 1);
@@ -207,8 +208,8 @@ void CStateShop::FillSetPage(int32_t position) {
                 break;
             }
             const ShopSetRecord& s = *list[index];
-            roomui::Show(roomui::Named("suit_%d", i), true);
-            roomui::Show(roomui::Named("avtsuit_%d", i), true);
+            screenui::Show(screenui::Named("suit_%d", i), true);
+            screenui::Show(screenui::Named("avtsuit_%d", i), true);
             if (!ModelLoaded(s.itemId)) {
                 continue;
             }
@@ -241,17 +242,18 @@ void CStateShop::FillSetPage(int32_t position) {
                     cell->SetPartMesh(0, "", false);
                 }
             }
-            roomui::Show(roomui::Named("buysuit_%d", i), true);
-            roomui::Show(roomui::Named("presentsuit_%d", i), m_filter != 0);
-            roomui::Show(roomui::Named("suit_new_%d", i), s.isNew != 0);
-            roomui::Enable(roomui::Named("fitsuit_%d", i), true);
+            screenui::Show(screenui::Named("buysuit_%d", i), true);
+            screenui::Show(screenui::Named("presentsuit_%d", i), m_filter != 0);
+            screenui::Show(screenui::Named("suit_new_%d", i), s.isNew != 0);
+            screenui::Enable(screenui::Named("fitsuit_%d", i), true);
             const auto text = m_data->ProductTexts().find(s.itemId);
-            roomui::SetTip(roomui::Named("fitsuit_%d", i),
-                           text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-            roomui::SetText(roomui::Named("namesuit_%d", i), s.name);
-            const int option = roomui::IsPushed("G") || roomui::IsPushed("M") ? ThirtyDayOption(s) : 0;
-            SetPriceLabel(roomui::Named("pricesuit_%d", i), s.GetPriceText(option, 10.0f));
-            roomui::SetText(roomui::Named("lvsuit_%d", i), LevelText(s.levelLimit).c_str());
+            screenui::SetTip(screenui::Named("fitsuit_%d", i),
+                             text != m_data->ProductTexts().end() ? text->second.c_str() : "");
+            screenui::SetText(screenui::Named("namesuit_%d", i), s.name);
+            const int option =
+                screenui::IsPushed("G") || screenui::IsPushed("M") ? ThirtyDayOption(s) : 0;
+            SetPriceLabel(screenui::Named("pricesuit_%d", i), s.GetPriceText(option, 10.0f));
+            screenui::SetText(screenui::Named("lvsuit_%d", i), LevelText(s.levelLimit).c_str());
         }
     } else {
         for (int i = 1; i <= kItemCells; ++i) {
@@ -260,30 +262,30 @@ void CStateShop::FillSetPage(int32_t position) {
                 break;
             }
             const ShopSetRecord& p = *list[index];
-            roomui::Show(roomui::Named("normal_%d", i), true);
-            roomui::Show(roomui::Named("avtnormal_%d", i), true);
+            screenui::Show(screenui::Named("normal_%d", i), true);
+            screenui::Show(screenui::Named("avtnormal_%d", i), true);
             if (!ModelLoaded(p.itemId)) {
                 continue;
             }
             if (auto* cell = CellPreview("avtnormal_%d", i)) {
                 cell->ShowItem(p.itemId, male);
             }
-            roomui::Show(roomui::Named("buynormal_%d", i), true);
-            roomui::Show(roomui::Named("presentnormal_%d", i), m_filter != 0);
-            roomui::Enable(roomui::Named("fitnormal_%d", i), true);
+            screenui::Show(screenui::Named("buynormal_%d", i), true);
+            screenui::Show(screenui::Named("presentnormal_%d", i), m_filter != 0);
+            screenui::Enable(screenui::Named("fitnormal_%d", i), true);
             const auto text = m_data->ProductTexts().find(p.itemId);
-            roomui::SetTip(roomui::Named("fitnormal_%d", i),
-                           text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-            roomui::SetText(roomui::Named("namenormal_%d", i), p.name);
-            roomui::Show(roomui::Named("onsale_%d", i), p.tagged != 0);
-            roomui::Show(roomui::Named("XX_%d", i), p.tagged != 0);
-            roomui::Show(roomui::Named("hot_%d", i), p.hot != 0);
-            roomui::Show(roomui::Named("new_%d", i), p.isNew != 0);
+            screenui::SetTip(screenui::Named("fitnormal_%d", i),
+                             text != m_data->ProductTexts().end() ? text->second.c_str() : "");
+            screenui::SetText(screenui::Named("namenormal_%d", i), p.name);
+            screenui::Show(screenui::Named("onsale_%d", i), p.tagged != 0);
+            screenui::Show(screenui::Named("XX_%d", i), p.tagged != 0);
+            screenui::Show(screenui::Named("hot_%d", i), p.hot != 0);
+            screenui::Show(screenui::Named("new_%d", i), p.isNew != 0);
             char price[32];
             std::snprintf(price, sizeof price, p.currency == 0 ? "%d G" : "%d M",
                           static_cast<int>(static_cast<int32_t>(p.price)));
-            SetPriceLabel(roomui::Named("pricenormal_%d", i), price);
-            roomui::SetText(roomui::Named("lvnormal_%d", i), LevelText(p.levelLimit).c_str());
+            SetPriceLabel(screenui::Named("pricenormal_%d", i), price);
+            screenui::SetText(screenui::Named("lvnormal_%d", i), LevelText(p.levelLimit).c_str());
         }
     }
     ++m_loadStep;
@@ -389,12 +391,12 @@ void CStateShop::OnSetHover(uintptr_t control, uintptr_t leave) {
 }
 
 void CStateShop::StepZoom() {
-    const uint32_t now = roomui::FrameNow();
+    const uint32_t now = screenui::FrameNow();
     if (now - m_lastZoom < kZoomPeriod) {
         return;
     }
     m_lastZoom = now;
-    const bool items = roomui::IsShown("normalwin");
+    const bool items = screenui::IsShown("normalwin");
     const int first = items ? 0 : kItemCells;
     const int cells = items ? kItemCells : kSetCells;
     for (int c = 0; c < cells; ++c) {

@@ -13,9 +13,9 @@
 #include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool IsExemptKind(uint32_t kind) {
 }
 
 Ctl2D::CCtlReportList* DlgList(const char* name) {
-    return roomui::FindAs<Ctl2D::CCtlReportList>(name);
+    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
 }
 
 int DlgSelectedRow(const char* name) {
@@ -39,7 +39,7 @@ int DlgSelectedRow(const char* name) {
 }
 
 void SetDlgLabel(const char* name, const std::string& gbk, uint32_t colour = 0) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->SetText(gbk.c_str());
         if (colour != 0) {
             label->m_textColour = colour;
@@ -167,32 +167,32 @@ const ShopItemRecord& CShopDlg::Shown() const {
 }
 
 void CShopDlg::Box(int type, const char* utf8) {
-    commui::BoxUtf8(type, utf8);
+    screenui::Box(type, utf8);
 }
 
 void CShopDlg::ShowExtraControls() {
-    roomui::Show("AvatarItem", true);
+    screenui::Show("AvatarItem", true);
 }
 
 void CShopDlg::HideExtraControls() {
-    roomui::Show("AvatarItem", false);
+    screenui::Show("AvatarItem", false);
 }
 
 void CShopDlg::InitCommon() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     SetDlgLabel("G_count", DlgNumber("%lld G", me != nullptr ? me->gCoins : 0));
     SetDlgLabel("M_count", DlgNumber("%lld M", me != nullptr ? me->mCoins : 0));
-    BindCloseButton(roomui::Find("cancel"), *this);
-    BindCloseButton(roomui::Find("close"), *this);
+    BindCloseButton(screenui::Find("cancel"), *this);
+    BindCloseButton(screenui::Find("close"), *this);
 }
 
 void CShopDlg::BindHandlers() {
-    roomui::Bind("ok", 2, MakeMemberDelegate(this, &CShopDlg::OnOkClick));
-    roomui::Bind("nameok", 2, MakeMemberDelegate(this, &CShopDlg::OnPetNameOk));
-    BindCloseButton(roomui::Find("namecansel"), *this);
-    roomui::Bind("price", 2, MakeMemberDelegate(this, &CShopDlg::OnPriceClick));
-    roomui::Bind("payment", 2, MakeMemberDelegate(this, &CShopDlg::OnPaymentClick));
-    roomui::Bind("FriendList", 2, MakeMemberDelegate(this, &CShopDlg::OnFriendListClick));
+    screenui::Bind("ok", 2, MakeMemberDelegate(this, &CShopDlg::OnOkClick));
+    screenui::Bind("nameok", 2, MakeMemberDelegate(this, &CShopDlg::OnPetNameOk));
+    BindCloseButton(screenui::Find("namecansel"), *this);
+    screenui::Bind("price", 2, MakeMemberDelegate(this, &CShopDlg::OnPriceClick));
+    screenui::Bind("payment", 2, MakeMemberDelegate(this, &CShopDlg::OnPaymentClick));
+    screenui::Bind("FriendList", 2, MakeMemberDelegate(this, &CShopDlg::OnFriendListClick));
     if (auto* list = DlgList("price_list")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CShopDlg::OnPriceSelect));
     }
@@ -209,17 +209,17 @@ void CShopDlg::BindHandlers() {
     // In the gift dialogs the edit is the receiver: it, the friend list and the letter
     // stay open to the player; a payer edit opens with the choice of a friend.
     const bool gift = m_giftFields != 0;
-    roomui::Enable(m_payerEdit, gift);
-    roomui::Enable("FriendList", gift);
+    screenui::Enable(m_payerEdit, gift);
+    screenui::Enable("FriendList", gift);
     if (gift) {
-        roomui::Enable("Title", true);
-        roomui::Enable("Content", true);
+        screenui::Enable("Title", true);
+        screenui::Enable("Content", true);
     }
-    roomui::SetPushed("payment", false);
-    roomui::Show("payment_list", false);
-    roomui::Show("price_list", false);
-    roomui::SetText("curpayment", plat::Gbk("自己支付"));
-    roomui::SetText("ItemName", Shown().name);
+    screenui::SetPushed("payment", false);
+    screenui::Show("payment_list", false);
+    screenui::Show("price_list", false);
+    screenui::SetText("curpayment", plat::Gbk("自己支付"));
+    screenui::SetText("ItemName", Shown().name);
 }
 
 float CShopDlg::OptionMultiplier(const PriceOption& option) const {
@@ -245,11 +245,11 @@ void CShopDlg::FillPriceRows(bool adjust) {
         list->DeleteAllItems();
     }
     if (m_state.CheckedButton("P")) {
-        roomui::SetText("CurPrice", r.GetPriceText(-1, 10.0f).c_str());
+        screenui::SetText("CurPrice", r.GetPriceText(-1, 10.0f).c_str());
         m_optionId = r.key;
-        roomui::Show("price", false);
+        screenui::Show("price", false);
         if (m_set == nullptr) {
-            roomui::Show("payment", false);
+            screenui::Show("payment", false);
         }
         return;
     }
@@ -265,7 +265,7 @@ void CShopDlg::FillPriceRows(bool adjust) {
         if (i == 0) {
             m_multiplier = m;
             m_optionId = options[0].key;
-            roomui::SetText("CurPrice", text.c_str());
+            screenui::SetText("CurPrice", text.c_str());
             ShowBalance(mList ? 1 : 0,
                         ShopTimesTenths(static_cast<int32_t>(options[0].price), m));
         }
@@ -278,7 +278,7 @@ void CShopDlg::FillPriceRows(bool adjust) {
 void CShopDlg::SendFriendListRequest() {
     CMsg ask;
     ask.ID(2031);
-    roomui::Send(ask, 1);
+    screenui::Send(ask, 1);
 }
 
 void CShopDlg::Initialize() {
@@ -289,13 +289,14 @@ void CShopDlg::Initialize() {
     g_pZorUIMgr->OpenDialogScreen(m_layout.c_str(), true);
     InitCommon();
     if (m_kind == 1) {
-        roomui::Enable("namepet", false);
-        roomui::Show("namepet", false);
-        roomui::SetText("function", plat::Gbk(ShopPetAbility(static_cast<int32_t>(m_item->itemId))));
+        screenui::Enable("namepet", false);
+        screenui::Show("namepet", false);
+        screenui::SetText("function",
+                          plat::Gbk(ShopPetAbility(static_cast<int32_t>(m_item->itemId))));
     }
     BindHandlers();
     FillPriceRows(m_adjust != 0);
-    if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvatarItem")) {
+    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarItem")) {
         preview->SetState(0);
         preview->ShowItem(Shown().itemId, m_state.CheckedButton("male"));
     }
@@ -311,12 +312,12 @@ void CShopDlg::Update() {
 }
 
 void CShopDlg::ShowBalance(int kind, int32_t price) {
-    auto* g = roomui::FindAs<Ctl2D::CCtlLabel>("G_count");
-    auto* m = roomui::FindAs<Ctl2D::CCtlLabel>("M_count");
+    auto* g = screenui::FindAs<Ctl2D::CCtlLabel>("G_count");
+    auto* m = screenui::FindAs<Ctl2D::CCtlLabel>("M_count");
     if (g == nullptr || m == nullptr) {
         return;
     }
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (kind == 0) {
         const int64_t left = int64_t{me != nullptr ? me->gCoins : 0} - price;
         g->SetText(DlgNumber("%lld G", left).c_str());
@@ -333,14 +334,14 @@ void CShopDlg::ShowBalance(int kind, int32_t price) {
 }
 
 void CShopDlg::OnPriceClick() {
-    roomui::Show("price_list", !roomui::IsShown("price_list"));
+    screenui::Show("price_list", !screenui::IsShown("price_list"));
     HideFriendPanel();
     if (m_giftFields == 0) {
-        roomui::Show("payment_list", false);
-        roomui::SetPushed("payment", false);
+        screenui::Show("payment_list", false);
+        screenui::SetPushed("payment", false);
         if (m_payer == 1) {
-            roomui::Enable(m_payerEdit, true);
-            roomui::Enable("FriendList", true);
+            screenui::Enable(m_payerEdit, true);
+            screenui::Enable("FriendList", true);
         }
     }
 }
@@ -359,18 +360,18 @@ void CShopDlg::SelectPrice(int row) {
     const float m = m_adjust != 0 ? OptionMultiplier(o) : 10.0f;
     m_multiplier = m;
     m_optionId = o.key;
-    roomui::SetText("CurPrice", r.GetPriceText(row, m).c_str());
+    screenui::SetText("CurPrice", r.GetPriceText(row, m).c_str());
     ShowBalance(r.currency == 1 ? 1 : 0, ShopTimesTenths(static_cast<int32_t>(o.price), m));
-    roomui::Show("price_list", false);
+    screenui::Show("price_list", false);
 }
 
 void CShopDlg::OnPaymentClick() {
-    roomui::Show("payment_list", !roomui::IsShown("payment_list"));
-    roomui::Show("price_list", false);
+    screenui::Show("payment_list", !screenui::IsShown("payment_list"));
+    screenui::Show("price_list", false);
     HideFriendPanel();
-    const bool editable = !roomui::IsPushed("payment") && m_payer == 1;
-    roomui::Enable(m_payerEdit, editable);
-    roomui::Enable("FriendList", editable);
+    const bool editable = !screenui::IsPushed("payment") && m_payer == 1;
+    screenui::Enable(m_payerEdit, editable);
+    screenui::Enable("FriendList", editable);
 }
 
 void CShopDlg::OnPaymentSelect() {
@@ -379,33 +380,33 @@ void CShopDlg::OnPaymentSelect() {
 
 void CShopDlg::SelectPayment(int row) {
     if (row == 0) {
-        commui::SetEditText(m_payerEdit, "");
-        roomui::Enable(m_payerEdit, false);
-        roomui::Enable("FriendList", false);
-        roomui::SetText("curpayment", plat::Gbk("自己支付"));
+        screenui::SetEditText(m_payerEdit, "");
+        screenui::Enable(m_payerEdit, false);
+        screenui::Enable("FriendList", false);
+        screenui::SetText("curpayment", plat::Gbk("自己支付"));
     } else if (row == 1) {
-        roomui::Enable(m_payerEdit, true);
-        roomui::Enable("FriendList", true);
-        roomui::SetText("curpayment", plat::Gbk("好友支付"));
+        screenui::Enable(m_payerEdit, true);
+        screenui::Enable("FriendList", true);
+        screenui::SetText("curpayment", plat::Gbk("好友支付"));
     } else {
         return;
     }
     m_payer = static_cast<uint8_t>(row);
-    roomui::SetPushed("payment", false);
-    roomui::Show("payment_list", false);
+    screenui::SetPushed("payment", false);
+    screenui::Show("payment_list", false);
 }
 
 void CShopDlg::HideFriendPanel() {
-    roomui::Show("Friend", false);
-    roomui::Show(m_friendMap, false);
+    screenui::Show("Friend", false);
+    screenui::Show(m_friendMap, false);
 }
 
 void CShopDlg::OnFriendListClick() {
-    const bool show = !roomui::IsShown("Friend");
-    roomui::Show("Friend", show);
-    roomui::Show(m_friendMap, show);
-    roomui::Show("price_list", false);
-    roomui::Show("payment_list", false);
+    const bool show = !screenui::IsShown("Friend");
+    screenui::Show("Friend", show);
+    screenui::Show(m_friendMap, show);
+    screenui::Show("price_list", false);
+    screenui::Show("payment_list", false);
 }
 
 void CShopDlg::OnFriendPick() {
@@ -416,7 +417,7 @@ void CShopDlg::OnFriendPick() {
     }
     std::string name;
     list->GetCellText(row, 0, name);
-    commui::SetEditText(m_payerEdit, name.c_str());
+    screenui::SetEditText(m_payerEdit, name.c_str());
     HideFriendPanel();
 }
 
@@ -433,34 +434,34 @@ void CShopDlg::SendPurchase(const std::string& petName) {
     if (!Await(reply)) {
         return; // one request in flight
     }
-    roomui::Box(0, "请稍候");
+    screenui::Box(0, "请稍候");
     CMsg m;
     if (m_payer == 1) {
-        m.ID(5016) << commui::EditText(m_payerEdit) << m_optionId;
+        m.ID(5016) << screenui::EditText(m_payerEdit) << m_optionId;
     } else {
         m.ID(5002) << m_optionId;
     }
     if (m_kind == 1 && !petName.empty()) {
         m << petName;
     }
-    roomui::Send(m, 1);
+    screenui::Send(m, 1);
 }
 
 void CShopDlg::SendGift() {
     if (m_pending != 0) {
         return;
     }
-    const std::string receiver = commui::EditText(m_payerEdit);
+    const std::string receiver = screenui::EditText(m_payerEdit);
     if (receiver.empty()) {
         Box(1, "请输入受赠者昵称");
         return;
     }
-    roomui::Box(0, "请稍候");
+    screenui::Box(0, "请稍候");
     m_pending = 5009;
     CMsg m;
-    m.ID(5008) << receiver << commui::EditText("Title") << commui::EditText("Content")
+    m.ID(5008) << receiver << screenui::EditText("Title") << screenui::EditText("Content")
                << m_optionId;
-    roomui::Send(m, 1);
+    screenui::Send(m, 1);
 }
 
 void CShopDlg::OnOkClick() {
@@ -475,17 +476,17 @@ void CShopDlg::OnOkClick() {
         Box(1, "G币/M币/积分不足 请检查");
         Close();
     }
-    roomui::Enable("namepet", true);
-    roomui::Show("namepet", true);
-    roomui::Enable("buypet", false);
-    roomui::Show("buypet", false);
+    screenui::Enable("namepet", true);
+    screenui::Show("namepet", true);
+    screenui::Enable("buypet", false);
+    screenui::Show("buypet", false);
 }
 
 void CShopDlg::OnPetNameOk() {
     if (m_pending != 0) {
         return;
     }
-    const std::string name = commui::EditText("Petname");
+    const std::string name = screenui::EditText("Petname");
     if (const char* refusal = commui::PetNameRefusal(name)) {
         Box(1, refusal);
     } else {
@@ -612,7 +613,7 @@ void CShopDlg::OnBuyAck(CMsg& msg) {
         Close();
         return;
     }
-    if (CNoticeBoxDlg* box = commui::BoxUtf8(4, question)) {
+    if (CNoticeBoxDlg* box = screenui::Box(4, question)) {
         box->m_results.Append(MakeMemberDelegate(this, &CShopDlg::OnWearAnswer));
     }
 }
@@ -621,7 +622,7 @@ void CShopDlg::OnWearAnswer(uintptr_t result) {
     if (result == 3) {
         CMsg wear;
         wear.ID(7002) << m_bagSlot;
-        roomui::Send(wear, 1);
+        screenui::Send(wear, 1);
         Close();
     } else {
         m_closeRequested = 1;
@@ -696,16 +697,16 @@ void CShopPackDlg::Initialize() {
     FillPriceRows(false);
     for (int i = 0; i < static_cast<int>(ShopSetRecord::kRows); ++i) {
         const ShopSetMember& member = m_set->rows[i];
-        const std::string num = roomui::Named("num_%d", i + 1);
-        roomui::Show(num, false);
+        const std::string num = screenui::Named("num_%d", i + 1);
+        screenui::Show(num, false);
         const bool real = member.itemId != static_cast<uint32_t>(kEmptyItem) &&
                           member.itemId != kNoShopId;
         if (m_set->category == 14000 && real && member.count != 0xFFFF) {
-            roomui::SetText(num, DlgNumber("x %lld", member.count).c_str());
-            roomui::Show(num, true);
+            screenui::SetText(num, DlgNumber("x %lld", member.count).c_str());
+            screenui::Show(num, true);
         }
         if (auto* preview =
-                roomui::FindAs<Ctl2D::CCtlAvtShow>(roomui::Named("AvatarItem%d", i + 1))) {
+                screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("AvatarItem%d", i + 1))) {
             preview->SetState(0);
             preview->ShowItem(member.itemId, m_state.CheckedButton("male"));
         }
@@ -715,13 +716,13 @@ void CShopPackDlg::Initialize() {
 
 void CShopPackDlg::ShowExtraControls() {
     for (int i = 1; i <= 6; ++i) {
-        roomui::Show(roomui::Named("AvatarItem%d", i), true);
+        screenui::Show(screenui::Named("AvatarItem%d", i), true);
     }
 }
 
 void CShopPackDlg::HideExtraControls() {
     for (int i = 1; i <= 6; ++i) {
-        roomui::Show(roomui::Named("AvatarItem%d", i), false);
+        screenui::Show(screenui::Named("AvatarItem%d", i), false);
     }
 }
 
@@ -752,6 +753,6 @@ void CShopOnsaleDlg::OnPriceSelect() {
     const int row = DlgSelectedRow("price_list");
     CShopDlg::SelectPrice(row);
     if (row >= 0 && static_cast<std::size_t>(row) < Shown().Options().size()) {
-        roomui::SetText("NormalPrice", Shown().GetListPriceText(row).c_str());
+        screenui::SetText("NormalPrice", Shown().GetListPriceText(row).c_str());
     }
 }

@@ -8,8 +8,8 @@
 #include "data/MsgReader.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/LogMgr.h"
 #include "system/UIPicMgr.h"
 
@@ -65,23 +65,23 @@ bool IsShoppingPet(const CPetEntry* pet) {
 } // namespace
 
 void CStateShop::BindPetControls() {
-    roomui::Show("Bubble", false);
-    roomui::Show("expre", false);
+    screenui::Show("Bubble", false);
+    screenui::Show("expre", false);
 }
 
 void CStateShop::ShowBubble(bool show) {
-    roomui::Show("Bubble", show);
+    screenui::Show("Bubble", show);
     if (show) {
-        roomui::StartEffect("Bubble");
+        screenui::StartEffect("Bubble");
     }
 }
 
 void CStateShop::SetBubbleText(const char* utf8) {
-    roomui::SetText("labeltext", utf8[0] != '\0' ? plat::Gbk(utf8) : "");
+    screenui::SetText("labeltext", utf8[0] != '\0' ? plat::Gbk(utf8) : "");
 }
 
 void CStateShop::ShowExpression(int list) {
-    auto* expression = roomui::FindAs<Ctl2D::CCtlStatic>("expre");
+    auto* expression = screenui::FindAs<Ctl2D::CCtlStatic>("expre");
     if (expression == nullptr) {
         return;
     }
@@ -95,13 +95,13 @@ void CStateShop::ShowExpression(int list) {
 
 void CStateShop::StepPetTimeline(uint32_t now) {
     m_now = now;
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
     if (m_bargainPending != 0 && now - m_bargainAt > 6000) {
         if (m_bargainCode == 1) {
-            roomui::Box(1, "您距离上次宠物打折消费未满24小时，无法再次使用宠物打折 ");
+            screenui::Box(1, "您距离上次宠物打折消费未满24小时，无法再次使用宠物打折 ");
         } else if (m_bargainCode == 2) {
-            roomui::Box(1, "您的宠物行动力不高于50，无法再次打折 ");
+            screenui::Box(1, "您的宠物行动力不高于50，无法再次打折 ");
         }
         m_bargainPending = 0;
     }
@@ -122,7 +122,7 @@ void CStateShop::StepPetTimeline(uint32_t now) {
     if (m_entryFlags[2] != 0 && m_entryTime != 0 && now - m_entryTime > 10000) {
         m_entryFlags[2] = 0;
         if (shopping) {
-            roomui::Show("expre", false);
+            screenui::Show("expre", false);
             SetBubbleText("买东西一定要带上我！砍价是我的强项哦！ ");
         }
     }
@@ -154,7 +154,7 @@ void CStateShop::StepPetTimeline(uint32_t now) {
     }
     if (m_cycleFlags[2] != 0 && t > 65000) {
         m_cycleFlags[2] = 0;
-        roomui::Show("expre", false);
+        screenui::Show("expre", false);
         if (hungry) {
             SetBubbleText("主人，我好饿啊!\n去商城给我买点吃的好吗~ ");
         } else if (full) {
@@ -180,7 +180,7 @@ void CStateShop::StepPetTimeline(uint32_t now) {
     }
     if (m_cycleFlags[5] != 0 && t > 95000) {
         m_cycleFlags[5] = 0;
-        roomui::Show("expre", false);
+        screenui::Show("expre", false);
         if (sad) {
             SetBubbleText("不开心！\n我要跳宠舞模式啦~ ");
         } else if (happy) {
@@ -219,7 +219,7 @@ void CStateShop::OnPetBargain(CMsg& msg) {
 }
 
 void CStateShop::UpdateMultiplier() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const float card = me != nullptr ? CardTenths(WornCard(*me)) : 10.0f;
     m_multiplier = card;
     if (card != 10.0f) {
@@ -245,7 +245,7 @@ void CStateShop::OnPetStatusAck(CMsg& msg) {
     (void)byte;
     (void)word;
     // Only into the local player's shown pet, and the copy on the preview.
-    CPlayerInfo* me = roomui::Local();
+    CPlayerInfo* me = screenui::Local();
     if (me == nullptr || me->shownPet == nullptr || !m_previewPetOwn) {
         return;
     }

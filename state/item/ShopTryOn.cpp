@@ -8,8 +8,8 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "data/MsgReader.h"
+#include "state/ScreenUi.h"
 #include "state/item/StateShop.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
 namespace {
@@ -82,9 +82,9 @@ uint32_t PartKindOf(uint32_t itemId) {
 } // namespace
 
 Ctl2D::CCtlAvtShow* CStateShop::Preview(uint8_t sex) const {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const uint8_t own = me != nullptr && me->sex == 1 ? 1 : 0;
-    return roomui::FindAs<Ctl2D::CCtlAvtShow>(sex == own ? "AvtMan" : "AvtWoman");
+    return screenui::FindAs<Ctl2D::CCtlAvtShow>(sex == own ? "AvtMan" : "AvtWoman");
 }
 
 const ShopItemRecord* CStateShop::TriedRecord(int part) const {
@@ -96,21 +96,21 @@ const ShopSetRecord* CStateShop::TriedSet() const {
 }
 
 void CStateShop::BindTryOnControls() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const uint8_t own = me != nullptr && me->sex == 1 ? 1 : 0;
     for (const char* name : {"AvtMan", "AvtWoman"}) {
-        if (auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
+        if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
             preview->SetState(2);
             preview->SetOffset(-45.0f, -4.0f, 0.0f);
             preview->m_freeScale = 0.9f;
             preview->m_dragTurning = true;
         }
     }
-    if (auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+    if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
         pet->m_dragTurning = true;
     }
-    roomui::Show("AvtMan", m_sex == own);
-    roomui::Show("AvtWoman", m_sex != own);
+    screenui::Show("AvtMan", m_sex == own);
+    screenui::Show("AvtWoman", m_sex != own);
     for (int p = 0; p < kParts; ++p) {
         for (int s = 0; s < 2; ++s) {
             m_previewParts[s][p] = kEmptyItem;
@@ -141,7 +141,7 @@ void CStateShop::EmptyPart(int part) {
 void CStateShop::SetSkinTone() {
     auto* preview = CurrentPreview();
     CAvatar* avatar = preview != nullptr ? preview->GetMainModel() : nullptr;
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (avatar == nullptr) {
         return;
     }
@@ -179,7 +179,7 @@ void CStateShop::TryOnItem(const ShopItemRecord& r) {
         }
         const bool fits = (entry.petKind == kPetKindAll && m_petKind != -1) ||
                           (m_petKind >= 0 && entry.petKind == static_cast<uint32_t>(m_petKind));
-        auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
+        auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
         if (!fits || pet == nullptr) {
             return;
         }
@@ -210,12 +210,12 @@ void CStateShop::TryOnItem(const ShopItemRecord& r) {
         return;
     }
     const bool points = m_filter == kPointFilter;
-    if (!points && (!roomui::IsPushed("Shop_4") || m_searching != 0)) {
+    if (!points && (!screenui::IsPushed("Shop_4") || m_searching != 0)) {
         if (const uint32_t recent = RecentKeyOf(kind)) {
             AddRecent(static_cast<uint32_t>(m_filter) + recent, &r);
         }
     }
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool own = me != nullptr && m_sex == (me->sex == 1 ? 1 : 0) && !points;
     m_tried[m_sex][p] = id;
     PutPart(p, id);
@@ -293,7 +293,7 @@ void CStateShop::TryOnSet(const ShopSetRecord& s) {
         preview->PutOnDefaultClothes();
     }
     m_onePiece[m_sex] = 0;
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const bool points = m_filter == kPointFilter;
     const bool own = me != nullptr && m_sex == (me->sex == 1 ? 1 : 0) && !points;
     if (own) {
@@ -302,7 +302,7 @@ void CStateShop::TryOnSet(const ShopSetRecord& s) {
         }
         m_triedSet = std::make_unique<ShopSetRecord>(s);
     }
-    if (!points && !roomui::IsPushed("Shop_4")) {
+    if (!points && !screenui::IsPushed("Shop_4")) {
         if (s.category == 200 || s.category == 201) {
             AddRecentSet(static_cast<uint32_t>(m_filter) + 31000 + (s.category == 201 ? 1 : 0), &s);
         }
@@ -354,7 +354,7 @@ void CStateShop::FillPetClothes(CPetEntry& pet) const {
 }
 
 void CStateShop::ShowPetOnPreview() {
-    auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
+    auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
     if (pet == nullptr) {
         return;
     }
@@ -365,7 +365,7 @@ void CStateShop::ShowPetOnPreview() {
 }
 
 void CStateShop::TakeOwnPet() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr || me->shownPet == nullptr) {
         return;
     }
@@ -375,11 +375,11 @@ void CStateShop::TakeOwnPet() {
 }
 
 void CStateShop::OnUndoChangeClick() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     m_tryingPet = 0;
     if (me != nullptr && me->shownPet != nullptr) {
         TakeOwnPet();
-        if (auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+        if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
             pet->ShowItem(static_cast<uint32_t>(kEmptyItem), false);
         }
         ShowPetOnPreview();
@@ -398,7 +398,7 @@ void CStateShop::OnUndoChangeClick() {
 void CStateShop::DressOwnAvatar() {
     SetCurrentArc("Datas\\Avatar.bin");
     auto* preview = CurrentPreview();
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (preview == nullptr) {
         return;
     }
@@ -429,7 +429,7 @@ void CStateShop::DressOwnAvatar() {
 }
 
 void CStateShop::DressOtherSexPreview() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     const uint8_t other = me != nullptr && me->sex == 1 ? 0 : 1;
     auto* preview = Preview(other);
     if (preview == nullptr) {
@@ -456,17 +456,17 @@ void CStateShop::OnPetListAck(CMsg& msg) {
         return;
     }
     m_petClothes = std::move(clothes);
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me != nullptr && me->shownPet != nullptr) {
         TakeOwnPet();
         ShowPetOnPreview();
-        if (auto* pet = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+        if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
             pet->m_petCameraPosition = D3DXVECTOR3(0.0f, 165.0f, 300.0f);
         }
         SetPetKind(m_previewPet.petKind);
         m_tryingPet = 0;
     }
-    roomui::Show("expre", false);
+    screenui::Show("expre", false);
 }
 
 void CStateShop::SetPetKind(int32_t petId) {

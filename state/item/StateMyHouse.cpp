@@ -10,7 +10,7 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/RiskResultDlg.h"
@@ -20,7 +20,6 @@
 #include "state/item/HousePlayerDlg.h"
 #include "state/item/HouseTvDlg.h"
 #include "state/item/ItemDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
@@ -31,7 +30,7 @@ constexpr uint32_t kReplayState = 17;
 constexpr uint32_t kShopState = 13;
 
 void SetHouseLabel(const char* name, const char* animation) {
-    auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name);
+    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
     if (Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr) {
         bg->SetAnimation(animation);
     }
@@ -76,14 +75,15 @@ void CStateMyHouse::Initialize() {
         {"itemcase", &CStateMyHouse::OnItemCaseClick},
     };
     for (const Spot& s : spots) {
-        roomui::Bind(s.name, 2, MakeMemberDelegate(this, s.click));
+        screenui::Bind(s.name, 2, MakeMemberDelegate(this, s.click));
     }
-    roomui::Bind("exit", 5, MakeMemberDelegate(this, &CStateMyHouse::OnExitHover));
-    roomui::Bind("exit", 6, MakeMemberDelegate(this, &CStateMyHouse::OnExitDown));
-    roomui::Bind("clothespress", 5, MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressHover));
-    roomui::Bind("clothespress", 6, MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressDown));
-    roomui::Bind("bookshelf", 5, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfHover));
-    roomui::Bind("bookshelf", 6, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfDown));
+    screenui::Bind("exit", 5, MakeMemberDelegate(this, &CStateMyHouse::OnExitHover));
+    screenui::Bind("exit", 6, MakeMemberDelegate(this, &CStateMyHouse::OnExitDown));
+    screenui::Bind("clothespress", 5,
+                   MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressHover));
+    screenui::Bind("clothespress", 6, MakeMemberDelegate(this, &CStateMyHouse::OnClothesPressDown));
+    screenui::Bind("bookshelf", 5, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfHover));
+    screenui::Bind("bookshelf", 6, MakeMemberDelegate(this, &CStateMyHouse::OnBookShelfDown));
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->FadeBackIn();
     }
@@ -94,7 +94,7 @@ void CStateMyHouse::Initialize() {
     }
     CMsg mail;
     mail.ID(6000) << uint8_t{1};
-    commui::SendFlag(mail, 1);
+    screenui::Send(mail, 1);
     if (previous == kReplayState) {
         m_television = std::make_unique<CHouseTvDlg>(); // back to the list of replays
     }
@@ -196,7 +196,7 @@ void CStateMyHouse::MainStep() {
         if (!password.empty()) {
             CMsg join;
             join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
-            commui::SendFlag(join, 1);
+            screenui::Send(join, 1);
         }
         m_password.reset();
     }
@@ -330,9 +330,9 @@ void CStateMyHouse::OnItemCaseClick() {
 }
 
 void CStateMyHouse::OnPetHouseClick() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr || me->petCount == 0) {
-        commui::BoxUtf8(1, "您还没有宠物，快去商店抱一只回来吧！");
+        screenui::Box(1, "您还没有宠物，快去商店抱一只回来吧！");
         return;
     }
     if (!AnyDialogOpen()) {

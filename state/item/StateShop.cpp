@@ -16,11 +16,11 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/item/ShopBuyAllDlg.h"
 #include "state/item/ShopDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
@@ -57,13 +57,13 @@ const char* EquipRefusalText(int32_t result) {
 }
 
 void SendShop(CMsg& msg, int flag) {
-    roomui::Send(msg, flag);
+    screenui::Send(msg, flag);
 }
 
 } // namespace
 
 CStateShop::CStateShop() : m_data(std::make_unique<CShopData>()) {
-    if (const CPlayerInfo* me = roomui::Local()) {
+    if (const CPlayerInfo* me = screenui::Local()) {
         m_sex = me->sex == 1 ? 1 : 0;
     }
     m_data->listeners.Append(MakeMemberDelegate(this, &CStateShop::OnCatalogueReady));
@@ -111,22 +111,22 @@ void CStateShop::Load2DInterface() {
     g_pZorUIMgr->OpenStateScreen(kLayout);
     SetCurrentUIFolder("shop\\");
     g_pZorUIMgr->CloseMessageBox();
-    roomui::Bind("leaveshop", 2, MakeMemberDelegate(this, &CStateShop::OnLeaveShopClick));
-    roomui::Bind("undochange", 2, MakeMemberDelegate(this, &CStateShop::OnUndoChangeClick));
-    roomui::Bind("myhouse", 2, MakeMemberDelegate(this, &CStateShop::OnMyHouseClick));
-    roomui::Bind("BuyAll", 2, MakeMemberDelegate(this, &CStateShop::OnBuyAllClick));
-    roomui::Bind("m_fill", 2, MakeMemberDelegate(this, &CStateShop::OnFillClick));
-    roomui::Bind("chakan", 2, MakeMemberDelegate(this, &CStateShop::OnSearchClick));
-    if (const CPlayerInfo* me = roomui::Local()) {
+    screenui::Bind("leaveshop", 2, MakeMemberDelegate(this, &CStateShop::OnLeaveShopClick));
+    screenui::Bind("undochange", 2, MakeMemberDelegate(this, &CStateShop::OnUndoChangeClick));
+    screenui::Bind("myhouse", 2, MakeMemberDelegate(this, &CStateShop::OnMyHouseClick));
+    screenui::Bind("BuyAll", 2, MakeMemberDelegate(this, &CStateShop::OnBuyAllClick));
+    screenui::Bind("m_fill", 2, MakeMemberDelegate(this, &CStateShop::OnFillClick));
+    screenui::Bind("chakan", 2, MakeMemberDelegate(this, &CStateShop::OnSearchClick));
+    if (const CPlayerInfo* me = screenui::Local()) {
         for (const auto& [name, value] : {std::pair{"Gmine", me->gCoins},
                                           std::pair{"Mmine", me->mCoins},
                                           std::pair{"Pmine", me->points}}) {
-            if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+            if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
                 label->SetLabelNumber(value);
             }
         }
     }
-    if (auto* scroll = roomui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->m_step = 9;
         scroll->ChangeList().Append(MakeMemberDelegate(this, &CStateShop::OnScroll));
     }
@@ -174,7 +174,7 @@ void CStateShop::MainStep() {
         g_pSoundMgr->UpdateBgmRotation(0);
     }
     StepPetTimeline(plat::timeGetTime());
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me != nullptr && me->shownPet != nullptr && g_pUserMgr != nullptr &&
         plat::timeGetTime() - g_pUserMgr->lastPetReport > kPetStatusPeriod) {
         CMsg status;
@@ -227,7 +227,7 @@ void CStateShop::MainStep() {
             g_pStateMgr->ChangeState(static_cast<uint32_t>(m_nextState));
         }
     }
-    const uint32_t frame = roomui::FrameNow();
+    const uint32_t frame = screenui::FrameNow();
     if (m_loadStep < 9 && frame - m_lastLoad >= kPageLoadPeriod) {
         m_lastLoad = frame;
         if (m_waitingCatalogue == 0) {
@@ -315,7 +315,7 @@ void CStateShop::OpenPetResult(int32_t count, const uint32_t (&items)[5]) {
 }
 
 void CStateShop::OnBuyAllClick() {
-    const CPlayerInfo* me = roomui::Local();
+    const CPlayerInfo* me = screenui::Local();
     if (me == nullptr || m_sex != (me->sex == 1 ? 1 : 0) || m_cart) {
         return;
     }
@@ -396,11 +396,11 @@ void CStateShop::OnNetMessage(CMsg& msg) {
 }
 
 void CStateShop::OnUserInfoAck() {
-    if (const CPlayerInfo* me = roomui::Local()) {
+    if (const CPlayerInfo* me = screenui::Local()) {
         for (const auto& [name, value] : {std::pair{"Gmine", me->gCoins},
                                           std::pair{"Mmine", me->mCoins},
                                           std::pair{"Pmine", me->points}}) {
-            if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+            if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
                 label->SetLabelNumber(value);
             }
         }

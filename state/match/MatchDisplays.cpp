@@ -305,8 +305,7 @@ void CStateGameplayMatch::StepLevelAnimation() {
     }
 }
 
-void CStateGameplayMatch::EndOwnShowTime() {
-    Screen& s = *m_screen;
+void CStateGameplayMatch::ResetOwnShowTime() {
     m_showTimeActive = 0;
     m_showTimeStart = 0;
     m_showTimeLength = 0;
@@ -317,13 +316,10 @@ void CStateGameplayMatch::EndOwnShowTime() {
     m_gaugeLevel = kNone;
     m_levelAnimLevel = kNone;
     m_levelAnimRising = 1;
-    Show(s.space, false);
-    if (m_leanView != 1) {
-        for (int k = 0; k < 3; ++k) {
-            Show(s.energyEft[k], false);
-            Show(s.energyLevel[k], false);
-        }
-    }
+    Show(m_screen->space, false);
+}
+
+void CStateGameplayMatch::StopOwnShowTimeEffects() {
     if (m_pMyDancer != nullptr) {
         m_pMyDancer->StopStarEffect();
     }
@@ -339,6 +335,18 @@ void CStateGameplayMatch::EndOwnShowTime() {
     if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
         g_pCameraMgr->EndAlternateList();
     }
+}
+
+void CStateGameplayMatch::EndOwnShowTime() {
+    Screen& s = *m_screen;
+    ResetOwnShowTime();
+    if (m_leanView != 1) {
+        for (int k = 0; k < 3; ++k) {
+            Show(s.energyEft[k], false);
+            Show(s.energyLevel[k], false);
+        }
+    }
+    StopOwnShowTimeEffects();
     if (m_pReplay != nullptr) {
         m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), OwnPlace(), 23, 0, 0, 0, 0);
     }

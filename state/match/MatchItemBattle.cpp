@@ -23,6 +23,7 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/ShowTimeRules.h"
 #include "system/CameraMgr.h"
@@ -243,19 +244,7 @@ void CStateGameplayMatch::StartSelfItemEffects(uint8_t item) {
     for (CEft3DHandle& effect : m_itemEffects) {
         effect.Stop();
     }
-    // On the two note boards of the view, where the ShowTime start's effects stand.
-    const bool lean = m_leanView == 1;
-    const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
-                               lean ? D3DXVECTOR3{-250, -500, 0} : D3DXVECTOR3{-130, -400, 0}};
-    const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
-                                 lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
-    const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
-    for (int i = 0; i < 4; ++i) {
-        if (templates[i] >= 0) {
-            m_itemEffects[i].Start(templates[i], at[i % 2], turn[i % 2], size,
-                                   CEft3DHandle::kAlwaysOn, 0);
-        }
-    }
+    play::StartSelfItemEffects(m_itemEffects, templates, m_leanView == 1);
 }
 
 void CStateGameplayMatch::RefreshItemIcon(uint8_t dancer) {
@@ -471,11 +460,11 @@ void CStateGameplayMatch::OnEffectFinished(uintptr_t effect, uintptr_t, uintptr_
         if (ended == s.transShowTimeLean1) {
             StopMatchEffect(s.transShowTimeLean2);
         } else if (ended == s.transShowTimeLean2) {
-            StartEffect(s.cirShowTimeLean1);
+            play::StartPlayEffect(s.cirShowTimeLean1);
         } else if (ended == s.cirShowTimeLean1) {
-            StartEffect(s.cirShowTimeLean2);
+            play::StartPlayEffect(s.cirShowTimeLean2);
         } else if (ended == s.cirShowTimeLean2) {
-            StartEffect(s.cirShowTimeLean3);
+            play::StartPlayEffect(s.cirShowTimeLean3);
         }
     }
     if (m_roomMode != 5) {
@@ -501,17 +490,17 @@ void CStateGameplayMatch::OnEffectFinished(uintptr_t effect, uintptr_t, uintptr_
         return; // wrap-safe: a start still ahead reads as far past
     }
     if (ended == s.scaleItem[1]) {
-        StartEffect(s.scaleItem[2]);
+        play::StartPlayEffect(s.scaleItem[2]);
     } else if (ended == s.scaleItem[2]) {
-        StartEffect(s.scaleItem[3]);
+        play::StartPlayEffect(s.scaleItem[3]);
     } else if (ended == s.transItemBattle2) {
         Show(s.itemBattle[0], false);
     }
     for (int k = 0; k < 6; ++k) {
         if (ended == s.scaleItemStar[k] || ended == s.scaleItemStar2[k]) {
-            StartEffect(s.scaleItemStar1[k]);
+            play::StartPlayEffect(s.scaleItemStar1[k]);
         } else if (ended == s.scaleItemStar1[k]) {
-            StartEffect(s.scaleItemStar2[k]);
+            play::StartPlayEffect(s.scaleItemStar2[k]);
         }
     }
 }

@@ -16,7 +16,10 @@
 #include "sound/SoundMgr.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/DanceSteps.h"
+#include "state/play/GradeSteps.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreReport.h"
 #include "system/FrameClock.h"
@@ -86,6 +89,10 @@ void CStateGameplayMatch::JudgeGrade(uint8_t grade) {
     } else if (m_showTime == 1) {
         JudgeShowTime(grade);
     }
+    WarnLowLife(hpBefore);
+}
+
+void CStateGameplayMatch::WarnLowLife(int32_t hpBefore) {
     CDancer* d = m_pMyDancer;
     if (m_isSpectator != 0 || d == nullptr || hpBefore < 100 || d->hp >= 100) {
         return;
@@ -105,39 +112,52 @@ void CStateGameplayMatch::JudgeNormal(uint8_t grade) {
     if (attacked) {
         ++m_attackNotes;
     }
-    if (grade >= 3) {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        if (attacked) {
-            ++m_attackHits;
-        }
-        ComboMilestones();
-    } else {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
+    if (grade >= 3 && attacked) {
+        ++m_attackHits;
     }
+    GradeCombo(*d, grade);
+    // In a match the perfect count sums the bonus the score rows report, not perfects.
+    CountGrade(*d, grade, false);
+    GradeLife(*d, grade);
+}
+
+void CStateGameplayMatch::CountGrade(CDancer& d, uint8_t grade, bool perfects) {
     switch (grade) {
     case 4:
-        d->AddHp(m_hpTable[0]);
-        d->AddEnergy(2);
-        ++m_gradeCount[0];
+        if (perfects) {
+            ++d.perfectCount;
+        }
         break;
     case 3:
-        ++d->coolCount;
-        d->AddHp(m_hpTable[1]);
-        d->AddEnergy(1);
-        ++m_gradeCount[1];
+        ++d.coolCount;
         break;
     case 2:
-        ++d->badCount;
-        d->AddHp(m_hpTable[2]);
-        ++m_gradeCount[2];
+        ++d.badCount;
         break;
     default:
         MissMilestone();
-        d->AddHp(m_hpTable[3]);
+        break;
+    }
+}
+
+void CStateGameplayMatch::GradeLife(CDancer& d, uint8_t grade) {
+    switch (grade) {
+    case 4:
+        d.AddHp(m_hpTable[0]);
+        d.AddEnergy(2);
+        ++m_gradeCount[0];
+        break;
+    case 3:
+        d.AddHp(m_hpTable[1]);
+        d.AddEnergy(1);
+        ++m_gradeCount[1];
+        break;
+    case 2:
+        d.AddHp(m_hpTable[2]);
+        ++m_gradeCount[2];
+        break;
+    default:
+        d.AddHp(m_hpTable[3]);
         ++m_gradeCount[3];
         break;
     }
@@ -148,16 +168,7 @@ void CStateGameplayMatch::JudgeShowTime(uint8_t grade) {
     if (m_isSpectator != 0 || d == nullptr) {
         return;
     }
-    if (grade >= 3) {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        ComboMilestones();
-    } else {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    }
+    GradeCombo(*d, grade);
     const auto gaugeStep = [this, d](int32_t n) {
         if (m_showTimeActive == 0) {
             d->AddGauge(n);
@@ -191,38 +202,19 @@ void CStateGameplayMatch::JudgeShowTime(uint8_t grade) {
     }
 }
 
-void CStateGameplayMatch::ComboMilestones() {
-    const auto last = static_cast<uint32_t>(std::max(m_displayCombo, 0));
-    const uint16_t level = play::ComboCode(last);
-    if (level != play::kNoCode) {
-        CMsg msg;
-        msg.ID(4035) << level;
-        Send(msg, 0);
-        if (m_pMyDancer != nullptr) {
-            m_pMyDancer->ShowComboEffect(level);
-        }
-    }
-    const uint16_t code = play::ComboMilestone(last);
-    if (code != play::kNoCode) {
-        CMsg msg;
-        msg.ID(4044) << code;
-        Send(msg, 0);
-        m_milestoneEvents.Fire2(DancerOf(OwnPlace()), code);
+void CStateGameplayMatch::GradeCombo(CDancer& d, uint8_t grade) {
+    if (grade >= 3) {
+        play::GoodGrade(d, true, static_cast<uint32_t>(std::max(m_displayCombo, 0)),
+                        m_milestoneEvents, DancerOf(OwnPlace()));
+    } else {
+        play::LostGrade(d, true);
     }
 }
 
 void CStateGameplayMatch::MissMilestone() {
-    if (m_pMyDancer == nullptr) {
-        return;
+    if (m_pMyDancer != nullptr) {
+        play::CountMiss(*m_pMyDancer, m_milestoneEvents, DancerOf(OwnPlace()));
     }
-    const uint16_t code = m_pMyDancer->AddMisses(1);
-    if (code == CDancer::kNoMilestone) {
-        return;
-    }
-    CMsg msg;
-    msg.ID(4044) << code;
-    Send(msg, 0);
-    m_milestoneEvents.Fire2(DancerOf(OwnPlace()), code);
 }
 
 // ---- other players' milestones
@@ -289,51 +281,44 @@ void CStateGameplayMatch::ShowMilestone(uintptr_t index, uintptr_t code, uintptr
 // ---- step reports
 
 void CStateGameplayMatch::ReportStep() {
-    const play::StepCounts counts = JudgeCounts(m_gradeCount);
-    const float rate = play::StepRate(counts.perfect, counts.cool, counts.bad, counts.miss);
-    const uint32_t g = StepCount();
-    const auto s = static_cast<uint32_t>(m_stepIndex);
-    const bool inPlay = m_isSpectator == 0 && m_pMyDancer != nullptr && m_pMyDancer->finishState == 0;
-    if (inPlay) {
-        uint32_t step = g;
-        float value = 0;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
-        }
-        CMsg msg = play::StepReport(step, value, counts, m_pMyDancer->maxCombo, m_pMyDancer->hp);
-        Send(msg, 0);
-    }
-    ++m_stepIndex;
-    if (static_cast<uint32_t>(m_stepIndex) < g) {
-        ComputeStepDuration();
-    }
-    StepOtherDancers(false);
-    StepOwnDancer(rate, inPlay);
+    SendStepReport(false);
 }
 
 void CStateGameplayMatch::ReportStepShowTime() {
+    SendStepReport(true);
+}
+
+void CStateGameplayMatch::SendStepReport(bool showTimeRoom) {
     const play::StepCounts counts = JudgeCounts(m_gradeCount);
     const float rate = play::StepRate(counts.perfect, counts.cool, counts.bad, counts.miss);
     const uint32_t g = StepCount();
-    const auto s = static_cast<uint32_t>(m_stepIndex);
     const bool inPlay = m_isSpectator == 0 && m_pMyDancer != nullptr && m_pMyDancer->finishState == 0;
     if (inPlay) {
-        uint32_t step = g;
-        float value = 0;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
-        }
-        CMsg msg = play::ShowTimeStepReport(step, value, counts, m_pMyDancer->maxCombo,
-                                            static_cast<uint32_t>(m_pMyDancer->gauge), m_gradeLog);
+        const play::ReportedGroup r = play::ReportedGroupOf(
+            RoundPas(m_currentRound), static_cast<uint32_t>(m_stepIndex), rate);
+        CMsg msg = showTimeRoom
+                       ? play::ShowTimeStepReport(r.step, r.value, counts, m_pMyDancer->maxCombo,
+                                                  static_cast<uint32_t>(m_pMyDancer->gauge),
+                                                  m_gradeLog)
+                       : play::StepReport(r.step, r.value, counts, m_pMyDancer->maxCombo,
+                                          m_pMyDancer->hp);
         Send(msg, 0);
-        m_gradeLog.clear();
+        if (showTimeRoom) {
+            m_gradeLog.clear();
+        }
     }
     ++m_stepIndex;
     if (static_cast<uint32_t>(m_stepIndex) < g) {
         ComputeStepDuration();
     }
+    if (showTimeRoom) {
+        StartOwnShowTimeDance();
+    }
+    StepOtherDancers(showTimeRoom);
+    StepOwnDancer(rate, inPlay);
+}
+
+void CStateGameplayMatch::StartOwnShowTimeDance() {
     if (m_showTimeActive != 0 && m_showTimeStart == 0 && m_pMyDancer != nullptr &&
         m_gaugeLevel < 3) {
         m_showTimeStart = FrameTime();
@@ -351,8 +336,6 @@ void CStateGameplayMatch::ReportStepShowTime() {
                                   static_cast<int32_t>(m_showTimeLength), 0, 0, 0);
         }
     }
-    StepOtherDancers(true);
-    StepOwnDancer(rate, inPlay);
 }
 
 void CStateGameplayMatch::StepOtherDancers(bool showTimeRoom) {
@@ -368,8 +351,7 @@ void CStateGameplayMatch::StepOtherDancers(bool showTimeRoom) {
         }
         if (step < 2) {
             if (step < pas->GetGroupCount()) {
-                d->SetRoutine(pas->GetGroup(step), GroupLength(step));
-                d->NextStep();
+                play::StartGroup(*d, *pas, step);
             }
             continue;
         }
@@ -397,16 +379,9 @@ void CStateGameplayMatch::StepOtherDancers(bool showTimeRoom) {
 
 void CStateGameplayMatch::StepOwnDancer(float rate, bool inPlay) {
     CPasFile* pas = RoundPas(m_currentRound);
-    const auto step = static_cast<uint32_t>(m_stepIndex);
-    if (inPlay && pas != nullptr && step < pas->GetGroupCount()) {
-        float value = GroupLength(step);
-        if (step >= 2) {
-            value = play::StepValue(m_lastStepRate, value);
-        }
-        if (m_showTimeActive == 0 || step < 2) {
-            m_pMyDancer->SetRoutine(pas->GetGroup(step), value);
-            m_pMyDancer->NextStep();
-        }
+    if (inPlay && pas != nullptr) {
+        play::OwnNextGroup(*m_pMyDancer, *pas, static_cast<uint32_t>(m_stepIndex), m_lastStepRate,
+                           m_showTimeActive != 0);
     }
     if (inPlay) {
         m_lastStepRate = rate;
@@ -428,30 +403,14 @@ void CStateGameplayMatch::SendDeathReport() {
 void CStateGameplayMatch::CheckDeath() {
     if (m_isSpectator == 0 && m_pMyDancer != nullptr) {
         if (m_playerCountAtStart == 1) {
-            if (m_pMyDancer->hp < -149 && m_outState == 0) {
-                SendDeathReport();
-                m_deathState = 1;
-                m_outState = 1;
-                m_eliminated = 1;
-                m_pMyDancer->finishState = 3;
-            }
+            OwnDeathAlone();
         } else if (m_deathState == 3 && m_outState == 0) {
             m_outState = 1;
             m_eliminated = 1;
         }
     }
     if (m_playerCountAtStart > 1 || m_isSpectator != 0) {
-        for (int i = 0; i < kPlaces; ++i) {
-            CDancer* d = m_dancers[i];
-            if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
-                continue;
-            }
-            if (i == m_myDancerIndex) {
-                SendDeathReport();
-            }
-            ++m_deadCount;
-            d->finishState = 1;
-        }
+        MarkNewDeaths();
         uint32_t out = 0, present = 0;
         for (CDancer* d : m_dancers) {
             if (d != nullptr) {
@@ -462,16 +421,47 @@ void CStateGameplayMatch::CheckDeath() {
             }
         }
         if (present > 0 && out == present) {
-            m_deathState = 3;
-            if (m_isSpectator != 0 && m_outState == 0) {
-                m_outState = 1;
-                m_eliminated = 1;
-            }
+            EveryoneOut();
         }
     }
     StepOutAnimation();
     if (m_deadCount > 0 && m_deadCount < m_dancerCount) {
         MarkDeadDancers();
+    }
+}
+
+void CStateGameplayMatch::OwnDeathAlone() {
+    if (m_pMyDancer->hp < -149 && m_outState == 0) {
+        SendDeathReport();
+        m_deathState = 1;
+        m_outState = 1;
+        m_eliminated = 1;
+        m_pMyDancer->finishState = 3;
+    }
+}
+
+bool CStateGameplayMatch::MarkNewDeaths() {
+    bool own = false;
+    for (int i = 0; i < kPlaces; ++i) {
+        CDancer* d = m_dancers[i];
+        if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
+            continue;
+        }
+        if (i == m_myDancerIndex) {
+            SendDeathReport();
+            own = true;
+        }
+        ++m_deadCount;
+        d->finishState = 1;
+    }
+    return own;
+}
+
+void CStateGameplayMatch::EveryoneOut() {
+    m_deathState = 3;
+    if (m_isSpectator != 0 && m_outState == 0) {
+        m_outState = 1;
+        m_eliminated = 1;
     }
 }
 
@@ -539,8 +529,8 @@ void CStateGameplayMatch::OnMarkedNote(int32_t* column) {
     const int entry = tSlot * 15 + tItem - 1;
     const bool lean = room->subMode == 1;
     Show(lean ? m_itemPicsLean[entry] : m_itemPics[entry], true);
-    StartEffect(m_getItemAlpha[tSlot]);
-    StartEffect(m_getItemScale[tSlot]);
+    play::StartPlayEffect(m_getItemAlpha[tSlot]);
+    play::StartPlayEffect(m_getItemScale[tSlot]);
     if (m_getItemAlpha[tSlot] != nullptr) {
         m_getItemAlpha[tSlot]->SetStopped(true);
     }

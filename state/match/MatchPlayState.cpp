@@ -29,6 +29,7 @@
 #include "state/match/MatchPlayerRules.h"
 #include "state/match/MatchScreen.h"
 #include "state/play/PlayChatLines.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
@@ -54,15 +55,6 @@
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
-
-namespace {
-
-// The six fixed cameras: eye, then target.
-constexpr float kMatchCameras[6][6] = {
-    {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
-    {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
-
-} // namespace
 
 CStateGameplayMatch::CStateGameplayMatch() : m_screen(std::make_unique<Screen>()) {
     CRoomMgr* room = g_pRoomMgr;
@@ -91,25 +83,13 @@ CStateGameplayMatch::CStateGameplayMatch() : m_screen(std::make_unique<Screen>()
         m_dancerCount = static_cast<uint32_t>(room->GetPlayerCount());
         m_playerCountAtStart = m_dancerCount;
     }
-    for (int i = 0; i < kPlaces; ++i) {
-        const float* c = kMatchCameras[i];
-        m_cameras[i] =
-            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
-    }
+    play::MakeFixedCameras(m_cameras);
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&CStateGameplay::playFont, "SimSun", 0, 12, 14, false);
     }
     m_milestoneEvents.Append(MakeMemberDelegate(this, &CStateGameplayMatch::ShowMilestone));
-
-    SetCurrentArc("Datas\\Loading.bin");
-    const uint32_t n = 2 + (static_cast<uint32_t>(GameRandom()()) >> 2) % 7;
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Loading_%u.png", n);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name);
-        m_loadingPictures.push_back(handle);
-    }
+    play::LoadLoadingPicture(2 + (static_cast<uint32_t>(GameRandom()()) >> 2) % 7,
+                             m_loadingPictures);
     DrawLoadingImage(0, 1, 4);
 }
 
@@ -158,19 +138,8 @@ void CStateGameplayMatch::FreePlayObjects() {
 }
 
 void CStateGameplayMatch::PreLoad() {
-    if (g_pUIPicMgr == nullptr) {
-        return;
-    }
-    g_pUIPicMgr->LoadPics("gameplay\\");
-    g_pUIPicMgr->LoadPics("PlayingExp\\");
-    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
-        g_pUIPicMgr->LoadPics("arrow\\");
-    }
-    g_pUIPicMgr->LoadPics("MatchStatis\\");
-    for (const char* folder :
-         {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\", "Item2D_PackUse\\"}) {
-        g_pUIPicMgr->UnloadPics(folder);
-    }
+    play::LoadPlayPictures("MatchStatis\\", {"lobbydlg\\", "maildlg\\", "itemdlg\\",
+                                              "Item2D_Pack\\", "Item2D_PackUse\\"});
 }
 
 void CStateGameplayMatch::Initialize() {
@@ -217,16 +186,10 @@ void CStateGameplayMatch::Render() {
         m_pStageScene->Render();
     }
     const bool playback = m_pReplay != nullptr && m_pReplay->GetState() == CReplay::CLOCK;
-    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
     for (int i = 0; i < kPlaces; ++i) {
         CDancer* d = playback ? m_dancerByPlace[i] : m_dancers[i];
-        if (d == nullptr || d->noTrail != 0) {
-            continue;
-        }
-        for (int side = 0; side < 2; ++side) {
-            if (CRibbonTrail* trail = d->GetTrail(side)) {
-                trail->Render(device);
-            }
+        if (d != nullptr && d->noTrail == 0) {
+            play::DrawHandTrails(*d);
         }
     }
     if (g_pZorUIMgr != nullptr) {
@@ -235,13 +198,8 @@ void CStateGameplayMatch::Render() {
     if (CNoteController* c = RoundController(m_currentRound)) {
         c->Render(true);
     }
-    if (m_outState == 2 && m_outFrame < m_outFrames.size() && m_pOverlayNode != nullptr &&
-        g_pTextureMgr != nullptr) {
-        const uint32_t picture = m_outFrames[m_outFrame];
-        const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
-        const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
-        m_pOverlayNode->DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2),
-                                    picture, nullptr, 0xFFFFFFFFu);
+    if (m_outState == 2 && m_outFrame < m_outFrames.size() && m_pOverlayNode != nullptr) {
+        play::DrawCentred(*m_pOverlayNode, m_outFrames[m_outFrame]);
     }
 }
 
@@ -276,19 +234,9 @@ void CStateGameplayMatch::Leave() {
         if (m_trailTexture != 0) {
             g_pTextureMgr->ReleaseTexture(m_trailTexture);
         }
-        for (uint32_t& handle : m_leanPictures) {
-            if (handle != 0) {
-                g_pTextureMgr->ReleaseTexture(handle);
-            }
-            handle = 0;
-        }
-        for (uint32_t& handle : m_itemPictures) {
-            if (handle != 0) {
-                g_pTextureMgr->ReleaseTexture(handle);
-            }
-            handle = 0;
-        }
     }
+    play::ReleasePictures(m_leanPictures, std::size(m_leanPictures));
+    play::ReleasePictures(m_itemPictures, std::size(m_itemPictures));
     m_outFrames.clear();
     m_trailTexture = 0;
     if (g_pUIPicMgr != nullptr) {
@@ -304,20 +252,7 @@ void CStateGameplayMatch::Leave() {
             g_pUIPicMgr->LoadPics(folder);
         }
     }
-    if (CRoomMgr* room = g_pRoomMgr) {
-        for (int p = 0; p < CRoomMgr::kPlaceCount; ++p) {
-            room->places[p] = nullptr;
-            room->placeStates[p] = 0;
-        }
-        room->ownPlace = CRoomMgr::kNoPlace;
-        room->gameStarted = 0;
-    }
-    CMsg msg;
-    msg.ID(3013);
-    Send(msg, 1);
-    if (g_pRoomMgr != nullptr) {
-        g_pRoomMgr->roomMessagesOn = 1;
-    }
+    play::LeaveRoomModel();
     DeleteNameTags();
     *m_screen = Screen{};
 }
@@ -674,25 +609,9 @@ void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float l
     }
     CNewNote* note = RoundNote(m_currentRound);
     const uint32_t measure = note != nullptr ? match::RecordedMeasure(note->GetPosition()) : 0;
-    if (step == 0) {
-        ReplayPlayerRecord first;
-        first.place = place;
-        first.step = 1;
-        first.position = measure;
-        first.length = GroupLength(1);
-        first.life = dancer != nullptr ? dancer->hp : 0;
-        first.round = m_currentRound;
-        m_pReplay->AddPlayerRecord(first);
-    }
-    ReplayPlayerRecord rec;
-    rec.place = place;
-    rec.step = static_cast<int32_t>(step + 2);
-    rec.position = measure;
-    rec.length = length;
-    rec.score = static_cast<int32_t>(score);
-    rec.life = hp;
-    rec.round = m_currentRound;
-    m_pReplay->AddPlayerRecord(rec);
+    m_pReplay->AddStepReport({place, static_cast<int32_t>(step + 2), measure, length,
+                              static_cast<int32_t>(score), hp, m_currentRound},
+                             GroupLength(1), dancer != nullptr ? dancer->hp : 0);
 }
 
 void CStateGameplayMatch::FollowBoardStep(uint8_t d, uint32_t step, float value) {

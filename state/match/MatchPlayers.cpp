@@ -25,7 +25,9 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
@@ -172,15 +174,7 @@ void CStateGameplayMatch::SetUpMatch() {
         }
         d->StartRingEffect();
     }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    play::CompactSpots(m_leaderPlace, m_leaderSlot);
     const uint8_t own = room->ownPlace;
     if (own < 6) {
         m_myDancerIndex = m_placeToDancer[own];
@@ -268,27 +262,13 @@ void CStateGameplayMatch::CreateDancers() {
         }
         Show(m_tagHolders[i], true);
         for (CDancer* d : {dancer, replayDancer}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = 1000;
-            d->maxEnergy = 400;
-            d->BindHandTrails(m_trailTexture);
-            d->FindRootBones();
-            d->ringLevel = player->team;
+            play::PrepareDancer(*d, *player, m_trailTexture);
             d->isListed = player->isListed;
         }
         m_milestoneFrames[i].assign(1, m_emptyHeadPicture);
         if (CAvatar* head = dancer->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, 0));
-            set->texture = m_emptyHeadPicture;
-            head->AddChild(set);
-            m_headBillboards[i] = set;
+            m_headBillboards[i] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyHeadPicture, 2);
         }
         float at[3] = {};
         if (m_teamPlay == 0) {
@@ -309,32 +289,66 @@ void CStateGameplayMatch::CreateDancers() {
     }
 }
 
+CDancer* CStateGameplayMatch::LeaderDancer(int32_t place) const {
+    const uint8_t d = place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
+    return d < kPlaces ? m_dancers[d] : nullptr;
+}
+
+bool CStateGameplayMatch::StepLeaderSwap(LeaderSwap& swap, uint32_t now) {
+    if (swap.running == 0) {
+        return false;
+    }
+    CDancer* newer = LeaderDancer(static_cast<int32_t>(swap.newPlace));
+    CDancer* older = LeaderDancer(static_cast<int32_t>(swap.oldPlace));
+    const bool done = now - m_swapStartTime >= kMatchSwapMs;
+    MoveToward(newer, swap.newTarget, done ? 0.0f : 0.9f);
+    MoveToward(older, swap.oldTarget, done ? 0.0f : 0.9f);
+    if (done) {
+        swap.running = 0;
+    }
+    return true;
+}
+
+void CStateGameplayMatch::StartLeaderSwap(LeaderSwap& swap, int32_t candidate, int32_t leader,
+                                          const float front[3], const CDancer& newer,
+                                          bool recordOld, uint32_t now) {
+    swap.running = 1;
+    swap.newPlace = static_cast<uint32_t>(candidate);
+    swap.oldPlace = static_cast<uint32_t>(leader);
+    std::copy(front, front + 3, swap.newTarget);
+    swap.oldTarget[0] = newer.stagePosition.x;
+    swap.oldTarget[1] = newer.stagePosition.y;
+    swap.oldTarget[2] = newer.stagePosition.z;
+    if (m_pReplay != nullptr) {
+        const auto t = static_cast<int32_t>(now - m_gameStartTime);
+        m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
+        if (recordOld) {
+            m_pReplay->AddEvent(t, leader, 2, swap.oldTarget[0], swap.oldTarget[1],
+                                swap.oldTarget[2], 0);
+        }
+    }
+}
+
+void CStateGameplayMatch::DanceWithLeaders() {
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr) {
+            d->Dance(m_roomMode);
+            d->Update();
+        }
+    }
+    play::CompactSpots(m_leaderPlace, m_leaderSlot);
+}
+
 void CStateGameplayMatch::UpdateLeaders() {
     const uint32_t now = FrameTime();
     LeaderSwap& swap = m_leaderSwaps[0];
-    const auto dancerAt = [this](int32_t place) -> CDancer* {
-        const uint8_t d =
-            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
-        return d < kPlaces ? m_dancers[d] : nullptr;
-    };
-    if (swap.running != 0) {
-        CDancer* newer = dancerAt(static_cast<int32_t>(swap.newPlace));
-        CDancer* older = dancerAt(static_cast<int32_t>(swap.oldPlace));
-        if (now - m_swapStartTime < kMatchSwapMs) {
-            MoveToward(newer, swap.newTarget, 0.9f);
-            MoveToward(older, swap.oldTarget, 0.9f);
-        } else {
-            MoveToward(newer, swap.newTarget, 0);
-            MoveToward(older, swap.oldTarget, 0);
-            swap.running = 0;
-        }
-    } else {
+    if (!StepLeaderSwap(swap, now)) {
         int32_t candidate = m_leaderPlace[0];
         if (m_showTimeActive == 0) {
-            CDancer* leader = dancerAt(m_leaderPlace[0]);
+            CDancer* leader = LeaderDancer(m_leaderPlace[0]);
             int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
             for (int32_t p = 0; p < kPlaces; ++p) {
-                CDancer* d = dancerAt(p);
+                CDancer* d = LeaderDancer(p);
                 if (d != nullptr && d->finishState == 0 && d->score > best) {
                     best = d->score;
                     candidate = p;
@@ -343,69 +357,29 @@ void CStateGameplayMatch::UpdateLeaders() {
         } else if (OwnPlace() < kPlaces) {
             candidate = OwnPlace();
         }
-        CDancer* newer = dancerAt(candidate);
-        CDancer* older = dancerAt(m_leaderPlace[0]);
+        CDancer* newer = LeaderDancer(candidate);
+        CDancer* older = LeaderDancer(m_leaderPlace[0]);
         float front[3] = {};
         if (candidate != m_leaderPlace[0] && newer != nullptr &&
             match::FreeLayoutPoint(m_dancerCount, 0, front)) {
-            swap.running = 1;
-            swap.newPlace = static_cast<uint32_t>(candidate);
-            swap.oldPlace = static_cast<uint32_t>(m_leaderPlace[0]);
-            std::copy(front, front + 3, swap.newTarget);
-            swap.oldTarget[0] = newer->stagePosition.x;
-            swap.oldTarget[1] = newer->stagePosition.y;
-            swap.oldTarget[2] = newer->stagePosition.z;
-            if (m_pReplay != nullptr) {
-                const auto t = static_cast<int32_t>(now - m_gameStartTime);
-                m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
-                if (older != nullptr) {
-                    m_pReplay->AddEvent(t, m_leaderPlace[0], 2, swap.oldTarget[0],
-                                        swap.oldTarget[1], swap.oldTarget[2], 0);
-                }
-            }
+            StartLeaderSwap(swap, candidate, m_leaderPlace[0], front, *newer, older != nullptr,
+                            now);
             m_swapStartTime = now;
             m_leaderPlace[0] = candidate;
         }
     }
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch::UpdateTeamLeaders() {
     const uint32_t now = FrameTime();
-    const auto dancerAt = [this](int32_t place) -> CDancer* {
-        const uint8_t d =
-            place >= 0 && place < kPlaces ? DancerOf(static_cast<uint8_t>(place)) : kNone;
-        return d < kPlaces ? m_dancers[d] : nullptr;
-    };
     bool started = false;
     for (uint8_t row = 0; row < 3; ++row) {
         LeaderSwap& swap = m_leaderSwaps[row];
-        if (swap.running != 0) {
-            CDancer* newer = dancerAt(static_cast<int32_t>(swap.newPlace));
-            CDancer* older = dancerAt(static_cast<int32_t>(swap.oldPlace));
-            const bool done = now - m_swapStartTime >= kMatchSwapMs;
-            MoveToward(newer, swap.newTarget, done ? 0.0f : 0.9f);
-            MoveToward(older, swap.oldTarget, done ? 0.0f : 0.9f);
-            if (done) {
-                swap.running = 0;
-            }
+        if (StepLeaderSwap(swap, now)) {
             continue;
         }
-        CDancer* leader = dancerAt(m_leaderPlace[row]);
+        CDancer* leader = LeaderDancer(m_leaderPlace[row]);
         int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
         int32_t candidate = m_leaderPlace[row];
         for (int32_t p = 0; p < kPlaces; ++p) {
@@ -416,46 +390,20 @@ void CStateGameplayMatch::UpdateTeamLeaders() {
                 candidate = p;
             }
         }
-        CDancer* newer = dancerAt(candidate);
+        CDancer* newer = LeaderDancer(candidate);
         float front[3] = {};
         if (candidate == m_leaderPlace[row] || newer == nullptr || leader == nullptr ||
             !match::TeamFrontPoint(m_teamPlay, row, front)) {
             continue;
         }
-        swap.running = 1;
-        swap.newPlace = static_cast<uint32_t>(candidate);
-        swap.oldPlace = static_cast<uint32_t>(m_leaderPlace[row]);
-        std::copy(front, front + 3, swap.newTarget);
-        swap.oldTarget[0] = newer->stagePosition.x;
-        swap.oldTarget[1] = newer->stagePosition.y;
-        swap.oldTarget[2] = newer->stagePosition.z;
-        if (m_pReplay != nullptr) {
-            const auto t = static_cast<int32_t>(now - m_gameStartTime);
-            m_pReplay->AddEvent(t, candidate, 2, front[0], front[1], front[2], 0);
-            m_pReplay->AddEvent(t, m_leaderPlace[row], 2, swap.oldTarget[0], swap.oldTarget[1],
-                                swap.oldTarget[2], 0);
-        }
+        StartLeaderSwap(swap, candidate, m_leaderPlace[row], front, *newer, true, now);
         started = true;
         m_leaderPlace[row] = candidate;
     }
     if (started) {
         m_swapStartTime = now;
     }
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch::UpdateDancerTrails() {
@@ -670,9 +618,9 @@ void CStateGameplayMatch::GoScreenSetUp() {
     }
     if (m_showTime != 0) {
         if (m_screen != nullptr) {
-            StartEffect(m_screen->transShowTime1);
-            StartEffect(m_screen->cirwin1);
-            StartEffect(m_screen->cirwin2);
+            play::StartPlayEffect(m_screen->transShowTime1);
+            play::StartPlayEffect(m_screen->cirwin1);
+            play::StartPlayEffect(m_screen->cirwin2);
         }
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(78, true, 0);
@@ -733,19 +681,8 @@ void CStateGameplayMatch::ShowMatchResult() {
         return;
     }
     delete m_pResultDlg;
-    m_pResultDlg = new CStatisticDlg(static_cast<uint8_t>(m_roomMode), 0, 0);
-    m_pResultDlg->SetSpectator(m_isSpectator != 0);
-    if (m_screen != nullptr) {
-        Show(m_screen->win2, false);
-    }
-    if (m_pGauge != nullptr) {
-        m_pGauge->Reset();
-        delete m_pGauge;
-        m_pGauge = nullptr;
-    }
-    if (g_pRoomMgr != nullptr) {
-        g_pRoomMgr->roomMessagesOn = 0;
-    }
+    m_pResultDlg = nullptr;
+    OpenResultDialog();
 }
 
 void CStateGameplayMatch::OnResultListAck(CMsg& msg) {
@@ -774,25 +711,10 @@ void CStateGameplayMatch::OnResultListAck(CMsg& msg) {
         if (row.place >= kPlaces || room == nullptr) {
             continue; // names no dancer
         }
-        const uint8_t team = room->placeBytesA[row.place];
-        if (team == 255) {
+        if (room->placeBytesA[row.place] == 255) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = team;
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
+        CompleteResultRow(row, *room);
         row.record.onlineTimeMode = row.onlineTimeMode;
         row.record.onlineMinutes = static_cast<int32_t>(row.onlineMinutes);
         kept.push_back(row);

@@ -23,8 +23,11 @@
 #include "state/match/MatchMessages.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StatisticDlg.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -317,7 +320,7 @@ void CStateGameplayMatch::OnNextRoundAck(CMsg& msg) {
     }
 }
 
-void CStateGameplayMatch::BeginNextRound() {
+void CStateGameplayMatch::EndRoundSong() {
     if (m_pReplay != nullptr) {
         m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 10, 0, 0, 0, 0);
     }
@@ -328,6 +331,10 @@ void CStateGameplayMatch::BeginNextRound() {
         m_carriedCombo = static_cast<int32_t>(note->m_combo);
         note->SetState(CNewNote::STATE_OVER);
     }
+}
+
+void CStateGameplayMatch::BeginNextRound() {
+    EndRoundSong();
     SetTimerBars(0, 0);
     Show(m_screen->timeBack1, false);
     m_attackStart = 0;
@@ -337,35 +344,11 @@ void CStateGameplayMatch::BeginNextRound() {
         m_attackItemOf[i] = 0;
         m_selfItemOf[i] = 0;
     }
-    m_gaugeLevel = kNone;
-    m_showTimeActive = 0;
-    m_showTimeStart = 0;
-    m_showTimeLength = 0;
-    m_gaugeAfterPay = 0;
-    m_endingCueDone = 0;
-    m_finalCueDone = 0;
-    m_levelAnimStart = 0;
-    m_levelAnimLevel = kNone;
-    m_levelAnimRising = 1;
-    Show(m_screen->space, false);
+    ResetOwnShowTime();
     if (m_pGauge != nullptr) {
         m_pGauge->SetValue(0);
     }
-    if (m_pMyDancer != nullptr) {
-        m_pMyDancer->StopStarEffect();
-    }
-    if (CNoteController* c = RoundController(m_currentRound)) {
-        c->EndShowTime();
-    }
-    for (CEft3DHandle& e : m_itemEffects) {
-        e.Stop();
-    }
-    if (m_leanView != 1) {
-        m_showTimeEffect.Stop();
-    }
-    if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
-        g_pCameraMgr->EndAlternateList();
-    }
+    StopOwnShowTimeEffects();
     for (int k = 0; k < 3; ++k) {
         Show(m_screen->energyEft[k], false);
         Show(m_screen->energyLevel[k], false);
@@ -418,7 +401,7 @@ void CStateGameplayMatch::StepRoundStartDisplay() {
         Show(m_screen->songName, true);
         Show(m_screen->songLevel, true);
         Show(m_screen->songBpm, true);
-        StartEffect(m_screen->start1);
+        play::StartPlayEffect(m_screen->start1);
         m_startFxPending = 1;
         m_startFxTime = FrameTime();
     };
@@ -439,7 +422,7 @@ void CStateGameplayMatch::StepRoundStartDisplay() {
     }
     if (m_startFxPending != 0 && EffectStopped(m_screen->start1) &&
         FrameTime() - m_startFxTime >= 4000) {
-        StartEffect(m_screen->start2);
+        play::StartPlayEffect(m_screen->start2);
         m_startFxPending = 0;
     }
 }
@@ -466,22 +449,22 @@ void CStateGameplayMatch::StepItemBanner(uint32_t t) {
         switch (k) {
         case 0:
             Show(s.itemBattle[1], true);
-            StartEffect(s.transItemBattle1);
-            StartEffect(s.cirItem[1]);
-            StartEffect(s.cirItem[2]);
+            play::StartPlayEffect(s.transItemBattle1);
+            play::StartPlayEffect(s.cirItem[1]);
+            play::StartPlayEffect(s.cirItem[2]);
             MatchPlaySound(95, true, 0);
             break;
         case 1:
-            StartEffect(s.scaleItem[0]);
+            play::StartPlayEffect(s.scaleItem[0]);
             MatchPlaySound(96, true, 0);
             break;
         case 2:
-            StartEffect(s.scaleItem[1]);
-            StartEffect(s.cirItem[0]);
+            play::StartPlayEffect(s.scaleItem[1]);
+            play::StartPlayEffect(s.cirItem[0]);
             break;
         default: {
             static constexpr int kStars[] = {5, 4, 6, 2, 1, 3};
-            StartEffect(s.scaleItemStar[kStars[k - 3] - 1]);
+            play::StartPlayEffect(s.scaleItemStar[kStars[k - 3] - 1]);
             break;
         }
         }
@@ -504,7 +487,7 @@ bool CStateGameplayMatch::StepShowTimeIntro(uint32_t t) {
             Show(m_screen->winMyEnergy, true);
         } else if (m_leanView == 1) {
             Show(m_screen->winMyEnergyLean, true);
-            StartEffect(m_screen->cirShowTimeLean);
+            play::StartPlayEffect(m_screen->cirShowTimeLean);
             if (m_screen->showTimeScore != nullptr) {
                 m_screen->showTimeScore->m_x -= 250;
             }
@@ -575,36 +558,18 @@ void CStateGameplayMatch::StartSong() {
         if (m_isSpectator == 0) {
             Show(m_screen->winItem, true);
         }
-        StartEffect(m_screen->transItemBattle2);
+        play::StartPlayEffect(m_screen->transItemBattle2);
     }
     if (m_showTime == 1) {
-        StartEffect(m_screen->transShowTime2);
-        StartEffect(m_screen->cirwin1);
-        StartEffect(m_screen->cirwin2);
+        play::StartPlayEffect(m_screen->transShowTime2);
+        play::StartPlayEffect(m_screen->cirwin1);
+        play::StartPlayEffect(m_screen->cirwin2);
     }
-    m_roundPhase = 4;
-    CNewNote* note = RoundNote(m_currentRound);
-    if (note != nullptr) {
-        if (m_isSpectator != 0) {
-            note->m_stopped = 1;
-        }
-        note->ShowRoundStartEffect(m_currentRound);
-        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
-        note->Start(0);
-        if (m_roundChartLoaded[m_currentRound] == 0) {
-            // Nothing to play: the round is over at its start.
-            note->SetState(CNewNote::STATE_OVER);
-        }
-    }
+    CNewNote* note = StartRoundChart();
     if (m_roomMode == CRoomMgr::kModeItemBattle && m_leanView == 1) {
         Show(m_screen->timeBack1, true);
     }
-    if (m_currentRound == 0) {
-        Show(m_screen->myHp, true);
-        Show(m_screen->hpEffect, true);
-        Show(m_screen->myFullHp, true);
-        Show(m_screen->myHpBack, true);
-    }
+    ShowLifeBar();
     SongRecord rec{};
     RoundSong(m_currentRound, &rec);
     if (CPasFile* pas = RoundPas(m_currentRound)) {
@@ -624,50 +589,74 @@ void CStateGameplayMatch::StartSong() {
     ComputeStepDuration();
 }
 
+CNewNote* CStateGameplayMatch::StartRoundChart() {
+    m_roundPhase = 4;
+    CNewNote* note = RoundNote(m_currentRound);
+    if (note != nullptr) {
+        if (m_isSpectator != 0) {
+            note->m_stopped = 1;
+        }
+        note->ShowRoundStartEffect(m_currentRound);
+        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
+        note->Start(0);
+        if (m_roundChartLoaded[m_currentRound] == 0) {
+            // Nothing to play: the round is over at its start.
+            note->SetState(CNewNote::STATE_OVER);
+        }
+    }
+    return note;
+}
+
+void CStateGameplayMatch::ShowLifeBar() {
+    if (m_currentRound == 0) {
+        Show(m_screen->myHp, true);
+        Show(m_screen->hpEffect, true);
+        Show(m_screen->myFullHp, true);
+        Show(m_screen->myHpBack, true);
+    }
+}
+
 // ---- play
 
-bool CStateGameplayMatch::StepPlaying() {
+bool CStateGameplayMatch::StepRoundChart() {
     CNoteController* controller = RoundController(m_currentRound);
     CNewNote* note = controller != nullptr ? controller->GetNote() : nullptr;
     if (controller != nullptr) {
         controller->Update(true);
     }
-    if (note != nullptr) {
-        m_displayCombo = static_cast<int32_t>(note->m_combo);
-        if (note->GetState() == CNewNote::STATE_OVER) {
-            if (g_pSoundMgr != nullptr) {
-                g_pSoundMgr->StopSong();
-            }
-            if (m_eliminated == 0 && m_currentRound + 1 < kRounds) {
-                if (m_nextRoundRequested == 0) {
-                    m_nextRoundRequested = 1;
-                    CMsg msg;
-                    msg.ID(4021);
-                    Send(msg, 0);
-                }
-                return true;
-            }
-            ShowMatchResult();
-        }
+    if (note == nullptr) {
+        return false;
     }
-    if (m_roundPhase == 4 && m_songStarted != 0) {
-        SongRecord rec{};
-        RoundSong(m_currentRound, &rec);
-        if (m_pReplay != nullptr) {
-            m_pReplay->SetRoundSong(m_currentRound, static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
-            m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
-        }
-        m_roundPhase = 5;
-        m_stepStartTime = FrameTime();
-        CPasFile* pas = RoundPas(m_currentRound);
-        const auto step = static_cast<uint32_t>(m_stepIndex);
-        for (CDancer* d : m_dancers) {
-            if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                d->SetRoutine(pas->GetGroup(step), GroupLength(step));
-                d->NextStep();
-            }
-        }
+    m_displayCombo = static_cast<int32_t>(note->m_combo);
+    if (note->GetState() != CNewNote::STATE_OVER) {
+        return false;
     }
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopSong();
+    }
+    return true;
+}
+
+bool CStateGameplayMatch::RequestNextRound() {
+    if (m_nextRoundRequested != 0) {
+        return false;
+    }
+    m_nextRoundRequested = 1;
+    CMsg msg;
+    msg.ID(4021);
+    Send(msg, 0);
+    return true;
+}
+
+bool CStateGameplayMatch::StepPlaying() {
+    if (StepRoundChart()) {
+        if (m_eliminated == 0 && m_currentRound + 1 < kRounds) {
+            RequestNextRound();
+            return true;
+        }
+        ShowMatchResult();
+    }
+    BeginRoundSteps();
     if (m_roundPhase == 5) {
         if (m_isSpectator == 0) {
             if (m_roomMode == CRoomMgr::kModeItemBattle) {
@@ -680,26 +669,51 @@ bool CStateGameplayMatch::StepPlaying() {
             }
             StepRemoteShowTimes();
         }
-        // A step of no length would report every frame.
-        ILocalTime* clock = FrameClock();
-        if (m_stepDurationMs > 0 && clock != nullptr &&
-            clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
-            if (m_isSpectator == 0 && m_firstStepPending != 0) {
-                m_firstStepTime = GetElapsedTime();
-                if (m_pReplay != nullptr) {
-                    m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
-                }
-                m_firstStepPending = 0;
-            }
-            if (m_showTime == 0) {
-                ReportStep();
-            } else if (m_showTime == 1) {
-                ReportStepShowTime();
-            }
-        }
+        StepGroupEnd();
     }
     ShowClockRemaining();
     return false;
+}
+
+void CStateGameplayMatch::BeginRoundSteps() {
+    if (m_roundPhase != 4 || m_songStarted == 0) {
+        return;
+    }
+    if (m_pReplay != nullptr) {
+        m_pReplay->SetRoundSong(m_currentRound,
+                                static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
+        m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
+    }
+    m_roundPhase = 5;
+    m_stepStartTime = FrameTime();
+    CPasFile* pas = RoundPas(m_currentRound);
+    const auto step = static_cast<uint32_t>(m_stepIndex);
+    for (CDancer* d : m_dancers) {
+        if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
+            play::StartGroup(*d, *pas, step);
+        }
+    }
+}
+
+void CStateGameplayMatch::StepGroupEnd() {
+    // A step of no length would report every frame.
+    ILocalTime* clock = FrameClock();
+    if (m_stepDurationMs <= 0 || clock == nullptr ||
+        !clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
+        return;
+    }
+    if (m_isSpectator == 0 && m_firstStepPending != 0) {
+        m_firstStepTime = GetElapsedTime();
+        if (m_pReplay != nullptr) {
+            m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
+        }
+        m_firstStepPending = 0;
+    }
+    if (m_showTime == 0) {
+        ReportStep();
+    } else if (m_showTime == 1) {
+        ReportStepShowTime();
+    }
 }
 
 void CStateGameplayMatch::ShowClockRemaining() {
@@ -932,13 +946,7 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
         CDancer* d = place < kPlaces ? m_dancerByPlace[place] : nullptr;
         switch (e.kind) {
         case 1:
-            if (d != nullptr) {
-                CAvatar* avatar = d->GetAvatar();
-                if (avatar != nullptr && avatar->GetParent() != nullptr) {
-                    avatar->GetParent()->RemoveChild(avatar);
-                }
-                d->StopRingEffect();
-            }
+            play::TakeOffStage(d);
             if (place < kPlaces) {
                 replay->MarkPlaceEventsDone(place);
                 Show(m_tagHolders[place], false);
@@ -965,22 +973,17 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
                     m_stepDurationMs = static_cast<int32_t>(p->GetGroupValue(0)) * m_stepUnitMs;
                     for (CDancer* rd : m_dancerByPlace) {
                         if (rd != nullptr && p->GetGroupCount() > 0) {
-                            rd->SetRoutine(p->GetGroup(0), p->GetGroupLength(0));
-                            rd->NextStep();
+                            play::StartGroup(*rd, *p, 0);
                         }
                     }
                 }
             }
             break;
         case 5:
-            if (d != nullptr) {
-                d->PlayGesture(e.e);
-            }
-            break;
         case 6:
-            if (d != nullptr && e.d >= 0) {
-                d->ShowComboEffect(e.d);
-            }
+            // No walks, turns or dances of their own here (kinds 8, 9, 22-24): the match's
+            // view shows the recorded steps and the moves only.
+            play::ShowDancerEvent(d, e, nullptr);
             break;
         case 7:
             m_playbackStepState = 4;
@@ -998,13 +1001,10 @@ void CStateGameplayMatch::UpdateDancerRoutines() {
         if (m.running == 0 || d == nullptr) {
             continue;
         }
-        D3DXVECTOR3& pos = d->stagePosition;
-        if (now - m.start < 1000) {
-            pos.x = 0.9f * pos.x + 0.1f * m.target[0];
-            pos.y = 0.9f * pos.y + 0.1f * m.target[1];
-            pos.z = 0.9f * pos.z + 0.1f * m.target[2];
-        } else {
-            pos = D3DXVECTOR3{m.target[0], m.target[1], m.target[2]};
+        const bool arrived = now - m.start >= 1000;
+        d->stagePosition = play::Toward(
+            d->stagePosition, D3DXVECTOR3{m.target[0], m.target[1], m.target[2]}, arrived);
+        if (arrived) {
             m.running = 0;
         }
     }

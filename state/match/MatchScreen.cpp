@@ -12,42 +12,32 @@
 #include "data/RoomMgr.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/ScreenUi.h"
+#include "state/play/PlayScreen.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
-namespace {
+namespace match {
 
-Ctl2D::CCtlBase* ScreenControl(const char* format, int n = -1) {
-    if (g_pZorUIMgr == nullptr) {
-        return nullptr;
-    }
-    char name[64];
-    if (n >= 0) {
-        std::snprintf(name, sizeof name, format, n);
-        return g_pZorUIMgr->FindControl(name);
-    }
-    return g_pZorUIMgr->FindControl(format);
+Ctl2D::CCtlBase* ScreenControl(const char* format, int n) {
+    return screenui::Find(n >= 0 ? screenui::Named(format, n) : std::string(format));
 }
 
-Ctl2D::IEffect* ScreenEffect(const char* format, int n = -1) {
-    if (g_pZorUIMgr == nullptr) {
-        return nullptr;
-    }
-    char name[64];
-    if (n >= 0) {
-        std::snprintf(name, sizeof name, format, n);
-        return g_pZorUIMgr->FindEffect(name);
-    }
-    return g_pZorUIMgr->FindEffect(format);
-}
-
-void ScreenMove(Ctl2D::CCtlBase* c, float dx, float dy) {
+void MoveControl(Ctl2D::CCtlBase* c, float dx, float dy) {
     if (c != nullptr) {
         c->m_x += dx;
         c->m_y += dy;
     }
+}
+
+} // namespace match
+
+namespace {
+
+Ctl2D::IEffect* ScreenEffect(const char* format, int n = -1) {
+    return screenui::Effect(n >= 0 ? screenui::Named(format, n) : std::string(format));
 }
 
 void ScreenOutline(Ctl2D::CCtlBase* c, int32_t style, uint32_t colour) {
@@ -77,48 +67,39 @@ void CStateGameplayMatch::SetPicture(Ctl2D::CCtlBase* control, uint32_t texture)
     }
 }
 
-void CStateGameplayMatch::StartEffect(Ctl2D::IEffect* e) {
-    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
-        alpha->Restart();
-    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
-        scale->Restart();
-    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
-        move->Restart();
-    } else if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
-        turn->Start();
-    } else if (auto* anim = dynamic_cast<Ctl2D::CEftAnimation*>(e)) {
-        anim->Restart();
-    } else if (e != nullptr) {
-        e->Rewind();
-        e->SetStopped(false);
-    }
-}
-
 bool CStateGameplayMatch::EffectStopped(Ctl2D::IEffect* e) {
     return e == nullptr || e->IsStopped();
 }
 
-void CStateGameplayMatch::Load2DInterface() {
+bool CStateGameplayMatch::OpenPlayScreen(const char* layout) {
     SetCurrentArc("Datas\\Ui.bin");
     if (g_pZorUIMgr == nullptr) {
-        return;
+        return false;
     }
-    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatch.xml");
+    g_pZorUIMgr->OpenStateScreen(layout);
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("GamePlay\\normalmove.an", &m_moveFrames);
     }
     FindControls();
-    // The pop-up menu, the expression picker, the chat lists and the speaker tip.
-    BindChat();
-    // The pop-up menu's controls exist only now.
-    Screen& pop = *m_screen;
-    pop.expression = ScreenControl("expression");
-    pop.chatModeMenu = ScreenControl("chatmodemenu");
-    pop.chatModeCur = ScreenControl("chatmode_cur");
-    pop.chatModeFriend = ScreenControl("chatmode_friend");
-    pop.chatModeFamily = ScreenControl("chatmode_family");
-    pop.chatModeTalkback = ScreenControl("chatmode_talkback");
+    BindChatPopup();
     SetUpScreenForModes();
+    return true;
+}
+
+void CStateGameplayMatch::FinishPlayScreen() {
+    CreateNameTags();
+    ClearCurrentArc();
+    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
+    m_firstFrame = 0;
+    if (m_leanView == 1) {
+        MoveForLeanView();
+    }
+}
+
+void CStateGameplayMatch::Load2DInterface() {
+    if (!OpenPlayScreen("GamePlay\\ZorGamePlayMatch.xml")) {
+        return;
+    }
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &m_teamHpFrames[0]);
         g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam2.an", &m_teamHpFrames[1]);
@@ -130,11 +111,8 @@ void CStateGameplayMatch::Load2DInterface() {
             std::snprintf(name, sizeof name, "gameplay\\energy_lean\\%d.png", i);
             g_pTextureMgr->LoadTexture(&m_leanPictures[i + 1], name);
         }
-        for (int i = 0; i < 16; ++i) {
-            std::snprintf(name, sizeof name, "gameplay\\item\\Item%d.png", i);
-            g_pTextureMgr->LoadTexture(&m_itemPictures[i], name);
-        }
     }
+    play::LoadItemPictures(m_itemPictures);
     SetPicture(m_screen->energyLean, m_leanPictures[0]);
     for (Ctl2D::CCtlBase* c : m_screen->playItem) {
         SetPicture(c, m_itemPictures[0]);
@@ -156,131 +134,138 @@ void CStateGameplayMatch::Load2DInterface() {
     }
     if (g_pClientConfig != nullptr && g_pClientConfig->GetNotesPadPos() != 0 &&
         m_roomMode != CRoomMgr::kModeItemBattle && m_roomMode != 1 && m_leanView != 1) {
-        ScreenMove(s.winMyHp, 243, 0);
+        match::MoveControl(s.winMyHp, 243, 0);
     }
     if (s.shortCutWin != nullptr) {
         s.shortCutWin->List(0).Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnKeyDown));
         s.shortCutWin->List(1).Append(MakeMemberDelegate(this, &CStateGameplayMatch::OnKeyUp));
     }
-    CreateNameTags();
-    ClearCurrentArc();
-    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
-    m_firstFrame = 0;
-    if (m_leanView == 1) {
-        MoveForLeanView();
-    }
+    FinishPlayScreen();
+}
+
+void CStateGameplayMatch::BindChatPopup() {
+    // The pop-up menu, the expression picker, the chat lists and the speaker tip.
+    BindChat();
+    // The pop-up menu's controls exist only now.
+    Screen& pop = *m_screen;
+    pop.expression = match::ScreenControl("expression");
+    pop.chatModeMenu = match::ScreenControl("chatmodemenu");
+    pop.chatModeCur = match::ScreenControl("chatmode_cur");
+    pop.chatModeFriend = match::ScreenControl("chatmode_friend");
+    pop.chatModeFamily = match::ScreenControl("chatmode_family");
+    pop.chatModeTalkback = match::ScreenControl("chatmode_talkback");
 }
 
 void CStateGameplayMatch::FindControls() {
     Screen& s = *m_screen;
     s.start1 = ScreenEffect("Start1");
     s.start2 = ScreenEffect("Start2");
-    s.songName = ScreenControl("s_musicname");
-    s.songLevel = ScreenControl("s_musiclevel");
-    s.songBpm = ScreenControl("s_musicbpm");
+    s.songName = match::ScreenControl("s_musicname");
+    s.songLevel = match::ScreenControl("s_musiclevel");
+    s.songBpm = match::ScreenControl("s_musicbpm");
     for (Ctl2D::CCtlBase* c : {s.songName, s.songLevel, s.songBpm}) {
         Show(c, false);
         ScreenOutline(c, 2, 0xFF000000u);
     }
-    s.expression = ScreenControl("expression");
-    s.chatModeMenu = ScreenControl("chatmodemenu");
+    s.expression = match::ScreenControl("expression");
+    s.chatModeMenu = match::ScreenControl("chatmodemenu");
     if (s.chatModeMenu != nullptr) {
         s.chatModeMenu->SetVisible(false);
         s.chatModeMenu->SetEnabled(false);
     }
-    s.expression1 = ScreenControl("expression1");
-    s.chatMode = ScreenControl("chatmode");
+    s.expression1 = match::ScreenControl("expression1");
+    s.chatMode = match::ScreenControl("chatmode");
     Show(s.chatMode, true);
-    s.friendChatMode = ScreenControl("friendchatmode");
-    s.familyChatMode = ScreenControl("Familychatmode");
+    s.friendChatMode = match::ScreenControl("friendchatmode");
+    s.familyChatMode = match::ScreenControl("Familychatmode");
     Show(s.friendChatMode, false);
     Show(s.familyChatMode, false);
-    s.chatModeCur = ScreenControl("chatmode_cur");
-    s.chatModeFriend = ScreenControl("chatmode_friend");
-    s.chatModeFamily = ScreenControl("chatmode_family");
-    s.chatModeTalkback = ScreenControl("chatmode_talkback");
-    s.audiLabel = ScreenControl("AudiLabel");
-    s.win2 = ScreenControl("win2");
+    s.chatModeCur = match::ScreenControl("chatmode_cur");
+    s.chatModeFriend = match::ScreenControl("chatmode_friend");
+    s.chatModeFamily = match::ScreenControl("chatmode_family");
+    s.chatModeTalkback = match::ScreenControl("chatmode_talkback");
+    s.audiLabel = match::ScreenControl("AudiLabel");
+    s.win2 = match::ScreenControl("win2");
     Show(s.win2, false);
-    s.normalGame = ScreenControl("normalgame");
-    s.pkGame = ScreenControl("PKgame");
-    s.stage = ScreenControl("Stage");
+    s.normalGame = match::ScreenControl("normalgame");
+    s.pkGame = match::ScreenControl("PKgame");
+    s.stage = match::ScreenControl("Stage");
     Show(s.stage, false);
     for (int i = 0; i < 6; ++i) {
-        s.nick[i] = ScreenControl("nick%d", i);
-        s.score[i] = ScreenControl("score%d", i);
-        s.hpBar[i] = ScreenControl("hp%d_progress", i);
+        s.nick[i] = match::ScreenControl("nick%d", i);
+        s.score[i] = match::ScreenControl("score%d", i);
+        s.hpBar[i] = match::ScreenControl("hp%d_progress", i);
     }
     for (int i = 0; i < 10; ++i) {
-        s.looker[i] = ScreenControl("looker%d", i);
+        s.looker[i] = match::ScreenControl("looker%d", i);
         ScreenOutline(s.looker[i], 1, 0xFF000000u);
     }
-    s.lookerTitle = ScreenControl("lookerTitle");
+    s.lookerTitle = match::ScreenControl("lookerTitle");
     RefreshSpectators();
-    s.musicName = ScreenControl("musicname");
-    s.musicLev = ScreenControl("musiclev");
-    s.winChat = ScreenControl("winchat");
-    s.chatSendButton = ScreenControl("ChatSendButton");
-    s.chatEdit = ScreenControl("ChatEdit");
-    s.chatList = ScreenControl("ChatList");
-    s.friendChatList = ScreenControl("FriendChatList");
-    s.familyChatList = ScreenControl("FamilyChatList");
-    s.magicProgress = ScreenControl("magic_progress");
-    s.curPlayer1Name = ScreenControl("CurPlayer1Name");
-    s.curPlayer2Name = ScreenControl("CurPlayer2Name");
-    s.myHp = ScreenControl("myhp_progress");
-    s.hpEffect = ScreenControl("HpEft_Progress");
-    s.myFullHp = ScreenControl("MyFullHp");
-    s.myHpBack = ScreenControl("MyHpBack");
+    s.musicName = match::ScreenControl("musicname");
+    s.musicLev = match::ScreenControl("musiclev");
+    s.winChat = match::ScreenControl("winchat");
+    s.chatSendButton = match::ScreenControl("ChatSendButton");
+    s.chatEdit = match::ScreenControl("ChatEdit");
+    s.chatList = match::ScreenControl("ChatList");
+    s.friendChatList = match::ScreenControl("FriendChatList");
+    s.familyChatList = match::ScreenControl("FamilyChatList");
+    s.magicProgress = match::ScreenControl("magic_progress");
+    s.curPlayer1Name = match::ScreenControl("CurPlayer1Name");
+    s.curPlayer2Name = match::ScreenControl("CurPlayer2Name");
+    s.myHp = match::ScreenControl("myhp_progress");
+    s.hpEffect = match::ScreenControl("HpEft_Progress");
+    s.myFullHp = match::ScreenControl("MyFullHp");
+    s.myHpBack = match::ScreenControl("MyHpBack");
     for (Ctl2D::CCtlBase* c : {s.myHp, s.hpEffect, s.myFullHp, s.myHpBack}) {
         Show(c, false);
     }
     for (int i = 0; i < 4; ++i) {
-        s.pkFlag[i] = ScreenControl("PKFlag%d", i + 1);
+        s.pkFlag[i] = match::ScreenControl("PKFlag%d", i + 1);
         Show(s.pkFlag[i], false);
     }
-    s.musicTime = ScreenControl("musictime");
-    s.winMyEnergy = ScreenControl("WinMyEnergy");
-    s.showTimeScore = ScreenControl("ShowTimeScore");
-    s.space = ScreenControl("space");
+    s.musicTime = match::ScreenControl("musictime");
+    s.winMyEnergy = match::ScreenControl("WinMyEnergy");
+    s.showTimeScore = match::ScreenControl("ShowTimeScore");
+    s.space = match::ScreenControl("space");
     for (Ctl2D::CCtlBase* c : {s.winMyEnergy, s.showTimeScore, s.space}) {
         Show(c, false);
     }
     for (int i = 0; i < 3; ++i) {
-        s.energyLevel[i] = ScreenControl("EnergyLevel%d", i + 1);
-        s.energyEft[i] = ScreenControl("EnergyEft%d", i + 1);
+        s.energyLevel[i] = match::ScreenControl("EnergyLevel%d", i + 1);
+        s.energyEft[i] = match::ScreenControl("EnergyEft%d", i + 1);
         Show(s.energyLevel[i], false);
         Show(s.energyEft[i], false);
     }
     for (int i = 0; i < 3; ++i) {
-        s.energyProgress[i] = ScreenControl("EnergyProgress%d", i + 1);
+        s.energyProgress[i] = match::ScreenControl("EnergyProgress%d", i + 1);
     }
-    s.energyScore = ScreenControl("EnergyScore");
-    s.energyBonus = ScreenControl("EnergyBonus");
+    s.energyScore = match::ScreenControl("EnergyScore");
+    s.energyBonus = match::ScreenControl("EnergyBonus");
     s.transShowTime1 = ScreenEffect("TransShowTime1");
     s.transShowTime2 = ScreenEffect("TransShowTime2");
     s.cirwin1 = ScreenEffect("Cirwin1");
     s.cirwin2 = ScreenEffect("Cirwin2");
-    s.myScore = ScreenControl("myscore");
-    s.medicine = ScreenControl("medicine");
+    s.myScore = match::ScreenControl("myscore");
+    s.medicine = match::ScreenControl("medicine");
     for (int i = 0; i < 3; ++i) {
-        s.pkScore1Team[i] = ScreenControl("PKscore1_team%d", i + 1);
-        s.pkScore2Team[i] = ScreenControl("PKscore2_team%d", i + 1);
+        s.pkScore1Team[i] = match::ScreenControl("PKscore1_team%d", i + 1);
+        s.pkScore2Team[i] = match::ScreenControl("PKscore2_team%d", i + 1);
         Show(s.pkScore1Team[i], false);
         Show(s.pkScore2Team[i], false);
     }
-    s.myCurRank = ScreenControl("MyCurRank");
-    s.playerCount = ScreenControl("PlayerCount");
-    s.winMyHp = ScreenControl("WinMyHp");
+    s.myCurRank = match::ScreenControl("MyCurRank");
+    s.playerCount = match::ScreenControl("PlayerCount");
+    s.winMyHp = match::ScreenControl("WinMyHp");
     if (m_showTime == 1 || m_roomMode == CRoomMgr::kModeItemBattle) {
         Show(s.winMyHp, false);
     }
-    s.winMyEnergyLean = ScreenControl("WinMyEnergyLean");
+    s.winMyEnergyLean = match::ScreenControl("WinMyEnergyLean");
     Show(s.winMyEnergyLean, false);
-    s.energyLean = ScreenControl("Energylean");
+    s.energyLean = match::ScreenControl("Energylean");
     for (int i = 0; i < 3; ++i) {
-        s.x[i] = ScreenControl("X%d", i + 1);
-        s.energyLevelLean[i] = ScreenControl("EnergyLevel%dlean", i + 1);
+        s.x[i] = match::ScreenControl("X%d", i + 1);
+        s.energyLevelLean[i] = match::ScreenControl("EnergyLevel%dlean", i + 1);
         Show(s.x[i], false);
         Show(s.energyLevelLean[i], false);
     }
@@ -304,11 +289,11 @@ void CStateGameplayMatch::FindControls() {
         s.alphaShowTimeLean->Rewind();
         s.alphaShowTimeLean->SetStopped(false);
     }
-    s.light = ScreenControl("light");
+    s.light = match::ScreenControl("light");
     Show(s.light, false);
-    s.itemBattle[0] = ScreenControl("ItemBattle");
+    s.itemBattle[0] = match::ScreenControl("ItemBattle");
     for (int i = 1; i < 4; ++i) {
-        s.itemBattle[i] = ScreenControl("ItemBattle%d", i);
+        s.itemBattle[i] = match::ScreenControl("ItemBattle%d", i);
     }
     for (Ctl2D::CCtlBase* c : s.itemBattle) {
         Show(c, false);
@@ -326,7 +311,7 @@ void CStateGameplayMatch::FindControls() {
         finished(s.cirItem[i]);
     }
     for (int i = 0; i < 6; ++i) {
-        s.itemStar[i] = ScreenControl("ItemStar%d", i + 1);
+        s.itemStar[i] = match::ScreenControl("ItemStar%d", i + 1);
         Show(s.itemStar[i], false);
     }
     for (int i = 0; i < 6; ++i) {
@@ -337,14 +322,14 @@ void CStateGameplayMatch::FindControls() {
         finished(s.scaleItemStar1[i]);
         finished(s.scaleItemStar2[i]);
     }
-    s.winItem = ScreenControl("winitemgame");
-    s.itemTimerProgress = ScreenControl("itemtimer_progress");
-    s.itemTimerProgress1 = ScreenControl("itemtimer_progress1");
-    s.itemTimer1 = ScreenControl("ItemTimer1");
-    s.itemTimer2 = ScreenControl("ItemTimer2");
-    s.timeBack1 = ScreenControl("TimeBack1");
-    s.timeBack2 = ScreenControl("TimeBack2");
-    s.winItem = ScreenControl("winitem");
+    s.winItem = match::ScreenControl("winitemgame");
+    s.itemTimerProgress = match::ScreenControl("itemtimer_progress");
+    s.itemTimerProgress1 = match::ScreenControl("itemtimer_progress1");
+    s.itemTimer1 = match::ScreenControl("ItemTimer1");
+    s.itemTimer2 = match::ScreenControl("ItemTimer2");
+    s.timeBack1 = match::ScreenControl("TimeBack1");
+    s.timeBack2 = match::ScreenControl("TimeBack2");
+    s.winItem = match::ScreenControl("winitem");
     Show(s.winItem, false);
     const char* prefix = m_leanView == 1 ? "Lean" : "";
     char name[64];
@@ -361,25 +346,25 @@ void CStateGameplayMatch::FindControls() {
         for (int item = 1; item <= 15; ++item) {
             const int entry = slot * 15 + item - 1;
             std::snprintf(name, sizeof name, "getitem%d%d", slot + 1, item);
-            m_itemPics[entry] = ScreenControl(name);
+            m_itemPics[entry] = match::ScreenControl(name);
             std::snprintf(name, sizeof name, "Leangetitem%d%d", slot + 1, item);
-            m_itemPicsLean[entry] = ScreenControl(name);
+            m_itemPicsLean[entry] = match::ScreenControl(name);
             Show(m_itemPics[entry], false);
             Show(m_itemPicsLean[entry], false);
         }
     }
-    s.itemTimer = ScreenControl("itemtimer");
-    s.itemAvatar = ScreenControl("itemavtar");
+    s.itemTimer = match::ScreenControl("itemtimer");
+    s.itemAvatar = match::ScreenControl("itemavtar");
     Show(s.itemAvatar, false);
     for (int i = 0; i < 6; ++i) {
-        s.avtTarget[i] = ScreenControl("avttarget%d", i);
-        s.playItem[i] = ScreenControl("playitem%d", i);
+        s.avtTarget[i] = match::ScreenControl("avttarget%d", i);
+        s.playItem[i] = match::ScreenControl("playitem%d", i);
         Show(s.avtTarget[i], false);
     }
-    s.shortCutWin = ScreenControl("ShortCutWin");
-    s.musicAttr = ScreenControl("MusicAttr");
-    s.winChat2 = ScreenControl("winchat2");
-    s.playersAndLookers = ScreenControl("Playersandlookers");
+    s.shortCutWin = match::ScreenControl("ShortCutWin");
+    s.musicAttr = match::ScreenControl("MusicAttr");
+    s.winChat2 = match::ScreenControl("winchat2");
+    s.playersAndLookers = match::ScreenControl("Playersandlookers");
 }
 
 void CStateGameplayMatch::SetUpScreenForModes() {
@@ -396,58 +381,24 @@ void CStateGameplayMatch::MoveForLeanView() {
     Screen& s = *m_screen;
     for (Ctl2D::CCtlBase* c : {s.chatMode, s.friendChatMode, s.familyChatMode, s.expression1,
                                s.winChat2, s.chatSendButton, s.chatEdit}) {
-        ScreenMove(c, 0, -560);
+        match::MoveControl(c, 0, -560);
     }
-    ScreenMove(s.chatModeMenu, 0, -428);
-    ScreenMove(s.musicAttr, 420, 0);
-    ScreenMove(s.playersAndLookers, -550, 0);
+    match::MoveControl(s.chatModeMenu, 0, -428);
+    match::MoveControl(s.musicAttr, 420, 0);
+    match::MoveControl(s.playersAndLookers, -550, 0);
     for (Ctl2D::CCtlBase* c : {s.chatList, s.friendChatList, s.familyChatList}) {
-        ScreenMove(c, 5, -320);
+        match::MoveControl(c, 5, -320);
     }
 }
 
 void CStateGameplayMatch::CreateNameTags() {
-    if (g_pZorUIMgr == nullptr) {
-        return;
-    }
-    const RECT anchorRect{-50, -50, 50, 0};
-    for (int i = 0; i < 16; ++i) {
-        auto* anchor = new Ctl2D::CCtlStatic;
-        anchor->Create("empty.an", &anchorRect, g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i)), 0);
-        anchor->SetVisible(false);
-        m_tagHolders[i] = anchor;
-    }
-    for (int i = 0; i < kPlaces; ++i) {
-        auto* tag = new Ctl2D::CCtlLabel;
-        tag->m_fontHeight = 14;
-        tag->m_weight = 700;
-        tag->Create("empty.an", &anchorRect, m_tagHolders[i], 0);
-        tag->m_textColour = 0xFFFFFFFFu;
-        tag->m_outlineStyle = 3;
-        tag->m_outlineColour = 0xFF2B2B2Bu;
-        m_nameTags[i] = tag;
-        const RECT arrowRect{-10, -65, 10, -45};
-        auto* arrow = new Ctl2D::CCtlLabel;
-        arrow->Create("Arrow\\arrow.an", &arrowRect, m_tagHolders[i], 0);
-        arrow->SetVisible(false);
-        m_arrowTags[i] = arrow;
-    }
+    play::CreateNameTags(m_tagHolders, m_nameTags, m_arrowTags);
 }
 
 void CStateGameplayMatch::DeleteNameTags() {
-    for (Ctl2D::CCtlBase*& anchor : m_tagHolders) {
-        if (anchor != nullptr) {
-            anchor->Detach();
-            anchor->SetNextSibling(nullptr);
-            delete anchor;
-            anchor = nullptr;
-        }
-    }
+    play::DeleteNameTags(m_tagHolders);
     for (int i = 0; i < kPlaces; ++i) {
         m_nameTags[i] = nullptr;
         m_arrowTags[i] = nullptr;
-    }
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->ClearScreen2();
     }
 }

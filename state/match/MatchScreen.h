@@ -9,6 +9,16 @@ class CCtlBase;
 class IEffect;
 } // namespace Ctl2D
 
+namespace match {
+
+// A control of the match and stage play screens by name, or by "name%d" with n (null when
+// the layout lacks it).
+Ctl2D::CCtlBase* ScreenControl(const char* format, int n = -1);
+// A control moved by (dx, dy); a missing one is skipped.
+void MoveControl(Ctl2D::CCtlBase* c, float dx, float dy);
+
+} // namespace match
+
 struct CStateGameplayMatch::Screen {
     using C = Ctl2D::CCtlBase*;
     using E = Ctl2D::IEffect*;

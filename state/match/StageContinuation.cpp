@@ -15,11 +15,11 @@
 #include "note/SongRecord.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StageResults.h"
 #include "state/match/StatisticStageDlg.h"
 #include "state/play/Replay.h"
-#include "state/room/RoomUi.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 
@@ -107,16 +107,7 @@ void CStateGameplayMatch_Stage::BeginNextStage() {
     m_stageEndPhase = 0;
     m_stageDlgMade = 0;
     m_stageEndSoundPlayed = false;
-    if (m_pReplay != nullptr) {
-        m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 10, 0, 0, 0, 0);
-    }
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->StopSong();
-    }
-    if (CNewNote* note = RoundNote(m_currentRound)) {
-        m_carriedCombo = static_cast<int32_t>(note->m_combo);
-        note->SetState(CNewNote::STATE_OVER);
-    }
+    EndRoundSong();
     ++m_currentRound;
     m_stepIndex = 0;
     m_roundPhase = 3;
@@ -174,11 +165,11 @@ void CStateGameplayMatch_Stage::OnStageRankingAck(CMsg& msg) {
     }
     m_pStageDlg->SetRowCount(static_cast<int32_t>(entries.size()));
     if (m_pStageDlg->stopped || m_isSpectator != 0) {
-        roomui::Show("statictable", true);
-        roomui::Enable("statictable", true);
-        roomui::Enable("ok", true);
-        roomui::Show("GetItem", false);
-        roomui::Show("stage_win", false);
+        screenui::Show("statictable", true);
+        screenui::Enable("statictable", true);
+        screenui::Enable("ok", true);
+        screenui::Show("GetItem", false);
+        screenui::Show("stage_win", false);
         m_pStageDlg->stepClock = 0;
     }
     if (g_pZorUIMgr != nullptr) {

@@ -18,32 +18,18 @@ constexpr uint32_t kStageOutWalkMs = 1000;
 void CStateGameplayMatch_Stage::CheckDeath() {
     if (m_isSpectator == 0 && m_pMyDancer != nullptr) {
         if (m_playerCountAtStart == 1) {
-            if (m_pMyDancer->hp < -149 && m_outState == 0) {
-                SendDeathReport();
-                m_deathState = 1;
-                m_outState = 1;
-                m_eliminated = 1;
-                m_pMyDancer->finishState = 3;
-            }
+            OwnDeathAlone();
         } else if (m_deathState == 3 && m_outState == 0 && m_stageResultReceived == 0) {
             m_outState = 1;
             m_eliminated = 1;
         }
     }
     if (m_playerCountAtStart > 1 || m_isSpectator != 0) {
-        for (int i = 0; i < kPlaces; ++i) {
-            CDancer* d = m_dancers[i];
-            if (d == nullptr || d->hp >= -149 || d->finishState != 0) {
-                continue;
+        // The own chart stops with its dancer.
+        if (MarkNewDeaths()) {
+            if (CNewNote* note = RoundNote(m_currentRound)) {
+                note->m_stopped = 1;
             }
-            if (i == m_myDancerIndex) {
-                SendDeathReport();
-                if (CNewNote* note = RoundNote(m_currentRound)) {
-                    note->m_stopped = 1;
-                }
-            }
-            ++m_deadCount;
-            d->finishState = 1;
         }
         uint32_t out = 0;
         for (CDancer* d : m_dancers) {
@@ -51,11 +37,7 @@ void CStateGameplayMatch_Stage::CheckDeath() {
         }
         // The opponent never counts: every player out leaves it alone.
         if (m_dancerCount > 0 && out + 1 == m_dancerCount && m_stageResultReceived == 0) {
-            m_deathState = 3;
-            if (m_isSpectator != 0 && m_outState == 0) {
-                m_outState = 1;
-                m_eliminated = 1;
-            }
+            EveryoneOut();
         }
     }
     StepOutAnimation();

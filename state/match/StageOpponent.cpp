@@ -23,6 +23,8 @@
 #include "sound/SoundMgr.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StageRules.h"
+#include "state/play/DanceSteps.h"
+#include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -82,21 +84,7 @@ void CStateGameplayMatch_Stage::SetUpStage() {
 
 void CStateGameplayMatch_Stage::StepDancers() {
     // Nobody moves by score here: every dancer only dances its routine.
-    for (CDancer* d : m_dancers) {
-        if (d != nullptr) {
-            d->Dance(m_roomMode);
-            d->Update();
-        }
-    }
-    int k = 0;
-    for (int32_t place : m_leaderPlace) {
-        if (place >= 0) {
-            m_leaderSlot[k++] = place;
-        }
-    }
-    for (; k < 3; ++k) {
-        m_leaderSlot[k] = -1;
-    }
+    DanceWithLeaders();
 }
 
 void CStateGameplayMatch_Stage::OnJudge(JudgeReport* report) {
@@ -106,13 +94,7 @@ void CStateGameplayMatch_Stage::OnJudge(JudgeReport* report) {
     CDancer* d = m_pMyDancer;
     const int32_t hpBefore = m_isSpectator != 0 || d == nullptr ? 0 : d->hp;
     JudgeStage(static_cast<uint8_t>(report->grade));
-    if (m_isSpectator != 0 || d == nullptr || hpBefore < 100 || d->hp >= 100) {
-        return;
-    }
-    if (FrameTime() - d->lastWarningTime > 30000) {
-        m_sound.Open("SE\\VOICE_0012.wav", 0, false, false);
-        d->MarkWarningTime();
-    }
+    WarnLowLife(hpBefore);
 }
 
 void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
@@ -120,49 +102,12 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
     if (m_isSpectator != 0 || d == nullptr) {
         return;
     }
-    if (grade >= 3) {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        ComboMilestones();
-    } else {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
+    GradeCombo(*d, grade);
+    // A dancer out of life dances on uncounted: its grades still move its life.
+    if (d->hp > kStageDeadHp) {
+        CountGrade(*d, grade, true);
     }
-    const bool alive = d->hp > kStageDeadHp;
-    switch (grade) {
-    case 4:
-        if (alive) {
-            ++d->perfectCount;
-        }
-        d->AddHp(m_hpTable[0]);
-        d->AddEnergy(2);
-        ++m_gradeCount[0];
-        break;
-    case 3:
-        if (alive) {
-            ++d->coolCount;
-        }
-        d->AddHp(m_hpTable[1]);
-        d->AddEnergy(1);
-        ++m_gradeCount[1];
-        break;
-    case 2:
-        if (alive) {
-            ++d->badCount;
-        }
-        d->AddHp(m_hpTable[2]);
-        ++m_gradeCount[2];
-        break;
-    default:
-        if (alive) {
-            MissMilestone();
-        }
-        d->AddHp(m_hpTable[3]);
-        ++m_gradeCount[3];
-        break;
-    }
+    GradeLife(*d, grade);
     ++m_judgedNotes;
     m_stageScore = stage::StageScore(d->maxCombo, d->perfectCount, d->coolCount, d->badCount,
                                      static_cast<uint32_t>(std::max(d->missTotal, 0)));
@@ -172,29 +117,12 @@ void CStateGameplayMatch_Stage::JudgeStage(uint8_t grade) {
 }
 
 void CStateGameplayMatch_Stage::StartStage() {
-    m_roundPhase = 4;
-    CNewNote* note = RoundNote(m_currentRound);
-    if (note != nullptr) {
-        if (m_isSpectator != 0) {
-            note->m_stopped = 1;
-        }
-        note->ShowRoundStartEffect(m_currentRound);
-        note->m_combo = static_cast<uint32_t>(std::max(m_carriedCombo, 0));
-        note->Start(0);
-        if (m_roundChartLoaded[m_currentRound] == 0) {
-            note->SetState(CNewNote::STATE_OVER); // nothing to play
-        }
-    }
+    CNewNote* note = StartRoundChart();
     if (m_pMyDancer != nullptr) {
         m_pMyDancer->combo = 0;
         m_pMyDancer->maxCombo = 0;
     }
-    if (m_currentRound == 0) {
-        Show(m_screen->myHp, true);
-        Show(m_screen->hpEffect, true);
-        Show(m_screen->myFullHp, true);
-        Show(m_screen->myHpBack, true);
-    }
+    ShowLifeBar();
     SongRecord rec{};
     RoundSong(m_currentRound, &rec);
     // The routine loaded with the song data is danced as it is.
@@ -261,63 +189,22 @@ void CStateGameplayMatch_Stage::FireStageEvent(uint32_t remainingSec) {
 }
 
 bool CStateGameplayMatch_Stage::StepStagePlaying() {
-    CNoteController* controller = RoundController(m_currentRound);
-    CNewNote* note = controller != nullptr ? controller->GetNote() : nullptr;
-    if (controller != nullptr) {
-        controller->Update(true);
-    }
-    if (note != nullptr) {
-        m_displayCombo = static_cast<int32_t>(note->m_combo);
-        if (note->GetState() == CNewNote::STATE_OVER) {
-            if (g_pSoundMgr != nullptr) {
-                g_pSoundMgr->StopSong();
+    if (StepRoundChart()) {
+        if (m_eliminated == 0 && m_currentRound + 1 < kRounds && m_stageResultReceived == 0) {
+            if (RequestNextRound()) {
+                m_stageEndPhase = 1;
             }
-            if (m_eliminated == 0 && m_currentRound + 1 < kRounds && m_stageResultReceived == 0) {
-                if (m_nextRoundRequested == 0) {
-                    m_nextRoundRequested = 1;
-                    CMsg msg;
-                    msg.ID(4021);
-                    Send(msg, 0);
-                    m_stageEndPhase = 1;
-                }
-                return true;
-            }
-            ShowStageResult();
+            return true;
         }
+        ShowStageResult();
     }
-    if (m_roundPhase == 4 && m_songStarted != 0) {
-        if (m_pReplay != nullptr) {
-            m_pReplay->SetRoundSong(m_currentRound,
-                                    static_cast<int32_t>(m_roundSongIndex[m_currentRound]));
-            m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), 0, 4, 0, 0, 0, 0);
-        }
-        m_roundPhase = 5;
-        m_stepStartTime = FrameTime();
-        CPasFile* pas = RoundPas(m_currentRound);
-        const auto step = static_cast<uint32_t>(m_stepIndex);
-        for (CDancer* d : m_dancers) {
-            if (d != nullptr && pas != nullptr && step < pas->GetGroupCount()) {
-                d->SetRoutine(pas->GetGroup(step), GroupLength(step));
-                d->NextStep();
-            }
-        }
-    }
+    BeginRoundSteps();
     if (m_roundPhase == 5) {
         if (m_isSpectator == 0) {
             StepHpDisplay();
         }
-        ILocalTime* clock = FrameClock();
-        if (m_stepDurationMs > 0 && clock != nullptr &&
-            clock->IsTimeUp(&m_stepStartTime, static_cast<uint32_t>(m_stepDurationMs), 1)) {
-            if (m_isSpectator == 0 && m_firstStepPending != 0) {
-                m_firstStepTime = GetElapsedTime();
-                if (m_pReplay != nullptr) {
-                    m_pReplay->SetStartOffset(static_cast<int32_t>(m_firstStepTime));
-                }
-                m_firstStepPending = 0;
-            }
-            ReportStep();
-        }
+        // No ShowTime in a stage run: the stage's own report.
+        StepGroupEnd();
     }
     ShowClockRemaining();
     if (m_roundPhase == 5 && g_pSoundMgr != nullptr) {

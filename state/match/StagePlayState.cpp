@@ -21,6 +21,7 @@
 #include "state/match/MatchMessages.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StatisticStageDlg.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -40,25 +41,6 @@ constexpr uint32_t kStageKeyEnter = 28;
 constexpr uint32_t kStageKeyUp = 200;
 constexpr uint32_t kStageKeyDown = 208;
 constexpr uint32_t kStageCtrlFlag = 8;
-
-Ctl2D::CCtlBase* StageControl(const char* format, int n = -1) {
-    if (g_pZorUIMgr == nullptr) {
-        return nullptr;
-    }
-    char name[64];
-    if (n >= 0) {
-        std::snprintf(name, sizeof name, format, n);
-        return g_pZorUIMgr->FindControl(name);
-    }
-    return g_pZorUIMgr->FindControl(format);
-}
-
-void StageMove(Ctl2D::CCtlBase* c, float dx, float dy) {
-    if (c != nullptr) {
-        c->m_x += dx;
-        c->m_y += dy;
-    }
-}
 
 uint32_t StageServerNow() {
     INormalTimer* timer = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
@@ -80,42 +62,19 @@ CStateGameplayMatch_Stage::~CStateGameplayMatch_Stage() {
 }
 
 void CStateGameplayMatch_Stage::PreLoad() {
-    if (g_pUIPicMgr == nullptr) {
-        return;
-    }
-    g_pUIPicMgr->LoadPics("gameplay\\");
-    g_pUIPicMgr->LoadPics("PlayingExp\\");
-    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
-        g_pUIPicMgr->LoadPics("arrow\\");
-    }
-    g_pUIPicMgr->LoadPics("MatchStatisStage\\");
-    for (const char* folder :
-         {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\", "Item2D_PackUse\\"}) {
-        g_pUIPicMgr->UnloadPics(folder);
-    }
+    play::LoadPlayPictures("MatchStatisStage\\", {"lobbydlg\\", "maildlg\\", "itemdlg\\",
+                                                   "Item2D_Pack\\", "Item2D_PackUse\\"});
 }
 
 void CStateGameplayMatch_Stage::Load2DInterface() {
-    SetCurrentArc("Datas\\Ui.bin");
-    if (g_pZorUIMgr == nullptr) {
+    if (!OpenPlayScreen("GamePlay\\ZorGamePlayMatchStage.xml")) {
         return;
     }
-    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatchStage.xml");
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("GamePlay\\normalmove.an", &m_moveFrames);
         g_pUIPicMgr->GetPicture("GamePlay\\touxiang.an", &m_portraitFrames);
         g_pUIPicMgr->GetPicture("GamePlay\\award.an", &m_awardFrames);
     }
-    FindControls();
-    BindChat();
     Screen& s = *m_screen;
-    s.expression = StageControl("expression");
-    s.chatModeMenu = StageControl("chatmodemenu");
-    s.chatModeCur = StageControl("chatmode_cur");
-    s.chatModeFriend = StageControl("chatmode_friend");
-    s.chatModeFamily = StageControl("chatmode_family");
-    s.chatModeTalkback = StageControl("chatmode_talkback");
-    SetUpScreenForModes();
     if (m_roomMode == 0 || m_roomMode == 2) {
         Show(s.pkGame, false);
     } else if (m_roomMode == 1) {
@@ -123,48 +82,35 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
     }
     // Shown nowhere in this state.
     for (int k = 1; k <= 10; ++k) {
-        Show(StageControl("stage_win%d", k), false);
-        Ctl2D::CCtlBase* item = StageControl("item%d", k);
+        Show(match::ScreenControl("stage_win%d", k), false);
+        Ctl2D::CCtlBase* item = match::ScreenControl("item%d", k);
         if (static_cast<std::size_t>(k - 1) < m_awardFrames.size()) {
             SetPicture(item, m_awardFrames[static_cast<std::size_t>(k - 1)]);
         }
         Show(item, false);
-        Show(StageControl("boom%d", k), false);
+        Show(match::ScreenControl("boom%d", k), false);
     }
     for (int j = 1; j <= 5; ++j) {
-        Show(StageControl("BG_Stage%d", j), false);
-        Show(StageControl("BG_Stage%d_bg", j), false);
+        Show(match::ScreenControl("BG_Stage%d", j), false);
+        Show(match::ScreenControl("BG_Stage%d_bg", j), false);
     }
-    m_meProgress = StageControl("Stage_Me_Progress");
-    m_npcProgress = StageControl("Stage_NPC_Progress");
-    m_progressCenter = StageControl("stageprogresscenter");
-    m_portraitL = StageControl("touxiangL");
-    m_portraitR = StageControl("touxiangR");
-    s.stage = StageControl("Stage");
+    m_meProgress = match::ScreenControl("Stage_Me_Progress");
+    m_npcProgress = match::ScreenControl("Stage_NPC_Progress");
+    m_progressCenter = match::ScreenControl("stageprogresscenter");
+    m_portraitL = match::ScreenControl("touxiangL");
+    m_portraitR = match::ScreenControl("touxiangR");
+    s.stage = match::ScreenControl("Stage");
     Show(s.stage, true);
-    s.audiLabel = StageControl("AudiLabel");
+    s.audiLabel = match::ScreenControl("AudiLabel");
     Show(s.audiLabel, OwnPlace() >= kPlaces && OwnPlace() != kNone);
     if (s.shortCutWin != nullptr) {
         s.shortCutWin->List(0).Append(
             MakeMemberDelegate(this, &CStateGameplayMatch_Stage::OnKeyDown));
     }
-    CreateNameTags();
-    ClearCurrentArc();
-    m_pOverlayNode = std::make_unique<Ctl2D::CUIPiece>();
-    m_firstFrame = 0;
+    FinishPlayScreen();
     if (m_leanView == 1) {
-        for (Ctl2D::CCtlBase* c : {s.chatMode, s.friendChatMode, s.familyChatMode, s.expression1,
-                                   s.winChat2, s.chatSendButton, s.chatEdit}) {
-            StageMove(c, 0, -560);
-        }
-        StageMove(s.chatModeMenu, 0, -428);
-        StageMove(s.musicAttr, 420, 0);
-        StageMove(s.playersAndLookers, -550, 0);
-        StageMove(s.stage, -250, 0);
-        StageMove(StageControl("StageProgress"), 250, 0);
-        for (Ctl2D::CCtlBase* c : {s.chatList, s.friendChatList, s.familyChatList}) {
-            StageMove(c, 5, -320);
-        }
+        match::MoveControl(s.stage, -250, 0);
+        match::MoveControl(match::ScreenControl("StageProgress"), 250, 0);
     }
 }
 

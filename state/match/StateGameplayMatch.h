@@ -140,15 +140,31 @@ public:
     virtual void OnMatchStartAck(CMsg& msg);
     virtual void OnGoAck(CMsg& msg);
     virtual void OnNextRoundAck(CMsg& msg);
+    // The round's end: recorded (kind 10), its song stopped, its combo carried over.
+    void EndRoundSong();
     void BeginNextRound();
     void StepRoundStartDisplay();
     // True when the frame ends in the intro (banner or ShowTime intro running).
     bool StepRoundIntro();
     void StartSong();
+    // Phase 4: the round's chart starts (only watched by a spectator; a round without a chart
+    // is over at its start); its note engine.
+    CNewNote* StartRoundChart();
+    // The own life bar, shown with the first round.
+    void ShowLifeBar();
+    // Once the song has started (phase 4): the round recorded, every dancer on the round's
+    // first group, phase 5.
+    void BeginRoundSteps();
+    // Phase 5: each group's end reports it and steps on (the first end is the replay's start).
+    void StepGroupEnd();
     // The round's music, and the start effects from the second round on.
     void PlayRoundSong(const SongRecord& rec);
     // True when the frame ends here (waiting for the next round).
     bool StepPlaying();
+    // The round's chart steps a frame; true once its song is over (the song then stops).
+    bool StepRoundChart();
+    // The next round asked for (4021) once a round; false when it was already.
+    bool RequestNextRound();
     void UpdateMatchResult();
     void OpenResultDialog();
     void StepReplayPlayback();
@@ -223,12 +239,18 @@ public:
 
     // ---- The play screen ------------------------------------------------------------------
     struct Screen; // state/match/MatchScreen.h
+    // The layout opened (false without a UI manager), its controls found, the chat bound and
+    // the panels set for the room's modes; at the end the name tags, the overlay and the lean
+    // view's moves.
+    bool OpenPlayScreen(const char* layout);
+    void FinishPlayScreen();
     void FindControls();
+    // The chat panel bound and the controls of its pop-up menu, which exist only then.
+    void BindChatPopup();
     void SetUpScreenForModes();
     void MoveForLeanView();
     void CreateNameTags();
     void DeleteNameTags();
-    static void StartEffect(Ctl2D::IEffect* effect);
     static bool EffectStopped(Ctl2D::IEffect* effect);
     static void Show(Ctl2D::CCtlBase* control, bool shown);
     static void SetText(Ctl2D::CCtlBase* control, const std::string& text);
@@ -256,6 +278,10 @@ public:
     void StepHpDisplay();
     void StepGaugeDisplay();
     void StepLevelAnimation();
+    // The own ShowTime's fields back to none and the space hint hidden; its effects stopped
+    // (the star, the charts' ShowTime, the item effects, the camera's alternate list).
+    void ResetOwnShowTime();
+    void StopOwnShowTimeEffects();
     void EndOwnShowTime();
     void StepRemoteShowTimes();
     void SetTimerBars(int32_t max, int32_t value);
@@ -294,17 +320,36 @@ public:
     void JudgeGrade(uint8_t grade);
     void JudgeNormal(uint8_t grade);
     void JudgeShowTime(uint8_t grade);
-    void ComboMilestones();
+    // The own dancer's combo after a grade, and a miss counted, with their milestones.
+    void GradeCombo(CDancer& d, uint8_t grade);
     void MissMilestone();
+    // A grade counted on the own dancer (a perfect only where `perfects`), a miss with its
+    // milestone.
+    void CountGrade(CDancer& d, uint8_t grade, bool perfects);
+    // A grade's life and energy for the own dancer, and the grade counted for the results.
+    void GradeLife(CDancer& d, uint8_t grade);
+    // The low-life voice once a grade has taken the own dancer's life below 100.
+    void WarnLowLife(int32_t hpBefore);
     virtual void OnComboAck(CMsg& msg);
     void OnMilestoneAck(CMsg& msg);
     void ShowMilestone(uintptr_t index, uintptr_t code, uintptr_t);
     virtual void ReportStep();
     void ReportStepShowTime();
+    // A finished group's report (the ShowTime form in ShowTime rooms) and the next steps.
+    void SendStepReport(bool showTimeRoom);
+    // At the step after the ShowTime key: the own ShowTime dance of the level reached.
+    void StartOwnShowTimeDance();
     void StepOtherDancers(bool showTimeRoom);
     void StepOwnDancer(float rate, bool inPlay);
     void SendDeathReport();
     virtual void CheckDeath();
+    // Alone at the start: the own death ends the player's play at once.
+    void OwnDeathAlone();
+    // Each dancer whose life has just gone is out (the own one reports it); true when the
+    // own dancer was among them.
+    bool MarkNewDeaths();
+    // Every player is out (a spectator's play ends with them).
+    void EveryoneOut();
     // The own out animation: started (out state 1), then a frame each 300 ms until done.
     void StepOutAnimation();
     void MarkDeadDancers();
@@ -350,6 +395,16 @@ public:
     void CreateDancers();
     void UpdateLeaders();
     void UpdateTeamLeaders();
+    // The dancer standing at a place (null for none).
+    CDancer* LeaderDancer(int32_t place) const;
+    // A running swap of a front spot moves its two dancers (true while it runs); a new one
+    // sends the new leader to the front point and the old to where the new one stood.
+    struct LeaderSwap;
+    bool StepLeaderSwap(LeaderSwap& swap, uint32_t now);
+    void StartLeaderSwap(LeaderSwap& swap, int32_t candidate, int32_t leader, const float front[3],
+                         const CDancer& newer, bool recordOld, uint32_t now);
+    // Every dancer dances its frame; the leader slots follow the front spots.
+    void DanceWithLeaders();
     void UpdateDancerTrails();
     void UpdateReplayDancers();
     void SortNameLayers();

@@ -18,16 +18,16 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/play/PlayTimeNotice.h"
-#include "state/room/RoomUi.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 
-using roomui::Enable;
-using roomui::Named;
+using screenui::Enable;
+using screenui::Named;
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr uint8_t kStageDlgServerType = 6;
 constexpr uint32_t kStageDlgMedalBase = 1000000;
 
 void StageMultiLine(const char* name, bool topAligned) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->m_lineMode = 0;
         if (topAligned) {
             label->m_vAlign = 0;
@@ -44,7 +44,7 @@ void StageMultiLine(const char* name, bool topAligned) {
 }
 
 void StageOutline(const char* name) {
-    if (auto* label = roomui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
         label->m_outlineStyle = 2;
         label->m_outlineColour = 0xFF1C1C1Cu;
     }
@@ -53,7 +53,7 @@ void StageOutline(const char* name) {
 void StageSend4056(uint8_t choice) {
     CMsg msg;
     msg.ID(4056) << choice;
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
 }
 
 bool StageDlgOnStageServer() {
@@ -79,7 +79,7 @@ CStatisticStageDlg::~CStatisticStageDlg() {
 }
 
 void CStatisticStageDlg::ShowExtraControls() {
-    roomui::Show("AvtMatchItem", true);
+    screenui::Show("AvtMatchItem", true);
 }
 
 void CStatisticStageDlg::Initialize() {
@@ -90,15 +90,15 @@ void CStatisticStageDlg::Initialize() {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->OpenDialogScreen("MatchStatisStage\\ZorStatisticStage.xml", true);
 
-        roomui::Show("stage_win", false);
+        screenui::Show("stage_win", false);
         StageMultiLine("stage_time", false);
         StageMultiLine("stage_title", true);
-        roomui::Show("stage_title", false);
+        screenui::Show("stage_title", false);
 
         // The stage's prize for the local player's sex.
-        if (auto* prize = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem")) {
+        if (auto* prize = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem")) {
             prize->SetVisible(true);
-            const CPlayerInfo* me = roomui::Local();
+            const CPlayerInfo* me = screenui::Local();
             const bool male = me != nullptr && me->sex == 1;
             const int stage = std::min<int>(stageNumber, kStages - 1);
             if (g_pRoomMgr != nullptr) {
@@ -107,23 +107,24 @@ void CStatisticStageDlg::Initialize() {
                                 male);
             }
         }
-        roomui::Bind("stage_OK", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnPrizeOkClick));
-        roomui::Show("stage_OK", stageNumber > 3);
+        screenui::Bind("stage_OK", 2,
+                       MakeMemberDelegate(this, &CStatisticStageDlg::OnPrizeOkClick));
+        screenui::Show("stage_OK", stageNumber > 3);
 
-        roomui::Show("GetItem", false);
+        screenui::Show("GetItem", false);
         StageMultiLine("StageItem", true);
-        roomui::Show("StageItemPic", false);
-        roomui::Show("StageItemPic1", false);
+        screenui::Show("StageItemPic", false);
+        screenui::Show("StageItemPic1", false);
         StageOutline("StageItem");
         StageOutline("stage_title");
 
-        roomui::Bind("ItemOK", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnPrizeOkClick));
+        screenui::Bind("ItemOK", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnPrizeOkClick));
         Enable("ItemOK", false);
-        roomui::Bind("stage_over", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnStopClick));
-        roomui::Bind("stage_continute", 2,
-                     MakeMemberDelegate(this, &CStatisticStageDlg::OnContinueClick));
+        screenui::Bind("stage_over", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnStopClick));
+        screenui::Bind("stage_continute", 2,
+                       MakeMemberDelegate(this, &CStatisticStageDlg::OnContinueClick));
 
-        roomui::Show("statictable", false);
+        screenui::Show("statictable", false);
         g_pZorUIMgr->ShowDialogShade(false);
 
         if (g_pUIPicMgr != nullptr) {
@@ -133,29 +134,29 @@ void CStatisticStageDlg::Initialize() {
             for (int mark = 0; mark < kStages; ++mark) {
                 char name[16];
                 std::snprintf(name, sizeof name, "pass%d_%d", row, mark);
-                roomui::Show(name, false);
+                screenui::Show(name, false);
             }
         }
 
-        roomui::Bind("ok", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnOkClick));
+        screenui::Bind("ok", 2, MakeMemberDelegate(this, &CStatisticStageDlg::OnOkClick));
         Enable("ok", false);
-        roomui::Bind("saverecord", 2,
-                     MakeMemberDelegate(this, &CStatisticStageDlg::OnSaveRecordClick));
+        screenui::Bind("saverecord", 2,
+                       MakeMemberDelegate(this, &CStatisticStageDlg::OnSaveRecordClick));
     }
     stepClock = 0;
-    roomui::Show("stage_win", true);
-    roomui::Show("YouWin", false);
-    roomui::Show("YouLose", false);
-    roomui::Show("exp", false);
+    screenui::Show("stage_win", true);
+    screenui::Show("YouWin", false);
+    screenui::Show("YouLose", false);
+    screenui::Show("exp", false);
     for (int i = 1; i <= kRows; ++i) {
-        roomui::Show(Named("Rank%d", i), false);
-        roomui::SetText(Named("nick%d", i), "");
+        screenui::Show(Named("Rank%d", i), false);
+        screenui::SetText(Named("nick%d", i), "");
     }
     // "MyGetItem0".."9" are found and left alone: nothing of this dialog draws into them.
 
     CMsg msg;
     msg.ID(4016) << uint8_t{1} << uint8_t{0};
-    roomui::Send(msg, 1);
+    screenui::Send(msg, 1);
     if (g_pRoomMgr != nullptr) {
         g_pRoomMgr->showTime = 0;
     }
@@ -194,8 +195,8 @@ void CStatisticStageDlg::UpdateReveal() {
         }
         if (m_revealed < m_rowCount && RevealAfter(300)) {
             if (m_revealed < kRows) {
-                roomui::StartEffect(Named("tranwinRank%d", m_revealed + 1));
-                roomui::PlaySound(120);
+                screenui::StartEffect(Named("tranwinRank%d", m_revealed + 1));
+                screenui::PlaySound(120);
             }
             if (++m_revealed >= m_rowCount) {
                 revealPhase = 2;
@@ -203,14 +204,14 @@ void CStatisticStageDlg::UpdateReveal() {
         }
         break;
     case 2:
-        if (!roomui::IsShown("exp") && RevealAfter(1500)) {
-            roomui::Show("exp", true);
+        if (!screenui::IsShown("exp") && RevealAfter(1500)) {
+            screenui::Show("exp", true);
             if (m_expTarget != 0) {
-                if (auto* exp = roomui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
+                if (auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
                     exp->SetAnimated(true);
                     exp->AnimateTo(static_cast<int32_t>(std::min<uint32_t>(m_expTarget, 99999)));
                 }
-                roomui::PlaySound(21);
+                screenui::PlaySound(21);
                 revealPhase = 3;
             } else {
                 revealPhase = 4;
@@ -224,15 +225,15 @@ void CStatisticStageDlg::UpdateReveal() {
         break;
     case 4:
         if (!m_winLoseShown && RevealAfter(500)) {
-            if (m_won && roomui::Effect("scalewin") != nullptr) {
-                roomui::Show("YouWin", true);
-                roomui::StartEffect("scalewin");
-            } else if (!m_won && roomui::Effect("scalelose") != nullptr) {
-                roomui::Show("YouLose", true);
-                roomui::StartEffect("scalelose");
+            if (m_won && screenui::Effect("scalewin") != nullptr) {
+                screenui::Show("YouWin", true);
+                screenui::StartEffect("scalewin");
+            } else if (!m_won && screenui::Effect("scalelose") != nullptr) {
+                screenui::Show("YouLose", true);
+                screenui::StartEffect("scalelose");
             }
             m_winLoseShown = true;
-            roomui::PlaySound(22);
+            screenui::PlaySound(22);
             revealPhase = 5;
         }
         break;
@@ -252,7 +253,7 @@ void CStatisticStageDlg::UpdateReveal() {
 }
 
 void CStatisticStageDlg::UpdateStep() {
-    if (stepClock == 0 || !roomui::IsShown("stage_win")) {
+    if (stepClock == 0 || !screenui::IsShown("stage_win")) {
         return;
     }
     // The step began on the millisecond clock, mid-frame: a start ahead of the frame clock
@@ -271,11 +272,11 @@ void CStatisticStageDlg::UpdateStep() {
         if (seconds < 10) {
             char text[16];
             std::snprintf(text, sizeof text, "...%u ", 10 - seconds);
-            roomui::SetText("stage_time", text);
+            screenui::SetText("stage_time", text);
         }
         if (stageNumber >= 4) {
-            roomui::Show("stage_continute", false);
-            roomui::Show("stage_over", false);
+            screenui::Show("stage_continute", false);
+            screenui::Show("stage_over", false);
         }
     } else {
         OnPrizeOkClick();
@@ -304,14 +305,14 @@ void CStatisticStageDlg::UpdateAutoClose() {
 }
 
 void CStatisticStageDlg::OnPrizeOkClick(uintptr_t, uintptr_t, uintptr_t) {
-    roomui::Show("stage_win", false);
-    roomui::Show("statictable", false);
+    screenui::Show("stage_win", false);
+    screenui::Show("statictable", false);
     if (m_tableMode != 0) {
-        roomui::Show("statictable", true);
+        screenui::Show("statictable", true);
         Enable("statictable", true);
         Enable("ok", true);
     } else if (m_passed) {
-        roomui::Show("stage_win", true);
+        screenui::Show("stage_win", true);
     } else {
         AskQuit();
     }
@@ -325,7 +326,7 @@ void CStatisticStageDlg::OnContinueClick(uintptr_t, uintptr_t, uintptr_t) {
     Done();
     StageSend4056(1);
     continued = true;
-    roomui::Show("stage_win", false);
+    screenui::Show("stage_win", false);
     Enable("ok", true);
 }
 
@@ -333,7 +334,7 @@ void CStatisticStageDlg::OnStopClick(uintptr_t, uintptr_t, uintptr_t) {
     if (StageDlgOnStageServer() && stageNumber < 4) {
         StageSend4056(0);
         continued = false;
-        roomui::Show("stage_win", false);
+        screenui::Show("stage_win", false);
         Enable("ok", true);
     }
     AskQuit();
@@ -388,19 +389,19 @@ void CStatisticStageDlg::AddRow(const CPlayerInfo& record, uint8_t place, uint8_
         return; // the table has five rows
     }
     const int n = row + 1;
-    roomui::Show(Named("Rank%d", n), true);
-    if (auto* number = roomui::FindAs<Ctl2D::CCtlNumLabel>(Named("rank%d", n))) {
+    screenui::Show(Named("Rank%d", n), true);
+    if (auto* number = screenui::FindAs<Ctl2D::CCtlNumLabel>(Named("rank%d", n))) {
         number->SetValue(rank == 255 ? 0 : rank);
     }
-    if (auto* exp = roomui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
+    if (auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
         exp->SetValue(0);
     }
-    roomui::SetText(Named("nick%d", n), record.name);
+    screenui::SetText(Named("nick%d", n), record.name);
     const int passed = std::min<int>(passedCount, kStages);
     for (int mark = 0; mark < kStages; ++mark) {
         char name[16];
         std::snprintf(name, sizeof name, "pass%d_%d", n, mark);
-        auto* picture = roomui::FindAs<Ctl2D::CCtlStatic>(name);
+        auto* picture = screenui::FindAs<Ctl2D::CCtlStatic>(name);
         if (picture == nullptr) {
             continue;
         }
@@ -430,7 +431,7 @@ void CStatisticStageDlg::OnNetMessage(CMsg& msg) {
     if (medal < 1 || medal > 12) {
         return;
     }
-    auto* preview = roomui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem");
+    auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem");
     DressEntry entry;
     if (preview != nullptr &&
         GetDressTable().Find(static_cast<int32_t>(kStageDlgMedalBase + medal), &entry)) {
@@ -439,5 +440,5 @@ void CStatisticStageDlg::OnNetMessage(CMsg& msg) {
         preview->ShowPicture(entry.modelName.c_str());
         SetCurrentUIFolder(before);
     }
-    roomui::PlaySound(23);
+    screenui::PlaySound(23);
 }

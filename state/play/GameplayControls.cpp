@@ -10,6 +10,7 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
+#include "state/play/PlayScreen.h"
 #include "system/UIPicMgr.h"
 
 namespace {
@@ -109,31 +110,7 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
     }
     (void)showTime;
     // The name tags and arrow markers float over the dancers, one anchor per layer.
-    if (g_pZorUIMgr == nullptr) {
-        return;
-    }
-    const RECT anchorRect{-50, -50, 50, 0};
-    for (int i = 0; i < 16; ++i) {
-        auto* anchor = new Ctl2D::CCtlStatic;
-        anchor->Create("empty.an", &anchorRect, g_pZorUIMgr->GetLayer(i), 0);
-        anchor->SetVisible(false);
-        anchors[i] = anchor;
-    }
-    for (int i = 0; i < 6; ++i) {
-        auto* tag = new Ctl2D::CCtlLabel;
-        tag->m_fontHeight = 14;
-        tag->m_weight = 700;
-        tag->Create("empty.an", &anchorRect, anchors[i], 0);
-        tag->m_textColour = 0xFFFFFFFFu;
-        tag->m_outlineStyle = 3;
-        tag->m_outlineColour = 0xFF2B2B2Bu;
-        tags[i] = tag;
-        const RECT arrowRect{-10, -65, 10, -45};
-        auto* arrow = new Ctl2D::CCtlLabel;
-        arrow->Create("Arrow\\arrow.an", &arrowRect, anchors[i], 0);
-        arrow->SetVisible(false);
-        arrows[i] = arrow;
-    }
+    play::CreateNameTags(anchors, tags, arrows);
 }
 
 void CStateGameplay::Controls::SetSongPanel(const SongRecord& record, uint8_t difficulty) {
@@ -233,7 +210,7 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
     ControlsHide(FindNamed("WinMyEnergyLean"));
     ScreenHideAll("X%d", 1, 3);
     ScreenHideAll("EnergyLevel%dlean", 1, 3);
-    StartEffect("AlphaShowTimeLean");
+    play::StartPlayEffect("AlphaShowTimeLean");
     // Item battle.
     for (const char* name : {"ItemBattle", "ItemBattle1", "ItemBattle2", "ItemBattle3", "winitem",
                              "itemavtar"}) {
@@ -348,25 +325,3 @@ void CStateGameplay::Controls::PlacePetShow(const PlayScreenModes& m) {
     petShow->m_y -= up;
 }
 
-void CStateGameplay::Controls::StartEffect(const char* name) {
-    Ctl2D::IEffect* e = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect(name) : nullptr;
-    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
-        alpha->Restart();
-    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
-        scale->Restart();
-    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
-        move->Restart();
-    } else if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(e)) {
-        turn->Start();
-    } else if (auto* anim = dynamic_cast<Ctl2D::CEftAnimation*>(e)) {
-        anim->Restart();
-    } else if (e != nullptr) {
-        e->Rewind();
-        e->SetStopped(false);
-    }
-}
-
-bool CStateGameplay::Controls::EffectOver(const char* name) {
-    Ctl2D::IEffect* e = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect(name) : nullptr;
-    return e == nullptr || e->IsStopped();
-}

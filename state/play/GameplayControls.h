@@ -29,10 +29,6 @@ struct CStateGameplay::Controls {
     void MoveForModes(const PlayScreenModes& m);
     // The pet preview's place by the modes.
     void PlacePetShow(const PlayScreenModes& m);
-    // Effects by name (missing ones are skipped): started from their beginning, and over
-    // once they have run to their end.
-    static void StartEffect(const char* name);
-    static bool EffectOver(const char* name);
     // The song panel's texts from the song record.
     void SetSongPanel(const SongRecord& record, uint8_t difficulty);
     bool HasTags() const;

@@ -21,7 +21,11 @@
 #include "note/NoteController.h"
 #include "platform/clock/Utilix.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/GradeSteps.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
@@ -40,16 +44,6 @@ constexpr uint32_t kOtherNameColour = 0xFFFFAE11u;
 constexpr uint32_t kNameOutline = 0xFFA61B00u;
 constexpr int32_t kReviveItem = 100889;
 
-void ScorePlayEffect(int index) {
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->PlayEffect(index, true, 0);
-    }
-}
-
-CPlayerInfo* ScoreLocalRecord() {
-    return g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
-}
-
 bool ScoreConnected() {
     return g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr &&
            g_pKernel->GetNetHandler()->IsConnected();
@@ -59,6 +53,23 @@ void ScoreSetPending(Ctl2D::CCtlBase* control, int32_t kind, int32_t pet, bool o
     if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(control)) {
         show->SetPendingObject(kind, pet, on, flag);
     }
+}
+
+// A grade's combo: a good one grows it (unless not counted) after the pet's cheer at combos
+// past 10 and past 50, and sends its milestones; a lower one ends it.
+void ScoreGradeCombo(CDancer& d, uint32_t grade, bool counted, uint32_t lastCombo,
+                     Ctl2D::CCtlBase* petShow, CDelegateList& milestones, uint8_t display) {
+    if (grade < 3) {
+        play::LostGrade(d, counted);
+        return;
+    }
+    const int32_t pet = static_cast<int32_t>(d.petKind);
+    if (lastCombo > 10 && lastCombo < 50) {
+        ScoreSetPending(petShow, 6, pet, 1, 1);
+    } else if (lastCombo > 50) {
+        ScoreSetPending(petShow, 5, pet, 1, 1);
+    }
+    play::GoodGrade(d, counted, lastCombo, milestones, display);
 }
 
 void ScoreSetText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
@@ -117,38 +128,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     const uint8_t display = GetDisplayIndex(own);
     const int32_t pet = static_cast<int32_t>(d->petKind);
-    if (grade < 3) {
-        if (!moveUp) {
-            d->combo = 0;
-        }
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    } else {
-        if (!moveUp) {
-            ++d->combo;
-            d->UpdateMaxCombo();
-        }
-        if (lastCombo > 10 && lastCombo < 50) {
-            ScoreSetPending(m_ui->petShow, 6, pet, 1, 1);
-        } else if (lastCombo > 50) {
-            ScoreSetPending(m_ui->petShow, 5, pet, 1, 1);
-        }
-        const uint16_t code = play::ComboCode(lastCombo);
-        if (code != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4035) << code;
-            Send(msg, 0);
-            d->ShowComboEffect(code);
-        }
-        const uint16_t milestone = play::ComboMilestone(lastCombo);
-        if (milestone != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4044) << milestone;
-            Send(msg, 0);
-            delegates.Fire2(display, milestone);
-        }
-    }
+    ScoreGradeCombo(*d, grade, !moveUp, lastCombo, m_ui->petShow, delegates, display);
     switch (grade) {
     case 4:
         if (d->hp > CDancer::kDeadHp) {
@@ -178,14 +158,8 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         ++stepCounts.bad;
         break;
     default: {
-        const uint16_t code = d->AddMisses(1);
         ScoreSetPending(m_ui->petShow, 4, pet, 1, 0);
-        if (code != CDancer::kNoMilestone) {
-            CMsg msg;
-            msg.ID(4044) << code;
-            Send(msg, 0);
-            delegates.Fire2(display, code);
-        }
+        play::CountMiss(*d, delegates, display);
         if (playSubMode != 3 && playSubMode != 4) {
             d->AddHp(hpTable[3]);
         }
@@ -193,7 +167,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         break;
     }
     }
-    CPlayerInfo* me = ScoreLocalRecord();
+    CPlayerInfo* me = screenui::Local();
     if (d->hp <= CDancer::kDeadHp && playSubMode != 3 && playSubMode != 4 && me != nullptr &&
         me->functionItems[15].itemId == kReviveItem && me->reviveCount > 0) {
         CMsg msg;
@@ -201,7 +175,7 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
         Send(msg, 0);
         d->hp = 500;
         --me->reviveCount;
-        ScorePlayEffect(80);
+        screenui::PlaySound(80);
     }
 }
 
@@ -213,34 +187,7 @@ uint32_t CStateGameplay::OnGradeGauge(uint32_t grade) {
     const uint8_t own = g_pRoomMgr != nullptr ? g_pRoomMgr->ownPlace : kNone;
     const uint8_t display = GetDisplayIndex(own);
     const int32_t pet = static_cast<int32_t>(d->petKind);
-    if (grade < 3) {
-        d->combo = 0;
-        if (d->energy == d->maxEnergy) {
-            d->energy = 0;
-        }
-    } else {
-        ++d->combo;
-        d->UpdateMaxCombo();
-        if (lastCombo > 10 && lastCombo < 50) {
-            ScoreSetPending(m_ui->petShow, 6, pet, 1, 1);
-        } else if (lastCombo > 50) {
-            ScoreSetPending(m_ui->petShow, 5, pet, 1, 1);
-        }
-        const uint16_t code = play::ComboCode(lastCombo);
-        if (code != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4035) << code;
-            Send(msg, 0);
-            d->ShowComboEffect(code);
-        }
-        const uint16_t milestone = play::ComboMilestone(lastCombo);
-        if (milestone != play::kNoCode) {
-            CMsg msg;
-            msg.ID(4044) << milestone;
-            Send(msg, 0);
-            delegates.Fire2(display, milestone);
-        }
-    }
+    ScoreGradeCombo(*d, grade, true, lastCombo, m_ui->petShow, delegates, display);
     static constexpr int32_t kGauge[5] = {0, -2, -1, 1, 2};
     if (showTimeActive == 0) {
         d->AddGauge(kGauge[std::min<uint32_t>(std::max<uint32_t>(grade, 1), 4)]);
@@ -260,14 +207,8 @@ uint32_t CStateGameplay::OnGradeGauge(uint32_t grade) {
         ++d->badCount;
         return ++stepCounts.bad;
     default: {
-        const uint16_t code = d->AddMisses(1);
         ScoreSetPending(m_ui->petShow, 4, pet, 1, 0);
-        if (code != CDancer::kNoMilestone) {
-            CMsg msg;
-            msg.ID(4044) << code;
-            Send(msg, 0);
-            delegates.Fire2(display, code);
-        }
+        play::CountMiss(*d, delegates, display);
         return ++stepCounts.miss;
     }
     }
@@ -337,8 +278,7 @@ void CStateGameplay::StepOthers() {
         }
         if (stepIndex < 2) {
             if (stepIndex < GroupCount()) {
-                d->SetRoutine(danceSet->GetGroup(stepIndex), GroupLength(stepIndex));
-                d->NextStep();
+                play::StartGroup(*d, *danceSet, stepIndex);
             }
             continue;
         }
@@ -369,15 +309,8 @@ void CStateGameplay::StepOthers() {
 
 void CStateGameplay::StepOwn(float rate) {
     const bool acting = spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0;
-    if (acting && stepIndex < GroupCount() && danceSet != nullptr) {
-        float value = GroupLength(stepIndex);
-        if (stepIndex >= 2) {
-            value = play::StepValue(lastStepRate, value);
-        }
-        if (showTimeActive == 0 || stepIndex < 2) {
-            ownDancer->SetRoutine(danceSet->GetGroup(stepIndex), value);
-            ownDancer->NextStep();
-        }
+    if (acting && danceSet != nullptr) {
+        play::OwnNextGroup(*ownDancer, *danceSet, stepIndex, lastStepRate, showTimeActive != 0);
     }
     if (acting) {
         lastStepRate = rate;
@@ -385,67 +318,47 @@ void CStateGameplay::StepOwn(float rate) {
     }
 }
 
-void CStateGameplay::SendStepResult() {
+void CStateGameplay::SendStepResult(bool showTimeRoom) {
     const float rate =
         play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
     const uint32_t g = GroupCount();
-    const uint32_t s = stepIndex;
     if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
-        uint32_t step = g;
-        float value = 0;
-        const bool pet = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
+        play::ReportedGroup r = play::ReportedGroupOf(danceSet.get(), stepIndex, rate);
+        // A pet dance reports no group once its song is over, and wraps back to group 3.
+        const bool pet = !showTimeRoom && g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
+        if (pet && r.ahead) {
             CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
-            if (pet && note != nullptr && note->GetState() == CNewNote::STATE_OVER) {
-                step = g;
-                value = 0;
+            if (note != nullptr && note->GetState() == CNewNote::STATE_OVER) {
+                r.step = g;
+                r.value = 0;
             }
         } else if (pet) {
             stepIndex = 3;
-            value = play::StepValue(rate, GroupLength(5));
-            step = 3;
+            r.value = play::StepValue(rate, GroupLength(5));
+            r.step = 3;
             ++petLoops;
         }
         if (ScoreConnected()) {
-            CMsg msg =
-                play::StepReport(step, value, stepCounts, ownDancer->maxCombo, ownDancer->hp);
+            CMsg msg = showTimeRoom
+                           ? play::ShowTimeStepReport(r.step, r.value, stepCounts,
+                                                      ownDancer->maxCombo,
+                                                      static_cast<uint32_t>(ownDancer->gauge),
+                                                      gradeLog)
+                           : play::StepReport(r.step, r.value, stepCounts, ownDancer->maxCombo,
+                                              ownDancer->hp);
             Send(msg, 0);
         }
+    }
+    if (showTimeRoom) {
+        gradeLog.clear();
     }
     ++stepIndex;
     if (stepIndex < g) {
         stepMs = GroupValue(stepIndex) * measureMs;
     }
-    StepOthers();
-    StepOwn(rate);
-}
-
-void CStateGameplay::SendShowTimeStepResult() {
-    const float rate =
-        play::StepRate(stepCounts.perfect, stepCounts.cool, stepCounts.bad, stepCounts.miss);
-    const uint32_t g = GroupCount();
-    const uint32_t s = stepIndex;
-    if (spectator == 0 && ownDancer != nullptr && ownDancer->finishState == 0) {
-        uint32_t step = g;
-        float value = 0;
-        if (g >= 2 && s < g - 2) {
-            step = s;
-            value = play::StepValue(rate, GroupLength(s + 2));
-        }
-        if (ScoreConnected()) {
-            CMsg msg = play::ShowTimeStepReport(step, value, stepCounts, ownDancer->maxCombo,
-                                                static_cast<uint32_t>(ownDancer->gauge), gradeLog);
-            Send(msg, 0);
-        }
+    if (showTimeRoom) {
+        StartOwnShowTimeDance();
     }
-    gradeLog.clear();
-    ++stepIndex;
-    if (stepIndex < g) {
-        stepMs = GroupValue(stepIndex) * measureMs;
-    }
-    StartOwnShowTimeDance();
     StepOthers();
     StepOwn(rate);
 }
@@ -474,7 +387,7 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
                     15 * static_cast<int32_t>(wrong));
     }
     if (d->GetGaugeLevel() > before) {
-        ScorePlayEffect(137);
+        screenui::PlaySound(137);
     }
     if (playSubMode == 3 && note != nullptr) {
         note->m_moveUpLevel = d->GetGaugeLevel();
@@ -540,7 +453,7 @@ void CStateGameplay::CheckDeaths() {
         }
         gameOverFrame = 0;
         gameOverShow = 2;
-        ScorePlayEffect(44);
+        screenui::PlaySound(44);
         gameOverClock = FrameTime();
     } else if (gameOverShow == 2) {
         ILocalTime* clock = FrameClock();
@@ -562,7 +475,7 @@ bool CStateGameplay::CheckLevelMission() {
     if (ownDancer == nullptr) {
         return false;
     }
-    const CPlayerInfo* me = ScoreLocalRecord();
+    const CPlayerInfo* me = screenui::Local();
     play::MissionInput in;
     in.level = me != nullptr ? me->level : 0;
     in.songLevel = songLevelValue;
@@ -598,7 +511,7 @@ void CStateGameplay::ShowResults() {
                     bonus->AnimateTo(0);
                 }
                 if (extra > 0) {
-                    ScorePlayEffect(84);
+                    screenui::PlaySound(84);
                 }
             }
         }
@@ -680,7 +593,7 @@ void CStateGameplay::RunResultSteps() {
             }
             d->resting = 0;
             if (d == ownDancer) {
-                ScorePlayEffect(won ? 13 : 14);
+                screenui::PlaySound(won ? 13 : 14);
                 ownSounded = true;
             }
             if (won) {
@@ -834,12 +747,6 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
         return;
     }
     switch (msg.GetID()) {
-    case 2030:
-        SetServerTimeInPlay(msg);
-        break;
-    case 3006:
-        OnLeaveRoomAck(msg);
-        break;
     case 3007:
         OnPlaceLeftAck(msg);
         RefreshScoreboard();
@@ -853,24 +760,39 @@ void CStateGameplay::OnNetMessage(CMsg& msg) {
     case 4028:
         OnStartAck(msg);
         break;
+    default:
+        if (!OnEveryModeMessage(msg)) {
+            OnPlayExtraMessage(msg);
+        }
+        break;
+    }
+}
+
+bool CStateGameplay::OnEveryModeMessage(CMsg& msg) {
+    switch (msg.GetID()) {
+    case 2030:
+        SetServerTimeInPlay(msg);
+        return true;
+    case 3006:
+        OnLeaveRoomAck(msg);
+        return true;
     case 4030:
         OnIgnoredAck(msg);
-        break;
+        return true;
     case 4036:
         OnComboMilestoneAck(msg);
-        break;
+        return true;
     case 4045:
         OnMilestoneAck(msg);
-        break;
+        return true;
     case 4071:
         OnItem100876CountAck(msg);
-        break;
+        return true;
     case 4075:
         OnReviveAck(msg);
-        break;
+        return true;
     default:
-        OnPlayExtraMessage(msg);
-        break;
+        return false;
     }
 }
 
@@ -887,36 +809,15 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
         }
         return;
     }
-    if (playPhase != 2) {
-        return; // not waiting for the start
+    if (!TakeStartTime(start)) {
+        return;
     }
-    startTime = start;
-    CMsg friends;
-    friends.ID(2031);
-    Send(friends, 1);
     if (playerCount == 0) {
         SendNobodyPlays();
         return;
     }
     playPhase = 3;
-    if (m_ui->win2 != nullptr) {
-        m_ui->win2->SetVisible(true);
-    }
-    for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
-            bar->SetPos(1000);
-        }
-    }
-    if (m_ui->pkGame != nullptr) {
-        m_ui->pkGame->SetVisible(false);
-    }
-    for (int i = 0; i < kPlayers; ++i) {
-        ScoreSetText(m_ui->nick[i], "", 0);
-        ScoreSetText(m_ui->score[i], "", 0);
-        if (m_ui->hpBar[i] != nullptr) {
-            m_ui->hpBar[i]->SetVisible(false);
-        }
-    }
+    ShowStartScreen(m_ui->pkGame, true);
     if (g_pCameraMgr != nullptr && g_pRoomMgr != nullptr) {
         const uint32_t list = play::CameraListOf(g_pRoomMgr->sceneId, playersAtStart);
         if (gameMode == 5) {
@@ -936,16 +837,44 @@ void CStateGameplay::OnStartAck(CMsg& msg) {
     m_panelArmed[0] = 1;
     m_panelArmed[1] = 1;
     if (showTime != 0) {
-        Controls::StartEffect("TransShowTime1");
-        Controls::StartEffect("Cirwin1");
-        Controls::StartEffect("Cirwin2");
+        play::StartPlayEffect("TransShowTime1");
+        play::StartPlayEffect("Cirwin1");
+        play::StartPlayEffect("Cirwin2");
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(78, true, 0);
         }
     } else if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
-        Controls::StartEffect("TransFamilyBattle1");
+        play::StartPlayEffect("TransFamilyBattle1");
     } else if (playSubMode == 4) {
-        Controls::StartEffect("TransDrum1");
+        play::StartPlayEffect("TransDrum1");
+    }
+}
+
+bool CStateGameplay::TakeStartTime(uint32_t start) {
+    if (playPhase != 2) {
+        return false; // not waiting for the start
+    }
+    startTime = start;
+    CMsg friends;
+    friends.ID(2031);
+    Send(friends, 1);
+    return true;
+}
+
+void CStateGameplay::ShowStartScreen(Ctl2D::CCtlBase* otherPanel, bool lifeBars) {
+    ShowControl(m_ui->win2, true);
+    if (lifeBars) {
+        for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
+            if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+                bar->SetPos(1000);
+            }
+        }
+    }
+    ShowControl(otherPanel, false);
+    for (int i = 0; i < kPlayers; ++i) {
+        SetLabel(m_ui->nick[i], "");
+        SetLabel(m_ui->score[i], "");
+        ShowControl(m_ui->hpBar[i], false);
     }
 }
 
@@ -996,23 +925,9 @@ void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {
     if (replay != nullptr && g >= 2 && s.group < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
         const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
-        if (s.group == 0) {
-            ReplayPlayerRecord first;
-            first.place = s.place;
-            first.step = 1;
-            first.position = position;
-            first.length = GroupLength(1);
-            first.life = dancer != nullptr ? dancer->hp : 0;
-            replay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = s.place;
-        rec.step = static_cast<int32_t>(s.group + 2);
-        rec.position = position;
-        rec.length = s.length;
-        rec.score = static_cast<int32_t>(s.score);
-        rec.life = s.life;
-        replay->AddPlayerRecord(rec);
+        replay->AddStepReport({s.place, static_cast<int32_t>(s.group + 2), position, s.length,
+                               static_cast<int32_t>(s.score), s.life, 0},
+                              GroupLength(1), dancer != nullptr ? dancer->hp : 0);
     }
     if (dancer != nullptr) {
         dancer->score = static_cast<int32_t>(s.score);
@@ -1176,16 +1091,7 @@ void CStateGameplay::OnResultsAck(CMsg& msg) {
         if (team == 255) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = team;
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
+        CompleteResultRow(row, *room);
         if (gameMode == 6) {
             // The pet layout's rows name the shown pet: its name is the second name.
             const CPlayerInfo* player = room->places[row.place];
@@ -1194,11 +1100,6 @@ void CStateGameplay::OnResultsAck(CMsg& msg) {
                               ? player->shownPet->petName
                               : "");
         }
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
         row.record.onlineTimeMode = row.onlineTimeMode;
         row.record.onlineMinutes = static_cast<int32_t>(row.onlineMinutes);
         if (roomNamesFlag != 0) {
@@ -1274,7 +1175,7 @@ void CStateGameplay::OnReviveAck(CMsg& msg) {
         return;
     }
     if (result == 0) {
-        if (CPlayerInfo* me = ScoreLocalRecord()) {
+        if (CPlayerInfo* me = screenui::Local()) {
             me->reviveCount = static_cast<int32_t>(count);
         }
     }
@@ -1288,7 +1189,7 @@ void CStateGameplay::OnItem100876CountAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnItem100876CountAck");
         return;
     }
-    if (CPlayerInfo* me = ScoreLocalRecord()) {
+    if (CPlayerInfo* me = screenui::Local()) {
         me->item100876Count = static_cast<int32_t>(count);
     }
 }

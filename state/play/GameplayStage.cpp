@@ -21,11 +21,15 @@
 #include "note/SongMgr.h"
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/DanceSteps.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StateGameplay.h"
 #include "system/ClientConfig.h"
 #include "system/BillboardSet.h"
+#include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -200,15 +204,7 @@ void CStateGameplay::LoadPlayResources() {
     if (g_pRenderQueue != nullptr && stageScene->root != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(stageScene->root);
     }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    play::CompactSpots(spotSeat, spotList);
     for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
         if (dancers[i] == nullptr) {
             continue;
@@ -311,25 +307,15 @@ void CStateGameplay::CreateDancers() {
         }
         CAvatar* firstPet = nullptr;
         CAvatar* secondPet = nullptr;
-        if (player->shownPet != nullptr) {
-            SetCurrentArc("Datas\\PetAvatar.bin");
-            firstPet = CAvatar::CreatePet(player->shownPet, 0);
-            secondPet = CAvatar::CreatePet(player->shownPet, 0);
-        }
+        play::CreatePetPair(*player, &firstPet, &secondPet);
         auto* shown = new CDancer(player->sex == 1 ? 1 : 0, first, firstPet);
         auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
         dancers[display] = shown;
         placeDancers[p] = kept;
         for (CDancer* d : {shown, kept}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = d->maxHp;
-            d->maxEnergy = 400;
+            play::PrepareDancer(*d, *player, m_locusTexture);
             d->stateValues[1] = 5;
-            d->BindHandTrails(m_locusTexture);
-            d->FindRootBones();
             d->resting = 1;
-            d->ringLevel = player->team;
         }
         if (player->shownPet != nullptr) {
             shown->petKind = static_cast<uint32_t>(player->shownPet->petValue);
@@ -337,15 +323,8 @@ void CStateGameplay::CreateDancers() {
         shown->isListed = player->isListed;
         // The expression billboard over the head, empty at first.
         if (CAvatar* head = shown->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, -20));
-            set->texture = m_emptyExpression;
-            head->AddChild(set);
-            m_expressionSets[display] = set;
+            m_expressionSets[display] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, -20), m_emptyExpression);
         }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
             tag->SetText(shown->name);
@@ -525,15 +504,7 @@ void CStateGameplay::StepDancersAndSpots() {
             dancers[i]->Update();
         }
     }
-    int k = 0;
-    for (int32_t seat : spotSeat) {
-        if (seat != -1) {
-            spotList[k++] = seat;
-        }
-    }
-    for (; k < 3; ++k) {
-        spotList[k] = -1;
-    }
+    play::CompactSpots(spotSeat, spotList);
 }
 
 void CStateGameplay::UpdateLeaderSpot() {
@@ -717,8 +688,7 @@ void CStateGameplay::StartReplayView() {
             g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
         }
         if (gameMode != 1 && danceSet != nullptr && danceSet->GetGroupCount() > 0) {
-            d->SetRoutine(danceSet->GetGroup(0), danceSet->GetGroupLength(0));
-            d->NextStep();
+            play::StartGroup(*d, *danceSet, 0);
         }
     }
     StartModeReplayView();
@@ -818,14 +788,12 @@ void CStateGameplay::PlayReplayStep() {
             }
             break;
         case 5:
-            if (d != nullptr) {
-                d->PlayGesture(e.f);
-            }
-            break;
         case 6:
-            if (d != nullptr && e.d >= 0) {
-                d->ShowComboEffect(e.d);
-            }
+        case 8:
+        case 9:
+        case 23:
+        case 24:
+            play::ShowDancerEvent(d, e, ReplayViewRoutine());
             break;
         case 7:
             replayStep = 4;
@@ -833,9 +801,10 @@ void CStateGameplay::PlayReplayStep() {
         case 13:
             ShowReplayCoupleAction(e);
             break;
-        case 23:
-            if (d != nullptr) {
-                d->StopStarEffect();
+        case 22:
+            play::ShowDancerEvent(d, e, nullptr);
+            if (d != nullptr && g_pCameraMgr != nullptr) {
+                g_pCameraMgr->StartAlternateList();
             }
             break;
         default:
@@ -852,14 +821,7 @@ void CStateGameplay::PlayReplayStep() {
         uint32_t stamp = w.start;
         const bool over = clock->IsTimeUp(&stamp, 1000, 0);
         if (d != nullptr) {
-            D3DXVECTOR3& at = d->stagePosition;
-            if (over) {
-                at = D3DXVECTOR3{w.x, w.y, w.z};
-            } else {
-                at.x = at.x * 0.9f + w.x * 0.1f;
-                at.y = at.y * 0.9f + w.y * 0.1f;
-                at.z = at.z * 0.9f + w.z * 0.1f;
-            }
+            d->stagePosition = play::Toward(d->stagePosition, D3DXVECTOR3{w.x, w.y, w.z}, over);
         }
         if (over) {
             w = Walk{};

@@ -167,26 +167,11 @@ void CStateGameplay::OnCoupleStartAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnCoupleStartAck");
         return;
     }
-    if (playPhase != 2) {
-        return; // not waiting for the start
+    if (!TakeStartTime(start)) {
+        return;
     }
-    startTime = start;
-    CMsg friends;
-    friends.ID(2031);
-    Send(friends, 1);
     playPhase = 3;
-    ShowControl(m_ui->win2, true);
-    for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
-            bar->SetPos(1000);
-        }
-    }
-    ShowControl(m_ui->pkGame, false);
-    for (int i = 0; i < kPlayers; ++i) {
-        SetLabel(m_ui->nick[i], "");
-        SetLabel(m_ui->score[i], "");
-        ShowControl(m_ui->hpBar[i], false);
-    }
+    ShowStartScreen(m_ui->pkGame, true);
     // Two players: couple 0 greets at once (the room has no camera tour to greet it).
     GreetCouple(playersAtStart == 4 ? 1 : (playersAtStart == 2 ? 0 : 2));
     if (g_pCameraMgr != nullptr) {
@@ -333,21 +318,8 @@ void CStateGameplay::OnCoupleResultAck(CMsg& msg) {
         if (room == nullptr || row.place >= kPlayers) {
             continue;
         }
-        if (const CPlayerInfo* player = room->places[row.place]) {
-            row.record = *player;
-        }
-        row.record.team = room->placeBytesA[row.place];
-        row.record.isListed = room->placeBytesB[row.place];
-        if (CPlayerInfo* player = room->places[row.place]) {
-            player->level += row.levelGained;
-        }
-        std::snprintf(row.record.name, sizeof row.record.name, "%s",
-                      room->placeNames[row.place].c_str());
-        row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
-        row.record.coolCount = static_cast<int32_t>(row.counts[1]);
-        row.record.badCount = static_cast<int32_t>(row.counts[2]);
-        row.record.missCount = static_cast<int32_t>(row.counts[3]);
-        row.record.experience = static_cast<int32_t>(row.experience);
+        // A couple room skips no team byte and shows no online time.
+        CompleteResultRow(row, *room);
         teams[row.record.team & 3].push_back(row);
     }
     if (replay != nullptr) {
@@ -356,30 +328,8 @@ void CStateGameplay::OnCoupleResultAck(CMsg& msg) {
             replay->StartClock();
         }
     }
-    for (auto& list : teams) {
-        std::stable_sort(list.begin(), list.end(), [](const ResultRow& a, const ResultRow& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.resultScore > b.resultScore;
-        });
-    }
-    std::vector<const ResultRow*> order;
-    bool taken[4] = {};
-    for (uint8_t rank = 1; rank <= 2; ++rank) {
-        for (int t = 1; t <= 3; ++t) {
-            if (!taken[t] && !teams[t].empty() && teams[t][0].rank == rank) {
-                taken[t] = true;
-                for (const ResultRow& row : teams[t]) {
-                    order.push_back(&row);
-                }
-            }
-        }
-    }
-    for (int t = 1; t <= 3; ++t) {
-        if (!taken[t]) {
-            for (const ResultRow& row : teams[t]) {
-                order.push_back(&row);
-            }
-        }
-    }
+    // Only the couples' teams are shown.
+    const std::vector<const ResultRow*> order = OrderTeamResults(teams);
     std::vector<std::string> winners;
     int index = 0;
     for (const ResultRow* row : order) {

@@ -10,6 +10,7 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
 
@@ -81,11 +82,11 @@ void CStateGameplay::OnEffectEnd(uintptr_t effect) {
         if (name == "TransShowTimeLean1") {
             ended->SetStopped(true);
         } else if (name == "TransShowTimeLean2") {
-            Controls::StartEffect("CirShowTimeLean1");
+            play::StartPlayEffect("CirShowTimeLean1");
         } else if (name == "CirShowTimeLean1") {
-            Controls::StartEffect("CirShowTimeLean2");
+            play::StartPlayEffect("CirShowTimeLean2");
         } else if (name == "CirShowTimeLean2") {
-            Controls::StartEffect("CirShowTimeLean3");
+            play::StartPlayEffect("CirShowTimeLean3");
         }
     }
     if (gameMode != 5) {
@@ -103,9 +104,9 @@ void CStateGameplay::OnEffectEnd(uintptr_t effect) {
         return;
     }
     if (name == "ScaleItem2") {
-        Controls::StartEffect("ScaleItem3");
+        play::StartPlayEffect("ScaleItem3");
     } else if (name == "ScaleItem3") {
-        Controls::StartEffect("ScaleItem4");
+        play::StartPlayEffect("ScaleItem4");
     } else if (name == "TransItemBattle2") {
         if (Ctl2D::CCtlBase* banner =
                 g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("ItemBattle") : nullptr) {
@@ -117,9 +118,9 @@ void CStateGameplay::OnEffectEnd(uintptr_t effect) {
         const std::string b = EffectName("ScaleItemStar1%d", i);
         const std::string c = EffectName("ScaleItemStar2%d", i);
         if (name == a || name == c) {
-            Controls::StartEffect(b.c_str());
+            play::StartPlayEffect(b.c_str());
         } else if (name == b) {
-            Controls::StartEffect(c.c_str());
+            play::StartPlayEffect(c.c_str());
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/ItemRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
 #include "system/MotionLibrary.h"
@@ -103,10 +104,10 @@ void CStateGameplay::OnItemNoteHit(int32_t* lane) {
     char name[32];
     std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanAlphaGetItem%d" : "AlphaGetItem%d",
                   s + 1);
-    Controls::StartEffect(name);
+    play::StartPlayEffect(name);
     std::snprintf(name, sizeof name, playSubMode == 1 ? "LeanScaleGetItem%d" : "ScaleGetItem%d",
                   s + 1);
-    Controls::StartEffect(name);
+    play::StartPlayEffect(name);
     for (uint32_t i = 0; i < 3; ++i) {
         note->SetItemSlotOpen(i, 1);
     }
@@ -193,22 +194,9 @@ void CStateGameplay::StartSelfItemEffects(uint8_t c) {
     for (int i = 0; i < 4; ++i) {
         playEffects[i].Stop();
     }
-    const int* templates = play::SelfItemTemplates(c);
-    if (templates == nullptr) {
-        return;
-    }
-    // On the two note boards of the view, where the ShowTime board effects stand.
-    const bool lean = playSubMode == 1;
-    const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
-                               lean ? D3DXVECTOR3{-250, -500, 0} : D3DXVECTOR3{-130, -400, 0}};
-    const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
-                                 lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
-    const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
-    for (int i = 0; i < 4; ++i) {
-        const int t = templates[i];
-        if (t >= 0) {
-            playEffects[i].Start(t, at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn, 0);
-        }
+    // Stopped whatever the item (the match stops them for an item with effects only).
+    if (const int* templates = play::SelfItemTemplates(c)) {
+        play::StartSelfItemEffects(playEffects, templates, playSubMode == 1);
     }
 }
 

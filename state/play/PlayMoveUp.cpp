@@ -1,6 +1,7 @@
 // MoveUp's dance-step clock: the steps of the dance set run on their own clock, and each
 // dancer dances on only while its player's last measure was good enough.
 #include "character/Dancer.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/MoveUpRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -28,12 +29,8 @@ void CStateGameplay::StepMoveUpDance() {
         if (dancer == nullptr || dancer->dancesThisStep == 0) {
             continue;
         }
-        dancer->SetRoutine(danceSet->GetGroup(step.group), step.length);
-        if (step.fromStart) {
-            dancer->NextStep();
-        } else {
-            dancer->SeekRoutine(static_cast<float>(step.seekMs) / 1000.0f);
-        }
+        play::DanceGroupFrom(*dancer, danceSet->GetGroup(step.group), step.length,
+                             step.fromStart ? 0 : step.seekMs);
         if (replay != nullptr) {
             replay->AddRoutineEvent(static_cast<int32_t>(GetPlayTime()), place, 24,
                                     static_cast<int32_t>(step.group),

@@ -20,6 +20,8 @@
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/PetRules.h"
+#include "state/play/PlayDancers.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/BillboardSet.h"
 #include "system/CameraMgr.h"
@@ -98,15 +100,9 @@ void CStateGameplay::CreatePetDancers() {
         dancers[j] = shown;
         placeDancers[p] = replayDancer;
         for (CDancer* d : {shown, replayDancer}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = d->maxHp;
-            d->maxEnergy = 400;
+            play::PrepareDancer(*d, *player, m_locusTexture);
             d->stateValues[1] = 5;
-            d->BindHandTrails(m_locusTexture);
-            d->FindRootBones();
             d->resting = 1;
-            d->ringLevel = player->team;
         }
         shown->petKind = kind;
         shown->isListed = player->isListed;
@@ -116,15 +112,8 @@ void CStateGameplay::CreatePetDancers() {
             tag->SetVisible(true);
         }
         if (live != nullptr) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(5, 30, -5));
-            set->texture = m_emptyExpression;
-            live->AddChild(set);
-            m_expressionSets[j] = set;
+            m_expressionSets[j] =
+                play::AddHeadBillboard(*live, D3DXVECTOR3(5, 30, -5), m_emptyExpression);
             if (g_pRenderQueue != nullptr) {
                 g_pRenderQueue->GetRoot()->AddChild(live);
             }
@@ -175,7 +164,7 @@ void CStateGameplay::OnPetCookyNote(int32_t*) {
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(117, true, 0);
         }
-        Controls::StartEffect("Cooky_EF");
+        play::StartPlayEffect("Cooky_EF");
         if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
             progress->SetPos(0);
         }
@@ -219,7 +208,7 @@ void CStateGameplay::UpdatePet() {
                 }
                 ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr,
                             true);
-                Controls::StartEffect(name);
+                play::StartPlayEffect(name);
                 if (next == 1 && g_pSoundMgr != nullptr) {
                     g_pSoundMgr->PlayEffect(116, true, 0);
                 }

@@ -1,7 +1,6 @@
 // The replay view after the results in the team and couple modes, and the recorded events
-// the common view leaves to them: the rounds' songs, fighters and walks of a team room
-// (4, 8, 9, 10, 24), the hearts, cameras and photo of a couple room (2 for a heart, 12, 14-17)
-// and a ShowTime dance (22).
+// the common view leaves to them: the rounds' songs and fighters of a team room (4, 10), and
+// the hearts, cameras and photo of a couple room (2 for a heart, 12, 14-17).
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +14,8 @@
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/ReplayView.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -107,8 +108,6 @@ void CStateGameplay::StartModeReplayView() {
 }
 
 void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
-    const bool player = e.place < kPlayers;
-    CDancer* d = player ? placeDancers[e.place] : nullptr;
     switch (e.kind) {
     case 2:
         // A big heart's move (place 240 + couple): the first of a swap marks its couple, the
@@ -133,18 +132,6 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
     case 4:
         if (gameMode == 1) {
             StartReplayViewRound();
-        }
-        break;
-    case 8:
-        if (d != nullptr) {
-            d->stagePosition = D3DXVECTOR3{e.A(), e.B(), e.C()};
-            d->Walk(e.e);
-        }
-        break;
-    case 9:
-        if (d != nullptr) {
-            d->SetFacing(e.e);
-            d->CheckWalkTarget(D3DXVECTOR3{e.A(), e.B(), e.C()});
         }
         break;
     case 10:
@@ -185,29 +172,6 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
     case 17:
         delete photoFrame;
         photoFrame = new CPhotoFrameDlg(e.d);
-        break;
-    case 22:
-        if (d != nullptr) {
-            CPasFile* special = d->LoadRoutine(e.e, e.f);
-            if (special != nullptr && special->GetGroupCount() > 0) {
-                d->SetRoutine(special->GetGroup(0), static_cast<float>(e.d / 1000));
-                d->NextStep();
-            }
-            d->StartStarEffect();
-            if (g_pCameraMgr != nullptr) {
-                g_pCameraMgr->StartAlternateList();
-            }
-        }
-        break;
-    case 24:
-        if (d != nullptr && e.d >= 0) {
-            CPasFile* routine = ReplayViewRoutine();
-            if (routine != nullptr && static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
-                d->SetRoutine(routine->GetGroup(static_cast<uint32_t>(e.d)), e.B());
-                d->NextStep();
-                d->SeekRoutine(static_cast<float>(e.a));
-            }
-        }
         break;
     default: // kinds no view of this mode shows
         break;
@@ -283,9 +247,9 @@ void CStateGameplay::StepHeartMoves() {
         CBillboardAnim* big = hearts[m.couple].big.get();
         uint32_t stamp = m.start;
         const bool over = clock->IsTimeUp(&stamp, 1000, 0);
-        const D3DXVECTOR3 to{m.to[0], m.to[1], m.to[2]};
         if (big != nullptr) {
-            big->SetPosition(over ? to : to * 0.1f + big->GetPosition() * 0.9f);
+            big->SetPosition(
+                play::Toward(big->GetPosition(), D3DXVECTOR3{m.to[0], m.to[1], m.to[2]}, over));
         }
         if (over) {
             m = HeartMove{};
@@ -390,8 +354,7 @@ void CStateGameplay::StartReplayViewRound() {
     }
     for (CDancer* f : viewFighters) {
         if (f != nullptr) {
-            f->SetRoutine(routine->GetGroup(0), routine->GetGroupLength(0));
-            f->NextStep();
+            play::StartGroup(*f, *routine, 0);
         }
     }
 }

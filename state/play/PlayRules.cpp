@@ -470,4 +470,16 @@ LeanDial LeanDialAt(int32_t v, int32_t t1, int32_t t2, int32_t t3) {
     return d;
 }
 
+void CompactSpots(const int32_t holders[3], int32_t out[3]) {
+    int k = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (holders[i] >= 0) {
+            out[k++] = holders[i];
+        }
+    }
+    for (; k < 3; ++k) {
+        out[k] = -1;
+    }
+}
+
 } // namespace play

@@ -69,6 +69,9 @@ bool TeamSlotPoint(int32_t layout, uint32_t slot, uint32_t point, float* x, floa
 // The slots a team layout offers (3, or 2 in layout 2).
 uint32_t TeamSlotCount(int32_t layout);
 
+// The places holding the three front spots (-1: none), packed to the front with -1 after.
+void CompactSpots(const int32_t holders[3], int32_t out[3]);
+
 // Scoreboard rows of the dancers by display index.
 struct BoardInput {
     uint32_t players = 0;                              // dancers 0 to players - 1

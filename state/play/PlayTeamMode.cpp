@@ -28,8 +28,12 @@
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
@@ -222,11 +226,7 @@ void CStateGameplay::LoadTeamGameResources() {
         CAvatar* second = CAvatar::CreateFromPlayer(player);
         CAvatar* firstPet = nullptr;
         CAvatar* secondPet = nullptr;
-        if (player->shownPet != nullptr) {
-            SetCurrentArc("Datas\\PetAvatar.bin");
-            firstPet = CAvatar::CreatePet(player->shownPet, 0);
-            secondPet = CAvatar::CreatePet(player->shownPet, 0);
-        }
+        play::CreatePetPair(*player, &firstPet, &secondPet);
         auto* live = new CDancer(player->sex == 1 ? 1 : 0, first, firstPet);
         auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
         if (player->shownPet != nullptr) {
@@ -237,28 +237,15 @@ void CStateGameplay::LoadTeamGameResources() {
         play::TeamSpot spot;
         play::TeamSpotOf(playersAtStart, slot, &spot);
         for (CDancer* d : {live, kept}) {
-            d->SetName(player->name);
-            d->maxHp = 1000;
-            d->hp = 1000;
-            d->maxEnergy = 400;
+            play::PrepareDancer(*d, *player, m_locusTexture);
             d->stateValues[1] = 5;
-            d->BindHandTrails(m_locusTexture);
-            d->FindRootBones();
-            d->ringLevel = player->team;
             d->stagePosition = D3DXVECTOR3{spot.x, spot.y, spot.z};
             d->stopPosition = D3DXVECTOR3{spot.x, spot.y, spot.z - 10};
             d->SetFacingDegrees(spot.facing);
         }
         if (CAvatar* head = live->GetAvatar()) {
-            CBillboardSet* set = CBillboardSet::CreateInstance();
-            set->srcBlend = BLEND_SRCALPHA;
-            set->dstBlend = BLEND_INVSRCALPHA;
-            set->bucket = 2;
-            set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
-            set->SetPosition(D3DXVECTOR3(15, 60, 0));
-            set->texture = m_emptyExpression;
-            head->AddChild(set);
-            m_expressionSets[slot] = set;
+            m_expressionSets[slot] =
+                play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyExpression);
         }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[slot])) {
             tag->SetText(live->name);
@@ -282,16 +269,16 @@ void CStateGameplay::UpdateTeamPK() {
     // 1. The song panel of the round.
     if (teamPanelState == 0 && m_ui->songLevel != nullptr && !m_ui->songLevel->IsVisible() &&
         ((!flag && teamPanelArmed != 0) || (flag && teamPanelArmed != 0 &&
-                                            (round > 0 || Controls::EffectOver("PKFlag4"))))) {
+                                            (round > 0 || screenui::EffectFinished("PKFlag4"))))) {
         for (Ctl2D::CCtlBase* c : {m_ui->songName, m_ui->songLevel, m_ui->songBpm}) {
             ShowControl(c, true);
         }
-        Controls::StartEffect("Start1");
+        play::StartPlayEffect("Start1");
         teamPanelState = 1;
         teamPanelTime = FrameTime();
-    } else if (teamPanelState == 1 && Controls::EffectOver("Start1") &&
+    } else if (teamPanelState == 1 && screenui::EffectFinished("Start1") &&
                FrameTime() - teamPanelTime > 4000) {
-        Controls::StartEffect("Start2");
+        play::StartPlayEffect("Start2");
         teamPanelState = 2;
     }
     // 2. Results without a dialog: back to the room.
@@ -445,7 +432,7 @@ void CStateGameplay::UpdateTeamPK() {
                     char name[16];
                     std::snprintf(name, sizeof name, "PKFlag%d", k);
                     TeamShow(name, true);
-                    Controls::StartEffect(name);
+                    play::StartPlayEffect(name);
                 }
             }
             playPhase = 4;
@@ -507,8 +494,7 @@ void CStateGameplay::UpdateTeamPK() {
             replay->AddEvent(static_cast<int32_t>(GetPlayTime()), -1, 4, 0, 0, 0, 0);
             for (CDancer* f : {fighterA, fighterB}) {
                 if (f != nullptr && dance != nullptr && stepIndex < dance->GetGroupCount()) {
-                    f->SetRoutine(dance->GetGroup(stepIndex), dance->GetGroupLength(stepIndex));
-                    f->NextStep();
+                    play::StartGroup(*f, *dance, stepIndex);
                 }
             }
         }
@@ -609,8 +595,7 @@ void CStateGameplay::OnTeamDanceStep() {
         if (stepIndex < 2) {
             for (CDancer* f : {fighterA, fighterB}) {
                 if (f != nullptr) {
-                    f->SetRoutine(dance->GetGroup(stepIndex), dance->GetGroupLength(stepIndex));
-                    f->NextStep();
+                    play::StartGroup(*f, *dance, stepIndex);
                 }
             }
         } else {
@@ -786,7 +771,7 @@ void CStateGameplay::StartNextTeamRound() {
                 g_pSongMgr->CopySong(roundSongs[r], &record, room->deviceList);
             }
             m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
-            Controls::StartEffect("Start1");
+            play::StartPlayEffect("Start1");
             teamPanelState = 1;
             teamPanelTime = FrameTime();
             CheckTeamGameOver();
@@ -1007,12 +992,6 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
         return false;
     }
     switch (msg.GetID()) {
-    case 2030:
-        SetServerTimeInPlay(msg);
-        break;
-    case 3006:
-        OnLeaveRoomAck(msg);
-        break;
     case 3007:
         OnTeamPlayerLeftAck(msg);
         RefreshTeamScoreboard();
@@ -1035,28 +1014,14 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
     case 4028:
         OnTeamStartAck(msg);
         break;
-    case 4030:
-        OnIgnoredAck(msg);
-        break;
     case 4032:
         OnTeamCheerAck(msg);
         break;
     case 4034:
         OnTeamWalkAck(msg);
         break;
-    case 4036:
-        OnComboMilestoneAck(msg);
-        break;
-    case 4045:
-        OnMilestoneAck(msg);
-        break;
-    case 4071:
-        OnItem100876CountAck(msg);
-        break;
-    case 4075:
-        OnReviveAck(msg);
-        break;
     default:
+        OnEveryModeMessage(msg);
         break;
     }
     return true;
@@ -1095,25 +1060,9 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
     if (g >= 2 && step < g - 2) {
         CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
         const uint32_t position = note != nullptr ? play::PlayTicks(note->GetPosition()) : 0;
-        if (step == 0) {
-            ReplayPlayerRecord first;
-            first.place = place;
-            first.step = 1;
-            first.position = position;
-            first.length = dance->GetGroupLength(1);
-            first.life = d != nullptr ? d->hp : 0;
-            first.round = round;
-            replay->AddPlayerRecord(first);
-        }
-        ReplayPlayerRecord rec;
-        rec.place = place;
-        rec.step = static_cast<int32_t>(step + 2);
-        rec.position = position;
-        rec.length = length;
-        rec.score = static_cast<int32_t>(score);
-        rec.life = life;
-        rec.round = round;
-        replay->AddPlayerRecord(rec);
+        replay->AddStepReport({place, static_cast<int32_t>(step + 2), position, length,
+                               static_cast<int32_t>(score), life, round},
+                              dance->GetGroupLength(1), d != nullptr ? d->hp : 0);
     }
     if (d != nullptr) {
         teamScores[slot] = score;
@@ -1169,6 +1118,7 @@ void CStateGameplay::OnTeamStartAck(CMsg& msg) {
         r.Drop("CStateGameplay::OnTeamStartAck");
         return;
     }
+    // The start time is kept whatever the phase here.
     startTime = start;
     if (playPhase != 2) {
         return;
@@ -1177,13 +1127,7 @@ void CStateGameplay::OnTeamStartAck(CMsg& msg) {
     CMsg friends;
     friends.ID(2031);
     Send(friends, 1);
-    ShowControl(m_ui->win2, true);
-    ShowControl(m_ui->normalGame, false);
-    for (int i = 0; i < kPlayers; ++i) {
-        SetLabel(m_ui->nick[i], "");
-        SetLabel(m_ui->score[i], "");
-        ShowControl(m_ui->hpBar[i], false);
-    }
+    ShowStartScreen(m_ui->normalGame, false);
     if (g_pCameraMgr != nullptr) {
         g_pCameraMgr->LoadSceneCameras(3);
         g_pCameraMgr->StartMainList();

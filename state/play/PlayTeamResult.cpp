@@ -18,6 +18,7 @@
 #include "sound/SoundMgr.h"
 #include "sound/SoundTable.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
@@ -167,7 +168,7 @@ void CStateGameplay::UpdateTeamResultAnim() {
                         ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("TransPunish1")
                                                            : nullptr,
                                     true);
-                        Controls::StartEffect("TransPunish1");
+                        play::StartPlayEffect("TransPunish1");
                         resultStep = 7;
                         replay->AddEvent(t, -1, 19, 0, 0, 0, 0);
                     } else {
@@ -191,7 +192,7 @@ void CStateGameplay::UpdateTeamResultAnim() {
         if (clock != nullptr && clock->IsTimeUp(&resultTimer, 3000, 1)) {
             ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("TransPunish2") : nullptr,
                         true);
-            Controls::StartEffect("TransPunish2");
+            play::StartPlayEffect("TransPunish2");
             resultStep = 9;
             replay->AddEvent(static_cast<int32_t>(GetPlayTime()), -1, 20, 0, 0, 0, 0);
         }

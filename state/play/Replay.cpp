@@ -294,6 +294,21 @@ void CReplay::AddPlayerRecord(const ReplayPlayerRecord& record) {
     m_records[record.place + kPlaces * record.round].push_back(record);
 }
 
+void CReplay::AddStepReport(const ReplayPlayerRecord& report, float firstLength,
+                            int32_t firstLife) {
+    if (report.step == 2) {
+        ReplayPlayerRecord first;
+        first.place = report.place;
+        first.step = 1;
+        first.position = report.position;
+        first.length = firstLength;
+        first.life = firstLife;
+        first.round = report.round;
+        AddPlayerRecord(first);
+    }
+    AddPlayerRecord(report);
+}
+
 ReplayEvent* CReplay::Append(int32_t time, int place, int32_t kind, bool anyState,
                              bool playersOnly) {
     if (!anyState && m_state != RECORDING) {

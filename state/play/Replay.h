@@ -94,6 +94,10 @@ public:
     void MarkPlaceEventsDone(int place);
     // Dropped outside recording, and for a place above 5 or a round above 4.
     void AddPlayerRecord(const ReplayPlayerRecord& record);
+    // Another player's step report: its record (the group two ahead of the one reported),
+    // after, for the report of group 0, the record of group 1 that no report carries (its
+    // length and the dancer's life as they stand).
+    void AddStepReport(const ReplayPlayerRecord& report, float firstLength, int32_t firstLife);
     void AddEvent(int32_t time, int place, int32_t kind, float a, float b, float c, int32_t d);
     void AddWalkEvent(int32_t time, int place, int32_t kind, uint8_t e, float a, float b, float c);
     void AddPlaceEvent(int32_t time, int place, int32_t kind, uint8_t f, uint8_t g);

@@ -18,7 +18,9 @@
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/PlayRules.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StateReplay.h"
 #include "system/BillboardAnim.h"
 #include "system/Camera.h"
@@ -275,8 +277,7 @@ void CStateReplay::StartFirstSong() {
     if (routine != nullptr && routine->GetGroupCount() > 0) {
         for (CDancer* d : m_dancers) {
             if (d != nullptr) {
-                d->SetRoutine(routine->GetGroup(0), routine->GetGroupLength(0));
-                d->NextStep();
+                play::StartGroup(*d, *routine, 0);
             }
         }
     }
@@ -448,16 +449,9 @@ void CStateReplay::UpdateMoves() {
         CDancer* d = m_dancers[i];
         const bool over = now - m.start >= 1000;
         if (d != nullptr) {
-            D3DXVECTOR3& at = d->stagePosition;
-            if (over) {
-                at = D3DXVECTOR3{m.x, m.y, m.z};
-                if (GetGameMode() == 1) {
-                    d->ResetOffset();
-                }
-            } else {
-                at.x = 0.1f * m.x + 0.9f * at.x;
-                at.y = 0.1f * m.y + 0.9f * at.y;
-                at.z = 0.1f * m.z + 0.9f * at.z;
+            d->stagePosition = play::Toward(d->stagePosition, D3DXVECTOR3{m.x, m.y, m.z}, over);
+            if (over && GetGameMode() == 1) {
+                d->ResetOffset();
             }
         }
         if (over) {
@@ -471,9 +465,9 @@ void CStateReplay::UpdateMoves() {
         }
         const bool over = now - m.start >= 1000;
         if (c.display != nullptr && c.display->big != nullptr) {
-            const D3DXVECTOR3 to{m.x, m.y, m.z};
             CBillboardAnim* heart = c.display->big.get();
-            heart->SetPosition(over ? to : to * 0.1f + heart->GetPosition() * 0.9f);
+            heart->SetPosition(
+                play::Toward(heart->GetPosition(), D3DXVECTOR3{m.x, m.y, m.z}, over));
         }
         if (over) {
             m.active = false;
@@ -488,12 +482,7 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
     CDancer* d = player ? m_dancers[e.place] : nullptr;
     switch (e.kind) {
     case 1:
-        if (d != nullptr) {
-            if (d->GetAvatar() != nullptr && d->GetAvatar()->GetParent() != nullptr) {
-                d->GetAvatar()->GetParent()->RemoveChild(d->GetAvatar());
-            }
-            d->StopRingEffect();
-        }
+        play::TakeOffStage(d);
         if (player) {
             m_replay->MarkPlaceEventsDone(e.place);
         }
@@ -536,39 +525,22 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
                 for (int place = 0; place < kPlaces; ++place) {
                     const bool starts = mode == 3 || place == m_leaders[0] || place == m_leaders[1];
                     if (starts && m_dancers[place] != nullptr) {
-                        m_dancers[place]->SetRoutine(routine->GetGroup(0),
-                                                     routine->GetGroupLength(0));
-                        m_dancers[place]->NextStep();
+                        play::StartGroup(*m_dancers[place], *routine, 0);
                     }
                 }
             }
         }
         break;
     case 5:
-        if (d != nullptr) {
-            d->PlayGesture(e.f);
-        }
-        break;
     case 6:
-        if (d != nullptr && e.d >= 0) {
-            d->ShowComboEffect(e.d);
-        }
+    case 8:
+    case 9:
+    case 24:
+        play::ShowDancerEvent(d, e, RoundRoutine());
         break;
     case 7:
         m_phase = 4;
         EndReplay();
-        break;
-    case 8:
-        if (d != nullptr) {
-            d->stagePosition = D3DXVECTOR3{e.A(), e.B(), e.C()};
-            d->Walk(e.e);
-        }
-        break;
-    case 9:
-        if (d != nullptr) {
-            d->SetFacing(e.e);
-            d->CheckWalkTarget(D3DXVECTOR3{e.A(), e.B(), e.C()});
-        }
         break;
     case 10: {
         if (g_pSoundMgr != nullptr) {
@@ -665,14 +637,8 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         }
         break;
     case 22:
+        play::ShowDancerEvent(d, e, nullptr);
         if (d != nullptr) {
-            if (CPasFile* special = d->LoadRoutine(e.e, e.f)) {
-                if (special->GetGroupCount() > 0) {
-                    d->SetRoutine(special->GetGroup(0), static_cast<float>(e.d / 1000));
-                    d->NextStep();
-                }
-            }
-            d->StartStarEffect();
             m_specialDance[e.place] = 1;
             if (g_pCameraMgr != nullptr) {
                 g_pCameraMgr->StartAlternateList();
@@ -680,22 +646,11 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
         }
         break;
     case 23:
+        play::ShowDancerEvent(d, e, nullptr);
         if (d != nullptr) {
-            d->StopStarEffect();
             m_specialDance[e.place] = 0;
             if (g_pCameraMgr != nullptr) {
                 g_pCameraMgr->ResetAlternateList();
-            }
-        }
-        break;
-    case 24:
-        if (d != nullptr) {
-            CPasFile* routine = RoundRoutine();
-            if (routine != nullptr && e.d >= 0 &&
-                static_cast<uint32_t>(e.d) < routine->GetGroupCount()) {
-                d->SetRoutine(routine->GetGroup(static_cast<uint32_t>(e.d)), e.B());
-                d->NextStep();
-                d->SeekRoutine(static_cast<float>(e.a));
             }
         }
         break;

@@ -1,8 +1,10 @@
 #include "state/play/Results.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "data/MsgReader.h"
+#include "data/RoomMgr.h"
 
 namespace {
 
@@ -78,7 +80,36 @@ CMsg ResultsMsg(const std::vector<ResultRow>& rows, const ResultsLayout& layout)
     return msg;
 }
 
+void CompleteResultRow(ResultRow& row, CRoomMgr& room) {
+    if (const CPlayerInfo* player = room.places[row.place]) {
+        row.record = *player;
+    }
+    row.record.team = room.placeBytesA[row.place];
+    row.record.isListed = room.placeBytesB[row.place];
+    if (CPlayerInfo* player = room.places[row.place]) {
+        player->level += row.levelGained;
+    }
+    std::snprintf(row.record.name, sizeof row.record.name, "%s",
+                  room.placeNames[row.place].c_str());
+    row.record.perfectCount = static_cast<int32_t>(row.counts[0]);
+    row.record.coolCount = static_cast<int32_t>(row.counts[1]);
+    row.record.badCount = static_cast<int32_t>(row.counts[2]);
+    row.record.missCount = static_cast<int32_t>(row.counts[3]);
+    row.record.experience = static_cast<int32_t>(row.experience);
+}
+
 std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]) {
+    std::vector<const ResultRow*> order = OrderTeamResults(teams);
+    if (!teams[0].empty()) {
+        order.clear();
+        for (const ResultRow& row : teams[0]) {
+            order.push_back(&row);
+        }
+    }
+    return order;
+}
+
+std::vector<const ResultRow*> OrderTeamResults(std::vector<ResultRow> (&teams)[4]) {
     for (auto& team : teams) {
         std::stable_sort(team.begin(), team.end(), [](const ResultRow& a, const ResultRow& b) {
             if (a.rank != b.rank) {
@@ -88,12 +119,6 @@ std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]) {
         });
     }
     std::vector<const ResultRow*> order;
-    if (!teams[0].empty()) {
-        for (const ResultRow& row : teams[0]) {
-            order.push_back(&row);
-        }
-        return order;
-    }
     bool taken[4] = {};
     for (uint8_t best : {uint8_t{1}, uint8_t{2}}) {
         for (int t = 1; t <= 3; ++t) {

@@ -13,6 +13,8 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 
+class CRoomMgr;
+
 constexpr uint16_t kMsgResults = 4018;
 
 // One row of the results: the player's record completed with the song's results.
@@ -53,7 +55,14 @@ bool ReadResults(CMsg& msg, const ResultsLayout& layout, std::vector<ResultRow>*
 // The same message written (the loopback world builds it).
 CMsg ResultsMsg(const std::vector<ResultRow>& rows, const ResultsLayout& layout);
 
+// A row of a player place (below 6) completed from the room: the player's record as the
+// room holds it with the place's team and device bytes and name, the song's counts and
+// experience; the level gained is added to the room's record.
+void CompleteResultRow(ResultRow& row, CRoomMgr& room);
+
 // The shown order of rows sorted into their team vectors (team bytes 0-3): players without
 // a team first; else the teams whose best rank is 1, then 2 (in team order), then the rest
 // of teams 1-3. Each team by rank, then by result score, highest first.
 std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]);
+// The same for teams 1-3 alone (rows without a team are not shown).
+std::vector<const ResultRow*> OrderTeamResults(std::vector<ResultRow> (&teams)[4]);

@@ -30,7 +30,10 @@
 #include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/StatisticDlg.h"
 #include "state/dialog/PhotoFrameDlg.h"
@@ -108,27 +111,10 @@ CStateGameplay::CStateGameplay() : m_ui(std::make_unique<Controls>()) {
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->GetFont(&playFont, "SimSun", 0, 12, 14, false);
     }
-
-    // The six fixed cameras (eye, target) of the camera key and the fixed-view option.
-    static constexpr float kFixedCameras[6][6] = {
-        {-3, 46, -181, -2, 38, 21},  {-96, 85, -126, -11, 38, 66}, {147, 97, -85, -29, 38, 110},
-        {-3, 163, -154, -2, 38, 21}, {-1, 476, -60, -2, 38, 21},   {-4, 38, -346, -2, 38, 21}};
-    for (int i = 0; i < 6; ++i) {
-        const float* c = kFixedCameras[i];
-        m_fixedCameras[i] =
-            std::make_unique<CCamera>(D3DXVECTOR3{c[0], c[1], c[2]}, D3DXVECTOR3{c[3], c[4], c[5]});
-    }
-
+    play::MakeFixedCameras(m_fixedCameras);
     // The loading picture: one of Loading_2 to Loading_8.
-    SetCurrentArc("Datas\\Loading.bin");
-    const uint32_t n = 2 + (static_cast<uint32_t>(GameRandom()()) >> 17) % 7;
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Loading_%u.png", n);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name);
-        m_loadingPictures.push_back(handle);
-    }
+    play::LoadLoadingPicture(2 + (static_cast<uint32_t>(GameRandom()()) >> 17) % 7,
+                             m_loadingPictures);
     DrawLoadingImage(0, 1, 1);
 }
 
@@ -144,19 +130,8 @@ CStateGameplay::~CStateGameplay() {
 }
 
 void CStateGameplay::PreLoad() {
-    if (g_pUIPicMgr == nullptr) {
-        return;
-    }
-    g_pUIPicMgr->LoadPics("gameplay\\");
-    g_pUIPicMgr->LoadPics("PlayingExp\\");
-    if (g_pStateMgr == nullptr || g_pStateMgr->GetPreviousStateId() != 6) {
-        g_pUIPicMgr->LoadPics("arrow\\");
-    }
-    g_pUIPicMgr->LoadPics("Statis\\");
-    for (const char* folder : {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\",
-                               "Item2D_PackUse\\", "MatchItems\\"}) {
-        g_pUIPicMgr->UnloadPics(folder);
-    }
+    play::LoadPlayPictures("Statis\\", {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\",
+                                         "Item2D_PackUse\\", "MatchItems\\"});
 }
 
 void CStateGameplay::Load2DInterface() {
@@ -230,10 +205,7 @@ void CStateGameplay::LoadScreenPictures() {
         std::snprintf(name, sizeof name, "gameplay\\energy_lean\\%d.png", i);
         g_pTextureMgr->LoadTexture(&m_leanGauge[i], name);
     }
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(name, sizeof name, "gameplay\\item\\Item%d.png", i);
-        g_pTextureMgr->LoadTexture(&m_itemPictures[i], name);
-    }
+    play::LoadItemPictures(m_itemPictures);
     if (auto* gauge = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->energyLean)) {
         gauge->SetAniFrames({m_leanGauge[0]});
     }
@@ -342,7 +314,6 @@ void CStateGameplay::Render() {
     // Hand trails of the dancers that dance (none in pet rooms).
     const bool petRoom = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
     const bool view = replay != nullptr && replay->GetState() == CReplay::CLOCK;
-    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
     for (uint32_t i = 0; i < kPlayers && !petRoom; ++i) {
         CDancer* d = nullptr;
         if (view) {
@@ -352,13 +323,8 @@ void CStateGameplay::Render() {
         } else if (i < playerCount) {
             d = dancers[i];
         }
-        if (d == nullptr || d->resting != 0 || (gameMode == 2 && trailsHidden != 0 && !view)) {
-            continue;
-        }
-        for (int side = 0; side < 2; ++side) {
-            if (CRibbonTrail* trail = d->GetTrail(side)) {
-                trail->Render(device);
-            }
+        if (d != nullptr && d->resting == 0 && !(gameMode == 2 && trailsHidden != 0 && !view)) {
+            play::DrawHandTrails(*d);
         }
     }
     if (g_pZorUIMgr != nullptr) {
@@ -368,13 +334,8 @@ void CStateGameplay::Render() {
         noteController->Render(true);
     }
     // The game-over picture, centred, while it animates.
-    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && m_drawNode != nullptr &&
-        g_pTextureMgr != nullptr) {
-        const uint32_t picture = m_gameOverPictures[gameOverFrame];
-        const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
-        const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
-        m_drawNode->DrawPicture(static_cast<float>(400 - w / 2), static_cast<float>(300 - h / 2),
-                                picture, nullptr, 0xFFFFFFFFu);
+    if (gameOverShow == 2 && gameOverFrame < m_gameOverPictures.size() && m_drawNode != nullptr) {
+        play::DrawCentred(*m_drawNode, m_gameOverPictures[gameOverFrame]);
     }
 }
 
@@ -485,22 +446,22 @@ void CStateGameplay::RunSongPanel() {
         bool open = false;
         int armed = 1;
         if (showTime != 0) {
-            open = m_panelArmed[0] != 0 && Controls::EffectOver("TransShowTime2") &&
-                   Controls::EffectOver("Cirwin1") && Controls::EffectOver("Cirwin2");
+            open = m_panelArmed[0] != 0 && screenui::EffectFinished("TransShowTime2") &&
+                   screenui::EffectFinished("Cirwin1") && screenui::EffectFinished("Cirwin2");
             armed = 0;
         } else if (gameMode == 5) {
-            open = Controls::EffectOver("TransItemBattle2");
+            open = screenui::EffectFinished("TransItemBattle2");
         } else if (m_familyBattle != 0) {
-            open = Controls::EffectOver("TransFamilyBattle2");
+            open = screenui::EffectFinished("TransFamilyBattle2");
         } else if (playSubMode == 3) {
             Ctl2D::CCtlBase* logo =
                 g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("WinMoveUpLogo") : nullptr;
-            open = Controls::EffectOver("MoveUpTransItemBattle1") &&
+            open = screenui::EffectFinished("MoveUpTransItemBattle1") &&
                    (logo == nullptr || !logo->IsVisible());
         } else if (playSubMode == 4) {
-            open = Controls::EffectOver("TransDrum2");
+            open = screenui::EffectFinished("TransDrum2");
         } else if (gameMode == 6) {
-            open = Controls::EffectOver("TransPetLogo7");
+            open = screenui::EffectFinished("TransPetLogo7");
         } else {
             open = m_panelArmed[1] != 0;
         }
@@ -508,14 +469,14 @@ void CStateGameplay::RunSongPanel() {
             for (Ctl2D::CCtlBase* c : {m_ui->songName, m_ui->songLevel, m_ui->songBpm}) {
                 ShowControl(c, true);
             }
-            Controls::StartEffect("Start1");
+            play::StartPlayEffect("Start1");
             m_panelArmed[armed] = 0;
             m_panelOpenTime = FrameTime();
             m_panelState = 1;
         }
-    } else if (m_panelState == 1 && Controls::EffectOver("Start1") &&
+    } else if (m_panelState == 1 && screenui::EffectFinished("Start1") &&
                FrameTime() - m_panelOpenTime > 4000) {
-        Controls::StartEffect("Start2");
+        play::StartPlayEffect("Start2");
         m_panelState = 2;
     }
 }
@@ -523,16 +484,16 @@ void CStateGameplay::RunSongPanel() {
 void CStateGameplay::StartIntroEffects() {
     if (m_familyBattle != 0 && g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
         g_pRoomMgr->pushByte = 0;
-        Controls::StartEffect("TransFamilyBattle2");
+        play::StartPlayEffect("TransFamilyBattle2");
         return;
     }
     if (showTime != 0) {
-        Controls::StartEffect("TransShowTime2");
-        Controls::StartEffect("Cirwin1");
-        Controls::StartEffect("Cirwin2");
+        play::StartPlayEffect("TransShowTime2");
+        play::StartPlayEffect("Cirwin1");
+        play::StartPlayEffect("Cirwin2");
     }
     if (gameMode == 5) {
-        Controls::StartEffect("TransItemBattle2");
+        play::StartPlayEffect("TransItemBattle2");
     }
 }
 
@@ -669,24 +630,24 @@ void CStateGameplay::StepItemBattleIntro(uint32_t elapsed) {
     if (step == 0) {
         show("ItemBattle");
         show("ItemBattle1");
-        Controls::StartEffect("TransItemBattle1");
-        Controls::StartEffect("CirItem2");
-        Controls::StartEffect("CirItem3");
+        play::StartPlayEffect("TransItemBattle1");
+        play::StartPlayEffect("CirItem2");
+        play::StartPlayEffect("CirItem3");
         sound(95);
     } else if (step == 1) {
         show("ItemBattle2");
-        Controls::StartEffect("ScaleItem1");
+        play::StartPlayEffect("ScaleItem1");
         sound(96);
     } else if (step == 2) {
         show("ItemBattle3");
-        Controls::StartEffect("ScaleItem2");
-        Controls::StartEffect("CirItem1");
+        play::StartPlayEffect("ScaleItem2");
+        play::StartPlayEffect("CirItem1");
     } else {
         char name[32];
         std::snprintf(name, sizeof name, "ItemStar%u", step - 2);
         show(name);
         std::snprintf(name, sizeof name, "ScaleItemStar%u", step - 2);
-        Controls::StartEffect(name);
+        play::StartPlayEffect(name);
     }
 }
 
@@ -701,12 +662,12 @@ void CStateGameplay::StepMoveUpIntro(uint32_t elapsed) {
         }
         for (const char* name :
              {"ScaleMoveUp", "MoveUpTransItemBattle1", "MoveUpCirItem2", "MoevUpCirItem3"}) {
-            Controls::StartEffect(name);
+            play::StartPlayEffect(name);
         }
     }
     if (m_moveUpIntroStep == 1 && elapsed >= 4000) {
         m_moveUpIntroStep = 2;
-        Controls::StartEffect("AlphaMoveUpLogo2");
+        play::StartPlayEffect("AlphaMoveUpLogo2");
     }
     if (m_moveUpIntroStep < 3 && elapsed >= 5000) {
         m_moveUpIntroStep = 3;
@@ -743,7 +704,7 @@ void CStateGameplay::Countdown() {
         intro = std::max<uint32_t>(intro, 5000);
     }
     if (playSubMode == 4 && elapsed < 1000) {
-        Controls::StartEffect("TransDrum2");
+        play::StartPlayEffect("TransDrum2");
     }
     if (gameMode == 5 && elapsed < 5000) {
         StepItemBattleIntro(elapsed);
@@ -802,8 +763,7 @@ void CStateGameplay::PlayFrame() {
         sevenLaneStartClock = songStartClock;
         for (uint32_t i = 0; i < playerCount && i < kPlayers; ++i) {
             if (dancers[i] != nullptr && danceSet != nullptr && stepIndex < GroupCount()) {
-                dancers[i]->SetRoutine(danceSet->GetGroup(stepIndex), GroupLength(stepIndex));
-                dancers[i]->NextStep();
+                play::StartGroup(*dancers[i], *danceSet, stepIndex);
             }
         }
     }
@@ -831,11 +791,7 @@ void CStateGameplay::PlayFrame() {
         // MoveUp reports its measures, not its groups.
         StepMoveUpDance();
     } else if (groupOver) {
-        if (showTime != 0) {
-            SendShowTimeStepResult();
-        } else {
-            SendStepResult();
-        }
+        SendStepResult(showTime != 0);
     }
     ShowSongTime();
 }
@@ -969,20 +925,8 @@ void CStateGameplay::Leave() {
     }
     m_gameOverPictures.clear();
     m_locusTexture = 0;
-    if (g_pTextureMgr != nullptr) {
-        for (uint32_t& handle : m_leanGauge) {
-            if (handle != 0) {
-                g_pTextureMgr->ReleaseTexture(handle);
-            }
-            handle = 0;
-        }
-        for (uint32_t& handle : m_itemPictures) {
-            if (handle != 0) {
-                g_pTextureMgr->ReleaseTexture(handle);
-            }
-            handle = 0;
-        }
-    }
+    play::ReleasePictures(m_leanGauge, std::size(m_leanGauge));
+    play::ReleasePictures(m_itemPictures, std::size(m_itemPictures));
     m_exprPicker.reset();
     m_drawNode.reset();
     turnPlate.reset();
@@ -1003,28 +947,10 @@ void CStateGameplay::Leave() {
             }
         }
     }
-    if (CRoomMgr* room = g_pRoomMgr) {
-        for (int p = 0; p < CRoomMgr::kPlaceCount; ++p) {
-            room->places[p] = nullptr;
-            room->placeStates[p] = 0;
-        }
-        room->ownPlace = CRoomMgr::kNoPlace;
-        room->gameStarted = 0;
-        room->roomMessagesOn = 1;
-    }
-    CMsg msg;
-    msg.ID(3013);
-    Send(msg, 1);
+    play::LeaveRoomModel();
     if (g_pZorUIMgr != nullptr) {
         // The name-tag anchors hang under the layers: each goes with the tags on it.
-        for (Ctl2D::CCtlBase* anchor : m_ui->anchors) {
-            if (anchor != nullptr) {
-                anchor->Detach();
-                anchor->SetNextSibling(nullptr);
-                delete anchor;
-            }
-        }
-        g_pZorUIMgr->ClearScreen2();
+        play::DeleteNameTags(m_ui->anchors);
     }
     m_ui->Forget();
 }

@@ -89,8 +89,8 @@ public:
 
     // Score reports and the end of play.
     void SendReady();
-    void SendStepResult();
-    void SendShowTimeStepResult();
+    // A finished group: its report (in ShowTime rooms the ShowTime form) and the next steps.
+    void SendStepResult(bool showTimeRoom);
     void SendMeasureResult(uint32_t measure, uint8_t grade);
     void CheckDeaths();
     void CheckDeathsByMode();
@@ -159,6 +159,12 @@ public:
 
     // Message handlers; each reads the whole message before it changes anything.
     void OnStartAck(CMsg& msg);
+    // 4028 while waiting for the start: its time kept and the friend list asked for (2031);
+    // false at another phase.
+    bool TakeStartTime(uint32_t start);
+    // The screen at the start: the play panel shown, the life bars full (not in team rooms),
+    // the other mode's panel hidden and the scoreboard rows empty.
+    void ShowStartScreen(Ctl2D::CCtlBase* otherPanel, bool lifeBars);
     void OnPlayerScoreNormal(CMsg& msg);
     void OnPlaceLeftAck(CMsg& msg);
     void OnLeaveRoomAck(CMsg& msg);
@@ -169,6 +175,8 @@ public:
     void OnItem100876CountAck(CMsg& msg);
     void SetServerTimeInPlay(CMsg& msg);
     void OnIgnoredAck(CMsg& msg);
+    // The ids every mode takes alike (time, leaving, milestones, items); false for others.
+    bool OnEveryModeMessage(CMsg& msg);
 
     // The play font (chat and names), shared by every playing state.
     static uint32_t playFont;

@@ -24,6 +24,7 @@
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/TeamRules.h"
 #include "system/Camera.h"
@@ -198,23 +199,11 @@ void CStateReplay::Initialize() {
         if (IsCapturing()) {
             g_pZorUIMgr->OpenRecordScreen("replay\\recordavi.xml");
         }
-        const RECT anchorRect{-50, -50, 50, 0};
         for (int i = 0; i < 16; ++i) {
-            auto* anchor = new Ctl2D::CCtlStatic;
-            anchor->Create("empty.an", &anchorRect, g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i)),
-                           0);
-            anchor->SetVisible(false);
-            m_anchors[i] = anchor;
+            m_anchors[i] = play::MakeNameTagAnchor(static_cast<uint32_t>(i));
         }
         for (int i = 0; i < kPlaces; ++i) {
-            auto* tag = new Ctl2D::CCtlLabel;
-            tag->m_fontHeight = 14;
-            tag->m_weight = 700;
-            tag->Create("empty.an", &anchorRect, m_anchors[i], 0);
-            tag->m_textColour = 0xFFFFFFFFu;
-            tag->m_outlineStyle = 3;
-            tag->m_outlineColour = 0xFF2B2B2Bu;
-            m_tags[i] = tag;
+            m_tags[i] = play::MakeNameTag(m_anchors[i]);
         }
         // The arrow over the recording player's own place (shown by CreateDancers).
         const std::string folder = GetCurrentUIFolder();

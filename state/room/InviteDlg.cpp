@@ -13,12 +13,12 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 #include "system/Gbk936.h"
 #include "system/UIPicMgr.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/room/RoomUi.h"
 #include "system/CameraMgr.h"
@@ -25,6 +26,7 @@
 #include "system/UIPicMgr.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -292,7 +294,7 @@ void CStateMatchRoom::StepDialogs() {
         const bool closed = step(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
-            SetEditText(text.c_str());
+            SetChatText(text.c_str());
         }
         if (closed) {
             std::string mailTo;

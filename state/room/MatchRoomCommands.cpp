@@ -15,12 +15,12 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "state/room/StateMatchRoom.h"
 #include "system/ClientConfig.h"
 #include "system/LogMgr.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "character/RoomChar.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "state/ScreenUi.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateMatchRoom.h"
 #include "system/AnimPlayer.h"
@@ -15,6 +16,7 @@
 #include "system/RenderQueue.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "data/RoomMgr.h"
 #include "note/SongMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/room/MusicSelDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/TextureMgr.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -259,9 +259,9 @@ void CMusicSelDlg::ShowMusicPage(uint16_t difficulty, int32_t first) {
         SetText(Named("musiclev_%d", r), "");
         SetText(Named("musictime_%d", r), "");
         Enable(Named("musicSel_%d", r), false);
-        roomui::Show(Named("new%d", r), false);
-        roomui::Show(Named("hot%d", r), false);
-        roomui::Show(Named("recommend%d", r), false);
+        screenui::Show(Named("new%d", r), false);
+        screenui::Show(Named("hot%d", r), false);
+        screenui::Show(Named("recommend%d", r), false);
     }
     const bool moveUp = m_subMode == kSubModeMoveUp;
     if (m_musicType != 1) {
@@ -283,18 +283,18 @@ void CMusicSelDlg::ShowMusicPage(uint16_t difficulty, int32_t first) {
             SetText(Named("musictime_%d", r), text);
             Enable(Named("musicSel_%d", r), true);
             if (rec.GetListFlag(CSongMgr::LIST_A) != 0) {
-                roomui::Show(Named("new%d", r), true);
+                screenui::Show(Named("new%d", r), true);
             } else if (firstColumn) {
                 // MoveUp songs on tab 0 carry the new marker only.
             } else if (rec.GetListFlag(CSongMgr::LIST_B) != 0) {
-                roomui::Show(Named("hot%d", r), true);
+                screenui::Show(Named("hot%d", r), true);
             } else if (rec.GetListFlag(CSongMgr::LIST_C) != 0) {
-                roomui::Show(Named("recommend%d", r), true);
+                screenui::Show(Named("recommend%d", r), true);
             }
         }
     }
-    roomui::Show("winmoveup", moveUp);
-    roomui::Show("winnormal", !moveUp);
+    screenui::Show("winmoveup", moveUp);
+    screenui::Show("winnormal", !moveUp);
     const int32_t count = TabCount(m_musicType);
     if (m_musicType == 2 && count == 0) {
         Enable("ok", false);

@@ -5,11 +5,11 @@
 #include "data/MsgReader.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
 #include "state/room/MusicSelDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/LogMgr.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -112,7 +112,7 @@ void CMusicSelDlg::OnAddClick(uintptr_t, uintptr_t, uintptr_t) {
     if (song >= 0) {
         SendU32(3015, static_cast<uint32_t>(song) | kSongTag, 1);
     }
-    roomui::Show("Pop_Add", false);
+    screenui::Show("Pop_Add", false);
 }
 
 void CMusicSelDlg::OnDelClick(uintptr_t, uintptr_t, uintptr_t) {
@@ -121,7 +121,7 @@ void CMusicSelDlg::OnDelClick(uintptr_t, uintptr_t, uintptr_t) {
     if (at >= 0 && at < static_cast<int64_t>(own.size())) {
         SendU32(3017, static_cast<uint32_t>(own[static_cast<std::size_t>(at)]) | kSongTag, 1);
     }
-    roomui::Show("Pop_Del", false);
+    screenui::Show("Pop_Del", false);
 }
 
 void CMusicSelDlg::OnAddMusicAck(CMsg& msg) {

@@ -14,11 +14,11 @@
 #include "note/SongMgr.h"
 #include "platform/fs/Path.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 #include "system/TextureMgr.h"
-#include "state/room/RoomUi.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -72,8 +72,8 @@ CMusicSelDlg::~CMusicSelDlg() {
             c->List(2).Clear();
         }
     }
-    roomui::Show("Pop_Add", false);
-    roomui::Show("Pop_Del", false);
+    screenui::Show("Pop_Add", false);
+    screenui::Show("Pop_Del", false);
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseDialogScreen();
     }
@@ -177,8 +177,8 @@ void CMusicSelDlg::Initialize() {
     m_difficulty = 0;
     SetPushed("moveupeasy", true);
     SetPushed("moveupnormal", false);
-    roomui::Show("winmoveup", m_subMode == kSubModeMoveUp);
-    roomui::Show("winnormal", m_subMode != kSubModeMoveUp);
+    screenui::Show("winmoveup", m_subMode == kSubModeMoveUp);
+    screenui::Show("winnormal", m_subMode != kSubModeMoveUp);
     for (const char* name : {"music_producer", "music_note", "music_time", "scenename",
                              "lookernum"}) {
         TintMusicLabel(name, kDetailColour);
@@ -188,16 +188,16 @@ void CMusicSelDlg::Initialize() {
         TintMusicLabel(Named("musiclev_%d", r), kRowColour);
         TintMusicLabel(Named("musictime_%d", r), kRowColour);
     }
-    roomui::Show("PageInfo", false);
+    screenui::Show("PageInfo", false);
     if (auto* scroll = FindAs<Ctl2D::CCtlScrollBar>("musicscroll")) {
         scroll->SetRange(0, kRows - 1);
     }
     CheckOnlyTab(m_musicType < kTabs ? m_musicType : 0);
     for (int r = 0; r < kRows; ++r) {
         SetText(Named("musicSel_%d", r), "");
-        roomui::Show(Named("new%d", r), false);
-        roomui::Show(Named("hot%d", r), false);
-        roomui::Show(Named("recommend%d", r), false);
+        screenui::Show(Named("new%d", r), false);
+        screenui::Show(Named("hot%d", r), false);
+        screenui::Show(Named("recommend%d", r), false);
     }
 
     // Step 2 to 4: the saved position.
@@ -240,8 +240,8 @@ void CMusicSelDlg::Initialize() {
     // Step 5: the pop-up menus.
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->CreatePopMenu("RoomDlg\\MusicPop.xml");
-    roomui::Show("Pop_Add", false);
-    roomui::Show("Pop_Del", false);
+    screenui::Show("Pop_Add", false);
+    screenui::Show("Pop_Del", false);
     Bind("Pop_AddButton", 2, MakeMemberDelegate(this, &CMusicSelDlg::OnAddClick));
     Bind("Pop_DelButton", 2, MakeMemberDelegate(this, &CMusicSelDlg::OnDelClick));
 
@@ -274,10 +274,10 @@ void CMusicSelDlg::Initialize() {
     m_teamModeIndex = GameModeIndex(m_mode, m_subMode, m_showTime);
     ShowGameModePicture();
     for (int i = 1; i <= 4; ++i) {
-        roomui::Show(Named("formation%d", i), false);
+        screenui::Show(Named("formation%d", i), false);
     }
     m_formationPos = m_randomFormation != 0 ? 3 : static_cast<int32_t>(std::min(m_formation, 2u));
-    roomui::Show(Named("formation%d", m_formationPos + 1), true);
+    screenui::Show(Named("formation%d", m_formationPos + 1), true);
     if (m_randomScene == 0) {
         const auto it = std::find(m_lists.c.begin(), m_lists.c.end(), m_scene);
         if (it != m_lists.c.end()) {

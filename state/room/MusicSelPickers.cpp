@@ -9,11 +9,11 @@
 #include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/room/MusicSelDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -49,13 +49,13 @@ void ShowScenePicture(const char* name) {
 
 void CMusicSelDlg::ShowGameModePicture() {
     for (int i = 1; i <= kGameModes; ++i) {
-        roomui::Show(Named("teammode%d", i), false);
+        screenui::Show(Named("teammode%d", i), false);
     }
-    roomui::Show("teammode11_hard", false);
+    screenui::Show("teammode11_hard", false);
     if (m_subMode == kSubModeMoveUp && m_difficulty != 0 && Find("teammode11_hard") != nullptr) {
-        roomui::Show("teammode11_hard", true);
+        screenui::Show("teammode11_hard", true);
     } else {
-        roomui::Show(Named("teammode%d", m_teamModeIndex + 1), true);
+        screenui::Show(Named("teammode%d", m_teamModeIndex + 1), true);
     }
 }
 
@@ -74,14 +74,14 @@ void CMusicSelDlg::OnTeamModeClick(uintptr_t, uintptr_t sender, uintptr_t) {
 
 void CMusicSelDlg::StepTeamMode(bool next) {
     const uint8_t oldSubMode = m_subMode;
-    roomui::Show(Named("teammode%d", m_teamModeIndex + 1), false);
+    screenui::Show(Named("teammode%d", m_teamModeIndex + 1), false);
     const uint8_t index = NextGameMode(m_teamModeIndex < kGameModes ? m_teamModeIndex : 0, next);
     m_teamModeIndex = index;
     m_mode = kGameModeRows[index].mode;
     m_subMode = kGameModeRows[index].subMode;
     m_showTime = kGameModeRows[index].showTime;
-    roomui::Show("winnormal", true);
-    roomui::Show("winmoveup", false);
+    screenui::Show("winnormal", true);
+    screenui::Show("winmoveup", false);
     const CRoomMgr* room = g_pRoomMgr;
 
     // Back to the server song list from its first page, row 0.
@@ -114,8 +114,8 @@ void CMusicSelDlg::StepTeamMode(bool next) {
         SetPushed("easy", true);
         SetPushed("normal", false);
         SetPushed("hard", false);
-        roomui::Show("winnormal", false);
-        roomui::Show("winmoveup", true);
+        screenui::Show("winnormal", false);
+        screenui::Show("winmoveup", true);
         SetPushed("moveupeasy", true);
         SetPushed("moveupnormal", false);
         // Hot and recommended songs are not offered with MoveUp songs.
@@ -169,16 +169,16 @@ void CMusicSelDlg::StepDanceMode(bool next) {
         m_formationPos = m_formationPos == 0 ? 3 : m_formationPos - 1;
     }
     for (int i = 1; i <= 4; ++i) {
-        roomui::Show(Named("formation%d", i), false);
+        screenui::Show(Named("formation%d", i), false);
     }
     if (m_formationPos == 3) {
-        roomui::Show("formation4", true);
+        screenui::Show("formation4", true);
         m_randomFormation = 1;
         m_formation = static_cast<uint32_t>(std::rand() % 3);
     } else {
         m_formation = static_cast<uint32_t>(m_formationPos);
         m_randomFormation = 0;
-        roomui::Show(Named("formation%d", m_formationPos + 1), true);
+        screenui::Show(Named("formation%d", m_formationPos + 1), true);
     }
 }
 

@@ -18,11 +18,13 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
 #include "system/Gbk936.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -60,7 +62,7 @@ std::string WhisperPrefix(const char* name) {
 } // namespace
 
 void CStateRoom::OnChatEditEnter() {
-    const std::string text = EditText();
+    const std::string text = ChatText();
     if (text.empty()) {
         Ctl2D::SetKeyboardFocus(nullptr);
         bubbleTyping = 0;
@@ -104,22 +106,22 @@ void CStateRoom::SendChat(const std::string& typed) {
         CMsg msg;
         msg.ID(3011) << filtered;
         Send(msg, 0);
-        SetEditText("");
+        SetChatText("");
     } else if (chatKind == 1) {
         if (target == OwnName()) {
-            SetEditText("");
+            SetChatText("");
         } else {
             CMsg msg;
             msg.ID(2017) << target << filtered << uint8_t{0};
             Send(msg, 0);
-            SetEditText(WhisperPrefix(target.c_str()).c_str());
+            SetChatText(WhisperPrefix(target.c_str()).c_str());
         }
     } else if (chatKind == 2) {
         if (!target.empty()) {
             CMsg msg;
             msg.ID(7529) << target << filtered;
             Send(msg, 0);
-            SetEditText(plat::Gbk("/家族 "));
+            SetChatText(plat::Gbk("/家族 "));
         } else {
             ChatLine("FamilyChatList", plat::Gbk("你没有家族"), kFamilyColour, nullptr);
             ChatLine(mainChatList, plat::Gbk("你没有家族"), kFamilyColour, nullptr);
@@ -142,7 +144,7 @@ void CStateRoom::SendChat(const std::string& typed) {
                 Send(msg, 0);
             }
         }
-        SetEditText("");
+        SetChatText("");
     }
     // Gesture words.
     static const char* const kMaleWords[5] = {"跪", "跪下", "嫁给我", "抱", "抱抱"};
@@ -180,7 +182,7 @@ void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
     if (r == nullptr || r->sender.empty() || r->sender == OwnName()) {
         return;
     }
-    SetEditText(WhisperPrefix(r->sender.c_str()).c_str());
+    SetChatText(WhisperPrefix(r->sender.c_str()).c_str());
     if (Ctl2D::CCtlEdit* edit = ChatEdit()) {
         edit->SetFocus();
     }
@@ -195,7 +197,7 @@ void CStateRoom::OnChatSendButton() {
         Box(1, "您没有装备喇叭道具\r\n\r\n\r\n请到商城道具店购买，并在道具包中装备喇叭");
         return;
     }
-    const std::string text = EditText();
+    const std::string text = ChatText();
     if (text.empty()) {
         return;
     }
@@ -208,7 +210,7 @@ void CStateRoom::OnChatSendButton() {
         return;
     }
     const std::string filtered = Filtered(wordFilter, text.c_str());
-    SetEditText("");
+    SetChatText("");
     const int32_t style = me->functionItems[2].itemId;
     CMsg msg;
     msg.ID(horn == 100140 ? 2052 : 2045)
@@ -300,7 +302,7 @@ void CStateRoom::OnWhisperAck(CMsg& msg) {
         r.Drop(kChatWho);
         return;
     }
-    SetEditText("");
+    SetChatText("");
     if (std::strcmp(sender, OwnName()) == 0 || Blacklisted(sender)) {
         return;
     }
@@ -436,7 +438,7 @@ void CStateRoom::OnChatModeMenu(uintptr_t, uintptr_t sender, uintptr_t) {
     } else if (name == "chatmode_family") {
         choose(2, "FamilyChatList", "Familychatmode");
     } else if (name == "chatmode_talkback") {
-        SetEditText(replyTarget.c_str());
+        SetChatText(replyTarget.c_str());
         if (Ctl2D::CCtlEdit* edit = ChatEdit()) {
             edit->SetFocus();
         }
@@ -457,7 +459,7 @@ void CStateRoom::OnExpressionButton() {
 void CStateRoom::OnExpressionPicked(uintptr_t index) {
     std::string command;
     CChatMgr::GetExpressionCommand(static_cast<int>(index), command);
-    const std::string typed = EditText();
+    const std::string typed = ChatText();
     if (typed.empty()) {
         CMsg msg;
         msg.ID(3011) << command;
@@ -467,7 +469,7 @@ void CStateRoom::OnExpressionPicked(uintptr_t index) {
     // The edit takes the expression through a 260-byte buffer, cut on a character.
     char joined[260];
     MbsCopy(joined, sizeof joined, (typed + command).c_str());
-    SetEditText(joined);
+    SetChatText(joined);
     if (Ctl2D::CCtlEdit* edit = ChatEdit()) {
         edit->SetFocus();
     }
@@ -476,7 +478,7 @@ void CStateRoom::OnExpressionPicked(uintptr_t index) {
 void CStateRoom::RecallSentLine(bool up) {
     SentLines& h = History();
     if (h.lines.empty()) {
-        SetEditText("");
+        SetChatText("");
         return;
     }
     const int32_t last = static_cast<int32_t>(h.lines.size()) - 1;
@@ -488,19 +490,19 @@ void CStateRoom::RecallSentLine(bool up) {
             h.index = std::max(0, h.index - 1);
         }
         h.index = std::min(h.index, last);
-        SetEditText(h.lines[static_cast<std::size_t>(h.index)].c_str());
+        SetChatText(h.lines[static_cast<std::size_t>(h.index)].c_str());
         return;
     }
     if (h.fresh) {
-        SetEditText("");
+        SetChatText("");
         h.index = last + 1;
         h.fresh = false;
         return;
     }
     if (h.index + 1 > last) {
-        SetEditText(h.lines[static_cast<std::size_t>(last)].c_str());
+        SetChatText(h.lines[static_cast<std::size_t>(last)].c_str());
         return;
     }
     ++h.index;
-    SetEditText(h.lines[static_cast<std::size_t>(h.index)].c_str());
+    SetChatText(h.lines[static_cast<std::size_t>(h.index)].c_str());
 }

@@ -25,6 +25,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/MoveUpHelpDlg.h"
 #include "state/dialog/OptionDlg.h"
@@ -43,6 +44,7 @@
 #include "system/RenderQueue.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 
-using namespace roomui;
+using namespace screenui;
 
 CRoomNameEditDlg::CRoomNameEditDlg() {
     // Fades in while it grows from 60 % of its height, quickly.

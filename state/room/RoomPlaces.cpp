@@ -19,6 +19,7 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/OptionDlg.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
@@ -35,6 +36,7 @@
 #include "system/UIPicMgr.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 

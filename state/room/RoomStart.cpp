@@ -15,12 +15,12 @@
 #include "platform/text/Gbk.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "state/room/StateRoom.h"
 #include "system/ClientConfig.h"
 #include "system/LogMgr.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -290,6 +290,22 @@ void CStateRoom::ShowStartRefusal(int32_t result) {
 
 namespace {
 
+// The start answer's result, after the lean view is kept: false when the answer is cut short
+// (dropped), there is no room model, or the start is refused (its reason shown).
+bool StartAccepted(CStateRoom& s, CMsgReader& r) {
+    SaveLeanView();
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok() || g_pRoomMgr == nullptr) {
+        r.Drop(kStartWho);
+        return false;
+    }
+    if (result != 0) {
+        s.ShowStartRefusal(result);
+        return false;
+    }
+    return true;
+}
+
 void BeginGame(CStateRoom& s, bool stopMusic) {
     s.nextStateId = 10;
     s.switchBackground = 1;
@@ -308,15 +324,8 @@ void BeginGame(CStateRoom& s, bool stopMusic) {
 
 void CStateRoom::OnStartGameAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
-    SaveLeanView();
     CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
-        r.Drop(kStartWho);
-        return;
-    }
-    if (result != 0) {
-        ShowStartRefusal(result);
+    if (!StartAccepted(*this, r)) {
         return;
     }
     const bool twoHeaders = room->subMode != 3 && room->subMode != 4;
@@ -373,15 +382,8 @@ void CStateRoom::OnStartGameAck(CMsg& msg) {
 
 void CStateRoom::OnStartBattleAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
-    SaveLeanView();
     CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
-        r.Drop(kStartWho);
-        return;
-    }
-    if (result != 0) {
-        ShowStartRefusal(result);
+    if (!StartAccepted(*this, r)) {
         return;
     }
     const uint32_t n = r.Get<uint32_t>();
@@ -467,15 +469,8 @@ void CStateRoom::OnStartBattleAck(CMsg& msg) {
 
 void CStateRoom::OnStartCoupleGameAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
-    SaveLeanView();
     CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
-        r.Drop(kStartWho);
-        return;
-    }
-    if (result != 0) {
-        ShowStartRefusal(result);
+    if (!StartAccepted(*this, r)) {
         return;
     }
     NoteHeader a{}, b{};

@@ -29,6 +29,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/PlayerInformationDlg.h"
@@ -48,6 +49,7 @@
 #include "system/UIPicMgr.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 
@@ -615,7 +617,7 @@ void CStateRoom::StepDialogs() {
         const bool closed = step(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
-            SetEditText(text.c_str());
+            SetChatText(text.c_str());
         }
         if (closed) {
             std::string mailTo;
@@ -654,9 +656,9 @@ void CStateRoom::DeleteDialogs(bool keepMoveUpHelp) {
 void CStateRoom::MainStep() {
     CRoomMgr* room = g_pRoomMgr;
     StepMusic();
-    const std::string typed = EditText();
+    const std::string typed = ChatText();
     if (typed.size() >= 3 && typed.compare(0, 3, "/r ") == 0) {
-        SetEditText(replyTarget.c_str());
+        SetChatText(replyTarget.c_str());
     }
     if (uiSlideState == 1 && EffectFinished("ui_tranwin12") && EffectFinished("ui_tranwin22") &&
         EffectFinished("ui_tranwin32") && !IsShown("uihide")) {

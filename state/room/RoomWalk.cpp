@@ -11,12 +11,14 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 
 using namespace roomui;
+using namespace screenui;
 
 namespace {
 

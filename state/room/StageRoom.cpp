@@ -6,11 +6,11 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "system/LogMgr.h"
 #include "system/MotionLibrary.h"
 
-using namespace roomui;
+using namespace screenui;
 
 namespace {
 

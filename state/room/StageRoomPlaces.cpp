@@ -5,11 +5,11 @@
 #include "character/RoomChar.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
-#include "state/room/RoomUi.h"
+#include "state/ScreenUi.h"
 #include "state/room/StateMatchRoom_Stage.h"
 #include "system/MotionLibrary.h"
 
-using namespace roomui;
+using namespace screenui;
 
 void CStateMatchRoom_Stage::RefreshControls() {
     CStateMatchRoom::RefreshControls();

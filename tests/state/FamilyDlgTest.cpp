@@ -11,9 +11,8 @@
 #include "2DControl/CtlScrollBar.h"
 #include "data/FamilyInfo.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/FamilyDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/StateMgr.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
@@ -55,7 +54,7 @@ protected:
         Give(m);
     }
     void Tab(int page) {
-        Click(roomui::Named("Button%d", page));
+        Click(screenui::Named("Button%d", page));
         Frame();
     }
     // The player's answer to a box of one button.
@@ -69,7 +68,7 @@ protected:
         Frame();
     }
     void PressRow(const char* list, int row) {
-        auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list);
+        auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list);
         ASSERT_NE(l, nullptr) << list;
         test::PressRow(*ui, *l, row);
     }
@@ -87,8 +86,8 @@ protected:
     std::vector<int> ShownLabels(const char* format) const {
         std::vector<int> out;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-            const std::string name = roomui::Named(format, i);
-            Ctl2D::CCtlBase* c = roomui::Find(name);
+            const std::string name = screenui::Named(format, i);
+            Ctl2D::CCtlBase* c = screenui::Find(name);
             if (c != nullptr && c->IsVisible()) { // its own flag: its page may be hidden
                 out.push_back(std::atoi(LabelText(name).c_str()));
             }
@@ -98,7 +97,7 @@ protected:
     int CurrentButton(const char* format) const {
         int current = -1;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-            auto* b = roomui::FindAs<Ctl2D::CCtlButton>(roomui::Named(format, i));
+            auto* b = screenui::FindAs<Ctl2D::CCtlButton>(screenui::Named(format, i));
             if (b == nullptr) {
                 continue;
             }
@@ -117,13 +116,13 @@ protected:
     }
     std::string Cell(const char* list, int row, int col) const {
         std::string out;
-        if (auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list)) {
+        if (auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list)) {
             l->GetCellText(row, col, out);
         }
         return plat::GbkToUtf8(out);
     }
     int Rows(const char* list) const {
-        auto* l = roomui::FindAs<Ctl2D::CCtlReportList>(list);
+        auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list);
         return l != nullptr ? l->RowCount() : -1;
     }
     // The own family's 7505 as the world sends it.
@@ -294,10 +293,10 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     Dismiss();
     Click("emblemcheck1");
     Click("emblemcheck2");
-    EXPECT_FALSE(roomui::IsPushed("emblemcheck1"));
-    EXPECT_TRUE(roomui::IsPushed("emblemcheck2"));
+    EXPECT_FALSE(screenui::IsPushed("emblemcheck1"));
+    EXPECT_TRUE(screenui::IsPushed("emblemcheck2"));
     SetEdit("EditFamilyName", "Sun");
-    if (auto* bar = roomui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetPos(8);
     }
     Click("Apply");
@@ -386,8 +385,8 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     // one member at a time
     Click("Select0");
     Click("Select1");
-    EXPECT_FALSE(roomui::IsPushed("Select0"));
-    EXPECT_TRUE(roomui::IsPushed("Select1"));
+    EXPECT_FALSE(screenui::IsPushed("Select0"));
+    EXPECT_TRUE(screenui::IsPushed("Select1"));
     ClearSent();
     Click("disemploy");
     EXPECT_EQ(BoxText(), "确定要开除m1吗?");
@@ -412,13 +411,13 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     EXPECT_TRUE(SentIds().empty()) << "none checked";
     Click("Select0");
     Click("Select2");
-    EXPECT_TRUE(roomui::IsPushed("Select0"));
+    EXPECT_TRUE(screenui::IsPushed("Select0"));
     Click("refuse");
     Answer(1);
     EXPECT_EQ(Body(7514), (std::vector<uint8_t>{2, 0, 0, 'a', '0', 0, 'a', '2', 0}));
     Click("SelectAll");
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(roomui::IsPushed(roomui::Named("Select%d", i)), i < 4) << i;
+        EXPECT_EQ(screenui::IsPushed(screenui::Named("Select%d", i)), i < 4) << i;
     }
     Msg decided(7515);
     decided << int32_t{4} << uint8_t{1};
@@ -454,12 +453,12 @@ TEST_F(FamilyDlgTest, NoticeIsCheckedAndCloseAsksWhenEdited) {
     ClearSent();
     Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告标题不能为空");
-    EXPECT_EQ(commui::EditText("AfficeTitle"), "title");
+    EXPECT_EQ(screenui::EditText("AfficeTitle"), "title");
     Dismiss();
     SetEdit("AfficeText", "");
     Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告内容不能为空");
-    EXPECT_EQ(commui::EditText("AfficeText"), "text");
+    EXPECT_EQ(screenui::EditText("AfficeText"), "text");
     EXPECT_TRUE(SentIds().empty());
     Dismiss();
     SetEdit("AfficeText", "new");

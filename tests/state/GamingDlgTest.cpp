@@ -9,9 +9,9 @@
 
 #include "2DControl/CtlNumLabel.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/community/CardTables.h"
 #include "state/community/GamingDlg.h"
-#include "state/room/RoomUi.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 
@@ -193,7 +193,7 @@ TEST_F(GamingDlgTest, GamesStopOnTheirTablesLayoutAndShowTheirPrize) {
             }
             EXPECT_EQ(effects.back(), 66);
             EXPECT_TRUE(dlg->Idle());
-            EXPECT_TRUE(roomui::IsEnabled("PullDown"));
+            EXPECT_TRUE(screenui::IsEnabled("PullDown"));
             EXPECT_TRUE(FlashingCards().empty());
             for (int i = 0; i < 70; ++i) {
                 Frame(50);
@@ -238,11 +238,11 @@ TEST_F(GamingDlgTest, GamesStopOnTheirTablesLayoutAndShowTheirPrize) {
             const int gaps[] = {400, 400, 400, 700, 400};
             for (int f = 1; f <= 5; ++f) {
                 for (int t = 0; t < gaps[f - 1] / 50; ++t) {
-                    EXPECT_FALSE(Shown(roomui::Named("FireWorks%d", f))) << f;
+                    EXPECT_FALSE(Shown(screenui::Named("FireWorks%d", f))) << f;
                     Frame(50);
                 }
                 Frame(50);
-                EXPECT_TRUE(Shown(roomui::Named("FireWorks%d", f))) << f;
+                EXPECT_TRUE(Shown(screenui::Named("FireWorks%d", f))) << f;
             }
         }
         EXPECT_FALSE(BoxOpen());
@@ -317,7 +317,8 @@ TEST_F(GamingDlgTest, CardsAcrossTheBandsEdgesShowOnlyTheirInsidePart) {
             for (int k = 0; k < 4; ++k) {
                 SCOPED_TRACE(std::to_string(r) + "-" + std::to_string(k));
                 const float y = dlg->CardY(r, k);
-                Ctl2D::CCtlBase* c = roomui::Find(roomui::Named("roll%d-", r) + std::to_string(k));
+                Ctl2D::CCtlBase* c =
+                    screenui::Find(screenui::Named("roll%d-", r) + std::to_string(k));
                 ASSERT_NE(c, nullptr);
                 const float top = std::max(y, 229.0f);
                 const float bottom = std::min(y + 73.0f, 448.0f);
@@ -339,7 +340,7 @@ TEST_F(GamingDlgTest, CardsAcrossTheBandsEdgesShowOnlyTheirInsidePart) {
 TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     Own()->yPoints = 123456;
     Open();
-    auto* bonus = roomui::FindAs<Ctl2D::CCtlNumLabel>("bonus");
+    auto* bonus = screenui::FindAs<Ctl2D::CCtlNumLabel>("bonus");
     ASSERT_NE(bonus, nullptr);
     EXPECT_EQ(bonus->m_value, 99999);
     dlg.reset();

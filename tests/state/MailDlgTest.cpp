@@ -13,9 +13,8 @@
 #include "character/DressTable.h"
 #include "data/MailBox.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
@@ -178,7 +177,7 @@ TEST_F(MailDlgTest, KindsChooseTheButtonsTheBackgroundAndTheColours) {
         EXPECT_EQ(Shown("Refuse"), c.answer);
         EXPECT_EQ(Enabled("Accept"), c.answerOn);
         for (int bg = 0; bg < CMailDlg::kReadBackgrounds; ++bg) {
-            EXPECT_EQ(Shown(roomui::Named("MailBG%d", bg)), bg == c.background) << bg;
+            EXPECT_EQ(Shown(screenui::Named("MailBG%d", bg)), bg == c.background) << bg;
         }
         EXPECT_EQ(Colour("MailTextLabel"), c.colour);
     }
@@ -297,7 +296,7 @@ TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {
         EXPECT_EQ(dlg->Paper(), c.paper);
         EXPECT_TRUE(Shown("WinSendMail"));
         EXPECT_FALSE(Enabled("WinMailList"));
-        EXPECT_TRUE(Shown(roomui::Named("NewMailBG%d", c.paper)));
+        EXPECT_TRUE(Shown(screenui::Named("NewMailBG%d", c.paper)));
         auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("EditMailText"));
         EXPECT_EQ(edit->GetTextColor(), c.paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
         SetEdit("EditMailAddress", "Kai");
@@ -348,7 +347,7 @@ TEST_F(MailDlgTest, SendingChecksTheRecipientAndFamilyMailGoesAsOne) {
         dlg->OnNetMessage(ack.m);
         EXPECT_EQ(BoxText(), c.text);
         EXPECT_EQ(Shown("WinSendMail"), !c.closed);
-        EXPECT_EQ(commui::EditText("EditMailTitle").empty(), c.closed);
+        EXPECT_EQ(screenui::EditText("EditMailTitle").empty(), c.closed);
     }
 }
 
@@ -360,7 +359,7 @@ TEST_F(MailDlgTest, EscClosesTheWritingWindowFirstAndAPresetRecipientOpensIt) {
         Frame(50);
     }
     EXPECT_TRUE(Shown("WinSendMail"));
-    EXPECT_EQ(commui::EditText("EditMailAddress"), "Kai");
+    EXPECT_EQ(screenui::EditText("EditMailAddress"), "Kai");
     dlg->OnEscape();
     EXPECT_FALSE(Shown("WinSendMail"));
     EXPECT_TRUE(Enabled("WinMailList"));
@@ -417,7 +416,7 @@ TEST_F(MailDlgTest, FriendsArePickedIntoTheRecipient) {
     EXPECT_TRUE(Shown("FriendList"));
     Rows("FriendList")->SelectItem(1);
     dlg->OnFriendPick();
-    EXPECT_EQ(commui::EditText("EditMailAddress"), "Nox");
+    EXPECT_EQ(screenui::EditText("EditMailAddress"), "Nox");
     EXPECT_FALSE(Shown("FriendList"));
 }
 

@@ -3,9 +3,8 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/community/MerryDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
@@ -75,7 +74,7 @@ TEST_F(MerryDlgTest, TabsFollowTheMaritalStatus) {
         Open();
         for (int t = 0; t < CMerryDlg::kTabs; ++t) {
             const bool shown = std::find(c.tabs.begin(), c.tabs.end(), t) != c.tabs.end();
-            EXPECT_EQ(Shown(roomui::Named("button%d", t)), shown) << t;
+            EXPECT_EQ(Shown(screenui::Named("button%d", t)), shown) << t;
         }
         EXPECT_TRUE(Shown("merry0"));
         EXPECT_TRUE(Shown("quit1"));
@@ -99,7 +98,7 @@ TEST_F(MerryDlgTest, PagesLayTheirButtonsOut) {
         SCOPED_TRACE(c.tab);
         Tab(c.tab);
         EXPECT_EQ(dlg->Page(), c.tab + 1);
-        EXPECT_TRUE(Shown(roomui::Named("merry%d", c.tab + 1)) || c.tab + 1 > 7);
+        EXPECT_TRUE(Shown(screenui::Named("merry%d", c.tab + 1)) || c.tab + 1 > 7);
         EXPECT_EQ(Shown("send"), c.send);
         EXPECT_EQ(Shown("back"), c.back);
         EXPECT_EQ(Enabled("EditMailAddress"), c.edits);
@@ -161,7 +160,7 @@ TEST_F(MerryDlgTest, DivorceAndRingChangeRequests) {
     AddBagItem(2, 1425, "diamond");
     Open();
     Tab(5);
-    EXPECT_EQ(commui::EditText("EditNick"), "Kai");
+    EXPECT_EQ(screenui::EditText("EditNick"), "Kai");
     ClearSent();
     dlg->OnSendClick();
     EXPECT_EQ(BoxText(), "确定要和Kai离婚吗？");

@@ -245,6 +245,20 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
             e.f = static_cast<uint8_t>(n[5]);
             e.g = static_cast<uint8_t>(n[6]);
             s.events.push_back(e);
+        } else if (w[0] == "routine") {
+            Event e;
+            ok = w.size() == 6 && tools::ParseU32(w[1], n[0], 255) && tools::ParseU32(w[2], n[1]) &&
+                 tools::ParseU32(w[3], n[2]) && tools::ParseU32(w[4], n[3]);
+            char* end = nullptr;
+            const float length = ok ? std::strtof(w[5].c_str(), &end) : 0;
+            ok = ok && end != w[5].c_str() && *end == '\0';
+            e.kind = 24;
+            e.place = static_cast<uint8_t>(n[0]);
+            e.time = static_cast<int32_t>(n[1]);
+            e.d = static_cast<int32_t>(n[2]);
+            e.a = n[3];
+            std::memcpy(&e.b, &length, sizeof e.b);
+            s.events.push_back(e);
         } else {
             ok = false;
         }
@@ -309,6 +323,9 @@ std::vector<uint8_t> BuildReplay(const ReplaySource& src, Damage damage) {
         PutAt(b, 4, e.kind);
         PutAt(b, 8, e.time);
         b[12] = 1;
+        PutAt(b, 16, e.a);
+        PutAt(b, 20, e.b);
+        PutAt(b, 24, e.c);
         PutAt(b, 28, e.d);
         b[32] = e.e;
         b[33] = e.f;

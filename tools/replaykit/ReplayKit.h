@@ -15,6 +15,8 @@
 //   wear PLACE ITEM...      the items the place's player wears, slots 0 on (at most 11)
 //   record PLACE ROUND STEP POSITION LENGTH SCORE LIFE
 //   event KIND PLACE TIME D E F G
+//   routine PLACE TIME GROUP MS LENGTH   a kind-24 event: the place's dancer plays GROUP of
+//                           the routine LENGTH seconds long, from MS milliseconds into it
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,7 @@ struct Event {
     int32_t time = 0;
     int32_t d = 0;
     uint8_t e = 0, f = 0, g = 0;
+    uint32_t a = 0, b = 0, c = 0; // raw: a float's bits or an integer, by kind
 };
 
 struct ReplaySource {

@@ -1,6 +1,5 @@
 // The friend notice over its queue and the add-friend dialog.
 #include "data/NoticeQueue.h"
-#include "state/community/CommunityUi.h"
 #include "state/dialog/AddFriendDlg.h"
 #include "state/dialog/FriendNoticeDlg.h"
 #include "tests/state/dialog/ProfileFixture.h"

@@ -6,9 +6,8 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/Avatar.h"
 #include "data/UserMgr.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
-#include "state/room/RoomUi.h"
 #include "tests/state/dialog/ProfileFixture.h"
 
 namespace dlgtest {
@@ -251,7 +250,7 @@ TEST_F(ProfileTest, OnTheCardOfTheOwnPartnerTheDetailsShowButStayClosed) {
     me.city = "Harbour";
     Reply(me);
     Click("checkcouple");
-    EXPECT_EQ(commui::EditText("city_edit"), "Harbour");
+    EXPECT_EQ(screenui::EditText("city_edit"), "Harbour");
     EXPECT_FALSE(Enabled("OpenBill"));
     EXPECT_FALSE(Enabled("city_edit"));
     EXPECT_FALSE(Shown("AddFriend"));
@@ -349,8 +348,8 @@ TEST_F(ProfileTest, TheOwnCardTogglesPrivacyAndSavesTheDetails) {
     me.openDetails = 1;
     me.age = 20;
     Reply(me);
-    EXPECT_FALSE(roomui::IsPushed("OpenBill"));
-    EXPECT_EQ(commui::EditText("age_edit"), "20");
+    EXPECT_FALSE(screenui::IsPushed("OpenBill"));
+    EXPECT_EQ(screenui::EditText("age_edit"), "20");
     Click("OpenBill");
     Click("OpenInfo");
     SetEdit("age_edit", "300");

@@ -3,10 +3,9 @@
 // buttons.
 #include "2DControl/CtlListCtrl.h"
 #include "data/NoticeQueue.h"
-#include "state/community/CommunityUi.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
-#include "state/room/RoomUi.h"
 #include "tests/state/dialog/ProfileFixture.h"
 #include "tests/support/Mouse.h"
 
@@ -57,11 +56,11 @@ protected:
         card->OnNetMessage(copy);
     }
     int Rows() {
-        auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
         return list != nullptr ? list->RowCount() : -1;
     }
     void PickRow(int row) {
-        auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
         ASSERT_NE(list, nullptr);
         test::PressRow(*ui, *list, row);
     }
@@ -78,7 +77,7 @@ TEST_F(RoomCardTest, TheCardAsksForItsRoomAndShowsTheDetails) {
     EXPECT_EQ(LabelText("audinum"), "1/4");
     EXPECT_EQ(LabelText("musicname"), "随机");
     ASSERT_EQ(Rows(), 2);
-    auto* list = roomui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
     std::string cell;
     list->GetCellText(1, 2, cell);
     EXPECT_EQ(cell, "lv.11");

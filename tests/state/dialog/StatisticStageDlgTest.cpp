@@ -8,8 +8,8 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
+#include "state/ScreenUi.h"
 #include "state/match/StatisticStageDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
@@ -171,7 +171,7 @@ TEST_F(StageDlgTest, TheTableRevealsItsRowsAndClosesItselfThirtySecondsAfterTheF
         EXPECT_EQ(d->Won(), c.won);
         EXPECT_EQ(Shown("YouWin"), c.won);
         EXPECT_EQ(Shown("YouLose"), !c.won);
-        auto* exp = roomui::FindAs<Ctl2D::CCtlNumLabel>("exp");
+        auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp");
         ASSERT_NE(exp, nullptr);
         EXPECT_TRUE(Shown("exp"));
         EXPECT_EQ(c.counted == 0 ? exp->m_value : exp->m_target, c.counted);

@@ -11,9 +11,9 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "data/PlayerInfo.h"
+#include "state/ScreenUi.h"
 #include "state/item/ItemDlg.h"
 #include "state/item/StateMyHouse.h"
-#include "state/room/RoomUi.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
@@ -121,7 +121,8 @@ protected:
             while (static_cast<std::size_t>(Bag().Page()) * CItemDlg::kRows <= i) {
                 Bag().OnPageDown();
             }
-            Fire(roomui::Named("CabinetButton%d", static_cast<int>(i % CItemDlg::kRows) + 1), list);
+            Fire(screenui::Named("CabinetButton%d", static_cast<int>(i % CItemDlg::kRows) + 1),
+                 list);
             return;
         }
         ADD_FAILURE() << "slot " << slot << " is not in the bag";
@@ -199,7 +200,7 @@ TEST_F(BagLoopback, EveryPageShowsItsItemsFromThePack) {
             }
             const auto id = static_cast<int32_t>(Bag().Items()[at].itemId);
             SCOPED_TRACE(id);
-            auto* p = preview(roomui::Named("CabinetItem%d", row + 1));
+            auto* p = preview(screenui::Named("CabinetItem%d", row + 1));
             ASSERT_NE(p, nullptr);
             EXPECT_TRUE(showing(p, id));
         }
@@ -212,7 +213,7 @@ TEST_F(BagLoopback, EveryPageShowsItsItemsFromThePack) {
                 continue; // no item is an effect card
             }
             SCOPED_TRACE(kind);
-            auto* p = preview(roomui::Named("ItemEquipped%d", row + 1));
+            auto* p = preview(screenui::Named("ItemEquipped%d", row + 1));
             ASSERT_NE(p, nullptr);
             EXPECT_NE(p->GetShownItem(), static_cast<uint32_t>(kEmptyItem));
             EXPECT_TRUE(showing(p, static_cast<int32_t>(p->GetShownItem())));

@@ -7,9 +7,9 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
+#include "state/ScreenUi.h"
 #include "state/item/ComputerFigures.h"
 #include "state/item/HouseComputerDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 
@@ -158,7 +158,7 @@ TEST_F(ComputerTest, OpeningAsksForTheRecordAndTheHistoryWithOneName) {
     EXPECT_EQ(ids[1], 7006);
     EXPECT_EQ(SentBody(7006), SentBody(2037));
     EXPECT_EQ(dlg->Device(), 1);
-    EXPECT_TRUE(roomui::IsPushed("ModeKeyboard"));
+    EXPECT_TRUE(screenui::IsPushed("ModeKeyboard"));
     EXPECT_TRUE(Shown("UserInfoWin"));
     EXPECT_FALSE(Shown("StatisticWin"));
     EXPECT_FALSE(Shown("MusicListButton"));
@@ -295,9 +295,9 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
     auto* exp = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl("ExpProgress"));
     ASSERT_NE(exp, nullptr);
     EXPECT_EQ(exp->m_pos, 50);
-    EXPECT_TRUE(roomui::IsPushed("ReceiveBill"));
-    EXPECT_FALSE(roomui::IsPushed("ReceiveInvite"));
-    EXPECT_TRUE(roomui::IsPushed("OpenDetail"));
+    EXPECT_TRUE(screenui::IsPushed("ReceiveBill"));
+    EXPECT_FALSE(screenui::IsPushed("ReceiveInvite"));
+    EXPECT_TRUE(screenui::IsPushed("OpenDetail"));
     // saving sends the details back as the boxes and edits show them
     ClearSent();
     SetEdit("AgeEdit", "300");
@@ -316,7 +316,7 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
     Give(PlayerInfo(other, -1));
     EXPECT_EQ(LabelText("NickName"), "nobody");
     EXPECT_EQ(LabelText("HitRate"), "0.00%");
-    EXPECT_TRUE(roomui::IsPushed("ReceiveBill"));
+    EXPECT_TRUE(screenui::IsPushed("ReceiveBill"));
 }
 
 TEST_F(ComputerTest, CutRepliesChangeNothing) {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <map>
 
+#include "state/ScreenUi.h"
 #include "state/item/HouseCabinetDlg.h"
 #include "state/item/StateMyHouse.h"
-#include "state/room/RoomUi.h"
 #include "system/StateMgr.h"
 #include "tests/state/item/HouseFixture.h"
 #include "tests/support/LoopbackLogin.h"
@@ -96,7 +96,7 @@ protected:
         const auto& clothes = house->Wardrobe()->Clothes();
         for (std::size_t i = 0; i < clothes.size() && i < 8; ++i) {
             if (clothes[i].bagSlot == slot) {
-                Fire(roomui::Named("CabinetButton%d", static_cast<int>(i) + 1), list);
+                Fire(screenui::Named("CabinetButton%d", static_cast<int>(i) + 1), list);
                 return;
             }
         }

@@ -6,9 +6,9 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
-#include "state/room/RoomUi.h"
 #include "platform/text/Gbk.h"
 #include "state/NameTables.h"
+#include "state/ScreenUi.h"
 #include "state/item/ItemDlg.h"
 #include "state/item/ItemMoney.h"
 #include "tests/state/item/HouseFixture.h"
@@ -402,7 +402,7 @@ TEST_F(ItemDlgTest, TooFewCardsSendsNothing) {
         list->SelectItem(row);
         dlg->OnInviteFriendList();
     }
-    EXPECT_TRUE(roomui::IsPushed("InviteAll"));
+    EXPECT_TRUE(screenui::IsPushed("InviteAll"));
     Fire("SendInvitation", 2);
     EXPECT_EQ(BoxText(), "喜帖数量不足,请去商城购买");
     EXPECT_EQ(CountSent(6004), 0);

@@ -4,8 +4,8 @@
 // and hostile cuts.
 #include "2DControl/CtlNumLabel.h"
 #include "ZorUIMgr.h"
+#include "state/ScreenUi.h"
 #include "state/item/HousePlayerDlg.h"
-#include "state/room/RoomUi.h"
 #include "system/ClientConfig.h"
 #include "tests/state/item/HouseFixture.h"
 
@@ -67,9 +67,9 @@ protected:
         std::string marks;
         for (const char* m : {"new%d", "hot%d", "recommend%d", "playmusic%d", "stopmusic%d",
                               "mobile%d"}) {
-            marks += Shown(roomui::Named(m, n)) ? std::string(m).substr(0, 2) : "";
+            marks += Shown(screenui::Named(m, n)) ? std::string(m).substr(0, 2) : "";
         }
-        return LabelText(roomui::Named("musicname%d", n)) + " " + marks;
+        return LabelText(screenui::Named("musicname%d", n)) + " " + marks;
     }
     CSongMgr songs;
     std::unique_ptr<CHousePlayerDlg> dlg;
@@ -167,7 +167,7 @@ TEST_F(PlayerTest, SongKeyPush) {
         return m;
     };
     // before any choice: nothing plays, the box closes
-    roomui::Box(0, "wait");
+    screenui::Box(0, "wait");
     Give(push(0, 1, 1));
     EXPECT_FALSE(dlg->Playing());
     EXPECT_FALSE(BoxOpen());
@@ -176,7 +176,7 @@ TEST_F(PlayerTest, SongKeyPush) {
     ASSERT_FALSE(dlg->Playing());
     // without a pair, refused, or with pairs beyond the body: nothing plays, the box closes
     for (const Msg& m : {push(0, 0, 0), push(-1, 0, 0), push(0, 3, 2)}) {
-        roomui::Box(0, "wait");
+        screenui::Box(0, "wait");
         Give(m);
         EXPECT_FALSE(dlg->Playing());
         EXPECT_FALSE(BoxOpen());

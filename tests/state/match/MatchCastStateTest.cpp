@@ -26,29 +26,18 @@
 #include "system/File.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/state/match/ThreePlayers.h"
 
 namespace {
 
 using roomtest::Msg;
 
-class MatchCast : public roomtest::RoomWorld {
+class MatchCast : public matchtest::ThreePlayers {
 protected:
     // Places 0-2 play, the local player on own; dancers in place order, rows by place.
     void Build(uint8_t own, uint8_t mode = 5) {
         SetLocal(own == 0 ? "ann" : own == 1 ? "bob" : own == 2 ? "cid" : "eve");
-        const char* names[3] = {"ann", "bob", "cid"};
-        for (int p = 0; p < 3; ++p) {
-            roomtest::SeatedPlayer s;
-            s.name = names[p];
-            Seat(p, s);
-        }
-        if (own >= 6) {
-            roomtest::SeatedPlayer s;
-            s.name = "eve";
-            Seat(own, s);
-        }
-        room->ownPlace = own;
-        room->mode = mode;
+        SeatThree({"ann", "bob", "cid"}, own, mode);
         m = std::make_unique<CStateGameplayMatch>();
         for (uint8_t p = 0; p < 3; ++p) {
             m->m_dancers[p] = new CDancer(1, nullptr);

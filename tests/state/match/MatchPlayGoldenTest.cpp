@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "character/Dancer.h"
@@ -15,6 +13,7 @@
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch.h"
 #include "system/FrameClock.h"
+#include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
@@ -24,10 +23,8 @@ namespace {
 // The match server for the pictures: its clock is the frame clock.
 class MatchServer {
 public:
-    explicit MatchServer(bool showTime) : m_showTime(showTime) {
-        std::ifstream in("headers/vktm0001K.gn.hdr", std::ios::binary);
-        m_header.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    explicit MatchServer(bool showTime)
+        : m_showTime(showTime), m_header(test::SampleChartHeader()) {}
     bool HaveHeader() const { return !m_header.empty(); }
 
     std::vector<CMsg> Answer(uint32_t serverMs, const std::vector<CMsg>& sent) {
@@ -36,16 +33,9 @@ public:
             CMsg msg = sent[m_served];
             msg.Clear();
             switch (msg.GetID()) {
-            case 2503: {
-                uint8_t round = 0;
-                msg >> round;
-                world::MatchRound r;
-                r.level = world::kMatchLevels[round % world::kMatchRounds];
-                r.headerA = m_header;
-                r.headerB = m_header;
-                out.push_back(world::MatchRoundData(r, false));
+            case 2503:
+                out.push_back(test::GoldenRoundData(msg, m_header));
                 break;
-            }
             case 2511: {
                 world::MatchStartEntry entries[6];
                 for (uint8_t r = 0; r < world::kMatchRounds; ++r) {

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "data/PlayerInfo.h"
@@ -18,6 +16,7 @@
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
 #include "system/MotionLibrary.h"
+#include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
@@ -44,16 +43,9 @@ public:
             CMsg msg = sent[m_served];
             msg.Clear();
             switch (msg.GetID()) {
-            case 2503: {
-                uint8_t stage = 0;
-                msg >> stage;
-                world::MatchRound r;
-                r.level = world::kMatchLevels[stage % world::kMatchRounds];
-                r.headerA = m_header;
-                r.headerB = m_header;
-                out.push_back(world::MatchRoundData(r, false));
+            case 2503:
+                out.push_back(test::GoldenRoundData(msg, m_header));
                 break;
-            }
             case 2511: {
                 world::MatchStartEntry events[6];
                 for (uint8_t s = 0; s < 4; ++s) {
@@ -124,8 +116,7 @@ TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
         },
         CStateGameplayMatch_Stage::kStateId);
     ASSERT_TRUE(pictures.Ready());
-    std::ifstream headerFile("headers/vktm0001K.gn.hdr", std::ios::binary);
-    std::vector<uint8_t> header((std::istreambuf_iterator<char>(headerFile)), {});
+    std::vector<uint8_t> header = test::SampleChartHeader();
     ASSERT_EQ(header.size(), 84u);
     pictures.ServeAlone(GoldenStageServer(header));
     pictures.SetNoteOf([](IState* state) -> CNewNote* {

@@ -25,31 +25,20 @@
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/state/match/ThreePlayers.h"
 
 namespace {
 
 using roomtest::Msg;
 using Stage = CStateGameplayMatch_Stage;
 
-class StagePlay : public roomtest::RoomWorld {
+class StagePlay : public matchtest::ThreePlayers {
 protected:
     // The opponent on place 0, players on 1 and 2, the local one on own (6 or more: a
     // spectator). With dancers, one per place in place order, as the set-up makes them.
     void Build(uint8_t own, uint8_t mode = 0, bool dancers = true) {
         SetLocal(own == 1 ? "bob" : own == 2 ? "cid" : "eve");
-        const char* names[3] = {"StageQueen", "bob", "cid"};
-        for (int p = 0; p < 3; ++p) {
-            roomtest::SeatedPlayer s;
-            s.name = names[p];
-            Seat(p, s);
-        }
-        if (own >= 6) {
-            roomtest::SeatedPlayer s;
-            s.name = "eve";
-            Seat(own, s);
-        }
-        room->ownPlace = own;
-        room->mode = mode;
+        SeatThree({"StageQueen", "bob", "cid"}, own, mode);
         room->currentServer = 6;
         for (int i = 0; i < 5; ++i) {
             room->StageTargetScores[i] = 10000;

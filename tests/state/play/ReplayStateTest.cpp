@@ -8,6 +8,7 @@
 #include <fstream>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "2DControl/CtlStatic.h"
@@ -794,6 +795,48 @@ TEST(ReplayState, AFilmLeftBeforeItsFirstFrameLeavesNoFile) {
 
 namespace {
 
+// State 17 on the sample stage, over a replay written from replaykit's text as record/<name>;
+// its kind-11 events count as checkpoints.
+class SampleStageReplay {
+public:
+    explicit SampleStageReplay(const std::string& name)
+        : pictures(
+              [name](CRoomMgr&) {
+                  g_pClientConfig->replayFileName = name;
+                  g_pClientConfig->recordVideo = 0;
+              },
+              CStateReplay::kStateId),
+          m_name(name) {}
+    ~SampleStageReplay() { CStateReplay::SetTraceHook(nullptr); }
+
+    testing::AssertionResult Start(const char* source) {
+        if (!pictures.Ready()) {
+            return testing::AssertionFailure() << "no device";
+        }
+        m_dir.emplace(); // the replay's folder; the sample's archive stays open
+        replaykit::ReplaySource s;
+        std::string error;
+        if (!replaykit::ParseSource(source, s, error)) {
+            return testing::AssertionFailure() << error;
+        }
+        WriteFile("record/" + m_name, replaykit::BuildReplay(s));
+        CStateReplay::SetTraceHook(
+            [this](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
+        return testing::AssertionSuccess();
+    }
+    bool RunUntilCheckpoint(int n) {
+        return pictures.RunUntil([&] { return checkpoints >= n; });
+    }
+    CStateReplay* State() const { return dynamic_cast<CStateReplay*>(pictures.State()); }
+
+    test::PlayPictures pictures;
+    int checkpoints = 0;
+
+private:
+    std::string m_name;
+    std::optional<test::ScopedTempDir> m_dir;
+};
+
 // On the sample stage: the costume dancer of place 0 ends a stage round with its costume's
 // own clip (kind 13, action 5); a place that is out (kind 3) keeps its overhead anchor
 // hidden; a costume change (kind 21) keeps the dancer with its pet, ring and facing.
@@ -802,31 +845,17 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    test::PlayPictures pictures(
-        [](CRoomMgr&) {
-            g_pClientConfig->replayFileName = "costume.rec";
-            g_pClientConfig->recordVideo = 0;
-        },
-        CStateReplay::kStateId);
-    ASSERT_TRUE(pictures.Ready());
-    test::ScopedTempDir dir; // the replay's folder; the sample's archive stays open
-    replaykit::ReplaySource s;
-    std::string error;
-    ASSERT_TRUE(replaykit::ParseSource(
+    SampleStageReplay replay("costume.rec");
+    ASSERT_TRUE(replay.Start(
         "mode 0\nunit 500\nplayer 0 StageQueen 0\nplayer 1 Kai 1 1000000\nplayer 2 Ivy 0\n"
         "at 0 -40 0 0\nat 1 0 0 0\nat 2 40 0 0\n"
         "event 9 1 100 0 3 0 0\nevent 11 255 101 0 0 0 0\n"
         "event 13 0 200 0 0 5 0\nevent 11 255 201 0 0 0 0\n"
         "event 3 2 300 0 0 0 0\nevent 11 255 301 0 0 0 0\n"
         "event 21 1 400 0 0 0 0\nevent 11 255 401 0 0 0 0\n"
-        "event 7 255 3000 0 0 0 0\n",
-        s, error))
-        << error;
-    WriteFile("record/costume.rec", replaykit::BuildReplay(s));
-    int checkpoints = 0;
-    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { checkpoints += e.kind == 11; });
-    const auto state = [&] { return dynamic_cast<CStateReplay*>(pictures.State()); };
-    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 1; }));
+        "event 7 255 3000 0 0 0 0\n"));
+    const auto state = [&] { return replay.State(); };
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
     CDancer* kai = state()->GetDancer(1);
     ASSERT_NE(kai, nullptr);
     const CAvatar* pet = kai->GetCompanion();
@@ -836,19 +865,19 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
     ASSERT_NE(facing, 0.0f);
     EXPECT_TRUE(kai->IsRingRunning());
 
-    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 2; }));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
     const CMotion* own = g_pMotionLibrary->GetCostumeMotion(0);
     ASSERT_NE(own, nullptr);
     CAvatar* queen = state()->GetDancer(0)->GetAvatar();
     ASSERT_NE(queen, nullptr);
     EXPECT_EQ(queen->GetAnimPlayer()->GetMotion(), own) << "the costume's win of round 0";
 
-    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 3; }));
-    pictures.Frame();
+    ASSERT_TRUE(replay.RunUntilCheckpoint(3));
+    replay.pictures.Frame();
     EXPECT_FALSE(state()->GetAnchor(2)->IsVisible()) << "place 2 is out";
     EXPECT_TRUE(state()->GetAnchor(0)->IsVisible());
 
-    ASSERT_TRUE(pictures.RunUntil([&] { return checkpoints >= 4; }));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(4));
     EXPECT_EQ(state()->GetDancer(1), kai) << "the same dancer in another figure";
     EXPECT_NE(kai->GetAvatar(), body);
     EXPECT_NE(kai->GetAvatar(), nullptr);
@@ -856,7 +885,33 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
     EXPECT_EQ(kai->GetCompanion(), pet);
     EXPECT_TRUE(kai->IsRingRunning());
     EXPECT_EQ(kai->GetFacing(), facing);
-    CStateReplay::SetTraceHook(nullptr);
+}
+
+// A recorded MoveUp step (kind 24) half a second into a group of the sample's routine: the
+// dancer stands on the group's second step (four of 0.5 s each) with the rest of the group
+// still to dance, as the dancer it was recorded from did.
+TEST(ReplayState, ARecordedStepIntoAGroupPlacesTheDancerThere) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("seek.rec");
+    ASSERT_TRUE(replay.Start("mode 0\nunit 500\nplayer 0 Ivy 0\nat 0 0 0 0\n"
+                             "routine 0 100 1 500 2.0\nevent 11 255 101 0 0 0 0\n"
+                             "event 7 255 3000 0 0 0 0\n"));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    const CDancer* ivy = replay.State()->GetDancer(0);
+    ASSERT_NE(ivy, nullptr);
+    ASSERT_NE(ivy->GetAvatar(), nullptr);
+    ASSERT_NE(ivy->GetRoutine(), nullptr);
+    ASSERT_EQ(ivy->GetRoutine()->steps.size(), 4u);
+    EXPECT_EQ(ivy->GetStepIndex(), 2u) << "the second step started";
+    EXPECT_FLOAT_EQ(ivy->GetStepBudget(), 1.0f) << "the last two steps to come";
+    // The second step's clip runs from 15 to 30 motion units.
+    const float at = ivy->GetAvatar()->GetAnimPlayer()->GetTime();
+    EXPECT_GE(at, 15.0f);
+    EXPECT_LT(at, 30.0f);
 }
 
 } // namespace
+

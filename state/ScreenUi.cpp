@@ -1,0 +1,201 @@
+#include "state/ScreenUi.h"
+
+#include <cstdio>
+
+#include "2DControl/ControlEffects.h"
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/NoticeBoxDlg.h"
+#include "ZorUIMgr.h"
+#include "data/PlayerInfo.h"
+#include "data/UserMgr.h"
+#include "platform/clock/Clock.h"
+#include "platform/clock/Utilix.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
+#include "sound/SoundMgr.h"
+#include "system/Kernel.h"
+
+namespace screenui {
+
+Ctl2D::CCtlBase* Find(const std::string& name) {
+    return g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr;
+}
+
+std::string Named(const char* format, int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
+void Show(const std::string& name, bool visible) {
+    if (Ctl2D::CCtlBase* c = Find(name)) {
+        c->SetVisible(visible);
+    }
+}
+
+void Enable(const std::string& name, bool enabled) {
+    if (Ctl2D::CCtlBase* c = Find(name)) {
+        c->SetEnabled(enabled);
+    }
+}
+
+bool IsShown(const std::string& name) {
+    Ctl2D::CCtlBase* c = Find(name);
+    return c != nullptr && c->IsShown();
+}
+
+bool IsEnabled(const std::string& name) {
+    Ctl2D::CCtlBase* c = Find(name);
+    return c != nullptr && !c->IsDisabled();
+}
+
+void SetText(const std::string& name, const char* text) {
+    if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
+        label->SetText(text);
+    }
+}
+
+void SetPushed(const std::string& name, bool pushed) {
+    if (auto* check = FindAs<Ctl2D::CCtl3StateButton>(name)) {
+        check->SetChecked(pushed);
+    } else if (auto* button = FindAs<Ctl2D::CCtlButton>(name)) {
+        button->m_pressed = pushed;
+    }
+}
+
+bool IsPushed(const std::string& name) {
+    if (auto* check = FindAs<Ctl2D::CCtl3StateButton>(name)) {
+        return check->IsChecked();
+    }
+    auto* button = FindAs<Ctl2D::CCtlButton>(name);
+    return button != nullptr && button->m_pressed;
+}
+
+void SetTip(const std::string& name, const char* text) {
+    if (Ctl2D::CCtlBase* c = Find(name)) {
+        c->SetTipText(text);
+    }
+}
+
+void Bind(const std::string& name, int list, IDelegate* delegate) {
+    if (Ctl2D::CCtlBase* c = Find(name)) {
+        c->List(list).Append(delegate);
+    } else {
+        delete delegate;
+    }
+}
+
+std::string EditText(const std::string& name) {
+    auto* edit = FindAs<Ctl2D::CCtlEdit>(name);
+    return edit != nullptr ? edit->GetText() : std::string();
+}
+
+void SetEditText(const std::string& name, const char* text) {
+    if (auto* edit = FindAs<Ctl2D::CCtlEdit>(name)) {
+        edit->SetText(text);
+    }
+}
+
+void SetEditColour(const std::string& name, uint32_t colour) {
+    if (auto* edit = FindAs<Ctl2D::CCtlEdit>(name)) {
+        edit->SetTextColor(colour);
+    }
+}
+
+void SetLabelColour(const std::string& name, uint32_t colour) {
+    if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
+        label->m_textColour = colour;
+    }
+}
+
+Ctl2D::IEffect* Effect(const std::string& name) {
+    return g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindEffect(name) : nullptr;
+}
+
+void StartEffect(const std::string& name) {
+    StartEffect(Effect(name));
+}
+
+void StartEffect(Ctl2D::IEffect* e) {
+    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
+        alpha->Restart();
+    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
+        scale->Restart();
+    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
+        move->Restart();
+    } else if (e != nullptr) {
+        e->Rewind();
+        e->SetStopped(false);
+    }
+}
+
+void StopEffect(const std::string& name) {
+    Ctl2D::IEffect* e = Effect(name);
+    if (auto* alpha = dynamic_cast<Ctl2D::CEftAlphaBlend*>(e)) {
+        alpha->Stop();
+    } else if (auto* scale = dynamic_cast<Ctl2D::CEftScale*>(e)) {
+        scale->Stop();
+    } else if (auto* move = dynamic_cast<Ctl2D::CEftTransform*>(e)) {
+        move->Stop();
+    }
+}
+
+bool EffectFinished(const std::string& name) {
+    Ctl2D::IEffect* e = Effect(name);
+    return e == nullptr || e->IsStopped();
+}
+
+void OnEffectEnd(const std::string& name, IDelegate* delegate) {
+    if (auto* e = dynamic_cast<Ctl2D::CEftBase*>(Effect(name))) {
+        e->FinishList().Append(delegate);
+    } else {
+        delete delegate;
+    }
+}
+
+void Send(CMsg& msg, int flag) {
+    if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
+        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
+    }
+}
+
+CNoticeBoxDlg* Box(int type, const char* utf8Text) {
+    return BoxGbk(type, utf8Text != nullptr ? plat::Gbk(utf8Text) : nullptr);
+}
+
+CNoticeBoxDlg* BoxGbk(int type, const char* gbkText) {
+    if (g_pZorUIMgr == nullptr) {
+        return nullptr;
+    }
+    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
+    if (gbkText != nullptr) {
+        g_pZorUIMgr->SetMessageText(gbkText);
+    }
+    return box;
+}
+
+void PlaySound(int entry) {
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlayEffect(entry, true, 0);
+    }
+}
+
+CPlayerInfo* Local() {
+    return g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
+}
+
+uint32_t FrameNow() {
+    return g_pKernel != nullptr && g_pKernel->GetLocalTime() != nullptr
+               ? g_pKernel->GetLocalTime()->GetTime()
+               : 0;
+}
+
+uint32_t ServerNow() {
+    return g_pKernel != nullptr && g_pKernel->GetNormalTimer() != nullptr
+               ? g_pKernel->GetNormalTimer()->GetTime()
+               : 0;
+}
+
+} // namespace screenui

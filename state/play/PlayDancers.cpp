@@ -1,0 +1,46 @@
+#include "state/play/PlayDancers.h"
+
+#include "character/Avatar.h"
+#include "character/Dancer.h"
+#include "data/PlayerInfo.h"
+#include "system/BillboardSet.h"
+#include "system/File.h"
+
+namespace play {
+
+void PrepareDancer(CDancer& d, const CPlayerInfo& player, uint32_t trails) {
+    d.SetName(player.name);
+    d.maxHp = 1000;
+    d.hp = d.maxHp;
+    d.maxEnergy = 400;
+    d.BindHandTrails(trails);
+    d.FindRootBones();
+    d.ringLevel = player.team;
+}
+
+void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second) {
+    *first = nullptr;
+    *second = nullptr;
+    if (player.shownPet != nullptr) {
+        SetCurrentArc("Datas\\PetAvatar.bin");
+        *first = CAvatar::CreatePet(player.shownPet, 0);
+        *second = CAvatar::CreatePet(player.shownPet, 0);
+    }
+}
+
+CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,
+                                int boards) {
+    CBillboardSet* set = CBillboardSet::CreateInstance();
+    set->srcBlend = BLEND_SRCALPHA;
+    set->dstBlend = BLEND_INVSRCALPHA;
+    set->bucket = 2;
+    for (int i = 0; i < boards; ++i) {
+        set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(16, 16));
+    }
+    set->SetPosition(at);
+    set->texture = picture;
+    head.AddChild(set);
+    return set;
+}
+
+} // namespace play

@@ -1,0 +1,29 @@
+// What every playing state sets up on the dancers of its players: their values in play and
+// the billboard over their heads.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3dx/D3dxMath.h"
+
+class CAvatar;
+class CBillboardSet;
+class CDancer;
+class CPlayerInfo;
+class CSceneNode;
+
+namespace play {
+
+// A player's dancer in play: its name and team ring, full life (1000), the energy maximum
+// (400), its hand trails (`trails`, the trail texture) and root bones.
+void PrepareDancer(CDancer& d, const CPlayerInfo& player, uint32_t trails);
+
+// The two figures of a player's shown pet from the pets' archive (both null without one).
+void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second);
+
+// The billboard set over a head (`boards` blended 16 x 16 boards at `at` under the node),
+// showing `picture`.
+CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,
+                                int boards = 1);
+
+} // namespace play
