@@ -1,5 +1,6 @@
 // Parts every lobby state owns: the departure (wait box, closing transforms, fade, then the
-// switch), the mail poll, and the per-frame step of an owned dialog.
+// switch) with the help and web buttons that start one, the mail poll, the per-frame step
+// of an owned dialog, and the steps of entering and leaving that both lobbies take.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     // Sends 1009 for state 2, switches the background, asks for the state.
     void Complete();
     void OnCloseEffectEnd(uintptr_t, uintptr_t, uintptr_t) { m_leaveReady = true; }
+    // The help page (web page code 5) and the web button's page (code 7, the account).
+    void OnHelpClick(uintptr_t, uintptr_t, uintptr_t);
+    void OnWeb1Click(uintptr_t, uintptr_t, uintptr_t);
 
     int32_t NextState() const { return m_nextState; }
     bool Started() const { return m_backgroundChange; }
@@ -65,6 +69,22 @@ class CMsg;
 void SendLobbyMsg(CMsg& msg, int flag = 1);
 // A request without fields.
 void SendLobbyRequest(uint16_t id);
+// The mail list request (6000), at entry and by the mail poll.
+void SendMailListRequest();
+// The first requests of a lobby's entry: 2000, 2073 unless the options were prompted at
+// login, 2010, 2002, 2031.
+void SendLobbyEntryRequests(bool optionsPrompted);
+// The wait box until the item list closes it, a running fade turned into a fade-in, the
+// lobby's sound, the screen disabled.
+void ShowLobbyConnecting();
+// The server time (2030) to the server clock.
+void OnLobbyServerTime(CMsg& msg, const char* who);
+// Entering: the lobby's picture folder and lobbysel\ loaded, unless coming from the server
+// selection, which keeps them.
+void LoadLobbyPictures(const char* folder);
+// Leaving: the pop-up menu and the state screen cleared; the two folders unloaded unless
+// going to the server selection.
+void LeaveLobbyScreen(const char* folder);
 // A message box of the type with the text (null: none); the box, or null.
 class CNoticeBoxDlg;
 CNoticeBoxDlg* ShowLobbyBox(int type, const char* text);

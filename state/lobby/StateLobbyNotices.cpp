@@ -1,6 +1,6 @@
-// The channel lobby's personal notices: friend notices, the marriage proposal and its
-// result, the ring change and its result, the pet's outings and explorations, the
-// invitation to a room; the pet and web buttons.
+// The channel lobby's personal notices: the marriage proposal and its result, the ring
+// change and its result, the pet's outings and explorations, the invitation to a room; the
+// pet button.
 #include <cstdio>
 #include <cstring>
 
@@ -8,11 +8,10 @@
 #include "ZorUIMgr.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
 #include "state/dialog/PetInfoDlg.h"
-#include "state/dialog/RiskResultDlg.h"
 #include "state/lobby/LobbyReader.h"
 #include "state/lobby/StateLobby.h"
-#include "system/ClientConfig.h"
 
 namespace {
 
@@ -33,21 +32,6 @@ std::string CutGbk(std::string text, std::size_t maxBytes) {
 }
 
 } // namespace
-
-const char* CStateLobby::RingName(uint32_t ring) {
-    static constexpr const char* kRings[7] = {"草戒",          "925纯银戒",     "足金戒指",
-                                              "红宝石戒指",    "挚爱一生 钻戒", "永恒 海洋之心",
-                                              "恋爱之心"};
-    return ring >= 1 && ring <= 7 ? plat::Gbk(kRings[ring - 1]) : "";
-}
-
-void CStateLobby::OnFriendNoticeAck(CMsg&) {
-    if (g_pZorUIMgr) {
-        if (Ctl2D::CCtlBase* icon = g_pZorUIMgr->FindControl("FriendNotice")) {
-            icon->SetVisible(true);
-        }
-    }
-}
 
 void CStateLobby::OnProposalAck(CMsg& msg) {
     CLobbyReader r(msg, kNoticesWho);
@@ -147,7 +131,8 @@ void CStateLobby::OnRingChangeAck(CMsg& msg) {
     }
     m_ringChange = ring;
     char text[128];
-    std::snprintf(text, sizeof text, plat::Gbk("您的另一半希望把戒指换为%s"), RingName(ring));
+    std::snprintf(text, sizeof text, plat::Gbk("您的另一半希望把戒指换为%s"),
+                  commui::RingName(ring));
     if (CNoticeBoxDlg* box = ShowLobbyBox(4, text)) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnRingChangeAnswer));
     }
@@ -178,7 +163,8 @@ void CStateLobby::OnRingChangeResultAck(CMsg& msg) {
     } else if (result == 1) {
         char text[128] = {};
         if (answer == 1) {
-            std::snprintf(text, sizeof text, plat::Gbk("结婚戒指已成功更换成%s。"), RingName(ring));
+            std::snprintf(text, sizeof text, plat::Gbk("结婚戒指已成功更换成%s。"),
+                          commui::RingName(ring));
         } else if (answer == 0) {
             std::snprintf(text, sizeof text, "%s", plat::Gbk("您的另一半拒绝了更换戒指"));
         }
@@ -199,23 +185,13 @@ bool CStateLobby::AnyDialogOpen() const {
 }
 
 void CStateLobby::OnPetRiskAck(CMsg& msg) {
-    if (!m_pets.OnPetRisk(msg)) {
-        return;
-    }
-    LobbyExploration& e = m_pets.Exploration();
-    if (AnyDialogOpen()) {
-        e.pending = true;
-    } else {
-        m_riskResultDlg = std::make_unique<CRiskResultDlg>(e.count, e.items);
+    if (m_parts.pets.OnPetRisk(msg)) {
+        m_parts.dialogs.OnExploration(m_parts.pets.Exploration(), AnyDialogOpen());
     }
 }
 
 void CStateLobby::StepExploration() {
-    LobbyExploration& e = m_pets.Exploration();
-    if (e.pending && !AnyDialogOpen()) {
-        m_riskResultDlg = std::make_unique<CRiskResultDlg>(e.count, e.items);
-        e.pending = false;
-    }
+    m_parts.dialogs.StepPendingExploration(m_parts.pets.Exploration(), AnyDialogOpen());
 }
 
 void CStateLobby::OnPetClick(uintptr_t, uintptr_t, uintptr_t) {
@@ -250,12 +226,4 @@ void CStateLobby::OnInviteAck(CMsg& msg) {
     if (CNoticeBoxDlg* box = ShowLobbyBox(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnInviteAnswer));
     }
-}
-
-void CStateLobby::OnWeb1Click(uintptr_t, uintptr_t, uintptr_t) {
-    if (g_pClientConfig) {
-        g_pClientConfig->webPageCode = 7;
-        g_pClientConfig->webPageAddress = "id=" + g_loginAccountName;
-    }
-    StartDeparture(16, "");
 }

@@ -145,10 +145,10 @@ const char* CStateLobby::GetRoomTypeName(uint8_t mode, uint8_t subMode, uint8_t 
 // ---- Receiving ----
 
 void CStateLobby::OnRoomListAck(CMsg& msg) {
-    if (!m_roomTable.OnRoomList(msg)) {
+    if (!m_parts.roomTable.OnRoomList(msg)) {
         return;
     }
-    m_roomListComplete = m_roomTable.Complete();
+    m_roomListComplete = m_parts.roomTable.Complete();
     if (m_roomListComplete) {
         RebuildRoomLists();
         if (m_scroll) {
@@ -159,7 +159,7 @@ void CStateLobby::OnRoomListAck(CMsg& msg) {
 }
 
 void CStateLobby::OnRoomUpdateAck(CMsg& msg) {
-    if (!m_roomTable.OnRoomUpdate(msg)) {
+    if (!m_parts.roomTable.OnRoomUpdate(msg)) {
         return;
     }
     RebuildRoomLists();
@@ -168,7 +168,7 @@ void CStateLobby::OnRoomUpdateAck(CMsg& msg) {
 
 void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
     uint32_t number = 0;
-    if (!m_roomTable.OnRoomRemove(msg, &number)) {
+    if (!m_parts.roomTable.OnRoomRemove(msg, &number)) {
         return;
     }
     if (m_roomInfoDlg && static_cast<uint32_t>(m_roomInfoDlg->GetRoomId()) == number) {
@@ -184,7 +184,7 @@ void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
 }
 
 void CStateLobby::OnRoomCountAck(CMsg& msg) {
-    if (m_roomTable.OnRoomCount(msg)) {
+    if (m_parts.roomTable.OnRoomCount(msg)) {
         FillRoomPage(m_firstShown);
     }
 }
@@ -271,8 +271,8 @@ void CStateLobby::RebuildRoomLists() {
     std::vector<int32_t> order(kRooms);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
-        const RoomEntry& x = m_rooms[static_cast<std::size_t>(a)];
-        const RoomEntry& y = m_rooms[static_cast<std::size_t>(b)];
+        const RoomEntry& x = m_parts.rooms[static_cast<std::size_t>(a)];
+        const RoomEntry& y = m_parts.rooms[static_cast<std::size_t>(b)];
         const bool xd = x.badge == 2;
         const bool yd = y.badge == 2;
         if (xd != yd) {
@@ -286,7 +286,7 @@ void CStateLobby::RebuildRoomLists() {
     m_allRooms.clear();
     m_waitingRooms.clear();
     for (int32_t n : order) {
-        const RoomEntry& e = m_rooms[static_cast<std::size_t>(n)];
+        const RoomEntry& e = m_parts.rooms[static_cast<std::size_t>(n)];
         if (e.status != 0) {
             m_allRooms.push_back(e);
         }
@@ -483,7 +483,7 @@ void CStateLobby::OnRoomRowDoubleClick(uintptr_t, uintptr_t) {
     }
     m_selectedRoom = e->number;
     m_searchJoin = false;
-    if (m_rooms[static_cast<std::size_t>(e->number)].password) {
+    if (m_parts.rooms[static_cast<std::size_t>(e->number)].password) {
         OpenPasswordDialog();
     } else {
         SendJoin(e->number, "");
@@ -507,7 +507,7 @@ void CStateLobby::JoinSelectedRoom() {
         return;
     }
     m_searchJoin = false;
-    if (m_rooms[static_cast<std::size_t>(m_selectedRoom)].password) {
+    if (m_parts.rooms[static_cast<std::size_t>(m_selectedRoom)].password) {
         OpenPasswordDialog();
     } else {
         SendJoin(m_selectedRoom, "");

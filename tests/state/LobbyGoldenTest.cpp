@@ -132,7 +132,7 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
         g_pUserMgr->AddUser(&rec, false, true);
     }
     Route(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
-    lobby->OnUserTabClick(1, Address("FriendButton"), 0);
+    lobby->Dialogs().OnUserTabClick(1, Address("FriendButton"), 0);
 
     std::string smile;
     CChatMgr::GetExpressionCommand(0, smile);

@@ -104,7 +104,7 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     RouteMatch(*lobby, world::UserList(users));
     RouteMatch(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
     RouteMatch(*lobby, world::ChannelLeave("Nox"));
-    lobby->OnUserTabClick(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
+    lobby->Dialogs().OnUserTabClick(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
                                  g_pZorUIMgr->FindControl("FriendButton"))),
                           0);
     RouteMatch(*lobby, world::ChannelChat("Kai", plat::Utf8ToGbk("加油")));
