@@ -7,6 +7,7 @@
 #include "2DControl/Control.h"
 #include "ZorUIMgr.h"
 #include "data/MailBox.h"
+#include "state/ScreenUi.h"
 #include "state/lobby/LobbyReader.h"
 #include "platform/text/Gbk.h"
 #include "platform/clock/Utilix.h"
@@ -34,22 +35,16 @@ void RestartTransform(Ctl2D::IEffect* effect) {
 
 } // namespace
 
-void SendLobbyMsg(CMsg& msg, int flag) {
-    if (g_pKernel && g_pKernel->GetNetHandler()) {
-        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
-    }
-}
-
 void SendLobbyRequest(uint16_t id) {
     CMsg msg;
     msg.ID(id);
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void SendMailListRequest() {
     CMsg msg;
     msg.ID(6000) << uint8_t{0};
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void SendLobbyEntryRequests(bool optionsPrompted) {
@@ -107,17 +102,6 @@ void LeaveLobbyScreen(const char* folder) {
     }
 }
 
-CNoticeBoxDlg* ShowLobbyBox(int type, const char* text) {
-    if (!g_pZorUIMgr) {
-        return nullptr;
-    }
-    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
-    if (text) {
-        g_pZorUIMgr->SetMessageText(text);
-    }
-    return box;
-}
-
 const char* JoinRefusalText(int32_t code) {
     switch (code) {
     case -1:
@@ -167,7 +151,7 @@ CNoticeBoxDlg* ShowPrizeNotice(int32_t* levelPrize, int32_t* onlineMinutes, bool
         return nullptr;
     }
     ShowLobbyMailButtons(true);
-    return ShowLobbyBox(4, text);
+    return screenui::BoxGbk(4, text);
 }
 
 void CLobbyDeparture::Bind() {
@@ -237,7 +221,7 @@ void CLobbyDeparture::Complete() {
     if (m_nextState == 2) {
         CMsg msg;
         msg.ID(1009);
-        SendLobbyMsg(msg);
+        screenui::Send(msg, 1);
     }
     if (m_backgroundChange && g_pBGMgr) {
         g_pBGMgr->SetType(m_nextState);

@@ -64,10 +64,8 @@ template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
     return dialog->IsClosed();
 }
 
-// Sends a message with flag 1 (the lobby's requests).
+// A request without fields, with flag 1 (the lobby's requests).
 class CMsg;
-void SendLobbyMsg(CMsg& msg, int flag = 1);
-// A request without fields.
 void SendLobbyRequest(uint16_t id);
 // The mail list request (6000), at entry and by the mail poll.
 void SendMailListRequest();
@@ -85,9 +83,7 @@ void LoadLobbyPictures(const char* folder);
 // Leaving: the pop-up menu and the state screen cleared; the two folders unloaded unless
 // going to the server selection.
 void LeaveLobbyScreen(const char* folder);
-// A message box of the type with the text (null: none); the box, or null.
 class CNoticeBoxDlg;
-CNoticeBoxDlg* ShowLobbyBox(int type, const char* text);
 // The text of a join refusal's code (-1 to -4), else null.
 const char* JoinRefusalText(int32_t code);
 // NotesButtonFlash shown and enabled for unread mail, else NotesButton.

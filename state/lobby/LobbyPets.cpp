@@ -11,6 +11,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/File.h"
@@ -124,7 +125,7 @@ bool CLobbyPets::OnPetRisk(CMsg& msg) {
     bool show = false;
     if (result == 0 && kind == 0) {
         if (event >= 0 && event < 8) {
-            ShowLobbyBox(1, plat::Gbk(kOutingTexts[event]));
+            screenui::BoxGbk(1, plat::Gbk(kOutingTexts[event]));
         }
     } else if (result == 0 && kind == 1) {
         const int32_t kept = count < LobbyExploration::kItems ? count : LobbyExploration::kItems;
@@ -134,7 +135,7 @@ bool CLobbyPets::OnPetRisk(CMsg& msg) {
             m_exploration.items[i] = items[i];
         }
         if (count == 0 && points == 0) {
-            ShowLobbyBox(1, plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
+            screenui::BoxGbk(1, plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
         } else if (count > 0 || points > 0) {
             if (points > 0) {
                 // The reward goes only into a free slot.

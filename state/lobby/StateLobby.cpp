@@ -193,7 +193,7 @@ void CStateLobby::Initialize() {
         CMsg msg;
         const int32_t version = g_pClientConfig ? g_pClientConfig->GetServerConfigVersion() : -1;
         msg.ID(2071) << static_cast<uint32_t>(version);
-        SendLobbyMsg(msg);
+        screenui::Send(msg, 1);
     }
     SendLobbyRequest(2059);
     SendMailListRequest();

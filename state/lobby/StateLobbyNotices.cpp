@@ -8,6 +8,7 @@
 #include "ZorUIMgr.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/lobby/LobbyReader.h"
@@ -22,7 +23,7 @@ constexpr std::size_t kVowBytes = 99;
 constexpr std::size_t kQuestionBytes = 199;
 
 void ShowNoticeText(int type, const char* utf8) {
-    ShowLobbyBox(type, plat::Gbk(utf8));
+    screenui::BoxGbk(type, plat::Gbk(utf8));
 }
 
 // text cut to at most maxBytes without splitting a character.
@@ -53,7 +54,7 @@ void CStateLobby::OnProposalAck(CMsg& msg) {
     std::snprintf(question.data(), question.size(), format, name.c_str(), vow.c_str());
     question.resize(question.size() - 1);
     question = CutGbk(question, kQuestionBytes);
-    if (CNoticeBoxDlg* box = ShowLobbyBox(4, question.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, question.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnProposalAnswer));
     }
 }
@@ -65,7 +66,7 @@ void CStateLobby::OnProposalAnswer(uintptr_t result) {
         msg << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_proposer.c_str()
             << m_proposalRing;
     }
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void CStateLobby::OnProposalResultAck(CMsg& msg) {
@@ -109,7 +110,7 @@ void CStateLobby::OnProposalResultAck(CMsg& msg) {
             std::snprintf(text, sizeof text, plat::Gbk("玩家%s已经谢绝了您的求婚申请~"),
                           other.c_str());
         }
-        ShowLobbyBox(1, text);
+        screenui::BoxGbk(1, text);
     } else if (result != 0) {
         const char* text = "未知错误。";
         for (const Refusal& refusal : kRefusals) {
@@ -133,7 +134,7 @@ void CStateLobby::OnRingChangeAck(CMsg& msg) {
     char text[128];
     std::snprintf(text, sizeof text, plat::Gbk("您的另一半希望把戒指换为%s"),
                   commui::RingName(ring));
-    if (CNoticeBoxDlg* box = ShowLobbyBox(4, text)) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, text)) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnRingChangeAnswer));
     }
 }
@@ -144,7 +145,7 @@ void CStateLobby::OnRingChangeAnswer(uintptr_t result) {
     if (result == CNoticeBoxDlg::kYes || result == CNoticeBoxDlg::kNo) {
         msg << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_ringChange;
     }
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void CStateLobby::OnRingChangeResultAck(CMsg& msg) {
@@ -168,7 +169,7 @@ void CStateLobby::OnRingChangeResultAck(CMsg& msg) {
         } else if (answer == 0) {
             std::snprintf(text, sizeof text, "%s", plat::Gbk("您的另一半拒绝了更换戒指"));
         }
-        ShowLobbyBox(1, text);
+        screenui::BoxGbk(1, text);
     } else if (result != 0) {
         ShowNoticeText(1, "未知错误。");
     }
@@ -223,7 +224,7 @@ void CStateLobby::OnInviteAck(CMsg& msg) {
     std::snprintf(number, sizeof number, "%d", room);
     const std::string text = std::string(plat::Gbk("玩家")) + name +
                              plat::Gbk("邀请你进入房间") + number + plat::Gbk("游戏，是否同意？");
-    if (CNoticeBoxDlg* box = ShowLobbyBox(3, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnInviteAnswer));
     }
 }

@@ -13,6 +13,7 @@
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/lobby/LobbyReader.h"
@@ -459,7 +460,7 @@ void CStateLobby::OnRoomRowClick(uintptr_t, uintptr_t button, uintptr_t) {
 void CStateLobby::SendJoin(int32_t room, const std::string& password) {
     CMsg msg;
     msg.ID(3002) << static_cast<uint32_t>(room) << password;
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
     m_joining = true;
 }
 

@@ -403,7 +403,7 @@ void CStateMatchLobby::OnSeatAck(CMsg& msg) {
         return;
     }
     if (const char* text = JoinRefusalText(code)) {
-        ShowLobbyBox(1, text);
+        screenui::BoxGbk(1, text);
     }
 }
 
