@@ -13,8 +13,10 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
+#include "state/dialog/RoomDialogs.h"
 
 namespace {
 
@@ -366,6 +368,27 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
         }
     }
     SendAccountRefresh(1);
+}
+
+void COutsideRoomPushes::ShowPendingPetResult(bool blocked) {
+    int32_t count = 0;
+    uint32_t items[5] = {};
+    if (m_petPending && !blocked && TakePendingPetResult(count, items)) {
+        m_owner.OpenPetResult(count, items);
+    }
+}
+
+void StepRoomPasswordDialog(std::unique_ptr<CPasswordDlg>& dialog, int32_t room) {
+    if (!StepDialog(dialog)) {
+        return;
+    }
+    const std::string password = dialog->GetPassword();
+    if (!password.empty()) {
+        CMsg join;
+        join.ID(3002) << static_cast<uint32_t>(room) << password;
+        screenui::Send(join, 1);
+    }
+    dialog.reset();
 }
 
 bool COutsideRoomPushes::TakePendingPetResult(int32_t& count, uint32_t (&items)[5]) {

@@ -9,6 +9,7 @@
 #include "data/MailList.h"
 #include "data/NoticeQueue.h"
 #include "data/UserMgr.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/AddFriendDlg.h"

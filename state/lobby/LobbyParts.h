@@ -1,10 +1,9 @@
 // Parts every lobby state owns: the departure (wait box, closing transforms, fade, then the
-// switch) with the help and web buttons that start one, the mail poll, the per-frame step
-// of an owned dialog, and the steps of entering and leaving that both lobbies take.
+// switch) with the help and web buttons that start one, the mail poll, and the steps of
+// entering and leaving that both lobbies take.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace Ctl2D {
 class IEffect;
@@ -53,16 +52,6 @@ public:
 private:
     uint32_t m_time = 0;
 };
-
-// One frame of an owned dialog: Show, and true when it reports itself closed (the caller
-// does its extras, then resets the pointer).
-template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
-    if (!dialog) {
-        return false;
-    }
-    dialog->Show();
-    return dialog->IsClosed();
-}
 
 // A request without fields, with flag 1 (the lobby's requests).
 class CMsg;

@@ -17,6 +17,7 @@
 #include "state/dialog/QuickIntoDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/ClientConfig.h"

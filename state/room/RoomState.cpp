@@ -86,17 +86,7 @@ CStateRoom::CStateRoom() {
     if (g_pRoomMgr != nullptr) {
         ownerPlaceSeen = g_pRoomMgr->masterPlace;
     }
-    SetCurrentArc("Datas\\Loading.bin");
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name, 1, true);
-        if (handle != 0) {
-            m_loadingPictures.push_back(handle);
-            DrawLoadingImage(0, 2, 8);
-        }
-    }
+    ShowSmallLoadingPicture();
 }
 
 CStateRoom::~CStateRoom() {
@@ -121,12 +111,7 @@ CStateRoom::~CStateRoom() {
         }
         t = 0;
     }
-    if (g_pTextureMgr != nullptr) {
-        for (uint32_t h : m_loadingPictures) {
-            g_pTextureMgr->ReleaseTexture(h);
-        }
-    }
-    m_loadingPictures.clear();
+    ReleaseLoadingPictures();
 }
 
 void CStateRoom::PreLoad() {
