@@ -34,6 +34,17 @@ bool IsPushed(const std::string& name);
 void SetTip(const std::string& name, const char* text);
 // Binds a member function to list index of a control.
 void Bind(const std::string& name, int list, IDelegate* delegate);
+// The name of the control an event's sender word carries, "" for none.
+std::string SenderName(uintptr_t sender);
+// The one- or two-digit number at the end of a control's name ("Button12" 12), 0 for none.
+int NameNumber(const std::string& name);
+
+// A number label's value; nothing for another kind of control.
+void SetNumber(const std::string& name, int32_t n);
+// A number label's value, or else a plain label's number.
+void ShowNumber(const std::string& name, int32_t n);
+// A label's text as a decimal number.
+void SetNumberText(const std::string& name, int64_t n);
 
 // The text of an edit box, "" when it is missing.
 std::string EditText(const std::string& name);

@@ -28,11 +28,6 @@ constexpr const char* kMatchWho = "CStateMatchRoom";
 constexpr float kMatchSpeeds[9] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
 const char* const kMatchTeamNames[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
 
-std::string MatchControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
 } // namespace
 
 void CStateMatchRoom::OnMatchClockAck(CMsg& msg) {
@@ -141,8 +136,8 @@ void CStateMatchRoom::OnEffectArrowClick(uintptr_t, uintptr_t sender, uintptr_t)
         return;
     }
     const int32_t index = room->noteSkin >= 0 && room->noteSkin <= 10 ? room->noteSkin : 0;
-    room->noteSkin = MatchControlName(sender) == "eftnext" ? (index + 1) % 11
-                                                           : (index == 0 ? 10 : index - 1);
+    room->noteSkin =
+        SenderName(sender) == "eftnext" ? (index + 1) % 11 : (index == 0 ? 10 : index - 1);
     ShowHitEffect(room->noteSkin);
 }
 
@@ -224,7 +219,7 @@ void CStateMatchRoom::OnKickedToLobby() {
 }
 
 void CStateMatchRoom::OnViewButton(uintptr_t, uintptr_t sender, uintptr_t) {
-    const bool lean = MatchControlName(sender) == "Lean";
+    const bool lean = SenderName(sender) == "Lean";
     SetPushed("Lean", lean);
     SetPushed("Normal", !lean);
 }

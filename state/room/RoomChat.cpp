@@ -412,8 +412,7 @@ void CStateRoom::RebuildPopMenu(bool bindMenuEntries) {
 }
 
 void CStateRoom::OnChatModeMenu(uintptr_t, uintptr_t sender, uintptr_t) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    const std::string name = control != nullptr ? control->GetName() : std::string();
+    const std::string name = SenderName(sender);
     if (popMenuReplaced) {
         RebuildPopMenu(true);
     }
