@@ -486,13 +486,9 @@ void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
 }
 
 void CHouseCabinetDlg::AskPrice(uint16_t position) {
-    if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
-        return; // one price question at a time: its answer names no item
+    if (!m_sale.Busy() && m_renewSlot < 0) {
+        m_sale.Ask(position);
     }
-    m_priceAsked = position;
-    CMsg ask;
-    ask.ID(5006) << position;
-    screenui::Send(ask, 1);
 }
 
 void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
@@ -504,7 +500,7 @@ void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
     }
     const BagItemRecord& item = list[static_cast<std::size_t>(index)];
     if (m_tab == kDress && item.expired != 0) {
-        if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
+        if (m_sale.Busy() || m_renewSlot >= 0) {
             return;
         }
         m_renewing = 1;
@@ -547,56 +543,39 @@ void CHouseCabinetDlg::OnSellClick() {
 }
 
 void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    char name[51] = {};
-    uint32_t price = 0;
-    uint16_t days = 0;
-    uint8_t currency = 0;
-    uint32_t renewal = 0;
-    if (result == 0) {
-        r.Text(name);
-        r >> price >> days >> currency >> renewal;
-    }
-    if (!r.Ok()) {
-        r.Drop(kWardrobeWho);
+    ItemPriceAnswer answer;
+    if (!CItemSale::ReadPrice(msg, kWardrobeWho, answer)) {
         return;
     }
-    const int32_t asked = m_priceAsked;
-    m_priceAsked = -1;
+    const int32_t asked = m_sale.TakeAsked();
     if (asked < 0) {
         return; // not a question of this dialog
     }
-    if (result != 0) {
+    if (answer.result != 0) {
         m_renewing = 0;
         return;
     }
     if (m_renewing != 0) {
         m_renewing = 0;
-        if (renewal == 0) {
+        if (answer.renewalPrice == 0) {
             screenui::Box(1, "该物品不能续费");
             m_renewIndex = -1;
             return;
         }
-        m_renewPrice = renewal;
-        m_renewCurrency = currency;
+        m_renewPrice = answer.renewalPrice;
+        m_renewCurrency = answer.renewalCurrency;
         char text[160];
-        std::snprintf(text, sizeof text, "%s%u%s%s%d%s", plat::Gbk("该物品已到期，花费"), renewal,
-                      plat::Gbk(CurrencyWord(currency)), plat::Gbk("可继续使用"),
-                      static_cast<int>(days), plat::Gbk("天"));
+        std::snprintf(text, sizeof text, "%s%u%s%s%d%s", plat::Gbk("该物品已到期，花费"),
+                      answer.renewalPrice, plat::Gbk(CurrencyWord(answer.renewalCurrency)),
+                      plat::Gbk("可继续使用"), static_cast<int>(answer.renewalDays),
+                      plat::Gbk("天"));
         m_renewSlot = asked;
         if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text)) {
             box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnRenewConfirm));
         }
         return;
     }
-    m_quotedPrice = price;
-    m_saleSlot = asked;
-    const std::string text = std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) +
-                             plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
-        box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
-    }
+    m_sale.Offer(asked, answer, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
 }
 
 void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
@@ -612,35 +591,15 @@ void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
 }
 
 void CHouseCabinetDlg::OnSellConfirm(uintptr_t result) {
-    if (result != 1 || m_saleSlot < 0) {
-        m_saleSlot = -1;
-        m_quotedPrice = 0;
-        return;
+    if (m_sale.Confirm(result)) {
+        m_pages[kDress].selected = -1;
+        ReleaseSlots();
     }
-    m_salePrice = m_quotedPrice;
-    CMsg sell;
-    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
-    screenui::Send(sell, 1);
-    m_pages[kDress].selected = -1;
-    ReleaseSlots();
 }
 
 void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t position = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kWardrobeWho);
-        return;
-    }
-    if (m_saleSlot < 0 || position != static_cast<uint16_t>(m_saleSlot)) {
-        return; // not the sale in flight
-    }
-    const uint32_t price = m_salePrice;
-    m_saleSlot = -1;
-    m_salePrice = 0;
-    m_quotedPrice = 0;
-    if (result != 0) {
+    uint16_t position = 0;
+    if (!m_sale.TakeSold(msg, kWardrobeWho, &position)) {
         return;
     }
     Tab from = kDress;
@@ -655,10 +614,6 @@ void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
         if (other != m_others.end()) {
             m_others.erase(other);
         }
-    }
-    if (CPlayerInfo* me = screenui::Local()) {
-        me->gCoins = AddClamped(me->gCoins, price);
-        screenui::SetNumberText("Money_G", me->gCoins);
     }
     if (from == m_tab) {
         ClearSlots();

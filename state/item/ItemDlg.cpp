@@ -702,57 +702,26 @@ void CItemDlg::OnSellClick() {
         screenui::Box(1, "该物品正在装备中，不可出售");
         return;
     }
-    if (m_priceAsked >= 0 || m_saleSlot >= 0) {
-        return; // one price question or sale at a time: the answers carry no slot
+    if (!m_sale.Busy()) {
+        m_sale.Ask(item.bagSlot);
     }
-    m_priceAsked = item.bagSlot;
-    CMsg ask;
-    ask.ID(5006) << item.bagSlot;
-    SendNow(ask);
 }
 
 void CItemDlg::OnSellPriceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    char name[51] = {};
-    uint32_t price = 0;
-    if (result == 0) {
-        r.Text(name);
-        r >> price;
-        r.Get<uint16_t>();
-        r.Get<uint8_t>();
-        r.Get<uint32_t>();
-    }
-    if (!r.Ok()) {
-        r.Drop(kBagWho);
+    ItemPriceAnswer answer;
+    if (!CItemSale::ReadPrice(msg, kBagWho, answer)) {
         return;
     }
-    const int32_t asked = m_priceAsked;
-    m_priceAsked = -1;
-    if (result != 0 || asked < 0) {
-        return; // no question of ours was waiting
-    }
-    m_quotedPrice = price;
-    m_saleSlot = asked;
-    const std::string text =
-        std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) + plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
-        box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
-    } else {
-        m_saleSlot = -1;
+    const int32_t asked = m_sale.TakeAsked();
+    if (answer.result == 0 && asked >= 0) {
+        m_sale.Offer(asked, answer, MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
     }
 }
 
 void CItemDlg::OnSellConfirm(uintptr_t result) {
-    if (result != 1 || m_saleSlot < 0) {
-        m_saleSlot = -1;
-        m_quotedPrice = 0;
+    if (!m_sale.Confirm(result)) {
         return;
     }
-    m_salePrice = m_quotedPrice;
-    CMsg sell;
-    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
-    SendNow(sell);
     m_selected = -1;
     for (int r = 1; r <= kRows; ++r) {
         screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
@@ -760,21 +729,8 @@ void CItemDlg::OnSellConfirm(uintptr_t result) {
 }
 
 void CItemDlg::OnSellAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t slot = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kBagWho);
-        return;
-    }
-    if (m_saleSlot < 0 || slot != static_cast<uint16_t>(m_saleSlot)) {
-        return; // not the sale this dialog has in flight
-    }
-    const uint32_t price = m_salePrice;
-    m_saleSlot = -1;
-    m_salePrice = 0;
-    m_quotedPrice = 0;
-    if (result != 0) {
+    uint16_t slot = 0;
+    if (!m_sale.TakeSold(msg, kBagWho, &slot)) {
         return;
     }
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
@@ -787,8 +743,6 @@ void CItemDlg::OnSellAck(CMsg& msg) {
                 me->functionItems[i].itemId = kEmptyItem;
             }
         }
-        me->gCoins = AddClamped(me->gCoins, price);
-        screenui::SetNumberText("Money_G", me->gCoins);
     }
     if (m_selected >= static_cast<int32_t>(m_items.size())) {
         m_selected = -1;

@@ -13,6 +13,7 @@
 
 #include "2DControl/DialogBase.h"
 #include "data/ItemBag.h"
+#include "state/item/ItemSale.h"
 
 class CMsg;
 class CMsgReader;
@@ -123,12 +124,7 @@ private:
     uint16_t m_birthdayCards = 0;
     std::unique_ptr<CMsg> m_prepared;
     std::map<uint32_t, std::string> m_descriptions;
-    // The one price question in flight (its reply carries no slot): the slot asked, the
-    // slot offered for sale and its price once confirmed.
-    int32_t m_priceAsked = -1;
-    int32_t m_saleSlot = -1;
-    uint32_t m_salePrice = 0;
-    uint32_t m_quotedPrice = 0;
+    CItemSale m_sale;
     // Space asked for (one request at a time), else 0.
     uint32_t m_spaceAsked = 0;
     // Panels.
