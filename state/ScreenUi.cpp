@@ -10,6 +10,7 @@
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
+#include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
@@ -191,6 +192,16 @@ void Send(CMsg& msg, int flag) {
     if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
         g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
     }
+}
+
+bool ReadResult(CMsg& msg, const char* who, int32_t* result) {
+    CMsgReader r(msg);
+    *result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(who);
+        return false;
+    }
+    return true;
 }
 
 CNoticeBoxDlg* Box(int type, const char* utf8Text) {

@@ -62,6 +62,8 @@ void OnEffectEnd(const std::string& name, IDelegate* delegate);
 
 // Sends with the flag (1 as a rule); nothing without a connection.
 void Send(CMsg& msg, int flag);
+// A reply that leads with its i32 result: false (dropped, logged for who) when too short.
+bool ReadResult(CMsg& msg, const char* who, int32_t* result);
 // A box of type (0 no buttons, 1 one button, 4 Yes/No, …) with a UTF-8 source text (none
 // when text is null); null without a UI manager.
 CNoticeBoxDlg* Box(int type, const char* utf8Text);

@@ -382,10 +382,8 @@ void CFamilyDlg::OnJoinInfoClick() {
 }
 
 void CFamilyDlg::OnApplyAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kListsWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kListsWho, &result)) {
         return;
     }
     switch (result) {

@@ -84,22 +84,20 @@ void CHouseCabinetDlg::OnEscape() {
 }
 
 void CHouseCabinetDlg::ShowExtraControls() {
-    screenui::Show("AvatarShow", true);
-    for (int i = 1; i <= kWorn; ++i) {
-        screenui::Show(screenui::Named("Equip%d", i), true);
-    }
-    for (int i = 1; i <= kSlots; ++i) {
-        screenui::Show(screenui::Named("CabinetWear%d", i), true);
-    }
+    ShowPreviews(true);
 }
 
 void CHouseCabinetDlg::HideExtraControls() {
-    screenui::Show("AvatarShow", false);
+    ShowPreviews(false);
+}
+
+void CHouseCabinetDlg::ShowPreviews(bool on) {
+    screenui::Show("AvatarShow", on);
     for (int i = 1; i <= kWorn; ++i) {
-        screenui::Show(screenui::Named("Equip%d", i), false);
+        screenui::Show(screenui::Named("Equip%d", i), on);
     }
     for (int i = 1; i <= kSlots; ++i) {
-        screenui::Show(screenui::Named("CabinetWear%d", i), false);
+        screenui::Show(screenui::Named("CabinetWear%d", i), on);
     }
 }
 
@@ -447,24 +445,20 @@ void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
 }
 
 void CHouseCabinetDlg::OnPageUp() {
-    Page& page = m_pages[m_tab];
-    if (page.page <= 1) {
-        return;
-    }
-    --page.page;
-    page.first -= kSlots;
-    ClearSlots();
-    FillSlots();
-    ShowPageNumbers();
+    TurnPage(-1);
 }
 
 void CHouseCabinetDlg::OnPageDown() {
+    TurnPage(1);
+}
+
+void CHouseCabinetDlg::TurnPage(int step) {
     Page& page = m_pages[m_tab];
-    if (page.page >= page.count) {
+    if (step < 0 ? page.page <= 1 : page.page >= page.count) {
         return;
     }
-    ++page.page;
-    page.first += kSlots;
+    page.page += step;
+    page.first += step * kSlots;
     ClearSlots();
     FillSlots();
     ShowPageNumbers();

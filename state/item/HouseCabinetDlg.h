@@ -70,6 +70,10 @@ private:
     // The worn item ids from the clothes list, the defaults, the avatar and the previews.
     void RelinkWorn();
     void ShowAvatar();
+    // The avatar and the item previews, shown once the dialog is open.
+    void ShowPreviews(bool on);
+    // A page back (-1) or on (1) on the active tab, when there is one.
+    void TurnPage(int step);
     void ShowEquipped();
     void ClearSlots();
     void FillSlots();

@@ -326,10 +326,8 @@ void CHouseComputerDlg::OnNetMessage(CMsg& msg) {
 }
 
 void CHouseComputerDlg::OnSaveInfoAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kComputerWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kComputerWho, &result)) {
         return;
     }
     screenui::Box(1, result == 0 ? "个人信息保存成功" : "个人信息保存失败，请检查输入是否正确");

@@ -134,19 +134,19 @@ void CItemDlg::ShowExtraControls() {
     CMsg bag;
     bag.ID(7000);
     SendNow(bag);
-    for (int i = 1; i <= kRows; ++i) {
-        screenui::Show(screenui::Named("ItemEquipped%d", i), true);
-        screenui::Show(screenui::Named("CabinetItem%d", i), true);
-    }
-    screenui::Show("ItemSel", true);
+    ShowPreviews(true);
 }
 
 void CItemDlg::HideExtraControls() {
+    ShowPreviews(false);
+}
+
+void CItemDlg::ShowPreviews(bool on) {
     for (int i = 1; i <= kRows; ++i) {
-        screenui::Show(screenui::Named("ItemEquipped%d", i), false);
-        screenui::Show(screenui::Named("CabinetItem%d", i), false);
+        screenui::Show(screenui::Named("ItemEquipped%d", i), on);
+        screenui::Show(screenui::Named("CabinetItem%d", i), on);
     }
-    screenui::Show("ItemSel", false);
+    screenui::Show("ItemSel", on);
 }
 
 void CItemDlg::LoadDescriptions() {
@@ -432,22 +432,19 @@ void CItemDlg::OnBagListAck(CMsg& msg) {
 }
 
 void CItemDlg::OnPageUp() {
-    if (m_page < 2) {
-        return;
-    }
-    m_firstShown -= kRows;
-    --m_page;
-    ClearRows();
-    FillRows();
-    ShowPageNumbers();
+    TurnPage(-1);
 }
 
 void CItemDlg::OnPageDown() {
-    if (m_page >= m_pageCount) {
+    TurnPage(1);
+}
+
+void CItemDlg::TurnPage(int step) {
+    if (step < 0 ? m_page < 2 : m_page >= m_pageCount) {
         return;
     }
-    m_firstShown += kRows;
-    ++m_page;
+    m_firstShown += step * kRows;
+    m_page += step;
     ClearRows();
     FillRows();
     ShowPageNumbers();
@@ -573,25 +570,22 @@ void CItemDlg::OnCardRight(uintptr_t sender) {
 }
 
 void CItemDlg::OnCharBackDouble() {
-    const CPlayerInfo* me = screenui::Local();
-    if (me == nullptr) {
-        return;
-    }
-    CMsg use;
-    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kCharBackPair].bagSlot);
-    SendNow(use);
-    EnableScreen(false); // its 7003 enables it again
+    TakeOffPair(kCharBackPair);
 }
 
 void CItemDlg::OnListBackDouble() {
+    TakeOffPair(kListBackPair);
+}
+
+void CItemDlg::TakeOffPair(int pair) {
     const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
     CMsg use;
-    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kListBackPair].bagSlot);
+    use.ID(7002) << static_cast<uint16_t>(me->functionItems[pair].bagSlot);
     SendNow(use);
-    EnableScreen(false);
+    EnableScreen(false); // its 7003 enables it again
 }
 
 void CItemDlg::OnEquipAck(CMsg& msg) {

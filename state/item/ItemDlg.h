@@ -96,6 +96,10 @@ protected:
 
 private:
     void LoadDescriptions();
+    // The item previews, shown once the dialog is open.
+    void ShowPreviews(bool on);
+    // A page back (-1) or on (1), when there is one.
+    void TurnPage(int step);
     void ClearRows();
     void FillRows();
     void ClearDetail();
@@ -105,6 +109,8 @@ private:
     void ShowPageNumbers();
     // 7002 for slot: asks first when the slot is the double-score or anti-kick card's.
     void UseOrTakeOff(uint16_t slot, uint32_t itemId, bool fromCards);
+    // 7002 for the slot of an in-use pair (the two backgrounds), the screen disabled.
+    void TakeOffPair(int pair);
     bool IsInUseSlot(uint16_t slot, bool withSticker) const;
     void OpenBanner(const BagItemRecord& item);
     void OpenInvitation(const BagItemRecord& item);

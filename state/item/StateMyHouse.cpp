@@ -246,22 +246,22 @@ void CStateMyHouse::OnShopClick() {
     m_departure.Start(static_cast<int32_t>(kShopState));
 }
 
-void CStateMyHouse::OnClothesPressClick() {
+template <class D> void CStateMyHouse::OpenAlone(std::unique_ptr<D>& slot) {
     if (!AnyDialogOpen()) {
-        m_wardrobe = std::make_unique<CHouseCabinetDlg>();
+        slot = std::make_unique<D>();
     }
+}
+
+void CStateMyHouse::OnClothesPressClick() {
+    OpenAlone(m_wardrobe);
 }
 
 void CStateMyHouse::OnBookShelfClick() {
-    if (!AnyDialogOpen()) {
-        m_mail = std::make_unique<CMailDlg>();
-    }
+    OpenAlone(m_mail);
 }
 
 void CStateMyHouse::OnItemCaseClick() {
-    if (!AnyDialogOpen()) {
-        m_bag = std::make_unique<CItemDlg>();
-    }
+    OpenAlone(m_bag);
 }
 
 void CStateMyHouse::OnPetHouseClick() {
@@ -270,25 +270,17 @@ void CStateMyHouse::OnPetHouseClick() {
         screenui::Box(1, "您还没有宠物，快去商店抱一只回来吧！");
         return;
     }
-    if (!AnyDialogOpen()) {
-        m_pet = std::make_unique<CPetInfoDlg>();
-    }
+    OpenAlone(m_pet);
 }
 
 void CStateMyHouse::OnComputerClick() {
-    if (!AnyDialogOpen()) {
-        m_computer = std::make_unique<CHouseComputerDlg>();
-    }
+    OpenAlone(m_computer);
 }
 
 void CStateMyHouse::OnPlayerClick() {
-    if (!AnyDialogOpen()) {
-        m_player = std::make_unique<CHousePlayerDlg>();
-    }
+    OpenAlone(m_player);
 }
 
 void CStateMyHouse::OnTelevisionClick() {
-    if (!AnyDialogOpen()) {
-        m_television = std::make_unique<CHouseTvDlg>();
-    }
+    OpenAlone(m_television);
 }

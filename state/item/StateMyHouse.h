@@ -80,6 +80,8 @@ private:
     // The two hover labels' animations from the state's folder.
     void ShowLabels(const char* first, const char* second, const char* a, const char* b);
     void DeleteDialogs();
+    // A hot spot's dialog, opened only while no dialog of the house is open.
+    template <class D> void OpenAlone(std::unique_ptr<D>& slot);
 
     std::unique_ptr<CHouseCabinetDlg> m_wardrobe;
     std::unique_ptr<CHouseComputerDlg> m_computer;
