@@ -79,24 +79,18 @@ bool CStateMatchRoom::EnterChecks() {
 }
 
 void CStateMatchRoom::BindControls() {
-    CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
     Show("chatmodemenu", false);
     Enable("chatmodemenu", false);
     for (const char* name : {"disabble", "revdis", "friendchatmode", "Familychatmode"}) {
         Show(name, false);
     }
     Show("chatmode", true);
-    Bind("shortcut", 0, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyDown));
-    Bind("shortcut", 1, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyUp));
-    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
-                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
-        Bind(name, 2, MakeMemberDelegate(self, &CStateRoom::OnChatModeMenu));
-    }
     ShowMatchModeMarks();
     Show("songlevel", false);
     // Neither view is shown chosen: the choice counts only when a game starts.
     SetPushed("Lean", false);
     SetPushed("Normal", false);
+    CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
     Bind("Lean", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
     Bind("Normal", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
     for (const char* t : kMatchTeamButtons) {
@@ -107,33 +101,9 @@ void CStateMatchRoom::BindControls() {
     SetPushed("teamFreedom", true);
     timeMinuteLabel = FindAs<Ctl2D::CCtlNumLabel>("time_minute");
     timeSecondLabel = FindAs<Ctl2D::CCtlNumLabel>("time_second");
-    Bind("songpre", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
-    Bind("songnext", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
-    Bind("eftpre", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
-    Bind("eftnext", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
-    Bind("expression1", 2, MakeMemberDelegate(self, &CStateRoom::OnExpressionButton));
-    Bind("setting", 2, MakeMemberDelegate(self, &CStateRoom::OnSettingClick));
-    Bind("RoomPet", 2, MakeMemberDelegate(self, &CStateRoom::OnRoomPetClick));
-    Bind("tools", 2, MakeMemberDelegate(self, &CStateRoom::OnToolsClick));
-    for (int i = 1; i <= kPlayerPlaces; ++i) {
-        Bind(Named("AvatarCtl%d", i), 3, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelPlace));
-        Bind(Named("AvatarCtl%d", i), 4, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelInfo));
-        Show(Named("AvatarDatoutie%d", i), false);
-    }
-    Enable("ChatEdit", true);
-    if (auto* edit = ChatEdit()) {
-        edit->EnterList().Append(MakeMemberDelegate(self, &CStateRoom::OnChatEditEnter));
-    }
-    for (const char* name : {mainChatList, "FriendChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
-            list->m_pressed.Append(MakeMemberDelegate(self, &CStateRoom::OnChatLineClick));
-        }
-    }
-    Bind("ChatSendButton", 2, MakeMemberDelegate(self, &CStateRoom::OnChatSendButton));
-    Bind("leaveroom", 2, MakeMemberDelegate(self, &CStateRoom::OnLeaveRoomClick));
-    Bind("ready", 2, MakeMemberDelegate(self, &CStateRoom::OnReadyClick));
-    Bind("start", 2, MakeMemberDelegate(self, &CStateRoom::OnStartButtonClick));
-    Bind("songselect", 2, MakeMemberDelegate(self, &CStateRoom::OnSongSelectClick));
+    BindPanelButtons();
+    BindChatControls();
+    BindGameButtons();
     // "look" and "play" do nothing here (no place switch), so they get no handler.
     Enable("invite", false);
     Enable("changeroomname", false);
@@ -259,11 +229,8 @@ void CStateMatchRoom::ShowPetMarks() {
         return;
     }
     for (int p = 0; p < kPlayerPlaces; ++p) {
-        const CPlayerInfo* rec = room->places[p];
-        Show(Named("havepet%d", p), rec != nullptr &&
-                                        room->placeStates[p] == CRoomMgr::kPlaceTaken &&
-                                        rec->roomNumber == room->roomNumber &&
-                                        rec->shownPet != nullptr);
+        Show(Named("havepet%d", p),
+             PlaceShown(*room, p) && room->places[p]->shownPet != nullptr);
     }
 }
 

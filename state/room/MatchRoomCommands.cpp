@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* kMatchWho = "CStateMatchRoom";
 constexpr float kMatchSpeeds[9] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
-const char* const kMatchTeamNames[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
 
 } // namespace
 
@@ -105,29 +104,6 @@ void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
         const bool flat = room->subMode >= 2 && room->subMode <= 4;
         g_pClientConfig->SetLeanView(!flat && IsPushed("Lean"));
     }
-}
-
-void CStateMatchRoom::SetScene(uint32_t scene, uint8_t random) {
-    for (int i = 0; i <= 25; ++i) {
-        Show(Named("scene%d", i), false);
-    }
-    Show("randomscene", random != 0);
-    if (random != 0) {
-        return;
-    }
-    if (scene > 25) {
-        ZOR_LOG(LOG_WARNING, "CStateMatchRoom::SetScene", "scene %u ignored", scene);
-        return;
-    }
-    Show(Named("scene%d", static_cast<int>(scene)), true);
-}
-
-void CStateMatchRoom::SetTeam(uint32_t team) {
-    if (team > 3) {
-        ZOR_LOG(LOG_WARNING, "CStateMatchRoom::SetTeam", "team %u ignored", team);
-        return;
-    }
-    SetPushed(kMatchTeamNames[team], true);
 }
 
 void CStateMatchRoom::OnEffectArrowClick(uintptr_t, uintptr_t sender, uintptr_t) {

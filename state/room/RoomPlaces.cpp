@@ -75,12 +75,6 @@ bool HeldMotion(CAvatar* avatar) {
     return player != nullptr && (player->GetFlags() & 1u) != 0;
 }
 
-bool PlaceShown(const CRoomMgr& room, int p) {
-    const CPlayerInfo* rec = room.places[p];
-    return room.placeStates[p] == CRoomMgr::kPlaceTaken && rec != nullptr &&
-           rec->roomNumber == room.roomNumber;
-}
-
 void LinkToRoot(CSceneNode* node) {
     if (node != nullptr && g_pRenderQueue != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(node);
@@ -568,18 +562,7 @@ void CStateRoom::RefreshControls() {
         }
         ++players;
     }
-    int spectators = 0;
-    for (int p = kPlayerPlaces; p < kPlaces; ++p) {
-        spectators += room->places[p] != nullptr ? 1 : 0;
-    }
-    if (players == 0 && spectators == 0) {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(false);
-        }
-    } else {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(true);
-        }
+    if (EnableScreenWhileOccupied(players)) {
         const bool speedLocked = room->subMode == 3;
         if (own == room->masterPlace) {
             Show("start", true);

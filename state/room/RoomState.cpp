@@ -416,12 +416,6 @@ void CStateRoom::BindControls() {
     Show("chatmode", true);
     Bind("uihide", 2, MakeMemberDelegate(this, &CStateRoom::OnPanelsHideClick));
     Bind("uidisplay", 2, MakeMemberDelegate(this, &CStateRoom::OnPanelsShowClick));
-    Bind("shortcut", 0, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyDown));
-    Bind("shortcut", 1, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyUp));
-    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
-                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
-        Bind(name, 2, MakeMemberDelegate(this, &CStateRoom::OnChatModeMenu));
-    }
     Bind("ButtonMoveUpHelp", 2, MakeMemberDelegate(this, &CStateRoom::OnMoveUpHelpClick));
     OnEffectEnd("tranhelp1", MakeMemberDelegate(this, &CStateRoom::OnHelpShownEffectFinished));
     OnEffectEnd("tranhelp2", MakeMemberDelegate(this, &CStateRoom::OnHelpHiddenEffectFinished));
@@ -435,6 +429,48 @@ void CStateRoom::BindControls() {
         Bind(t, 2, MakeMemberDelegate(this, &CStateRoom::OnTeamButton));
     }
     SetPushed("teamFreedom", true);
+    BindPanelButtons();
+    for (int p = 0; p < kPlayerPlaces; ++p) {
+        for (const char* f : {"havepet%d", "charready%d", "master%d", "paduser%d", "lightha%d",
+                              "lighthb%d", "lightla%d", "lightlb%d"}) {
+            Show(Named(f, p), false);
+        }
+    }
+    BindChatControls();
+    Bind("NotesButton", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
+    Bind("NotesButtonFlash", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
+    Show("NotesButtonFlash", false);
+    Enable("NotesButtonFlash", false);
+    Bind("ClosetButton", 2, MakeMemberDelegate(this, &CStateRoom::OnClosetButtonClick));
+    Bind("help", 2, MakeMemberDelegate(this, &CStateRoom::OnHelpButtonClick));
+    BindGameButtons();
+    Bind("changeroomname", 2, MakeMemberDelegate(this, &CStateRoom::OnChangeRoomNameClick));
+    Bind("invite", 2, MakeMemberDelegate(this, &CStateRoom::OnInviteClick));
+    Bind("look", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
+    Bind("play", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
+    OnEffectEnd("tranwin12", MakeMemberDelegate(this, &CStateRoom::OnLeaveEffectFinished));
+}
+
+void CStateRoom::BindChatControls() {
+    Bind("shortcut", 0, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyDown));
+    Bind("shortcut", 1, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyUp));
+    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
+                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
+        Bind(name, 2, MakeMemberDelegate(this, &CStateRoom::OnChatModeMenu));
+    }
+    Enable("ChatEdit", true);
+    if (auto* edit = ChatEdit()) {
+        edit->EnterList().Append(MakeMemberDelegate(this, &CStateRoom::OnChatEditEnter));
+    }
+    for (const char* name : {mainChatList, "FriendChatList"}) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+            list->m_pressed.Append(MakeMemberDelegate(this, &CStateRoom::OnChatLineClick));
+        }
+    }
+    Bind("ChatSendButton", 2, MakeMemberDelegate(this, &CStateRoom::OnChatSendButton));
+}
+
+void CStateRoom::BindPanelButtons() {
     Bind("songpre", 2, MakeMemberDelegate(this, &CStateRoom::OnSpeedArrowClick));
     Bind("songnext", 2, MakeMemberDelegate(this, &CStateRoom::OnSpeedArrowClick));
     Bind("eftpre", 2, MakeMemberDelegate(this, &CStateRoom::OnEffectArrowClick));
@@ -448,37 +484,31 @@ void CStateRoom::BindControls() {
         Bind(Named("AvatarCtl%d", i), 4, MakeMemberDelegate(this, &CStateRoom::OnAvatarPanelInfo));
         Show(Named("AvatarDatoutie%d", i), false);
     }
-    for (int p = 0; p < kPlayerPlaces; ++p) {
-        for (const char* f : {"havepet%d", "charready%d", "master%d", "paduser%d", "lightha%d",
-                              "lighthb%d", "lightla%d", "lightlb%d"}) {
-            Show(Named(f, p), false);
-        }
-    }
-    Enable("ChatEdit", true);
-    if (auto* edit = ChatEdit()) {
-        edit->EnterList().Append(MakeMemberDelegate(this, &CStateRoom::OnChatEditEnter));
-    }
-    for (const char* name : {"AllChatList", "FriendChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
-            list->m_pressed.Append(MakeMemberDelegate(this, &CStateRoom::OnChatLineClick));
-        }
-    }
-    Bind("ChatSendButton", 2, MakeMemberDelegate(this, &CStateRoom::OnChatSendButton));
-    Bind("NotesButton", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
-    Bind("NotesButtonFlash", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
-    Show("NotesButtonFlash", false);
-    Enable("NotesButtonFlash", false);
-    Bind("ClosetButton", 2, MakeMemberDelegate(this, &CStateRoom::OnClosetButtonClick));
-    Bind("help", 2, MakeMemberDelegate(this, &CStateRoom::OnHelpButtonClick));
+}
+
+void CStateRoom::BindGameButtons() {
     Bind("leaveroom", 2, MakeMemberDelegate(this, &CStateRoom::OnLeaveRoomClick));
     Bind("ready", 2, MakeMemberDelegate(this, &CStateRoom::OnReadyClick));
     Bind("start", 2, MakeMemberDelegate(this, &CStateRoom::OnStartButtonClick));
     Bind("songselect", 2, MakeMemberDelegate(this, &CStateRoom::OnSongSelectClick));
-    Bind("changeroomname", 2, MakeMemberDelegate(this, &CStateRoom::OnChangeRoomNameClick));
-    Bind("invite", 2, MakeMemberDelegate(this, &CStateRoom::OnInviteClick));
-    Bind("look", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
-    Bind("play", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
-    OnEffectEnd("tranwin12", MakeMemberDelegate(this, &CStateRoom::OnLeaveEffectFinished));
+}
+
+bool CStateRoom::PlaceShown(const CRoomMgr& room, int p) {
+    const CPlayerInfo* rec = room.places[p];
+    return room.placeStates[p] == CRoomMgr::kPlaceTaken && rec != nullptr &&
+           rec->roomNumber == room.roomNumber;
+}
+
+bool CStateRoom::EnableScreenWhileOccupied(int players) {
+    int spectators = 0;
+    for (int p = kPlayerPlaces; p < kPlaces; ++p) {
+        spectators += g_pRoomMgr != nullptr && g_pRoomMgr->places[p] != nullptr ? 1 : 0;
+    }
+    const bool occupied = players != 0 || spectators != 0;
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableStateScreen(occupied);
+    }
+    return occupied;
 }
 
 void CStateRoom::OnLeaveEffectFinished() {

@@ -38,8 +38,6 @@ public:
     void PlaceOwnSpectator(int place) override;
     void StyleNameTag(int place, uint8_t team) override;
     void ClampSpectatorPosition(D3DXVECTOR3& position) const override;
-    void SetScene(uint32_t scene, uint8_t random) override;
-    void SetTeam(uint32_t team) override;
     void OnEffectArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value) override;
     void ShowHitEffect(int32_t index) override;
     void RefreshSongPanel() override;

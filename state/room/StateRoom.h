@@ -23,6 +23,7 @@ class CMotion;
 class CMsg;
 class CPlayerInfo;
 class CRoomChar;
+class CRoomMgr;
 class CStageScene;
 class IDirect3DSurface9;
 namespace Ctl2D {
@@ -286,6 +287,16 @@ protected:
     // Steps of Initialize and MainStep that the room kinds do differently.
     virtual bool EnterChecks();
     virtual void BindControls();
+    // What every room kind's BindControls binds alike: the shortcut keys, the chat modes, the
+    // chat edit, lists and send button; the speed and effect arrows, expressions, options,
+    // pet, tools and the avatar panels; leaving, ready, start and the song choice.
+    void BindChatControls();
+    void BindPanelButtons();
+    void BindGameButtons();
+    // A place whose player is seated in this room.
+    static bool PlaceShown(const CRoomMgr& room, int p);
+    // The state screen enabled while a player or a spectator is in the room; true then.
+    bool EnableScreenWhileOccupied(int players);
     virtual void InitPanelLabels();
     virtual void InitSongAndScene();
     virtual void InitTips();
