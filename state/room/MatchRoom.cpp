@@ -123,23 +123,8 @@ void CStateMatchRoom::ShowMatchModeMarks() {
 }
 
 void CStateMatchRoom::InitPanelLabels() {
-    CRoomMgr* room = g_pRoomMgr;
-    char text[64];
-    SetText("servername", room->serverName.c_str());
-    SetText("channelnum", room->channelName.c_str());
-    std::snprintf(text, sizeof text, "%d", room->roomNumber);
-    SetText("roomid", text);
-    for (const char* name : {"servername", "channelnum", "roomid"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xff7c0066;
-        }
-    }
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
-        l->m_outlineStyle = 1;
-        l->m_outlineColour = 0xff920052;
-        l->SetText(room->roomName);
-    }
+    // The match room's own outlines, and its song labels keep the layout's.
+    ShowRoomLabels(0xff7c0066, 1, 0xff920052);
 }
 
 void CStateMatchRoom::InitSongAndScene() {

@@ -73,6 +73,20 @@ void CStateMatchRoom::OnMatchStart(CMsg& msg) {
     ApplyMatchStart(result, 11);
 }
 
+void CStateMatchRoom::StartGameLeave(int32_t nextState) {
+    nextStateId = nextState;
+    switchBackground = 1;
+    leavePending = 1;
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeOut(1000);
+    }
+    SetPushed("start", false);
+    Box(0, "游戏开始……");
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopBgm(1);
+    }
+}
+
 void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     CRoomMgr* room = g_pRoomMgr;
     if (room == nullptr) {
@@ -80,17 +94,7 @@ void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     }
     if (result == 0) {
         room->teamLayout = 0;
-        nextStateId = nextState;
-        switchBackground = 1;
-        leavePending = 1;
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->FadeOut(1000);
-        }
-        SetPushed("start", false);
-        Box(0, "游戏开始……");
-        if (g_pSoundMgr != nullptr) {
-            g_pSoundMgr->StopBgm(1);
-        }
+        StartGameLeave(nextState);
         // Places without a record keep the names of an earlier game.
         for (int p = 0; p < kPlayerPlaces; ++p) {
             if (const CPlayerInfo* rec = room->places[p]) {
@@ -240,17 +244,7 @@ void CStateMatchRoom::OnStartGameAck(CMsg& msg) {
     } else {
         room->teamLayout = 0;
     }
-    nextStateId = 10;
-    switchBackground = 1;
-    leavePending = 1;
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->FadeOut(1000);
-    }
-    SetPushed("start", false);
-    Box(0, "游戏开始……");
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->StopBgm(1);
-    }
+    StartGameLeave(10);
     for (int p = 0; p < kPlayerPlaces; ++p) {
         const CPlayerInfo* rec = room->places[p];
         room->placeNames[p] = rec != nullptr ? rec->name : "";

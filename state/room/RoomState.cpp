@@ -247,6 +247,16 @@ void CStateRoom::Initialize() {
 }
 
 void CStateRoom::InitPanelLabels() {
+    ShowRoomLabels(0xff550020, 2, 0xff822249);
+    for (const char* name : {"songid", "songbpm", "songname"}) {
+        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+            l->m_outlineStyle = 2;
+            l->m_outlineColour = 0xffffffff;
+        }
+    }
+}
+
+void CStateRoom::ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline) {
     CRoomMgr* room = g_pRoomMgr;
     char text[64];
     SetText("servername", room->serverName.c_str());
@@ -256,18 +266,12 @@ void CStateRoom::InitPanelLabels() {
     for (const char* name : {"servername", "channelnum", "roomid"}) {
         if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
             l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xff550020;
-        }
-    }
-    for (const char* name : {"songid", "songbpm", "songname"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xffffffff;
+            l->m_outlineColour = placeOutline;
         }
     }
     if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
-        l->m_outlineStyle = 2;
-        l->m_outlineColour = 0xff822249;
+        l->m_outlineStyle = nameStyle;
+        l->m_outlineColour = nameOutline;
         l->SetText(room->roomName);
     }
 }

@@ -88,6 +88,8 @@ protected:
     // A start push read clean: the game starts (result 0) towards nextState; the lean view
     // is set whatever the result.
     void ApplyMatchStart(int32_t result, int32_t nextState);
+    // A game starts: the fade towards nextState under the "游戏开始……" box, the music off.
+    void StartGameLeave(int32_t nextState);
 
 private:
     void ShowPetMarks();

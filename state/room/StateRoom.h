@@ -293,6 +293,9 @@ protected:
     void BindChatControls();
     void BindPanelButtons();
     void BindGameButtons();
+    // The server, channel and room number labels outlined in placeOutline, the room name in
+    // its style and colour.
+    void ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline);
     // A place whose player is seated in this room.
     static bool PlaceShown(const CRoomMgr& room, int p);
     // The state screen enabled while a player or a spectator is in the room; true then.
