@@ -134,6 +134,8 @@ private:
     int RowOf(uintptr_t button) const;
     void SelectRow(int row);
     void SetScrollRange(int32_t count);
+    // The waiting rooms or all rooms from the first page.
+    void ShowRoomView(bool all);
     Ctl2D::CCtlBase* RowControl(const char* format, int row, int slot = -1) const;
     void BindRows();
 

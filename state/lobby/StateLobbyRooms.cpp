@@ -393,35 +393,30 @@ void CStateLobby::OnScroll(uintptr_t, uintptr_t position) {
 }
 
 void CStateLobby::OnShowWaitRoomClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (m_showWait) {
-        m_showWait->SetChecked(true);
-    }
-    if (m_showAll) {
-        m_showAll->SetChecked(false);
-    }
-    SetScrollRange(static_cast<int32_t>(m_waitingRooms.size()));
-    if (m_scroll) {
-        m_scroll->SetPos(0);
-    }
-    FillRoomPage(0);
-    Show(m_showWait, false);
-    Show(m_showAll, true);
+    ShowRoomView(false);
 }
 
 void CStateLobby::OnShowAllRoomClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (m_showAll) {
-        m_showAll->SetChecked(true);
+    ShowRoomView(true);
+}
+
+void CStateLobby::ShowRoomView(bool all) {
+    Ctl2D::CCtl3StateButton* chosen = all ? m_showAll : m_showWait;
+    Ctl2D::CCtl3StateButton* other = all ? m_showWait : m_showAll;
+    if (chosen) {
+        chosen->SetChecked(true);
     }
-    if (m_showWait) {
-        m_showWait->SetChecked(false);
+    if (other) {
+        other->SetChecked(false);
     }
-    SetScrollRange(static_cast<int32_t>(m_allRooms.size()));
+    SetScrollRange(static_cast<int32_t>(all ? m_allRooms.size() : m_waitingRooms.size()));
     if (m_scroll) {
         m_scroll->SetPos(0);
     }
     FillRoomPage(0);
-    Show(m_showAll, false);
-    Show(m_showWait, true);
+    // The button offered is the other view's.
+    Show(chosen, false);
+    Show(other, true);
 }
 
 int CStateLobby::RowOf(uintptr_t button) const {

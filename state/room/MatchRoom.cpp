@@ -179,22 +179,8 @@ void CStateMatchRoom::SendEntryRequests() {
 }
 
 void CStateMatchRoom::StepViewButtons() {
-    CRoomMgr* room = g_pRoomMgr;
-    const uint8_t sub = room != nullptr ? room->subMode : 0;
-    if (sub >= 2 && sub <= 4) {
-        Show("revdis", false);
-        SetPushed("Lean", false);
-        Enable("Lean", false);
-        Show("disabble", true);
-        if (sub == 2) {
-            Show("revdis", true);
-        }
-        SetPushed("Normal", true);
-    } else {
-        Show("disabble", false);
-        Enable("Lean", true);
-        Show("revdis", false);
-    }
+    // The saved view is left alone: the choice here counts only when a game starts.
+    ShowViewButtons(false);
 }
 
 void CStateMatchRoom::StepAfterCharacters() {

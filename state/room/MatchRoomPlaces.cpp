@@ -189,12 +189,7 @@ void CStateMatchRoom::OnRoomRefreshAck(CMsg&) {
         return;
     }
     // No random scene or song and no team-button rule: the server keeps them.
-    if (room->roomNumber < 0) {
-        OnKickedToLobby();
-    } else {
-        BuildRoomCharacters();
-        RefreshControls();
-    }
+    RebuildOrLeave(*room);
     for (int p = 0; p < kPlayerPlaces; ++p) {
         const CPlayerInfo* rec = room->places[p];
         if (rec != nullptr && roomChars[p] != nullptr) {

@@ -506,17 +506,21 @@ void CStateRoom::OnPlayerLooksChanged(CMsg& msg) {
     RefreshStickers();
 }
 
-void CStateRoom::OnRoomRefreshAck(CMsg&) {
-    CRoomMgr* room = g_pRoomMgr;
-    if (room == nullptr) {
-        return;
-    }
-    if (room->roomNumber < 0) {
+void CStateRoom::RebuildOrLeave(const CRoomMgr& room) {
+    if (room.roomNumber < 0) {
         OnKickedToLobby();
     } else {
         BuildRoomCharacters();
         RefreshControls();
     }
+}
+
+void CStateRoom::OnRoomRefreshAck(CMsg&) {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    RebuildOrLeave(*room);
     PickRandomScene();
     const bool teams = !(room->showTime == 1 || room->mode == 5);
     for (const char* t : {"teamA", "teamB", "teamC", "teamFreedom"}) {

@@ -770,13 +770,17 @@ void CStateRoom::StepMusic() {
 }
 
 void CStateRoom::StepViewButtons() {
+    ShowViewButtons(true);
+}
+
+void CStateRoom::ShowViewButtons(bool saveFlatView) {
     CRoomMgr* room = g_pRoomMgr;
     const uint8_t sub = room != nullptr ? room->subMode : 0;
     if (sub >= 2 && sub <= 4) {
         Show("revdis", false);
         SetPushed("Lean", false);
         Enable("Lean", false);
-        if (g_pClientConfig != nullptr) {
+        if (saveFlatView && g_pClientConfig != nullptr) {
             g_pClientConfig->SetLeanView(false);
         }
         Show("disabble", true);

@@ -296,6 +296,12 @@ protected:
     // The server, channel and room number labels outlined in placeOutline, the room name in
     // its style and colour.
     void ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline);
+    // The view buttons by the room's sub-mode: the flat modes (2 to 4) take the lean view
+    // away, saving the flat one when saveFlatView.
+    void ShowViewButtons(bool saveFlatView);
+    // After a room refresh: the characters and controls again, or the lobby when the player
+    // is no longer in a room.
+    void RebuildOrLeave(const CRoomMgr& room);
     // A place whose player is seated in this room.
     static bool PlaceShown(const CRoomMgr& room, int p);
     // The state screen enabled while a player or a spectator is in the room; true then.
