@@ -295,6 +295,8 @@ void CZorUIMgr::RenderFade() {
                 }
             } else {
                 m_fadeRunning = false;
+                // What a picture of the new screen waits for.
+                TraceLine("fade in done");
             }
         } else {
             const uint64_t part = m_fadeOut ? elapsed : m_fadeDuration - elapsed;

@@ -917,6 +917,10 @@ CCtlTextList* CreateTextList(CXMLInterfacePharse& reader, const XmlNode& e, CCtl
     if (!list->Create(TextOrNull(background), &rect, parent, &e)) {
         return nullptr;
     }
+    // Column 0's width is where lines wrap: without one every character is a line.
+    if (list->m_columns.empty() || list->m_columns[0].width <= 0) {
+        Fault(e, "no Columns with a width: every character would wrap to a line of its own");
+    }
     return list.release();
 }
 

@@ -3,13 +3,15 @@
 // model_ratio: a recorded burst of 10,000 typical world messages (200 channel users, 20
 //   rooms: user-list pages, joins, leaves, moves, ready and team, settings, refreshes, room
 //   names through the word filter, friend notices, bulletins), built once by the loopback
-//   world's builders and kept as frames. Model arm: the frame reader and the dispatcher
-//   into the models. Decode arm: the same frames through the same reader, every field read
-//   with the same CMsg reads, no model. Ratio = decode time / model time (target >= 0.5).
+//   world's builders and kept as plain frames (the recorded form). Model arm: the frame
+//   reader and the dispatcher into the models. Decode arm: the same frames through the
+//   same reader, every field read with the same CMsg reads, no model. Ratio = decode time
+//   / model time (target >= 0.5).
 // echo_ratio: round trips of the burst's sizes with a window of messages in flight: a
-//   Netvio client through the in-process loopback server echoing with SetReply, against a
-//   plain TCP echo of length-prefixed frames, both on 127.0.0.1. Ratio = plain time /
-//   Netvio time (target >= 0.8).
+//   Netvio client through the in-process loopback server echoing with SetReply (every
+//   message sealed both ways, as on any connection), against a plain TCP echo of
+//   length-prefixed frames, both on 127.0.0.1. Ratio = plain time / Netvio time
+//   (target >= 0.8).
 // Arms alternate; each figure is the median of 5 runs. Exits 1 when a target is missed.
 // Ends with "RESULT messages=10000 model_ratio=... echo_ratio=... window=...".
 #include <arpa/inet.h>
@@ -138,12 +140,10 @@ std::vector<CMsg> Burst() {
 std::vector<uint8_t> Frames(const std::vector<CMsg>& msgs) {
     std::vector<uint8_t> out;
     for (const CMsg& msg : msgs) {
-        // Sized once: growing a two-byte list by insert trips g++ 12's bounds check at -O2.
-        std::vector<uint8_t> fields(2 + msg.Body().size());
-        fields[0] = static_cast<uint8_t>(msg.GetID());
-        fields[1] = static_cast<uint8_t>(msg.GetID() >> 8);
-        std::copy(msg.Body().begin(), msg.Body().end(), fields.begin() + 2);
-        plat::net::AppendFrame(plat::net::FrameKind::Plain, fields, out);
+        if (!plat::net::AppendPlainMsgFrame(msg, out)) {
+            std::fprintf(stderr, "bench-world: message %u too large\n", msg.GetID());
+            std::exit(1);
+        }
     }
     return out;
 }
@@ -157,7 +157,6 @@ void ReadFrames(const std::vector<uint8_t>& bytes, const std::function<void(CMsg
     }
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     plat::net::CNetLink link(fds[1]);
-    plat::net::CSessionCipher cipher;
     std::size_t offset = 0;
     bool open = true;
     while (open) {
@@ -175,8 +174,7 @@ void ReadFrames(const std::vector<uint8_t>& bytes, const std::function<void(CMsg
         std::span<const uint8_t> payload;
         while (link.NextFrame(payload, error) == plat::net::CNetLink::FrameStatus::Frame) {
             CMsg msg;
-            bool sealed = false;
-            if (plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
+            if (plat::net::ReadPlainMsgFrame(payload, msg, error)) {
                 handle(msg);
             }
         }

@@ -11,6 +11,7 @@
 #include "system/BillboardSet.h"
 #include "system/Eft3DMgr.h"
 #include "system/File.h"
+#include "system/LogMgr.h"
 #include "system/FrameClock.h"
 #include "system/Kernel.h"
 #include "system/Mesh.h"
@@ -273,6 +274,10 @@ void CStageScene::LoadFrameTextures() {
         SetCurrentArc(MapObjectArchive(specs[arrays[a].object]).c_str());
         for (size_t i = 0; i < arrays[a].names.size(); ++i) {
             frames[a][i] = LoadTexture(arrays[a].names[i]);
+            if (frames[a][i] == 0) {
+                ZOR_LOG(LOG_WARNING, "CStageScene::LoadFrameTextures", "scene %d has no picture %s",
+                        sceneType, arrays[a].names[i].c_str());
+            }
         }
         ClearCurrentArc();
     }
@@ -330,6 +335,11 @@ CModelInstance* CStageScene::ObjectInstance(uint32_t object) const {
 }
 
 void CStageScene::SetNodeTexture(uint32_t object, uint32_t texture) {
+    // A picture the scene could not load leaves the object's own: an empty one would draw
+    // it as a bare white surface.
+    if (texture == 0) {
+        return;
+    }
     if (CModelInstance* instance = ObjectInstance(object)) {
         instance->SwapFirstMaterial(texture);
     }

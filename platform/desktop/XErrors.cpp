@@ -1,6 +1,7 @@
 #include "platform/desktop/XErrors.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +37,16 @@ int OnXError(Display* display, XErrorEvent* event) {
         }
         previous = R().previous;
     }
-    return previous != nullptr ? previous(display, event) : 0;
+    // Xlib's own handler ends the process; a request on a window that went meanwhile (any
+    // connection's: menus and boxes come and go) is no reason to.
+    if (previous == nullptr || event->error_code == BadWindow) {
+        char text[128] = {};
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        std::fprintf(stderr, "X error: %s (request %d, resource 0x%lx)\n", text,
+                     event->request_code, event->resourceid);
+        return 0;
+    }
+    return previous(display, event);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // X errors on the desktop's and the tray's own connections (a window or a tray host gone
-// between look-up and use) are noted and dropped; errors on other connections go to the
-// handler that was there before. Xlib's default would end the process.
+// between look-up and use) are noted and dropped; a window gone on any other connection is
+// reported on stderr, and other errors there go to the handler that was there before.
+// Xlib's default would end the process.
 #pragma once
 
 #include <X11/Xlib.h>

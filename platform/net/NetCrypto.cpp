@@ -2,17 +2,20 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 namespace plat::net {
 namespace {
 
 static_assert(crypto_kx_PUBLICKEYBYTES == kKeyBytes && crypto_kx_SECRETKEYBYTES == kKeyBytes);
 static_assert(crypto_kx_SESSIONKEYBYTES == kKeyBytes);
-static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == kKeyBytes);
-static_assert(crypto_aead_xchacha20poly1305_ietf_ABYTES == kTagBytes);
+static_assert(crypto_aead_chacha20poly1305_ietf_KEYBYTES == kKeyBytes);
+static_assert(crypto_aead_chacha20poly1305_ietf_ABYTES == kTagBytes);
 
-using Nonce = std::array<uint8_t, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES>;
+using Nonce = std::array<uint8_t, crypto_aead_chacha20poly1305_ietf_NPUBBYTES>;
 
-// Keys are fresh per connection, so a counter never repeats a nonce under one key.
+// Keys are fresh per connection, so a counter never repeats a nonce under one key (and the
+// short nonce of the IETF form is enough: nothing is drawn at random).
 Nonce CounterNonce(uint64_t count) {
     Nonce nonce{};
     for (std::size_t i = 0; i < 8; ++i) {
@@ -114,15 +117,26 @@ void CSessionCipher::Reset() {
 }
 
 bool CSessionCipher::Seal(const uint8_t* plain, std::size_t size, std::vector<uint8_t>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + size + kTagBytes);
+    if (size > 0) {
+        std::memcpy(out.data() + at, plain, size);
+    }
+    if (!SealInPlace(out.data() + at, size)) {
+        out.resize(at);
+        return false;
+    }
+    return true;
+}
+
+bool CSessionCipher::SealInPlace(uint8_t* data, std::size_t size) {
     if (!m_ready || m_txCount == UINT64_MAX) {
         return false;
     }
     const Nonce nonce = CounterNonce(m_txCount);
-    const std::size_t at = out.size();
-    out.resize(at + size + kTagBytes);
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + at, &written, plain, size, nullptr, 0,
-                                               nullptr, nonce.data(), m_tx.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(data, &written, data, size, nullptr, 0, nullptr,
+                                              nonce.data(), m_tx.data());
     ++m_txCount;
     return true;
 }
@@ -134,8 +148,8 @@ bool CSessionCipher::Open(const uint8_t* sealed, std::size_t size, std::vector<u
     const Nonce nonce = CounterNonce(m_rxCount);
     plain.resize(size - kTagBytes);
     unsigned long long written = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &written, nullptr, sealed, size,
-                                                   nullptr, 0, nonce.data(), m_rx.data()) != 0) {
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &written, nullptr, sealed, size,
+                                                  nullptr, 0, nonce.data(), m_rx.data()) != 0) {
         plain.clear();
         return false;
     }

@@ -1,7 +1,8 @@
 // Keys and sealing for the network library: an X25519 key exchange (libsodium kx) gives
-// each connection one key per direction; sealed frames use XChaCha20-Poly1305 with a
-// per-direction frame counter as nonce, so a replayed, dropped or reordered sealed frame
-// fails to open.
+// each connection one key per direction; sealed frames use ChaCha20-Poly1305 (IETF) with
+// a per-direction frame counter as nonce, so a replayed, dropped or reordered sealed frame
+// fails to open. (The extended-nonce form costs a quarter more per small message and buys
+// nothing with counter nonces under per-connection keys.)
 #pragma once
 
 #include <array>
@@ -57,6 +58,9 @@ public:
 
     // Appends size + kTagBytes bytes to out.
     bool Seal(const uint8_t* plain, std::size_t size, std::vector<uint8_t>& out);
+    // Seals the size bytes at data where they lie, so no plain copy is left behind; data
+    // has room for kTagBytes more.
+    bool SealInPlace(uint8_t* data, std::size_t size);
     // Replaces plain with the opened bytes; false when the frame does not authenticate.
     bool Open(const uint8_t* sealed, std::size_t size, std::vector<uint8_t>& plain);
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,20 @@ uint32_t ReadU32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A message's id and body, the fields of a frame before any sealing.
+void AppendMsgFields(const CMsg& msg, std::vector<uint8_t>& out) {
+    out.push_back(static_cast<uint8_t>(msg.GetID()));
+    out.push_back(static_cast<uint8_t>(msg.GetID() >> 8));
+    out.insert(out.end(), msg.Body().begin(), msg.Body().end());
+}
+
+// fields holds at least the two bytes of the id; the rest becomes the body where it lies.
+void SetMsg(std::vector<uint8_t> fields, CMsg& msg) {
+    msg.ID(static_cast<uint16_t>(fields[0] | fields[1] << 8));
+    fields.erase(fields.begin(), fields.begin() + 2);
+    msg.SetBody(std::move(fields));
+}
+
 } // namespace
 
 void AppendFrame(FrameKind kind, std::span<const uint8_t> fields, std::vector<uint8_t>& out) {
@@ -30,64 +45,109 @@ void AppendFrame(FrameKind kind, std::span<const uint8_t> fields, std::vector<ui
     out.insert(out.end(), fields.begin(), fields.end());
 }
 
-bool AppendMsgFrame(const CMsg& msg, bool seal, CSessionCipher& cipher, std::vector<uint8_t>& out) {
+bool AnswerHello(std::span<const uint8_t> payload, const NetKeyPair& keys, CSessionCipher& cipher,
+                 std::vector<uint8_t>& out, std::string& error) {
+    if (payload.size() != kHelloPayload || payload[0] != static_cast<uint8_t>(FrameKind::Hello)) {
+        error = "expected a key exchange request";
+        return false;
+    }
+    if (payload[1] != kProtocolVersion) {
+        error = "key exchange request of protocol " + std::to_string(payload[1]) + ", not " +
+                std::to_string(kProtocolVersion);
+        return false;
+    }
+    if (!cipher.DeriveAsServer(keys, payload.data() + 2)) {
+        error = "key exchange failed: unusable client key";
+        return false;
+    }
+    // The proof: an empty message sealed under the first counter, which only the holder of
+    // the secret half of the key sent can make.
+    std::vector<uint8_t> fields(keys.publicKey.begin(), keys.publicKey.end());
+    if (!cipher.Seal(nullptr, 0, fields)) {
+        error = "key exchange failed: cannot seal";
+        return false;
+    }
+    AppendFrame(FrameKind::Welcome, fields, out);
+    return true;
+}
+
+bool AppendSealedMsgFrame(const CMsg& msg, CSessionCipher& cipher, std::vector<uint8_t>& out) {
     const std::vector<uint8_t>& body = msg.Body();
     if (body.size() > kMaxMsgBody) {
         return false;
     }
-    std::vector<uint8_t> fields;
-    fields.reserve(2 + body.size());
-    fields.push_back(static_cast<uint8_t>(msg.GetID()));
-    fields.push_back(static_cast<uint8_t>(msg.GetID() >> 8));
-    fields.insert(fields.end(), body.begin(), body.end());
-    if (!seal) {
-        AppendFrame(FrameKind::Plain, fields, out);
-        return true;
+    // Written in place and sealed where it lies: the plain body (a password, say) leaves
+    // no copy behind, as long as the buffer does not move meanwhile.
+    const std::size_t at = out.size();
+    const std::size_t plain = 2 + body.size();
+    const std::size_t need = at + kFrameHeaderBytes + 1 + plain + kTagBytes;
+    if (out.capacity() < need) {
+        out.reserve(std::max(need, 2 * out.capacity()));
     }
-    std::vector<uint8_t> sealed;
-    const bool done = cipher.Seal(fields.data(), fields.size(), sealed);
-    // The plain copy of a sealed body (a password, say) does not outlive the sealing.
-    WipeBytes(fields.data(), fields.size());
-    if (!done) {
+    AppendU32(static_cast<uint32_t>(1 + plain + kTagBytes), out);
+    out.push_back(static_cast<uint8_t>(FrameKind::Sealed));
+    AppendMsgFields(msg, out);
+    out.resize(out.size() + kTagBytes);
+    if (!cipher.SealInPlace(out.data() + at + kFrameHeaderBytes + 1, plain)) {
+        WipeBytes(out.data() + at, out.size() - at);
+        out.resize(at);
         return false;
     }
-    AppendFrame(FrameKind::Sealed, sealed, out);
     return true;
 }
 
-bool DecodeMsgPayload(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
-                      bool& sealed, std::string& error) {
+bool OpenMsgFrame(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
+                  std::string& error) {
     if (payload.empty()) {
         error = "empty frame";
         return false;
     }
-    const auto kind = static_cast<FrameKind>(payload[0]);
-    std::span<const uint8_t> fields = payload.subspan(1);
-    std::vector<uint8_t> opened;
-    if (kind == FrameKind::Sealed) {
-        if (fields.size() < kTagBytes + 2) {
-            error = "sealed frame too short (" + std::to_string(payload.size()) + " bytes)";
-            return false;
+    if (payload[0] == static_cast<uint8_t>(FrameKind::Plain)) {
+        error = "plain frame after the key exchange";
+        if (payload.size() >= 3) {
+            error += " (message " + std::to_string(payload[1] | payload[2] << 8) + ")";
         }
-        if (!cipher.Open(fields.data(), fields.size(), opened)) {
-            error = "sealed frame failed to authenticate";
-            return false;
-        }
-        fields = opened;
-        sealed = true;
-    } else if (kind == FrameKind::Plain) {
-        if (fields.size() < 2) {
-            error = "plain frame without a message id";
-            return false;
-        }
-        sealed = false;
-    } else {
+        return false;
+    }
+    if (payload[0] != static_cast<uint8_t>(FrameKind::Sealed)) {
         error = "unexpected frame kind " + std::to_string(payload[0]);
         return false;
     }
-    msg.ID(static_cast<uint16_t>(fields[0] | fields[1] << 8));
-    msg.SetBody(std::vector<uint8_t>(fields.begin() + 2, fields.end()));
-    WipeBytes(opened.data(), opened.size()); // the message holds its own copy
+    const std::span<const uint8_t> sealed = payload.subspan(1);
+    if (sealed.size() < kTagBytes + 2) {
+        error = "sealed frame too short (" + std::to_string(payload.size()) + " bytes)";
+        return false;
+    }
+    std::vector<uint8_t> opened;
+    // The counter nonce makes a replayed, dropped or reordered frame fail here too.
+    if (!cipher.Open(sealed.data(), sealed.size(), opened)) {
+        error = "sealed frame failed to authenticate";
+        return false;
+    }
+    SetMsg(std::move(opened), msg); // the only plain copy is the message's
+    return true;
+}
+
+bool AppendPlainMsgFrame(const CMsg& msg, std::vector<uint8_t>& out) {
+    if (msg.Body().size() > kMaxMsgBody) {
+        return false;
+    }
+    AppendU32(static_cast<uint32_t>(1 + 2 + msg.Body().size()), out);
+    out.push_back(static_cast<uint8_t>(FrameKind::Plain));
+    AppendMsgFields(msg, out);
+    return true;
+}
+
+bool ReadPlainMsgFrame(std::span<const uint8_t> payload, CMsg& msg, std::string& error) {
+    if (payload.empty() || payload[0] != static_cast<uint8_t>(FrameKind::Plain)) {
+        error = payload.empty() ? "empty frame" : "not a plain frame";
+        return false;
+    }
+    if (payload.size() < 3) {
+        error = "plain frame without a message id";
+        return false;
+    }
+    SetMsg(std::vector<uint8_t>(payload.begin() + 1, payload.end()), msg);
     return true;
 }
 

@@ -5,8 +5,11 @@
 // payload = u8 kind + the kind's fields:
 //   Hello   (client first): u8 protocol version, 32-byte client public key (fresh per connect)
 //   Welcome (server reply): 32-byte server public key, sealed empty proof (16-byte tag)
-//   Plain:  u16 id, body
-//   Sealed: sealed(u16 id, body): the id travels sealed too
+//   Sealed: sealed(u16 id, body): every message after the key exchange, both ways; the id
+//           travels sealed too
+//   Plain:  u16 id, body: only in recorded streams outside a connection (fuzz seeds,
+//           benchmarks). A connection takes nothing but Sealed after the key exchange: a
+//           forged reply cannot be slipped between the sealed ones.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +33,9 @@ constexpr std::size_t kMaxMsgBody = kMaxFramePayload - 1 - 2 - kTagBytes;
 constexpr std::size_t kMaxQueuedOutput = 4 * 1024 * 1024;
 // Bytes read per pump, so a flooding peer cannot stall the caller.
 constexpr std::size_t kReadBudget = 4 * 1024 * 1024;
-constexpr uint8_t kProtocolVersion = 1;
+// 2: every message sealed, with ChaCha20-Poly1305 (1: only the ids the client named, with
+// XChaCha20-Poly1305).
+constexpr uint8_t kProtocolVersion = 2;
 
 enum class FrameKind : uint8_t { Hello = 1, Welcome = 2, Plain = 3, Sealed = 4 };
 
@@ -38,12 +43,25 @@ constexpr std::size_t kHelloPayload = 1 + 1 + kKeyBytes;
 constexpr std::size_t kWelcomePayload = 1 + kKeyBytes + kTagBytes;
 
 void AppendFrame(FrameKind kind, std::span<const uint8_t> fields, std::vector<uint8_t>& out);
-// Appends msg as one Plain or Sealed frame. False (and nothing appended) when the body is
-// too large or sealing is impossible.
-bool AppendMsgFrame(const CMsg& msg, bool seal, CSessionCipher& cipher, std::vector<uint8_t>& out);
-// Turns a Plain or Sealed payload into msg. On failure error names the fault.
-bool DecodeMsgPayload(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
-                      bool& sealed, std::string& error);
+
+// The server's side of the key exchange: checks the client's Hello payload, derives the
+// session keys into cipher and appends the Welcome frame to out. On failure error names
+// the fault and nothing is appended.
+bool AnswerHello(std::span<const uint8_t> payload, const NetKeyPair& keys, CSessionCipher& cipher,
+                 std::vector<uint8_t>& out, std::string& error);
+
+// Appends msg as one Sealed frame. False (and nothing appended) when the body is too large
+// or the cipher cannot seal.
+bool AppendSealedMsgFrame(const CMsg& msg, CSessionCipher& cipher, std::vector<uint8_t>& out);
+// Turns a payload received after the key exchange into msg: only a Sealed frame that opens
+// under the next counter; a Plain frame, a replayed or reordered one is refused. On failure
+// error names the fault (never the body).
+bool OpenMsgFrame(std::span<const uint8_t> payload, CSessionCipher& cipher, CMsg& msg,
+                  std::string& error);
+
+// Recorded streams outside a connection: msg as one Plain frame, and back.
+bool AppendPlainMsgFrame(const CMsg& msg, std::vector<uint8_t>& out);
+bool ReadPlainMsgFrame(std::span<const uint8_t> payload, CMsg& msg, std::string& error);
 
 // One connected socket with its input and output buffers. Owns the descriptor.
 class CNetLink {

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/net/NetFrame.h"
-#include "platform/net/NetSettings.h"
 
 namespace plat::net {
 
@@ -207,20 +206,12 @@ void CNetServer::Service(ConnId id, Conn& conn, short events) {
 }
 
 bool CNetServer::HandleFrame(ConnId id, Conn& conn, std::span<const uint8_t> payload) {
+    std::string error;
     if (!conn.ready) {
-        if (payload.size() != kHelloPayload ||
-            payload[0] != static_cast<uint8_t>(FrameKind::Hello) ||
-            payload[1] != kProtocolVersion) {
-            CloseConn(id, conn, "expected a key exchange request");
+        if (!AnswerHello(payload, m_keys, conn.cipher, conn.link.Output(), error)) {
+            CloseConn(id, conn, error);
             return false;
         }
-        if (!conn.cipher.DeriveAsServer(m_keys, payload.data() + 2)) {
-            CloseConn(id, conn, "key exchange failed: unusable client key");
-            return false;
-        }
-        std::vector<uint8_t> fields(m_keys.publicKey.begin(), m_keys.publicKey.end());
-        conn.cipher.Seal(nullptr, 0, fields);
-        AppendFrame(FrameKind::Welcome, fields, conn.link.Output());
         conn.ready = true;
         if (onConnect) {
             onConnect(id);
@@ -228,15 +219,8 @@ bool CNetServer::HandleFrame(ConnId id, Conn& conn, std::span<const uint8_t> pay
         return true;
     }
     CMsg msg;
-    bool sealed = false;
-    std::string error;
-    if (!DecodeMsgPayload(payload, conn.cipher, msg, sealed, error)) {
+    if (!OpenMsgFrame(payload, conn.cipher, msg, error)) {
         CloseConn(id, conn, error);
-        return false;
-    }
-    // A client must never send a secret-carrying id in the clear.
-    if (!sealed && IsEncMsgId(msg.GetID())) {
-        CloseConn(id, conn, "message " + std::to_string(msg.GetID()) + " arrived unsealed");
         return false;
     }
     if (onMessage) {
@@ -252,7 +236,7 @@ bool CNetServer::Send(ConnId id, const CMsg& msg) {
     }
     Conn& conn = *it->second;
     if (conn.link.PendingOutput() + msg.Body().size() > kMaxQueuedOutput ||
-        !AppendMsgFrame(msg, IsEncMsgId(msg.GetID()), conn.cipher, conn.link.Output())) {
+        !AppendSealedMsgFrame(msg, conn.cipher, conn.link.Output())) {
         return false;
     }
     std::string error;

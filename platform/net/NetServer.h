@@ -1,9 +1,11 @@
 // The server side of the wire protocol, for the loopback test server and the tests.
 //
 // Listens on 127.0.0.1, accepts several clients, answers each client's key exchange with
-// its static key pair and hands received messages to callbacks. It is driven by Poll on
-// one thread: callbacks run inside Poll on that thread, and every method except Wake
-// must be called from it.
+// its static key pair and hands received messages to callbacks. It speaks as the client
+// does: after the key exchange only sealed frames, both ways; any other frame, or one that
+// does not open, closes that client's connection with the fault as the reason. It is
+// driven by Poll on one thread: callbacks run inside Poll on that thread, and every method
+// except Wake must be called from it.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +51,8 @@ public:
     // Makes a waiting Poll return. Safe from any thread.
     void Wake();
 
-    // Sends msg, sealed when its id is in the table of sealed ids. False when the client
-    // is unknown, has not finished the key exchange, or its connection failed.
+    // Sends msg sealed, as every message after the key exchange. False when the client is
+    // unknown, has not finished the key exchange, or its connection failed.
     bool Send(ConnId conn, const CMsg& msg);
     // Queues bytes as they are, outside any framing.
     bool SendRaw(ConnId conn, const void* data, std::size_t size);

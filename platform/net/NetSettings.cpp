@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 
 #include "platform/net/NetCrypto.h"
 #include "platform/net/NetLog.h"
@@ -15,20 +14,14 @@
 namespace plat::net {
 namespace {
 
-// The server thread of the test server reads these while the client's thread sets them.
+// Set from one thread (a test's, the program's start) and read on the client's.
 std::mutex g_mutex;
-std::unordered_set<uint16_t> g_encIds;
 ServerKeyPin g_pin;
 std::atomic<INormalTimer*> g_normalTime{nullptr};
 std::atomic<void (*)(const char*)> g_errorHook{nullptr};
 std::atomic<uint64_t (*)()> g_clock{nullptr};
 
 } // namespace
-
-bool IsEncMsgId(uint16_t id) {
-    std::lock_guard lock(g_mutex);
-    return g_encIds.count(id) != 0;
-}
 
 ServerKeyPin GetServerKeyPin() {
     std::lock_guard lock(g_mutex);
@@ -64,14 +57,9 @@ void ReportError(const char* format, ...) {
 } // namespace plat::net
 
 void SetEncMsgId(const uint32_t* ids, int count) {
-    std::lock_guard lock(plat::net::g_mutex);
-    plat::net::g_encIds.clear();
-    for (int i = 0; ids && i < count; ++i) {
-        // Message ids are 16-bit; a wider value can never name a message.
-        if (ids[i] <= 0xFFFF) {
-            plat::net::g_encIds.insert(static_cast<uint16_t>(ids[i]));
-        }
-    }
+    // Every message is sealed already (see Netvio.h).
+    (void)ids;
+    (void)count;
 }
 
 void SetNormalTime(INormalTimer* timer) {

@@ -1,5 +1,5 @@
 // Process-wide settings of the network library, shared by the client handler and the
-// server side: which ids travel sealed, the expected server key, the fault report hook.
+// server side: the expected server key, the clocks, the fault report hook.
 #pragma once
 
 #include <array>
@@ -8,8 +8,6 @@
 class INormalTimer;
 
 namespace plat::net {
-
-bool IsEncMsgId(uint16_t id);
 
 // The server key the client expects. An unusable setting refuses every server rather
 // than accepting any.

@@ -7,8 +7,9 @@
 // Messages sent while the connection is under way (TCP connect or key exchange) are
 // queued and go out in order once the exchange succeeds; SendMsg returns true for them.
 // If the connection fails, or is not up within kConnectDeadlineMs of Connect (Poll
-// checks), they are dropped. The send flag has no effect: every message travels on the
-// one ordered stream.
+// checks), they are dropped. After the key exchange every message travels sealed, both
+// ways, on the one ordered stream; a frame that is not sealed, or does not open under the
+// next counter, ends the connection with one fault report.
 #include "platform/net/Netvio.h"
 
 #include <netdb.h>
@@ -215,6 +216,8 @@ void CNetvio::Fail(const std::string& text) {
 }
 
 bool CNetvio::SendMsg(CMsg& msg, int flag, int reserved) {
+    // The callers' flag (and the table of SetEncMsgId) decide nothing on the wire: every
+    // message is sealed alike.
     (void)flag;
     (void)reserved;
     if (msg.Body().size() > kMaxMsgBody) {
@@ -239,7 +242,7 @@ bool CNetvio::SendMsg(CMsg& msg, int flag, int reserved) {
         ReportError("send buffer full, message %u not sent", msg.GetID());
         return false;
     }
-    if (!AppendMsgFrame(msg, IsEncMsgId(msg.GetID()), m_cipher, m_link.Output())) {
+    if (!AppendSealedMsgFrame(msg, m_cipher, m_link.Output())) {
         ReportError("message %u could not be framed", msg.GetID());
         return false;
     }
@@ -323,9 +326,8 @@ bool CNetvio::HandleFrame(std::span<const uint8_t> payload, std::vector<CMsg>& i
         return HandleWelcome(payload);
     }
     CMsg msg;
-    bool sealed = false;
     std::string error;
-    if (!DecodeMsgPayload(payload, m_cipher, msg, sealed, error)) {
+    if (!OpenMsgFrame(payload, m_cipher, msg, error)) {
         Fail(error);
         return false;
     }
@@ -364,7 +366,7 @@ bool CNetvio::HandleWelcome(std::span<const uint8_t> payload) {
     queued.swap(m_queued);
     m_queuedBytes = 0;
     for (const CMsg& msg : queued) {
-        if (!AppendMsgFrame(msg, IsEncMsgId(msg.GetID()), m_cipher, m_link.Output())) {
+        if (!AppendSealedMsgFrame(msg, m_cipher, m_link.Output())) {
             ReportError("message %u could not be framed", msg.GetID());
         }
     }

@@ -103,7 +103,8 @@ public:
     // Only stored: the library never changes it.
     virtual bool IsConnectPending() = 0;
     virtual void SetConnectPending(bool pending) = 0;
-    // Sends at once (or queues behind the handshake); false on failure.
+    // Sends at once (or queues behind the handshake); false on failure. Sealed whatever
+    // the flag says.
     virtual bool SendMsg(CMsg& msg, int flag, int reserved) = 0;
     // Delivers every message received since the last call, in arrival order, on the
     // calling thread, to each receiver: Invoke(&msg) with msg valid only during the call.
@@ -113,7 +114,8 @@ public:
 };
 
 INetHandler* CreateNetvio();
-// The ids whose bodies travel enciphered.
+// The ids the caller wants enciphered. Every message after the key exchange travels
+// sealed, so the table decides nothing on the wire; it is taken and not kept.
 void SetEncMsgId(const uint32_t* ids, int count);
 void SetNormalTime(INormalTimer* timer);
 // The server's public key (hex) to check at connect; empty = accept any.

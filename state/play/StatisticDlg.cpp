@@ -31,6 +31,7 @@
 #include "system/File.h"
 #include "system/FrameClock.h"
 #include "system/Kernel.h"
+#include "system/Trace.h"
 #include "system/UIPicMgr.h"
 
 namespace {
@@ -529,6 +530,7 @@ void CStatisticDlg::Update() {
                     DlgShow(Find("MissionDlg"), true);
                 }
                 m_phase = 7;
+                TraceLine("results shown");
             }
             break;
         default:

@@ -3,11 +3,13 @@
 # channel chosen, state 3 reached. Each step waits for the client's trace of what it
 # did (ZOR_TRACE=1: states, the focus, handled clicks) under the test's one deadline.
 
+# The sample folder: beside the tests' folder, unless the sourcing script names it.
+ROAD_SAMPLE=${ROAD_SAMPLE:-$(cd "$(dirname "$0")/../../sample" && pwd)}
 # The sample world without its online prize: its notice box would come up three seconds
 # into the lobby, on top of whatever a test clicks then.
-ROAD_WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world.txt
+ROAD_WORLD=$ROAD_SAMPLE/world.txt
 # The mode rooms, joined to it when a test sets ROAD_MODES=1 before road_start.
-ROAD_MODES_WORLD=$(cd "$(dirname "$0")/../../sample" && pwd)/world-modes.txt
+ROAD_MODES_WORLD=$ROAD_SAMPLE/world-modes.txt
 
 # Positions in the layouts (window coordinates).
 ROAD_PASSWORD="430 320"
@@ -83,12 +85,14 @@ road_selection() {
     wait_until -p "$CLIENT" selecting || fail "no selection ($(cat server.out))"
 }
 
-# road_lobby: road_selection, then the first server and channel chosen; waits for the
-# lobby's start-up exchange to end with the bag (7001).
+# road_lobby [COMMAND...]: road_selection, then the first server and channel chosen (and
+# COMMAND run once they are); waits for the lobby's start-up exchange to end with the bag
+# (7001).
 road_lobby() {
     road_selection
     road_click $ROAD_SERVER0
     road_click $ROAD_CHANNEL0
+    [ $# -eq 0 ] || "$@"
     road_click $ROAD_ENTER
     wait_line run.err '^state 2 -> 3$' "$CLIENT" || fail "no lobby ($(cat run.err))"
     wait_line server.out '^out 7001 ' "$CLIENT" || fail "no 7001 ($(cat server.out))"

@@ -18,12 +18,14 @@
 //   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
+//   xwin shot ID FILE         saves what the window shows as a PNG picture
 //   xwin fonts                prints the display's font path
 // Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -257,12 +259,57 @@ bool Close(Display* d, Window w) {
     return XSendEvent(d, w, False, NoEventMask, &event) != 0;
 }
 
+// The window's pixels as the server holds them (a GL window under Xvfb included), written
+// as 8-bit RGB.
+bool Shot(Display* d, Window w, const char* file) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.width <= 0 ||
+        attributes.height <= 0) {
+        return false;
+    }
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::fprintf(stderr, "xwin: cannot read the window's pixels\n");
+        return false;
+    }
+    const int width = attributes.width;
+    const int height = attributes.height;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0) {
+            return static_cast<unsigned char>(0);
+        }
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        const unsigned long top = mask >> shift;
+        return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            unsigned char* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            out[0] = channel(pixel, image->red_mask);
+            out[1] = channel(pixel, image->green_mask);
+            out[2] = channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    if (stbi_write_png(file, width, height, 3, rgb.data(), width * 3) == 0) {
+        std::fprintf(stderr, "xwin: cannot write %s\n", file);
+        return false;
+    }
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin key|press|release ID KEYSYM |"
                          " type ID TEXT | click|rclick ID X Y | dblclick ID X Y [GAP_MS] |"
                          " focus ID |"
-                         " close ID | fonts\n");
+                         " close ID | shot ID FILE | fonts\n");
     return 2;
 }
 
@@ -371,6 +418,8 @@ int main(int argc, char** argv) {
                      : 1;
     } else if (command == "close" && args.size() == 1) {
         status = Close(d, id) ? 0 : 1;
+    } else if (command == "shot" && args.size() == 2) {
+        status = Shot(d, id, args[1].c_str()) ? 0 : 1;
     } else {
         status = Usage();
     }

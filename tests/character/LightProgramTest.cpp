@@ -263,6 +263,24 @@ TEST_F(LightProgram, FrameCyclesOfTheOtherTypes) {
     }
 }
 
+// The room's screen with only its first picture: the missing ones draw nothing over it, so
+// it keeps the one it shows instead of turning into a bare white surface.
+TEST_F(LightProgram, AMissingFrameLeavesThePictureShown) {
+    WriteScene(27);
+    WriteObjects(27);
+    const FrameArraySpec& screen = FrameArraysOf(27)[0];
+    test::WritePicture(test::FolderOf(MapObjectArchive(MapObjectsOf(27)[screen.object])) +
+                       screen.names[0]);
+    ResetLightProgramsForTest();
+    CStageScene scene(27);
+    ASSERT_NE(scene.Frame(0, 0), 0u);
+    ASSERT_EQ(scene.Frame(0, 1), 0u);
+    for (int tick = 0; tick < 3; ++tick) {
+        Run(scene, 125);
+        EXPECT_EQ(Shown(scene, 0), scene.Frame(0, 0)) << "tick " << tick;
+    }
+}
+
 TEST_F(LightProgram, ScrollsOfTheOtherTypes) {
     WriteType(4);
     WriteType(14);

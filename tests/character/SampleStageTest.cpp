@@ -47,4 +47,18 @@ TEST_F(SampleStage, StageZeroBuildsWithItsMapObjectsPlayingTheirMotions) {
     EXPECT_NE(dynamic_cast<CLightNode*>(scene.root->GetFirstChild()), nullptr);
 }
 
+// The sample's scenes carry every picture their objects step through: one they lacked would
+// leave its object without a picture.
+TEST_F(SampleStage, EveryFrameTheSampleScenesStepThroughIsThere) {
+    for (int32_t type : {0, 1, 26, 27, 28}) {
+        SCOPED_TRACE(type);
+        CStageScene scene(type);
+        for (std::size_t a = 0; a < scene.frames.size(); ++a) {
+            for (std::size_t i = 0; i < scene.frames[a].size(); ++i) {
+                EXPECT_NE(scene.frames[a][i], 0u) << "array " << a << " frame " << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -2,12 +2,13 @@
 // payloads, driven through the real connection handler over a loopback socket. This
 // target plays the server. The first input byte picks what it sends:
 //   bit 0 clear: a genuine key exchange reply, then the rest as records
-//                (u8 kind, u16 length, bytes): kind % 3 = 0 raw bytes, 1 a plain frame,
-//                2 a frame sealed with the session key, so that mutations reach the
-//                message layer behind authentication;
+//                (u8 kind, u16 length, bytes): kind % 3 = 0 raw bytes, 1 a plain frame
+//                (which the client must refuse), 2 a frame sealed with the session key, so
+//                that mutations reach the message layer behind authentication;
 //   bit 0 set:   the rest, raw, as the reply to the client's key exchange;
 //   bit 1:       the client pins the server's key (a genuine reply then matches it).
-// Every message delivered is read field by field.
+// Every message delivered is read field by field, and must be the next sealed record: no
+// plain, raw, replayed or forged frame may reach a receiver.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,9 +45,28 @@ void OnNetError(const char*) {
     g_broken = true;
 }
 
-// Reads every field type from each message, as receivers do.
+// The harness failed, or the client broke its promise about what it delivers.
+[[noreturn]] void Abort(const char* what) {
+    std::fprintf(stderr, "fuzz-net: %s\n", what);
+    std::abort();
+}
+
+// Reads every field type from each message, as receivers do, after checking that it is
+// the next message the harness sealed.
 struct Receiver {
+    std::vector<std::vector<uint8_t>> sealed; // id and body of each sealed record
+    std::size_t next = 0;
+
     void OnNetMessage(CMsg& msg) {
+        const std::vector<uint8_t>& body = msg.Body();
+        const std::vector<uint8_t>* want = next < sealed.size() ? &sealed[next] : nullptr;
+        if (!want || want->size() != 2 + body.size() ||
+            (*want)[0] != static_cast<uint8_t>(msg.GetID()) ||
+            (*want)[1] != static_cast<uint8_t>(msg.GetID() >> 8) ||
+            !std::equal(body.begin(), body.end(), want->begin() + 2)) {
+            Abort("a message arrived that was not the next sealed one");
+        }
+        ++next;
         uint32_t sum = msg.GetID();
         for (int i = 0; i < 64 && !msg.IsShort(); ++i) {
             uint8_t a = 0;
@@ -62,12 +82,6 @@ struct Receiver {
     }
 };
 Receiver g_receiver;
-
-// The harness itself failed: not a finding about the input.
-[[noreturn]] void Abort(const char* what) {
-    std::fprintf(stderr, "fuzz-net: %s\n", what);
-    std::abort();
-}
 
 // Polls the client until done() or five seconds have passed (a loaded machine may be
 // slow to deliver; spinning first keeps the common case fast). False on the time-out.
@@ -120,19 +134,15 @@ bool ReadHello(INetHandler& client, int fd, std::vector<uint8_t>& hello) {
     return hello.size() == want;
 }
 
-// The server's reply and records; false when the client's Hello is not usable.
+// The server's reply and records; false when the client's Hello is not usable. The
+// receiver learns what was sealed.
 bool BuildGenuine(std::span<const uint8_t> hello, std::span<const uint8_t> rest,
                   std::vector<uint8_t>& out) {
     CSessionCipher cipher;
-    const uint8_t* clientKey = hello.data() + kFrameHeaderBytes + 2;
-    if (!cipher.DeriveAsServer(g_serverKeys, clientKey)) {
+    std::string error;
+    if (!AnswerHello(hello.subspan(kFrameHeaderBytes), g_serverKeys, cipher, out, error)) {
         return false;
     }
-    std::vector<uint8_t> welcome(g_serverKeys.publicKey.begin(), g_serverKeys.publicKey.end());
-    if (!cipher.Seal(nullptr, 0, welcome)) {
-        return false;
-    }
-    AppendFrame(FrameKind::Welcome, welcome, out);
     while (rest.size() >= 3) {
         const uint8_t kind = rest[0] % 3;
         const std::size_t length = std::min<std::size_t>(rest[1] | rest[2] << 8, rest.size() - 3);
@@ -145,9 +155,10 @@ bool BuildGenuine(std::span<const uint8_t> hello, std::span<const uint8_t> rest,
         } else {
             std::vector<uint8_t> sealed;
             if (!cipher.Seal(bytes.data(), bytes.size(), sealed)) {
-                std::abort();
+                Abort("seal");
             }
             AppendFrame(FrameKind::Sealed, sealed, out);
+            g_receiver.sealed.emplace_back(bytes.begin(), bytes.end());
         }
     }
     return true;
@@ -189,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return made;
     }();
     g_broken = false;
+    g_receiver.sealed.clear();
+    g_receiver.next = 0;
     if (!client->Connect("127.0.0.1", g_port)) {
         Abort("connect");
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/text/Gbk.h"
 #include "system/File.h"
 #include "tools/chartmaker/ChartWriter.h"
+#include "tools/serverconfig/ServerConfigSource.h"
 
 namespace {
 
@@ -274,6 +277,36 @@ TEST_F(SampleSongs, RecordsNameTheSampleFilesAndAgreeWithTheirCharts) {
                 EXPECT_EQ(r.GetNoteCount(d), info.noteCount[d]) << d;
                 EXPECT_EQ(r.GetLastMeasure(d), info.lastMeasure[d]) << d;
                 EXPECT_GT(r.GetSongLength(d), 0u) << d;
+                // The song lasts as long as its chart's measures: four beats each.
+                if (info.lastMeasure[d] > 0) {
+                    EXPECT_EQ(r.GetSongLength(d),
+                              static_cast<uint32_t>(info.lastMeasure[d] * 4 * 60 / chart.tempo))
+                        << d;
+                }
+            }
+        }
+    }
+}
+
+// Each song the sample server offers in a play mode is an installed one on both devices: the
+// song dialog shows a song it cannot find as an empty row.
+TEST_F(SampleSongs, TheSampleServerOffersOnlyInstalledSongs) {
+    std::ifstream in(sources + "/serverconfig.txt");
+    ServerConfigSource config;
+    std::string error;
+    ASSERT_TRUE(ParseServerConfigSource(in, config, error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(chartmaker::ReadTextFile(sample + "/music/Songlist.dat", bytes));
+    std::set<uint32_t> installed[2]; // by device: 0 dance mat, 1 keyboard
+    for (std::size_t at = 2; at + SongRecord::kSize <= bytes.size(); at += SongRecord::kSize) {
+        SongRecord r;
+        std::memcpy(r.bytes, bytes.data() + at, SongRecord::kSize);
+        installed[r.GetDevice() != 0 ? 1 : 0].insert(r.GetSongNumber());
+    }
+    for (int g = 1; g < ServerConfigSource::kGroupCount; ++g) {
+        for (const auto& [id, value] : config.groups[g].e) {
+            for (const std::set<uint32_t>& device : installed) {
+                EXPECT_EQ(device.count(id + 1), 1u) << "mode " << g << " lists song " << id + 1;
             }
         }
     }

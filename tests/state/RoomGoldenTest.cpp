@@ -19,6 +19,8 @@
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
 #include "platform/gfx/D3d9.h"
+#include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
 #include "state/room/StateMatchRoom.h"
 #include "state/room/StateMatchRoom_Stage.h"
 #include "state/room/StateRoom.h"
@@ -132,14 +134,26 @@ void ExpectRoomGolden(const RoomShot& shot) {
     config.reset();
 }
 
-TEST(RoomGolden, SixPlayersWithTagsMarksABubbleAndPreviews) {
+// Kai's line comes as the room's chat message (his bubble and the list's first line); Ivy's
+// is wider than the list and wraps once, between words and between Chinese characters.
+TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     RoomShot shot;
     shot.serverClock = new test::FakeNormalTimer;
     shot.make = [] { return std::make_unique<CStateRoom>(); };
-    shot.entered = [](CStateRoom& state) { state.roomChars[1]->ShowBubble("Hi!"); };
+    shot.entered = [](CStateRoom& state) {
+        const std::string lines[2][2] = {
+            {"Kai", "Hi!"},
+            {"Ivy", plat::Utf8ToGbk("大家好! Pick the sample song and press start when you "
+                                    "are ready, 我们一起跳舞吧!")}};
+        for (const auto& [sender, text] : lines) {
+            CMsg said;
+            said.ID(3012) << sender << text;
+            state.OnNetMessage(said);
+        }
+    };
     shot.golden = "room-six";
     ExpectRoomGolden(shot);
 }

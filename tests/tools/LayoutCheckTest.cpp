@@ -97,6 +97,9 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
          R"(2: <Window>: background: no loaded folder holds the picture "Check\Bax.an")"},
         {"Check/UnknownTip.xml", R"(<Label x="0" y="0" w="8" h="8" tip_xml="Nope.xml"/>)",
          R"(2: <Label>: tip_xml: the tooltip layout "Tips\Nope.xml" is not there)"},
+        {"Check/TextListWithoutColumns.xml", R"(<TextList x="0" y="0" w="80" h="80"/>)",
+         "2: <TextList>: no Columns with a width: every character would wrap to a line of its "
+         "own"},
         {"Check/Duplicate.xml",
          "<Label name=\"same\" x=\"0\" y=\"0\" w=\"8\" h=\"8\"/>\n"
          "  <Label name=\"same\" x=\"0\" y=\"9\" w=\"8\" h=\"8\"/>",

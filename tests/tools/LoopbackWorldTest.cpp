@@ -19,6 +19,7 @@
 #include "data/ServerList.h"
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
 #include "system/ClientConfig.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
@@ -508,6 +509,31 @@ TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     Send(3005);
     ASSERT_TRUE(Got(3006));
     EXPECT_EQ(room.GetPlayerCount(), 0);
+}
+
+// The sample room's scripted line and the own line reach the room as world.txt wrote them:
+// GBK once, however many bytes their characters take.
+TEST_F(LoopbackWorldTest, RoomChatArrivesAsTheWorldWroteIt) {
+    EnterLobby();
+    EnterRoom(100);
+    Advance(2000); // the sample room's line comes 2 s after the entry
+    ASSERT_TRUE(Got(3012));
+    CMsg said = standIn.last[3012];
+    said.Clear();
+    std::string sender, text;
+    said >> sender >> text;
+    EXPECT_EQ(sender, plat::Utf8ToGbk("张大山"));
+    EXPECT_EQ(text, plat::Utf8ToGbk("大家好!"));
+
+    CMsg own;
+    own.ID(3011) << plat::Utf8ToGbk("你好");
+    Send(own);
+    ASSERT_TRUE(Got(3012, 2));
+    CMsg back = standIn.last[3012];
+    back.Clear();
+    back >> sender >> text;
+    EXPECT_EQ(sender, "Mira");
+    EXPECT_EQ(text, plat::Utf8ToGbk("你好"));
 }
 
 TEST_F(LoopbackWorldTest, CreatedRoomTakesTheOwnersSettings) {

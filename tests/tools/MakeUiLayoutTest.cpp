@@ -64,3 +64,21 @@ TEST(MakeUiDigits, FromShiftsTheDigitOfEachFrame) {
         EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
     }
 }
+
+// A badge names what it stands for: its words change its picture, a line per '_'.
+TEST(MakeUiPanel, TextWritesItsWordsAcrossThePanel) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource("folder F\npanel A.an 64 64 1 0xFFE04040 text=MISS_10\n"
+                                      "panel B.an 64 64 1 0xFFE04040\n",
+                                      folders, error))
+        << error;
+    EXPECT_EQ(folders[0].anims[0].text, "MISS\n10");
+    EXPECT_NE(makeui::DrawFrame(folders[0].anims[0], 0).argb,
+              makeui::DrawFrame(folders[0].anims[1], 0).argb);
+    for (const char* bad : {"folder F\nbutton A.an 8 8 1 text=OK\n",
+                            "folder F\npanel A.an 8 8 1 0xFF000000 text=A.B\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}

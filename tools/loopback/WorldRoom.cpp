@@ -181,7 +181,8 @@ bool ApplyScriptedAct(const Event& e, PlaceEntry& p, CMsg& out) {
         return true;
     }
     case Event::Chat:
-        out = RoomChat(p.player.name, plat::Utf8ToGbk(e.text));
+        // The world's texts are GBK from the moment they are read.
+        out = RoomChat(p.player.name, e.text);
         return true;
     case Event::Gesture:
         out = PlaceGesture(e.place, e.value);
@@ -293,7 +294,7 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         request >> text;
         Session& s = Get(conn);
         if (s.room >= 0) {
-            ToRoom(s.room, world::RoomChat(plat::Utf8ToGbk(m_world.player.name), text));
+            ToRoom(s.room, world::RoomChat(m_world.player.name, text));
         }
         return Replies{};
     });

@@ -10,8 +10,9 @@
 // prints "key HEX" (its public half) and ends.
 //
 // loopback-server --world FILE --write-frames DIR: writes every message of one visit to the
-// world as a plain frame, one file each (DIR/seed-NNN-ID) and all of them in order in
-// DIR/seed-visit, and ends; with --companion the messages of the desktop companion's road.
+// world as a plain frame (the recorded form the fuzz targets read; a connection takes only
+// sealed ones), one file each (DIR/seed-NNN-ID) and all of them in order in DIR/seed-visit,
+// and ends; with --companion the messages of the desktop companion's road.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,15 +33,6 @@
 
 namespace {
 
-std::vector<uint8_t> PlainFrame(const CMsg& msg) {
-    std::vector<uint8_t> fields = {static_cast<uint8_t>(msg.GetID()),
-                                   static_cast<uint8_t>(msg.GetID() >> 8)};
-    fields.insert(fields.end(), msg.Body().begin(), msg.Body().end());
-    std::vector<uint8_t> frame;
-    plat::net::AppendFrame(plat::net::FrameKind::Plain, fields, frame);
-    return frame;
-}
-
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -52,7 +44,12 @@ int WriteFrames(const world::World& w, const std::string& dir, bool companion) {
     std::vector<uint8_t> visit;
     int n = 0;
     for (const CMsg& msg : companion ? world::CompanionMessages(w) : world::SampleMessages(w)) {
-        const std::vector<uint8_t> frame = PlainFrame(msg);
+        std::vector<uint8_t> frame;
+        if (!plat::net::AppendPlainMsgFrame(msg, frame)) {
+            std::fprintf(stderr, "loopback-server: message %u too large for a frame\n",
+                         static_cast<unsigned>(msg.GetID()));
+            return 1;
+        }
         char name[64];
         std::snprintf(name, sizeof name, "/seed-%03d-%u", n++, static_cast<unsigned>(msg.GetID()));
         if (!WriteFile(dir + name, frame)) {

@@ -11,6 +11,7 @@
 
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
+#include "tools/common/PixelFont.h"
 #include "tools/common/SourceText.h"
 
 namespace makeui {
@@ -250,6 +251,20 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         AnimSource anim;
         anim.kind = words[0];
         std::vector<std::string> fields = words;
+        if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
+            anim.text = fields.back().substr(5);
+            bool known = anim.kind == "panel" && !anim.text.empty();
+            for (char c : anim.text) {
+                known = known && (c == '_' || tools::PixelGlyph(c) != nullptr);
+            }
+            std::replace(anim.text.begin(), anim.text.end(), '_', '\n');
+            if (!known) {
+                error = where + "text= takes capitals, digits and '!' ('_' breaks the line), and "
+                                "only for a panel";
+                return false;
+            }
+            fields.pop_back();
+        }
         if (fields.size() > 5 && fields.back().rfind("from=", 0) == 0) {
             if (anim.kind != "digits" ||
                 !tools::ParseU32(fields.back().substr(5), anim.firstDigit, 9)) {
@@ -294,7 +309,13 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
     } else {
         DrawPanel(canvas, anim.colour);
     }
-    return canvas.Take();
+    Picture picture = canvas.Take();
+    if (!anim.text.empty()) {
+        tools::DrawPixelTextCentred(picture.argb, static_cast<int>(picture.width),
+                                    static_cast<int>(picture.height), anim.text, 0xFFFFFFFFu,
+                                    0xFF101018u);
+    }
+    return picture;
 }
 
 // Filter 0 on every row and zlib's fastest level: the pictures are flat fills and stripes,

@@ -6,9 +6,10 @@
 //   folder <name>                     starts a folder, e.g. "folder expressions" or
 //                                     "folder LoginDlg"; a folder without lines below
 //                                     gets empty index files
-//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N]
+//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
-//       eleventh a minus sign; from=N: frame k shows the digit N + k), face
+//       eleventh a minus sign; from=N: frame k shows the digit N + k), face; text= writes
+//       words across a panel (capitals, digits and '!'; '_' starts a new line)
 //       a name may hold one range "{a..b}", giving one animation per number
 #pragma once
 
@@ -27,6 +28,7 @@ struct AnimSource {
     uint32_t colour = 0xFF6688CCu;
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
+    std::string text;        // panel: a word written across it
 };
 
 struct FolderSource {

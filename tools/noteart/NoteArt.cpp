@@ -1,11 +1,13 @@
 #include "tools/noteart/NoteArt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "tools/common/DdsWriter.h"
+#include "tools/common/PixelFont.h"
 #include "tools/scenekit/HrcWriter.h"
 #include "tools/scenekit/MotWriter.h"
 #include "tools/scenekit/MshWriter.h"
@@ -61,6 +63,333 @@ std::string Lines(const std::vector<std::string>& names) {
     return text;
 }
 
+// ---- the note art: arrows, bars, pads and words ----
+
+// Lane colours of the four arrows (left, down, up, right) and of the seven-lane form's
+// three more (up-left, up-right, centre).
+constexpr uint32_t kLaneColours[7] = {0xFFFF5AA0u, 0xFF4AA8FFu, 0xFF50E070u, 0xFFFFB040u,
+                                      0xFFB070FFu, 0xFF40E0E0u, 0xFFF0F060u};
+// Where lane l's arrow points, in degrees from up, clockwise.
+constexpr float kLaneAngles[7] = {270.0f, 180.0f, 0.0f, 90.0f, 315.0f, 45.0f, 0.0f};
+
+uint32_t Scale(uint32_t argb, float f) {
+    auto c = [&](int shift) {
+        const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
+        return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
+    };
+    return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+}
+
+uint32_t Blend(uint32_t a, uint32_t b, float t) {
+    auto c = [&](int shift) {
+        const float x = static_cast<float>((a >> shift) & 0xFF);
+        const float y = static_cast<float>((b >> shift) & 0xFF);
+        return static_cast<uint32_t>(std::lround(x + (y - x) * t)) << shift;
+    };
+    return c(24) | c(16) | c(8) | c(0);
+}
+
+makeui::Picture Blank(uint32_t w, uint32_t h) {
+    makeui::Picture p;
+    p.width = w;
+    p.height = h;
+    p.argb.assign(static_cast<std::size_t>(w) * h, 0);
+    return p;
+}
+
+// An arrow pointing up in the square [-1, 1] x [-1, 1] (v down): a head and a shaft.
+bool InUpArrow(float u, float v) {
+    if (v >= -0.95f && v <= 0.1f) {
+        return std::fabs(u) <= 0.95f * (v + 0.95f) / 1.05f;
+    }
+    return v > 0.1f && v <= 0.95f && std::fabs(u) <= 0.38f;
+}
+
+// Whether pixel (x, y) of a w x h picture lies in the arrow turned by angle degrees,
+// grown by grow (in the square's units).
+bool InArrow(uint32_t w, uint32_t h, float x, float y, float angle, float grow) {
+    const float r = static_cast<float>(std::min(w, h)) / 2.0f - 1.0f;
+    const float px = (x + 0.5f - static_cast<float>(w) / 2.0f) / r;
+    const float py = (y + 0.5f - static_cast<float>(h) / 2.0f) / r;
+    const float a = angle * 3.14159265f / 180.0f;
+    // Turned back so that the arrow points up; diagonals shrink to stay inside.
+    const float k = std::fmod(angle, 90.0f) != 0.0f ? 1.25f : 1.0f;
+    const float u = (px * std::cos(a) + py * std::sin(a)) * k;
+    const float v = (-px * std::sin(a) + py * std::cos(a)) * k;
+    if (grow == 0.0f) {
+        return InUpArrow(u, v);
+    }
+    for (float du : {-grow, 0.0f, grow}) {
+        for (float dv : {-grow, 0.0f, grow}) {
+            if (InUpArrow(u + du, v + dv)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A filled arrow with a dark rim: the lane's colour, lighter at its tip end; light is the
+// frame's brightness (the note animation's four frames pulse).
+makeui::Picture ArrowNote(uint32_t w, uint32_t h, float angle, uint32_t colour, float light) {
+    makeui::Picture p = Blank(w, h);
+    const float rim = 2.0f / (static_cast<float>(std::min(w, h)) / 2.0f);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            if (!InArrow(w, h, fx, fy, angle, 0.0f)) {
+                if (InArrow(w, h, fx, fy, angle, rim)) {
+                    p.argb[y * w + x] = 0xFF101018u;
+                }
+                continue;
+            }
+            const float shade = 1.15f - 0.35f * fy / static_cast<float>(h);
+            p.argb[y * w + x] = Scale(colour, shade * light);
+        }
+    }
+    return p;
+}
+
+// An arrow's outline (three pixels wide) over a faint fill: the receptor the notes fly into.
+makeui::Picture ArrowOutline(uint32_t w, uint32_t h, float angle, uint32_t colour, uint32_t fill) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            if (!InArrow(w, h, fx, fy, angle, 0.0f)) {
+                continue;
+            }
+            bool edge = false;
+            for (float d : {-3.0f, 3.0f}) {
+                edge = edge || !InArrow(w, h, fx + d, fy, angle, 0.0f) ||
+                       !InArrow(w, h, fx, fy + d, angle, 0.0f) ||
+                       !InArrow(w, h, fx + d * 0.7f, fy + d * 0.7f, angle, 0.0f) ||
+                       !InArrow(w, h, fx + d * 0.7f, fy - d * 0.7f, angle, 0.0f);
+            }
+            p.argb[y * w + x] = edge ? colour : fill;
+        }
+    }
+    return p;
+}
+
+// A rounded bar across the picture: a MoveUp key's note (light or dark key).
+makeui::Picture KeyBar(uint32_t w, uint32_t h, uint32_t colour) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = h / 4; y < h - h / 4; ++y) {
+        for (uint32_t x = 2; x + 2 < w; ++x) {
+            const bool rim = y == h / 4 || y + 1 == h - h / 4 || x == 2 || x + 3 == w;
+            p.argb[y * w + x] = rim ? 0xFF101018u : colour;
+        }
+    }
+    return p;
+}
+
+// A round drum pad: a disc with a dark rim, or a ring when hollow.
+makeui::Picture Pad(uint32_t w, uint32_t h, uint32_t colour, bool hollow) {
+    makeui::Picture p = Blank(w, h);
+    const float r = static_cast<float>(std::min(w, h)) / 2.0f - 1.0f;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - static_cast<float>(w) / 2,
+                                       static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2);
+            if (d > r) {
+                continue;
+            }
+            const bool rim = d > r - 3.0f;
+            if (hollow && !rim) {
+                continue;
+            }
+            p.argb[y * w + x] = rim ? (hollow ? colour : 0xFF101018u) : colour;
+        }
+    }
+    return p;
+}
+
+// A held note's body: a bar down the middle of the lane, in the lane's colour, tiling
+// seamlessly top to bottom.
+makeui::Picture HoldBody(uint32_t w, uint32_t h, uint32_t colour) {
+    makeui::Picture p = Blank(w, h);
+    const uint32_t half = w / 5;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = w / 2 - half; x < w / 2 + half; ++x) {
+            const bool rim = x == w / 2 - half || x + 1 == w / 2 + half;
+            p.argb[y * w + x] = rim ? 0xFF101018u : Scale(colour, 0.8f) & 0xE0FFFFFFu;
+        }
+    }
+    return p;
+}
+
+// A held note's end: the bar's rounded end.
+makeui::Picture HoldEnd(uint32_t w, uint32_t h, uint32_t colour) {
+    makeui::Picture p = HoldBody(w, h, colour);
+    const float r = static_cast<float>(w / 5);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(w) / 2;
+            const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2;
+            if (dy < 0 && std::hypot(dx, dy) > r) {
+                p.argb[y * w + x] = 0;
+            } else if (dy < 0 && std::hypot(dx, dy) > r - 1.5f) {
+                p.argb[y * w + x] = 0xFF101018u;
+            }
+        }
+    }
+    return p;
+}
+
+// A word on a clear picture, outlined so it reads over the board and the stage.
+makeui::Picture Word(uint32_t w, uint32_t h, const std::string& text, uint32_t colour) {
+    makeui::Picture p = Blank(w, h);
+    tools::DrawPixelTextCentred(p.argb, static_cast<int>(w), static_cast<int>(h), text, colour,
+                                0xFF101018u);
+    return p;
+}
+
+// A ring growing with the frame: sparks and flashes.
+makeui::Picture Burst(uint32_t w, uint32_t h, uint32_t colour, float t) {
+    makeui::Picture p = Blank(w, h);
+    const float big = static_cast<float>(std::min(w, h)) / 2.0f - 1.0f;
+    const float r = big * (0.35f + 0.65f * t);
+    const uint32_t faded = Blend(colour & 0x00FFFFFFu, colour, 1.0f - 0.7f * t);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - static_cast<float>(w) / 2,
+                                       static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2);
+            if (std::fabs(d - r) < 3.0f + 3.0f * (1.0f - t)) {
+                p.argb[y * w + x] = faded;
+            }
+        }
+    }
+    return p;
+}
+
+// The board behind the lanes: dark, each lane a slightly lighter strip where its notes
+// run (x = 69 k, 64 wide), with a thin line between lanes.
+makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t c = 0xE0101420u;
+            for (uint32_t k = 0; k < lanes; ++k) {
+                if (x >= 69 * k && x < 69 * k + 64) {
+                    c = Blend(0xE0182034u, Scale(kLaneColours[k % 7], 0.25f) | 0xE0000000u, 0.3f);
+                }
+                if (x == 69 * k + 66) {
+                    c = 0xFF303850u;
+                }
+            }
+            p.argb[y * w + x] = c;
+        }
+    }
+    return p;
+}
+
+// A lane's flash after a hit (or, in red, after a miss): bright at the judge line's end,
+// fading down the lane.
+makeui::Picture LaneFlash(uint32_t w, uint32_t h, uint32_t colour) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(h);
+        const uint32_t alpha = static_cast<uint32_t>(200.0f * (1.0f - t) * (1.0f - t));
+        for (uint32_t x = 0; x < w; ++x) {
+            p.argb[y * w + x] = alpha << 24 | (colour & 0x00FFFFFFu);
+        }
+    }
+    return p;
+}
+
+// An animation of n frames "<stem>_<i>.png" beside its ".an", each frame drawn by draw.
+template <class Draw>
+void AddDrawn(std::vector<ArtFile>& out, const std::string& folder, const std::string& an,
+              uint32_t frames, Draw draw) {
+    const std::string stem = an.substr(0, an.size() - 3);
+    std::string list;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const std::string frame = stem + "_" + std::to_string(i) + ".png";
+        list += frame + "\r\n";
+        out.push_back({folder + frame, makeui::EncodePng(draw(i))});
+    }
+    out.push_back({folder + an, list});
+}
+
+// The four-lane set (and its seven-lane lanes 4-6): receptors 2 c + phase, notes by the note
+// table, the press animation 5 c + frame.
+void AddArrowSet(std::vector<ArtFile>& out, const std::string& folder) {
+    AddDrawn(out, folder, "skin_receptor.an", 20, [](uint32_t k) {
+        const uint32_t lane = k < 14 ? k / 2 % 7 : 6;
+        const bool bright = k % 2 == 1;
+        return ArrowOutline(64, 64, kLaneAngles[lane], bright ? 0xFFFFFFFFu : 0xFFB8C0D0u,
+                            bright ? 0x40FFFFFFu : 0x30202838u);
+    });
+    AddDrawn(out, folder, "skin_note.an", 188, [](uint32_t i) {
+        const uint32_t f = i % 4;
+        const uint32_t group = i / 16; // the note table's blocks of 16
+        const uint32_t lane = (i / 4) % 4;
+        const uint32_t colour = kLaneColours[lane];
+        const float light = 0.85f + 0.05f * static_cast<float>(f);
+        switch (group) {
+        case 1: // long-note body, tiled: a power-of-two height, so the texture repeats whole
+            return HoldBody(64, 64, colour);
+        case 2: // long-note start: the lane's arrow heads the bar
+            return ArrowNote(64, 40, kLaneAngles[lane], Blend(colour, 0xFFFFFFFFu, 0.3f), light);
+        case 3: // long-note end
+            return HoldEnd(64, 40, colour);
+        case 4: // eighth-beat tap: paler
+            return ArrowNote(64, 40, kLaneAngles[lane], Blend(colour, 0xFFFFFFFFu, 0.45f), light);
+        case 5: // sixteenth-beat tap: darker
+            return ArrowNote(64, 40, kLaneAngles[lane], Scale(colour, 0.6f), light);
+        case 6: // masked tap: grey
+            return ArrowNote(64, 40, kLaneAngles[lane], 0xFF909098u, light);
+        case 7: // the extra picture under a marked sub-mode 2 tap: a ring
+            return Burst(64, 40, colour, 0.2f * static_cast<float>(f));
+        case 9:
+        case 10: // marked taps: golden
+            return ArrowNote(64, 40, kLaneAngles[lane], 0xFFFFD040u, light);
+        default: // taps on the beat
+            return ArrowNote(64, 40, kLaneAngles[lane], colour, light);
+        }
+    });
+    AddDrawn(out, folder, "skin_press.an", 30, [](uint32_t k) {
+        const uint32_t lane = k / 5 % 4;
+        const float t = static_cast<float>(k % 5) / 4.0f;
+        return ArrowNote(64, 64, kLaneAngles[lane],
+                         Blend(0xFFFFFFFFu, kLaneColours[lane], t), 1.0f - 0.3f * t);
+    });
+}
+
+// MoveUp: six keys, outer (0, 2, 3, 5) light and inner (1, 4) dark notes.
+void AddMoveUpSet(std::vector<ArtFile>& out, const std::string& folder) {
+    AddDrawn(out, folder, "skin_moveup_receptor.an", 20, [](uint32_t k) {
+        return KeyBar(32, 24, k % 2 == 1 ? 0xFFFFFFFFu : 0xFFB8C0D0u);
+    });
+    AddDrawn(out, folder, "skin_moveup_note.an", 188, [](uint32_t i) {
+        const float light = 0.85f + 0.05f * static_cast<float>(i % 4);
+        return KeyBar(32, 40, Scale(i / 4 % 2 == 0 ? 0xFFF0F0F8u : 0xFF4AA8FFu, light));
+    });
+    AddDrawn(out, folder, "skin_moveup_press.an", 30, [](uint32_t k) {
+        return KeyBar(32, 24, Blend(0xFFFFFFFFu, 0xFF4AA8FFu, static_cast<float>(k % 5) / 4.0f));
+    });
+}
+
+// Drum: red and blue pads by the drum value, rolls as yellow bars.
+void AddDrumSet(std::vector<ArtFile>& out, const std::string& folder) {
+    static const uint32_t kPads[5] = {0xFFFF4040u, 0xFF4080FFu, 0xFFC050FFu, 0xFFFFD040u,
+                                      0xFF40E080u};
+    AddDrawn(out, folder, "skin_drum_receptor.an", 20,
+             [](uint32_t k) { return Pad(64, 64, k % 2 == 1 ? 0xFFFFFFFFu : 0xFFB8C0D0u, true); });
+    AddDrawn(out, folder, "skin_drum_note.an", 188, [](uint32_t i) {
+        const uint32_t d = i / 4 % 5;
+        if (i >= 12 && i < 32) {
+            return HoldBody(64, 64, 0xFFFFD040u);
+        }
+        return Pad(64, 40, kPads[d], false);
+    });
+    AddDrawn(out, folder, "skin_drum_press.an", 30, [](uint32_t k) {
+        return Pad(64, 64, Blend(0xFFFFFFFFu, 0xFFFF4040u, static_cast<float>(k % 5) / 4.0f),
+                   false);
+    });
+}
+
 } // namespace
 
 makeui::Picture FramePicture(uint32_t width, uint32_t height, uint32_t index) {
@@ -87,15 +416,20 @@ makeui::Picture FramePicture(uint32_t width, uint32_t height, uint32_t index) {
 std::vector<ArtFile> BoardFiles() {
     std::vector<ArtFile> out;
     const std::string i = kImage;
-    AddPng(out, i + "notes_board1.png", 315, 600, 1);
-    AddPng(out, i + "notes_board2.png", 316, 600, 2);
-    AddPng(out, i + "notes_board3.png", 316, 600, 3);
-    AddPng(out, i + "notes_board.png", 315, 600, 4);
-    AddPng(out, i + "notes_board4.png", 500, 600, 5);
-    AddPng(out, i + "notes_board5.png", 300, 600, 6);
-    AddPng(out, i + "notes_board_miss.png", 67, 558, 7);
+    // The boards the lanes run on, and the lanes' flashes after a hit or a miss.
+    auto board = [&out](const std::string& path, uint32_t w, uint32_t h) {
+        out.push_back({path, makeui::EncodePng(LaneBoard(w, h, 4))});
+    };
+    board(i + "notes_board1.png", 315, 600);
+    board(i + "notes_board2.png", 316, 600);
+    board(i + "notes_board3.png", 316, 600);
+    board(i + "notes_board.png", 315, 600);
+    board(i + "notes_board4.png", 500, 600);
+    board(i + "notes_board5.png", 300, 600);
+    out.push_back({i + "notes_board_miss.png", makeui::EncodePng(LaneFlash(67, 558, 0xFFFF3030u))});
     for (uint32_t k = 1; k <= 4; ++k) {
-        AddPng(out, i + "notes_board_click" + std::to_string(k) + ".png", 67, 558, 7 + k);
+        out.push_back({i + "notes_board_click" + std::to_string(k) + ".png",
+                       makeui::EncodePng(LaneFlash(67, 558, kLaneColours[k - 1]))});
     }
     AddPng(out, i + "notes_board_drum.png", 74, 900, 12);
     AddPng(out, i + "notes_board_drum1.png", 74, 900, 13);
@@ -128,11 +462,12 @@ std::vector<ArtFile> SkinFiles() {
     std::vector<ArtFile> out;
     const std::string i = kImage;
     const std::string e = kEffect;
-    // One picture set serves every skin: receptors (2 per column and the MoveUp phases),
-    // notes (every index of the note table) and the press animation (5 per column).
-    AddAnim(out, i, "skin_receptor.an", 64, 64, 20, 0);
-    AddAnim(out, i, "skin_note.an", 64, 40, 188, 0);
-    AddAnim(out, i, "skin_press.an", 64, 64, 30, 200);
+    // One arrow set serves every four-lane skin, keyboard or dance mat, rising or falling:
+    // receptors (2 per column), notes (every index of the note table) and the press
+    // animation (5 per column). MoveUp and the drum have sets of their own.
+    AddArrowSet(out, i);
+    AddMoveUpSet(out, i);
+    AddDrumSet(out, i);
     const std::string skin = Lines({"skin_receptor.an", "skin_note.an", "skin_press.an"});
     static const char* const kSkins[] = {
         "note_image5",  "note_image6",   "note_image8",         "note_image9",
@@ -143,24 +478,51 @@ std::vector<ArtFile> SkinFiles() {
         out.push_back({i + name + ".dgn", skin});
         out.push_back({i + name + "_down.dgn", skin});
     }
-    out.push_back({i + "note_image_moveup_1.dgn", skin});
-    out.push_back({i + "note_image_drum_1.dgn", skin});
+    out.push_back({i + "note_image_moveup_1.dgn",
+                   Lines({"skin_moveup_receptor.an", "skin_moveup_note.an", "skin_moveup_press.an"})});
+    out.push_back({i + "note_image_drum_1.dgn",
+                   Lines({"skin_drum_receptor.an", "skin_drum_note.an", "skin_drum_press.an"})});
 
-    // Effect lists: line k names "eft_list<k>.an".
+    // Effect lists: line k names "eft_list<k>.an". The words a player reads (the grades,
+    // the combo, ready and go, the banners) are written out; sparks are rings.
     struct List {
         uint32_t w, h, frames;
+        const char* word; // null: a picture
+        uint32_t colour;
     };
     static const List kLists[22] = {
-        {32, 32, 4},   {32, 32, 4},   {96, 96, 24},  {64, 64, 8},   {200, 120, 5},
-        {160, 48, 21}, {160, 48, 21}, {160, 48, 21}, {160, 48, 21}, {96, 96, 8},
-        {160, 48, 21}, {48, 60, 10},  {96, 96, 6},   {200, 80, 8},  {200, 80, 8},
-        {300, 80, 10}, {300, 80, 10}, {64, 64, 8},   {64, 64, 8},   {64, 64, 8},
-        {64, 64, 8},   {160, 48, 21},
+        {32, 32, 4, nullptr, 0},           {32, 32, 4, nullptr, 0},
+        {96, 96, 24, nullptr, 0xFFFFF0A0u}, {64, 64, 8, nullptr, 0xFFFFFFFFu},
+        {200, 120, 5, nullptr, 0},          {160, 48, 21, "PERFECT", 0xFFFFE040u},
+        {160, 48, 21, "COOL", 0xFF60E0FFu}, {160, 48, 21, "BAD", 0xFFC080FFu},
+        {160, 48, 21, "MISS", 0xFFFF5050u}, {96, 96, 8, nullptr, 0xFFFFFFFFu},
+        {160, 48, 21, "COMBO", 0xFFFFFFFFu}, {48, 60, 10, nullptr, 0xFFFFE040u},
+        {96, 96, 6, nullptr, 0xFFFFFFFFu},  {200, 80, 8, "READY", 0xFFFFFFFFu},
+        {200, 80, 8, "GO!", 0xFFFFE040u},   {300, 80, 10, "START", 0xFFFFFFFFu},
+        {300, 80, 10, "ROUND", 0xFFFFFFFFu}, {64, 64, 8, nullptr, 0},
+        {64, 64, 8, nullptr, 0},            {64, 64, 8, nullptr, 0},
+        {64, 64, 8, nullptr, 0},            {160, 48, 21, "GOOD", 0xFF80FF80u},
     };
     std::vector<std::string> names;
     for (uint32_t k = 0; k < 22; ++k) {
+        const List& l = kLists[k];
         const std::string an = "eft_list" + std::to_string(k) + ".an";
-        AddAnim(out, e, an, kLists[k].w, kLists[k].h, kLists[k].frames, 300 + 20 * k);
+        if (l.word != nullptr) {
+            AddDrawn(out, e, an, l.frames, [&l](uint32_t) { return Word(l.w, l.h, l.word, l.colour); });
+        } else if (k == 11) { // the combo's digits
+            AddDrawn(out, e, an, l.frames, [&l](uint32_t d) {
+                return Word(l.w, l.h, std::string(1, static_cast<char>('0' + d)), l.colour);
+            });
+        } else if (l.colour != 0) { // sparks, bursts and flashes: a growing ring
+            AddDrawn(out, e, an, l.frames, [&l, k](uint32_t f) {
+                const uint32_t per = k == 2 ? l.frames / 4 : l.frames; // four lane parts
+                const uint32_t colour = k == 2 ? kLaneColours[f / per % 4] : l.colour;
+                return Burst(l.w, l.h, Blend(colour, 0xFFFFFFFFu, 0.4f),
+                             static_cast<float>(f % per) / static_cast<float>(per));
+            });
+        } else {
+            AddAnim(out, e, an, l.w, l.h, l.frames, 300 + 20 * k);
+        }
         names.push_back(an);
     }
     const std::string list = Lines(names);

@@ -1,7 +1,10 @@
 // The note board's pictures for the sample data and the tests: the board backgrounds,
 // overlays, item and MoveUp pictures ("board"), and the ".dgn" skins and ".dge" effect
-// lists with their ".an" animations ("skins"). Every frame shows its index as a hue and a
-// number of stripes, so a picture drawn from the wrong index shows in a golden image.
+// lists with their ".an" animations ("skins"). The notes are arrows pointing their lane's
+// way (MoveUp keys and drum pads in skins of their own), the receptors outlined arrows,
+// held notes bars under an arrow head, and the grades, the combo and the signs are words.
+// Pictures without a meaning of their own show their index as a hue and a number of
+// stripes, so a picture drawn from the wrong index shows in a golden image.
 #pragma once
 
 #include <cstdint>

@@ -43,10 +43,8 @@ void FeedFrames(const uint8_t* data, std::size_t size, const std::function<void(
             std::span<const uint8_t> payload;
             const auto frame = link.NextFrame(payload, error);
             if (frame == plat::net::CNetLink::FrameStatus::Frame) {
-                plat::net::CSessionCipher cipher;
                 CMsg msg;
-                bool sealed = false;
-                if (plat::net::DecodeMsgPayload(payload, cipher, msg, sealed, error)) {
+                if (plat::net::ReadPlainMsgFrame(payload, msg, error)) {
                     msg.Clear();
                     deliver(msg);
                 }

@@ -177,6 +177,22 @@ TEST_F(DesktopTest, OurWindowsGoneBeforeTheirEventsAreReadDoNotCount) {
 }
 
 // The child half of the next test: a second companion waiting for the hand-over.
+// Another connection of the program (the window layer's) sends to a window that went
+// meanwhile: the error is reported, and the program goes on.
+TEST_F(DesktopTest, AWindowGoneUnderAnotherConnectionEndsNothing) {
+    const Window gone = XCreateSimpleWindow(m_other, DefaultRootWindow(m_other), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(m_other, gone);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = gone;
+    e.xclient.format = 32;
+    testing::internal::CaptureStderr();
+    XSendEvent(m_other, gone, False, NoEventMask, &e);
+    XSync(m_other, False);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("X error"), std::string::npos) << said;
+}
+
 TEST(DesktopChild, WaitsForTheSwitch) {
     if (std::getenv("ZOR_DESKTOP_CHILD") == nullptr) {
         GTEST_SKIP() << "run by SwitchReachesASecondProcess";

@@ -19,6 +19,7 @@
 #include "platform/net/NetLog.h"
 #include "platform/net/NetServer.h"
 #include "platform/net/Netvio.h"
+#include "tests/platform/net/WirePeer.h"
 #include "tools/loopback/LoopbackServer.h"
 
 namespace {
@@ -235,7 +236,7 @@ TEST_F(NetvioTest, PushedMessagesArriveInOrderOnlyInsidePoll) {
     EXPECT_EQ(receiver.outsidePoll, 0);
 }
 
-TEST_F(NetvioTest, SentMessagesArriveInOrderSealedOrNot) {
+TEST_F(NetvioTest, SentMessagesArriveInOrder) {
     const uint32_t encIds[] = {1000, 2029};
     SetEncMsgId(encIds, 2);
     server.SetReply(1234, [](CLoopbackServer::ConnId, CMsg& request) {
@@ -334,25 +335,26 @@ TEST_F(NetvioTest, BodySizeLimit) {
     EXPECT_TRUE(net->IsConnected());
 }
 
-TEST_F(NetvioTest, SealedBodiesAreUnreadableOnTheWire) {
+// Whatever the send flag and the table of enciphered ids say.
+TEST_F(NetvioTest, NoBodyIsReadableOnTheWire) {
     const uint32_t encIds[] = {1000};
     SetEncMsgId(encIds, 1);
     ConnectAndWait();
     const std::string secret = "password-Secret-4711";
-    const std::string visible = "visible-Text-0815";
+    const std::string other = "other-Text-0815";
     CMsg login = Text(1000, secret);
-    CMsg other = Text(1234, visible);
+    CMsg chat = Text(1234, other);
     ASSERT_TRUE(net->SendMsg(login, 0, 0));
-    ASSERT_TRUE(net->SendMsg(other, 0, 0));
+    ASSERT_TRUE(net->SendMsg(chat, 1, 0));
     ASSERT_TRUE(WaitForServerMessages(2));
 
     const auto received = server.ReceivedMessages();
     EXPECT_EQ(received[0].body, login.Body());
-    EXPECT_EQ(received[1].body, other.Body());
+    EXPECT_EQ(received[1].body, chat.Body());
     const std::vector<uint8_t> wire = server.RawInput();
-    EXPECT_FALSE(Contains(wire, secret));
-    EXPECT_FALSE(Contains(wire, secret.substr(0, 8)));
-    EXPECT_TRUE(Contains(wire, visible));
+    for (const std::string& text : {secret, other}) {
+        EXPECT_FALSE(Contains(wire, text.substr(0, 8))) << text;
+    }
 }
 
 TEST_F(NetvioTest, ServerGoneTurnsConnectionOffForGood) {
@@ -395,6 +397,21 @@ struct FaultCase {
     bool dropAfter;
 };
 
+// A login acceptance (result 0, protocol 6) and a configuration chunk (the last, of the
+// whole file) that would replace serverconfig.dat, as a forger on the path sends them.
+std::vector<uint8_t> PlainLoginAcceptance() {
+    CMsg msg;
+    msg.ID(1001) << int32_t{0} << uint32_t{6};
+    return nettest::CWirePeer::Plain(msg);
+}
+
+std::vector<uint8_t> PlainConfigChunk() {
+    CMsg msg;
+    msg.ID(2072) << uint32_t{1} << uint32_t{8} << uint32_t{8};
+    msg.WriteData("forged!", 8);
+    return nettest::CWirePeer::Plain(msg);
+}
+
 std::vector<FaultCase> FaultCases() {
     std::vector<uint8_t> forged = Le32(1 + 2 + 16 + 8);
     forged.push_back(4);
@@ -411,6 +428,8 @@ std::vector<FaultCase> FaultCases() {
         {"second key exchange reply", Concat(Le32(49), Concat({2}, std::vector<uint8_t>(48, 7))),
          false},
         {"plain frame without an id", Concat(Le32(2), {3, 0x01}), false},
+        {"plain login acceptance", PlainLoginAcceptance(), false},
+        {"plain configuration chunk", PlainConfigChunk(), false},
         {"sealed frame shorter than its tag", Concat(Le32(5), {4, 1, 2, 3, 4}), false},
         {"forged sealed frame", forged, false},
         {"frame cut off by the close", Concat(Le32(100), std::vector<uint8_t>(10, 3)), true},
@@ -430,17 +449,52 @@ TEST_F(NetvioTest, FaultyFramesCloseTheConnection) {
         ASSERT_NE(conn, 0u);
         server.Push(conn, Text(4000, "before"));
         server.SendRaw(conn, c.bytes);
-        server.Push(conn, Text(4001, "after"));
+        server.Push(conn, Text(4001, "next-Body"));
         if (c.dropAfter) {
             server.Disconnect(conn);
         }
         ASSERT_TRUE(PollUntil([&] { return !net->IsConnected(); }));
-        // Frames before the fault are delivered; nothing after it.
+        // Frames before the fault are delivered; nothing after it, and one report.
         ASSERT_EQ(receiver.got.size(), 1u);
         EXPECT_EQ(receiver.got[0].GetID(), 4000);
         const auto errors = Errors();
-        ASSERT_FALSE(errors.empty());
-        EXPECT_EQ(errors[0].find("after"), std::string::npos);
+        ASSERT_EQ(errors.size(), 1u);
+        for (const char* body : {"next-Body", "forged"}) {
+            EXPECT_EQ(errors[0].find(body), std::string::npos) << "never a body: " << errors[0];
+        }
+    }
+}
+
+// The session's counter: a sealed frame taken off the wire and sent again, or two sent in
+// the other order, do not open.
+TEST_F(NetvioTest, ReplayedOrReorderedSealedFramesAreRefused) {
+    for (const bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder ? "reordered" : "replayed");
+        {
+            std::lock_guard lock(g_errorMutex);
+            g_errors.clear();
+        }
+        receiver.got.clear();
+        nettest::CWirePeer peer([&] { PollOnce(); });
+        ASSERT_TRUE(peer.Listen());
+        ASSERT_TRUE(net->Connect("127.0.0.1", peer.Port()));
+        ASSERT_TRUE(peer.AcceptClient());
+        ASSERT_TRUE(PollUntil([&] { return net->IsConnected(); }));
+
+        const std::vector<uint8_t> first = peer.Sealed(Text(1001, "first"));
+        const std::vector<uint8_t> second = peer.Sealed(Text(1001, "second"));
+        // At once: the client ends the connection at the first frame it refuses.
+        std::vector<uint8_t> bytes = Concat(reorder ? second : first, first);
+        ASSERT_TRUE(peer.Send(Concat(bytes, peer.Sealed(Text(4001, "next-Body")))));
+        ASSERT_TRUE(PollUntil([&] { return !net->IsConnected(); }));
+        ASSERT_EQ(receiver.got.size(), reorder ? 0u : 1u);
+        if (!reorder) {
+            EXPECT_EQ(receiver.got[0].Body(), Text(1001, "first").Body());
+        }
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("failed to authenticate"), std::string::npos) << errors[0];
+        EXPECT_TRUE(peer.WaitClosed());
     }
 }
 

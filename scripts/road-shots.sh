@@ -1,0 +1,110 @@
+#!/bin/sh
+# road-shots.sh [OUT]: walks the headline road on a virtual display against the loopback
+# world and saves the client window (800x600) as a PNG at each screen, into OUT
+# (road-shots/ by default): log in as dancer1, the server and channel selection, the
+# lobby, the sample room with its five scripted players, the song dialog, the song at three
+# moments, the results and the room after the song. Each picture waits for the event that
+# shows its screen (the client's ZOR_TRACE lines, the world's --trace), as the app tests
+# do. BUILD names the build folder (build/ by default; built here as the run command does).
+# Look at every picture before landing a change to a screen.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT=$(mkdir -p "${1:-road-shots}" && cd "${1:-road-shots}" && pwd)
+BUILD=${BUILD:-$ROOT/build}
+if [ -z "${ZOR_NO_BUILD:-}" ]; then
+    "$ROOT/scripts/install-deps.sh"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" --target ZorOnline loopback-server xwin sample
+fi
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LIBGL_ALWAYS_SOFTWARE=1
+# A sanitized build (BUILD=build-test) reports no leaks of the libraries at its end.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+ROAD_SAMPLE=$ROOT/sample
+. "$ROOT/tests/app/lib.sh"
+. "$ROOT/tests/app/road.sh"
+app_start "$BUILD/bin" 300
+# The client's and the world's traces stay beside the pictures.
+trap 'cp run.err "$OUT/client.log" 2>/dev/null; cp server.out "$OUT/world.log" 2>/dev/null; app_cleanup' EXIT
+
+# shoot NAME: the client window as OUT/NAME.png.
+shoot() {
+    "$BIN/xwin" shot "$WINDOW" "$OUT/$1.png" || fail "no picture of $1"
+    echo "$OUT/$1.png"
+}
+
+# The count of lines matching PATTERN in FILE is above N.
+more_than() { [ "$(road_count "$1" "$2")" -gt "$3" ]; }
+
+# Positions in the layouts, as in the room test.
+ROW2="234 188"
+SONGSELECT="52 362"
+START="700 540"
+SONG_ROW0="220 112"
+SONG_OK="470 524"
+RESULTS_OK="676 572"
+
+# The sample world as it is, the song starting as soon as the world answers 4027.
+cp "$ROAD_WORLD" "$WORK/shots-world.txt"
+echo "playtimes lead=0" >>"$WORK/shots-world.txt"
+ROAD_WORLD="$WORK/shots-world.txt"
+
+road_start
+wait_until -p "$CLIENT" road_screen_on || fail "the login screen takes no input ($(cat run.err))"
+shoot login
+
+road_lobby shoot servers
+shoot lobby
+
+# The sample room: a double click on its row, then its five players in, their chat line
+# said and every one of them ready.
+GAP=250
+join() {
+    clicks=$(road_count run.err "^click $ROW2\$")
+    "$BIN/xwin" dblclick "$WINDOW" $ROW2 $GAP || return 1
+    GAP=$((GAP >= 450 ? 150 : GAP + 100))
+    twice() { more_than run.err "^click $ROW2\$" $((clicks + 1)); }
+    wait_until -s 5 -p "$CLIENT" twice || true
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
+}
+wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
+wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
+wait_line server.out '^out 3012 ' "$CLIENT" || fail "no chat in the room ($(cat server.out))"
+wait_until -p "$CLIENT" more_than server.out '^out 4009 ' 4 || fail "not five ready"
+shoot room
+
+opened=$(road_count run.err '^dialog open$')
+road_click_until $SONGSELECT 2 more_than run.err '^dialog open$' "$opened" ||
+    fail "no song dialog ($(cat run.err))"
+road_click $SONG_ROW0
+shoot song-dialog
+closed=$(road_count run.err '^dialog closed$')
+road_click $SONG_OK
+closing() { more_than run.err '^dialog closed$' "$closed" && road_screen_on; }
+wait_until -p "$CLIENT" closing || fail "the song dialog stays ($(cat run.err))"
+wait_line server.out '^in 4000 ' "$CLIENT" || fail "no song settings ($(cat server.out))"
+
+# A start the room drops (it may come while the song's settings still come back) is made
+# again.
+road_click_until $START 3 has_line server.out '^in 4010 ' || fail "no 4010 ($(cat server.out))"
+wait_line run.err '^state 6 -> 10$' "$CLIENT" || fail "no playing state ($(cat run.err))"
+# The song (the sample chart's seven judged measures report their scores): the first
+# report, the fourth, the last.
+wait_line server.out '^in 4014 ' "$CLIENT" || fail "no 4014 ($(cat server.out))"
+shoot play-start
+wait_until -p "$CLIENT" more_than server.out '^in 4014 ' 3 || fail "no fourth 4014"
+shoot play-middle
+wait_until -p "$CLIENT" more_than server.out '^in 4014 ' 6 || fail "no seventh 4014"
+shoot play-end
+
+# The results once every row, the experience and the banner are shown; then OK.
+wait_line run.err '^results shown$' "$CLIENT" || fail "no results ($(cat run.err))"
+shoot results
+road_click_until $RESULTS_OK 3 has_line run.err '^state 10 -> 6$' ||
+    fail "OK did not lead back to the room ($(cat run.err))"
+back_in() { sed -n '/^state 10 -> 6$/,$p' run.err | grep -q '^fade in done$'; }
+wait_until -p "$CLIENT" back_in || fail "the room did not fade in ($(cat run.err))"
+shoot room-after
+
+road_end
+echo "ok"
