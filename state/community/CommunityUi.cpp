@@ -7,6 +7,7 @@
 #include "data/MsgReader.h"
 #include "data/WordFilter.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 
 namespace commui {
 
@@ -92,6 +93,17 @@ void FillFriendRows(Ctl2D::CCtlReportList& list, const std::vector<std::string>&
         }
     }
     list.UpdateScrollRange();
+}
+
+bool PickFriend(Ctl2D::CCtlReportList* list, const std::string& edit) {
+    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
+    if (row < 0) {
+        return false;
+    }
+    std::string name;
+    list->GetCellText(row, 0, name);
+    screenui::SetEditText(edit, name.c_str());
+    return true;
 }
 
 } // namespace commui

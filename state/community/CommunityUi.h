@@ -35,5 +35,7 @@ bool ReadFriendNames(CMsg& msg, const char* who, std::vector<std::string>& names
 // The names as the list's rows, each in colour, replacing what it held.
 void FillFriendRows(Ctl2D::CCtlReportList& list, const std::vector<std::string>& names,
                     uint32_t colour);
+// The list's selected name typed into the edit; false when no row is selected.
+bool PickFriend(Ctl2D::CCtlReportList* list, const std::string& edit);
 
 } // namespace commui

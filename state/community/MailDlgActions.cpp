@@ -174,15 +174,10 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
 }
 
 void CMailDlg::OnFriendPick() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("FriendList"),
+                           "EditMailAddress")) {
+        HideFriendList();
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText("EditMailAddress", name.c_str());
-    HideFriendList();
 }
 
 void CMailDlg::OnSendClick() {

@@ -267,15 +267,10 @@ void CMerryDlg::OnRing1Click() {
 }
 
 void CMerryDlg::OnFriendPick() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List"),
+                           "EditMailAddress")) {
+        screenui::Show("WinFriend", false);
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText("EditMailAddress", name.c_str());
-    screenui::Show("WinFriend", false);
 }
 
 void CMerryDlg::PickRing(const char* listName, const char* label) {

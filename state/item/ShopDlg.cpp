@@ -410,15 +410,9 @@ void CShopDlg::OnFriendListClick() {
 }
 
 void CShopDlg::OnFriendPick() {
-    auto* list = DlgList("Friend_List");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(DlgList("Friend_List"), m_payerEdit)) {
+        HideFriendPanel();
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText(m_payerEdit, name.c_str());
-    HideFriendPanel();
 }
 
 bool CShopDlg::Await(uint16_t reply) {

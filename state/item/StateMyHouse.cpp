@@ -214,14 +214,7 @@ bool CStateMyHouse::AnyDialogOpen() const {
 
 void CStateMyHouse::OpenPasswordDialog(int32_t roomId) {
     // The dialog screen holds one layout: the password dialog takes it.
-    m_wardrobe.reset();
-    m_computer.reset();
-    m_player.reset();
-    m_mail.reset();
-    m_television.reset();
-    m_bag.reset();
-    m_pet.reset();
-    m_petResult.reset();
+    DeleteDialogs();
     m_passwordRoom = roomId;
     m_password = std::make_unique<CPasswordDlg>();
 }

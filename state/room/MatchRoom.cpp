@@ -142,10 +142,7 @@ void CStateMatchRoom::InitSongAndScene() {
 }
 
 void CStateMatchRoom::InitTips() {
-    if (CPlayerInfo* me = Local()) {
-        const int32_t horn = me->functionItems[3].itemId;
-        SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
-    }
+    InitHornTip();
 }
 
 void CStateMatchRoom::InitPlaceButtons() {

@@ -290,6 +290,10 @@ void CStateRoom::InitTips() {
     SetTip("invite", plat::Gbk("邀请"));
     SetTip("help", plat::Gbk("帮助"));
     SetTip("leaveroom", plat::Gbk("返回"));
+    InitHornTip();
+}
+
+void CStateRoom::InitHornTip() {
     if (CPlayerInfo* me = Local()) {
         const int32_t horn = me->functionItems[3].itemId;
         SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);

@@ -338,6 +338,8 @@ protected:
     void RefreshAfterDialog();
     void RebuildPopMenu(bool bindMenuEntries);
     void SetHornTip(int32_t horn, int32_t count);
+    // The horn's tip for the own equipped horn and its count.
+    void InitHornTip();
     // The bag list's counters, equipped slots and horn tip (false: no own record or bag);
     // then the notes buttons and the new-mail question.
     bool ApplyItemBag();
