@@ -457,15 +457,21 @@ void CItemDlg::OnCardPageStep() {
     RefreshCards();
 }
 
-void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
+int CItemDlg::ShownRow(uintptr_t sender) const {
     const int row = screenui::NameNumber(screenui::SenderName(sender));
     if (row < 1 || row > kRows) {
+        return 0;
+    }
+    const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
+    return index < m_items.size() ? row : 0;
+}
+
+void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
+    const int row = ShownRow(sender);
+    if (row == 0) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
-    if (index >= m_items.size()) {
-        return;
-    }
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
         screenui::SetPushed(screenui::Named("CabinetButton%d", r), r == row);
@@ -475,14 +481,11 @@ void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
 }
 
 void CItemDlg::OnRowDouble(uintptr_t sender) {
-    const int row = screenui::NameNumber(screenui::SenderName(sender));
-    if (row < 1 || row > kRows) {
+    const int row = ShownRow(sender);
+    if (row == 0) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
-    if (index >= m_items.size()) {
-        return;
-    }
     const BagItemRecord item = m_items[index];
     switch (item.itemId) {
     case 100050:

@@ -95,6 +95,8 @@ protected:
     void Initialize() override;
 
 private:
+    // The sender's row (1 to kRows) when it shows an item, else 0.
+    int ShownRow(uintptr_t sender) const;
     void LoadDescriptions();
     // The item previews, shown once the dialog is open.
     void ShowPreviews(bool on);

@@ -203,30 +203,17 @@ void CStateMatchRoom::ShowPetMarks() {
 }
 
 void CStateMatchRoom::StepDialogs() {
-    auto step = [&](Slot s) {
-        RoomDialogSlot& d = Dialog(s);
-        if (!d) {
-            return false;
-        }
-        d.dialog->Show();
-        return d.dialog->IsClosed();
-    };
-    if (step(kMusicSel)) {
-        if (g_pSoundMgr != nullptr) {
-            g_pSoundMgr->PauseBgm(false);
-        }
-        Dialog(kMusicSel).reset();
-    }
+    StepSongDialog();
     RefreshControls();
     for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem}) {
-        if (step(s)) {
+        if (StepDialog(s)) {
             Dialog(s).reset();
         }
         RefreshControls();
     }
     if (Dialog(kPlayerInfo)) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(Dialog(kPlayerInfo).get());
-        const bool closed = step(kPlayerInfo);
+        const bool closed = StepDialog(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
             SetChatText(text.c_str());

@@ -306,17 +306,24 @@ void BeginGame(CStateRoom& s, bool stopMusic) {
 
 } // namespace
 
-void CStateRoom::OnStartGameAck(CMsg& msg) {
-    CRoomMgr* room = g_pRoomMgr;
+bool CStateRoom::StartAccepted(CMsgReader& r) {
     SaveLeanView();
-    CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
+    if (!r.Ok() || g_pRoomMgr == nullptr) {
         r.Drop(kStartWho);
-        return;
+        return false;
     }
     if (result != 0) {
         ShowStartRefusal(result);
+        return false;
+    }
+    return true;
+}
+
+void CStateRoom::OnStartGameAck(CMsg& msg) {
+    CRoomMgr* room = g_pRoomMgr;
+    CMsgReader r(msg);
+    if (!StartAccepted(r)) {
         return;
     }
     const bool twoHeaders = room->subMode != 3 && room->subMode != 4;
@@ -373,15 +380,8 @@ void CStateRoom::OnStartGameAck(CMsg& msg) {
 
 void CStateRoom::OnStartBattleAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
-    SaveLeanView();
     CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
-        r.Drop(kStartWho);
-        return;
-    }
-    if (result != 0) {
-        ShowStartRefusal(result);
+    if (!StartAccepted(r)) {
         return;
     }
     const uint32_t n = r.Get<uint32_t>();
@@ -467,15 +467,8 @@ void CStateRoom::OnStartBattleAck(CMsg& msg) {
 
 void CStateRoom::OnStartCoupleGameAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
-    SaveLeanView();
     CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || room == nullptr) {
-        r.Drop(kStartWho);
-        return;
-    }
-    if (result != 0) {
-        ShowStartRefusal(result);
+    if (!StartAccepted(r)) {
         return;
     }
     NoteHeader a{}, b{};

@@ -29,6 +29,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/PetInfoDlg.h"
@@ -589,27 +590,27 @@ void CStateRoom::RefreshAfterDialog() {
     }
 }
 
-void CStateRoom::StepDialogs() {
-    auto step = [&](Slot s) {
-        RoomDialogSlot& d = m_dialogs[s];
-        if (!d) {
-            return false;
-        }
-        d.dialog->Show();
-        return d.dialog->IsClosed();
-    };
-    if (step(kMusicSel)) {
+bool CStateRoom::StepDialog(Slot slot) {
+    return ::StepDialog(m_dialogs[slot].dialog);
+}
+
+void CStateRoom::StepSongDialog() {
+    if (StepDialog(kMusicSel)) {
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PauseBgm(false);
         }
         m_dialogs[kMusicSel].reset();
     }
+}
+
+void CStateRoom::StepDialogs() {
+    StepSongDialog();
     RefreshAfterDialog();
-    if (step(kRoomName)) {
+    if (StepDialog(kRoomName)) {
         m_dialogs[kRoomName].reset();
     }
     RefreshAfterDialog();
-    if (step(kMail)) {
+    if (StepDialog(kMail)) {
         unreadMail = g_pMailBox != nullptr && g_pMailBox->HasUnread() ? 1 : 0;
         Show("NotesButtonFlash", unreadMail != 0);
         Enable("NotesButtonFlash", unreadMail != 0);
@@ -626,18 +627,18 @@ void CStateRoom::StepDialogs() {
         }
         mailCheckTime = FrameNow();
     }
-    if (step(kCabinet)) {
+    if (StepDialog(kCabinet)) {
         m_dialogs[kCabinet].reset();
     }
     for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem, kInvite}) {
-        if (step(s)) {
+        if (StepDialog(s)) {
             m_dialogs[s].reset();
         }
         RefreshAfterDialog();
     }
     if (m_dialogs[kPlayerInfo]) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(m_dialogs[kPlayerInfo].get());
-        const bool closed = step(kPlayerInfo);
+        const bool closed = StepDialog(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
             SetChatText(text.c_str());
@@ -655,7 +656,7 @@ void CStateRoom::StepDialogs() {
         RefreshAfterDialog();
     }
     if (m_dialogs[kMoveUpHelp]) {
-        if (step(kMoveUpHelp)) {
+        if (StepDialog(kMoveUpHelp)) {
             m_dialogs[kMoveUpHelp].reset();
         }
         for (int p = 0; p < kPlayerPlaces; ++p) {

@@ -21,6 +21,7 @@ class CDialogBase;
 class CExprPicker;
 class CMotion;
 class CMsg;
+class CMsgReader;
 class CPlayerInfo;
 class CRoomChar;
 class CRoomMgr;
@@ -336,10 +337,17 @@ protected:
     void SendLeaveAndFade(bool fromLeaveAnswer);
     void OpenDialog(Slot slot, CDialogBase* dialog, std::function<void(CMsg&)> onMessage = {});
     void RefreshAfterDialog();
+    // Shows an open dialog for the frame; true when it closed on it.
+    bool StepDialog(Slot slot);
+    // The song dialog's frame: once it closed, the music plays on and its slot is freed.
+    void StepSongDialog();
     void RebuildPopMenu(bool bindMenuEntries);
     void SetHornTip(int32_t horn, int32_t count);
     // The horn's tip for the own equipped horn and its count.
     void InitHornTip();
+    // A start answer's result, read after the lean view is kept: false when no game starts
+    // (the refusal shown, or a short answer dropped).
+    bool StartAccepted(CMsgReader& r);
     // The bag list's counters, equipped slots and horn tip (false: no own record or bag);
     // then the notes buttons and the new-mail question.
     bool ApplyItemBag();
