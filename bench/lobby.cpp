@@ -216,7 +216,7 @@ int Run() {
     }
     Ctl2D::IControl* friendTab = g_pZorUIMgr->FindControl("FriendButton");
     (void)friendTab;
-    lobby->OnUserTabClick(1, reinterpret_cast<uintptr_t>(friendTab), 0);
+    lobby->Dialogs().OnUserTabClick(1, reinterpret_cast<uintptr_t>(friendTab), 0);
 
     for (int i = 0; i < kWarmUp; ++i) {
         client->Frame();

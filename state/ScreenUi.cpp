@@ -1,13 +1,16 @@
 #include "state/ScreenUi.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
+#include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
@@ -87,6 +90,39 @@ void Bind(const std::string& name, int list, IDelegate* delegate) {
     }
 }
 
+std::string SenderName(uintptr_t sender) {
+    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
+    return control != nullptr ? control->GetName() : std::string();
+}
+
+int NameNumber(const std::string& name) {
+    std::size_t i = name.size();
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
+        --i;
+    }
+    return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
+}
+
+void SetNumber(const std::string& name, int32_t n) {
+    if (auto* digits = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+        digits->SetValue(n);
+    }
+}
+
+void ShowNumber(const std::string& name, int32_t n) {
+    if (auto* digits = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+        digits->SetValue(n);
+    } else if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
+        label->SetLabelNumber(n);
+    }
+}
+
+void SetNumberText(const std::string& name, int64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    SetText(name, text);
+}
+
 std::string EditText(const std::string& name) {
     auto* edit = FindAs<Ctl2D::CCtlEdit>(name);
     return edit != nullptr ? edit->GetText() : std::string();
@@ -159,6 +195,16 @@ void Send(CMsg& msg, int flag) {
     if (g_pKernel != nullptr && g_pKernel->GetNetHandler() != nullptr) {
         g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
     }
+}
+
+bool ReadResult(CMsg& msg, const char* who, int32_t* result) {
+    CMsgReader r(msg);
+    *result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(who);
+        return false;
+    }
+    return true;
 }
 
 CNoticeBoxDlg* Box(int type, const char* utf8Text) {

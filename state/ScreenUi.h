@@ -34,6 +34,17 @@ bool IsPushed(const std::string& name);
 void SetTip(const std::string& name, const char* text);
 // Binds a member function to list index of a control.
 void Bind(const std::string& name, int list, IDelegate* delegate);
+// The name of the control an event's sender word carries, "" for none.
+std::string SenderName(uintptr_t sender);
+// The one- or two-digit number at the end of a control's name ("Button12" 12), 0 for none.
+int NameNumber(const std::string& name);
+
+// A number label's value; nothing for another kind of control.
+void SetNumber(const std::string& name, int32_t n);
+// A number label's value, or else a plain label's number.
+void ShowNumber(const std::string& name, int32_t n);
+// A label's text as a decimal number.
+void SetNumberText(const std::string& name, int64_t n);
 
 // The text of an edit box, "" when it is missing.
 std::string EditText(const std::string& name);
@@ -52,6 +63,8 @@ void OnEffectEnd(const std::string& name, IDelegate* delegate);
 
 // Sends with the flag (1 as a rule); nothing without a connection.
 void Send(CMsg& msg, int flag);
+// A reply that leads with its i32 result: false (dropped, logged for who) when too short.
+bool ReadResult(CMsg& msg, const char* who, int32_t* result);
 // A box of type (0 no buttons, 1 one button, 4 Yes/No, …) with a UTF-8 source text (none
 // when text is null); null without a UI manager.
 CNoticeBoxDlg* Box(int type, const char* utf8Text);

@@ -148,3 +148,27 @@ void IState::DrawLoadingImage(uint32_t index, int hAlign, int vAlign) {
                                     static_cast<float>(r.x + r.w), static_cast<float>(r.y + r.h), u,
                                     v);
 }
+
+void IState::ShowSmallLoadingPicture() {
+    SetCurrentArc("Datas\\Loading.bin");
+    if (g_pTextureMgr == nullptr) {
+        return;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
+    uint32_t handle = 0;
+    g_pTextureMgr->LoadTexture(&handle, name, 1, true);
+    if (handle != 0) {
+        m_loadingPictures.push_back(handle);
+        DrawLoadingImage(0, 2, 8);
+    }
+}
+
+void IState::ReleaseLoadingPictures() {
+    if (g_pTextureMgr != nullptr) {
+        for (uint32_t h : m_loadingPictures) {
+            g_pTextureMgr->ReleaseTexture(h);
+        }
+    }
+    m_loadingPictures.clear();
+}

@@ -50,6 +50,11 @@ public:
     // Draws loading picture index unscaled; alignment 0 = left/top, 2 = right,
     // 8 = bottom, anything else centred.
     void DrawLoadingImage(uint32_t index, int hAlign, int vAlign);
+    // One of the four small loading pictures (LoadingS_1 to LoadingS_4, by the C library's
+    // rand) as loading picture 0, drawn at once at the right and bottom edges.
+    void ShowSmallLoadingPicture();
+    // Releases the loading pictures (a state's destructor).
+    void ReleaseLoadingPictures();
 
     // Enter gives the chat edit the focus only while this is set; an Enter in an empty
     // edit clears it, so the edit is left, and the next Enter comes back.

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "2DControl/CtlListCtrl.h"
+#include "data/MsgReader.h"
 #include "data/WordFilter.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 
 namespace commui {
 
@@ -56,6 +59,51 @@ uint8_t RingOfItem(uint32_t itemId) {
         }
     }
     return 0;
+}
+
+bool ReadFriendNames(CMsg& msg, const char* who, std::vector<std::string>& names) {
+    CMsgReader r(msg);
+    const int32_t result = r.Get<int32_t>();
+    if (r.Ok() && result != 0) {
+        return false;
+    }
+    const uint32_t count = r.Get<uint32_t>();
+    if (r.Count(count, 1)) {
+        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+            char name[CMsgReader::kKeyNameMax + 1];
+            if (r.KeyName(name)) {
+                names.emplace_back(name);
+            }
+        }
+    }
+    if (!r.Ok()) {
+        r.Drop(who);
+        return false;
+    }
+    return true;
+}
+
+void FillFriendRows(Ctl2D::CCtlReportList& list, const std::vector<std::string>& names,
+                    uint32_t colour) {
+    list.DeleteAllItems();
+    for (const std::string& name : names) {
+        const int32_t row = list.AddItem(name.c_str(), false);
+        if (row >= 0) {
+            list.SetCellColor(row, 0, colour);
+        }
+    }
+    list.UpdateScrollRange();
+}
+
+bool PickFriend(Ctl2D::CCtlReportList* list, const std::string& edit) {
+    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
+    if (row < 0) {
+        return false;
+    }
+    std::string name;
+    list->GetCellText(row, 0, name);
+    screenui::SetEditText(edit, name.c_str());
+    return true;
 }
 
 } // namespace commui

@@ -314,10 +314,8 @@ void CFamilyDlg::OnAcceptClick() {
 }
 
 void CFamilyDlg::OnCreateCheckAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     switch (result) {
@@ -389,10 +387,8 @@ void CFamilyDlg::OnNameCheckClick() {
 }
 
 void CFamilyDlg::OnNameCheckAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     if (result == 0) {
@@ -440,10 +436,8 @@ void CFamilyDlg::OnCreateClick() {
 }
 
 void CFamilyDlg::OnCreateAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     switch (result) {
@@ -592,10 +586,8 @@ void CFamilyDlg::OnQuitConfirm(uintptr_t result) {
 }
 
 void CFamilyDlg::OnQuitAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     if (result == 0) {
@@ -621,10 +613,8 @@ void CFamilyDlg::OnCancelApplicationConfirm(uintptr_t result) {
 }
 
 void CFamilyDlg::OnCancelApplicationAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     const char* text = nullptr;
@@ -668,10 +658,8 @@ void CFamilyDlg::OnNoticeChangeClick() {
 }
 
 void CFamilyDlg::OnNoticeAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kFamilyWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kFamilyWho, &result)) {
         return;
     }
     if (result == 0) {

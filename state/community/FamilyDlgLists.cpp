@@ -108,6 +108,14 @@ void ListsSend7518(uint8_t kind) {
     screenui::Send(ask, 1);
 }
 
+// A family row after its name: the head, the members, the founding date, the honour.
+void ReadFamilyRow(CMsgReader& r, FamilyRecord& rec) {
+    r.Text(rec.headName);
+    r >> rec.memberCount;
+    r.Text(rec.creationDate);
+    r >> rec.honour;
+}
+
 } // namespace
 
 void CFamilyDlg::OnTotalsAck(CMsg& msg) {
@@ -218,10 +226,7 @@ void CFamilyDlg::OnFamilyPageAck(CMsg& msg) {
         if (rec.name[0] == '\0') {
             break;
         }
-        r.Text(rec.headName);
-        r >> rec.memberCount;
-        r.Text(rec.creationDate);
-        r >> rec.honour;
+        ReadFamilyRow(r, rec);
         rows.push_back(std::move(rec));
     }
     if (!r.Ok()) {
@@ -304,10 +309,8 @@ void CFamilyDlg::OnSearchAck(CMsg& msg) {
     std::vector<FamilyRecord> rows;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         FamilyRecord rec;
-        r.Text(rec.name).Text(rec.headName);
-        r >> rec.memberCount;
-        r.Text(rec.creationDate);
-        r >> rec.honour;
+        r.Text(rec.name);
+        ReadFamilyRow(r, rec);
         rows.push_back(std::move(rec));
     }
     if (!r.Ok()) {
@@ -381,10 +384,8 @@ void CFamilyDlg::OnJoinInfoClick() {
 }
 
 void CFamilyDlg::OnApplyAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kListsWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kListsWho, &result)) {
         return;
     }
     switch (result) {

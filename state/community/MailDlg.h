@@ -54,6 +54,9 @@ public:
     void OnNameCancelClick();
     void OnAcceptClick();
     void OnRefuseClick();
+    // The selected mail's answer (a bill, a proposal, a ring change, a divorce request) put
+    // to a confirmation box.
+    void AnswerSelected(bool accept);
     void OnAnswerConfirm(uintptr_t result);
     void OnNewMailClick();
     void OnFamilyMailClick();

@@ -160,23 +160,8 @@ void CMailDlg::OnFriendClick() {
 }
 
 void CMailDlg::OnFriendListAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (r.Ok() && result != 0) {
-        return;
-    }
-    const uint32_t count = r.Get<uint32_t>();
     std::vector<std::string> names;
-    if (r.Count(count, 1)) {
-        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-            char name[CMsgReader::kKeyNameMax + 1];
-            if (r.KeyName(name)) {
-                names.emplace_back(name);
-            }
-        }
-    }
-    if (!r.Ok()) {
-        r.Drop(kMailActionsWho);
+    if (!commui::ReadFriendNames(msg, kMailActionsWho, names)) {
         return;
     }
     auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
@@ -184,27 +169,15 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
         return;
     }
     // A reply is the whole list: an earlier one is replaced.
-    list->DeleteAllItems();
     list->m_highlight = kFriendHighlight;
-    for (const std::string& name : names) {
-        const int32_t row = list->AddItem(name.c_str(), false);
-        if (row >= 0) {
-            list->SetCellColor(row, 0, kFriendColour);
-        }
-    }
-    list->UpdateScrollRange();
+    commui::FillFriendRows(*list, names, kFriendColour);
 }
 
 void CMailDlg::OnFriendPick() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("FriendList"),
+                           "EditMailAddress")) {
+        HideFriendList();
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText("EditMailAddress", name.c_str());
-    HideFriendList();
 }
 
 void CMailDlg::OnSendClick() {
@@ -228,10 +201,8 @@ void CMailDlg::OnSendClick() {
 }
 
 void CMailDlg::OnSendMailAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kMailActionsWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kMailActionsWho, &result)) {
         return;
     }
     switch (result) {
@@ -453,43 +424,28 @@ void CMailDlg::Ask(const std::string& gbkQuestion) {
 }
 
 void CMailDlg::OnAcceptClick() {
-    const MailRecord* mail = Selected();
-    if (mail == nullptr) {
-        return;
-    }
-    const uint8_t kind = mail->kind;
-    CMsg answer;
-    if (kind == 200) {
-        answer.ID(5018) << mail->mailId << uint8_t{1};
-        Prepare(std::move(answer));
-        m_billAction = 1;
-        Ask(plat::Gbk("确定支付帐单吗？"));
-    } else if (kind >= 100 && kind <= 119) {
-        const std::string name = ProposerOfTitle(mail->mailTitle);
-        answer.ID(6504) << uint8_t{1} << uint8_t{1} << name << mail->mailId << kind;
-        Prepare(std::move(answer));
-        Ask(commui::ComposeBounded(256, plat::Gbk("确定要接受%s的求婚吗？"), name.c_str()));
-    } else if (kind >= 120 && !(kind >= 200 && kind <= 202)) {
-        answer.ID(6510) << uint8_t{0} << static_cast<uint32_t>(kind - 20) << mail->mailId;
-        Prepare(std::move(answer));
-        Ask(plat::Gbk("确定要更换戒指吗？"));
-    }
-    // A divorce request is accepted by nothing: no box, nothing sent.
+    AnswerSelected(true);
 }
 
 void CMailDlg::OnRefuseClick() {
+    AnswerSelected(false);
+}
+
+void CMailDlg::AnswerSelected(bool accept) {
     const MailRecord* mail = Selected();
     if (mail == nullptr) {
         return;
     }
     const uint8_t kind = mail->kind;
+    const uint8_t yes = accept ? 1 : 0;
     CMsg answer;
     if (kind == 200) {
-        answer.ID(5018) << mail->mailId << uint8_t{0};
+        answer.ID(5018) << mail->mailId << yes;
         Prepare(std::move(answer));
-        m_billAction = 2;
-        Ask(plat::Gbk("确定拒绝支付帐单吗？"));
-    } else if (kind == 99) {
+        m_billAction = accept ? 1 : 2;
+        Ask(plat::Gbk(accept ? "确定支付帐单吗？" : "确定拒绝支付帐单吗？"));
+    } else if (kind == 99 && !accept) {
+        // A divorce request is only refused: accepting it sends nothing.
         const std::string name = DivorcerOfTitle(mail->mailTitle);
         const CPlayerInfo* me = screenui::Local();
         answer.ID(6504) << uint8_t{0} << name
@@ -498,13 +454,17 @@ void CMailDlg::OnRefuseClick() {
         Ask(commui::ComposeBounded(256, plat::Gbk("确定要拒绝%s的离婚申请吗？"), name.c_str()));
     } else if (kind >= 100 && kind <= 119) {
         const std::string name = ProposerOfTitle(mail->mailTitle);
-        answer.ID(6504) << uint8_t{1} << uint8_t{0} << name << mail->mailId << kind;
+        answer.ID(6504) << uint8_t{1} << yes << name << mail->mailId << kind;
         Prepare(std::move(answer));
-        Ask(commui::ComposeBounded(256, plat::Gbk("确定要拒绝%s的求婚吗？"), name.c_str()));
+        Ask(commui::ComposeBounded(
+            256, plat::Gbk(accept ? "确定要接受%s的求婚吗？" : "确定要拒绝%s的求婚吗？"),
+            name.c_str()));
     } else if (kind >= 120 && !(kind >= 200 && kind <= 202)) {
-        answer.ID(6510) << uint8_t{1} << static_cast<uint32_t>(kind - 20) << mail->mailId;
+        // The ring change's answer byte is the other way round: 0 takes the new ring.
+        answer.ID(6510) << static_cast<uint8_t>(accept ? 0 : 1)
+                        << static_cast<uint32_t>(kind - 20) << mail->mailId;
         Prepare(std::move(answer));
-        Ask(plat::Gbk("拒绝更换戒指吗？"));
+        Ask(plat::Gbk(accept ? "确定要更换戒指吗？" : "拒绝更换戒指吗？"));
     }
 }
 
@@ -520,10 +480,8 @@ void CMailDlg::OnAnswerConfirm(uintptr_t result) {
 }
 
 void CMailDlg::OnBillAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kMailActionsWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kMailActionsWho, &result)) {
         return;
     }
     screenui::Enable("WinMailList", true);

@@ -267,15 +267,10 @@ void CMerryDlg::OnRing1Click() {
 }
 
 void CMerryDlg::OnFriendPick() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List"),
+                           "EditMailAddress")) {
+        screenui::Show("WinFriend", false);
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText("EditMailAddress", name.c_str());
-    screenui::Show("WinFriend", false);
 }
 
 void CMerryDlg::PickRing(const char* listName, const char* label) {
@@ -383,38 +378,16 @@ void CMerryDlg::OnNetMessage(CMsg& msg) {
 }
 
 void CMerryDlg::OnFriendListAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (r.Ok() && result != 0) {
-        return;
-    }
-    const uint32_t count = r.Get<uint32_t>();
     std::vector<std::string> names;
-    if (r.Count(count, 1)) {
-        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-            char name[CMsgReader::kKeyNameMax + 1];
-            if (r.KeyName(name)) {
-                names.emplace_back(name);
-            }
-        }
-    }
-    if (!r.Ok()) {
-        r.Drop(kMerryWho);
+    if (!commui::ReadFriendNames(msg, kMerryWho, names)) {
         return;
     }
     auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
     if (list == nullptr) {
         return;
     }
-    list->DeleteAllItems();
-    for (const std::string& name : names) {
-        const int32_t row = list->AddItem(name.c_str(), false);
-        if (row >= 0) {
-            list->SetCellColor(row, 0, kMerryFriendColour);
-        }
-    }
+    commui::FillFriendRows(*list, names, kMerryFriendColour);
     list->ClearSelection();
-    list->UpdateScrollRange();
 }
 
 void CMerryDlg::OnProposeAck(CMsg& msg) {
@@ -439,10 +412,8 @@ void CMerryDlg::OnProposeAck(CMsg& msg) {
 }
 
 void CMerryDlg::OnDivorceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kMerryWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kMerryWho, &result)) {
         return;
     }
     static const char* const kTexts[3] = {"您的离婚申请已递交，离婚成功。",

@@ -13,8 +13,11 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
+#include "state/dialog/RiskResultDlg.h"
+#include "state/dialog/RoomDialogs.h"
 
 namespace {
 
@@ -39,17 +42,6 @@ const char* const kMarryRefusals[18] = {
     "对方没足够魅力值",
     "对方不是单身的",
     "对方正处于游戏房间中，无法对其发出申请",
-};
-
-const char* const kPetStories[8] = {
-    "宠物终于摆脱了火星人,安全返回! ",
-    "宠物与别人打架了，经验值增加 ",
-    "宠物在外面结交了新朋友，心情增加了 ",
-    "宠物在外遇到了坏人，心情变坏了 ",
-    "宠物被火星人抓走了！！回来时容光焕发、酒足饭饱!",
-    "宠物被火星人抓走，然后勇敢的挣脱了! ",
-    "宠物在网吧玩了会【Korvalin】，心情大好 ",
-    "宠物在外打工，经验值增加了",
 };
 
 void SendAccountRefresh(int flag) {
@@ -339,7 +331,7 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
     }
     int32_t entries = -1;
     if (status == 0 && kind == 0 && story < 8) {
-        screenui::Box(1, kPetStories[story]);
+        screenui::Box(1, PetOutingStory(story));
     } else if (status == 0 && kind == 1) {
         if (CPlayerInfo* me = screenui::Local()) {
             const int64_t sum = int64_t{me->gCoins} + coins;
@@ -366,6 +358,27 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
         }
     }
     SendAccountRefresh(1);
+}
+
+void COutsideRoomPushes::ShowPendingPetResult(bool blocked) {
+    int32_t count = 0;
+    uint32_t items[5] = {};
+    if (m_petPending && !blocked && TakePendingPetResult(count, items)) {
+        m_owner.OpenPetResult(count, items);
+    }
+}
+
+void StepRoomPasswordDialog(std::unique_ptr<CPasswordDlg>& dialog, int32_t room) {
+    if (!StepDialog(dialog)) {
+        return;
+    }
+    const std::string password = dialog->GetPassword();
+    if (!password.empty()) {
+        CMsg join;
+        join.ID(3002) << static_cast<uint32_t>(room) << password;
+        screenui::Send(join, 1);
+    }
+    dialog.reset();
 }
 
 bool COutsideRoomPushes::TakePendingPetResult(int32_t& count, uint32_t (&items)[5]) {

@@ -6,12 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CMsg;
+class CPasswordDlg;
 
 // The refusal text of a proposal result -1 to -18 (UTF-8); "未知错误。" for any other.
 const char* MarryRefusalText(int32_t result);
+
+// One frame of the password dialog of an invited room: once closed, the join (3002) with
+// its password when one was typed, and the slot emptied.
+void StepRoomPasswordDialog(std::unique_ptr<CPasswordDlg>& dialog, int32_t room);
 
 class COutsideRoomPushes {
 public:
@@ -56,6 +62,8 @@ public:
 
     // The waiting pet result, handed over once when every dialog slot is empty.
     bool TakePendingPetResult(int32_t& count, uint32_t (&items)[5]);
+    // Opens the waiting pet result through the owner unless blocked (a dialog is open).
+    void ShowPendingPetResult(bool blocked);
     bool PetResultPending() const { return m_petPending; }
 
     int32_t InvitedRoom() const { return m_invitedRoom; }

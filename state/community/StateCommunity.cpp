@@ -1,14 +1,10 @@
 #include "state/community/StateCommunity.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "2DControl/BGMgr.h"
 #include "ZorUIMgr.h"
 #include "character/StageScene.h"
 #include "data/MailBox.h"
 #include "platform/net/Netvio.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/FamilyDlg.h"
 #include "state/community/GamingDlg.h"
@@ -22,8 +18,6 @@
 #include "system/File.h"
 #include "system/ModelNode.h"
 #include "system/RenderQueue.h"
-#include "system/StateMgr.h"
-#include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
 namespace {
@@ -36,17 +30,7 @@ constexpr float kDefaultFov = 0.7853982f; // 45 degrees
 } // namespace
 
 CStateCommunity::CStateCommunity() {
-    SetCurrentArc("Datas\\Loading.bin");
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name, 1, true);
-        if (handle != 0) {
-            m_loadingPictures.push_back(handle);
-            DrawLoadingImage(0, 2, 8);
-        }
-    }
+    ShowSmallLoadingPicture();
 }
 
 CStateCommunity::~CStateCommunity() {
@@ -56,12 +40,7 @@ CStateCommunity::~CStateCommunity() {
         g_pCameraMgr->currentCamera = nullptr;
     }
     m_camera.reset();
-    if (g_pTextureMgr != nullptr) {
-        for (uint32_t h : m_loadingPictures) {
-            g_pTextureMgr->ReleaseTexture(h);
-        }
-    }
-    m_loadingPictures.clear();
+    ReleaseLoadingPictures();
 }
 
 void CStateCommunity::PreLoad() {
@@ -120,21 +99,8 @@ void CStateCommunity::Initialize() {
     g_pZorUIMgr->FadeBackIn();
 }
 
-template <class D> bool CStateCommunity::StepDialog(std::unique_ptr<D>& slot) {
-    if (!slot) {
-        return false;
-    }
-    slot->Show();
-    return slot->IsClosed();
-}
-
 void CStateCommunity::MainStep() {
-    int32_t count = 0;
-    uint32_t items[5] = {};
-    if (m_pushes.PetResultPending() && !AnyDialogOpen() &&
-        m_pushes.TakePendingPetResult(count, items)) {
-        OpenPetResult(count, items);
-    }
+    m_pushes.ShowPendingPetResult(AnyDialogOpen());
     if (StepDialog(m_petResult)) {
         m_petResult.reset();
     }
@@ -161,24 +127,8 @@ void CStateCommunity::MainStep() {
         m_mail.reset();
         OnBuildingClick();
     }
-    if (StepDialog(m_password)) {
-        const std::string password = m_password->GetPassword();
-        if (!password.empty()) {
-            CMsg join;
-            join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
-            screenui::Send(join, 1);
-        }
-        m_password.reset();
-    }
-    if (m_leaveRequested != 0 && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
-        g_pZorUIMgr->IsFadeDone()) {
-        if (m_changeBackground != 0 && g_pBGMgr != nullptr) {
-            g_pBGMgr->SetType(m_nextState);
-        }
-        if (g_pStateMgr != nullptr) {
-            g_pStateMgr->ChangeState(static_cast<uint32_t>(m_nextState));
-        }
-    }
+    StepRoomPasswordDialog(m_password, m_passwordRoom);
+    m_departure.Step();
 }
 
 void CStateCommunity::Leave() {
@@ -214,23 +164,7 @@ void CStateCommunity::DeleteDialogs() {
 
 void CStateCommunity::OnNetMessage(CMsg& msg) {
     m_pushes.OnNetMessage(msg);
-    // Each open dialog reads the message from its start.
-    if (m_merry) {
-        msg.Clear();
-        m_merry->OnNetMessage(msg);
-    }
-    if (m_family) {
-        msg.Clear();
-        m_family->OnNetMessage(msg);
-    }
-    if (m_gaming) {
-        msg.Clear();
-        m_gaming->OnNetMessage(msg);
-    }
-    if (m_mail) {
-        msg.Clear();
-        m_mail->OnNetMessage(msg);
-    }
+    ForwardRewound(msg, m_merry, m_family, m_gaming, m_mail);
 }
 
 bool CStateCommunity::AnyDialogOpen() const {
@@ -253,36 +187,26 @@ void CStateCommunity::OpenPetResult(int32_t count, const uint32_t (&items)[5]) {
 }
 
 void CStateCommunity::LeaveForRoom() {
-    StartLeaving(6);
-}
-
-void CStateCommunity::StartLeaving(int32_t next) {
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->FadeOut(1000);
-        g_pZorUIMgr->MessageBox(0, false);
-    }
-    m_nextState = next;
-    m_changeBackground = 1;
-    m_leaveRequested = 1;
+    m_departure.Start(6);
 }
 
 void CStateCommunity::OnExitClick() {
-    StartLeaving(3);
+    m_departure.Start(3);
 }
 
 void CStateCommunity::OnEscape() {
-    StartLeaving(3);
+    m_departure.Start(3);
 }
 
 void CStateCommunity::OnMyHouseClick() {
-    StartLeaving(14);
+    m_departure.Start(14);
 }
 
 void CStateCommunity::OnRankingClick() {
     if (g_pClientConfig != nullptr) {
         g_pClientConfig->webPageCode = 4;
     }
-    StartLeaving(16);
+    m_departure.Start(16);
 }
 
 void CStateCommunity::OnBuildingClick() {

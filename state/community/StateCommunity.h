@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "state/StateBase.h"
+#include "state/community/OutsideRoomDeparture.h"
 #include "state/community/OutsideRoomPushes.h"
 
 class CCamera;
@@ -62,8 +63,8 @@ public:
     CMailDlg* MailDialog() const { return m_mail.get(); }
     CPasswordDlg* PasswordDialog() const { return m_password.get(); }
     CRiskResultDlg* PetResultDialog() const { return m_petResult.get(); }
-    int32_t NextState() const { return m_nextState; }
-    bool LeaveRequested() const { return m_leaveRequested != 0; }
+    int32_t NextState() const { return m_departure.NextState(); }
+    bool LeaveRequested() const { return m_departure.Requested(); }
     int32_t PasswordRoom() const { return m_passwordRoom; }
     float PausedTime() const { return m_pausedTime; }
 
@@ -74,11 +75,7 @@ private:
     void OpenPetResult(int32_t count, const uint32_t (&items)[5]) override;
     void LeaveForRoom() override;
 
-    // Fade out, a waiting box, and the switch to next once the fade is done.
-    void StartLeaving(int32_t next);
     void Hover(Building building, bool entered);
-    // Shows a dialog of a slot; true when it reported itself closed this frame.
-    template <class D> bool StepDialog(std::unique_ptr<D>& slot);
     void DeleteDialogs();
 
     std::unique_ptr<CMerryDlg> m_merry;
@@ -89,9 +86,7 @@ private:
     std::unique_ptr<CRiskResultDlg> m_petResult;
     std::unique_ptr<CStageScene> m_scene;
     std::unique_ptr<CCamera> m_camera;
-    int32_t m_nextState = -1;
-    uint8_t m_leaveRequested = 0;
-    uint8_t m_changeBackground = 0;
+    COutsideRoomDeparture m_departure;
     int32_t m_passwordRoom = -1;
     float m_pausedTime = 0;
     COutsideRoomPushes m_pushes{*this};

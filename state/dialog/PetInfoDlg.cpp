@@ -133,6 +133,27 @@ void PetFail(uint16_t id, int32_t result) {
     }
 }
 
+// A reply's i32 result, after a u16 slot when slotFirst, with before and after u32 fields
+// passed over around it; false when the reply was dropped.
+bool ReadPetReply(CMsg& msg, int before, int after, int32_t* result, bool slotFirst = false) {
+    CMsgReader r(msg);
+    if (slotFirst) {
+        r.Get<uint16_t>();
+    }
+    for (int i = 0; i < before; ++i) {
+        r.Get<uint32_t>();
+    }
+    *result = r.Get<int32_t>();
+    for (int i = 0; i < after; ++i) {
+        r.Get<uint32_t>();
+    }
+    if (!r.Ok()) {
+        r.Drop(kPetWho);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CPetInfoDlg::PetSlot::PetSlot() {
@@ -889,12 +910,8 @@ void CPetInfoDlg::OnRenewItemAnswer(uintptr_t result) {
 }
 
 void CPetInfoDlg::OnSellItemAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t slot = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    (void)slot;
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!ReadPetReply(msg, 0, 0, &result, true)) {
         return;
     }
     if (result == 0) {
@@ -903,12 +920,8 @@ void CPetInfoDlg::OnSellItemAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::OnRenewItemAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t slot = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    (void)slot;
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!ReadPetReply(msg, 0, 0, &result, true)) {
         return;
     }
     if (result != 0) {
@@ -1088,11 +1101,8 @@ void CPetInfoDlg::OnClaimAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::OnAbandonAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    r.Get<uint32_t>();
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!ReadPetReply(msg, 0, 1, &result)) {
         return;
     }
     if (result == 0) {
@@ -1104,11 +1114,8 @@ void CPetInfoDlg::OnAbandonAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::OnStateAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    r.Get<uint32_t>();
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!ReadPetReply(msg, 0, 1, &result)) {
         return;
     }
     if (result == 0) {
@@ -1119,10 +1126,8 @@ void CPetInfoDlg::OnStateAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::OnRecallAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kPetWho, &result)) {
         return;
     }
     if (result == 0) {
@@ -1131,11 +1136,8 @@ void CPetInfoDlg::OnRecallAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::OnRenewPetAck(CMsg& msg) {
-    CMsgReader r(msg);
-    r.Get<uint32_t>();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kPetWho);
+    int32_t result = 0;
+    if (!ReadPetReply(msg, 1, 0, &result)) {
         return;
     }
     if (result == 0) {

@@ -431,15 +431,25 @@ void EnemyButtons(bool enemyNow) {
     screenui::Show("DelEnemy", enemyNow);
 }
 
+// A friend or enemy list reply: the name it is about, then the result; false (dropped)
+// when short.
+bool ReadNameAndResult(CMsg& msg, char (&name)[33], int32_t& result) {
+    CMsgReader r(msg);
+    r.Text(name);
+    result = r.Get<int32_t>();
+    if (!r.Ok()) {
+        r.Drop(kProfileWho);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CPlayerInformationDlg::OnFriendReply(CMsg& msg, bool added) {
-    CMsgReader r(msg);
     char name[33] = {};
-    r.Text(name);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kProfileWho);
+    int32_t result = 0;
+    if (!ReadNameAndResult(msg, name, result)) {
         return;
     }
     const std::string nick = name;
@@ -462,12 +472,9 @@ void CPlayerInformationDlg::OnFriendReply(CMsg& msg, bool added) {
 }
 
 void CPlayerInformationDlg::OnEnemyReply(CMsg& msg, bool added) {
-    CMsgReader r(msg);
     char name[33] = {};
-    r.Text(name);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kProfileWho);
+    int32_t result = 0;
+    if (!ReadNameAndResult(msg, name, result)) {
         return;
     }
     if (result != 0) {

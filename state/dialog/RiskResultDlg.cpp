@@ -26,6 +26,20 @@ const char* RiskItemName(uint32_t item) {
 
 } // namespace
 
+const char* PetOutingStory(int32_t story) {
+    static const char* const kStories[8] = {
+        "宠物终于摆脱了火星人,安全返回! ",
+        "宠物与别人打架了，经验值增加 ",
+        "宠物在外面结交了新朋友，心情增加了 ",
+        "宠物在外遇到了坏人，心情变坏了 ",
+        "宠物被火星人抓走了！！回来时容光焕发、酒足饭饱!",
+        "宠物被火星人抓走，然后勇敢的挣脱了! ",
+        "宠物在网吧玩了会【Korvalin】，心情大好 ",
+        "宠物在外打工，经验值增加了",
+    };
+    return story >= 0 && story < 8 ? kStories[story] : "";
+}
+
 CRiskResultDlg::CRiskResultDlg(int32_t count, const uint32_t (&items)[5]) : count(count) {
     for (int i = 0; i < 5; ++i) {
         this->items[i] = items[i];

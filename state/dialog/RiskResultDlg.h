@@ -6,6 +6,9 @@
 
 #include "2DControl/DialogBase.h"
 
+// What a pet met on its outing (0-7), as the box tells it after the work answer.
+const char* PetOutingStory(int32_t story);
+
 class CRiskResultDlg : public CDialogBase {
 public:
     static constexpr const char* kLayout = "lobbydlg\\RiskResultDlg.xml";

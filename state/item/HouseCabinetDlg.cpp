@@ -26,42 +26,9 @@ namespace {
 constexpr const char* kWardrobeWho = "CHouseCabinetDlg";
 constexpr uint32_t kFemaleStep = 100;
 
-std::string WardrobeNamed(const char* format, int n) {
-    return screenui::Named(format, n);
-}
-
 bool WardrobeMale() {
     const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->sex == 1;
-}
-
-Ctl2D::CCtlAvtShow* WardrobePreview(const std::string& name) {
-    return screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
-}
-
-void SetWardrobeNumber(const std::string& name, int32_t n) {
-    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
-        digits->SetValue(n);
-    }
-}
-
-void SetWardrobeDecimal(const char* name, int64_t n) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
-    screenui::SetText(name, text);
-}
-
-std::string WardrobeControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
-int WardrobeRowOfName(const std::string& name) {
-    std::size_t i = name.size();
-    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
-        --i;
-    }
-    return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
 }
 
 uint32_t KindOf(uint32_t itemId) {
@@ -117,22 +84,20 @@ void CHouseCabinetDlg::OnEscape() {
 }
 
 void CHouseCabinetDlg::ShowExtraControls() {
-    screenui::Show("AvatarShow", true);
-    for (int i = 1; i <= kWorn; ++i) {
-        screenui::Show(WardrobeNamed("Equip%d", i), true);
-    }
-    for (int i = 1; i <= kSlots; ++i) {
-        screenui::Show(WardrobeNamed("CabinetWear%d", i), true);
-    }
+    ShowPreviews(true);
 }
 
 void CHouseCabinetDlg::HideExtraControls() {
-    screenui::Show("AvatarShow", false);
+    ShowPreviews(false);
+}
+
+void CHouseCabinetDlg::ShowPreviews(bool on) {
+    screenui::Show("AvatarShow", on);
     for (int i = 1; i <= kWorn; ++i) {
-        screenui::Show(WardrobeNamed("Equip%d", i), false);
+        screenui::Show(screenui::Named("Equip%d", i), on);
     }
     for (int i = 1; i <= kSlots; ++i) {
-        screenui::Show(WardrobeNamed("CabinetWear%d", i), false);
+        screenui::Show(screenui::Named("CabinetWear%d", i), on);
     }
 }
 
@@ -143,7 +108,7 @@ void CHouseCabinetDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     for (int i = 1; i <= kWorn; ++i) {
-        screenui::Bind(WardrobeNamed("EquipButton%d", i), 3,
+        screenui::Bind(screenui::Named("EquipButton%d", i), 3,
                        MakeMemberDelegate(this, &CHouseCabinetDlg::OnTakeOff));
     }
     BindCloseButton(screenui::Find("Close"), *this);
@@ -154,7 +119,7 @@ void CHouseCabinetDlg::Initialize() {
     screenui::Bind("Other", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnTabClick));
     screenui::Bind("BuyWearSlot", 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnBuySpaceClick));
     for (int i = 1; i <= kSlots; ++i) {
-        const std::string button = WardrobeNamed("CabinetButton%d", i);
+        const std::string button = screenui::Named("CabinetButton%d", i);
         screenui::Bind(button, 2, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotClick));
         screenui::Bind(button, 3, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSlotDoubleClick));
     }
@@ -167,12 +132,12 @@ void CHouseCabinetDlg::Initialize() {
     // The item previews frame the part they show; the avatar keeps its whole-figure view,
     // where its dance plays.
     for (int i = 1; i <= kWorn; ++i) {
-        if (auto* p = WardrobePreview(WardrobeNamed("Equip%d", i))) {
+        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", i))) {
             p->SetState(0);
         }
     }
     for (int i = 1; i <= kSlots; ++i) {
-        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
             p->SetState(0);
         }
     }
@@ -183,7 +148,8 @@ void CHouseCabinetDlg::Initialize() {
         const bool male = me->sex == 1;
         SetCurrentArc("Datas\\Avatar.bin");
         for (int i = 1; i <= kSlots; ++i) {
-            if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+            if (auto* p =
+                    screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
                 p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
             }
         }
@@ -206,19 +172,19 @@ void CHouseCabinetDlg::Initialize() {
 
 void CHouseCabinetDlg::ShowBalances() {
     const CPlayerInfo* me = screenui::Local();
-    SetWardrobeDecimal("Money_G", me != nullptr ? me->gCoins : 0);
-    SetWardrobeDecimal("Money_M", me != nullptr ? me->mCoins : 0);
-    SetWardrobeDecimal("Money_P", me != nullptr ? me->points : 0);
+    screenui::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
+    screenui::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
+    screenui::SetNumberText("Money_P", me != nullptr ? me->points : 0);
 }
 
 void CHouseCabinetDlg::ShowPageNumbers() {
-    SetWardrobeNumber("WearCurrentPage", m_pages[m_tab].page);
-    SetWardrobeNumber("WearTotalPage", m_pages[m_tab].count);
+    screenui::SetNumber("WearCurrentPage", m_pages[m_tab].page);
+    screenui::SetNumber("WearTotalPage", m_pages[m_tab].count);
 }
 
 void CHouseCabinetDlg::ShowAvatar() {
     const CPlayerInfo* me = screenui::Local();
-    auto* show = WardrobePreview("AvatarShow");
+    auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarShow");
     if (me == nullptr || show == nullptr) {
         return;
     }
@@ -240,9 +206,9 @@ void CHouseCabinetDlg::ShowEquipped() {
     bool onePiece = false;
     bool starFace = false;
     for (int i = 0; i < kWorn; ++i) {
-        const std::string name = WardrobeNamed("Equip%d", i + 1);
-        screenui::Enable(WardrobeNamed("EquipButton%d", i + 1), false);
-        auto* p = WardrobePreview(name);
+        const std::string name = screenui::Named("Equip%d", i + 1);
+        screenui::Enable(screenui::Named("EquipButton%d", i + 1), false);
+        auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
         if (p == nullptr) {
             continue;
         }
@@ -264,17 +230,17 @@ void CHouseCabinetDlg::ShowEquipped() {
         } else {
             p->WearItem(i, id, id >= 40000 && id <= 49999);
         }
-        screenui::Enable(WardrobeNamed("EquipButton%d", i + 1), true);
+        screenui::Enable(screenui::Named("EquipButton%d", i + 1), true);
         const uint32_t kind = KindOf(uid);
         onePiece = onePiece || kind == 50 || kind == 50 + kFemaleStep;
         starFace = starFace || kind == 51 || kind == 51 + kFemaleStep;
     }
     auto empty = [&](int slot) {
-        if (auto* p = WardrobePreview(WardrobeNamed("Equip%d", slot + 1))) {
+        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", slot + 1))) {
             p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
             p->ShowPicture(nullptr);
         }
-        screenui::Enable(WardrobeNamed("EquipButton%d", slot + 1), false);
+        screenui::Enable(screenui::Named("EquipButton%d", slot + 1), false);
     };
     if (onePiece) {
         empty(3);
@@ -302,16 +268,16 @@ bool CHouseCabinetDlg::IsWornPosition(uint16_t position) const {
 
 void CHouseCabinetDlg::ClearSlots() {
     for (int i = 1; i <= kSlots; ++i) {
-        const std::string button = WardrobeNamed("CabinetButton%d", i);
+        const std::string button = screenui::Named("CabinetButton%d", i);
         screenui::Enable(button, false);
         screenui::SetPushed(button, false);
         screenui::SetTip(button, "");
-        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", i))) {
+        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
             p->ShowItem(static_cast<uint32_t>(kEmptyItem), WardrobeMale());
             p->ShowPicture(nullptr);
         }
         for (const char* flag : {"EquipFlagBack%d", "EquipFlag%d", "ExpireFlag%d", "ExpireText%d"}) {
-            screenui::Show(WardrobeNamed(flag, i), false);
+            screenui::Show(screenui::Named(flag, i), false);
         }
     }
 }
@@ -326,10 +292,11 @@ void CHouseCabinetDlg::FillSlots() {
     for (int k = 0; k < shown; ++k) {
         const std::size_t index = static_cast<std::size_t>(page.first + k);
         const BagItemRecord& item = list[index];
-        const std::string button = WardrobeNamed("CabinetButton%d", k + 1);
+        const std::string button = screenui::Named("CabinetButton%d", k + 1);
         screenui::Enable(button, true);
         screenui::SetPushed(button, static_cast<int32_t>(index) == page.selected);
-        if (auto* p = WardrobePreview(WardrobeNamed("CabinetWear%d", k + 1))) {
+        if (auto* p =
+                screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", k + 1))) {
             const uint32_t kind = KindOf(item.itemId);
             const bool male = m_tab == kDress && kind != kNoPartKind ? kind < kFemaleStep
                                                                       : WardrobeMale();
@@ -349,18 +316,18 @@ void CHouseCabinetDlg::FillSlots() {
         tip += plat::Gbk("级\r\n到期时间：");
         tip += item.expiry;
         screenui::SetTip(button, tip.c_str());
-        screenui::Show(WardrobeNamed("ExpireFlag%d", k + 1), item.expired != 0);
-        screenui::Show(WardrobeNamed("ExpireText%d", k + 1), item.expired != 0);
+        screenui::Show(screenui::Named("ExpireFlag%d", k + 1), item.expired != 0);
+        screenui::Show(screenui::Named("ExpireText%d", k + 1), item.expired != 0);
         const bool worn = m_tab == kDress && IsWornPosition(item.bagSlot);
-        screenui::Show(WardrobeNamed("EquipFlagBack%d", k + 1), worn);
-        screenui::Show(WardrobeNamed("EquipFlag%d", k + 1), worn);
+        screenui::Show(screenui::Named("EquipFlagBack%d", k + 1), worn);
+        screenui::Show(screenui::Named("EquipFlag%d", k + 1), worn);
     }
     SetCurrentArc("Datas\\UI.bin");
 }
 
 void CHouseCabinetDlg::ReleaseSlots() {
     for (int i = 1; i <= kSlots; ++i) {
-        screenui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", i), false);
     }
 }
 
@@ -460,7 +427,7 @@ void CHouseCabinetDlg::OnUserInfoAck(CMsg& msg) {
 }
 
 void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
-    const Tab tab = WardrobeControlName(sender) == "Other" ? kOther : kDress;
+    const Tab tab = screenui::SenderName(sender) == "Other" ? kOther : kDress;
     screenui::SetPushed("Dress", false);
     screenui::SetPushed("Other", false);
     screenui::Show("WearWin", false);
@@ -478,38 +445,34 @@ void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
 }
 
 void CHouseCabinetDlg::OnPageUp() {
-    Page& page = m_pages[m_tab];
-    if (page.page <= 1) {
-        return;
-    }
-    --page.page;
-    page.first -= kSlots;
-    ClearSlots();
-    FillSlots();
-    ShowPageNumbers();
+    TurnPage(-1);
 }
 
 void CHouseCabinetDlg::OnPageDown() {
+    TurnPage(1);
+}
+
+void CHouseCabinetDlg::TurnPage(int step) {
     Page& page = m_pages[m_tab];
-    if (page.page >= page.count) {
+    if (step < 0 ? page.page <= 1 : page.page >= page.count) {
         return;
     }
-    ++page.page;
-    page.first += kSlots;
+    page.page += step;
+    page.first += step * kSlots;
     ClearSlots();
     FillSlots();
     ShowPageNumbers();
 }
 
 void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
-    const std::string name = WardrobeControlName(sender);
-    const int slot = WardrobeRowOfName(name);
+    const std::string name = screenui::SenderName(sender);
+    const int slot = screenui::NameNumber(name);
     if (slot < 1 || slot > kSlots) {
         return;
     }
     for (int i = 1; i <= kSlots; ++i) {
         if (i != slot) {
-            screenui::SetPushed(WardrobeNamed("CabinetButton%d", i), false);
+            screenui::SetPushed(screenui::Named("CabinetButton%d", i), false);
         }
     }
     Page& page = m_pages[m_tab];
@@ -517,17 +480,13 @@ void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
 }
 
 void CHouseCabinetDlg::AskPrice(uint16_t position) {
-    if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
-        return; // one price question at a time: its answer names no item
+    if (!m_sale.Busy() && m_renewSlot < 0) {
+        m_sale.Ask(position);
     }
-    m_priceAsked = position;
-    CMsg ask;
-    ask.ID(5006) << position;
-    screenui::Send(ask, 1);
 }
 
 void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
-    const int slot = WardrobeRowOfName(WardrobeControlName(sender));
+    const int slot = screenui::NameNumber(screenui::SenderName(sender));
     const std::vector<BagItemRecord>& list = List(m_tab);
     const int32_t index = m_pages[m_tab].first + slot - 1;
     if (slot < 1 || slot > kSlots || index < 0 || index >= static_cast<int32_t>(list.size())) {
@@ -535,7 +494,7 @@ void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
     }
     const BagItemRecord& item = list[static_cast<std::size_t>(index)];
     if (m_tab == kDress && item.expired != 0) {
-        if (m_priceAsked >= 0 || m_saleSlot >= 0 || m_renewSlot >= 0) {
+        if (m_sale.Busy() || m_renewSlot >= 0) {
             return;
         }
         m_renewing = 1;
@@ -552,7 +511,7 @@ void CHouseCabinetDlg::OnSlotDoubleClick(uintptr_t sender) {
 }
 
 void CHouseCabinetDlg::OnTakeOff(uintptr_t sender) {
-    const int slot = WardrobeRowOfName(WardrobeControlName(sender));
+    const int slot = screenui::NameNumber(screenui::SenderName(sender));
     const CPlayerInfo* me = screenui::Local();
     if (slot < 1 || slot > kWorn || me == nullptr) {
         return;
@@ -578,56 +537,39 @@ void CHouseCabinetDlg::OnSellClick() {
 }
 
 void CHouseCabinetDlg::OnPriceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    char name[51] = {};
-    uint32_t price = 0;
-    uint16_t days = 0;
-    uint8_t currency = 0;
-    uint32_t renewal = 0;
-    if (result == 0) {
-        r.Text(name);
-        r >> price >> days >> currency >> renewal;
-    }
-    if (!r.Ok()) {
-        r.Drop(kWardrobeWho);
+    ItemPriceAnswer answer;
+    if (!CItemSale::ReadPrice(msg, kWardrobeWho, answer)) {
         return;
     }
-    const int32_t asked = m_priceAsked;
-    m_priceAsked = -1;
+    const int32_t asked = m_sale.TakeAsked();
     if (asked < 0) {
         return; // not a question of this dialog
     }
-    if (result != 0) {
+    if (answer.result != 0) {
         m_renewing = 0;
         return;
     }
     if (m_renewing != 0) {
         m_renewing = 0;
-        if (renewal == 0) {
+        if (answer.renewalPrice == 0) {
             screenui::Box(1, "该物品不能续费");
             m_renewIndex = -1;
             return;
         }
-        m_renewPrice = renewal;
-        m_renewCurrency = currency;
+        m_renewPrice = answer.renewalPrice;
+        m_renewCurrency = answer.renewalCurrency;
         char text[160];
-        std::snprintf(text, sizeof text, "%s%u%s%s%d%s", plat::Gbk("该物品已到期，花费"), renewal,
-                      plat::Gbk(CurrencyWord(currency)), plat::Gbk("可继续使用"),
-                      static_cast<int>(days), plat::Gbk("天"));
+        std::snprintf(text, sizeof text, "%s%u%s%s%d%s", plat::Gbk("该物品已到期，花费"),
+                      answer.renewalPrice, plat::Gbk(CurrencyWord(answer.renewalCurrency)),
+                      plat::Gbk("可继续使用"), static_cast<int>(answer.renewalDays),
+                      plat::Gbk("天"));
         m_renewSlot = asked;
         if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text)) {
             box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnRenewConfirm));
         }
         return;
     }
-    m_quotedPrice = price;
-    m_saleSlot = asked;
-    const std::string text = std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) +
-                             plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
-        box->m_results.Append(MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
-    }
+    m_sale.Offer(asked, answer, MakeMemberDelegate(this, &CHouseCabinetDlg::OnSellConfirm));
 }
 
 void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
@@ -643,35 +585,15 @@ void CHouseCabinetDlg::OnRenewConfirm(uintptr_t result) {
 }
 
 void CHouseCabinetDlg::OnSellConfirm(uintptr_t result) {
-    if (result != 1 || m_saleSlot < 0) {
-        m_saleSlot = -1;
-        m_quotedPrice = 0;
-        return;
+    if (m_sale.Confirm(result)) {
+        m_pages[kDress].selected = -1;
+        ReleaseSlots();
     }
-    m_salePrice = m_quotedPrice;
-    CMsg sell;
-    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
-    screenui::Send(sell, 1);
-    m_pages[kDress].selected = -1;
-    ReleaseSlots();
 }
 
 void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t position = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kWardrobeWho);
-        return;
-    }
-    if (m_saleSlot < 0 || position != static_cast<uint16_t>(m_saleSlot)) {
-        return; // not the sale in flight
-    }
-    const uint32_t price = m_salePrice;
-    m_saleSlot = -1;
-    m_salePrice = 0;
-    m_quotedPrice = 0;
-    if (result != 0) {
+    uint16_t position = 0;
+    if (!m_sale.TakeSold(msg, kWardrobeWho, &position)) {
         return;
     }
     Tab from = kDress;
@@ -686,10 +608,6 @@ void CHouseCabinetDlg::OnSellAck(CMsg& msg) {
         if (other != m_others.end()) {
             m_others.erase(other);
         }
-    }
-    if (CPlayerInfo* me = screenui::Local()) {
-        me->gCoins = AddClamped(me->gCoins, price);
-        SetWardrobeDecimal("Money_G", me->gCoins);
     }
     if (from == m_tab) {
         ClearSlots();
@@ -774,7 +692,7 @@ void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
     me->wearSlots = static_cast<uint8_t>(capacity);
     m_pages[kDress].count = me->wearSlots > 0 ? (me->wearSlots - 1) / kSlots + 1 : 1;
     ShowPageNumbers();
-    SetWardrobeDecimal("Money_G", me->gCoins);
+    screenui::SetNumberText("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);
     screenui::Send(record, 1);

@@ -10,6 +10,7 @@
 
 #include "2DControl/DialogBase.h"
 #include "data/ItemBag.h"
+#include "state/item/ItemSale.h"
 
 class CMsg;
 
@@ -69,6 +70,10 @@ private:
     // The worn item ids from the clothes list, the defaults, the avatar and the previews.
     void RelinkWorn();
     void ShowAvatar();
+    // The avatar and the item previews, shown once the dialog is open.
+    void ShowPreviews(bool on);
+    // A page back (-1) or on (1) on the active tab, when there is one.
+    void TurnPage(int step);
     void ShowEquipped();
     void ClearSlots();
     void FillSlots();
@@ -83,11 +88,7 @@ private:
     std::vector<BagItemRecord> m_others;
     Page m_pages[2];
     Tab m_tab = kDress;
-    // One price question at a time (its reply carries no position).
-    int32_t m_priceAsked = -1;
-    uint32_t m_quotedPrice = 0;
-    int32_t m_saleSlot = -1;
-    uint32_t m_salePrice = 0;
+    CItemSale m_sale;
     int32_t m_guard = -1; // buy-space: -1 idle, 0 armed
     uint32_t m_spaceAsked = 0;
     uint8_t m_renewing = 0;

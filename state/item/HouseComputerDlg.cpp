@@ -45,14 +45,6 @@ void ComputerUtf8(const char* name, const char* utf8) {
     ComputerText(name, plat::Utf8ToGbk(utf8));
 }
 
-void ComputerNumber(const char* name, int32_t n) {
-    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
-        digits->SetValue(n);
-    } else if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
-        label->SetLabelNumber(n);
-    }
-}
-
 void ComputerBar(const char* name, int32_t value) {
     if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(std::clamp(value, bar->m_min, std::max(bar->m_min, bar->m_max)));
@@ -71,11 +63,6 @@ void StyleBarCaption(Ctl2D::CCtlProgressBar* bar) {
     caption->m_weight = 700;
     caption->UpdateFont();
     caption->m_textColour = 0xFFFFFFFFu;
-}
-
-std::string ComputerControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
 }
 
 std::string EditOf(const char* name) {
@@ -176,8 +163,8 @@ void CHouseComputerDlg::Initialize() {
     const std::size_t songs = housesongs::ServerSongs().size();
     m_page = 1;
     m_pageCount = static_cast<int32_t>((songs + kRowsPerPage - 1) / kRowsPerPage);
-    ComputerNumber("MusicPage", 1);
-    ComputerNumber("AllMusicPage", m_pageCount);
+    screenui::ShowNumber("MusicPage", 1);
+    screenui::ShowNumber("AllMusicPage", m_pageCount);
     screenui::Bind("ModeBlanket", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
     screenui::Bind("ModeKeyboard", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
     const CPlayerInfo* me = screenui::Local();
@@ -258,7 +245,7 @@ void CHouseComputerDlg::OnMusicPage(uintptr_t, uintptr_t sender) {
     if (m_pageCount <= 0) {
         return;
     }
-    if (ComputerControlName(sender) == "MusicPageDown") {
+    if (screenui::SenderName(sender) == "MusicPageDown") {
         m_page = m_page >= m_pageCount ? 1 : m_page + 1;
     } else {
         m_page = m_page <= 1 ? m_pageCount : m_page - 1;
@@ -266,11 +253,11 @@ void CHouseComputerDlg::OnMusicPage(uintptr_t, uintptr_t sender) {
     if (Ctl2D::CCtlReportList* list = MusicList()) {
         list->SetTopRow((m_page - 1) * kRowsPerPage);
     }
-    ComputerNumber("MusicPage", m_page);
+    screenui::ShowNumber("MusicPage", m_page);
 }
 
 void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
-    const uint8_t device = ComputerControlName(sender) == "ModeBlanket" ? 0 : 1;
+    const uint8_t device = screenui::SenderName(sender) == "ModeBlanket" ? 0 : 1;
     screenui::SetPushed("ModeBlanket", device == 0);
     screenui::SetPushed("ModeKeyboard", device != 0);
     if (device != m_device) {
@@ -280,7 +267,7 @@ void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
 }
 
 void CHouseComputerDlg::OnLevelSelect(uintptr_t, uintptr_t sender) {
-    const std::string name = ComputerControlName(sender);
+    const std::string name = screenui::SenderName(sender);
     const uint8_t level = name == "LevelHard" ? 2 : (name == "LevelNormal" ? 1 : 0);
     screenui::SetPushed("LevelEasy", level == 0);
     screenui::SetPushed("LevelNormal", level == 1);
@@ -339,10 +326,8 @@ void CHouseComputerDlg::OnNetMessage(CMsg& msg) {
 }
 
 void CHouseComputerDlg::OnSaveInfoAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kComputerWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kComputerWho, &result)) {
         return;
     }
     screenui::Box(1, result == 0 ? "个人信息保存成功" : "个人信息保存失败，请检查输入是否正确");
@@ -438,7 +423,7 @@ void CHouseComputerDlg::OnSongRecordAck(CMsg& msg) {
     }
     if (continued == 0) {
         const int64_t songs = static_cast<int64_t>(housesongs::ServerSongs().size());
-        ComputerNumber("TotalSong", static_cast<int32_t>(songs));
+        screenui::ShowNumber("TotalSong", static_cast<int32_t>(songs));
         ComputerText("SongRate", computer::RateText(m_matched, songs));
         m_matched = 0;
     }

@@ -31,17 +31,6 @@ constexpr std::size_t kHeadBlock = 512;
 constexpr const char* kTabButtons[] = {"AllMusic", "RecentMusic", "FavoriteMusic", "HotMusic",
                                        "RecommendMusic"};
 
-std::string PlayerControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
-void SetPlayerNumber(const char* name, int32_t n) {
-    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
-        digits->SetValue(n);
-    }
-}
-
 void ShowButton(const std::string& name, bool on) {
     screenui::Show(name, on);
     screenui::Enable(name, on);
@@ -181,8 +170,8 @@ void CHousePlayerDlg::Initialize() {
 }
 
 void CHousePlayerDlg::ShowPageNumbers() {
-    SetPlayerNumber("CurrentPage", m_tabs[static_cast<std::size_t>(m_tab)].page);
-    SetPlayerNumber("TotalPage", m_tabs[static_cast<std::size_t>(m_tab)].pages);
+    screenui::SetNumber("CurrentPage", m_tabs[static_cast<std::size_t>(m_tab)].page);
+    screenui::SetNumber("TotalPage", m_tabs[static_cast<std::size_t>(m_tab)].pages);
 }
 
 void CHousePlayerDlg::ClearSlots() {
@@ -261,7 +250,7 @@ void CHousePlayerDlg::FillPage() {
 }
 
 void CHousePlayerDlg::OnTabSelect(uintptr_t, uintptr_t sender) {
-    const std::string name = PlayerControlName(sender);
+    const std::string name = screenui::SenderName(sender);
     for (int t = 0; t < kTabs; ++t) {
         if (name == kTabButtons[t]) {
             m_tab = t;
@@ -284,7 +273,7 @@ void CHousePlayerDlg::OnPageUp() {
     }
     --tab.page;
     tab.first -= kSlots;
-    SetPlayerNumber("CurrentPage", tab.page);
+    screenui::SetNumber("CurrentPage", tab.page);
     FillPage();
 }
 
@@ -295,12 +284,12 @@ void CHousePlayerDlg::OnPageDown() {
     }
     ++tab.page;
     tab.first += kSlots;
-    SetPlayerNumber("CurrentPage", tab.page);
+    screenui::SetNumber("CurrentPage", tab.page);
     FillPage();
 }
 
 int CHousePlayerDlg::SlotOf(uintptr_t sender) const {
-    const std::string name = PlayerControlName(sender);
+    const std::string name = screenui::SenderName(sender);
     if (name.empty()) {
         return -1;
     }

@@ -22,17 +22,6 @@ Ctl2D::CCtlReportList* TvList() {
     return screenui::FindAs<Ctl2D::CCtlReportList>("TvList");
 }
 
-void SetTvNumber(const char* name, int32_t n) {
-    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
-        digits->SetValue(n);
-    }
-}
-
-std::string TvControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
 std::string DateText(const TvFileEntry& e, bool replay) {
     char text[96];
     std::snprintf(text, sizeof text,
@@ -129,8 +118,8 @@ void CHouseTvDlg::FillRows(bool photo) {
 }
 
 void CHouseTvDlg::ShowPages() {
-    SetTvNumber("CurrentPage", m_page);
-    SetTvNumber("TotalPage", m_pageCount);
+    screenui::SetNumber("CurrentPage", m_page);
+    screenui::SetNumber("TotalPage", m_pageCount);
 }
 
 void CHouseTvDlg::ReleasePicture() {
@@ -141,7 +130,7 @@ void CHouseTvDlg::ReleasePicture() {
 }
 
 void CHouseTvDlg::OnTabClick(uintptr_t, uintptr_t sender) {
-    const bool photo = TvControlName(sender) == "Photo";
+    const bool photo = screenui::SenderName(sender) == "Photo";
     screenui::SetPushed("Movie", false);
     screenui::SetPushed("Photo", false);
     screenui::SetPushed(photo ? "Photo" : "Movie", true);
@@ -191,7 +180,7 @@ void CHouseTvDlg::OnListSelect() {
 }
 
 void CHouseTvDlg::OnPageClick(uintptr_t, uintptr_t sender) {
-    if (TvControlName(sender) == "PageRight") {
+    if (screenui::SenderName(sender) == "PageRight") {
         m_page = m_page >= m_pageCount ? 1 : m_page + 1;
     } else {
         m_page = m_page <= 1 ? m_pageCount : m_page - 1;
@@ -199,7 +188,7 @@ void CHouseTvDlg::OnPageClick(uintptr_t, uintptr_t sender) {
     if (Ctl2D::CCtlReportList* list = TvList()) {
         list->ScrollToRow((m_page - 1) * kRowsPerPage);
     }
-    SetTvNumber("CurrentPage", m_page);
+    screenui::SetNumber("CurrentPage", m_page);
 }
 
 void CHouseTvDlg::OnDeleteClick() {

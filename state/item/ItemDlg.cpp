@@ -39,28 +39,20 @@ constexpr int kInvisibilityKind = 10;
 constexpr int kRadarKind = 1;
 constexpr std::size_t kBagRecordMinBytes = 2 + 4 + 2 + 1 + 1 + 2;
 
-std::string BagNamed(const char* format, int n) {
-    return screenui::Named(format, n);
-}
-
 bool LocalMale() {
     const CPlayerInfo* me = screenui::Local();
     return me != nullptr && me->sex == 1;
 }
 
-Ctl2D::CCtlAvtShow* Preview(const std::string& name) {
-    return screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
-}
-
 void EmptyPreview(const std::string& name) {
-    if (auto* p = Preview(name)) {
+    if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
         p->ShowItem(static_cast<uint32_t>(kEmptyItem), LocalMale());
         p->ShowPicture(nullptr);
     }
 }
 
 void ShowItemIn(const std::string& name, uint32_t itemId) {
-    if (auto* p = Preview(name)) {
+    if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
         p->ShowItem(itemId, LocalMale());
     }
 }
@@ -78,34 +70,6 @@ void ShowItemPicture(const std::string& name, const char* folder, int32_t itemId
     }
     SetCurrentUIFolder(folder);
     bg->SetAnimation(GetDressTable().Get(itemId).modelName.c_str());
-}
-
-void SetNumber(const std::string& name, int32_t n) {
-    if (auto* digits = screenui::FindAs<Ctl2D::CCtlNumLabel>(name)) {
-        digits->SetValue(n);
-    } else if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
-        label->SetLabelNumber(n);
-    }
-}
-
-void SetDecimal(const std::string& name, int64_t n) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
-    screenui::SetText(name, text);
-}
-
-std::string ControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
-// The 1-based number at the end of a control's name, 0 when none.
-int RowOfName(const std::string& name) {
-    std::size_t i = name.size();
-    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') {
-        --i;
-    }
-    return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
 }
 
 void EnableScreen(bool enabled) {
@@ -170,19 +134,19 @@ void CItemDlg::ShowExtraControls() {
     CMsg bag;
     bag.ID(7000);
     SendNow(bag);
-    for (int i = 1; i <= kRows; ++i) {
-        screenui::Show(BagNamed("ItemEquipped%d", i), true);
-        screenui::Show(BagNamed("CabinetItem%d", i), true);
-    }
-    screenui::Show("ItemSel", true);
+    ShowPreviews(true);
 }
 
 void CItemDlg::HideExtraControls() {
+    ShowPreviews(false);
+}
+
+void CItemDlg::ShowPreviews(bool on) {
     for (int i = 1; i <= kRows; ++i) {
-        screenui::Show(BagNamed("ItemEquipped%d", i), false);
-        screenui::Show(BagNamed("CabinetItem%d", i), false);
+        screenui::Show(screenui::Named("ItemEquipped%d", i), on);
+        screenui::Show(screenui::Named("CabinetItem%d", i), on);
     }
-    screenui::Show("ItemSel", false);
+    screenui::Show("ItemSel", on);
 }
 
 void CItemDlg::LoadDescriptions() {
@@ -215,10 +179,10 @@ void CItemDlg::Initialize() {
     screenui::Bind("ButtonCharBack", 3, MakeMemberDelegate(this, &CItemDlg::OnCharBackDouble));
     screenui::Bind("ButtonListBack", 3, MakeMemberDelegate(this, &CItemDlg::OnListBackDouble));
     for (int i = 1; i <= kRows; ++i) {
-        const std::string card = BagNamed("ItemEquippedButton%d", i);
+        const std::string card = screenui::Named("ItemEquippedButton%d", i);
         screenui::Bind(card, 3, MakeMemberDelegate(this, &CItemDlg::OnCardDouble));
         screenui::Bind(card, 4, MakeMemberDelegate(this, &CItemDlg::OnCardRight));
-        const std::string row = BagNamed("CabinetButton%d", i);
+        const std::string row = screenui::Named("CabinetButton%d", i);
         screenui::Bind(row, 2, MakeMemberDelegate(this, &CItemDlg::OnRowClick));
         screenui::Bind(row, 3, MakeMemberDelegate(this, &CItemDlg::OnRowDouble));
     }
@@ -261,8 +225,8 @@ void CItemDlg::Initialize() {
     m_cardPage = 1;
     m_cardFirst = 0;
     ShowPageNumbers();
-    SetNumber("ItemEquippedCurrentPage", m_cardPage);
-    SetNumber("ItemEquippedTotalPage", 2);
+    screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
+    screenui::ShowNumber("ItemEquippedTotalPage", 2);
     LoadDescriptions();
     CMsg friends;
     friends.ID(2031);
@@ -277,14 +241,14 @@ void CItemDlg::Initialize() {
 
 void CItemDlg::ShowBalances() {
     const CPlayerInfo* me = screenui::Local();
-    SetDecimal("Money_G", me != nullptr ? me->gCoins : 0);
-    SetDecimal("Money_M", me != nullptr ? me->mCoins : 0);
-    SetDecimal("Money_P", me != nullptr ? me->points : 0);
+    screenui::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
+    screenui::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
+    screenui::SetNumberText("Money_P", me != nullptr ? me->points : 0);
 }
 
 void CItemDlg::ShowPageNumbers() {
-    SetNumber("ItemCurrentPage", m_page);
-    SetNumber("ItemTotalPage", m_pageCount);
+    screenui::ShowNumber("ItemCurrentPage", m_page);
+    screenui::ShowNumber("ItemTotalPage", m_pageCount);
 }
 
 bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
@@ -305,10 +269,10 @@ bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
 
 void CItemDlg::ClearRows() {
     for (int r = 1; r <= kRows; ++r) {
-        screenui::Enable(BagNamed("CabinetButton%d", r), false);
-        screenui::SetPushed(BagNamed("CabinetButton%d", r), false);
-        EmptyPreview(BagNamed("CabinetItem%d", r));
-        screenui::Show(BagNamed("EquipFlagBack%d", r), false);
+        screenui::Enable(screenui::Named("CabinetButton%d", r), false);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
+        EmptyPreview(screenui::Named("CabinetItem%d", r));
+        screenui::Show(screenui::Named("EquipFlagBack%d", r), false);
     }
 }
 
@@ -322,10 +286,10 @@ void CItemDlg::FillRows() {
         if (item.itemId == kNone) {
             continue;
         }
-        screenui::Enable(BagNamed("CabinetButton%d", r + 1), true);
-        ShowItemIn(BagNamed("CabinetItem%d", r + 1), item.itemId);
-        screenui::Show(BagNamed("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
-        screenui::SetPushed(BagNamed("CabinetButton%d", r + 1),
+        screenui::Enable(screenui::Named("CabinetButton%d", r + 1), true);
+        ShowItemIn(screenui::Named("CabinetItem%d", r + 1), item.itemId);
+        screenui::Show(screenui::Named("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r + 1),
                             static_cast<int32_t>(index) == m_selected);
     }
     SetCurrentArc("Datas\\UI.bin");
@@ -365,15 +329,15 @@ void CItemDlg::RefreshCards() {
     const CPlayerInfo* me = screenui::Local();
     for (int r = 0; r < kRows; ++r) {
         const int kind = m_cardFirst + r;
-        const std::string button = BagNamed("ItemEquippedButton%d", r + 1);
-        const std::string preview = BagNamed("ItemEquipped%d", r + 1);
+        const std::string button = screenui::Named("ItemEquippedButton%d", r + 1);
+        const std::string preview = screenui::Named("ItemEquipped%d", r + 1);
         EmptyPreview(preview);
         screenui::Enable(button, false);
         if (kind > 15) {
-            screenui::SetText(BagNamed("ItemEquippedCate%d", r + 1), "");
+            screenui::SetText(screenui::Named("ItemEquippedCate%d", r + 1), "");
             continue;
         }
-        screenui::SetText(BagNamed("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
+        screenui::SetText(screenui::Named("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
         const int pair = PairOfCardName(CardKindNames[kind]);
         if (me == nullptr || pair < 0 || me->functionItems[pair].itemId == kEmptyItem) {
             continue;
@@ -468,22 +432,19 @@ void CItemDlg::OnBagListAck(CMsg& msg) {
 }
 
 void CItemDlg::OnPageUp() {
-    if (m_page < 2) {
-        return;
-    }
-    m_firstShown -= kRows;
-    --m_page;
-    ClearRows();
-    FillRows();
-    ShowPageNumbers();
+    TurnPage(-1);
 }
 
 void CItemDlg::OnPageDown() {
-    if (m_page >= m_pageCount) {
+    TurnPage(1);
+}
+
+void CItemDlg::TurnPage(int step) {
+    if (step < 0 ? m_page < 2 : m_page >= m_pageCount) {
         return;
     }
-    m_firstShown += kRows;
-    ++m_page;
+    m_firstShown += step * kRows;
+    m_page += step;
     ClearRows();
     FillRows();
     ShowPageNumbers();
@@ -492,36 +453,39 @@ void CItemDlg::OnPageDown() {
 void CItemDlg::OnCardPageStep() {
     m_cardPage = m_cardPage == 1 ? 2 : 1;
     m_cardFirst = (m_cardPage - 1) * kRows;
-    SetNumber("ItemEquippedCurrentPage", m_cardPage);
+    screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
     RefreshCards();
 }
 
-void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
-    const int row = RowOfName(ControlName(sender));
+int CItemDlg::ShownRow(uintptr_t sender) const {
+    const int row = screenui::NameNumber(screenui::SenderName(sender));
     if (row < 1 || row > kRows) {
+        return 0;
+    }
+    const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
+    return index < m_items.size() ? row : 0;
+}
+
+void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
+    const int row = ShownRow(sender);
+    if (row == 0) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
-    if (index >= m_items.size()) {
-        return;
-    }
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(BagNamed("CabinetButton%d", r), r == row);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r), r == row);
     }
     m_selected = static_cast<int32_t>(index);
     ShowDetail(m_items[index]);
 }
 
 void CItemDlg::OnRowDouble(uintptr_t sender) {
-    const int row = RowOfName(ControlName(sender));
-    if (row < 1 || row > kRows) {
+    const int row = ShownRow(sender);
+    if (row == 0) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
-    if (index >= m_items.size()) {
-        return;
-    }
     const BagItemRecord item = m_items[index];
     switch (item.itemId) {
     case 100050:
@@ -589,7 +553,7 @@ void CItemDlg::Update() {
 }
 
 void CItemDlg::OnCardDouble(uintptr_t sender) {
-    const int row = RowOfName(ControlName(sender));
+    const int row = screenui::NameNumber(screenui::SenderName(sender));
     const int kind = m_cardFirst + row - 1;
     const CPlayerInfo* me = screenui::Local();
     if (row < 1 || row > kRows || kind > 15 || me == nullptr || kind == kInvisibilityKind) {
@@ -604,7 +568,7 @@ void CItemDlg::OnCardDouble(uintptr_t sender) {
 }
 
 void CItemDlg::OnCardRight(uintptr_t sender) {
-    const int row = RowOfName(ControlName(sender));
+    const int row = screenui::NameNumber(screenui::SenderName(sender));
     if (row < 1 || row > kRows || m_cardFirst + row - 1 != kRadarKind) {
         return;
     }
@@ -614,25 +578,22 @@ void CItemDlg::OnCardRight(uintptr_t sender) {
 }
 
 void CItemDlg::OnCharBackDouble() {
-    const CPlayerInfo* me = screenui::Local();
-    if (me == nullptr) {
-        return;
-    }
-    CMsg use;
-    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kCharBackPair].bagSlot);
-    SendNow(use);
-    EnableScreen(false); // its 7003 enables it again
+    TakeOffPair(kCharBackPair);
 }
 
 void CItemDlg::OnListBackDouble() {
+    TakeOffPair(kListBackPair);
+}
+
+void CItemDlg::TakeOffPair(int pair) {
     const CPlayerInfo* me = screenui::Local();
     if (me == nullptr) {
         return;
     }
     CMsg use;
-    use.ID(7002) << static_cast<uint16_t>(me->functionItems[kListBackPair].bagSlot);
+    use.ID(7002) << static_cast<uint16_t>(me->functionItems[pair].bagSlot);
     SendNow(use);
-    EnableScreen(false);
+    EnableScreen(false); // its 7003 enables it again
 }
 
 void CItemDlg::OnEquipAck(CMsg& msg) {
@@ -725,7 +686,7 @@ void CItemDlg::OnUserInfoAck(CMsg& msg) {
         if (kind >= 0) {
             m_cardFirst = kind / kRows * kRows;
             m_cardPage = m_cardFirst / kRows + 1;
-            SetNumber("ItemEquippedCurrentPage", m_cardPage);
+            screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
         }
         m_lastUsed = -1;
     }
@@ -744,79 +705,35 @@ void CItemDlg::OnSellClick() {
         screenui::Box(1, "该物品正在装备中，不可出售");
         return;
     }
-    if (m_priceAsked >= 0 || m_saleSlot >= 0) {
-        return; // one price question or sale at a time: the answers carry no slot
+    if (!m_sale.Busy()) {
+        m_sale.Ask(item.bagSlot);
     }
-    m_priceAsked = item.bagSlot;
-    CMsg ask;
-    ask.ID(5006) << item.bagSlot;
-    SendNow(ask);
 }
 
 void CItemDlg::OnSellPriceAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    char name[51] = {};
-    uint32_t price = 0;
-    if (result == 0) {
-        r.Text(name);
-        r >> price;
-        r.Get<uint16_t>();
-        r.Get<uint8_t>();
-        r.Get<uint32_t>();
-    }
-    if (!r.Ok()) {
-        r.Drop(kBagWho);
+    ItemPriceAnswer answer;
+    if (!CItemSale::ReadPrice(msg, kBagWho, answer)) {
         return;
     }
-    const int32_t asked = m_priceAsked;
-    m_priceAsked = -1;
-    if (result != 0 || asked < 0) {
-        return; // no question of ours was waiting
-    }
-    m_quotedPrice = price;
-    m_saleSlot = asked;
-    const std::string text =
-        std::string(name) + plat::Gbk("出售价格：") + std::to_string(price) + plat::Gbk("G币");
-    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
-        box->m_results.Append(MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
-    } else {
-        m_saleSlot = -1;
+    const int32_t asked = m_sale.TakeAsked();
+    if (answer.result == 0 && asked >= 0) {
+        m_sale.Offer(asked, answer, MakeMemberDelegate(this, &CItemDlg::OnSellConfirm));
     }
 }
 
 void CItemDlg::OnSellConfirm(uintptr_t result) {
-    if (result != 1 || m_saleSlot < 0) {
-        m_saleSlot = -1;
-        m_quotedPrice = 0;
+    if (!m_sale.Confirm(result)) {
         return;
     }
-    m_salePrice = m_quotedPrice;
-    CMsg sell;
-    sell.ID(5004) << static_cast<uint16_t>(m_saleSlot);
-    SendNow(sell);
     m_selected = -1;
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(BagNamed("CabinetButton%d", r), false);
+        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
     }
 }
 
 void CItemDlg::OnSellAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint16_t slot = r.Get<uint16_t>();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kBagWho);
-        return;
-    }
-    if (m_saleSlot < 0 || slot != static_cast<uint16_t>(m_saleSlot)) {
-        return; // not the sale this dialog has in flight
-    }
-    const uint32_t price = m_salePrice;
-    m_saleSlot = -1;
-    m_salePrice = 0;
-    m_quotedPrice = 0;
-    if (result != 0) {
+    uint16_t slot = 0;
+    if (!m_sale.TakeSold(msg, kBagWho, &slot)) {
         return;
     }
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
@@ -829,8 +746,6 @@ void CItemDlg::OnSellAck(CMsg& msg) {
                 me->functionItems[i].itemId = kEmptyItem;
             }
         }
-        me->gCoins = AddClamped(me->gCoins, price);
-        SetDecimal("Money_G", me->gCoins);
     }
     if (m_selected >= static_cast<int32_t>(m_items.size())) {
         m_selected = -1;
@@ -868,7 +783,7 @@ void CItemDlg::OnBuySpaceAck(CMsg& msg) {
     me->itemSlots = static_cast<uint8_t>(capacity);
     m_pageCount = me->itemSlots > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     ShowPageNumbers();
-    SetDecimal("Money_G", me->gCoins);
+    screenui::SetNumberText("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);
     SendNow(record);

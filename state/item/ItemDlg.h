@@ -13,6 +13,7 @@
 
 #include "2DControl/DialogBase.h"
 #include "data/ItemBag.h"
+#include "state/item/ItemSale.h"
 
 class CMsg;
 class CMsgReader;
@@ -95,7 +96,13 @@ protected:
     void Update() override;
 
 private:
+    // The sender's row (1 to kRows) when it shows an item, else 0.
+    int ShownRow(uintptr_t sender) const;
     void LoadDescriptions();
+    // The item previews, shown once the dialog is open.
+    void ShowPreviews(bool on);
+    // A page back (-1) or on (1), when there is one.
+    void TurnPage(int step);
     void ClearRows();
     void FillRows();
     void ClearDetail();
@@ -105,6 +112,8 @@ private:
     void ShowPageNumbers();
     // 7002 for slot: asks first when the slot is the double-score or anti-kick card's.
     void UseOrTakeOff(uint16_t slot, uint32_t itemId, bool fromCards);
+    // 7002 for the slot of an in-use pair (the two backgrounds), the screen disabled.
+    void TakeOffPair(int pair);
     bool IsInUseSlot(uint16_t slot, bool withSticker) const;
     void OpenBanner(const BagItemRecord& item);
     void OpenInvitation(const BagItemRecord& item);
@@ -127,12 +136,7 @@ private:
     // dialog screen again, so the wait disables it once the box has gone.
     bool m_holdScreen = false;
     std::map<uint32_t, std::string> m_descriptions;
-    // The one price question in flight (its reply carries no slot): the slot asked, the
-    // slot offered for sale and its price once confirmed.
-    int32_t m_priceAsked = -1;
-    int32_t m_saleSlot = -1;
-    uint32_t m_salePrice = 0;
-    uint32_t m_quotedPrice = 0;
+    CItemSale m_sale;
     // Space asked for (one request at a time), else 0.
     uint32_t m_spaceAsked = 0;
     // Panels.

@@ -193,10 +193,8 @@ void CItemDlg::OnSendInvitation() {
 }
 
 void CItemDlg::OnInvitationAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kPanelWho);
+    int32_t result = 0;
+    if (!screenui::ReadResult(msg, kPanelWho, &result)) {
         return;
     }
     if (!screenui::IsShown("WinInvitation") || m_invitesSent <= 0) {

@@ -36,14 +36,6 @@ CShopBuyAllDlg::Row CartRowOf(const ShopItemRecord& r, bool* ok) {
     return row;
 }
 
-void SetCartNumber(const std::string& name, int64_t value) {
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-        label->SetText(text);
-    }
-}
-
 } // namespace
 
 CShopBuyAllDlg::CShopBuyAllDlg(const ShopSetRecord* set, const ShopItemRecord* const (&tried)[11],
@@ -175,10 +167,10 @@ void CShopBuyAllDlg::UpdateTotals() {
         coins[row.currency & 1] -= price;
         m_totals[row.currency & 1] += price;
     }
-    SetCartNumber("G_count", coins[0]);
-    SetCartNumber("M_count", coins[1]);
-    SetCartNumber("G_Total", m_totals[0]);
-    SetCartNumber("M_Total", m_totals[1]);
+    screenui::SetNumberText("G_count", coins[0]);
+    screenui::SetNumberText("M_count", coins[1]);
+    screenui::SetNumberText("G_Total", m_totals[0]);
+    screenui::SetNumberText("M_Total", m_totals[1]);
 }
 
 void CShopBuyAllDlg::UpdatePayment() {

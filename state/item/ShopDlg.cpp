@@ -410,15 +410,9 @@ void CShopDlg::OnFriendListClick() {
 }
 
 void CShopDlg::OnFriendPick() {
-    auto* list = DlgList("Friend_List");
-    const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
-    if (row < 0) {
-        return;
+    if (commui::PickFriend(DlgList("Friend_List"), m_payerEdit)) {
+        HideFriendPanel();
     }
-    std::string name;
-    list->GetCellText(row, 0, name);
-    screenui::SetEditText(m_payerEdit, name.c_str());
-    HideFriendPanel();
 }
 
 bool CShopDlg::Await(uint16_t reply) {
@@ -520,39 +514,17 @@ void CShopDlg::OnNetMessage(CMsg& msg) {
 }
 
 void CShopDlg::OnFriendListAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (r.Ok() && result != 0) {
-        return;
-    }
-    const uint32_t count = r.Get<uint32_t>();
     std::vector<std::string> names;
-    if (r.Count(count, 1)) {
-        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-            char name[CMsgReader::kKeyNameMax + 1];
-            if (r.KeyName(name)) {
-                names.emplace_back(name);
-            }
-        }
-    }
-    if (!r.Ok()) {
-        r.Drop(kShopDlgWho);
+    if (!commui::ReadFriendNames(msg, kShopDlgWho, names)) {
         return;
     }
     auto* list = DlgList("Friend_List");
     if (list == nullptr) {
         return;
     }
-    list->DeleteAllItems();
     list->m_outlineColour = kFriendOutlineColour;
     list->m_outlineStyle = 2;
-    for (const std::string& name : names) {
-        const int32_t row = list->AddItem(name.c_str(), false);
-        if (row >= 0) {
-            list->SetCellColor(row, 0, kFriendRowColour);
-        }
-    }
-    list->UpdateScrollRange();
+    commui::FillFriendRows(*list, names, kFriendRowColour);
 }
 
 void CShopDlg::OnBuyAck(CMsg& msg) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "2DControl/BGMgr.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
@@ -10,6 +9,7 @@
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/PetInfoDlg.h"
@@ -136,24 +136,11 @@ void CStateMyHouse::OnBookShelfDown() {
     ShowLabels("LabelBookShelf1", "LabelBookShelf2", "HouseButton14.an", "HouseButton15.an");
 }
 
-template <class D> bool CStateMyHouse::StepDialog(std::unique_ptr<D>& slot) {
-    if (!slot) {
-        return false;
-    }
-    slot->Show();
-    return slot->IsClosed();
-}
-
 void CStateMyHouse::MainStep() {
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->UpdateBgmRotation(0);
     }
-    int32_t count = 0;
-    uint32_t items[5] = {};
-    if (m_pushes.PetResultPending() && !AnyDialogOpen() &&
-        m_pushes.TakePendingPetResult(count, items)) {
-        OpenPetResult(count, items);
-    }
+    m_pushes.ShowPendingPetResult(AnyDialogOpen());
     if (StepDialog(m_wardrobe)) {
         m_wardrobe.reset();
     }
@@ -183,32 +170,14 @@ void CStateMyHouse::MainStep() {
             if (g_pSoundMgr != nullptr) {
                 g_pSoundMgr->StopBgm();
             }
-            m_nextState = static_cast<int32_t>(kReplayState);
-            m_setBackground = 1;
-            m_leaving = 1;
+            m_departure.Request(static_cast<int32_t>(kReplayState));
         }
     }
     if (StepDialog(m_bag)) {
         m_bag.reset();
     }
-    if (StepDialog(m_password)) {
-        const std::string password = m_password->GetPassword();
-        if (!password.empty()) {
-            CMsg join;
-            join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
-            screenui::Send(join, 1);
-        }
-        m_password.reset();
-    }
-    if (m_leaving != 0 && g_pZorUIMgr != nullptr && g_pZorUIMgr->IsFading() &&
-        g_pZorUIMgr->IsFadeDone()) {
-        if (m_setBackground != 0 && g_pBGMgr != nullptr) {
-            g_pBGMgr->SetType(m_nextState);
-        }
-        if (g_pStateMgr != nullptr) {
-            g_pStateMgr->ChangeState(static_cast<uint32_t>(m_nextState));
-        }
-    }
+    StepRoomPasswordDialog(m_password, m_passwordRoom);
+    m_departure.Step();
 }
 
 void CStateMyHouse::Leave() {
@@ -236,31 +205,7 @@ void CStateMyHouse::DeleteDialogs() {
 
 void CStateMyHouse::OnNetMessage(CMsg& msg) {
     m_pushes.OnNetMessage(msg);
-    // Each open dialog reads the message from its start.
-    if (m_wardrobe) {
-        msg.Clear();
-        m_wardrobe->OnNetMessage(msg);
-    }
-    if (m_computer) {
-        msg.Clear();
-        m_computer->OnNetMessage(msg);
-    }
-    if (m_player) {
-        msg.Clear();
-        m_player->OnNetMessage(msg);
-    }
-    if (m_mail) {
-        msg.Clear();
-        m_mail->OnNetMessage(msg);
-    }
-    if (m_bag) {
-        msg.Clear();
-        m_bag->OnNetMessage(msg);
-    }
-    if (m_pet) {
-        msg.Clear();
-        m_pet->OnNetMessage(msg);
-    }
+    ForwardRewound(msg, m_wardrobe, m_computer, m_player, m_mail, m_bag, m_pet);
 }
 
 bool CStateMyHouse::AnyDialogOpen() const {
@@ -269,14 +214,7 @@ bool CStateMyHouse::AnyDialogOpen() const {
 
 void CStateMyHouse::OpenPasswordDialog(int32_t roomId) {
     // The dialog screen holds one layout: the password dialog takes it.
-    m_wardrobe.reset();
-    m_computer.reset();
-    m_player.reset();
-    m_mail.reset();
-    m_television.reset();
-    m_bag.reset();
-    m_pet.reset();
-    m_petResult.reset();
+    DeleteDialogs();
     m_passwordRoom = roomId;
     m_password = std::make_unique<CPasswordDlg>();
 }
@@ -286,47 +224,37 @@ void CStateMyHouse::OpenPetResult(int32_t count, const uint32_t (&items)[5]) {
 }
 
 void CStateMyHouse::LeaveForRoom() {
-    StartLeaving(6);
-}
-
-void CStateMyHouse::StartLeaving(int32_t next) {
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->FadeOut(1000);
-        g_pZorUIMgr->MessageBox(0, false);
-    }
-    m_nextState = next;
-    m_setBackground = 1;
-    m_leaving = 1;
+    m_departure.Start(6);
 }
 
 void CStateMyHouse::OnExitClick() {
-    StartLeaving(3);
+    m_departure.Start(3);
 }
 
 void CStateMyHouse::OnEscape() {
-    StartLeaving(3);
+    m_departure.Start(3);
 }
 
 void CStateMyHouse::OnShopClick() {
-    StartLeaving(static_cast<int32_t>(kShopState));
+    m_departure.Start(static_cast<int32_t>(kShopState));
+}
+
+template <class D> void CStateMyHouse::OpenAlone(std::unique_ptr<D>& slot) {
+    if (!AnyDialogOpen()) {
+        slot = std::make_unique<D>();
+    }
 }
 
 void CStateMyHouse::OnClothesPressClick() {
-    if (!AnyDialogOpen()) {
-        m_wardrobe = std::make_unique<CHouseCabinetDlg>();
-    }
+    OpenAlone(m_wardrobe);
 }
 
 void CStateMyHouse::OnBookShelfClick() {
-    if (!AnyDialogOpen()) {
-        m_mail = std::make_unique<CMailDlg>();
-    }
+    OpenAlone(m_mail);
 }
 
 void CStateMyHouse::OnItemCaseClick() {
-    if (!AnyDialogOpen()) {
-        m_bag = std::make_unique<CItemDlg>();
-    }
+    OpenAlone(m_bag);
 }
 
 void CStateMyHouse::OnPetHouseClick() {
@@ -335,25 +263,17 @@ void CStateMyHouse::OnPetHouseClick() {
         screenui::Box(1, "您还没有宠物，快去商店抱一只回来吧！");
         return;
     }
-    if (!AnyDialogOpen()) {
-        m_pet = std::make_unique<CPetInfoDlg>();
-    }
+    OpenAlone(m_pet);
 }
 
 void CStateMyHouse::OnComputerClick() {
-    if (!AnyDialogOpen()) {
-        m_computer = std::make_unique<CHouseComputerDlg>();
-    }
+    OpenAlone(m_computer);
 }
 
 void CStateMyHouse::OnPlayerClick() {
-    if (!AnyDialogOpen()) {
-        m_player = std::make_unique<CHousePlayerDlg>();
-    }
+    OpenAlone(m_player);
 }
 
 void CStateMyHouse::OnTelevisionClick() {
-    if (!AnyDialogOpen()) {
-        m_television = std::make_unique<CHouseTvDlg>();
-    }
+    OpenAlone(m_television);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "state/StateBase.h"
+#include "state/community/OutsideRoomDeparture.h"
 #include "state/community/OutsideRoomPushes.h"
 
 class CHouseCabinetDlg;
@@ -66,8 +67,8 @@ public:
     CPasswordDlg* Password() const { return m_password.get(); }
     CPetInfoDlg* Pet() const { return m_pet.get(); }
     CRiskResultDlg* PetResult() const { return m_petResult.get(); }
-    int32_t NextState() const { return m_nextState; }
-    bool LeaveRequested() const { return m_leaving != 0; }
+    int32_t NextState() const { return m_departure.NextState(); }
+    bool LeaveRequested() const { return m_departure.Requested(); }
 
 private:
     // COutsideRoomPushes::Owner
@@ -76,11 +77,11 @@ private:
     void OpenPetResult(int32_t count, const uint32_t (&items)[5]) override;
     void LeaveForRoom() override;
 
-    void StartLeaving(int32_t next);
     // The two hover labels' animations from the state's folder.
     void ShowLabels(const char* first, const char* second, const char* a, const char* b);
-    template <class D> bool StepDialog(std::unique_ptr<D>& slot);
     void DeleteDialogs();
+    // A hot spot's dialog, opened only while no dialog of the house is open.
+    template <class D> void OpenAlone(std::unique_ptr<D>& slot);
 
     std::unique_ptr<CHouseCabinetDlg> m_wardrobe;
     std::unique_ptr<CHouseComputerDlg> m_computer;
@@ -91,9 +92,7 @@ private:
     std::unique_ptr<CPasswordDlg> m_password;
     std::unique_ptr<CPetInfoDlg> m_pet;
     std::unique_ptr<CRiskResultDlg> m_petResult;
-    int32_t m_nextState = -1;
-    uint8_t m_leaving = 0;
-    uint8_t m_setBackground = 0;
+    COutsideRoomDeparture m_departure;
     int32_t m_passwordRoom = -1;
     COutsideRoomPushes m_pushes{*this};
 };

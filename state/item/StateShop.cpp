@@ -1,7 +1,5 @@
 #include "state/item/StateShop.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "2DControl/BGMgr.h"
@@ -16,6 +14,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
@@ -25,7 +24,6 @@
 #include "system/File.h"
 #include "system/LogMgr.h"
 #include "system/StateMgr.h"
-#include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
 namespace {
@@ -56,10 +54,6 @@ const char* EquipRefusalText(int32_t result) {
     }
 }
 
-void SendShop(CMsg& msg, int flag) {
-    screenui::Send(msg, flag);
-}
-
 } // namespace
 
 CStateShop::CStateShop() : m_data(std::make_unique<CShopData>()) {
@@ -69,28 +63,13 @@ CStateShop::CStateShop() : m_data(std::make_unique<CShopData>()) {
     m_data->listeners.Append(MakeMemberDelegate(this, &CStateShop::OnCatalogueReady));
     m_trialPet.petKind = -1;
     m_trialPet.carried = 255;
-    SetCurrentArc("Datas\\Loading.bin");
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name, 1, true);
-        if (handle != 0) {
-            m_loadingPictures.push_back(handle);
-            DrawLoadingImage(0, 2, 8);
-        }
-    }
+    ShowSmallLoadingPicture();
 }
 
 CStateShop::~CStateShop() {
     DeleteDialogs();
     ReleaseCellModels();
-    if (g_pTextureMgr != nullptr) {
-        for (uint32_t h : m_loadingPictures) {
-            g_pTextureMgr->ReleaseTexture(h);
-        }
-    }
-    m_loadingPictures.clear();
+    ReleaseLoadingPictures();
 }
 
 void CStateShop::PreLoad() {
@@ -148,7 +127,7 @@ void CStateShop::Initialize() {
     DressOtherSexPreview();
     CMsg pets;
     pets.ID(11014);
-    SendShop(pets, 1);
+    screenui::Send(pets, 1);
     SetCurrentArc("Datas.bin");
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->FadeBackIn();
@@ -161,14 +140,6 @@ void CStateShop::Initialize() {
     m_entryTime = plat::timeGetTime();
 }
 
-template <class D> static bool StepShopDialog(std::unique_ptr<D>& slot) {
-    if (!slot) {
-        return false;
-    }
-    slot->Show();
-    return slot && slot->IsClosed();
-}
-
 void CStateShop::MainStep() {
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->UpdateBgmRotation(0);
@@ -179,25 +150,20 @@ void CStateShop::MainStep() {
         plat::timeGetTime() - g_pUserMgr->lastPetReport > kPetStatusPeriod) {
         CMsg status;
         status.ID(11018);
-        SendShop(status, 1);
+        screenui::Send(status, 1);
         g_pUserMgr->lastPetReport = plat::timeGetTime();
     }
-    int32_t count = 0;
-    uint32_t items[5] = {};
-    if (m_pushes.PetResultPending() && !AnyShopDialogOpen() && !m_password &&
-        !m_petResult && m_pushes.TakePendingPetResult(count, items)) {
-        OpenPetResult(count, items);
-    }
-    if (StepShopDialog(m_petResult)) {
+    m_pushes.ShowPendingPetResult(AnyDialogOpen() || m_petResult);
+    if (StepDialog(m_petResult)) {
         m_petResult.reset();
     }
     // Closing any shop dialog asks for the record again: the balances may have changed.
     const auto step = [](auto& slot) {
-        if (StepShopDialog(slot)) {
+        if (StepDialog(slot)) {
             slot.reset();
             CMsg info;
             info.ID(2000);
-            SendShop(info, 1);
+            screenui::Send(info, 1);
         }
     };
     step(m_buy);
@@ -206,15 +172,9 @@ void CStateShop::MainStep() {
     step(m_packGift);
     step(m_onsale);
     step(m_cart);
-    if (StepShopDialog(m_password)) {
-        const std::string password = m_password->GetPassword();
-        if (!password.empty()) {
-            CMsg join;
-            join.ID(3002) << static_cast<uint32_t>(m_passwordRoom) << password;
-            SendShop(join, 1);
-        }
-        m_password.reset();
-    }
+    StepRoomPasswordDialog(m_password, m_passwordRoom);
+    // Unlike the square's and the house's, the shop's switch also comes without a running
+    // fade, and its web page is the one of code 9.
     if (m_nextState != -1 && g_pZorUIMgr != nullptr &&
         (!g_pZorUIMgr->IsFading() || g_pZorUIMgr->IsFadeDone())) {
         if (m_nextState == 16 && g_pClientConfig != nullptr) {
@@ -265,7 +225,7 @@ void CStateShop::StartLeaving(int32_t next, bool askBag) {
     if (askBag) {
         CMsg bag;
         bag.ID(7000);
-        SendShop(bag, 0);
+        screenui::Send(bag, 0);
     }
     m_nextState = next;
     m_setBackground = 1;
@@ -364,7 +324,7 @@ void CStateShop::OnNetMessage(CMsg& msg) {
     case 7001: {
         CMsg info;
         info.ID(2000);
-        SendShop(info, 0);
+        screenui::Send(info, 0);
         return;
     }
     case 7003:
@@ -428,7 +388,7 @@ void CStateShop::OnEquipAck(CMsg& msg) {
         }
         CMsg bag;
         bag.ID(7000);
-        SendShop(bag, 0);
+        screenui::Send(bag, 0);
         return;
     }
     if (result == -1 || g_pZorUIMgr == nullptr) {

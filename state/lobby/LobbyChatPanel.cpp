@@ -16,6 +16,7 @@
 #include "data/UserMgr.h"
 #include "data/WordFilter.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/StateBase.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
@@ -80,7 +81,7 @@ uint32_t SpeakerColour(uint32_t item, bool* highlight) {
 }
 
 void ChatSend(CMsg& msg) {
-    SendLobbyMsg(msg, 0);
+    screenui::Send(msg, 0);
 }
 
 CCtlBase* Find(const char* name) {

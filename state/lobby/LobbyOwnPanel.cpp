@@ -14,6 +14,7 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/lobby/LobbyParts.h"
 #include "system/File.h"
 #include "system/InputMapper.h"
@@ -164,7 +165,7 @@ void CLobbyOwnPanel::OnUserInfo() {
     }
     CMsg msg;
     msg.ID(11014);
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 bool CLobbyOwnPanel::OnItemList(bool match) {
@@ -267,7 +268,7 @@ bool CLobbyOwnPanel::ShowAvatar() {
     }
     CMsg msg;
     msg.ID(2037) << me->partnerName;
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
     return false;
 }
 

@@ -7,17 +7,22 @@
 #include "2DControl/Control.h"
 #include "ZorUIMgr.h"
 #include "data/MailBox.h"
+#include "state/ScreenUi.h"
+#include "state/lobby/LobbyReader.h"
 #include "platform/text/Gbk.h"
+#include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "system/ClientConfig.h"
 #include "system/Kernel.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 
 namespace {
 
 constexpr const char* kOpenTransforms[4] = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
 constexpr const char* kCloseTransforms[4] = {"tranwin12", "tranwin22", "tranwin32", "tranwin42"};
-constexpr int kDepartureSound = 3;
+constexpr int kOpenCloseSound = 3;
 
 void RestartTransform(Ctl2D::IEffect* effect) {
     if (auto* t = dynamic_cast<Ctl2D::CEftTransform*>(effect)) {
@@ -30,27 +35,71 @@ void RestartTransform(Ctl2D::IEffect* effect) {
 
 } // namespace
 
-void SendLobbyMsg(CMsg& msg, int flag) {
-    if (g_pKernel && g_pKernel->GetNetHandler()) {
-        g_pKernel->GetNetHandler()->SendMsg(msg, flag, 0);
-    }
-}
-
 void SendLobbyRequest(uint16_t id) {
     CMsg msg;
     msg.ID(id);
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
-CNoticeBoxDlg* ShowLobbyBox(int type, const char* text) {
-    if (!g_pZorUIMgr) {
-        return nullptr;
+void SendMailListRequest() {
+    CMsg msg;
+    msg.ID(6000) << uint8_t{0};
+    screenui::Send(msg, 1);
+}
+
+void SendLobbyEntryRequests(bool optionsPrompted) {
+    SendLobbyRequest(2000);
+    if (!optionsPrompted) {
+        SendLobbyRequest(2073);
     }
-    CNoticeBoxDlg* box = g_pZorUIMgr->MessageBox(type, false);
-    if (text) {
-        g_pZorUIMgr->SetMessageText(text);
+    SendLobbyRequest(2010);
+    SendLobbyRequest(2002);
+    SendLobbyRequest(2031);
+}
+
+void ShowLobbyConnecting() {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->MessageBox(0, true);
+        g_pZorUIMgr->SetMessageText(plat::Gbk("与服务器连接中……"));
+        g_pZorUIMgr->FadeBackIn();
     }
-    return box;
+    if (g_pSoundMgr) {
+        g_pSoundMgr->PlayEffect(kOpenCloseSound, true, 0);
+    }
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->EnableStateScreen(false);
+    }
+}
+
+void OnLobbyServerTime(CMsg& msg, const char* who) {
+    CLobbyReader r(msg, who);
+    const uint32_t echoed = r.Get<uint32_t>();
+    const uint32_t server = r.Get<uint32_t>();
+    if (r.Finish() && g_pKernel && g_pKernel->GetNormalTimer()) {
+        g_pKernel->GetNormalTimer()->SetServerTime(echoed, server);
+    }
+}
+
+void LoadLobbyPictures(const char* folder) {
+    if (g_pStateMgr && g_pStateMgr->GetPreviousStateId() == 2) {
+        return;
+    }
+    if (g_pUIPicMgr) {
+        g_pUIPicMgr->LoadPics(folder);
+        g_pUIPicMgr->LoadPics("lobbysel\\");
+    }
+}
+
+void LeaveLobbyScreen(const char* folder) {
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->CreatePopMenu(nullptr);
+        g_pZorUIMgr->ClearStateScreen();
+    }
+    const bool toSelection = g_pStateMgr && g_pStateMgr->GetCurrentStateId() == 2;
+    if (!toSelection && g_pUIPicMgr) {
+        g_pUIPicMgr->UnloadPics(folder);
+        g_pUIPicMgr->UnloadPics("lobbysel\\");
+    }
 }
 
 const char* JoinRefusalText(int32_t code) {
@@ -102,7 +151,7 @@ CNoticeBoxDlg* ShowPrizeNotice(int32_t* levelPrize, int32_t* onlineMinutes, bool
         return nullptr;
     }
     ShowLobbyMailButtons(true);
-    return ShowLobbyBox(4, text);
+    return screenui::BoxGbk(4, text);
 }
 
 void CLobbyDeparture::Bind() {
@@ -116,6 +165,21 @@ void CLobbyDeparture::Bind() {
     if (auto* end = dynamic_cast<Ctl2D::CEftBase*>(m_close[0])) {
         end->FinishList().Append(MakeMemberDelegate(this, &CLobbyDeparture::OnCloseEffectEnd));
     }
+}
+
+void CLobbyDeparture::OnHelpClick(uintptr_t, uintptr_t, uintptr_t) {
+    if (g_pClientConfig) {
+        g_pClientConfig->webPageCode = 5;
+    }
+    Start(16, "");
+}
+
+void CLobbyDeparture::OnWeb1Click(uintptr_t, uintptr_t, uintptr_t) {
+    if (g_pClientConfig) {
+        g_pClientConfig->webPageCode = 7;
+        g_pClientConfig->webPageAddress = "id=" + g_loginAccountName;
+    }
+    Start(16, "");
 }
 
 void CLobbyDeparture::Open() {
@@ -133,7 +197,7 @@ void CLobbyDeparture::Start(int32_t nextState, const char* waitText) {
         RestartTransform(e);
     }
     if (g_pSoundMgr) {
-        g_pSoundMgr->PlayEffect(kDepartureSound, true, 0);
+        g_pSoundMgr->PlayEffect(kOpenCloseSound, true, 0);
     }
     if (g_pZorUIMgr) {
         g_pZorUIMgr->FadeOut(1000);
@@ -157,7 +221,7 @@ void CLobbyDeparture::Complete() {
     if (m_nextState == 2) {
         CMsg msg;
         msg.ID(1009);
-        SendLobbyMsg(msg);
+        screenui::Send(msg, 1);
     }
     if (m_backgroundChange && g_pBGMgr) {
         g_pBGMgr->SetType(m_nextState);
@@ -172,9 +236,7 @@ void CLobbyMailPoll::Step(uint32_t now) {
     if (now - m_time <= kPeriodMs) {
         return;
     }
-    CMsg msg;
-    msg.ID(6000) << uint8_t{0};
-    SendLobbyMsg(msg);
+    SendMailListRequest();
     m_time = now;
     if (g_pMailBox) {
         g_pMailBox->Clear();

@@ -1,9 +1,9 @@
 // Parts every lobby state owns: the departure (wait box, closing transforms, fade, then the
-// switch), the mail poll, and the per-frame step of an owned dialog.
+// switch) with the help and web buttons that start one, the mail poll, and the steps of
+// entering and leaving that both lobbies take.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace Ctl2D {
 class IEffect;
@@ -24,6 +24,9 @@ public:
     // Sends 1009 for state 2, switches the background, asks for the state.
     void Complete();
     void OnCloseEffectEnd(uintptr_t, uintptr_t, uintptr_t) { m_leaveReady = true; }
+    // The help page (web page code 5) and the web button's page (code 7, the account).
+    void OnHelpClick(uintptr_t, uintptr_t, uintptr_t);
+    void OnWeb1Click(uintptr_t, uintptr_t, uintptr_t);
 
     int32_t NextState() const { return m_nextState; }
     bool Started() const { return m_backgroundChange; }
@@ -50,24 +53,26 @@ private:
     uint32_t m_time = 0;
 };
 
-// One frame of an owned dialog: Show, and true when it reports itself closed (the caller
-// does its extras, then resets the pointer).
-template <class D> bool StepDialog(std::unique_ptr<D>& dialog) {
-    if (!dialog) {
-        return false;
-    }
-    dialog->Show();
-    return dialog->IsClosed();
-}
-
-// Sends a message with flag 1 (the lobby's requests).
+// A request without fields, with flag 1 (the lobby's requests).
 class CMsg;
-void SendLobbyMsg(CMsg& msg, int flag = 1);
-// A request without fields.
 void SendLobbyRequest(uint16_t id);
-// A message box of the type with the text (null: none); the box, or null.
+// The mail list request (6000), at entry and by the mail poll.
+void SendMailListRequest();
+// The first requests of a lobby's entry: 2000, 2073 unless the options were prompted at
+// login, 2010, 2002, 2031.
+void SendLobbyEntryRequests(bool optionsPrompted);
+// The wait box until the item list closes it, a running fade turned into a fade-in, the
+// lobby's sound, the screen disabled.
+void ShowLobbyConnecting();
+// The server time (2030) to the server clock.
+void OnLobbyServerTime(CMsg& msg, const char* who);
+// Entering: the lobby's picture folder and lobbysel\ loaded, unless coming from the server
+// selection, which keeps them.
+void LoadLobbyPictures(const char* folder);
+// Leaving: the pop-up menu and the state screen cleared; the two folders unloaded unless
+// going to the server selection.
+void LeaveLobbyScreen(const char* folder);
 class CNoticeBoxDlg;
-CNoticeBoxDlg* ShowLobbyBox(int type, const char* text);
 // The text of a join refusal's code (-1 to -4), else null.
 const char* JoinRefusalText(int32_t code);
 // NotesButtonFlash shown and enabled for unread mail, else NotesButton.

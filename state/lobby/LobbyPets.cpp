@@ -11,6 +11,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
+#include "state/dialog/RiskResultDlg.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/File.h"
@@ -21,16 +23,6 @@ namespace {
 constexpr const char* kPetsWho = "CStateLobby::OnPetAck";
 constexpr const char* kExpressionNames[4] = {"PetExpr\\expr10.an", "PetExpr\\expr9.an",
                                              "PetExpr\\expr6.an", "PetExpr\\expr4.an"};
-constexpr const char* kOutingTexts[8] = {
-    "宠物终于摆脱了火星人,安全返回! ",
-    "宠物与别人打架了，经验值增加 ",
-    "宠物在外面结交了新朋友，心情增加了 ",
-    "宠物在外遇到了坏人，心情变坏了 ",
-    "宠物被火星人抓走了！！回来时容光焕发、酒足饭饱!",
-    "宠物被火星人抓走，然后勇敢的挣脱了! ",
-    "宠物在网吧玩了会【Korvalin】，心情大好 ",
-    "宠物在外打工，经验值增加了",
-};
 
 Ctl2D::CCtlBase* PetControl(const char* name) {
     return g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
@@ -124,7 +116,7 @@ bool CLobbyPets::OnPetRisk(CMsg& msg) {
     bool show = false;
     if (result == 0 && kind == 0) {
         if (event >= 0 && event < 8) {
-            ShowLobbyBox(1, plat::Gbk(kOutingTexts[event]));
+            screenui::Box(1, PetOutingStory(event));
         }
     } else if (result == 0 && kind == 1) {
         const int32_t kept = count < LobbyExploration::kItems ? count : LobbyExploration::kItems;
@@ -134,7 +126,7 @@ bool CLobbyPets::OnPetRisk(CMsg& msg) {
             m_exploration.items[i] = items[i];
         }
         if (count == 0 && points == 0) {
-            ShowLobbyBox(1, plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
+            screenui::BoxGbk(1, plat::Gbk("很遗憾,您的宠物一无所获,下次努力吧!  "));
         } else if (count > 0 || points > 0) {
             if (points > 0) {
                 // The reward goes only into a free slot.

@@ -8,13 +8,31 @@
 
 class CMsg;
 class CWordFilter;
-struct RoomEntry;
+
+// One room as the lobby keeps it.
+struct RoomEntry {
+    int32_t number = 0;
+    uint8_t status = 0; // 0 none, 1 waiting, 2 playing
+    char name[25] = {};
+    uint8_t password = 0;
+    uint8_t mode = 0;
+    uint8_t subMode = 0;
+    uint8_t device = 0; // 0 dance mat
+    uint8_t players = 0;
+    uint8_t malePlayers = 0;
+    uint8_t capacity = 0;
+    uint32_t kept = 0;
+    uint8_t songLevel = 0;
+    uint8_t keptBytes[3] = {};
+    uint8_t badge = 0; // 1 ring, 2 diamond, 6 master double
+    uint32_t priority = 0;
+};
 
 class CLobbyRoomTable {
 public:
     static constexpr int kRooms = 200;
 
-    // rooms: kRooms entries, numbered, owned by the state.
+    // rooms: kRooms entries, numbered, owned by the state's parts.
     CLobbyRoomTable(std::vector<RoomEntry>& rooms, CWordFilter& filter)
         : m_rooms(rooms), m_filter(filter) {}
 

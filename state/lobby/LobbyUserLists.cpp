@@ -12,6 +12,7 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
 
@@ -278,14 +279,14 @@ bool CLobbyUserLists::OnNameReply(CMsg& msg) {
                          : id == 2062 ? "添加黑名单失败或该用户已在黑名单中"
                                       : "删除黑名单失败";
     if (result != 0) {
-        ShowLobbyBox(1, Gbk(failed).c_str());
+        screenui::BoxGbk(1, Gbk(failed).c_str());
         return true;
     }
     const char* done = id == 2034   ? "添加到好友列表"
                        : id == 2036 ? "从好友列表删除"
                        : id == 2062 ? "添加到黑名单"
                                     : "从黑名单中删除";
-    ShowLobbyBox(1, (Gbk("已将") + name + Gbk(done)).c_str());
+    screenui::BoxGbk(1, (Gbk("已将") + name + Gbk(done)).c_str());
     CCtlReportList* friends = FindUserList("FriendList");
     CCtlReportList* black = FindUserList("BlackList");
     if (m_match && (id == 2034 || id == 2036)) {

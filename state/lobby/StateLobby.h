@@ -8,25 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "data/WordFilter.h"
 #include "state/StateBase.h"
-#include "state/lobby/LobbyChatPanel.h"
-#include "state/lobby/LobbyOwnPanel.h"
-#include "state/lobby/LobbyParts.h"
-#include "state/lobby/LobbyPets.h"
-#include "state/lobby/LobbyRoomTable.h"
-#include "state/lobby/LobbyUserLists.h"
+#include "state/lobby/LobbyCommonParts.h"
 
-class CAddFriendDlg;
-class CFriendNoticeDlg;
-class CItemDlg;
-class CMailDlg;
-class COptionDlg;
 class CPasswordDlg;
 class CPetInfoDlg;
-class CPlayerInformationDlg;
 class CQuickIntoDlg;
-class CRiskResultDlg;
 class CRoomCreateDlg;
 class CRoomInFormationDlg;
 class CDialogBase;
@@ -36,28 +23,9 @@ class CCtl3StateButton;
 class CCtlScrollBar;
 } // namespace Ctl2D
 
-// One room as the lobby keeps it.
-struct RoomEntry {
-    int32_t number = 0;
-    uint8_t status = 0; // 0 none, 1 waiting, 2 playing
-    char name[25] = {};
-    uint8_t password = 0;
-    uint8_t mode = 0;
-    uint8_t subMode = 0;
-    uint8_t device = 0; // 0 dance mat
-    uint8_t players = 0;
-    uint8_t malePlayers = 0;
-    uint8_t capacity = 0;
-    uint32_t kept = 0;
-    uint8_t songLevel = 0;
-    uint8_t keptBytes[3] = {};
-    uint8_t badge = 0; // 1 ring, 2 diamond, 6 master double
-    uint32_t priority = 0;
-};
-
 class CStateLobby : public IState {
 public:
-    static constexpr int kRooms = 200;
+    static constexpr int kRooms = CLobbyRoomTable::kRooms;
     static constexpr int kRows = 6;
     // Largest serverconfig.dat the lobby takes in.
     static constexpr uint32_t kServerConfigMax = 1u << 20;
@@ -80,18 +48,10 @@ public:
     void OnEnterShopClick(uintptr_t, uintptr_t, uintptr_t);
     void OnCommunityClick(uintptr_t, uintptr_t, uintptr_t);
     void OnEnterMyHouseClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnNotesButtonClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnItemsButtonClick(uintptr_t, uintptr_t, uintptr_t);
     void OnReturnLobbySelClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnDetailButtonClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnHelpClick(uintptr_t, uintptr_t, uintptr_t);
+    void OnHelpClick(uintptr_t, uintptr_t, uintptr_t) { m_parts.departure.OnHelpClick(0, 0, 0); }
     void OnQuickIntoRoomClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnSettingClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnAddFriendClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnUserTabClick(uintptr_t, uintptr_t tab, uintptr_t);
-    void OnUserListRightClick(uintptr_t list, uintptr_t row);
     void OnWinPress(uintptr_t control, uintptr_t);
-    void OnPrizeNoticeAnswer(uintptr_t result);
     void OnShowWaitRoomClick(uintptr_t, uintptr_t, uintptr_t);
     void OnShowAllRoomClick(uintptr_t, uintptr_t, uintptr_t);
     void OnRoomRowClick(uintptr_t, uintptr_t button, uintptr_t);
@@ -102,9 +62,6 @@ public:
     void OnProposalAnswer(uintptr_t result);
     void OnRingChangeAnswer(uintptr_t result);
     void OnPetClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnWeb1Click(uintptr_t, uintptr_t, uintptr_t);
-    // The ring's name (ids 1-7), else "".
-    static const char* RingName(uint32_t ring);
 
     // The room list.
     void RebuildRoomLists();
@@ -115,7 +72,7 @@ public:
     void SearchRoom();
 
     // What tests and the dialogs' owners read.
-    const RoomEntry& Room(int number) const { return m_rooms[number]; }
+    const RoomEntry& Room(int number) const { return m_parts.rooms[number]; }
     const std::vector<RoomEntry>& AllRooms() const { return m_allRooms; }
     const std::vector<const RoomEntry*>& WaitingRooms() const { return m_waitingRooms; }
     int32_t FirstShown() const { return m_firstShown; }
@@ -125,15 +82,17 @@ public:
     int32_t SelectedRoom() const { return m_selectedRoom; }
     // The open dialog of the escape order (0 create room ... 11 room pop-up), or null.
     CDialogBase* OpenDialog(int index) const;
-    const CLobbyDeparture& Departure() const { return m_departure; }
-    CLobbyChatPanel& Chat() { return m_chat; }
-    CLobbyPets& Pets() { return m_pets; }
-    const CLobbyUserLists& Users() const { return m_users; }
+    const CLobbyDeparture& Departure() const { return m_parts.departure; }
+    CLobbyDeparture& Departure() { return m_parts.departure; }
+    CLobbyChatPanel& Chat() { return m_parts.chat; }
+    CLobbyDialogs& Dialogs() { return m_parts.dialogs; }
+    CLobbyPets& Pets() { return m_parts.pets; }
+    const CLobbyUserLists& Users() const { return m_parts.users; }
     int32_t InvitedRoom() const { return m_invitedRoom; }
     const std::string& Proposer() const { return m_proposer; }
-    int32_t LevelPrize() const { return m_levelPrize; }
-    int32_t OnlineTimePrize() const { return m_onlineMinutes; }
-    bool UnreadMail() const { return m_unreadMail; }
+    int32_t LevelPrize() const { return m_parts.dialogs.LevelPrize(); }
+    int32_t OnlineTimePrize() const { return m_parts.dialogs.OnlineTimePrize(); }
+    bool UnreadMail() const { return m_parts.dialogs.UnreadMail(); }
     // Written by the invitation handler.
     void SetInvitation(int32_t room, bool password) {
         m_invitedRoom = room;
@@ -150,13 +109,8 @@ private:
     void OnIntoRoomAck(CMsg& msg);   // 3003
     void OnServerConfigAck(CMsg& msg); // 2072
     void OnPlayerInfoAck(CMsg& msg);   // 2038
-    void OnMailListAck(CMsg& msg);     // 6001
     void OnItemListAck(CMsg& msg);     // 7001
-    void OnUserInfoAck(CMsg& msg);     // 2001
-    void OnPrizeAck(CMsg& msg, int32_t* into); // 2074, 2076
-    void OnNormalTimeAck(CMsg& msg);   // 2030
-    // Notices, marriage and rings (StateLobbyNotices.cpp).
-    void OnFriendNoticeAck(CMsg& msg);     // 2047
+    // Marriage, rings, pets and invitations (StateLobbyNotices.cpp).
     void OnProposalAck(CMsg& msg);         // 6501
     void OnProposalResultAck(CMsg& msg);   // 6505
     void OnRingChangeAck(CMsg& msg);       // 6507
@@ -170,8 +124,6 @@ private:
     void DeleteDialogs();
     void StartDeparture(int32_t next, const char* text);
     void DropServerConfigTransfer(const char* why);
-    void ShowMailButtons(bool unread);
-    void ShowNotice();
     void SendJoin(int32_t room, const std::string& password);
     void OpenPasswordDialog();
     // The shown list and its length.
@@ -182,28 +134,17 @@ private:
     int RowOf(uintptr_t button) const;
     void SelectRow(int row);
     void SetScrollRange(int32_t count);
+    // The waiting rooms or all rooms from the first page.
+    void ShowRoomView(bool all);
     Ctl2D::CCtlBase* RowControl(const char* format, int row, int slot = -1) const;
     void BindRows();
 
-    CWordFilter m_filter;
-    CLobbyChatPanel m_chat;
-    CLobbyOwnPanel m_own;
-    CLobbyDeparture m_departure;
-    CLobbyMailPoll m_mailPoll;
-    CLobbyUserLists m_users{false};
-    CLobbyPets m_pets{true};
+    CLobbyCommonParts m_parts;
 
     std::unique_ptr<CRoomCreateDlg> m_createRoomDlg;
     std::unique_ptr<CPasswordDlg> m_passwordDlg;
-    std::unique_ptr<CPlayerInformationDlg> m_profileDlg;
     std::unique_ptr<CPetInfoDlg> m_petInfoDlg;
-    std::unique_ptr<CRiskResultDlg> m_riskResultDlg;
-    std::unique_ptr<COptionDlg> m_optionDlg;
     std::unique_ptr<CQuickIntoDlg> m_quickIntoDlg;
-    std::unique_ptr<CMailDlg> m_mailDlg;
-    std::unique_ptr<CFriendNoticeDlg> m_friendNoticeDlg;
-    std::unique_ptr<CAddFriendDlg> m_addFriendDlg;
-    std::unique_ptr<CItemDlg> m_itemDlg;
     std::unique_ptr<CRoomInFormationDlg> m_roomInfoDlg;
 
     bool m_effectsStarted = false;
@@ -212,18 +153,11 @@ private:
     std::string m_vow;
     uint8_t m_proposalRing = 0;
     uint8_t m_ringChange = 0;
-    bool m_optionsPrompt = false;
-    int32_t m_levelPrize = -1;
-    int32_t m_onlineMinutes = -1;
-    bool m_unreadMail = false;
-    bool m_firstMailList = true;
     bool m_partnerPending = false;
     int32_t m_invitedRoom = -1;
     bool m_invitedPassword = false;
 
     // The room list.
-    std::vector<RoomEntry> m_rooms;
-    CLobbyRoomTable m_roomTable{m_rooms, m_filter};
     std::vector<RoomEntry> m_allRooms;
     std::vector<const RoomEntry*> m_waitingRooms;
     int32_t m_firstShown = 0;

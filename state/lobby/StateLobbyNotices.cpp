@@ -1,6 +1,6 @@
-// The channel lobby's personal notices: friend notices, the marriage proposal and its
-// result, the ring change and its result, the pet's outings and explorations, the
-// invitation to a room; the pet and web buttons.
+// The channel lobby's personal notices: the marriage proposal and its result, the ring
+// change and its result, the pet's outings and explorations, the invitation to a room; the
+// pet button.
 #include <cstdio>
 #include <cstring>
 
@@ -8,11 +8,11 @@
 #include "ZorUIMgr.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
+#include "state/community/CommunityUi.h"
 #include "state/dialog/PetInfoDlg.h"
-#include "state/dialog/RiskResultDlg.h"
 #include "state/lobby/LobbyReader.h"
 #include "state/lobby/StateLobby.h"
-#include "system/ClientConfig.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::size_t kVowBytes = 99;
 constexpr std::size_t kQuestionBytes = 199;
 
 void ShowNoticeText(int type, const char* utf8) {
-    ShowLobbyBox(type, plat::Gbk(utf8));
+    screenui::BoxGbk(type, plat::Gbk(utf8));
 }
 
 // text cut to at most maxBytes without splitting a character.
@@ -33,21 +33,6 @@ std::string CutGbk(std::string text, std::size_t maxBytes) {
 }
 
 } // namespace
-
-const char* CStateLobby::RingName(uint32_t ring) {
-    static constexpr const char* kRings[7] = {"草戒",          "925纯银戒",     "足金戒指",
-                                              "红宝石戒指",    "挚爱一生 钻戒", "永恒 海洋之心",
-                                              "恋爱之心"};
-    return ring >= 1 && ring <= 7 ? plat::Gbk(kRings[ring - 1]) : "";
-}
-
-void CStateLobby::OnFriendNoticeAck(CMsg&) {
-    if (g_pZorUIMgr) {
-        if (Ctl2D::CCtlBase* icon = g_pZorUIMgr->FindControl("FriendNotice")) {
-            icon->SetVisible(true);
-        }
-    }
-}
 
 void CStateLobby::OnProposalAck(CMsg& msg) {
     CLobbyReader r(msg, kNoticesWho);
@@ -69,7 +54,7 @@ void CStateLobby::OnProposalAck(CMsg& msg) {
     std::snprintf(question.data(), question.size(), format, name.c_str(), vow.c_str());
     question.resize(question.size() - 1);
     question = CutGbk(question, kQuestionBytes);
-    if (CNoticeBoxDlg* box = ShowLobbyBox(4, question.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, question.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnProposalAnswer));
     }
 }
@@ -81,7 +66,7 @@ void CStateLobby::OnProposalAnswer(uintptr_t result) {
         msg << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_proposer.c_str()
             << m_proposalRing;
     }
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void CStateLobby::OnProposalResultAck(CMsg& msg) {
@@ -125,7 +110,7 @@ void CStateLobby::OnProposalResultAck(CMsg& msg) {
             std::snprintf(text, sizeof text, plat::Gbk("玩家%s已经谢绝了您的求婚申请~"),
                           other.c_str());
         }
-        ShowLobbyBox(1, text);
+        screenui::BoxGbk(1, text);
     } else if (result != 0) {
         const char* text = "未知错误。";
         for (const Refusal& refusal : kRefusals) {
@@ -147,8 +132,9 @@ void CStateLobby::OnRingChangeAck(CMsg& msg) {
     }
     m_ringChange = ring;
     char text[128];
-    std::snprintf(text, sizeof text, plat::Gbk("您的另一半希望把戒指换为%s"), RingName(ring));
-    if (CNoticeBoxDlg* box = ShowLobbyBox(4, text)) {
+    std::snprintf(text, sizeof text, plat::Gbk("您的另一半希望把戒指换为%s"),
+                  commui::RingName(ring));
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(4, text)) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnRingChangeAnswer));
     }
 }
@@ -159,7 +145,7 @@ void CStateLobby::OnRingChangeAnswer(uintptr_t result) {
     if (result == CNoticeBoxDlg::kYes || result == CNoticeBoxDlg::kNo) {
         msg << static_cast<uint8_t>(result == CNoticeBoxDlg::kYes ? 1 : 0) << m_ringChange;
     }
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
 }
 
 void CStateLobby::OnRingChangeResultAck(CMsg& msg) {
@@ -178,11 +164,12 @@ void CStateLobby::OnRingChangeResultAck(CMsg& msg) {
     } else if (result == 1) {
         char text[128] = {};
         if (answer == 1) {
-            std::snprintf(text, sizeof text, plat::Gbk("结婚戒指已成功更换成%s。"), RingName(ring));
+            std::snprintf(text, sizeof text, plat::Gbk("结婚戒指已成功更换成%s。"),
+                          commui::RingName(ring));
         } else if (answer == 0) {
             std::snprintf(text, sizeof text, "%s", plat::Gbk("您的另一半拒绝了更换戒指"));
         }
-        ShowLobbyBox(1, text);
+        screenui::BoxGbk(1, text);
     } else if (result != 0) {
         ShowNoticeText(1, "未知错误。");
     }
@@ -199,23 +186,13 @@ bool CStateLobby::AnyDialogOpen() const {
 }
 
 void CStateLobby::OnPetRiskAck(CMsg& msg) {
-    if (!m_pets.OnPetRisk(msg)) {
-        return;
-    }
-    LobbyExploration& e = m_pets.Exploration();
-    if (AnyDialogOpen()) {
-        e.pending = true;
-    } else {
-        m_riskResultDlg = std::make_unique<CRiskResultDlg>(e.count, e.items);
+    if (m_parts.pets.OnPetRisk(msg)) {
+        m_parts.dialogs.OnExploration(m_parts.pets.Exploration(), AnyDialogOpen());
     }
 }
 
 void CStateLobby::StepExploration() {
-    LobbyExploration& e = m_pets.Exploration();
-    if (e.pending && !AnyDialogOpen()) {
-        m_riskResultDlg = std::make_unique<CRiskResultDlg>(e.count, e.items);
-        e.pending = false;
-    }
+    m_parts.dialogs.StepPendingExploration(m_parts.pets.Exploration(), AnyDialogOpen());
 }
 
 void CStateLobby::OnPetClick(uintptr_t, uintptr_t, uintptr_t) {
@@ -247,15 +224,7 @@ void CStateLobby::OnInviteAck(CMsg& msg) {
     std::snprintf(number, sizeof number, "%d", room);
     const std::string text = std::string(plat::Gbk("玩家")) + name +
                              plat::Gbk("邀请你进入房间") + number + plat::Gbk("游戏，是否同意？");
-    if (CNoticeBoxDlg* box = ShowLobbyBox(3, text.c_str())) {
+    if (CNoticeBoxDlg* box = screenui::BoxGbk(3, text.c_str())) {
         box->m_results.Append(MakeMemberDelegate(this, &CStateLobby::OnInviteAnswer));
     }
-}
-
-void CStateLobby::OnWeb1Click(uintptr_t, uintptr_t, uintptr_t) {
-    if (g_pClientConfig) {
-        g_pClientConfig->webPageCode = 7;
-        g_pClientConfig->webPageAddress = "id=" + g_loginAccountName;
-    }
-    StartDeparture(16, "");
 }

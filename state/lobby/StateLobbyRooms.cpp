@@ -13,6 +13,7 @@
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
 #include "state/lobby/LobbyReader.h"
@@ -145,10 +146,10 @@ const char* CStateLobby::GetRoomTypeName(uint8_t mode, uint8_t subMode, uint8_t 
 // ---- Receiving ----
 
 void CStateLobby::OnRoomListAck(CMsg& msg) {
-    if (!m_roomTable.OnRoomList(msg)) {
+    if (!m_parts.roomTable.OnRoomList(msg)) {
         return;
     }
-    m_roomListComplete = m_roomTable.Complete();
+    m_roomListComplete = m_parts.roomTable.Complete();
     if (m_roomListComplete) {
         RebuildRoomLists();
         if (m_scroll) {
@@ -159,7 +160,7 @@ void CStateLobby::OnRoomListAck(CMsg& msg) {
 }
 
 void CStateLobby::OnRoomUpdateAck(CMsg& msg) {
-    if (!m_roomTable.OnRoomUpdate(msg)) {
+    if (!m_parts.roomTable.OnRoomUpdate(msg)) {
         return;
     }
     RebuildRoomLists();
@@ -168,7 +169,7 @@ void CStateLobby::OnRoomUpdateAck(CMsg& msg) {
 
 void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
     uint32_t number = 0;
-    if (!m_roomTable.OnRoomRemove(msg, &number)) {
+    if (!m_parts.roomTable.OnRoomRemove(msg, &number)) {
         return;
     }
     if (m_roomInfoDlg && static_cast<uint32_t>(m_roomInfoDlg->GetRoomId()) == number) {
@@ -184,7 +185,7 @@ void CStateLobby::OnRoomRemoveAck(CMsg& msg) {
 }
 
 void CStateLobby::OnRoomCountAck(CMsg& msg) {
-    if (m_roomTable.OnRoomCount(msg)) {
+    if (m_parts.roomTable.OnRoomCount(msg)) {
         FillRoomPage(m_firstShown);
     }
 }
@@ -271,8 +272,8 @@ void CStateLobby::RebuildRoomLists() {
     std::vector<int32_t> order(kRooms);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
-        const RoomEntry& x = m_rooms[static_cast<std::size_t>(a)];
-        const RoomEntry& y = m_rooms[static_cast<std::size_t>(b)];
+        const RoomEntry& x = m_parts.rooms[static_cast<std::size_t>(a)];
+        const RoomEntry& y = m_parts.rooms[static_cast<std::size_t>(b)];
         const bool xd = x.badge == 2;
         const bool yd = y.badge == 2;
         if (xd != yd) {
@@ -286,7 +287,7 @@ void CStateLobby::RebuildRoomLists() {
     m_allRooms.clear();
     m_waitingRooms.clear();
     for (int32_t n : order) {
-        const RoomEntry& e = m_rooms[static_cast<std::size_t>(n)];
+        const RoomEntry& e = m_parts.rooms[static_cast<std::size_t>(n)];
         if (e.status != 0) {
             m_allRooms.push_back(e);
         }
@@ -392,35 +393,30 @@ void CStateLobby::OnScroll(uintptr_t, uintptr_t position) {
 }
 
 void CStateLobby::OnShowWaitRoomClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (m_showWait) {
-        m_showWait->SetChecked(true);
-    }
-    if (m_showAll) {
-        m_showAll->SetChecked(false);
-    }
-    SetScrollRange(static_cast<int32_t>(m_waitingRooms.size()));
-    if (m_scroll) {
-        m_scroll->SetPos(0);
-    }
-    FillRoomPage(0);
-    Show(m_showWait, false);
-    Show(m_showAll, true);
+    ShowRoomView(false);
 }
 
 void CStateLobby::OnShowAllRoomClick(uintptr_t, uintptr_t, uintptr_t) {
-    if (m_showAll) {
-        m_showAll->SetChecked(true);
+    ShowRoomView(true);
+}
+
+void CStateLobby::ShowRoomView(bool all) {
+    Ctl2D::CCtl3StateButton* chosen = all ? m_showAll : m_showWait;
+    Ctl2D::CCtl3StateButton* other = all ? m_showWait : m_showAll;
+    if (chosen) {
+        chosen->SetChecked(true);
     }
-    if (m_showWait) {
-        m_showWait->SetChecked(false);
+    if (other) {
+        other->SetChecked(false);
     }
-    SetScrollRange(static_cast<int32_t>(m_allRooms.size()));
+    SetScrollRange(static_cast<int32_t>(all ? m_allRooms.size() : m_waitingRooms.size()));
     if (m_scroll) {
         m_scroll->SetPos(0);
     }
     FillRoomPage(0);
-    Show(m_showAll, false);
-    Show(m_showWait, true);
+    // The button offered is the other view's.
+    Show(chosen, false);
+    Show(other, true);
 }
 
 int CStateLobby::RowOf(uintptr_t button) const {
@@ -459,7 +455,7 @@ void CStateLobby::OnRoomRowClick(uintptr_t, uintptr_t button, uintptr_t) {
 void CStateLobby::SendJoin(int32_t room, const std::string& password) {
     CMsg msg;
     msg.ID(3002) << static_cast<uint32_t>(room) << password;
-    SendLobbyMsg(msg);
+    screenui::Send(msg, 1);
     m_joining = true;
 }
 
@@ -483,7 +479,7 @@ void CStateLobby::OnRoomRowDoubleClick(uintptr_t, uintptr_t) {
     }
     m_selectedRoom = e->number;
     m_searchJoin = false;
-    if (m_rooms[static_cast<std::size_t>(e->number)].password) {
+    if (m_parts.rooms[static_cast<std::size_t>(e->number)].password) {
         OpenPasswordDialog();
     } else {
         SendJoin(e->number, "");
@@ -507,7 +503,7 @@ void CStateLobby::JoinSelectedRoom() {
         return;
     }
     m_searchJoin = false;
-    if (m_rooms[static_cast<std::size_t>(m_selectedRoom)].password) {
+    if (m_parts.rooms[static_cast<std::size_t>(m_selectedRoom)].password) {
         OpenPasswordDialog();
     } else {
         SendJoin(m_selectedRoom, "");

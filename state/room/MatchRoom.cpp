@@ -79,24 +79,18 @@ bool CStateMatchRoom::EnterChecks() {
 }
 
 void CStateMatchRoom::BindControls() {
-    CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
     Show("chatmodemenu", false);
     Enable("chatmodemenu", false);
     for (const char* name : {"disabble", "revdis", "friendchatmode", "Familychatmode"}) {
         Show(name, false);
     }
     Show("chatmode", true);
-    Bind("shortcut", 0, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyDown));
-    Bind("shortcut", 1, MakeMemberDelegate(self, &CStateRoom::OnShortcutKeyUp));
-    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
-                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
-        Bind(name, 2, MakeMemberDelegate(self, &CStateRoom::OnChatModeMenu));
-    }
     ShowMatchModeMarks();
     Show("songlevel", false);
     // Neither view is shown chosen: the choice counts only when a game starts.
     SetPushed("Lean", false);
     SetPushed("Normal", false);
+    CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
     Bind("Lean", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
     Bind("Normal", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
     for (const char* t : kMatchTeamButtons) {
@@ -107,33 +101,9 @@ void CStateMatchRoom::BindControls() {
     SetPushed("teamFreedom", true);
     timeMinuteLabel = FindAs<Ctl2D::CCtlNumLabel>("time_minute");
     timeSecondLabel = FindAs<Ctl2D::CCtlNumLabel>("time_second");
-    Bind("songpre", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
-    Bind("songnext", 2, MakeMemberDelegate(self, &CStateRoom::OnSpeedArrowClick));
-    Bind("eftpre", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
-    Bind("eftnext", 2, MakeMemberDelegate(self, &CStateRoom::OnEffectArrowClick));
-    Bind("expression1", 2, MakeMemberDelegate(self, &CStateRoom::OnExpressionButton));
-    Bind("setting", 2, MakeMemberDelegate(self, &CStateRoom::OnSettingClick));
-    Bind("RoomPet", 2, MakeMemberDelegate(self, &CStateRoom::OnRoomPetClick));
-    Bind("tools", 2, MakeMemberDelegate(self, &CStateRoom::OnToolsClick));
-    for (int i = 1; i <= kPlayerPlaces; ++i) {
-        Bind(Named("AvatarCtl%d", i), 3, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelPlace));
-        Bind(Named("AvatarCtl%d", i), 4, MakeMemberDelegate(self, &CStateRoom::OnAvatarPanelInfo));
-        Show(Named("AvatarDatoutie%d", i), false);
-    }
-    Enable("ChatEdit", true);
-    if (auto* edit = ChatEdit()) {
-        edit->EnterList().Append(MakeMemberDelegate(self, &CStateRoom::OnChatEditEnter));
-    }
-    for (const char* name : {mainChatList, "FriendChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
-            list->m_pressed.Append(MakeMemberDelegate(self, &CStateRoom::OnChatLineClick));
-        }
-    }
-    Bind("ChatSendButton", 2, MakeMemberDelegate(self, &CStateRoom::OnChatSendButton));
-    Bind("leaveroom", 2, MakeMemberDelegate(self, &CStateRoom::OnLeaveRoomClick));
-    Bind("ready", 2, MakeMemberDelegate(self, &CStateRoom::OnReadyClick));
-    Bind("start", 2, MakeMemberDelegate(self, &CStateRoom::OnStartButtonClick));
-    Bind("songselect", 2, MakeMemberDelegate(self, &CStateRoom::OnSongSelectClick));
+    BindPanelButtons();
+    BindChatControls();
+    BindGameButtons();
     // "look" and "play" do nothing here (no place switch), so they get no handler.
     Enable("invite", false);
     Enable("changeroomname", false);
@@ -153,23 +123,8 @@ void CStateMatchRoom::ShowMatchModeMarks() {
 }
 
 void CStateMatchRoom::InitPanelLabels() {
-    CRoomMgr* room = g_pRoomMgr;
-    char text[64];
-    SetText("servername", room->serverName.c_str());
-    SetText("channelnum", room->channelName.c_str());
-    std::snprintf(text, sizeof text, "%d", room->roomNumber);
-    SetText("roomid", text);
-    for (const char* name : {"servername", "channelnum", "roomid"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xff7c0066;
-        }
-    }
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
-        l->m_outlineStyle = 1;
-        l->m_outlineColour = 0xff920052;
-        l->SetText(room->roomName);
-    }
+    // The match room's own outlines, and its song labels keep the layout's.
+    ShowRoomLabels(0xff7c0066, 1, 0xff920052);
 }
 
 void CStateMatchRoom::InitSongAndScene() {
@@ -187,10 +142,7 @@ void CStateMatchRoom::InitSongAndScene() {
 }
 
 void CStateMatchRoom::InitTips() {
-    if (CPlayerInfo* me = Local()) {
-        const int32_t horn = me->functionItems[3].itemId;
-        SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
-    }
+    InitHornTip();
 }
 
 void CStateMatchRoom::InitPlaceButtons() {
@@ -224,22 +176,8 @@ void CStateMatchRoom::SendEntryRequests() {
 }
 
 void CStateMatchRoom::StepViewButtons() {
-    CRoomMgr* room = g_pRoomMgr;
-    const uint8_t sub = room != nullptr ? room->subMode : 0;
-    if (sub >= 2 && sub <= 4) {
-        Show("revdis", false);
-        SetPushed("Lean", false);
-        Enable("Lean", false);
-        Show("disabble", true);
-        if (sub == 2) {
-            Show("revdis", true);
-        }
-        SetPushed("Normal", true);
-    } else {
-        Show("disabble", false);
-        Enable("Lean", true);
-        Show("revdis", false);
-    }
+    // The saved view is left alone: the choice here counts only when a game starts.
+    ShowViewButtons(false);
 }
 
 void CStateMatchRoom::StepAfterCharacters() {
@@ -259,39 +197,23 @@ void CStateMatchRoom::ShowPetMarks() {
         return;
     }
     for (int p = 0; p < kPlayerPlaces; ++p) {
-        const CPlayerInfo* rec = room->places[p];
-        Show(Named("havepet%d", p), rec != nullptr &&
-                                        room->placeStates[p] == CRoomMgr::kPlaceTaken &&
-                                        rec->roomNumber == room->roomNumber &&
-                                        rec->shownPet != nullptr);
+        Show(Named("havepet%d", p),
+             PlaceShown(*room, p) && room->places[p]->shownPet != nullptr);
     }
 }
 
 void CStateMatchRoom::StepDialogs() {
-    auto step = [&](Slot s) {
-        RoomDialogSlot& d = Dialog(s);
-        if (!d) {
-            return false;
-        }
-        d.dialog->Show();
-        return d.dialog->IsClosed();
-    };
-    if (step(kMusicSel)) {
-        if (g_pSoundMgr != nullptr) {
-            g_pSoundMgr->PauseBgm(false);
-        }
-        Dialog(kMusicSel).reset();
-    }
+    StepSongDialog();
     RefreshControls();
     for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem}) {
-        if (step(s)) {
+        if (StepDialog(s)) {
             Dialog(s).reset();
         }
         RefreshControls();
     }
     if (Dialog(kPlayerInfo)) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(Dialog(kPlayerInfo).get());
-        const bool closed = step(kPlayerInfo);
+        const bool closed = StepDialog(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
             SetChatText(text.c_str());

@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kMatchWho = "CStateMatchRoom";
 constexpr float kMatchSpeeds[9] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
-const char* const kMatchTeamNames[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
-
-std::string MatchControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
 
 } // namespace
 
@@ -79,6 +73,20 @@ void CStateMatchRoom::OnMatchStart(CMsg& msg) {
     ApplyMatchStart(result, 11);
 }
 
+void CStateMatchRoom::StartGameLeave(int32_t nextState) {
+    nextStateId = nextState;
+    switchBackground = 1;
+    leavePending = 1;
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->FadeOut(1000);
+    }
+    SetPushed("start", false);
+    Box(0, "游戏开始……");
+    if (g_pSoundMgr != nullptr) {
+        g_pSoundMgr->StopBgm(1);
+    }
+}
+
 void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     CRoomMgr* room = g_pRoomMgr;
     if (room == nullptr) {
@@ -86,17 +94,7 @@ void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     }
     if (result == 0) {
         room->teamLayout = 0;
-        nextStateId = nextState;
-        switchBackground = 1;
-        leavePending = 1;
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->FadeOut(1000);
-        }
-        SetPushed("start", false);
-        Box(0, "游戏开始……");
-        if (g_pSoundMgr != nullptr) {
-            g_pSoundMgr->StopBgm(1);
-        }
+        StartGameLeave(nextState);
         // Places without a record keep the names of an earlier game.
         for (int p = 0; p < kPlayerPlaces; ++p) {
             if (const CPlayerInfo* rec = room->places[p]) {
@@ -112,37 +110,14 @@ void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     }
 }
 
-void CStateMatchRoom::SetScene(uint32_t scene, uint8_t random) {
-    for (int i = 0; i <= 25; ++i) {
-        Show(Named("scene%d", i), false);
-    }
-    Show("randomscene", random != 0);
-    if (random != 0) {
-        return;
-    }
-    if (scene > 25) {
-        ZOR_LOG(LOG_WARNING, "CStateMatchRoom::SetScene", "scene %u ignored", scene);
-        return;
-    }
-    Show(Named("scene%d", static_cast<int>(scene)), true);
-}
-
-void CStateMatchRoom::SetTeam(uint32_t team) {
-    if (team > 3) {
-        ZOR_LOG(LOG_WARNING, "CStateMatchRoom::SetTeam", "team %u ignored", team);
-        return;
-    }
-    SetPushed(kMatchTeamNames[team], true);
-}
-
 void CStateMatchRoom::OnEffectArrowClick(uintptr_t, uintptr_t sender, uintptr_t) {
     CRoomMgr* room = g_pRoomMgr;
     if (room == nullptr) {
         return;
     }
     const int32_t index = room->noteSkin >= 0 && room->noteSkin <= 10 ? room->noteSkin : 0;
-    room->noteSkin = MatchControlName(sender) == "eftnext" ? (index + 1) % 11
-                                                           : (index == 0 ? 10 : index - 1);
+    room->noteSkin =
+        SenderName(sender) == "eftnext" ? (index + 1) % 11 : (index == 0 ? 10 : index - 1);
     ShowHitEffect(room->noteSkin);
 }
 
@@ -224,7 +199,7 @@ void CStateMatchRoom::OnKickedToLobby() {
 }
 
 void CStateMatchRoom::OnViewButton(uintptr_t, uintptr_t sender, uintptr_t) {
-    const bool lean = MatchControlName(sender) == "Lean";
+    const bool lean = SenderName(sender) == "Lean";
     SetPushed("Lean", lean);
     SetPushed("Normal", !lean);
 }
@@ -269,17 +244,7 @@ void CStateMatchRoom::OnStartGameAck(CMsg& msg) {
     } else {
         room->teamLayout = 0;
     }
-    nextStateId = 10;
-    switchBackground = 1;
-    leavePending = 1;
-    if (g_pZorUIMgr != nullptr) {
-        g_pZorUIMgr->FadeOut(1000);
-    }
-    SetPushed("start", false);
-    Box(0, "游戏开始……");
-    if (g_pSoundMgr != nullptr) {
-        g_pSoundMgr->StopBgm(1);
-    }
+    StartGameLeave(10);
     for (int p = 0; p < kPlayerPlaces; ++p) {
         const CPlayerInfo* rec = room->places[p];
         room->placeNames[p] = rec != nullptr ? rec->name : "";

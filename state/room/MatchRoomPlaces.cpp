@@ -53,11 +53,10 @@ void CStateMatchRoom::RefreshControls() {
     int players = 0;
     for (int p = 0; p < kPlayerPlaces; ++p) {
         Show(Named("havepet%d", p), false);
-        const CPlayerInfo* rec = room->places[p];
-        if (rec == nullptr || room->placeStates[p] != CRoomMgr::kPlaceTaken ||
-            rec->roomNumber != room->roomNumber) {
+        if (!PlaceShown(*room, p)) {
             continue; // its marks stay as they are
         }
+        const CPlayerInfo* rec = room->places[p];
         const std::string ready = Named("charready%d", p);
         auto* label = FindAs<Ctl2D::CCtlLabel>(ready);
         Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
@@ -68,18 +67,7 @@ void CStateMatchRoom::RefreshControls() {
         Show(Named("havepet%d", p), rec->shownPet != nullptr);
         ++players;
     }
-    int spectators = 0;
-    for (int p = kPlayerPlaces; p < kPlaces; ++p) {
-        spectators += room->places[p] != nullptr ? 1 : 0;
-    }
-    if (players == 0 && spectators == 0) {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(false);
-        }
-    } else {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(true);
-        }
+    if (EnableScreenWhileOccupied(players)) {
         Show("start", false);
         Show("ready", false);
         Enable("ready", false);
@@ -201,12 +189,7 @@ void CStateMatchRoom::OnRoomRefreshAck(CMsg&) {
         return;
     }
     // No random scene or song and no team-button rule: the server keeps them.
-    if (room->roomNumber < 0) {
-        OnKickedToLobby();
-    } else {
-        BuildRoomCharacters();
-        RefreshControls();
-    }
+    RebuildOrLeave(*room);
     for (int p = 0; p < kPlayerPlaces; ++p) {
         const CPlayerInfo* rec = room->places[p];
         if (rec != nullptr && roomChars[p] != nullptr) {

@@ -43,11 +43,6 @@ int BrowserControlNumber(uintptr_t sender, const char* prefix) {
     return n;
 }
 
-std::string BrowserControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
 void ShowBrowserPicture(const char* name, uint32_t picture) {
     auto* control = FindAs<Ctl2D::CCtlStatic>(name);
     Ctl2D::CEftAnimation* bg = control != nullptr ? control->GetBackground() : nullptr;
@@ -582,7 +577,7 @@ void CMusicSelDlg::ClickTab(int tab) {
 }
 
 void CMusicSelDlg::OnDifficultyClick(uintptr_t, uintptr_t sender, uintptr_t) {
-    const std::string name = BrowserControlName(sender);
+    const std::string name = SenderName(sender);
     int value = -1;
     if (m_subMode == kSubModeMoveUp) {
         value = name == "moveupeasy" ? 0 : name == "moveupnormal" ? 1 : -1;

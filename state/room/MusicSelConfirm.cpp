@@ -125,13 +125,8 @@ void CMusicSelDlg::OnDelClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CMusicSelDlg::OnAddMusicAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kMusicSelWho);
-        return;
-    }
-    if (result == 0) {
+    int32_t result = 0;
+    if (screenui::ReadResult(msg, kMusicSelWho, &result) && result == 0) {
         CMsg ask;
         ask.ID(3019);
         Send(ask, 1);
@@ -139,13 +134,8 @@ void CMusicSelDlg::OnAddMusicAck(CMsg& msg) {
 }
 
 void CMusicSelDlg::OnDelMusicAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok()) {
-        r.Drop(kMusicSelWho);
-        return;
-    }
-    if (result == 0) {
+    int32_t result = 0;
+    if (screenui::ReadResult(msg, kMusicSelWho, &result) && result == 0) {
         CMsg ask;
         ask.ID(3019);
         Send(ask, 1);

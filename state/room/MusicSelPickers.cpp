@@ -33,11 +33,6 @@ constexpr const char* kSceneNames[] = {
 };
 constexpr uint32_t kSceneNameCount = sizeof kSceneNames / sizeof kSceneNames[0];
 
-std::string PickerControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
 void ShowScenePicture(const char* name) {
     auto* control = FindAs<Ctl2D::CCtlStatic>("scenebigpic");
     if (Ctl2D::CEftAnimation* bg = control != nullptr ? control->GetBackground() : nullptr) {
@@ -69,7 +64,7 @@ void CMusicSelDlg::SaveBrowserPosition() {
 }
 
 void CMusicSelDlg::OnTeamModeClick(uintptr_t, uintptr_t sender, uintptr_t) {
-    StepTeamMode(PickerControlName(sender) != "teammodepre");
+    StepTeamMode(SenderName(sender) != "teammodepre");
 }
 
 void CMusicSelDlg::StepTeamMode(bool next) {
@@ -159,7 +154,7 @@ void CMusicSelDlg::StepTeamMode(bool next) {
 }
 
 void CMusicSelDlg::OnDanceModeClick(uintptr_t, uintptr_t sender, uintptr_t) {
-    StepDanceMode(PickerControlName(sender) != "dancemodepre");
+    StepDanceMode(SenderName(sender) != "dancemodepre");
 }
 
 void CMusicSelDlg::StepDanceMode(bool next) {
@@ -199,7 +194,7 @@ void CMusicSelDlg::ShowScene() {
 }
 
 void CMusicSelDlg::OnSceneClick(uintptr_t, uintptr_t sender, uintptr_t) {
-    StepScene(PickerControlName(sender) != "scenepre");
+    StepScene(SenderName(sender) != "scenepre");
 }
 
 void CMusicSelDlg::StepScene(bool next) {
@@ -232,7 +227,7 @@ void CMusicSelDlg::StepScene(bool next) {
 }
 
 void CMusicSelDlg::OnLookerNumClick(uintptr_t, uintptr_t sender, uintptr_t) {
-    StepLookerNum(PickerControlName(sender) != "lookernumpre");
+    StepLookerNum(SenderName(sender) != "lookernumpre");
 }
 
 void CMusicSelDlg::StepLookerNum(bool next) {

@@ -59,6 +59,18 @@ std::string WhisperPrefix(const char* name) {
     return std::string("[") + cut + "] ";
 }
 
+// A said line's sender and text; false (dropped) when the message is short.
+bool ReadSaid(CMsg& msg, char (&sender)[33], char (&text)[256]) {
+    CMsgReader r(msg);
+    r.Text(sender);
+    r.Text(text);
+    if (!r.Ok()) {
+        r.Drop(kChatWho);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CStateRoom::OnChatEditEnter() {
@@ -265,13 +277,9 @@ void CStateRoom::OnHornAck(CMsg& msg, bool big) {
 }
 
 void CStateRoom::OnRoomChatAck(CMsg& msg) {
-    CMsgReader r(msg);
     char sender[33];
     char text[256];
-    r.Text(sender);
-    r.Text(text);
-    if (!r.Ok()) {
-        r.Drop(kChatWho);
+    if (!ReadSaid(msg, sender, text)) {
         return;
     }
     if (Blacklisted(sender)) {
@@ -293,13 +301,9 @@ void CStateRoom::OnRoomChatAck(CMsg& msg) {
 }
 
 void CStateRoom::OnWhisperAck(CMsg& msg) {
-    CMsgReader r(msg);
     char sender[33];
     char text[256];
-    r.Text(sender);
-    r.Text(text);
-    if (!r.Ok()) {
-        r.Drop(kChatWho);
+    if (!ReadSaid(msg, sender, text)) {
         return;
     }
     SetChatText("");
@@ -412,8 +416,7 @@ void CStateRoom::RebuildPopMenu(bool bindMenuEntries) {
 }
 
 void CStateRoom::OnChatModeMenu(uintptr_t, uintptr_t sender, uintptr_t) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    const std::string name = control != nullptr ? control->GetName() : std::string();
+    const std::string name = SenderName(sender);
     if (popMenuReplaced) {
         RebuildPopMenu(true);
     }

@@ -58,11 +58,6 @@ void ShowSpeed(uint8_t index) {
     SetText("songspeed", text);
 }
 
-std::string ControlName(uintptr_t sender) {
-    auto* control = dynamic_cast<Ctl2D::CCtlBase*>(reinterpret_cast<Ctl2D::IControl*>(sender));
-    return control != nullptr ? control->GetName() : std::string();
-}
-
 void ShowFrame(const std::string& name, const std::vector<uint32_t>& frames, std::size_t index) {
     auto* label = FindAs<Ctl2D::CCtlLabel>(name);
     Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
@@ -106,7 +101,7 @@ void CStateRoom::OnTeamButton(uintptr_t, uintptr_t sender, uintptr_t) {
             SetPushed(b, false);
         }
     }
-    const std::string name = ControlName(sender);
+    const std::string name = SenderName(sender);
     uint32_t team = 4;
     for (uint32_t t = 0; t < 4; ++t) {
         if (name == kTeamButtons[t]) {
@@ -162,7 +157,7 @@ void CStateRoom::OnSpeedArrowClick(uintptr_t, uintptr_t sender, uintptr_t) {
     if (room == nullptr) {
         return;
     }
-    const bool up = ControlName(sender) == "songnext";
+    const bool up = SenderName(sender) == "songnext";
     const uint8_t index = room->roomKind < 9 ? room->roomKind : 0;
     const uint8_t next = up ? static_cast<uint8_t>((index + 1) % 9)
                             : static_cast<uint8_t>(index == 0 ? 8 : index - 1);
@@ -186,7 +181,7 @@ void CStateRoom::OnEffectArrowClick(uintptr_t, uintptr_t sender, uintptr_t) {
     if (room == nullptr || room->subMode == 3) {
         return;
     }
-    const int step = ControlName(sender) == "eftnext" ? 1 : -1;
+    const int step = SenderName(sender) == "eftnext" ? 1 : -1;
     if (room->subMode == 4) {
         const int32_t kit = room->drumKit >= 0 && room->drumKit <= 2 ? room->drumKit : 0;
         room->drumKit = (kit + step + 3) % 3;
@@ -358,7 +353,7 @@ void CStateRoom::RefreshSongPanel() {
 }
 
 void CStateRoom::OnAvatarPanelPlace(uintptr_t sender, uintptr_t) {
-    const std::string name = ControlName(sender);
+    const std::string name = SenderName(sender);
     for (int i = 1; i <= kPlayerPlaces; ++i) {
         if (name == Named("AvatarCtl%d", i)) {
             CMsg msg;
@@ -370,7 +365,7 @@ void CStateRoom::OnAvatarPanelPlace(uintptr_t sender, uintptr_t) {
 }
 
 void CStateRoom::OnAvatarPanelInfo(uintptr_t sender, uintptr_t) {
-    const std::string name = ControlName(sender);
+    const std::string name = SenderName(sender);
     CRoomMgr* room = g_pRoomMgr;
     for (int i = 1; i <= kPlayerPlaces && room != nullptr; ++i) {
         if (name == Named("AvatarCtl%d", i) && room->places[i - 1] != nullptr) {
@@ -530,7 +525,7 @@ void CStateRoom::OnHelpHiddenEffectFinished() {
 }
 
 void CStateRoom::OnViewButton(uintptr_t, uintptr_t sender, uintptr_t) {
-    const bool lean = ControlName(sender) == "Lean";
+    const bool lean = SenderName(sender) == "Lean";
     SetPushed("Lean", lean);
     SetPushed("Normal", !lean);
     if (g_pClientConfig != nullptr) {

@@ -75,12 +75,6 @@ bool HeldMotion(CAvatar* avatar) {
     return player != nullptr && (player->GetFlags() & 1u) != 0;
 }
 
-bool PlaceShown(const CRoomMgr& room, int p) {
-    const CPlayerInfo* rec = room.places[p];
-    return room.placeStates[p] == CRoomMgr::kPlaceTaken && rec != nullptr &&
-           rec->roomNumber == room.roomNumber;
-}
-
 void LinkToRoot(CSceneNode* node) {
     if (node != nullptr && g_pRenderQueue != nullptr) {
         g_pRenderQueue->GetRoot()->AddChild(node);
@@ -512,17 +506,21 @@ void CStateRoom::OnPlayerLooksChanged(CMsg& msg) {
     RefreshStickers();
 }
 
-void CStateRoom::OnRoomRefreshAck(CMsg&) {
-    CRoomMgr* room = g_pRoomMgr;
-    if (room == nullptr) {
-        return;
-    }
-    if (room->roomNumber < 0) {
+void CStateRoom::RebuildOrLeave(const CRoomMgr& room) {
+    if (room.roomNumber < 0) {
         OnKickedToLobby();
     } else {
         BuildRoomCharacters();
         RefreshControls();
     }
+}
+
+void CStateRoom::OnRoomRefreshAck(CMsg&) {
+    CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr) {
+        return;
+    }
+    RebuildOrLeave(*room);
     PickRandomScene();
     const bool teams = !(room->showTime == 1 || room->mode == 5);
     for (const char* t : {"teamA", "teamB", "teamC", "teamFreedom"}) {
@@ -568,18 +566,7 @@ void CStateRoom::RefreshControls() {
         }
         ++players;
     }
-    int spectators = 0;
-    for (int p = kPlayerPlaces; p < kPlaces; ++p) {
-        spectators += room->places[p] != nullptr ? 1 : 0;
-    }
-    if (players == 0 && spectators == 0) {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(false);
-        }
-    } else {
-        if (g_pZorUIMgr != nullptr) {
-            g_pZorUIMgr->EnableStateScreen(true);
-        }
+    if (EnableScreenWhileOccupied(players)) {
         const bool speedLocked = room->subMode == 3;
         if (own == room->masterPlace) {
             Show("start", true);

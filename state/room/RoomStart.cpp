@@ -290,22 +290,6 @@ void CStateRoom::ShowStartRefusal(int32_t result) {
 
 namespace {
 
-// The start answer's result, after the lean view is kept: false when the answer is cut short
-// (dropped), there is no room model, or the start is refused (its reason shown).
-bool StartAccepted(CStateRoom& s, CMsgReader& r) {
-    SaveLeanView();
-    const int32_t result = r.Get<int32_t>();
-    if (!r.Ok() || g_pRoomMgr == nullptr) {
-        r.Drop(kStartWho);
-        return false;
-    }
-    if (result != 0) {
-        s.ShowStartRefusal(result);
-        return false;
-    }
-    return true;
-}
-
 void BeginGame(CStateRoom& s, bool stopMusic) {
     s.nextStateId = 10;
     s.switchBackground = 1;
@@ -322,10 +306,24 @@ void BeginGame(CStateRoom& s, bool stopMusic) {
 
 } // namespace
 
+bool CStateRoom::StartAccepted(CMsgReader& r) {
+    SaveLeanView();
+    const int32_t result = r.Get<int32_t>();
+    if (!r.Ok() || g_pRoomMgr == nullptr) {
+        r.Drop(kStartWho);
+        return false;
+    }
+    if (result != 0) {
+        ShowStartRefusal(result);
+        return false;
+    }
+    return true;
+}
+
 void CStateRoom::OnStartGameAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
     CMsgReader r(msg);
-    if (!StartAccepted(*this, r)) {
+    if (!StartAccepted(r)) {
         return;
     }
     const bool twoHeaders = room->subMode != 3 && room->subMode != 4;
@@ -383,7 +381,7 @@ void CStateRoom::OnStartGameAck(CMsg& msg) {
 void CStateRoom::OnStartBattleAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
     CMsgReader r(msg);
-    if (!StartAccepted(*this, r)) {
+    if (!StartAccepted(r)) {
         return;
     }
     const uint32_t n = r.Get<uint32_t>();
@@ -470,7 +468,7 @@ void CStateRoom::OnStartBattleAck(CMsg& msg) {
 void CStateRoom::OnStartCoupleGameAck(CMsg& msg) {
     CRoomMgr* room = g_pRoomMgr;
     CMsgReader r(msg);
-    if (!StartAccepted(*this, r)) {
+    if (!StartAccepted(r)) {
         return;
     }
     NoteHeader a{}, b{};

@@ -29,6 +29,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
 #include "state/community/MailDlg.h"
 #include "state/dialog/PetInfoDlg.h"
@@ -86,17 +87,7 @@ CStateRoom::CStateRoom() {
     if (g_pRoomMgr != nullptr) {
         ownerPlaceSeen = g_pRoomMgr->masterPlace;
     }
-    SetCurrentArc("Datas\\Loading.bin");
-    if (g_pTextureMgr != nullptr) {
-        char name[32];
-        std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
-        uint32_t handle = 0;
-        g_pTextureMgr->LoadTexture(&handle, name, 1, true);
-        if (handle != 0) {
-            m_loadingPictures.push_back(handle);
-            DrawLoadingImage(0, 2, 8);
-        }
-    }
+    ShowSmallLoadingPicture();
 }
 
 CStateRoom::~CStateRoom() {
@@ -121,12 +112,7 @@ CStateRoom::~CStateRoom() {
         }
         t = 0;
     }
-    if (g_pTextureMgr != nullptr) {
-        for (uint32_t h : m_loadingPictures) {
-            g_pTextureMgr->ReleaseTexture(h);
-        }
-    }
-    m_loadingPictures.clear();
+    ReleaseLoadingPictures();
 }
 
 void CStateRoom::PreLoad() {
@@ -262,6 +248,16 @@ void CStateRoom::Initialize() {
 }
 
 void CStateRoom::InitPanelLabels() {
+    ShowRoomLabels(0xff550020, 2, 0xff822249);
+    for (const char* name : {"songid", "songbpm", "songname"}) {
+        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+            l->m_outlineStyle = 2;
+            l->m_outlineColour = 0xffffffff;
+        }
+    }
+}
+
+void CStateRoom::ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline) {
     CRoomMgr* room = g_pRoomMgr;
     char text[64];
     SetText("servername", room->serverName.c_str());
@@ -271,18 +267,12 @@ void CStateRoom::InitPanelLabels() {
     for (const char* name : {"servername", "channelnum", "roomid"}) {
         if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
             l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xff550020;
-        }
-    }
-    for (const char* name : {"songid", "songbpm", "songname"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-            l->m_outlineStyle = 2;
-            l->m_outlineColour = 0xffffffff;
+            l->m_outlineColour = placeOutline;
         }
     }
     if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
-        l->m_outlineStyle = 2;
-        l->m_outlineColour = 0xff822249;
+        l->m_outlineStyle = nameStyle;
+        l->m_outlineColour = nameOutline;
         l->SetText(room->roomName);
     }
 }
@@ -301,6 +291,10 @@ void CStateRoom::InitTips() {
     SetTip("invite", plat::Gbk("邀请"));
     SetTip("help", plat::Gbk("帮助"));
     SetTip("leaveroom", plat::Gbk("返回"));
+    InitHornTip();
+}
+
+void CStateRoom::InitHornTip() {
     if (CPlayerInfo* me = Local()) {
         const int32_t horn = me->functionItems[3].itemId;
         SetHornTip(horn, horn == 100140 ? me->itemCounts[0] : me->smallSpeakerCount);
@@ -431,12 +425,6 @@ void CStateRoom::BindControls() {
     Show("chatmode", true);
     Bind("uihide", 2, MakeMemberDelegate(this, &CStateRoom::OnPanelsHideClick));
     Bind("uidisplay", 2, MakeMemberDelegate(this, &CStateRoom::OnPanelsShowClick));
-    Bind("shortcut", 0, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyDown));
-    Bind("shortcut", 1, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyUp));
-    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
-                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
-        Bind(name, 2, MakeMemberDelegate(this, &CStateRoom::OnChatModeMenu));
-    }
     Bind("ButtonMoveUpHelp", 2, MakeMemberDelegate(this, &CStateRoom::OnMoveUpHelpClick));
     OnEffectEnd("tranhelp1", MakeMemberDelegate(this, &CStateRoom::OnHelpShownEffectFinished));
     OnEffectEnd("tranhelp2", MakeMemberDelegate(this, &CStateRoom::OnHelpHiddenEffectFinished));
@@ -450,6 +438,48 @@ void CStateRoom::BindControls() {
         Bind(t, 2, MakeMemberDelegate(this, &CStateRoom::OnTeamButton));
     }
     SetPushed("teamFreedom", true);
+    BindPanelButtons();
+    for (int p = 0; p < kPlayerPlaces; ++p) {
+        for (const char* f : {"havepet%d", "charready%d", "master%d", "paduser%d", "lightha%d",
+                              "lighthb%d", "lightla%d", "lightlb%d"}) {
+            Show(Named(f, p), false);
+        }
+    }
+    BindChatControls();
+    Bind("NotesButton", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
+    Bind("NotesButtonFlash", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
+    Show("NotesButtonFlash", false);
+    Enable("NotesButtonFlash", false);
+    Bind("ClosetButton", 2, MakeMemberDelegate(this, &CStateRoom::OnClosetButtonClick));
+    Bind("help", 2, MakeMemberDelegate(this, &CStateRoom::OnHelpButtonClick));
+    BindGameButtons();
+    Bind("changeroomname", 2, MakeMemberDelegate(this, &CStateRoom::OnChangeRoomNameClick));
+    Bind("invite", 2, MakeMemberDelegate(this, &CStateRoom::OnInviteClick));
+    Bind("look", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
+    Bind("play", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
+    OnEffectEnd("tranwin12", MakeMemberDelegate(this, &CStateRoom::OnLeaveEffectFinished));
+}
+
+void CStateRoom::BindChatControls() {
+    Bind("shortcut", 0, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyDown));
+    Bind("shortcut", 1, MakeMemberDelegate(this, &CStateRoom::OnShortcutKeyUp));
+    for (const char* name : {"chatmode", "friendchatmode", "Familychatmode", "chatmode_cur",
+                             "chatmode_friend", "chatmode_family", "chatmode_talkback"}) {
+        Bind(name, 2, MakeMemberDelegate(this, &CStateRoom::OnChatModeMenu));
+    }
+    Enable("ChatEdit", true);
+    if (auto* edit = ChatEdit()) {
+        edit->EnterList().Append(MakeMemberDelegate(this, &CStateRoom::OnChatEditEnter));
+    }
+    for (const char* name : {mainChatList, "FriendChatList"}) {
+        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+            list->m_pressed.Append(MakeMemberDelegate(this, &CStateRoom::OnChatLineClick));
+        }
+    }
+    Bind("ChatSendButton", 2, MakeMemberDelegate(this, &CStateRoom::OnChatSendButton));
+}
+
+void CStateRoom::BindPanelButtons() {
     Bind("songpre", 2, MakeMemberDelegate(this, &CStateRoom::OnSpeedArrowClick));
     Bind("songnext", 2, MakeMemberDelegate(this, &CStateRoom::OnSpeedArrowClick));
     Bind("eftpre", 2, MakeMemberDelegate(this, &CStateRoom::OnEffectArrowClick));
@@ -463,37 +493,31 @@ void CStateRoom::BindControls() {
         Bind(Named("AvatarCtl%d", i), 4, MakeMemberDelegate(this, &CStateRoom::OnAvatarPanelInfo));
         Show(Named("AvatarDatoutie%d", i), false);
     }
-    for (int p = 0; p < kPlayerPlaces; ++p) {
-        for (const char* f : {"havepet%d", "charready%d", "master%d", "paduser%d", "lightha%d",
-                              "lighthb%d", "lightla%d", "lightlb%d"}) {
-            Show(Named(f, p), false);
-        }
-    }
-    Enable("ChatEdit", true);
-    if (auto* edit = ChatEdit()) {
-        edit->EnterList().Append(MakeMemberDelegate(this, &CStateRoom::OnChatEditEnter));
-    }
-    for (const char* name : {"AllChatList", "FriendChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
-            list->m_pressed.Append(MakeMemberDelegate(this, &CStateRoom::OnChatLineClick));
-        }
-    }
-    Bind("ChatSendButton", 2, MakeMemberDelegate(this, &CStateRoom::OnChatSendButton));
-    Bind("NotesButton", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
-    Bind("NotesButtonFlash", 2, MakeMemberDelegate(this, &CStateRoom::OnNotesButtonClick));
-    Show("NotesButtonFlash", false);
-    Enable("NotesButtonFlash", false);
-    Bind("ClosetButton", 2, MakeMemberDelegate(this, &CStateRoom::OnClosetButtonClick));
-    Bind("help", 2, MakeMemberDelegate(this, &CStateRoom::OnHelpButtonClick));
+}
+
+void CStateRoom::BindGameButtons() {
     Bind("leaveroom", 2, MakeMemberDelegate(this, &CStateRoom::OnLeaveRoomClick));
     Bind("ready", 2, MakeMemberDelegate(this, &CStateRoom::OnReadyClick));
     Bind("start", 2, MakeMemberDelegate(this, &CStateRoom::OnStartButtonClick));
     Bind("songselect", 2, MakeMemberDelegate(this, &CStateRoom::OnSongSelectClick));
-    Bind("changeroomname", 2, MakeMemberDelegate(this, &CStateRoom::OnChangeRoomNameClick));
-    Bind("invite", 2, MakeMemberDelegate(this, &CStateRoom::OnInviteClick));
-    Bind("look", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
-    Bind("play", 2, MakeMemberDelegate(this, &CStateRoom::OnLookPlayClick));
-    OnEffectEnd("tranwin12", MakeMemberDelegate(this, &CStateRoom::OnLeaveEffectFinished));
+}
+
+bool CStateRoom::PlaceShown(const CRoomMgr& room, int p) {
+    const CPlayerInfo* rec = room.places[p];
+    return room.placeStates[p] == CRoomMgr::kPlaceTaken && rec != nullptr &&
+           rec->roomNumber == room.roomNumber;
+}
+
+bool CStateRoom::EnableScreenWhileOccupied(int players) {
+    int spectators = 0;
+    for (int p = kPlayerPlaces; p < kPlaces; ++p) {
+        spectators += g_pRoomMgr != nullptr && g_pRoomMgr->places[p] != nullptr ? 1 : 0;
+    }
+    const bool occupied = players != 0 || spectators != 0;
+    if (g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->EnableStateScreen(occupied);
+    }
+    return occupied;
 }
 
 void CStateRoom::OnLeaveEffectFinished() {
@@ -566,27 +590,27 @@ void CStateRoom::RefreshAfterDialog() {
     }
 }
 
-void CStateRoom::StepDialogs() {
-    auto step = [&](Slot s) {
-        RoomDialogSlot& d = m_dialogs[s];
-        if (!d) {
-            return false;
-        }
-        d.dialog->Show();
-        return d.dialog->IsClosed();
-    };
-    if (step(kMusicSel)) {
+bool CStateRoom::StepDialog(Slot slot) {
+    return ::StepDialog(m_dialogs[slot].dialog);
+}
+
+void CStateRoom::StepSongDialog() {
+    if (StepDialog(kMusicSel)) {
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PauseBgm(false);
         }
         m_dialogs[kMusicSel].reset();
     }
+}
+
+void CStateRoom::StepDialogs() {
+    StepSongDialog();
     RefreshAfterDialog();
-    if (step(kRoomName)) {
+    if (StepDialog(kRoomName)) {
         m_dialogs[kRoomName].reset();
     }
     RefreshAfterDialog();
-    if (step(kMail)) {
+    if (StepDialog(kMail)) {
         unreadMail = g_pMailBox != nullptr && g_pMailBox->HasUnread() ? 1 : 0;
         Show("NotesButtonFlash", unreadMail != 0);
         Enable("NotesButtonFlash", unreadMail != 0);
@@ -603,18 +627,18 @@ void CStateRoom::StepDialogs() {
         }
         mailCheckTime = FrameNow();
     }
-    if (step(kCabinet)) {
+    if (StepDialog(kCabinet)) {
         m_dialogs[kCabinet].reset();
     }
     for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem, kInvite}) {
-        if (step(s)) {
+        if (StepDialog(s)) {
             m_dialogs[s].reset();
         }
         RefreshAfterDialog();
     }
     if (m_dialogs[kPlayerInfo]) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(m_dialogs[kPlayerInfo].get());
-        const bool closed = step(kPlayerInfo);
+        const bool closed = StepDialog(kPlayerInfo);
         std::string text;
         if (info != nullptr && info->TakeChatTarget(text)) {
             SetChatText(text.c_str());
@@ -632,7 +656,7 @@ void CStateRoom::StepDialogs() {
         RefreshAfterDialog();
     }
     if (m_dialogs[kMoveUpHelp]) {
-        if (step(kMoveUpHelp)) {
+        if (StepDialog(kMoveUpHelp)) {
             m_dialogs[kMoveUpHelp].reset();
         }
         for (int p = 0; p < kPlayerPlaces; ++p) {
@@ -751,13 +775,17 @@ void CStateRoom::StepMusic() {
 }
 
 void CStateRoom::StepViewButtons() {
+    ShowViewButtons(true);
+}
+
+void CStateRoom::ShowViewButtons(bool saveFlatView) {
     CRoomMgr* room = g_pRoomMgr;
     const uint8_t sub = room != nullptr ? room->subMode : 0;
     if (sub >= 2 && sub <= 4) {
         Show("revdis", false);
         SetPushed("Lean", false);
         Enable("Lean", false);
-        if (g_pClientConfig != nullptr) {
+        if (saveFlatView && g_pClientConfig != nullptr) {
             g_pClientConfig->SetLeanView(false);
         }
         Show("disabble", true);

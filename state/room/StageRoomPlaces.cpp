@@ -18,10 +18,7 @@ void CStateMatchRoom_Stage::RefreshControls() {
         return;
     }
     for (int p = 0; p < kPlayerPlaces; ++p) {
-        const CPlayerInfo* rec = room->places[p];
-        const bool held = rec != nullptr && room->placeStates[p] == CRoomMgr::kPlaceTaken &&
-                          rec->roomNumber == room->roomNumber;
-        if (!held) {
+        if (!PlaceShown(*room, p)) {
             Show(Named("charready%d", p), false);
             continue;
         }

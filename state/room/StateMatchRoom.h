@@ -38,8 +38,6 @@ public:
     void PlaceOwnSpectator(int place) override;
     void StyleNameTag(int place, uint8_t team) override;
     void ClampSpectatorPosition(D3DXVECTOR3& position) const override;
-    void SetScene(uint32_t scene, uint8_t random) override;
-    void SetTeam(uint32_t team) override;
     void OnEffectArrowClick(uintptr_t code, uintptr_t sender, uintptr_t value) override;
     void ShowHitEffect(int32_t index) override;
     void RefreshSongPanel() override;
@@ -90,6 +88,8 @@ protected:
     // A start push read clean: the game starts (result 0) towards nextState; the lean view
     // is set whatever the result.
     void ApplyMatchStart(int32_t result, int32_t nextState);
+    // A game starts: the fade towards nextState under the "游戏开始……" box, the music off.
+    void StartGameLeave(int32_t nextState);
 
 private:
     void ShowPetMarks();

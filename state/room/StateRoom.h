@@ -21,8 +21,10 @@ class CDialogBase;
 class CExprPicker;
 class CMotion;
 class CMsg;
+class CMsgReader;
 class CPlayerInfo;
 class CRoomChar;
+class CRoomMgr;
 class CStageScene;
 class IDirect3DSurface9;
 namespace Ctl2D {
@@ -286,6 +288,25 @@ protected:
     // Steps of Initialize and MainStep that the room kinds do differently.
     virtual bool EnterChecks();
     virtual void BindControls();
+    // What every room kind's BindControls binds alike: the shortcut keys, the chat modes, the
+    // chat edit, lists and send button; the speed and effect arrows, expressions, options,
+    // pet, tools and the avatar panels; leaving, ready, start and the song choice.
+    void BindChatControls();
+    void BindPanelButtons();
+    void BindGameButtons();
+    // The server, channel and room number labels outlined in placeOutline, the room name in
+    // its style and colour.
+    void ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline);
+    // The view buttons by the room's sub-mode: the flat modes (2 to 4) take the lean view
+    // away, saving the flat one when saveFlatView.
+    void ShowViewButtons(bool saveFlatView);
+    // After a room refresh: the characters and controls again, or the lobby when the player
+    // is no longer in a room.
+    void RebuildOrLeave(const CRoomMgr& room);
+    // A place whose player is seated in this room.
+    static bool PlaceShown(const CRoomMgr& room, int p);
+    // The state screen enabled while a player or a spectator is in the room; true then.
+    bool EnableScreenWhileOccupied(int players);
     virtual void InitPanelLabels();
     virtual void InitSongAndScene();
     virtual void InitTips();
@@ -316,8 +337,17 @@ protected:
     void SendLeaveAndFade(bool fromLeaveAnswer);
     void OpenDialog(Slot slot, CDialogBase* dialog, std::function<void(CMsg&)> onMessage = {});
     void RefreshAfterDialog();
+    // Shows an open dialog for the frame; true when it closed on it.
+    bool StepDialog(Slot slot);
+    // The song dialog's frame: once it closed, the music plays on and its slot is freed.
+    void StepSongDialog();
     void RebuildPopMenu(bool bindMenuEntries);
     void SetHornTip(int32_t horn, int32_t count);
+    // The horn's tip for the own equipped horn and its count.
+    void InitHornTip();
+    // A start answer's result, read after the lean view is kept: false when no game starts
+    // (the refusal shown, or a short answer dropped).
+    bool StartAccepted(CMsgReader& r);
     // The bag list's counters, equipped slots and horn tip (false: no own record or bag);
     // then the notes buttons and the new-mail question.
     bool ApplyItemBag();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorUIMgr.h"
 #include "state/community/StateCommunity.h"
 #include "system/LogMgr.h"
 #include "tests/state/RoomFixture.h"
@@ -49,6 +50,34 @@ protected:
     // The log of this world when no other is open (in the working folder).
     std::unique_ptr<CLogMgr> ownLog;
     std::unique_ptr<CStateCommunity> square;
+};
+
+// One of the square's dialogs on its own over the world: opened through its opening
+// frames, each frame showing it, closed with any box left open.
+template <class D> class CommunityDialogWorld : public CommunityWorld {
+protected:
+    void TearDown() override {
+        dlg.reset();
+        g_pZorUIMgr->CloseMessageBox();
+    }
+    void Frame(uint32_t ms = 16) {
+        clock->time += ms;
+        clock->elapsed = ms;
+        milli.ms += ms;
+        if (dlg) {
+            dlg->Show();
+        }
+        ui->Update();
+    }
+    void Open() {
+        dlg = std::make_unique<D>();
+        Frame();
+        for (int i = 0; i < 10; ++i) {
+            Frame(50);
+        }
+    }
+
+    std::unique_ptr<D> dlg;
 };
 
 // Little-endian bytes of a message body built field by field. Not inlined: g++ 12 at -O3

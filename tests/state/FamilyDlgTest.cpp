@@ -21,31 +21,11 @@
 namespace commtest {
 namespace {
 
-class FamilyDlgTest : public CommunityWorld {
+class FamilyDlgTest : public CommunityDialogWorld<CFamilyDlg> {
 protected:
     FamilyDlgTest() {
         std::snprintf(Own()->familyName, sizeof Own()->familyName, "%s", "Stars");
         Own()->familyPost = 1;
-    }
-    void TearDown() override {
-        dlg.reset();
-        g_pZorUIMgr->CloseMessageBox();
-    }
-    void Frame(uint32_t ms = 16) {
-        clock->time += ms;
-        clock->elapsed = ms;
-        milli.ms += ms;
-        if (dlg) {
-            dlg->Show();
-        }
-        ui->Update();
-    }
-    void Open() {
-        dlg = std::make_unique<CFamilyDlg>();
-        Frame();
-        for (int i = 0; i < 10; ++i) {
-            Frame(50);
-        }
     }
     void Give(Msg& m) { dlg->OnNetMessage(m.m); }
     void Result(uint16_t id, int32_t result) {
@@ -145,7 +125,6 @@ protected:
     std::vector<uint8_t> Body(uint16_t id) const { return SentBody(id); }
 
     CFamilyInfo family;
-    std::unique_ptr<CFamilyDlg> dlg;
 };
 
 TEST_F(FamilyDlgTest, PagersShowTheirButtonsAndTurnOver) {

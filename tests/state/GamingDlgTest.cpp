@@ -65,7 +65,7 @@ TEST(CardTables, SizesPatternsAndTellingRows) {
     EXPECT_EQ(cards::GridOf({0, 0, 0})[1][2], 6) << "a row of three 6s is no line";
 }
 
-class GamingDlgTest : public CommunityWorld {
+class GamingDlgTest : public CommunityDialogWorld<CGamingDlg> {
 protected:
     GamingDlgTest() {
         Own()->yPoints = 3;
@@ -74,23 +74,10 @@ protected:
     void TearDown() override {
         dlg.reset();
         sound->played = nullptr;
-        g_pZorUIMgr->CloseMessageBox();
-    }
-    void Frame(uint32_t ms = 16) {
-        clock->time += ms;
-        clock->elapsed = ms;
-        milli.ms += ms;
-        if (dlg) {
-            dlg->Show();
-        }
-        ui->Update();
+        CommunityDialogWorld::TearDown();
     }
     void Open() {
-        dlg = std::make_unique<CGamingDlg>();
-        Frame();
-        for (int i = 0; i < 10; ++i) {
-            Frame(50);
-        }
+        CommunityDialogWorld::Open();
         played.clear();
     }
     std::vector<int> Effects() const {
@@ -148,7 +135,6 @@ protected:
     }
 
     std::vector<CSoundMgr::PlayedSound> played;
-    std::unique_ptr<CGamingDlg> dlg;
 };
 
 TEST_F(GamingDlgTest, GamesStopOnTheirTablesLayoutAndShowTheirPrize) {

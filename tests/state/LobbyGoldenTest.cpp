@@ -22,6 +22,7 @@
 #include "state/lobby/StateLobby.h"
 #include "system/ClientConfig.h"
 #include "system/StateMgr.h"
+#include "tests/state/LobbyGoldenParts.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
@@ -30,25 +31,9 @@
 
 namespace {
 
-// The models the lobby reads, beside the golden scene's drawing.
-struct LobbyModels {
-    CClientConfig config;
-    CItemBag bag;
-    CUserMgr users;
-    CRoomMgr room;
-    CFamilyInfo family;
-    CNoticeQueue notices;
-    CMailBox mail;
-    CChatMgr chat;
-};
-
-void Route(CStateLobby& lobby, CMsg msg) {
-    msg.Clear();
-    if (CStateMgr::RouteToModels(msg)) {
-        msg.Clear();
-        lobby.OnNetMessage(msg);
-    }
-}
+using lobbygolden::Draw;
+using lobbygolden::LobbyModels;
+using lobbygolden::Route;
 
 world::LobbyRoom GoldenRoom(uint32_t number, uint8_t status, uint8_t badge, const char* name) {
     world::LobbyRoom r;
@@ -70,19 +55,6 @@ world::LobbyRoom GoldenRoom(uint32_t number, uint8_t status, uint8_t badge, cons
 uintptr_t Address(const char* name) {
     return reinterpret_cast<uintptr_t>(
         static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
-}
-
-void Draw(test::UiGoldenScene& scene) {
-    scene.ui->Update();
-    scene.ui->Update();
-    ASSERT_TRUE(scene.render->BeginScene());
-    scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    scene.ui->RenderBackground();
-    scene.ui->RenderLayers();
-    scene.ui->RenderScreens();
-    scene.ui->RenderFade();
-    scene.ui->RenderTopScreen();
-    scene.render->EndScene();
 }
 
 TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
@@ -132,7 +104,7 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
         g_pUserMgr->AddUser(&rec, false, true);
     }
     Route(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
-    lobby->OnUserTabClick(1, Address("FriendButton"), 0);
+    lobby->Dialogs().OnUserTabClick(1, Address("FriendButton"), 0);
 
     std::string smile;
     CChatMgr::GetExpressionCommand(0, smile);

@@ -205,7 +205,7 @@ TEST_F(LobbyHostile, EveryBrokenMessageIsDroppedWithOneWarningOrAppliesWithAtMos
     own->pets[0]->carried = 1;
     own->pets[0]->petExtra[0] = 40;
     own->ShowOwnPet(own->pets[0]);
-    lobby->OnItemsButtonClick(0, 0, 0); // keeps 7001 from closing boxes and showing notices
+    lobby->Dialogs().OnItemsButtonClick(0, 0, 0); // keeps 7001 from closing boxes and showing notices
 
     for (const HostileCase& c : kHostileCases) {
         const CMsg whole = c.build({});

@@ -16,6 +16,7 @@
 #include "state/dialog/RoomDialogs.h"
 #include "data/RoomMgr.h"
 #include "system/Kernel.h"
+#include "tests/state/LobbyLoopbackServer.h"
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Keyboard.h"
@@ -26,23 +27,6 @@
 namespace {
 
 using test::World;
-
-// Every connection of these tests is opened and logged in here (the world answers nothing
-// before a login), before any state hears it.
-::testing::AssertionResult OpenConnection(INetHandler* net, int port,
-                                          const char* account = "dancer1") {
-    if (!net->Connect("127.0.0.1", port)) {
-        return ::testing::AssertionFailure() << "no connection";
-    }
-    for (int i = 0; i < 5000 && !net->IsConnected(); ++i) {
-        net->Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!net->IsConnected()) {
-        return ::testing::AssertionFailure() << "not connected";
-    }
-    return test::LogInLoopback(*net, account);
-}
 
 // A second client that keeps what it receives.
 struct RawClient {
@@ -60,41 +44,13 @@ class LobbyLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_world = new test::LobbyWorld;
-        std::string error;
-        world::World w;
-        std::string path = ZOR_SOURCE_DIR;
-        path += "/sample/world.txt";
-        ASSERT_TRUE(w.Load(path, error)) << error;
-        s_served = new CLoopbackWorld(w);
-        s_server = new CLoopbackServer;
-        s_served->Attach(*s_server);
-        ASSERT_TRUE(s_server->Start(0)) << s_server->LastError();
-        // The fake network gives way to a real connection.
-        const uint32_t now = s_world->clock->time;
-        delete g_pKernel;
-        s_world->net = nullptr;
-        INetHandler* net = CreateNetvio();
-        s_world->clock = new test::FakeLocalTime;
-        s_world->clock->time = now;
-        new CKernel(new test::FakeNormalTimer, s_world->clock, net);
-        s_world->poll = net;
-        ASSERT_TRUE(OpenConnection(net, s_server->Port()));
-        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-        // The states hear no login of the test's own.
-        s_world->reconnect = [net] {
-            net->m_receivers.Remove(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-            const bool open = OpenConnection(net, s_server->Port());
-            net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-            return open;
-        };
+        s_loop = new test::LobbyLoopbackServer;
+        ASSERT_TRUE(s_loop->Start(*s_world, test::SampleWorldText()));
     }
     static void TearDownTestSuite() {
-        s_world->reconnect = nullptr;
-        s_world->LeaveLobby();
-        s_server->Stop();
+        s_loop->Stop(*s_world);
         delete s_world;
-        delete s_server;
-        delete s_served;
+        delete s_loop;
         s_world = nullptr;
     }
     static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
@@ -136,12 +92,10 @@ protected:
     }
 
     static test::LobbyWorld* s_world;
-    static CLoopbackWorld* s_served;
-    static CLoopbackServer* s_server;
+    static test::LobbyLoopbackServer* s_loop;
 };
 test::LobbyWorld* LobbyLoopback::s_world = nullptr;
-CLoopbackWorld* LobbyLoopback::s_served = nullptr;
-CLoopbackServer* LobbyLoopback::s_server = nullptr;
+test::LobbyLoopbackServer* LobbyLoopback::s_loop = nullptr;
 
 TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     CStateLobby* lobby = World().EnterLobby();
@@ -162,7 +116,7 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
 
     // A line between two clients, both ways.
     RawClient other;
-    ASSERT_TRUE(OpenConnection(other.net, s_server->Port(), "oldver1"));
+    ASSERT_TRUE(test::OpenLoopbackConnection(other.net, s_loop->server.Port(), "oldver1"));
     CMsg hello;
     hello.ID(2000);
     other.Send(hello);
@@ -202,16 +156,16 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
                                       "See you in room 101!"));
 
     // A hostile phase: broken messages change nothing and the connection stays.
-    const auto lobbyConn = s_server->Clients().front();
+    const auto lobbyConn = s_loop->server.Clients().front();
     const size_t rooms = lobby->WaitingRooms().size();
     const int32_t lines = lobby->Chat().AllList()->GetItemCount();
     using world::Break;
-    s_server->Push(lobbyConn, world::LobbyRooms({}, true, {Break::Count, 1000}));
-    s_server->Push(lobbyConn, world::ChannelChat("Kai", "cut", {Break::Cut, 5}));
-    s_server->Push(lobbyConn, world::LobbyRoomCount(3, 9, 1, 6));
-    s_server->Push(lobbyConn, world::ServerConfigPart(1, true, 4000000, "x"));
-    s_server->Push(lobbyConn, world::Prize(2074, 1, {Break::Cut, 2}));
-    s_server->Push(lobbyConn, world::ChannelChat("Kai", "after"));
+    s_loop->server.Push(lobbyConn, world::LobbyRooms({}, true, {Break::Count, 1000}));
+    s_loop->server.Push(lobbyConn, world::ChannelChat("Kai", "cut", {Break::Cut, 5}));
+    s_loop->server.Push(lobbyConn, world::LobbyRoomCount(3, 9, 1, 6));
+    s_loop->server.Push(lobbyConn, world::ServerConfigPart(1, true, 4000000, "x"));
+    s_loop->server.Push(lobbyConn, world::Prize(2074, 1, {Break::Cut, 2}));
+    s_loop->server.Push(lobbyConn, world::ChannelChat("Kai", "after"));
     ASSERT_TRUE(Until([&] { return AllListHas(lobby, "Kai:after"); }));
     EXPECT_EQ(lobby->WaitingRooms().size(), rooms);
     EXPECT_EQ(lobby->Chat().AllList()->GetItemCount(), lines + 1);

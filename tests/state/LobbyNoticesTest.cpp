@@ -9,6 +9,7 @@
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "state/community/CommunityUi.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/ExactClock.h"
@@ -168,7 +169,7 @@ TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
     m >> accept >> ring;
     EXPECT_EQ(accept, 1);
     EXPECT_EQ(ring, 4);
-    EXPECT_STREQ(CStateLobby::RingName(8), "");
+    EXPECT_STREQ(commui::RingName(8), "");
 }
 
 TEST_F(LobbyNotices, ExplorationsKeepFiveItemsAndRewardPointsOnlyIntoAFreeSlot) {
@@ -207,7 +208,7 @@ TEST_F(LobbyNotices, ExplorationsKeepFiveItemsAndRewardPointsOnlyIntoAFreeSlot) 
     }
 
     // With a dialog open the result waits for it to close.
-    m_lobby->OnSettingClick(0, 0, 0);
+    m_lobby->Dialogs().OnSettingClick(0, 0, 0);
     World().Deliver(world::PetExploration({11, 12}, 150));
     World().Frame();
     EXPECT_EQ(Exploration(), nullptr);

@@ -161,7 +161,7 @@ TEST_F(LobbyOwn, NoticesComeOneAtATimePrizesFirst) {
     EXPECT_EQ(m_lobby->OnlineTimePrize(), -1);
 
     // Yes opens the mail; closing it with every mail read shows the plain button.
-    m_lobby->OnPrizeNoticeAnswer(CNoticeBoxDlg::kYes);
+    m_lobby->Dialogs().OnPrizeNoticeAnswer(CNoticeBoxDlg::kYes);
     ASSERT_NE(m_lobby->OpenDialog(7), nullptr);
     g_pMailBox->GetFirst(nullptr);
     CMailBox::Iterator it;
@@ -186,7 +186,7 @@ TEST_F(LobbyOwn, TheMailIsPolledEveryFiveMinutesWhileNoMailDialogIsOpen) {
     World().clock->time += 2000;
     World().Frame();
     EXPECT_EQ(World().CountSent(6000), 1);
-    m_lobby->OnNotesButtonClick(1, 0, 0);
+    m_lobby->Dialogs().OnNotesButtonClick(1, 0, 0);
     World().Frame(); // the mail dialog asks for its list once
     World().ClearSent();
     World().clock->time += 400000;
@@ -241,11 +241,11 @@ TEST_F(LobbyOwn, TheFriendTabOpensQueuedNoticesInsteadOfSwitching) {
     Ctl2D::CCtlBase* tab = g_pZorUIMgr->FindControl("FriendButton");
     ASSERT_NE(tab, nullptr);
     const auto address = reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(tab));
-    m_lobby->OnUserTabClick(1, address, 0);
+    m_lobby->Dialogs().OnUserTabClick(1, address, 0);
     EXPECT_NE(m_lobby->OpenDialog(8), nullptr);
     EXPECT_FALSE(Shown("FriendList"));
     g_pNoticeQueue->Clear();
-    m_lobby->OnUserTabClick(1, address, 0);
+    m_lobby->Dialogs().OnUserTabClick(1, address, 0);
     EXPECT_TRUE(Shown("FriendList"));
     EXPECT_FALSE(Shown("AllUserList"));
 }

@@ -91,7 +91,7 @@ TEST_F(LobbyStart, TheWaitBoxStaysUntilTheItemListUnlessTheBagIsOpen) {
     EXPECT_NE(g_pZorUIMgr->GetMessageBox(), nullptr);
 
     World().Own();
-    lobby->OnItemsButtonClick(0, 0, 0);
+    lobby->Dialogs().OnItemsButtonClick(0, 0, 0);
     World().Deliver(world::Bag({}));
     EXPECT_NE(g_pZorUIMgr->GetMessageBox(), nullptr) << "the bag is open";
     lobby->OnEscape(); // closes the bag
@@ -104,8 +104,8 @@ TEST_F(LobbyStart, TheWaitBoxStaysUntilTheItemListUnlessTheBagIsOpen) {
 TEST_F(LobbyStart, EscReachesTheFirstOpenDialogThenLeavesForTheServerSelection) {
     CStateLobby* lobby = World().EnterLobby();
     ASSERT_NE(lobby, nullptr);
-    lobby->OnItemsButtonClick(0, 0, 0);
-    lobby->OnSettingClick(0, 0, 0);
+    lobby->Dialogs().OnItemsButtonClick(0, 0, 0);
+    lobby->Dialogs().OnSettingClick(0, 0, 0);
     World().Frame();
     lobby->OnEscape();
     World().Frames(2);

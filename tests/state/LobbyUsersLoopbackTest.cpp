@@ -17,6 +17,7 @@
 #include "platform/text/Gbk.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "system/Kernel.h"
+#include "tests/state/LobbyLoopbackServer.h"
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LoopbackLogin.h"
@@ -26,20 +27,6 @@
 namespace {
 
 using test::World;
-
-::testing::AssertionResult OpenUsersConnection(INetHandler* net, int port) {
-    if (!net->Connect("127.0.0.1", port)) {
-        return ::testing::AssertionFailure() << "no connection";
-    }
-    for (int i = 0; i < 5000 && !net->IsConnected(); ++i) {
-        net->Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!net->IsConnected()) {
-        return ::testing::AssertionFailure() << "not connected";
-    }
-    return test::LogInLoopback(*net, "dancer1");
-}
 
 Ctl2D::CCtlReportList* UsersList(const char* name) {
     return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
@@ -54,57 +41,27 @@ class LobbyUsersLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_world = new test::LobbyWorld;
-        // Built in place: g++ 12 warns falsely on the concatenation at -O3.
-        std::string path = ZOR_SOURCE_DIR;
-        path += "/sample/world.txt";
-        std::ifstream file(path);
         std::stringstream text;
-        text << file.rdbuf();
+        text << test::SampleWorldText();
         // Faster pushes, with the ones that open boxes; the match script in fractions of a
         // second.
         text << "\nuserpush every=400 boxes=1\nmatch end=95000 bonus=5000 lock=300 seat=900\n";
-        world::World w;
-        std::string error;
-        ASSERT_TRUE(w.Parse(text.str(), error)) << error;
-        s_served = new CLoopbackWorld(w);
-        s_server = new CLoopbackServer;
-        s_served->Attach(*s_server);
-        ASSERT_TRUE(s_server->Start(0)) << s_server->LastError();
-        const uint32_t now = s_world->clock->time;
-        delete g_pKernel;
-        s_world->net = nullptr;
-        INetHandler* net = CreateNetvio();
-        s_world->clock = new test::FakeLocalTime;
-        s_world->clock->time = now;
-        new CKernel(new test::FakeNormalTimer, s_world->clock, net);
-        s_world->poll = net;
-        ASSERT_TRUE(OpenUsersConnection(net, s_server->Port()));
-        net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-        s_world->reconnect = [net] {
-            net->m_receivers.Remove(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-            const bool open = OpenUsersConnection(net, s_server->Port());
-            net->m_receivers.Append(MakeMemberDelegate(g_pStateMgr, &CStateMgr::OnNetMessage));
-            return open;
-        };
+        s_loop = new test::LobbyLoopbackServer;
+        ASSERT_TRUE(s_loop->Start(*s_world, text.str()));
     }
     static void TearDownTestSuite() {
-        s_world->reconnect = nullptr;
-        s_world->LeaveLobby();
-        s_server->Stop();
+        s_loop->Stop(*s_world);
         delete s_world;
-        delete s_server;
-        delete s_served;
+        delete s_loop;
         s_world = nullptr;
     }
     static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
 
     static test::LobbyWorld* s_world;
-    static CLoopbackServer* s_server;
-    static CLoopbackWorld* s_served;
+    static test::LobbyLoopbackServer* s_loop;
 };
 test::LobbyWorld* LobbyUsersLoopback::s_world = nullptr;
-CLoopbackServer* LobbyUsersLoopback::s_server = nullptr;
-CLoopbackWorld* LobbyUsersLoopback::s_served = nullptr;
+test::LobbyLoopbackServer* LobbyUsersLoopback::s_loop = nullptr;
 
 TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesChangeNothing) {
     CStateLobby* lobby = World().EnterLobby();
@@ -134,15 +91,15 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
     }));
 
     // A hostile phase.
-    const auto conn = s_server->Clients().front();
+    const auto conn = s_loop->server.Clients().front();
     using world::Break;
     const int32_t kai = all->FindItem("Kai");
     ASSERT_GE(kai, 0);
-    s_server->Push(conn, world::ChannelLeave("Kai", {Break::NoTerminator, 0}));
-    s_server->Push(conn, world::ChannelEnter("Kai", 1, 1, 1, 0, {Break::Cut, 6}));
-    s_server->Push(conn, world::PetExploration({1, 2}, 5, {Break::Count, 1000}));
-    s_server->Push(conn, world::ChannelLeave("Nobody"));
-    s_server->Push(conn, world::Invite("Kai", 101, 0));
+    s_loop->server.Push(conn, world::ChannelLeave("Kai", {Break::NoTerminator, 0}));
+    s_loop->server.Push(conn, world::ChannelEnter("Kai", 1, 1, 1, 0, {Break::Cut, 6}));
+    s_loop->server.Push(conn, world::PetExploration({1, 2}, 5, {Break::Count, 1000}));
+    s_loop->server.Push(conn, world::ChannelLeave("Nobody"));
+    s_loop->server.Push(conn, world::Invite("Kai", 101, 0));
     ASSERT_TRUE(Until([&] { return lobby->InvitedRoom() == 101; }));
     EXPECT_GE(all->FindItem("Kai"), 0);
     EXPECT_EQ(lobby->Pets().Exploration().count, -1);

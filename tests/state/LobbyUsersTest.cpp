@@ -236,7 +236,7 @@ TEST_F(LobbyUsers, InvitationsFromBlackListedPlayersOrWithoutARoomAreDropped) {
 
 TEST_F(LobbyUsers, TheWebButtonAsksForTheAccountsPage) {
     g_loginAccountName = "a b&c";
-    m_lobby->OnWeb1Click(0, 0, 0);
+    m_lobby->Departure().OnWeb1Click(0, 0, 0);
     EXPECT_EQ(g_pClientConfig->webPageCode, 7);
     EXPECT_EQ(g_pClientConfig->webPageAddress, "id=a b&c") << "the raw query";
     EXPECT_EQ(m_lobby->Departure().NextState(), 16);

@@ -24,28 +24,8 @@
 namespace commtest {
 namespace {
 
-class MailDlgTest : public CommunityWorld {
+class MailDlgTest : public CommunityDialogWorld<CMailDlg> {
 protected:
-    void TearDown() override {
-        dlg.reset();
-        g_pZorUIMgr->CloseMessageBox();
-    }
-    void Frame(uint32_t ms = 16) {
-        clock->time += ms;
-        clock->elapsed = ms;
-        milli.ms += ms;
-        if (dlg) {
-            dlg->Show();
-        }
-        ui->Update();
-    }
-    void Open() {
-        dlg = std::make_unique<CMailDlg>();
-        Frame();
-        for (int i = 0; i < 10; ++i) {
-            Frame(50);
-        }
-    }
     void AddMail(uint32_t id, const char* title = "hello", uint8_t read = 0) {
         MailRecord m;
         m.mailId = id;
@@ -85,7 +65,6 @@ protected:
         auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(label));
         return l != nullptr ? l->m_textColour : 0;
     }
-    std::unique_ptr<CMailDlg> dlg;
 };
 
 TEST_F(MailDlgTest, OpeningAsksForFriendsAndMailAndShowsTheFamilyButtons) {

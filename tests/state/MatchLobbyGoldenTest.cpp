@@ -20,6 +20,7 @@
 #include "state/lobby/StateMatchLobby.h"
 #include "system/ClientConfig.h"
 #include "system/StateMgr.h"
+#include "tests/state/LobbyGoldenParts.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
@@ -28,38 +29,6 @@
 #include "tools/loopback/WorldLobbyUsers.h"
 
 namespace {
-
-struct MatchModels {
-    CClientConfig config;
-    CItemBag bag;
-    CUserMgr users;
-    CRoomMgr room;
-    CFamilyInfo family;
-    CNoticeQueue notices;
-    CMailBox mail;
-    CChatMgr chat;
-};
-
-void RouteMatch(CStateMatchLobby& lobby, CMsg msg) {
-    msg.Clear();
-    if (CStateMgr::RouteToModels(msg)) {
-        msg.Clear();
-        lobby.OnNetMessage(msg);
-    }
-}
-
-void DrawMatch(test::UiGoldenScene& scene) {
-    scene.ui->Update();
-    scene.ui->Update();
-    ASSERT_TRUE(scene.render->BeginScene());
-    scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    scene.ui->RenderBackground();
-    scene.ui->RenderLayers();
-    scene.ui->RenderScreens();
-    scene.ui->RenderFade();
-    scene.ui->RenderTopScreen();
-    scene.render->EndScene();
-}
 
 TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     if (!test::HaveDisplay()) {
@@ -70,7 +39,7 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(true)));
     test::UiGoldenScene scene;
     ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
-    auto models = std::make_unique<MatchModels>();
+    auto models = std::make_unique<lobbygolden::LobbyModels>();
     models->room.currentServer = 6;
     models->room.matchPicture = 1;
     scene.pictures->LoadPics("lobbysel\\");
@@ -85,8 +54,8 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     own.experience = 900;
     own.wins = 12;
     own.losses = 5;
-    RouteMatch(*lobby, world::OwnInfo(own));
-    RouteMatch(*lobby, world::Bag({}));
+    lobbygolden::Route(*lobby, world::OwnInfo(own));
+    lobbygolden::Route(*lobby, world::Bag({}));
     std::vector<world::User> users;
     world::User me;
     me.name = "Mira";
@@ -101,21 +70,21 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
         u.room = name[0] == 'K' ? 7 : -1;
         users.push_back(u);
     }
-    RouteMatch(*lobby, world::UserList(users));
-    RouteMatch(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
-    RouteMatch(*lobby, world::ChannelLeave("Nox"));
-    lobby->OnUserTabClick(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
+    lobbygolden::Route(*lobby, world::UserList(users));
+    lobbygolden::Route(*lobby, world::NameList(2032, {"Kai", "Nox", plat::Utf8ToGbk("星月")}));
+    lobbygolden::Route(*lobby, world::ChannelLeave("Nox"));
+    lobby->Dialogs().OnUserTabClick(1, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
                                  g_pZorUIMgr->FindControl("FriendButton"))),
                           0);
-    RouteMatch(*lobby, world::ChannelChat("Kai", plat::Utf8ToGbk("加油")));
+    lobbygolden::Route(*lobby, world::ChannelChat("Kai", plat::Utf8ToGbk("加油")));
     auto* timer = dynamic_cast<test::FakeNormalTimer*>(scene.kernel->GetNormalTimer());
     ASSERT_NE(timer, nullptr);
     timer->now = 100000;
-    RouteMatch(*lobby, world::MatchTime(100000 + 95000));
+    lobbygolden::Route(*lobby, world::MatchTime(100000 + 95000));
     lobby->UpdateMatchClock();
     scene.clock->time = 60000; // the frame clock of a client that has run a while
     lobby->MainStep();         // the first step: the NPC notice
-    DrawMatch(scene);
+    lobbygolden::Draw(scene);
     test::ExpectGolden("match-lobby", test::ReadFrame(scene.device), test::GoldenMode::Exact);
 
     lobby->Leave();

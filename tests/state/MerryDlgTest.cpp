@@ -12,28 +12,8 @@
 namespace commtest {
 namespace {
 
-class MerryDlgTest : public CommunityWorld {
+class MerryDlgTest : public CommunityDialogWorld<CMerryDlg> {
 protected:
-    void TearDown() override {
-        dlg.reset();
-        g_pZorUIMgr->CloseMessageBox();
-    }
-    void Frame(uint32_t ms = 16) {
-        clock->time += ms;
-        clock->elapsed = ms;
-        milli.ms += ms;
-        if (dlg) {
-            dlg->Show();
-        }
-        ui->Update();
-    }
-    void Open() {
-        dlg = std::make_unique<CMerryDlg>();
-        Frame();
-        for (int i = 0; i < 10; ++i) {
-            Frame(50);
-        }
-    }
     void Tab(int t) {
         dlg->OnTab(t);
         Frame();
@@ -46,7 +26,6 @@ protected:
         }
         dlg->OnNetMessage(m.m);
     }
-    std::unique_ptr<CMerryDlg> dlg;
 };
 
 // Esc reaches the hall through the key catcher of the state screen, which stays on.

@@ -18,44 +18,25 @@
 #include "data/MailBox.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
-#include "platform/clock/Clock.h"
-#include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
-#include "platform/gfx/DeviceHooks.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
-#include "platform/window/WindowSdl.h"
-#include "sound/SoundMgr.h"
 #include "state/room/StateMatchRoom.h"
 #include "state/room/StateMatchRoom_Stage.h"
 #include "state/room/StateRoom.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/FontD3DWinFactory.h"
-#include "system/FontMgr.h"
-#include "system/Kernel.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
-#include "system/ResourceMgr.h"
-#include "system/UIPicMgr.h"
-#include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 
 namespace roomtest {
 namespace {
-
-class StoppedClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return 0; }
-    uint64_t Frequency() override { return 1000; }
-    uint32_t TickCount() override { return 5000; }
-    uint32_t MilliTime() override { return 5000; }
-    void Sleep(uint32_t) override {}
-};
 
 class MatchServerClock : public test::FakeNormalTimer {
 public:
@@ -78,31 +59,8 @@ struct RoomShot {
 
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
-    StoppedClock stopped;
-    plat::SetClockSource(&stopped);
-    plat::font::UseFontSystem(nullptr);
-    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
-    auto* clock = new test::FakeLocalTime;
-    clock->time = 5000;
-    auto kernel = std::make_unique<CKernel>(shot.serverClock, clock, new test::FakeNetHandler);
-    plat::UseSdlWindowBackend();
-    auto window = std::make_unique<CWindowWnd>();
-    window->Initialize();
-    auto render = std::make_unique<CRenderSysD3D>();
-    render->Initialize();
-    ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
-    auto fonts = std::make_unique<CFontMgr>();
-    fonts->SetFactory(new CFontD3DWinFactory);
-    fonts->Init();
-    auto cache = std::make_unique<CResourceMgr>();
-    auto queue = std::make_unique<CRenderQueue>();
-    queue->ReserveBuckets();
-    auto cameras = std::make_unique<CCameraMgr>();
-    auto motions = std::make_unique<CMotionLibrary>();
-    auto pictures = std::make_unique<CUIPicMgr>();
-    auto sound = std::make_unique<CSoundMgr>();
-    auto ui = std::make_unique<CZorUIMgr>();
-    ui->Initialize();
+    test::SampleClient client(true, shot.serverClock);
+    ASSERT_TRUE(client.OpenGl()) << "expected the OpenGL device";
     auto config = std::make_unique<CClientConfig>();
     auto room = std::make_unique<CRoomMgr>();
     auto users = std::make_unique<CUserMgr>();
@@ -149,35 +107,23 @@ void ExpectRoomGolden(const RoomShot& shot) {
         shot.seated(*room);
     }
     std::srand(1);
-    motions->Load();
+    client.motions->Load();
     ASSERT_TRUE(LoadDressTable());
     {
         std::unique_ptr<CStateRoom> state = shot.make();
         state->PreLoad();
         state->Initialize();
-        ui->StopFade();
+        client.ui->StopFade();
         shot.entered(*state);
         for (int frame = 0; frame < 2; ++frame) { // the second frame sees placed tags
-            cameras->Update();
+            client.cameras->Update();
             state->MainStep();
-            ui->Update();
-            queue->UpdateTransforms();
+            client.ui->Update();
+            client.queue->UpdateTransforms();
         }
 
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        render->BeginStandInBackbuffer();
-        ui->RenderBackground();
-        cameras->ApplyViewProjection();
-        queue->Render();
-        ui->RenderLayers();
-        render->EndStandInBackbuffer();
-        cameras->ApplyViewProjection();
-        render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        ui->RenderScreens();
-        ui->RenderTopScreen();
-        render->EndScene();
-        test::ExpectGolden(shot.golden, test::ReadFrame(render->GetDevice()));
+        ASSERT_TRUE(client.DrawSceneFrame());
+        test::ExpectGolden(shot.golden, test::ReadFrame(client.render->GetDevice()));
         state->Leave();
     }
     bag.reset();
@@ -186,21 +132,6 @@ void ExpectRoomGolden(const RoomShot& shot) {
     users.reset();
     room.reset();
     config.reset();
-    ui->Shutdown();
-    ui.reset();
-    sound.reset();
-    pictures.reset();
-    motions.reset();
-    cameras.reset();
-    queue.reset();
-    cache.reset();
-    fonts.reset();
-    render->Shutdown();
-    render.reset();
-    window.reset();
-    kernel.reset();
-    CArcFile::EndArc();
-    plat::SetClockSource(nullptr);
 }
 
 // Kai's line comes as the room's chat message (his bubble and the list's first line); Ivy's

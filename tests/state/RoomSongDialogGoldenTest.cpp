@@ -12,73 +12,31 @@
 #include "data/MailBox.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
-#include "platform/clock/Clock.h"
-#include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
-#include "platform/gfx/DeviceHooks.h"
-#include "platform/window/WindowSdl.h"
-#include "sound/SoundMgr.h"
 #include "state/room/StateRoom.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/FontD3DWinFactory.h"
-#include "system/FontMgr.h"
-#include "system/Kernel.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
-#include "system/ResourceMgr.h"
 #include "system/UIPicMgr.h"
-#include "system/WindowWnd.h"
 #include "tests/state/RoomDialogFixture.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 
 namespace roomtest {
 namespace {
-
-class DialogStoppedClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return 0; }
-    uint64_t Frequency() override { return 1000; }
-    uint32_t TickCount() override { return ms; }
-    uint32_t MilliTime() override { return ms; }
-    uint32_t ms = 5000; // stepped by hand
-    void Sleep(uint32_t) override {}
-};
 
 TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     test::ScopedTempDir dir;
-    DialogStoppedClock stopped;
-    plat::SetClockSource(&stopped);
-    plat::font::UseFontSystem(nullptr);
-    CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
-    auto* clock = new test::FakeLocalTime;
-    clock->time = 5000;
-    auto kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
-    plat::UseSdlWindowBackend();
-    auto window = std::make_unique<CWindowWnd>();
-    window->Initialize();
-    auto render = std::make_unique<CRenderSysD3D>();
-    render->Initialize();
-    ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
-    auto fonts = std::make_unique<CFontMgr>();
-    fonts->SetFactory(new CFontD3DWinFactory);
-    fonts->Init();
-    auto cache = std::make_unique<CResourceMgr>();
-    auto queue = std::make_unique<CRenderQueue>();
-    queue->ReserveBuckets();
-    auto cameras = std::make_unique<CCameraMgr>();
-    auto motions = std::make_unique<CMotionLibrary>();
-    auto pictures = std::make_unique<CUIPicMgr>();
-    auto sound = std::make_unique<CSoundMgr>();
-    auto ui = std::make_unique<CZorUIMgr>();
-    ui->Initialize();
+    test::SampleClient client(true);
+    ASSERT_TRUE(client.OpenGl()) << "expected the OpenGL device";
     auto config = std::make_unique<CClientConfig>();
     auto songs = std::make_unique<CSongMgr>();
     LoadDialogSongs(*songs, *config);
@@ -122,13 +80,13 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
         room->placeStates[p] = CRoomMgr::kPlaceTaken;
     }
     std::srand(1);
-    motions->Load();
+    client.motions->Load();
     ASSERT_TRUE(LoadDressTable());
     {
         CStateRoom state;
         state.PreLoad();
         state.Initialize();
-        ui->StopFade();
+        client.ui->StopFade();
         state.OnSongSelectClick();
         for (int frame = 0; frame < 12; ++frame) { // the dialog's opening effects end
             if (frame == 1) {
@@ -136,29 +94,17 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
                 own << uint32_t{1} << uint32_t{0x1000005};
                 state.OnNetMessage(own.m);
             }
-            clock->time += 100;
-            clock->elapsed = 100;
-            stopped.ms += 100;
-            cameras->Update();
+            client.clock->time += 100;
+            client.clock->elapsed = 100;
+            client.stopped.ms += 100;
+            client.cameras->Update();
             state.MainStep();
-            ui->Update();
-            queue->UpdateTransforms();
+            client.ui->Update();
+            client.queue->UpdateTransforms();
         }
 
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        render->BeginStandInBackbuffer();
-        ui->RenderBackground();
-        cameras->ApplyViewProjection();
-        queue->Render();
-        ui->RenderLayers();
-        render->EndStandInBackbuffer();
-        cameras->ApplyViewProjection();
-        render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        ui->RenderScreens();
-        ui->RenderTopScreen();
-        render->EndScene();
-        test::ExpectGolden("room-songdialog", test::ReadFrame(render->GetDevice()));
+        ASSERT_TRUE(client.DrawSceneFrame());
+        test::ExpectGolden("room-songdialog", test::ReadFrame(client.render->GetDevice()));
         state.Leave();
     }
     songs.reset();
@@ -168,21 +114,6 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
     users.reset();
     room.reset();
     config.reset();
-    ui->Shutdown();
-    ui.reset();
-    sound.reset();
-    pictures.reset();
-    motions.reset();
-    cameras.reset();
-    queue.reset();
-    cache.reset();
-    fonts.reset();
-    render->Shutdown();
-    render.reset();
-    window.reset();
-    kernel.reset();
-    CArcFile::EndArc();
-    plat::SetClockSource(nullptr);
 }
 
 } // namespace

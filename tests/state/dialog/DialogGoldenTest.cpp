@@ -14,45 +14,24 @@
 #include "character/DressTable.h"
 #include "data/ItemBag.h"
 #include "data/UserMgr.h"
-#include "platform/clock/Clock.h"
-#include "platform/font/Font.h"
-#include "platform/gfx/D3d9.h"
-#include "platform/gfx/DeviceHooks.h"
-#include "platform/window/WindowSdl.h"
-#include "sound/SoundMgr.h"
 #include "state/dialog/PetInfoDlg.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
-#include "system/File.h"
-#include "system/FontD3DWinFactory.h"
-#include "system/FontMgr.h"
-#include "system/Kernel.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
-#include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/UIPicMgr.h"
-#include "system/WindowWnd.h"
 #include "tests/state/dialog/DialogFixture.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/WorldProfile.h"
 
 namespace dlgtest {
 namespace {
-
-class PetGoldenClock : public plat::IClockSource {
-public:
-    uint64_t Counter() override { return 0; }
-    uint64_t Frequency() override { return 1000; }
-    uint32_t TickCount() override { return ms; }
-    uint32_t MilliTime() override { return ms; }
-    void Sleep(uint32_t) override {}
-    uint32_t ms = 5000; // stepped by hand
-};
 
 // The client's drawing on the sample pack, the local player "Mira"; each test shows one
 // dialog frame by frame and compares what is drawn.
@@ -62,30 +41,8 @@ protected:
         if (!test::HaveDisplay()) {
             GTEST_SKIP() << "no X display";
         }
-        plat::SetClockSource(&stopped);
-        plat::font::UseFontSystem(nullptr);
-        CArcFile::StartArc((std::string(ZOR_BINARY_DIR) + "/sample/Datas").c_str());
-        clock = new test::FakeLocalTime;
-        clock->time = 5000;
-        kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
-        plat::UseSdlWindowBackend();
-        window = std::make_unique<CWindowWnd>();
-        window->Initialize();
-        render = std::make_unique<CRenderSysD3D>();
-        render->Initialize();
-        ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontD3DWinFactory);
-        fonts->Init();
-        cache = std::make_unique<CResourceMgr>();
-        queue = std::make_unique<CRenderQueue>();
-        queue->ReserveBuckets();
-        cameras = std::make_unique<CCameraMgr>();
-        motions = std::make_unique<CMotionLibrary>();
-        pictures = std::make_unique<CUIPicMgr>();
-        sound = std::make_unique<CSoundMgr>();
-        ui = std::make_unique<CZorUIMgr>();
-        ui->Initialize();
+        client = std::make_unique<test::SampleClient>(true);
+        ASSERT_TRUE(client->OpenGl()) << "expected the OpenGL device";
         config = std::make_unique<CClientConfig>();
         users = std::make_unique<CUserMgr>();
         bag = std::make_unique<CItemBag>();
@@ -93,43 +50,24 @@ protected:
         std::snprintf(own.name, sizeof own.name, "%s", "Mira");
         own.storageSlots[0] = 8; // head
         users->AddUser(&own, true, true);
-        motions->Load();
+        client->motions->Load();
         ASSERT_TRUE(LoadDressTable());
-        pictures->PreloadCommon();
-        ready = true;
+        client->pictures->PreloadCommon();
     }
     void TearDown() override {
-        if (!ready) {
-            plat::SetClockSource(nullptr);
-            return;
-        }
         bag.reset();
         users.reset();
         config.reset();
-        ui->Shutdown();
-        ui.reset();
-        sound.reset();
-        pictures.reset();
-        motions.reset();
-        cameras.reset();
-        queue.reset();
-        cache.reset();
-        fonts.reset();
-        render->Shutdown();
-        render.reset();
-        window.reset();
-        kernel.reset();
-        CArcFile::EndArc();
-        plat::SetClockSource(nullptr);
+        client.reset();
     }
     void Frame(CDialogBase& dlg, uint32_t ms) {
-        clock->time += ms;
-        clock->elapsed = ms;
-        stopped.ms += ms;
+        client->clock->time += ms;
+        client->clock->elapsed = ms;
+        client->stopped.ms += ms;
         dlg.Show();
-        cameras->Update();
-        ui->Update();
-        queue->UpdateTransforms();
+        client->cameras->Update();
+        client->ui->Update();
+        client->queue->UpdateTransforms();
     }
     // The first frame and the opening effects.
     void Open(CDialogBase& dlg) {
@@ -139,40 +77,15 @@ protected:
         }
     }
     void Draw(const char* golden) {
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        render->BeginStandInBackbuffer();
-        ui->RenderBackground();
-        cameras->ApplyViewProjection();
-        queue->Render();
-        ui->RenderLayers();
-        render->EndStandInBackbuffer();
-        cameras->ApplyViewProjection();
-        render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        ui->RenderScreens();
-        ui->RenderTopScreen();
-        render->EndScene();
-        test::ExpectGolden(golden, test::ReadFrame(render->GetDevice()));
+        ASSERT_TRUE(client->DrawSceneFrame());
+        test::ExpectGolden(golden, test::ReadFrame(client->render->GetDevice()));
     }
 
     test::ScopedTempDir dir;
-    PetGoldenClock stopped;
-    test::FakeLocalTime* clock = nullptr;
-    std::unique_ptr<CKernel> kernel;
-    std::unique_ptr<CWindowWnd> window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CResourceMgr> cache;
-    std::unique_ptr<CRenderQueue> queue;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CMotionLibrary> motions;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CSoundMgr> sound;
-    std::unique_ptr<CZorUIMgr> ui;
+    std::unique_ptr<test::SampleClient> client;
     std::unique_ptr<CClientConfig> config;
     std::unique_ptr<CUserMgr> users;
     std::unique_ptr<CItemBag> bag;
-    bool ready = false;
 };
 
 TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
@@ -211,7 +124,7 @@ TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
 TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
     // The card names its couple backgrounds in a folder that no folder list of the client
     // loads: loaded here, so that the picture the card picks for the ring shows.
-    pictures->LoadPics("Datas\\Item2D\\");
+    client->pictures->LoadPics("Datas\\Item2D\\");
     CPlayerInformationDlg dlg("Kai");
     Open(dlg);
     world::Profile kai;

@@ -18,6 +18,7 @@
 #include "system/StateMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/state/item/HouseLoopback.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -29,85 +30,19 @@ namespace {
 constexpr uint16_t kSpareSlot = 450; // Red_Pencil: a colour pencil, not in use
 constexpr int kPencilPair = 2;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class BagLoopback : public HouseWorld {
+class BagLoopback : public HouseLoopbackWorld {
 protected:
-    BagLoopback() : HouseWorld(CreateNetvio(), new test::FakeNormalTimer) {}
     void Start(const std::function<void(world::World&)>& edit = {}) {
-        const std::string dir = std::string(ZOR_SOURCE_DIR) + "/sample/";
-        std::string error;
-        ASSERT_TRUE(w.Parse(ReadAll(dir + "world.txt") + ReadAll(dir + "world-bag.txt"), error))
-            << error;
-        if (edit) {
-            edit(w);
+        Enter(ReadSample("world.txt") + ReadSample("world-bag.txt"), edit);
+        if (HasFatalFailure()) {
+            return;
         }
-        served = std::make_unique<CLoopbackWorld>(w);
-        served->Attach(server);
-        ASSERT_TRUE(server.Start(0)) << server.LastError();
-        realNet = kernel->GetNetHandler();
-        realNet->m_receivers.Append(MakeMemberDelegate(this, &BagLoopback::OnNet));
-        ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
-        ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected() && !server.Clients().empty(); }));
-        ASSERT_TRUE(test::LogInLoopback(*realNet));
-        Ask(2000);
-        ASSERT_TRUE(PollUntil([&] { return received[2001] >= 1; }));
-        house = std::make_unique<CStateMyHouse>();
-        house->PreLoad();
-        house->Initialize();
         Click("itemcase");
         ASSERT_NE(house->Bag(), nullptr);
         // The opening effects end by asking for the record and the bag.
         ASSERT_TRUE(PollUntil([&] { return received[7001] >= 1 && !Bag().Items().empty(); }));
     }
-    void TearDown() override {
-        if (realNet != nullptr) {
-            realNet->m_receivers.Remove(MakeMemberDelegate(this, &BagLoopback::OnNet));
-        }
-        if (house) {
-            house->Leave();
-            house.reset();
-        }
-        server.Stop();
-    }
     CItemDlg& Bag() const { return *house->Bag(); }
-    void Ask(uint16_t id) {
-        CMsg ask;
-        ask.ID(id);
-        realNet->SendMsg(ask, 1, 0);
-    }
-    void OnNet(CMsg* msg) {
-        ++received[msg->GetID()];
-        msg->Clear();
-        CStateMgr::RouteToModels(*msg);
-        if (house) {
-            msg->Clear();
-            house->OnNetMessage(*msg);
-        }
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock->time += 50;
-            clock->elapsed = 50;
-            milli.ms += 50;
-            house->MainStep();
-            ui->Update();
-        }
-    }
-    bool PollUntil(const std::function<bool()>& done) {
-        return test::WaitFor([&] {
-            realNet->Poll();
-            if (house) {
-                Steps(1);
-            }
-            return done();
-        });
-    }
     // Pages to the slot's row and fires its list (2 a click, 3 a double click).
     void Pick(uint16_t slot, int list) {
         const auto& items = Bag().Items();
@@ -135,13 +70,6 @@ protected:
         }
         return false;
     }
-    int Requests(uint16_t id) {
-        int n = 0;
-        for (const auto& r : server.ReceivedMessages()) {
-            n += r.id == id ? 1 : 0;
-        }
-        return n;
-    }
     // Once the server has stopped: the record, the bag list and the pairs as the world has them.
     void ExpectTheLedger() {
         const world::World& ledger = served->World();
@@ -166,13 +94,6 @@ protected:
             EXPECT_EQ(me->functionItems[pair].bagSlot, slot < 0 ? int16_t{-1} : slot);
         }
     }
-
-    world::World w;
-    CLoopbackServer server;
-    std::unique_ptr<CLoopbackWorld> served;
-    INetHandler* realNet = nullptr;
-    std::unique_ptr<CStateMyHouse> house;
-    std::map<uint16_t, int> received;
 };
 
 // The sample pack's dress tables: every row of every page shows its prop on the prop model

@@ -11,6 +11,7 @@
 #include "state/item/StateMyHouse.h"
 #include "system/StateMgr.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/state/item/HouseLoopback.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -21,75 +22,18 @@ namespace {
 
 constexpr uint16_t kSoldSlot = 11; // Paper_Star: neither worn nor in use
 
-class HouseLoopback : public HouseWorld {
+class HouseLoopback : public HouseLoopbackWorld {
 protected:
-    HouseLoopback() : HouseWorld(CreateNetvio(), new test::FakeNormalTimer) {}
     void Start(const std::function<void(world::World&)>& edit = {}) {
-        std::string error;
-        ASSERT_TRUE(w.Load(std::string(ZOR_SOURCE_DIR) + "/sample/world.txt", error)) << error;
-        if (edit) {
-            edit(w);
+        Enter(ReadSample("world.txt"), edit);
+        if (HasFatalFailure()) {
+            return;
         }
-        served = std::make_unique<CLoopbackWorld>(w);
-        served->Attach(server);
-        ASSERT_TRUE(server.Start(0)) << server.LastError();
-        realNet = kernel->GetNetHandler();
-        realNet->m_receivers.Append(MakeMemberDelegate(this, &HouseLoopback::OnNet));
-        ASSERT_TRUE(realNet->Connect("127.0.0.1", server.Port()));
-        ASSERT_TRUE(PollUntil([&] { return realNet->IsConnected() && !server.Clients().empty(); }));
-        ASSERT_TRUE(test::LogInLoopback(*realNet));
-        Ask(2000);
-        ASSERT_TRUE(PollUntil([&] { return received[2001] >= 1; }));
-        house = std::make_unique<CStateMyHouse>();
-        house->PreLoad();
-        house->Initialize();
         Click("clothespress");
         ASSERT_NE(house->Wardrobe(), nullptr);
         Steps(10);
         Ask(7000);
         ASSERT_TRUE(PollUntil([&] { return !house->Wardrobe()->Clothes().empty(); }));
-    }
-    void TearDown() override {
-        if (realNet != nullptr) {
-            realNet->m_receivers.Remove(MakeMemberDelegate(this, &HouseLoopback::OnNet));
-        }
-        if (house) {
-            house->Leave();
-            house.reset();
-        }
-        server.Stop();
-    }
-    void Ask(uint16_t id) {
-        CMsg ask;
-        ask.ID(id);
-        realNet->SendMsg(ask, 1, 0);
-    }
-    void OnNet(CMsg* msg) {
-        ++received[msg->GetID()];
-        msg->Clear();
-        CStateMgr::RouteToModels(*msg);
-        if (house) {
-            msg->Clear();
-            house->OnNetMessage(*msg);
-        }
-    }
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock->time += 50;
-            clock->elapsed = 50;
-            milli.ms += 50;
-            house->MainStep();
-            ui->Update();
-        }
-    }
-    bool PollUntil(const std::function<bool()>& done) {
-        return test::WaitFor([&] {
-            realNet->Poll();
-            if (house) {
-                Steps(1);
-            }
-            return done();
-        });
     }
     // Fires list (2 a tick, 3 a double click) of the dress page's cell holding the slot.
     void Pick(uint16_t slot, int list = 2) {
@@ -110,13 +54,6 @@ protected:
         }
         return false;
     }
-    int Requests(uint16_t id) {
-        int n = 0;
-        for (const auto& r : server.ReceivedMessages()) {
-            n += r.id == id ? 1 : 0;
-        }
-        return n;
-    }
     bool WorldHolds(uint16_t slot) const {
         for (const world::BagItem& b : served->World().bag) {
             if (b.slot == slot) {
@@ -125,13 +62,6 @@ protected:
         }
         return false;
     }
-
-    world::World w;
-    CLoopbackServer server;
-    std::unique_ptr<CLoopbackWorld> served;
-    INetHandler* realNet = nullptr;
-    std::unique_ptr<CStateMyHouse> house;
-    std::map<uint16_t, int> received;
 };
 
 TEST_F(HouseLoopback, ASaleAndMoreSpaceEndAsTheLedgerHasThem) {

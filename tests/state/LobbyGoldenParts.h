@@ -1,0 +1,54 @@
+// What the lobby goldens share beside the golden scene's drawing: the models a lobby state
+// reads, a message taken by the models and then by the lobby, and one frame of the whole
+// interface.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "data/ChatMgr.h"
+#include "data/FamilyInfo.h"
+#include "data/ItemBag.h"
+#include "data/MailBox.h"
+#include "data/NoticeQueue.h"
+#include "data/RoomMgr.h"
+#include "data/UserMgr.h"
+#include "platform/net/Netvio.h"
+#include "system/ClientConfig.h"
+#include "system/StateMgr.h"
+#include "tests/system/UiGoldenScene.h"
+
+namespace lobbygolden {
+
+struct LobbyModels {
+    CClientConfig config;
+    CItemBag bag;
+    CUserMgr users;
+    CRoomMgr room;
+    CFamilyInfo family;
+    CNoticeQueue notices;
+    CMailBox mail;
+    CChatMgr chat;
+};
+
+template <class Lobby> void Route(Lobby& lobby, CMsg msg) {
+    msg.Clear();
+    if (CStateMgr::RouteToModels(msg)) {
+        msg.Clear();
+        lobby.OnNetMessage(msg);
+    }
+}
+
+inline void Draw(test::UiGoldenScene& scene) {
+    scene.ui->Update();
+    scene.ui->Update();
+    ASSERT_TRUE(scene.render->BeginScene());
+    scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    scene.ui->RenderBackground();
+    scene.ui->RenderLayers();
+    scene.ui->RenderScreens();
+    scene.ui->RenderFade();
+    scene.ui->RenderTopScreen();
+    scene.render->EndScene();
+}
+
+} // namespace lobbygolden
