@@ -18,6 +18,7 @@
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
+#include "tests/support/Mouse.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldCommunity.h"
 
