@@ -26,6 +26,7 @@
 #include "system/AnimPlayer.h"
 #include "system/Eft3DMgr.h"
 #include "system/MotionLibrary.h"
+#include "system/PasFile.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
