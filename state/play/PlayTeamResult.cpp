@@ -235,8 +235,12 @@ void CStateGameplay::UpdateTeamResultAnim() {
         }
         break;
     case 10:
-        // The turntable dialog is shown by the turntable's own code once it has one.
-        resultStep = 11;
+        // The turntable's own step shows the wheel each frame and lets it go once it has
+        // closed; costumes, cheers and the results dialog (which takes the one dialog
+        // screen) wait for that.
+        if (turnPlate == nullptr) {
+            resultStep = 11;
+        }
         break;
     case 11: {
         const uint32_t t = GetPlayTime();

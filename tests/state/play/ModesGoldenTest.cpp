@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
@@ -18,8 +19,11 @@
 #include "state/play/CoupleRules.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
+#include "state/play/StatisticDlg.h"
+#include "state/play/TurnPlateDlg.h"
 #include "system/AnimPlayer.h"
 #include "system/FrameClock.h"
+#include "system/Random.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
@@ -98,13 +102,17 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
 }
 
 // Men against women, six players: the women's team wins (4015's team scores); the
-// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, seen
-// once the wheel has closed.
+// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, once
+// the wheel has closed; the results dialog follows.
 TEST(ModesGolden, LosersInTheirCostumes) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
+    // The clips drawn for the cheers and poses as in a process of its own, whatever ran
+    // before.
+    std::srand(1);
+    GameRandom() = NewGameRandom();
     test::PlayPictures pictures([](CRoomMgr& room) {
         room.mode = 1;
         room.sexSplit = 1;
@@ -194,8 +202,17 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     for (CDancer* d : play->dancers) {
         slowDown(d);
     }
-    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 3; }))
-        << "show step " << play->resultStep;
+    // The wheel turns to its end and closes before anyone cheers or changes costume.
+    int wheelSound = -1;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        if (play->turnPlate != nullptr) {
+            wheelSound = play->turnPlate->resultSound;
+        }
+        return play->resultStep == 3;
+    })) << "show step "
+        << play->resultStep;
+    EXPECT_EQ(play->turnPlate, nullptr) << "costumes under the wheel";
+    EXPECT_EQ(wheelSound, 59) << "the wheel went before its result";
     EXPECT_GT(play->teamTotal[1], play->teamTotal[0]);
     for (int s = 3; s < 6; ++s) {
         ASSERT_NE(play->dancers[s], nullptr);
@@ -206,9 +223,14 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         ASSERT_NE(play->dancers[s], nullptr);
         EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
     }
-    // The wheel closes itself; then the dancers stand in view.
-    ASSERT_TRUE(pictures.RunUntil([&] { return play->turnPlate == nullptr; }));
+    // Their poses played, the dancers stand in view as the results dialog comes; it
+    // follows on the one dialog screen.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsDialog != nullptr; }));
     test::ExpectGolden("modes-costumes", pictures.Draw());
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        return play->resultsDialog != nullptr && play->resultsDialog->IsOpened();
+    }));
+    EXPECT_NE(g_pZorUIMgr->FindControl("ok"), nullptr);
 }
 
 // Three couples on stage 0, the camera on the local dancer's couple: the partner's half

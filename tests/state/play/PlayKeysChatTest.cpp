@@ -462,6 +462,7 @@ TEST_F(PlayKeysChat, RoomLinesComeInOrderAndSpeakersWaitForLoading) {
 
 } // namespace
 
+#include "state/play/StatisticDlg.h"
 #include "state/play/TurnPlateDlg.h"
 
 namespace {
@@ -491,6 +492,31 @@ TEST_F(PlayKeysChat, TurntableSpinsStopsSoundsAndClosesOnTheClock) {
         EXPECT_FLOAT_EQ(dlg.targetRadians, result == -1 ? -1.0471976f : 1.0471976f);
         EXPECT_EQ(dlg.resultSound, result == -1 ? 60 : 59);
     }
+}
+
+// A dialog opened over the spinning wheel (the results, had they come early) takes the one
+// dialog screen and the wheel with it: the turntable keeps its clock and leaves that
+// dialog's screen standing when it closes.
+TEST_F(PlayKeysChat, TurntableLeavesTheScreenOfADialogOpenedOverIt) {
+    clock->time = 1000;
+    auto wheel = std::make_unique<CTurnPlateDlg>();
+    wheel->SetResult(2);
+    wheel->Show();
+    while (wheel->spinning == 0) {
+        clock->time += 10;
+        wheel->Show();
+    }
+    CStatisticDlg results(0, 0, 0);
+    results.Show();
+    ASSERT_NE(ui->FindControl("ok"), nullptr);
+    while (clock->time < 20000 && !wheel->IsClosed()) {
+        clock->time += 10;
+        wheel->Show();
+    }
+    EXPECT_TRUE(wheel->IsClosed());
+    EXPECT_EQ(wheel->resultSound, 59);
+    wheel.reset();
+    EXPECT_NE(ui->FindControl("ok"), nullptr) << "the wheel closed the results' screen";
 }
 
 TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
