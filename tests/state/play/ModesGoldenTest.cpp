@@ -24,6 +24,8 @@
 #include "system/AnimPlayer.h"
 #include "system/FrameClock.h"
 #include "system/Random.h"
+#include "system/RenderQueue.h"
+#include "system/SceneNode.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
@@ -101,9 +103,10 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     test::ExpectGolden("modes-team", pictures.Draw());
 }
 
-// Men against women, six players: the women's team wins (4015's team scores); the
-// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, once
-// the wheel has closed; the results dialog follows.
+// Men against women, six players with their pets: the women's team wins (4015's team
+// scores); the show brings the pets back on stage, and the turntable's answer dresses the
+// three men in costumes 0, 1 and 4 with new pets, each in its pose, once the wheel has
+// closed; the results dialog follows.
 TEST(ModesGolden, LosersInTheirCostumes) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -113,6 +116,7 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     // before.
     std::srand(1);
     GameRandom() = NewGameRandom();
+    static CPetEntry pets[6];
     test::PlayPictures pictures([](CRoomMgr& room) {
         room.mode = 1;
         room.sexSplit = 1;
@@ -121,6 +125,9 @@ TEST(ModesGolden, LosersInTheirCostumes) {
             room.placeBytesA[p] = team;
             room.places[p]->team = team;
             room.places[p]->sex = team == 1 ? 1 : 0;
+            pets[p].petKind = 1000002;
+            pets[p].petValue = 1000002;
+            room.places[p]->shownPet = &pets[p];
         }
         for (int j = 0; j < 3; ++j) {
             room.songWords[j] = 0;
@@ -199,6 +206,20 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     }
     ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 2; }))
         << "show step " << play->resultStep << " phase " << play->playPhase;
+    const auto drawn = [](const CSceneNode* node) {
+        for (const CSceneNode* n = g_pRenderQueue->GetRoot()->GetFirstChild(); n != nullptr;
+             n = n->GetNextSibling()) {
+            if (n == node) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int s = 0; s < 6; ++s) {
+        ASSERT_NE(play->dancers[s], nullptr);
+        ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "pet " << s;
+    }
     for (CDancer* d : play->dancers) {
         slowDown(d);
     }
@@ -222,6 +243,9 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     for (int s = 0; s < 3; ++s) {
         ASSERT_NE(play->dancers[s], nullptr);
         EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetAvatar())) << s;
+        ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "new pet " << s;
     }
     // Their poses played, the dancers stand in view as the results dialog comes; it
     // follows on the one dialog screen.
