@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/CtlTip.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
 #include "data/ChatHistory.h"
@@ -547,6 +549,32 @@ TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
 } // namespace
 
 namespace {
+
+// The send button tells the speakers left from the first frame: of the equipped kind, or
+// that none is equipped.
+TEST_F(PlayKeysChat, TheSpeakerButtonTellsTheSpeakersLeftAtLoad) {
+    const struct {
+        int32_t equipped, small, big;
+        const char* tip;
+    } cases[] = {{100000, 3, 7, "剩余小喇叭个数: 3"},
+                 {100140, 3, 7, "剩余大喇叭个数: 7"},
+                 {kEmptyItem, 3, 7, "没有喇叭"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.equipped);
+        CPlayerInfo* own = users.GetLocalPlayer();
+        own->functionItems[3].itemId = c.equipped;
+        own->smallSpeakerCount = c.small;
+        own->itemCounts[0] = c.big;
+        Build();
+        Ctl2D::CCtlBase* button = ui->FindControl("ChatSendButton");
+        ASSERT_NE(button, nullptr);
+        auto* tip = dynamic_cast<Ctl2D::CCtlTip*>(button->GetTip());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetLabel()->GetText(), plat::Gbk(c.tip));
+        play->Leave();
+        play.reset();
+    }
+}
 
 // A drum item loses its new flag up to 3 steps after its start (the judge widens) and
 // ends once its last step is behind.
