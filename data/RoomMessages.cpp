@@ -140,11 +140,10 @@ CPlayerInfo* PlaceUser(const char* name, bool* added) {
     if (CPlayerInfo* known = g_pUserMgr->FindUser(name)) {
         return known;
     }
-    CPlayerInfo rec;
-    MbsCopy(rec.name, sizeof rec.name, name);
-    g_pUserMgr->AddUser(&rec, false, false);
+    CUserMgr::Announced user;
+    user.name = name;
     *added = true;
-    return g_pUserMgr->FindUser(name);
+    return g_pUserMgr->AddUser(user);
 }
 
 } // namespace
@@ -397,12 +396,12 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
         return true;
     }
     masterPlace = ClampPlace(master);
-    CPlayerInfo rec;
-    std::memcpy(rec.name, b.name, sizeof rec.name);
-    rec.level = static_cast<int32_t>(b.level);
-    rec.mvpCount = static_cast<int32_t>(b.mvpCount);
-    rec.inChannel = 1;
-    CPlayerInfo* player = g_pUserMgr->AddUser(&rec, false, false);
+    CUserMgr::Announced user;
+    user.name = b.name;
+    user.level = static_cast<int32_t>(b.level);
+    user.mvpCount = static_cast<int32_t>(b.mvpCount);
+    user.inChannel = 1;
+    CPlayerInfo* player = g_pUserMgr->AddUser(user);
     if (!player) {
         return true;
     }
