@@ -317,11 +317,11 @@ bool CRoomMgr::OnCreateRoom(CMsg& msg) {
 
 bool CRoomMgr::OnRoomName(CMsg& msg) {
     CMsgReader r(msg);
-    const std::string text = r.String();
+    r >> m_roomNameText;
     if (!r.Ok()) {
         return r.Drop(kRoomMessageWho);
     }
-    m_wordFilter.Filter(roomChatText, text.c_str());
+    m_wordFilter.Filter(roomChatText, m_roomNameText.c_str());
     MbsCopy(roomName, sizeof roomName, roomChatText.c_str());
     return true;
 }
