@@ -1,11 +1,11 @@
 // The room model's message readers. Each reads its whole message first and changes the
 // model only when it read clean.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
@@ -334,12 +334,12 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
     }
     RoomHeader h;
     h.Read(r, true);
-    std::vector<PlaceEntry> entries;
-    entries.reserve(kPlaceCount);
+    std::array<PlaceEntry, kPlaceCount> entries; // on the stack: a list allocates nothing
+    std::size_t kept = 0;
     bool skipped = false;
     for (int i = 0; i < kPlaceCount && r.Ok(); ++i) {
-        // Read where it is kept (the room is reserved, so e stays put); a bad one goes.
-        PlaceEntry& e = entries.emplace_back();
+        // Read where it is kept; a bad one goes, and its slot is fresh for the next.
+        PlaceEntry& e = entries[kept];
         r >> e.index >> e.state;
         if (e.state == kPlaceTaken) {
             e.player.ReadHead(r);
@@ -347,14 +347,17 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         }
         if (e.index >= kPlaceCount || (e.state == kPlaceTaken && !e.player.named)) {
             skipped = true;
-            entries.pop_back();
+            e = PlaceEntry{};
+        } else {
+            ++kept;
         }
     }
     if (!r.Ok()) {
         return r.Drop(kRoomMessageWho);
     }
     bool clean = ApplyHeader(h);
-    for (const PlaceEntry& e : entries) {
+    for (std::size_t k = 0; k < kept; ++k) {
+        const PlaceEntry& e = entries[k];
         placeStates[e.index] = static_cast<int32_t>(e.state);
         places[e.index] = nullptr;
         if (e.state != kPlaceTaken) {
