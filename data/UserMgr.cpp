@@ -132,6 +132,35 @@ void ReadOwnInfoBody(CMsgReader& r, CPlayerInfo& t) {
 
 using UserList = std::list<CPlayerInfo>;
 
+// The values a known user takes of AddUser's record without a full replace.
+struct KnownUserValues {
+    uint8_t inChannel;
+    uint8_t sex;
+    int32_t level;
+    int32_t roomNumber; // taken when 0 or more
+    int32_t listedItem; // function item 1
+    int32_t rankPosition;
+    int16_t familyId;
+    const char* familyName; // its whole buffer; null: a reset record's (all zero)
+};
+
+void TakeKnownUserValues(CPlayerInfo& r, const KnownUserValues& v) {
+    r.inChannel = v.inChannel;
+    r.sex = v.sex;
+    r.level = v.level;
+    if (v.roomNumber >= 0) {
+        r.roomNumber = v.roomNumber;
+    }
+    r.functionItems[kListedItemPair].itemId = v.listedItem;
+    r.rankPosition = v.rankPosition;
+    r.familyId = v.familyId;
+    if (v.familyName != nullptr) {
+        std::memcpy(r.familyName, v.familyName, sizeof r.familyName);
+    } else {
+        std::memset(r.familyName, 0, sizeof r.familyName);
+    }
+}
+
 // What AddUser adds: a whole record.
 struct WholeRecord {
     const CPlayerInfo& rec;
@@ -142,18 +171,10 @@ struct WholeRecord {
         return list.insert(pos, rec);
     }
     void Overwrite(CPlayerInfo& to) const { to = rec; }
-    // What a known user takes without a full replace.
     void Update(CPlayerInfo& r) const {
-        r.inChannel = rec.inChannel;
-        r.sex = rec.sex;
-        r.level = rec.level;
-        if (rec.roomNumber >= 0) {
-            r.roomNumber = rec.roomNumber;
-        }
-        r.functionItems[kListedItemPair].itemId = rec.functionItems[kListedItemPair].itemId;
-        r.rankPosition = rec.rankPosition;
-        r.familyId = rec.familyId;
-        std::memcpy(r.familyName, rec.familyName, sizeof r.familyName);
+        TakeKnownUserValues(r, {rec.inChannel, rec.sex, rec.level, rec.roomNumber,
+                                rec.functionItems[kListedItemPair].itemId, rec.rankPosition,
+                                rec.familyId, rec.familyName});
     }
 };
 
@@ -185,18 +206,10 @@ struct AnnouncedRecord {
         Fill(fresh);
         to = fresh;
     }
-    // The announced values and, for the rest AddUser copies, a reset record's.
+    // The announced values and, for the rest, a reset record's.
     void Update(CPlayerInfo& r) const {
-        r.inChannel = user.inChannel;
-        r.sex = user.sex;
-        r.level = user.level;
-        if (user.roomNumber >= 0) {
-            r.roomNumber = user.roomNumber;
-        }
-        r.functionItems[kListedItemPair].itemId = user.listedItem;
-        r.rankPosition = 0;
-        r.familyId = -1;
-        std::memset(r.familyName, 0, sizeof r.familyName);
+        TakeKnownUserValues(r, {user.inChannel, user.sex, user.level, user.roomNumber,
+                                user.listedItem, 0, -1, nullptr});
     }
 };
 
