@@ -494,9 +494,13 @@ bool SdlCreate(WindowObj& w) {
         return false;
     }
     w.sdlId = SDL_GetWindowID(w.sdl);
-    if (withMode && (SDL_SetWindowDisplayMode(w.sdl, &mode) != 0 || !ShowFullScreen(w, mode))) {
-        SdlDestroy(w);
-        return false;
+    if (withMode) {
+        // Refused, SDL keeps the mode of that size it chose itself; showing tells.
+        SDL_SetWindowDisplayMode(w.sdl, &mode);
+        if (!ShowFullScreen(w, mode)) {
+            SdlDestroy(w);
+            return false;
+        }
     }
     if (w.fullScreen && !withMode) {
         w.fullKind = FullScreenKind::Desktop;
