@@ -77,6 +77,9 @@ HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
     if (!win::State().nullBackend && !win::SdlCreate(*w)) {
         return nullptr;
     }
+    if (win::State().nullBackend && w->fullScreen) {
+        win::NullSetFullScreen(*w, true);
+    }
     return win::Keep(std::move(w));
 }
 
@@ -90,6 +93,12 @@ void DestroyWindow(HWND hwnd) {
     const WNDPROC proc = w->proc;
     if (proc) {
         proc(hwnd, WM_DESTROY, 0, 0);
+    }
+    while (!w->hotKeys.empty()) {
+        UnregisterHotKey(hwnd, w->hotKeys.begin()->first);
+    }
+    if (w->sdl == nullptr && w->fullKind != FullScreenKind::Windowed) {
+        win::NullSetFullScreen(*w, false); // SDL gives the display back itself
     }
     if (w->sdl != nullptr) {
         win::SdlDestroy(*w);
@@ -132,20 +141,6 @@ void SetWindowTitle(HWND hwnd, const std::string& titleGbk) {
     if (w->sdl != nullptr) {
         win::SdlSetTitle(*w);
     }
-}
-
-bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height) {
-    WindowObj* w = win::Find(hwnd);
-    if (w == nullptr || width <= 0 || height <= 0) {
-        return false;
-    }
-    w->width = width;
-    w->height = height;
-    if (w->sdl != nullptr && !win::SdlSetFullScreen(*w, on)) {
-        return false;
-    }
-    w->fullScreen = on;
-    return true;
 }
 
 bool GetCursorPos(HWND hwnd, int& x, int& y) {
