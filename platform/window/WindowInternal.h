@@ -13,6 +13,7 @@
 #include "platform/window/Window.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace plat {
 
@@ -123,6 +124,10 @@ bool SdlDisplayMode(DisplayMode& out);
 // of the lock keys; false when the display is not X or another client holds the key.
 bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
+// A held hot key's press or release, which X reports on the root window: the key event
+// of the window with the keyboard focus (as if the key had reached it), false while no
+// window of this program has the focus (the press comes to nothing) or for other events.
+bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out);
 // Moves and sizes the window's X window at once (no-op elsewhere).
 void XPlaceWindow(const WindowObj& w, int x, int y, int width, int height);
 bool SdlCursorPos(const WindowObj& w, int& x, int& y);

@@ -636,6 +636,9 @@ void SdlPump() {
     const auto listeners = sdl.listeners;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (e.type == SDL_SYSWMEVENT && !XHotKeyEvent(e, e)) {
+            continue;
+        }
         Translate(e);
         for (const auto& l : listeners) {
             if (!l->removed) {

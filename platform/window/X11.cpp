@@ -1,5 +1,6 @@
 // What SDL leaves to X itself, on SDL's own connection: hot keys and placing a full-screen
 // window.
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -65,9 +66,8 @@ std::vector<unsigned int> LockVariants(Display* d, uint32_t modifiers) {
 
 } // namespace
 
-// A passive grab of the key on the root window. Owner events on: while one of this
-// program's windows has the focus the key arrives there as usual (the frame reads it);
-// anywhere else it comes to nothing.
+// A passive grab of the key on the root window: X then reports the key there, wherever
+// the focus is (owner events or not), and XHotKeyEvent hands it on.
 bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk) {
     Display* d = XDisplayOf(w);
     const KeySym sym = KeySymOf(vk);
@@ -89,6 +89,7 @@ bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk) {
     XSync(d, False);
     XSetErrorHandler(previous);
     if (g_grabErrors == 0) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); // the root window's key events
         return true;
     }
     // Only this client's grabs go; the other program keeps its own.
@@ -113,6 +114,31 @@ void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk) {
         XUngrabKey(d, code, mask, DefaultRootWindow(d));
     }
     XFlush(d);
+}
+
+bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out) {
+    const SDL_SysWMmsg* msg = syswm.syswm.msg;
+    if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    XEvent x = msg->msg.x11.event;
+    if ((x.type != KeyPress && x.type != KeyRelease) || x.xkey.window != x.xkey.root) {
+        return false;
+    }
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (focus == nullptr || XLookupKeysym(&x.xkey, 0) != XK_Print) {
+        return false;
+    }
+    SDL_Event key{};
+    key.key.type = x.type == KeyPress ? SDL_KEYDOWN : SDL_KEYUP;
+    key.key.timestamp = SDL_GetTicks();
+    key.key.windowID = SDL_GetWindowID(focus);
+    key.key.state = x.type == KeyPress ? SDL_PRESSED : SDL_RELEASED;
+    key.key.keysym.scancode = SDL_SCANCODE_PRINTSCREEN;
+    key.key.keysym.sym = SDLK_PRINTSCREEN;
+    key.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+    out = key;
+    return true;
 }
 
 // SDL leaves a full-screen window where and as large as it was until a window manager
