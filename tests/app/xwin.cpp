@@ -18,7 +18,8 @@
 //   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
-//   xwin shot ID FILE         saves what the window shows as a PNG picture
+//   xwin shot ID FILE         saves what the screen shows over the window as a PNG
+//                             picture (windows laid over it included)
 //   xwin fonts                prints the display's font path
 // Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
@@ -267,7 +268,20 @@ bool Shot(Display* d, Window w, const char* file) {
         attributes.height <= 0) {
         return false;
     }
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
+    // The screen over the window: windows laid over it (the client's web pages) show, as a
+    // player sees them. Only what lies on the screen is read.
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(d, w, attributes.root, 0, 0, &x, &y, &child);
+    XWindowAttributes screen;
+    XGetWindowAttributes(d, attributes.root, &screen);
+    if (x < 0 || y < 0 || x + attributes.width > screen.width ||
+        y + attributes.height > screen.height) {
+        std::fprintf(stderr, "xwin: the window is not wholly on the screen\n");
+        return false;
+    }
+    XImage* image = XGetImage(d, attributes.root, x, y, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         std::fprintf(stderr, "xwin: cannot read the window's pixels\n");
