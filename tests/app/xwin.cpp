@@ -20,6 +20,8 @@
 //   xwin close ID             sends a close request, as a window manager's close button
 //   xwin shot ID FILE         saves what the screen shows over the window as a PNG
 //                             picture (windows laid over it included)
+//   xwin pixel ID X Y         prints the colour the screen shows at X Y of the window
+//                             (rrggbb)
 //   xwin fonts                prints the display's font path
 // Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
@@ -262,27 +264,59 @@ bool Close(Display* d, Window w) {
 
 // The window's pixels as the server holds them (a GL window under Xvfb included), written
 // as 8-bit RGB.
-bool Shot(Display* d, Window w, const char* file) {
+// The screen over part of the window (x, y, width, height in the window): windows laid
+// over it (the client's web pages) show, as a player sees them. Null where that part is not
+// wholly on the screen.
+XImage* ScreenOver(Display* d, Window w, int x, int y, int width, int height) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.width <= 0 ||
-        attributes.height <= 0) {
-        return false;
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || width <= 0 || height <= 0) {
+        return nullptr;
     }
-    // The screen over the window: windows laid over it (the client's web pages) show, as a
-    // player sees them. Only what lies on the screen is read.
     Window child = 0;
-    int x = 0;
-    int y = 0;
-    XTranslateCoordinates(d, w, attributes.root, 0, 0, &x, &y, &child);
+    int left = 0;
+    int top = 0;
+    XTranslateCoordinates(d, w, attributes.root, x, y, &left, &top, &child);
     XWindowAttributes screen;
     XGetWindowAttributes(d, attributes.root, &screen);
-    if (x < 0 || y < 0 || x + attributes.width > screen.width ||
-        y + attributes.height > screen.height) {
-        std::fprintf(stderr, "xwin: the window is not wholly on the screen\n");
+    if (left < 0 || top < 0 || left + width > screen.width || top + height > screen.height) {
+        std::fprintf(stderr, "xwin: that part of the window is not on the screen\n");
+        return nullptr;
+    }
+    return XGetImage(d, attributes.root, left, top, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+}
+
+// Prints the colour the screen shows at (x, y) of the window as rrggbb.
+bool Pixel(Display* d, Window w, int x, int y) {
+    XImage* image = ScreenOver(d, w, x, y, 1, 1);
+    if (image == nullptr) {
         return false;
     }
-    XImage* image = XGetImage(d, attributes.root, x, y, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    std::printf("%02x%02x%02x\n", Channel(pixel, image->red_mask),
+                Channel(pixel, image->green_mask), Channel(pixel, image->blue_mask));
+    XDestroyImage(image);
+    return true;
+}
+
+bool Shot(Display* d, Window w, const char* file) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) == 0) {
+        return false;
+    }
+    XImage* image = ScreenOver(d, w, 0, 0, attributes.width, attributes.height);
     if (image == nullptr) {
         std::fprintf(stderr, "xwin: cannot read the window's pixels\n");
         return false;
@@ -290,24 +324,13 @@ bool Shot(Display* d, Window w, const char* file) {
     const int width = attributes.width;
     const int height = attributes.height;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) {
-            return static_cast<unsigned char>(0);
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long top = mask >> shift;
-        return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
-    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             unsigned char* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            out[0] = channel(pixel, image->red_mask);
-            out[1] = channel(pixel, image->green_mask);
-            out[2] = channel(pixel, image->blue_mask);
+            out[0] = Channel(pixel, image->red_mask);
+            out[1] = Channel(pixel, image->green_mask);
+            out[2] = Channel(pixel, image->blue_mask);
         }
     }
     XDestroyImage(image);
@@ -323,7 +346,7 @@ int Usage() {
                          "       xwin key|press|release ID KEYSYM |"
                          " type ID TEXT | click|rclick ID X Y | dblclick ID X Y [GAP_MS] |"
                          " focus ID |"
-                         " close ID | shot ID FILE | fonts\n");
+                         " close ID | shot ID FILE | pixel ID X Y | fonts\n");
     return 2;
 }
 
@@ -434,6 +457,8 @@ int main(int argc, char** argv) {
         status = Close(d, id) ? 0 : 1;
     } else if (command == "shot" && args.size() == 2) {
         status = Shot(d, id, args[1].c_str()) ? 0 : 1;
+    } else if (command == "pixel" && args.size() == 3) {
+        status = Pixel(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
     } else {
         status = Usage();
     }
