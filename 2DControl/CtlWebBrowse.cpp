@@ -105,7 +105,10 @@ void CCtlWebBrowse::OnFrame() {
     int32_t originX = 0, originY = 0;
     plat::WebBackend().GameWindowOrigin(originX, originY);
     const bool hidden = g_uiInputBlocked != 0 || IsDisabled() || !IsVisible();
-    m_page->Show(!hidden);
+    if (hidden) {
+        m_page->Show(false);
+    }
+    // Placed before it is shown: a page made hidden shows first where it belongs.
     if (m_reposition || !m_haveOrigin || originX != m_originX || originY != m_originY) {
         m_reposition = false;
         m_haveOrigin = true;
@@ -117,6 +120,9 @@ void CCtlWebBrowse::OnFrame() {
         where.width = Width();
         where.height = Height();
         m_page->Move(where);
+    }
+    if (!hidden) {
+        m_page->Show(true);
     }
 }
 

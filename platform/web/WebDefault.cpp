@@ -143,9 +143,9 @@ private:
         m_gameActive = active;
     }
 
-    bool m_tried = false;                     // main thread
+    bool m_tried = false;                       // main thread
     std::atomic<IWebEngine*> m_engine{nullptr}; // set once, by the main thread
-    uint64_t m_gameWindow = 0;                // its X window, read once the engine is set
+    uint64_t m_gameWindow = 0;                  // its X window, read once the engine is set
     bool m_gameActive = false;
     std::mutex m_lock;
     std::string m_error;

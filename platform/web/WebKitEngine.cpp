@@ -116,10 +116,9 @@ public:
     }
     // Main thread.
     PageWindow* Open(uint64_t gameWindow, const WebRect& rect) {
-        auto* window = new PageWindow(m_context, gameWindow, rect,
-                                      [this](WebKitWebProcessTerminationReason reason) {
-                                          ProcessEnded(reason);
-                                      });
+        auto* window = new PageWindow(
+            m_context, gameWindow, rect,
+            [this](WebKitWebProcessTerminationReason reason) { ProcessEnded(reason); });
         m_windows.insert(window);
         return window;
     }
@@ -244,7 +243,7 @@ std::unique_ptr<IWebPage> GtkWebEngine::Create(uint64_t gameWindow, const WebRec
 } // namespace
 } // namespace plat::webkit
 
-extern "C" __attribute__((visibility("default"))) plat::IWebEngine* ZorCreateWebEngine(
-    uint32_t version) {
+extern "C" __attribute__((visibility("default"))) plat::IWebEngine*
+ZorCreateWebEngine(uint32_t version) {
     return version == plat::kWebEngineVersion ? new plat::webkit::GtkWebEngine : nullptr;
 }

@@ -19,6 +19,7 @@ constexpr const char* kAddressScript =
     "window.webkit.messageHandlers.zorDocument.postMessage(location.href);";
 // The form page of a POST, left behind once the target's document commits.
 constexpr const char* kFormPageAddress = "about:blank";
+
 bool FollowedScheme(const char* address) {
     const char* scheme = address != nullptr ? g_uri_peek_scheme(address) : nullptr;
     bool followed = false;
@@ -31,7 +32,8 @@ bool FollowedScheme(const char* address) {
 // The client's own addresses: http and https only.
 bool WebAddress(const std::string& address) {
     const char* scheme = g_uri_peek_scheme(address.c_str());
-    return scheme != nullptr && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+    return scheme != nullptr &&
+           (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
 }
 
 std::string EscapeAttribute(const std::string& text) {
@@ -104,7 +106,8 @@ std::string PostFormPage(const std::string& address, const std::string& postData
         if (!pair.empty()) {
             const std::size_t eq = pair.find('=');
             const std::string name = FormDecode(pair.substr(0, eq));
-            const std::string value = eq == std::string::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+            const std::string value =
+                eq == std::string::npos ? std::string() : FormDecode(pair.substr(eq + 1));
             page += "<input type=\"hidden\" name=\"" + EscapeAttribute(name) + "\" value=\"" +
                     EscapeAttribute(value) + "\">";
         }
@@ -113,7 +116,6 @@ std::string PostFormPage(const std::string& address, const std::string& postData
     page += "</form><script>document.forms[0].submit();</script></body></html>";
     return page;
 }
-
 
 PageWindow::PageWindow(WebKitWebContext* context, uint64_t gameWindow, const WebRect& rect,
                        std::function<void(WebKitWebProcessTerminationReason)> ended)

@@ -39,18 +39,18 @@ bool CPageServer::Start(const std::string& folder, int port, std::FILE* trace) {
     m_server->Post(".*", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<!DOCTYPE html><html><body>posted</body></html>", "text/html");
     });
-    m_server->set_logger([this, trace](const httplib::Request& request,
-                                       const httplib::Response& response) {
-        if (trace != nullptr) {
-            std::fprintf(trace, "page %s %s %d\n", request.method.c_str(), request.path.c_str(),
-                         response.status);
-            std::fflush(trace);
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(Request{request.method, request.path,
-                                     request.get_header_value("Content-Type"), request.body,
-                                     response.status});
-    });
+    m_server->set_logger(
+        [this, trace](const httplib::Request& request, const httplib::Response& response) {
+            if (trace != nullptr) {
+                std::fprintf(trace, "page %s %s %d\n", request.method.c_str(), request.path.c_str(),
+                             response.status);
+                std::fflush(trace);
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(Request{request.method, request.path,
+                                         request.get_header_value("Content-Type"), request.body,
+                                         response.status});
+        });
     m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
                        : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (m_port <= 0) {

@@ -192,10 +192,11 @@ TEST_F(WebEngine, AnEmptyAddressGoesNowhereAndAPostSendsTheFormWithItsBody) {
     page->Navigate(Address("/form.php"), body);
     ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
     std::vector<CPageServer::Request> requests;
-    ASSERT_TRUE(Until([] {}, [&] {
-        requests = s_server->Requests();
-        return requests.size() > before;
-    }));
+    ASSERT_TRUE(Until([] {},
+                      [&] {
+                          requests = s_server->Requests();
+                          return requests.size() > before;
+                      }));
     ASSERT_EQ(requests.size() - before, 1u) << "nothing asked for the empty address";
     const CPageServer::Request& post = requests.back();
     EXPECT_EQ(post.method, "POST");
