@@ -13,8 +13,8 @@
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
 //   xwin type ID TEXT         the focus, then a press and a release per character
 //                             (letters and digits), in order
-//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
-//                             left click there
+//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window (the
+//                             display's pointer too) and a left click there
 //   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
@@ -210,6 +210,9 @@ bool Type(Display* d, Window w, const std::string& text) {
 bool Click(Display* d, Window w, int x, int y, unsigned int which = Button1) {
     // The client takes input only while its window is active.
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    // The display's own pointer goes there too, as a player's would: SDL reads the pointer
+    // from the desktop while it is over another window (a web page laid over the client).
+    XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
     // SDL takes the button's place from the last motion, not from the button event.
     XEvent event{};
     XMotionEvent& motion = event.xmotion;
@@ -262,8 +265,6 @@ bool Close(Display* d, Window w) {
     return XSendEvent(d, w, False, NoEventMask, &event) != 0;
 }
 
-// The window's pixels as the server holds them (a GL window under Xvfb included), written
-// as 8-bit RGB.
 // The screen over part of the window (x, y, width, height in the window): windows laid
 // over it (the client's web pages) show, as a player sees them. Null where that part is not
 // wholly on the screen.
@@ -311,6 +312,7 @@ bool Pixel(Display* d, Window w, int x, int y) {
     return true;
 }
 
+// What the screen shows over the window, written as 8-bit RGB.
 bool Shot(Display* d, Window w, const char* file) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(d, w, &attributes) == 0) {
