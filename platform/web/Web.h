@@ -1,8 +1,11 @@
 // Web pages over the game window: each page is a borderless window of its own laid over the
 // game window at a screen rectangle, which its owner moves and shows or hides every frame.
 // The default backend shows pages with the web engine module (WebEngine.h) when the game
-// window is on an X display and the engine starts; otherwise every page stays empty (it
-// shows nothing and posts nothing) and TakeError gives the reason once.
+// window is on an X display and the engine starts (at the first page made on the main
+// thread); otherwise every page stays empty (it shows nothing and posts nothing) and
+// TakeError gives the reason once. Pages may be made, changed and destroyed on any thread
+// (a loader thread closes the screen that holds one); what they post is delivered on the
+// main thread.
 #pragma once
 
 #include <cstddef>
