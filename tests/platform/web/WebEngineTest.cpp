@@ -1,16 +1,19 @@
 // Web pages on the real engine, on an X server of the test's own with a game window and a
 // local page server: what a page posts for its documents, a POST's form, and a page over
 // the game window as the player sees it (the screen's pixels): hidden while the system
-// screen is up, following the game window when it moves.
+// screen is up, following the game window when it moves, gone when its process dies.
 //
 // One suite: the engine binds to the display it starts on, once a process.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +54,40 @@ struct RecordingHost : plat::IWebHost {
     }
     Posted posted;
 };
+
+// The engine's page processes started by this process (below its sandbox's processes).
+std::vector<pid_t> PageProcesses() {
+    const auto field = [](pid_t pid, const char* what) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(what, 0) == 0) {
+                return line.substr(line.find_first_not_of(" \t", std::strlen(what)));
+            }
+        }
+        return std::string();
+    };
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(name);
+        if (field(pid, "Name:") != "WebKitWebProces") {
+            continue;
+        }
+        for (pid_t up = pid; up > 1;) {
+            const std::string parent = field(up, "PPid:");
+            up = parent.empty() ? 0 : std::stoi(parent);
+            if (up == getpid()) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -250,6 +287,36 @@ TEST_F(WebEngine, ThePageHidesBehindTheSystemScreenAndFollowsTheGameWindow) {
     EXPECT_EQ(movedX - x, 150);
     EXPECT_EQ(movedY - y, 100);
     g_uiInputBlocked = 0;
+}
+
+TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
+    RecordingHost host;
+    const plat::WebRect where{60, 60, 80, 80};
+    auto page = plat::WebBackend().Create(where, Address("/colour.html"), "", &host);
+    ASSERT_NE(page, nullptr);
+    page->Show(true);
+    const auto frame = [&] {
+        Pump();
+        page->PumpPosted();
+    };
+    ASSERT_TRUE(Until(frame, [] { return PixelAt(100, 100) == kPageColour; }));
+    ASSERT_EQ(plat::WebBackend().TakeError(), "");
+    const std::vector<pid_t> processes = PageProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const pid_t pid : processes) {
+        kill(pid, SIGKILL);
+    }
+    std::string reason;
+    EXPECT_TRUE(Until(frame, [&] {
+        reason += plat::WebBackend().TakeError();
+        return !reason.empty() && PixelAt(100, 100) != kPageColour;
+    }));
+    EXPECT_EQ(reason, "A web page's process ended: it crashed or could not start");
+    page->Show(true);
+    page->Navigate(Address("/colour.html"), "");
+    frame();
+    EXPECT_EQ(plat::WebBackend().TakeError(), "") << "once";
+    EXPECT_NE(PixelAt(100, 100), kPageColour) << "the place stays empty";
 }
 
 } // namespace
