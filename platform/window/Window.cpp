@@ -83,6 +83,15 @@ HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
     return win::Keep(std::move(w));
 }
 
+HWND GameWindow() {
+    for (const auto& w : win::State().live) {
+        if (!w->surface && w->visible && !w->destroying) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
 void DestroyWindow(HWND hwnd) {
     WindowObj* w = win::Find(hwnd);
     if (w == nullptr || w->destroying) {

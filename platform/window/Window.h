@@ -142,6 +142,9 @@ bool IsNullWindowBackend();
 HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc);
 HWND CreateSurfaceWindow(const SurfaceWindowDesc& desc, WNDPROC proc);
 void DestroyWindow(HWND hwnd);
+// The game window: the first shown window CreateGameWindow made that is still there
+// (null when none). Windows laid over the game (web pages) follow it.
+HWND GameWindow();
 std::string LastWindowError();
 
 // Replaces the window procedure and returns the previous one (subclassing).
@@ -151,6 +154,11 @@ int64_t DefWindowProc(HWND hwnd, uint32_t msg, uint64_t w, int64_t l);
 
 // Removes one message; false when none waits.
 bool PeekMessage(MSG& out);
+// Another toolkit's events on the main thread (the web pages'): each hook runs whenever
+// PeekMessage finds no message waiting, which in the main loop is once a frame. Hooks
+// must not block. The id removes the hook again.
+int AddIdleHook(std::function<void()> hook);
+void RemoveIdleHook(int id);
 // Calls the window's procedure (WM_QUIT is never dispatched).
 int64_t DispatchMessage(const MSG& msg);
 void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l);

@@ -13,12 +13,15 @@
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
 //   xwin type ID TEXT         the focus, then a press and a release per character
 //                             (letters and digits), in order
-//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
-//                             left click there
+//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window (the
+//                             display's pointer too) and a left click there
 //   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
-//   xwin shot ID FILE         saves what the window shows as a PNG picture
+//   xwin shot ID FILE         saves what the screen shows over the window as a PNG
+//                             picture (windows laid over it included)
+//   xwin pixel ID X Y         prints the colour the screen shows at X Y of the window
+//                             (rrggbb)
 //   xwin geometry ID          prints the window's place and size on the screen: X Y W H
 //   xwin fonts                prints the display's font path
 //   xwin screen               prints the screen's size now: WxH
@@ -215,6 +218,9 @@ bool Type(Display* d, Window w, const std::string& text) {
 bool Click(Display* d, Window w, int x, int y, unsigned int which = Button1) {
     // The client takes input only while its window is active.
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    // The display's own pointer goes there too, as a player's would: SDL reads the pointer
+    // from the desktop while it is over another window (a web page laid over the client).
+    XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
     // SDL takes the button's place from the last motion, not from the button event.
     XEvent event{};
     XMotionEvent& motion = event.xmotion;
@@ -267,16 +273,60 @@ bool Close(Display* d, Window w) {
     return XSendEvent(d, w, False, NoEventMask, &event) != 0;
 }
 
-// The window's pixels as the server holds them (a GL window under Xvfb included), written
-// as 8-bit RGB.
-bool Shot(Display* d, Window w, const char* file) {
+// The screen over part of the window (x, y, width, height in the window): windows laid
+// over it (the client's web pages) show, as a player sees them. Null where that part is not
+// wholly on the screen.
+XImage* ScreenOver(Display* d, Window w, int x, int y, int width, int height) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.width <= 0 ||
-        attributes.height <= 0) {
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    Window child = 0;
+    int left = 0;
+    int top = 0;
+    XTranslateCoordinates(d, w, attributes.root, x, y, &left, &top, &child);
+    XWindowAttributes screen;
+    XGetWindowAttributes(d, attributes.root, &screen);
+    if (left < 0 || top < 0 || left + width > screen.width || top + height > screen.height) {
+        std::fprintf(stderr, "xwin: that part of the window is not on the screen\n");
+        return nullptr;
+    }
+    return XGetImage(d, attributes.root, left, top, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+}
+
+// Prints the colour the screen shows at (x, y) of the window as rrggbb.
+bool Pixel(Display* d, Window w, int x, int y) {
+    XImage* image = ScreenOver(d, w, x, y, 1, 1);
+    if (image == nullptr) {
         return false;
     }
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    std::printf("%02x%02x%02x\n", Channel(pixel, image->red_mask),
+                Channel(pixel, image->green_mask), Channel(pixel, image->blue_mask));
+    XDestroyImage(image);
+    return true;
+}
+
+// What the screen shows over the window, written as 8-bit RGB.
+bool Shot(Display* d, Window w, const char* file) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) == 0) {
+        return false;
+    }
+    XImage* image = ScreenOver(d, w, 0, 0, attributes.width, attributes.height);
     if (image == nullptr) {
         std::fprintf(stderr, "xwin: cannot read the window's pixels\n");
         return false;
@@ -284,24 +334,13 @@ bool Shot(Display* d, Window w, const char* file) {
     const int width = attributes.width;
     const int height = attributes.height;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) {
-            return static_cast<unsigned char>(0);
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long top = mask >> shift;
-        return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
-    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             unsigned char* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            out[0] = channel(pixel, image->red_mask);
-            out[1] = channel(pixel, image->green_mask);
-            out[2] = channel(pixel, image->blue_mask);
+            out[0] = Channel(pixel, image->red_mask);
+            out[1] = Channel(pixel, image->green_mask);
+            out[2] = Channel(pixel, image->blue_mask);
         }
     }
     XDestroyImage(image);
@@ -383,7 +422,7 @@ int Usage() {
                          "       xwin key|press|release ID KEYSYM |"
                          " type ID TEXT | click|rclick ID X Y | dblclick ID X Y [GAP_MS] |"
                          " focus ID |"
-                         " close ID | shot ID FILE | geometry ID | fonts | screen |"
+                         " close ID | shot ID FILE | pixel ID X Y | geometry ID | fonts | screen |"
                          " addmode W H | grab|hold [Alt+]KEYSYM\n");
     return 2;
 }
@@ -541,6 +580,8 @@ int main(int argc, char** argv) {
         status = Shot(d, id, args[1].c_str()) ? 0 : 1;
     } else if (command == "geometry" && args.size() == 1) {
         status = Geometry(d, id) ? 0 : 1;
+    } else if (command == "pixel" && args.size() == 3) {
+        status = Pixel(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
     } else {
         status = Usage();
     }
