@@ -188,17 +188,16 @@ TEST_F(CommunityLoopbackSingle, TheScriptedPartnerAcceptsAProposal) {
 TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
     Answer(2); // the square's invitation, declined before the player types
-    square->OnBuildingClick();
-    square->GamingDialog()->mailRequested = true;
-    square->GamingDialog()->OnEscape();
-    Step();
-    ASSERT_NE(square->MailDialog(), nullptr);
+    Click("building");
+    OpenFrames();
+    ASSERT_NE(square->GamingDialog(), nullptr);
+    Click("Mail"); // the card machine's mail button: the machine closes, the mail opens
+    ASSERT_TRUE(PollUntil([&] { return square->MailDialog() != nullptr; }));
     OpenFrames();
     auto* rows = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("MailShowList"));
     ASSERT_NE(rows, nullptr);
     const int32_t before = static_cast<int32_t>(w.mails.size());
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before; }));
-    CMailDlg* dlg = square->MailDialog();
     Click("NewMail");
     SetEdit("EditMailAddress", "Mira");
     SetEdit("EditMailTitle", "Note");
@@ -210,8 +209,12 @@ TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     list.ID(6000);
     realNet->SendMsg(list, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before + 1; }));
-    rows->SelectItem(before); // below the list's page: no scrolling by the mouse yet
-    dlg->OnMailSelect();
+    // Below the list's page: a press in the list gives it the wheel, the wheel turned
+    // towards the player to the list's end shows the new mail.
+    test::PressRow(*ui, *rows, rows->GetTopRow());
+    test::Wheel(*ui, -before);
+    ASSERT_TRUE(PollUntil([&] { return rows->GetTopRow() > 0; }));
+    test::PressRow(*ui, *rows, before);
     ASSERT_TRUE(PollUntil([&] { return LabelText("MailTextLabel") == "Hello there"; }));
     EXPECT_EQ(LabelText("MailTitleLabel"), "Note");
 }
