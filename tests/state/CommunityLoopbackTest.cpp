@@ -147,7 +147,7 @@ TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithIt
     ASSERT_NE(square->PasswordDialog(), nullptr);
     OpenFrames();
     SetEdit("Dialog-Password", "1234");
-    square->PasswordDialog()->OnOk(0, 0, 0);
+    Click("Dialog-OK");
     ASSERT_TRUE(PollUntil([&] { return received[3003] >= 1 && square->LeaveRequested(); }));
     EXPECT_EQ(square->NextState(), 6);
 }
@@ -253,20 +253,29 @@ TEST_F(CommunityLoopback, TheCardMachinePlaysUntilAPrizeAndItsMailIsListed) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2; }));
     g_pZorUIMgr->CloseMessageBox(); // the square's invitation
     Own()->yPoints = w.player.yPoints; // the login's record: the world's coupons
-    square->OnBuildingClick();
+    Click("building");
     OpenFrames();
     CGamingDlg* game = square->GamingDialog();
     ASSERT_NE(game, nullptr);
     ASSERT_GT(Own()->yPoints, 0);
     const int lists = received[6001];
-    game->OnLeverPress();
-    game->OnLeverRelease();
+    Ctl2D::CCtlBase* lever = g_pZorUIMgr->FindControl("PullDown");
+    ASSERT_NE(lever, nullptr);
+    test::PressMiddle(*ui, *lever);
+    Step();
+    test::ReleaseMiddle(*ui, *lever);
     ASSERT_TRUE(PollUntil([&] { return received[3501] >= 1 && !game->Running(); }));
     EXPECT_EQ(game->Grade(), 1) << "the world's first game wins kind 0";
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= lists + 2; }));
-    game->OnMailClick();
-    Step();
-    ASSERT_NE(square->MailDialog(), nullptr);
+    // The new mail list brings the square's invitation again: declined, the prize show
+    // goes on to the prize's box, and then the machine takes clicks again.
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(2);
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 5; }));
+    Answer(test::OneButtonResult(*ui));
+    ASSERT_TRUE(PollUntil([&] { return test::Reachable(*ui, "Mail"); }));
+    Click("Mail");
+    ASSERT_TRUE(PollUntil([&] { return square->MailDialog() != nullptr; }));
     OpenFrames();
     bool listed = false;
     CMailBox::Iterator it;
@@ -348,8 +357,8 @@ TEST_F(CommunityLoopback, AProposalFromAnotherPlayerIsAnsweredInTheBox) {
     EXPECT_EQ(ring, 3);
 }
 
-// Mira proposes from the wedding hall to Ruby online, who refuses on her connection.
-TEST_F(CommunityLoopback, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBack) {
+// Mira, single, proposes from the wedding hall to Ruby online, who refuses on her connection.
+TEST_F(CommunityLoopbackSingle, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBack) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
     Answer(2); // the square's invitation, declined before the player types
     Peer ruby(server.Port(), "dancer2");
@@ -358,18 +367,19 @@ TEST_F(CommunityLoopback, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBac
     bagAsk.ID(7000);
     realNet->SendMsg(bagAsk, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return received[7001] >= 1; }));
-    square->OnWeddingClick();
+    Own()->coupleLevel = 0; // the login's record
+    Click("wedding");
     OpenFrames();
-    CMerryDlg* hall = square->MerryDialog();
-    ASSERT_NE(hall, nullptr);
-    hall->OnTab(3);
+    ASSERT_NE(square->MerryDialog(), nullptr);
+    Click("button3");
     Step();
     SetEdit("EditMailAddress", "Ruby");
+    Click("Ring");
+    Step();
     auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("Ring_List"));
     ASSERT_NE(rings, nullptr);
-    rings->SelectItem(0);
-    hall->OnRingPick();
-    hall->OnSendClick();
+    test::PressRow(*ui, *rings, 0);
+    Click("send");
     Answer(1);
     ASSERT_TRUE(PollUntil([&] {
         ruby.Poll();
@@ -446,7 +456,7 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     ASSERT_TRUE(PollUntil([&] { return received[2001] > approved; }));
     EXPECT_NE(Own()->familyPost, 0) << "a full member";
     const int lists = received[7509];
-    dlg->OnTab(1);
+    Click("Button1");
     ASSERT_TRUE(PollUntil([&] { return received[7509] >= lists + 3; }));
     const auto& members = family.Family().members;
     ASSERT_EQ(members.size(), w.family.members.size() + 1);
