@@ -434,7 +434,7 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     Answer(1);
     ASSERT_TRUE(PollUntil([&] { return received[7511] >= 1 && received[2001] > applied; }));
     EXPECT_EQ(Box(), "您的申请已经提交给家族族长,请耐心等待回复");
-    g_pZorUIMgr->CloseMessageBox();
+    Answer(test::OneButtonResult(*ui));
     EXPECT_EQ(std::string(Own()->familyName), w.family.name);
     EXPECT_EQ(Own()->familyPost, 0) << "pending";
 
@@ -456,6 +456,12 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     ASSERT_TRUE(PollUntil([&] { return received[2001] > approved; }));
     EXPECT_NE(Own()->familyPost, 0) << "a full member";
     const int lists = received[7509];
+    // Back from the family's details the search showed, to the tabs.
+    for (const char* back : {"FamilyBack1", "FamilyBack2"}) {
+        if (test::Reachable(*ui, back)) {
+            Click(back);
+        }
+    }
     Click("Button1");
     ASSERT_TRUE(PollUntil([&] { return received[7509] >= lists + 3; }));
     const auto& members = family.Family().members;
