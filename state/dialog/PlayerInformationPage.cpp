@@ -88,7 +88,7 @@ void SetBar(const char* name, int32_t value) {
 }
 
 // A bar keeps its percentage in a caption label of its own.
-void StyleBarCaption(const char* name) {
+void StyleProfileBarCaption(const char* name) {
     auto* bar = FindAs<Ctl2D::CCtlProgressBar>(name);
     if (bar != nullptr && bar->m_caption != nullptr) {
         bar->m_caption->m_textColour = kBarColour;
@@ -167,7 +167,7 @@ void CPlayerInformationDlg::InitPage() {
             b->m_max = kBarMax;
             b->SetPos(0);
         }
-        StyleBarCaption(bar);
+        StyleProfileBarCaption(bar);
     }
 }
 
