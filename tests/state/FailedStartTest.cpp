@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -35,11 +35,11 @@ const std::vector<makeui::PackedFile>& StartupFiles() {
     static const std::vector<makeui::PackedFile> files = [] {
         std::vector<makeui::FolderSource> common;
         for (makeui::FolderSource& folder : test::SampleUIFolders(true)) {
-            const std::string name = Lower(folder.folder) + "\\";
+            const std::string name = LowerCase(folder.folder) + "\\";
             if (name.rfind("bg\\", 0) == 0 ||
                 std::any_of(std::begin(CUIPicMgr::kCommonFolders),
                             std::end(CUIPicMgr::kCommonFolders),
-                            [&](const char* c) { return Lower(c) == name; })) {
+                            [&](const char* c) { return LowerCase(c) == name; })) {
                 common.push_back(std::move(folder));
             }
         }
@@ -50,8 +50,8 @@ const std::vector<makeui::PackedFile>& StartupFiles() {
             }
         }
         std::string error;
-        EXPECT_TRUE(makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", out,
-                                        error))
+        EXPECT_TRUE(
+            makeui::PackLayouts(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", out, error))
             << error;
         return out;
     }();
@@ -69,21 +69,21 @@ void WriteStartupArchive() {
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 
-struct Row {
+struct FailedStartRow {
     uint32_t state;
     const char* folder; // the first folder its PreLoad loads
 };
 
-uint32_t g_firstState = 1;
+uint32_t g_failedStartState = 1;
 
 // The run's first state is the row's; the others are the game's own.
 IState* MakeRowState(uint32_t id) {
-    return CreateGameState(id == 1 ? g_firstState : id);
+    return CreateGameState(id == 1 ? g_failedStartState : id);
 }
 
 // The system root started once; each row runs a game manager of its own on it and deletes
 // it after the error, as the entry does.
-class FailedStart : public ::testing::TestWithParam<Row> {
+class FailedStart : public ::testing::TestWithParam<FailedStartRow> {
 protected:
     static void SetUpTestSuite() {
         s_dir = new test::ScopedTempDir;
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_P(FailedStart, TheFirstErrorEndsTheRunAndLeavingRaisesNoOther) {
-    g_firstState = GetParam().state;
+    g_failedStartState = GetParam().state;
     CStateMgr::SetDefaultFactory(&MakeRowState);
     std::string error;
     {
@@ -132,12 +132,15 @@ TEST_P(FailedStart, TheFirstErrorEndsTheRunAndLeavingRaisesNoOther) {
 // Every state that loads picture folders before its loader starts.
 INSTANTIATE_TEST_SUITE_P(
     States, FailedStart,
-    ::testing::Values(Row{1, "login"}, Row{2, "TeachingDlg"}, Row{3, "lobby"},
-                      Row{4, "matchlobby"}, Row{6, "room"}, Row{7, "room"}, Row{8, "room"},
-                      Row{9, "Teaching"}, Row{10, "gameplay"}, Row{11, "gameplay"},
-                      Row{12, "gameplay"}, Row{13, "shop"}, Row{14, "myhouse"},
-                      Row{15, "StateCommunity"}, Row{16, "StateWeb"}, Row{17, "replay"}),
-    [](const ::testing::TestParamInfo<Row>& info) {
+    ::testing::Values(FailedStartRow{1, "login"}, FailedStartRow{2, "TeachingDlg"},
+                      FailedStartRow{3, "lobby"}, FailedStartRow{4, "matchlobby"},
+                      FailedStartRow{6, "room"}, FailedStartRow{7, "room"},
+                      FailedStartRow{8, "room"}, FailedStartRow{9, "Teaching"},
+                      FailedStartRow{10, "gameplay"}, FailedStartRow{11, "gameplay"},
+                      FailedStartRow{12, "gameplay"}, FailedStartRow{13, "shop"},
+                      FailedStartRow{14, "myhouse"}, FailedStartRow{15, "StateCommunity"},
+                      FailedStartRow{16, "StateWeb"}, FailedStartRow{17, "replay"}),
+    [](const ::testing::TestParamInfo<FailedStartRow>& info) {
         return "State" + std::to_string(info.param.state);
     });
 

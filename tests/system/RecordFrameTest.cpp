@@ -67,7 +67,7 @@ channel 16 0 0 0 231 480 231
 root 0 0
 )";
 
-void WriteLoose(const std::string& path, const std::string& bytes) {
+void WriteLooseFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -91,9 +91,9 @@ protected:
         ASSERT_TRUE(scenekit::ParseEftSource(kRisingEffect, &desc, &error)) << error;
         std::vector<uint8_t> eft;
         ASSERT_TRUE(scenekit::BuildEft(desc, &eft, &error)) << error;
-        WriteLoose("Datas/3DEft/xmesh/list.txt", "");
-        WriteLoose("Datas/3DEft/generic/list.txt", "");
-        WriteLoose(std::string("Datas/3DEft/") + kEft3DTemplateNames[0],
+        WriteLooseFile("Datas/3DEft/xmesh/list.txt", "");
+        WriteLooseFile("Datas/3DEft/generic/list.txt", "");
+        WriteLooseFile(std::string("Datas/3DEft/") + kEft3DTemplateNames[0],
                    std::string(eft.begin(), eft.end()));
         m_root.CreateSingletons();
         m_root.Startup1();
