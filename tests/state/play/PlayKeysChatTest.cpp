@@ -143,9 +143,9 @@ protected:
 TEST_F(PlayKeysChat, CtrlQLeavesOnlyForASpectator) {
     for (uint8_t own : {uint8_t{0}, uint8_t{7}}) {
         Build(own);
-        play->OnShortcutKeyDown(16, 0, 0);
+        test::PressCode(*ui, 16, 0);
         EXPECT_TRUE(net->sent.empty()) << "Q without Ctrl";
-        play->OnShortcutKeyDown(16, 8, 0);
+        test::PressCode(*ui, 16, 8);
         if (own < 6) {
             EXPECT_TRUE(net->sent.empty()) << "a player stays";
         } else {
@@ -163,7 +163,7 @@ TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
     Build();
     std::vector<CCamera*> seen;
     for (int i = 0; i < 7; ++i) {
-        play->OnShortcutKeyDown(60, 0, 0);
+        test::PressCode(*ui, 60, 0);
         seen.push_back(cameras->currentCamera);
     }
     for (int i = 0; i < 6; ++i) {
@@ -173,7 +173,7 @@ TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
         }
     }
     EXPECT_EQ(seen[6], nullptr) << "the stage camera after camera 5";
-    play->OnShortcutKeyDown(60, 0, 0);
+    test::PressCode(*ui, 60, 0);
     EXPECT_EQ(cameras->currentCamera, seen[0]);
 }
 
@@ -210,7 +210,7 @@ TEST_F(PlayKeysChat, FullLifeItemByDeviceModeAndPhase) {
         play->playPhase = c.phase;
         dancer->hp = c.hp;
         users.GetLocalPlayer()->item100876Count = c.items;
-        play->OnShortcutKeyDown(c.key, 0, 0);
+        test::PressCode(*ui, c.key, 0);
         const bool sent = !net->sent.empty() && net->sent[0].GetID() == 4070;
         EXPECT_EQ(sent, c.used) << int(c.device) << " " << c.key << " " << int(c.subMode) << " "
                                 << c.phase << " " << c.hp << " " << c.items;
@@ -254,7 +254,7 @@ TEST_F(PlayKeysChat, ShowTimeKeyWalksTheStepsAndPacksTheGrades) {
         play->stepIndex = 0;
         play->showTimeLevel = c.level;
         play->gradeLog = {3, 2, 1, 0, 3};
-        play->OnShortcutKeyDown(c.key, 0, 0);
+        test::PressCode(*ui, c.key, 0);
         ASSERT_EQ(net->sent.size(), c.sent ? 1u : 0u) << int(c.level) << " " << c.steps.size();
         if (c.sent) {
             CMsg m = net->sent[0];
@@ -271,7 +271,7 @@ TEST_F(PlayKeysChat, ShowTimeKeyWalksTheStepsAndPacksTheGrades) {
             EXPECT_EQ(play->showTimeActive, 1u);
             EXPECT_TRUE(play->gradeLog.empty());
             net->sent.clear();
-            play->OnShortcutKeyDown(c.key, 0, 0);
+            test::PressCode(*ui, c.key, 0);
             EXPECT_TRUE(net->sent.empty()) << "one ShowTime at a time";
         } else {
             EXPECT_EQ(play->showTimeActive, 0u);
@@ -315,25 +315,25 @@ TEST_F(PlayKeysChat, DrumBigHitCountsTheStepsLeftAndNeverForASpectator) {
     }
     // The keyboard's Enter in the drum mode hits without the combo test.
     play->lastCombo = 0;
-    play->OnShortcutKeyDown(kEnter, 0, 0);
+    test::PressCode(*ui, kEnter, 0);
     ASSERT_EQ(SentIds(), std::vector<uint16_t>{4072});
     EXPECT_EQ(play->drumOn[0], 1);
     net->sent.clear();
     // Space wants 50 more combo than at the last hit and no hit running.
     play->drumOn[0] = 0;
     play->lastCombo = 49;
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_TRUE(net->sent.empty());
     play->lastCombo = 50;
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{4072});
     play->Leave();
     play.reset();
     room.places[0] = nullptr;
 
     Build(7);
-    play->OnShortcutKeyDown(kEnter, 0, 0);
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kEnter, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_TRUE(net->sent.empty()) << "a spectator has no drum";
     room.subMode = 0;
 }
