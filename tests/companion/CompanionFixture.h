@@ -25,6 +25,17 @@ inline std::string SkinSource() {
     return std::string(ZOR_SOURCE_DIR) + "/sample/UI_Mini/pictures.txt";
 }
 
+// The sample's skins as pictures under FOLDER/Datas.
+inline void WriteSkins(const std::string& folder) {
+    std::vector<makeui::BarePicture> pictures;
+    std::string error;
+    std::ifstream in(SkinSource(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
+    ASSERT_TRUE(makeui::WriteBarePictures(pictures, folder + "/Datas", error)) << error;
+}
+
 inline int64_t At(int x, int y) {
     return x | (static_cast<int64_t>(y) << 16);
 }
@@ -40,13 +51,7 @@ class CompanionTest : public testing::Test {
 protected:
     void SetUp() override {
         plat::UseNullWindowBackend();
-        std::vector<makeui::BarePicture> pictures;
-        std::string error;
-        std::ifstream in(SkinSource(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
-        ASSERT_TRUE(makeui::WriteBarePictures(pictures, m_dir.Path() + "/Datas", error)) << error;
+        WriteSkins(m_dir.Path());
     }
     // Writes raw bytes as a pack entry.
     void WriteEntry(const std::string& path, const std::string& bytes) {

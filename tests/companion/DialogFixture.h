@@ -2,13 +2,9 @@
 // with the sample's skins in the working folder.
 #pragma once
 
-#include <fstream>
-#include <sstream>
-
 #include "companion/DataPack.h"
 #include "tests/companion/CompanionFixture.h"
 #include "tests/companion/CoreFixture.h"
-#include "tools/makeui/BarePictures.h"
 
 namespace comptest {
 
@@ -30,13 +26,7 @@ public:
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        std::vector<makeui::BarePicture> pictures;
-        std::string error;
-        std::ifstream in(SkinSource(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
-        ASSERT_TRUE(makeui::WriteBarePictures(pictures, dir.Path() + "/Datas", error)) << error;
+        WriteSkins(dir.Path());
     }
     CDataPack pack;
 };
