@@ -26,6 +26,7 @@ errors() {
     message=$(printf '%s' "$1" | iconv -f UTF-8 -t GBK)
     LC_ALL=C grep -c "^<Message>$message</Message>" DefaultLog.xml || true
 }
+errors_are() { [ "$(errors "$1")" -eq "$2" ]; }
 screen_is() { [ "$("$BIN/xwin" screen)" = "$1" ]; }
 placed_at() { [ "$("$BIN/xwin" geometry "$1")" = "$2" ]; }
 
@@ -37,11 +38,14 @@ desktop_run() {
     start "$BIN/ZorOnline" 127.0.0.1 1 0 2>desktop.err
     CLIENT=$!
     WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat desktop.err))"
-    screen_is 1024x768 || fail "the display changed its mode without an 800x600 one"
-    placed_at "$WINDOW" "0 0 1024 768" ||
+    # The window is mapped where SDL first puts it, then moved over the desktop.
+    wait_until -p "$CLIENT" placed_at "$WINDOW" "0 0 1024 768" ||
         fail "the window does not cover the desktop: $("$BIN/xwin" geometry "$WINDOW")"
-    [ "$(errors 切换分辨率失败)" -eq 1 ] || fail "no single Error line for the display mode"
-    [ "$(errors 不能注册PrintScreen热键)" -eq 1 ] || fail "no single Error line for Print Screen"
+    screen_is 1024x768 || fail "the display changed its mode without an 800x600 one"
+    wait_until -p "$CLIENT" errors_are 切换分辨率失败 1 ||
+        fail "no single Error line for the display mode"
+    wait_until -p "$CLIENT" errors_are 不能注册PrintScreen热键 1 ||
+        fail "no single Error line for Print Screen"
     [ "$(errors 不能注册Alt-PrintScreen热键)" -eq 0 ] || fail "an Error line for Alt+Print Screen"
     ! "$BIN/xwin" grab Alt+Print || fail "Alt+Print Screen is not the client's"
     press_until "$WINDOW" Print has_shot || fail "Print Screen saved no screenshot"
