@@ -121,6 +121,7 @@ void CStateGameplay::UpdateCoupleEnding() {
                         g_pRenderQueue->GetRoot()->AddChild(d->GetCompanion());
                     }
                     d->StartSmokeEffect();
+                    petSmokeOnView = 0;
                 }
             }
         }

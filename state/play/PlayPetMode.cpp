@@ -114,9 +114,6 @@ void CStateGameplay::CreatePetDancers() {
         if (live != nullptr) {
             m_expressionSets[j] =
                 play::AddHeadBillboard(*live, D3DXVECTOR3(5, 30, -5), m_emptyExpression);
-            if (g_pRenderQueue != nullptr) {
-                g_pRenderQueue->GetRoot()->AddChild(live);
-            }
         }
         float x = 0, z = 0;
         bool placed = false;

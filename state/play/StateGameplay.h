@@ -248,6 +248,9 @@ public:
     uint32_t replayStepClock = 0;
     float replayStepMs = 0;
     uint8_t replayViewStarted = 0;
+    // The view after the song brings the pets back in smoke; an ending that showed them
+    // (the lover test's reactions, the team show) clears it.
+    uint8_t petSmokeOnView = 1;
     int32_t gaugeLevelValues[3] = {};
     int32_t showTimeDurations[3] = {8000, 12000, 18000};
     std::vector<int32_t> rankingOrder;
