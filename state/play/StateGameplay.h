@@ -560,6 +560,7 @@ public:
     void StepLevelFlash(uint32_t now);
     // The countdown's energy panel, 800 ms in (not for spectators).
     void StepShowTimeIntro(uint32_t elapsed);
+    void StepPetIntro(uint32_t elapsed);
     void ShowEnergyPanel();
     uint8_t showTimeIntroShown = 0;
     // The energy gauge: ShowTime's in the normal view and MoveUp's, made by the countdown
