@@ -708,6 +708,9 @@ void CStateGameplay::PlayReplayStep() {
         return;
     }
     replay->UpdateDueEvents();
+    if (gameMode == 2) {
+        StepReplayHearts();
+    }
     if (replayStep == 1) {
         replayStep = 3;
     }
@@ -822,6 +825,10 @@ void CStateGameplay::PlayReplayStep() {
         const bool over = clock->IsTimeUp(&stamp, 1000, 0);
         if (d != nullptr) {
             d->stagePosition = play::Toward(d->stagePosition, D3DXVECTOR3{w.x, w.y, w.z}, over);
+            // A team fighter arriving on its spot stands there without its step's offset.
+            if (over && gameMode == 1) {
+                d->ResetOffset();
+            }
         }
         if (over) {
             w = Walk{};

@@ -132,6 +132,8 @@ public:
     void ShowModeReplayEvent(const ReplayEvent& e);
     void NextReplayViewRound();
     void LightReplayHeart(uint8_t place);
+    // The view's hearts: lit by their marks and counts, and animated.
+    void StepReplayHearts();
     void StepHeartMoves();
     // A recorded place left the view (kind 1): its dancer, panel, fight and couple seat.
     void ReplayPlaceLeft(uint8_t place);

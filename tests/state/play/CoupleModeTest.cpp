@@ -219,8 +219,8 @@ TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// The replay view starts the hearts over and lights them again from the recorded events;
-// the lover test's start takes them away.
+// The replay view starts the hearts over, lights them again from the recorded events and
+// runs their chase; the lover test's start takes them away.
 TEST(CoupleSong, TheReplayViewLightsTheHeartsAgain) {
     CoupleRoom t;
     ASSERT_TRUE(t.Run([&] {
@@ -237,6 +237,10 @@ TEST(CoupleSong, TheReplayViewLightsTheHeartsAgain) {
     EXPECT_TRUE(play->hearts[0].big->IsVisible());
     ASSERT_TRUE(t.Run([&] { return play->hearts[0].litLeft == litLive; }));
     EXPECT_TRUE(play->hearts[0].small[litLive]->IsVisible());
+    const uint32_t tick = play->hearts[0].chaseTick[0];
+    const uint32_t from = t.h.localTime->time;
+    ASSERT_TRUE(t.Run([&] { return t.h.localTime->time - from >= 500; }));
+    EXPECT_NE(play->hearts[0].chaseTick[0], tick) << "the chase runs in the view";
     ASSERT_TRUE(t.Run([&] { return play->hearts[0].big == nullptr; }));
 }
 

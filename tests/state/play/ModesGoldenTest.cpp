@@ -19,6 +19,8 @@
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
 #include "system/AnimPlayer.h"
+#include "system/BillboardAnim.h"
+#include "system/BillboardSet.h"
 #include "system/FrameClock.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
@@ -261,6 +263,19 @@ TEST(ModesGolden, CoupleHearts) {
             play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
         EXPECT_EQ(lit, j == play->ownDisplayIndex ? 20 : 19);
     }
+    // A lit heart the chase has not reached shows its own clip; the middle heart, of one
+    // picture, the wink.
+    std::vector<uint32_t> clip;
+    std::vector<uint32_t> wink;
+    g_pUIPicMgr->GetPicture("Hearts\\small_heart.an", &clip);
+    g_pUIPicMgr->GetPicture("Hearts\\small_heart_wink.an", &wink);
+    ASSERT_EQ(clip.size(), 2u);
+    ASSERT_FALSE(wink.empty());
+    for (int k : {10, 30}) {
+        const CBillboardAnim* heart = play->hearts[own].small[k].get();
+        EXPECT_EQ(std::count(clip.begin(), clip.end(), heart->GetSet()->texture), 1) << k;
+    }
+    EXPECT_EQ(play->hearts[own].small[41]->GetSet()->texture, wink[0]);
     test::ExpectGolden("modes-hearts", pictures.Draw());
 }
 
