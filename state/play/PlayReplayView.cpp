@@ -172,7 +172,12 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
     }
     case 17:
         delete photoFrame;
-        photoFrame = new CPhotoFrameDlg(e.d);
+        photoFrame = nullptr;
+        // The results dialog holds the one dialog screen under the view: a frame would
+        // take it, and the results with it.
+        if (resultsDialog == nullptr) {
+            photoFrame = new CPhotoFrameDlg(e.d);
+        }
         break;
     default: // kinds no view of this mode shows
         break;
