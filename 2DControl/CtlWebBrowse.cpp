@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "ZorUIMgr.h"
+#include "system/LogMgr.h"
+#include "system/Trace.h"
 
 namespace Ctl2D {
 
@@ -11,6 +13,14 @@ namespace {
 // Copies the text and its zero into the field; the caller checked that it fits.
 void CopyField(char (&field)[plat::kWebFieldSize], const std::string& text) {
     std::memcpy(field, text.c_str(), text.size() + 1);
+}
+
+// Why pages stay empty, in the log once for each cause.
+void LogWebErrors(const char* function) {
+    const std::string why = plat::WebBackend().TakeError();
+    if (!why.empty()) {
+        ZOR_LOG(LOG_ERROR, function, "%s", why.c_str());
+    }
 }
 
 } // namespace
@@ -34,15 +44,15 @@ bool CWebCtrl::Navigate(plat::IWebPage& page, const std::string& address,
 
 void CWebCtrl::OnWebMessage(uint32_t message, const std::string& text) {
     if (message == plat::kWebDocumentUrl) {
-        m_documentAddress = text;
         OnDocumentUrl(text);
     } else if (message == plat::kWebDocumentComplete) {
         // An address that does not fit leaves the field empty rather than cut.
-        if (FitsWebField(m_documentAddress)) {
-            CopyField(m_currentAddress, m_documentAddress);
+        if (FitsWebField(text)) {
+            CopyField(m_currentAddress, text);
         } else {
             std::memset(m_currentAddress, 0, sizeof m_currentAddress);
         }
+        TraceLine("page loaded %s", m_currentAddress);
         OnDocumentComplete();
     }
 }
@@ -72,6 +82,7 @@ bool CCtlWebBrowse::Create(const char* address, const RECT* rect, CCtlBase* pare
     where.height = Height();
     m_host = std::make_unique<CWebCtrl>();
     m_page = plat::WebBackend().Create(where, std::string(), std::string(), m_host.get());
+    LogWebErrors("CCtlWebBrowse::Create");
     if (m_page == nullptr) {
         m_host.reset();
         return false;
@@ -88,12 +99,16 @@ void CCtlWebBrowse::OnFrame() {
         return;
     }
     m_page->PumpPosted();
+    LogWebErrors("CCtlWebBrowse::OnFrame");
     float x = 0, y = 0;
     LocalToScreen(&x, &y);
     int32_t originX = 0, originY = 0;
     plat::WebBackend().GameWindowOrigin(originX, originY);
     const bool hidden = g_uiInputBlocked != 0 || IsDisabled() || !IsVisible();
-    m_page->Show(!hidden);
+    if (hidden) {
+        m_page->Show(false);
+    }
+    // Placed before it is shown: a page made hidden shows first where it belongs.
     if (m_reposition || !m_haveOrigin || originX != m_originX || originY != m_originY) {
         m_reposition = false;
         m_haveOrigin = true;
@@ -105,6 +120,9 @@ void CCtlWebBrowse::OnFrame() {
         where.width = Width();
         where.height = Height();
         m_page->Move(where);
+    }
+    if (!hidden) {
+        m_page->Show(true);
     }
 }
 

@@ -1,5 +1,6 @@
 // A web page kept over the control's screen rectangle. The page window belongs to the web
-// backend; the host receives what the page posts.
+// backend; the host receives what the page posts. A page whose engine cannot show it
+// leaves the place empty, and the reason goes to the log once.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@
 
 namespace Ctl2D {
 
-// The host of one page: it keeps the last address asked for and the address of the last
-// completed document, each in a field of plat::kWebFieldSize bytes.
+// The host of one page: it keeps the last address asked for and the page's address when
+// its top-level document last completed, each in a field of plat::kWebFieldSize bytes.
 class CWebCtrl : public plat::IWebHost {
 public:
     ~CWebCtrl() override = default;
@@ -29,7 +30,6 @@ public:
 private:
     char m_lastAddress[plat::kWebFieldSize] = {};
     char m_currentAddress[plat::kWebFieldSize] = {};
-    std::string m_documentAddress; // the latest reported document, for the completion
 };
 
 // True when the text and its terminating zero fit a web field.

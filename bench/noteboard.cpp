@@ -192,9 +192,12 @@ private:
     IDirect3DVertexBuffer9* m_buffer = nullptr;
 };
 
-// One mesh subset as the 3-D board drew it.
+// One mesh subset as the 3-D board drew it, with the states its model drew it in.
 struct CapturedMesh {
     D3DXMATRIX world;
+    D3DMATERIAL9 material{};
+    bool lighting = true, zTest = true, zWrite = true;
+    uint32_t cull = D3DCULL_CCW;
     IDirect3DTexture9* texture = nullptr;
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indexes = nullptr;
@@ -226,6 +229,8 @@ public:
     std::vector<CapturedMesh> meshes;
     D3DXMATRIX view, projection;
     D3DVIEWPORT9 viewport{};
+    D3DLIGHT9 light{}; // the list's light for its models
+    bool lightOn = false;
 
 private:
     class Proxy : public IUIModel {
@@ -246,6 +251,8 @@ private:
         m_device->GetTransform(D3DTS_VIEW, &view);
         m_device->GetTransform(D3DTS_PROJECTION, &projection);
         m_device->GetViewport(&viewport);
+        m_device->GetLight(0, &light);
+        m_device->GetLightEnable(0, &lightOn);
         for (const Ctl2D::CNoteModelNode* item : m_queued) {
             if (!item->IsEmpty()) {
                 KeepModel(item->Node()->GetInstance());
@@ -277,6 +284,13 @@ private:
                 c.texture = material != nullptr && material->texture != 0
                                 ? g_pTextureMgr->GetTexture(material->texture)
                                 : nullptr;
+                if (material != nullptr) {
+                    c.material = material->material;
+                }
+                c.lighting = instance->lighting;
+                c.zTest = instance->zTest;
+                c.zWrite = instance->zWrite;
+                c.cull = ToD3DCull(instance->cullMode);
                 c.vertices = static_cast<CHwVtxBufferD3D*>(mesh->GetVertexBuffer())->GetD3DBuffer();
                 c.indexes = mesh->GetIndexBuffer()->GetD3DBuffer();
                 c.fvf = mesh->GetFvf();
@@ -300,7 +314,8 @@ double Board3dFrame(CRenderSysD3D& render, Ctl2D::CCtlNotesShow& board) {
     return Since(start);
 }
 
-// The captured meshes in the same order, each with its matrix and texture.
+// The captured meshes in the same order, each with its matrix, material, texture and the
+// states its model drew it in (lit by the list's light, depth tested and written).
 double Straight3dFrame(CRenderSysD3D& render, const ModelCapture& capture) {
     const auto start = Clock::now();
     BeginFrame(render);
@@ -311,8 +326,16 @@ double Straight3dFrame(CRenderSysD3D& render, const ModelCapture& capture) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, 1);
+    device->SetLight(0, &capture.light);
+    device->LightEnable(0, capture.lightOn);
     for (const CapturedMesh& m : capture.meshes) {
+        device->SetRenderState(D3DRS_LIGHTING, m.lighting ? 1 : 0);
+        device->SetRenderState(D3DRS_ZENABLE, m.zTest ? 1 : 0);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, m.zWrite ? 1 : 0);
+        device->SetRenderState(D3DRS_CULLMODE, m.cull);
         device->SetTransform(D3DTS_WORLD, &m.world);
+        device->SetMaterial(&m.material);
         device->SetTexture(0, m.texture);
         device->SetFVF(m.fvf);
         device->SetStreamSource(0, m.vertices, 0, m.stride);
@@ -323,6 +346,10 @@ double Straight3dFrame(CRenderSysD3D& render, const ModelCapture& capture) {
     }
     D3DVIEWPORT9 whole{0, 0, 800, 600, 0.0f, 1.0f};
     device->SetViewport(&whole);
+    device->LightEnable(0, false);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
     render.EndScene();
     glFinish();
     return Since(start);

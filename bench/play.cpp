@@ -2,16 +2,17 @@
 // the whole client (SDL window, OpenGL, glFinish every frame, every clock stepped by
 // 16.667 ms), against its parts drawn without it at the same song times: the same dancers
 // and stage stepped as bench-stage steps them and drawn by the render queue, the same board,
-// skin and chart by the note controller as bench-noteboard draws it, and the screen's quads
-// and texts as the interface drew them, captured once and sent straight to the device and
-// the font manager as bench-ui does. Rounds alternate; medians compared. Then key-downs
-// injected as SDL events at random points of frames, each on a note in reach, counted in
-// frames until the judge reports it. The bench plays a longer chart and song than the
-// sample's (written by the chart and song tools over the sample's in its working folder),
-// so that all the key-downs find notes. Last, the couple arm: the same six dancers seated as
-// three couples in a couple room, their hearts lit and chasing, against the normal room
-// played again from the same song time (each arm is a playing state of its own, loaded in
-// turn, once a round). Run under a display (xvfb-run).
+// skin and chart by the note controller as bench-noteboard draws it, the screen's quads and
+// texts as the interface drew them, captured once and sent straight to the device and the
+// font manager as bench-ui does, and the glow the state asks for through the same filter,
+// the 3-D section ended where the client's frame ends it. Rounds alternate; medians
+// compared. Then key-downs injected as SDL events at random points of frames, each on a
+// note in reach, counted in frames until the judge reports it. The bench plays a longer
+// chart and song than the sample's (written by the chart and song tools over the sample's
+// in its working folder), so that all the key-downs find notes. Last, the couple arm: the
+// same six dancers seated as three couples in a couple room, their hearts lit and chasing,
+// against the normal room played again from the same song time (each arm is a playing state
+// of its own, loaded in turn, once a round). Run under a display (xvfb-run).
 #include <unistd.h>
 
 #include <SDL.h>
@@ -56,6 +57,7 @@
 #include "system/ClientConfig.h"
 #include "system/FontMgr.h"
 #include "system/GameMgr.h"
+#include "system/GlowFilter.h"
 #include "system/InputMapper.h"
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
@@ -307,9 +309,16 @@ struct Parts {
         CRenderSysD3D* render = g_pRenderSysD3D;
         render->SwapBuffers();
         render->BeginScene();
+        render->BeginStandInBackbuffer();
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         g_pCameraMgr->ApplyViewProjection();
         queue->Render();
+        // The glow the state asks for, through the same filter, where the client's frame
+        // draws it: over the 3-D section, which ends there.
+        if (g_pGlowFilter != nullptr) {
+            g_pGlowFilter->PostProcess();
+        }
+        render->EndStandInBackbuffer();
         play->stageScene->Render();
         render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         screen->Draw();
@@ -528,6 +537,9 @@ int Run() {
         }
         partsLit = LitPixels();
     }
+    // Whether both arms drew the glow.
+    const bool glow = g_pGlowFilter != nullptr && g_pGlowFilter->active &&
+                      g_pGlowFilter->enabled && g_pGlowFilter->Ready();
 
     // Key-downs through SDL at random points of frames, each on a note about to reach the
     // judge line, counted in frames to the judge's report.
@@ -661,9 +673,9 @@ int Run() {
                 judged, judgeFramesMax);
     std::printf("RESULT dancers=%d play_ms=%.3f parts_ms=%.3f ratio=%.3f play_lit=%zu "
                 "parts_lit=%zu fps=%.1f judge_frames_max=%d keydowns=%d judged=%d "
-                "play_frames=%zu parts_frames=%zu\n",
+                "play_frames=%zu parts_frames=%zu glow=%d\n",
                 dancers, a, b, b > 0 ? a / b : 0.0, playLit, partsLit, a > 0 ? 1000.0 / a : 0.0,
-                judgeFramesMax, keyDowns, judged, playMs.size(), partsMs.size());
+                judgeFramesMax, keyDowns, judged, playMs.size(), partsMs.size(), glow ? 1 : 0);
     const double c = Median(coupleMs), n = Median(normalMs);
     std::printf("couple: median %.3f ms over %zu frames, %zu pixels lit, %d hearts shown\n", c,
                 coupleMs.size(), coupleLit, heartsDrawn);

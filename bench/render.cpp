@@ -6,6 +6,10 @@
 // (xvfb-run); each path has a context of its own, so they take turns without disturbing
 // each other's state. Each path's quads drawn and the pixels its last frame lit are
 // printed; a path that drew or lit nothing fails the run.
+// Then the glow: the glow filter's three passes (the frame filtered down into a small
+// texture, blurred into a second, blended back over the frame) over the same frame of quads,
+// against the same passes written straight in OpenGL with the same textures, combiner
+// stages, blends and quads. Only the passes are timed, each to the GPU's end.
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,10 +26,15 @@
 #include "platform/gfx/GlApi.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
+#include "system/GlowFilter.h"
 #include "system/HwBufferMgrD3D.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
 #include "system/WindowWnd.h"
+
+#ifndef GL_MODULATE_ADD_ATI
+#define GL_MODULATE_ADD_ATI 0x8744
+#endif
 
 namespace {
 
@@ -36,6 +45,9 @@ constexpr int kRounds = 6;
 constexpr int kFramesPerRound = 60; // 360 measured frames per path
 constexpr int kWidth = clientbench::kScreenWidth;
 constexpr int kHeight = clientbench::kScreenHeight;
+// The glow filter as the client makes it: 256-texel textures, three taps.
+constexpr int kGlowSize = 256;
+constexpr int kGlowTaps = 3;
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -111,6 +123,26 @@ public:
 
     double Frame() {
         const auto start = Clock::now();
+        DrawScene();
+        g_pRenderSysD3D->EndScene();
+        glFinish();
+        return Since(start);
+    }
+    // The glow filter's passes over a frame of the quads, timed from the quads drawn to the
+    // passes drawn.
+    double GlowFrame(CGlowFilter& glow) {
+        DrawScene();
+        Finish();
+        const auto start = Clock::now();
+        glow.PostProcess();
+        Finish();
+        const double ms = Since(start);
+        g_pRenderSysD3D->EndScene();
+        ++glowFrames;
+        return ms;
+    }
+    // The quads into the frame, the scene left open.
+    void DrawScene() {
         CRenderSysD3D* render = g_pRenderSysD3D;
         render->SwapBuffers();
         render->BeginScene();
@@ -134,9 +166,18 @@ public:
                 quads += static_cast<size_t>(count);
             }
         }
-        render->EndScene();
+    }
+    // Everything handed to the device so far drawn to the end (its event query).
+    static void Finish() {
+        IDirect3DQuery9* drawn = nullptr;
+        if (SUCCEEDED(g_pRenderSysD3D->GetDevice()->CreateQuery(D3DQUERYTYPE_EVENT, &drawn)) &&
+            drawn != nullptr) {
+            drawn->Issue(D3DISSUE_END);
+            while (drawn->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+            }
+            drawn->Release();
+        }
         glFinish();
-        return Since(start);
     }
     // The pixels the last frame lit, read from the device's frame.
     size_t Lit() {
@@ -163,7 +204,8 @@ public:
         return lit;
     }
 
-    size_t quads = 0; // drawn over all frames
+    size_t quads = 0;      // drawn over all frames
+    size_t glowFrames = 0; // frames with the glow
 
 private:
     const std::vector<QuadSpec>& m_scene;
@@ -206,6 +248,171 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+        // The glow's two textures, each a target of its own.
+        glGenTextures(2, m_glow);
+        m_gl.GenFramebuffers(2, m_glowFbo);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, m_glow[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kGlowSize, kGlowSize, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_glowFbo[i]);
+            m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                      m_glow[i], 0);
+        }
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        m_samples = CGlowFilter::Samples(kGlowTaps);
+        for (CGlowFilter::Sample& sample : m_samples) {
+            sample.u /= static_cast<float>(kGlowSize);
+            sample.v /= static_cast<float>(kGlowSize);
+        }
+        SceneState();
+        SDL_GL_SetSwapInterval(0);
+    }
+    ~DirectPath() {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        glDeleteTextures(1, &m_texture);
+        glDeleteTextures(1, &m_frame);
+        glDeleteTextures(2, m_glow);
+        m_gl.DeleteFramebuffers(1, &m_fbo);
+        m_gl.DeleteFramebuffers(2, m_glowFbo);
+        m_gl.DeleteRenderbuffers(1, &m_depth);
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_context);
+    }
+
+    void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+
+    double Frame() {
+        const auto start = Clock::now();
+        DrawScene();
+        glFinish();
+        return Since(start);
+    }
+
+    // The glow's passes over a frame of the quads, timed as the engine's are.
+    double GlowFrame() {
+        SceneState();
+        DrawScene();
+        glFinish();
+        const auto start = Clock::now();
+        // The copy: the frame filtered down into the first texture.
+        m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_glowFbo[0]);
+        m_gl.BlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kGlowSize, kGlowSize,
+                             GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // The blur: both units read the copy at two of the samples' offsets; the second
+        // sample's weight rides in the colour's alpha, and the units add
+        // unit 0 + its alpha x unit 1.
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_glowFbo[1]);
+        glViewport(0, 0, kGlowSize, kGlowSize);
+        Ortho(kGlowSize, kGlowSize);
+        for (int unit = 0; unit < 2; ++unit) {
+            m_gl.ActiveTexture(GL_TEXTURE0 + unit);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, m_glow[0]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            if (unit == 0) {
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+            } else if (m_gl.modulateAdd) {
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE_ADD_ATI);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_ALPHA);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PREVIOUS);
+                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_TEXTURE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+            } else {
+                // Without the combiner the device adds, and so does this path.
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+            }
+        }
+        const auto* base = reinterpret_cast<const uint8_t*>(m_glowQuad);
+        glVertexPointer(3, GL_FLOAT, sizeof(GlowVertex), base);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(GlowVertex), base + 16);
+        m_gl.ClientActiveTexture(GL_TEXTURE0);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(GlowVertex), base + 20);
+        m_gl.ClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(GlowVertex), base + 28);
+        glBlendFunc(GL_ONE, GL_ONE);
+        const float size = static_cast<float>(kGlowSize);
+        for (size_t i = 0; i < m_samples.size(); i += 2) {
+            // The first quad covers the target: written as it is, without a clear.
+            if (i == 0) {
+                glDisable(GL_BLEND);
+            }
+            const CGlowFilter::Sample& a = m_samples[i];
+            const uint32_t w0 = a.weight;
+            if (i + 1 < m_samples.size()) {
+                const CGlowFilter::Sample& b = m_samples[i + 1];
+                GlowQuad(size, size, (uint32_t{b.weight} << 24) | (w0 << 16) | (w0 << 8) | w0,
+                         a.u, a.v, b.u, b.v);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            } else {
+                m_gl.ActiveTexture(GL_TEXTURE1);
+                glDisable(GL_TEXTURE_2D);
+                GlowQuad(size, size, (w0 << 16) | (w0 << 8) | w0, a.u, a.v, 0, 0);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                glEnable(GL_TEXTURE_2D);
+            }
+            if (i == 0) {
+                glEnable(GL_BLEND);
+            }
+        }
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        m_gl.ClientActiveTexture(GL_TEXTURE0);
+        m_gl.ActiveTexture(GL_TEXTURE1);
+        glDisable(GL_TEXTURE_2D);
+        // The blend back: the blurred texture over the frame in a grey, half-transparent
+        // colour.
+        m_gl.ActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_glow[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
+        m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glViewport(0, 0, kWidth, kHeight);
+        Ortho(kWidth, kHeight);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        const float w = static_cast<float>(kWidth), h = static_cast<float>(kHeight);
+        const uint32_t grey = CGlowFilter::kBlendColour;
+        const ScreenVertex screen[4] = {{-0.5f, -0.5f, 0, 1, grey, 0, 0},
+                                        {w - 0.5f, -0.5f, 0, 1, grey, 1, 0},
+                                        {-0.5f, h - 0.5f, 0, 1, grey, 0, 1},
+                                        {w - 0.5f, h - 0.5f, 0, 1, grey, 1, 1}};
+        base = reinterpret_cast<const uint8_t*>(screen);
+        glVertexPointer(3, GL_FLOAT, sizeof(ScreenVertex), base);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ScreenVertex), base + 16);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(ScreenVertex), base + 20);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+        const double ms = Since(start);
+        ++glowFrames;
+        return ms;
+    }
+
+    // The quads' states: one texture modulated by the vertex colour, alpha blending.
+    void SceneState() {
+        m_gl.ActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
@@ -220,32 +427,14 @@ public:
         glDisable(GL_LIGHTING);
         glDisable(GL_DITHER);
         glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        const GLfloat ortho[16] = {
-            2.0f / kWidth,      0,  0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, 2, 0, 1.0f / kWidth - 1,
-            1.0f / kHeight - 1, -1, 1};
-        glLoadMatrixf(ortho);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        Ortho(kWidth, kHeight);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        SDL_GL_SetSwapInterval(0);
-    }
-    ~DirectPath() {
-        SDL_GL_MakeCurrent(m_window, m_context);
-        glDeleteTextures(1, &m_texture);
-        glDeleteTextures(1, &m_frame);
-        m_gl.DeleteFramebuffers(1, &m_fbo);
-        m_gl.DeleteRenderbuffers(1, &m_depth);
-        SDL_GL_MakeCurrent(m_window, nullptr);
-        SDL_GL_DeleteContext(m_context);
     }
 
-    void MakeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
-
-    double Frame() {
-        const auto start = Clock::now();
+    // The frame of the previous turn to the window, then the quads into the frame.
+    void DrawScene() {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(m_window, &w, &h);
         m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -268,8 +457,6 @@ public:
             glDrawArrays(GL_TRIANGLES, 0, 6 * count);
             quads += static_cast<size_t>(count);
         }
-        glFinish();
-        return Since(start);
     }
     // The pixels the last frame lit, read from the path's own frame.
     size_t Lit() {
@@ -277,15 +464,43 @@ public:
         return clientbench::LitPixels();
     }
 
-    size_t quads = 0; // drawn over all frames
+    size_t quads = 0;      // drawn over all frames
+    size_t glowFrames = 0; // frames with the glow
 
 private:
+    // Pixel coordinates of a target with pixel centres on whole numbers, as the device's.
+    static void Ortho(int width, int height) {
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        glMatrixMode(GL_PROJECTION);
+        const GLfloat ortho[16] = {2.0f / w, 0, 0, 0, 0,  2.0f / h, 0, 0,
+                                   0,        0, 2, 0, 1.0f / w - 1, 1.0f / h - 1, -1, 1};
+        glLoadMatrixf(ortho);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    // The blur's quad over a w x h target, each unit's reads offset.
+    void GlowQuad(float w, float h, uint32_t colour, float du0, float dv0, float du1, float dv1) {
+        m_glowQuad[0] = {-0.5f, -0.5f, 0, 1, colour, du0, dv0, du1, dv1};
+        m_glowQuad[1] = {w - 0.5f, -0.5f, 0, 1, colour, 1 + du0, dv0, 1 + du1, dv1};
+        m_glowQuad[2] = {-0.5f, h - 0.5f, 0, 1, colour, du0, 1 + dv0, du1, 1 + dv1};
+        m_glowQuad[3] = {w - 0.5f, h - 0.5f, 0, 1, colour, 1 + du0, 1 + dv0, 1 + du1, 1 + dv1};
+    }
+
+    struct GlowVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u0, v0, u1, v1;
+    };
+
     SDL_Window* m_window;
     const std::vector<QuadSpec>& m_scene;
     std::vector<ScreenVertex> m_vertices;
     SDL_GLContext m_context = nullptr;
     gfx::GlApi m_gl;
     GLuint m_fbo = 0, m_frame = 0, m_depth = 0, m_texture = 0;
+    GLuint m_glow[2] = {}, m_glowFbo[2] = {};
+    std::vector<CGlowFilter::Sample> m_samples; // offsets in texture coordinates
+    GlowVertex m_glowQuad[4] = {};
 };
 
 int Run() {
@@ -299,8 +514,10 @@ int Run() {
         return 1;
     }
     const std::vector<QuadSpec> scene = MakeScene();
-    std::vector<double> engine, direct;
+    std::vector<double> engine, direct, glowEngine, glowDirect;
     size_t engineQuads = 0, directQuads = 0, engineLit = 0, directLit = 0;
+    size_t engineGlows = 0, directGlows = 0;
+    bool glowReady = false;
     {
         EnginePath ours(scene);
         DirectPath plain(plat::SdlWindowOf(window.GetHandle()), scene);
@@ -326,6 +543,31 @@ int Run() {
         directLit = plain.Lit();
         ours.Frame(); // back on the device's context before the path goes
         engineLit = ours.Lit();
+
+        // The glow: the client's filter over the device's frame, its passes straight.
+        CGlowFilter glow(kGlowSize, kGlowTaps, 0);
+        glow.active = true;
+        glowReady = glow.Ready() && glow.Taps() == kGlowTaps && glow.Stages() == 2;
+        for (int i = 0; glowReady && i < kWarmUp; ++i) {
+            ours.GlowFrame(glow);
+        }
+        plain.MakeCurrent();
+        for (int i = 0; glowReady && i < kWarmUp; ++i) {
+            plain.GlowFrame();
+        }
+        ours.glowFrames = plain.glowFrames = 0;
+        for (int round = 0; glowReady && round < kRounds; ++round) {
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                glowEngine.push_back(ours.GlowFrame(glow));
+            }
+            plain.MakeCurrent();
+            for (int i = 0; i < kFramesPerRound; ++i) {
+                glowDirect.push_back(plain.GlowFrame());
+            }
+        }
+        engineGlows = ours.glowFrames;
+        directGlows = plain.glowFrames;
+        ours.Frame(); // back on the device's context before the filter and the path go
     }
     render.Shutdown();
     const double a = Median(engine), b = Median(direct);
@@ -340,8 +582,20 @@ int Run() {
     std::printf("RESULT cost_ratio=%.3f engine_ms=%.3f direct_ms=%.3f engine_quads=%zu "
                 "direct_quads=%zu engine_lit=%zu direct_lit=%zu\n",
                 b > 0 ? a / b : 0.0, a, b, engineQuads, directQuads, engineLit, directLit);
+    const double g = Median(glowEngine), d = Median(glowDirect);
+    std::printf("glow filter, %d-texel textures, %d taps: median %.3f ms over %zu frames\n",
+                kGlowSize, kGlowTaps, g, engineGlows);
+    std::printf("the same passes in plain OpenGL:          median %.3f ms over %zu frames\n", d,
+                directGlows);
+    std::printf("RESULT glow_ratio=%.3f glow_engine_ms=%.3f glow_direct_ms=%.3f "
+                "glow_engine_frames=%zu glow_direct_frames=%zu\n",
+                d > 0 ? g / d : 0.0, g, d, engineGlows, directGlows);
     if (engineQuads == 0 || directQuads == 0 || engineLit == 0 || directLit == 0) {
         std::fprintf(stderr, "bench-render: a path did no work\n");
+        return 1;
+    }
+    if (!glowReady || engineGlows == 0 || directGlows == 0) {
+        std::fprintf(stderr, "bench-render: the glow filter did not blur in two stages\n");
         return 1;
     }
     return 0;

@@ -1,7 +1,8 @@
 // bench-stage: six dancers dressed from sample records on stage 0, dancing the sample song's
 // routine through the dancer and stage code, against bench-scene's own scene path drawing
-// the same skeletons, part meshes, clips and stage. The two take turns in one process, each
-// on a clock of its own; trails and effects are off in both, then on for one more run.
+// the same skeletons, part meshes, clips and stage, each model lit, culled and blended as
+// the stage path draws it. The two take turns in one process, each on a clock of its own;
+// trails and effects are off in both, then on for one more run.
 // Reads the sample archive of the build folder (build/sample); run under a display:
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a build/bin/bench-stage
 #include <unistd.h>
@@ -79,6 +80,17 @@ public:
     std::vector<std::unique_ptr<CModelInstance>> parts;
 };
 
+// What decides how a model instance's pixels are drawn (lighting, faces drawn, blending),
+// taken from the stage path's instance of the same model.
+void CopyLook(const CModelInstance& from, CModelInstance& to) {
+    to.SetLighting(from.lighting);
+    if (from.cullMode == CULL_NONE) {
+        to.DisableCulling(); // thin cloth and props, seen from both sides
+    }
+    to.srcBlend = from.srcBlend;
+    to.dstBlend = from.dstBlend;
+}
+
 // bench-scene's path for one dressed dancer: a model node on a skeleton copy with the
 // avatar's first part, the other parts on the same skeleton.
 struct SceneDancer {
@@ -155,6 +167,10 @@ int Run() {
             if (object == nullptr) {
                 continue;
             }
+            // Drawn as the stage draws it (its map objects unlit).
+            if (const CModelInstance* drawn = stage.ObjectInstance(static_cast<uint32_t>(k))) {
+                CopyLook(*drawn, *object->GetInstance());
+            }
             object->SetPosition(stage.nodes[k]->GetLocalPosition());
             if (stage.motions[k] != nullptr) {
                 object->PlayMotion(stage.motions[k], 1, false, 0, 0);
@@ -165,9 +181,11 @@ int Run() {
         for (int i = 0; i < kDancers; ++i) {
             CAvatar* avatar = dancers[i]->GetAvatar();
             std::vector<CModel*> models;
+            std::vector<const CModelInstance*> drawn; // the avatar's parts, as it draws them
             for (int slot = 0; slot < CAvatar::kSlotCount; ++slot) {
                 if (CModelInstance* part = avatar->GetPart(slot)) {
                     models.push_back(part->GetModel());
+                    drawn.push_back(part);
                 }
             }
             SetCurrentArc("Datas\\avatar.bin");
@@ -179,9 +197,11 @@ int Run() {
                 return 1;
             }
             CModelNode* node = CModelNode::Create(models[0], skeleton);
+            CopyLook(*drawn[0], *node->GetInstance());
             auto* rest = new PartsNode;
             for (size_t m = 1; m < models.size(); ++m) {
                 rest->parts.push_back(std::make_unique<CModelInstance>(models[m], skeleton));
+                CopyLook(*drawn[m], *rest->parts.back());
             }
             skeleton->Release();
             node->AddChild(rest);

@@ -13,8 +13,8 @@
 // echo_ratio: round trips of the burst's sizes with a window of messages in flight: a
 //   Netvio client through the in-process loopback server echoing with SetReply (every
 //   message sealed both ways, as on any connection), against a plain TCP echo of
-//   length-prefixed frames, both on 127.0.0.1. Ratio = plain time / Netvio time
-//   (target >= 0.8).
+//   length-prefixed frames, both on 127.0.0.1; both clients wait on their sockets while
+//   nothing has come back. Ratio = plain time / Netvio time (target >= 0.8).
 // Arms alternate; the echo figure is the median of 5 runs. Exits 1 when a target is missed.
 // Ends with "RESULT messages=10000 model_ratio=... model_fastest_ratio=... echo_ratio=...
 // window=...".
@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -460,6 +461,19 @@ double PlainArm(const std::vector<std::size_t>& sizes) {
     return t;
 }
 
+// The socket of this process whose peer is port on 127.0.0.1 (the Netvio client's), or -1.
+int SocketTo(int port) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 double NetvioArm(const std::vector<std::size_t>& sizes) {
     CLoopbackServer server;
     constexpr uint16_t kEchoId = 9000;
@@ -481,6 +495,14 @@ double NetvioArm(const std::vector<std::size_t>& sizes) {
     while (!net->IsConnected() || server.Clients().empty()) {
         net->Poll();
     }
+    // The client waits on its socket while nothing has come back, as the plain client's
+    // read does: a client that spun instead would take the cores from the server thread
+    // and from the other processes of a loaded machine, and time that, not the frames.
+    const int fd = SocketTo(server.Port());
+    if (fd < 0) {
+        std::fprintf(stderr, "bench-world: the Netvio client's socket was not found\n");
+        std::exit(1);
+    }
     std::vector<uint8_t> body;
     const auto start = Clock::now();
     std::size_t sent = 0;
@@ -492,9 +514,13 @@ double NetvioArm(const std::vector<std::size_t>& sizes) {
             net->SendMsg(msg, 1, 0);
             ++sent;
         }
+        const std::size_t before = counter.got;
         net->Poll();
-        // Leave the core to the server thread while nothing has come back.
-        std::this_thread::yield();
+        if (counter.got != before) {
+            continue;
+        }
+        pollfd readable{fd, POLLIN, 0};
+        ::poll(&readable, 1, 100);
     }
     const double t = Seconds(start);
     net->m_receivers.Remove(MakeMemberDelegate(&counter, &Counter::On));

@@ -1,7 +1,5 @@
 #include "data/MsgReader.h"
 
-#include <cstring>
-
 #include "system/LogMgr.h"
 
 CMsgReader::CMsgReader(CMsg& msg) : m_msg(msg) {
@@ -15,12 +13,14 @@ std::string CMsgReader::String() {
 }
 
 bool CMsgReader::KeyName(char (&out)[kKeyNameMax + 1]) {
-    const std::size_t left = Left();
-    const uint8_t* at = m_msg.Body().data() + m_msg.ReadPos();
-    const void* end = left > 0 ? std::memchr(at, 0, left) : nullptr;
-    const std::size_t length =
-        end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - at) : left;
+    // The name's length from what the read skipped: the name and its terminator, or the
+    // rest of the body when there is none.
+    const std::size_t from = m_msg.ReadPos();
     m_msg.ReadString(out, sizeof out);
+    std::size_t length = m_msg.ReadPos() - from;
+    if (!m_msg.IsShort() && length > 0) {
+        --length;
+    }
     return length >= 1 && length <= kKeyNameMax;
 }
 

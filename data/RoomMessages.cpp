@@ -1,11 +1,11 @@
 // The room model's message readers. Each reads its whole message first and changes the
 // model only when it read clean.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "data/MsgReader.h"
 #include "data/PlayerInfo.h"
@@ -140,11 +140,10 @@ CPlayerInfo* PlaceUser(const char* name, bool* added) {
     if (CPlayerInfo* known = g_pUserMgr->FindUser(name)) {
         return known;
     }
-    CPlayerInfo rec;
-    MbsCopy(rec.name, sizeof rec.name, name);
-    g_pUserMgr->AddUser(&rec, false, false);
+    CUserMgr::Announced user;
+    user.name = name;
     *added = true;
-    return g_pUserMgr->FindUser(name);
+    return g_pUserMgr->AddUser(user);
 }
 
 } // namespace
@@ -318,11 +317,11 @@ bool CRoomMgr::OnCreateRoom(CMsg& msg) {
 
 bool CRoomMgr::OnRoomName(CMsg& msg) {
     CMsgReader r(msg);
-    const std::string text = r.String();
+    r >> m_roomNameText;
     if (!r.Ok()) {
         return r.Drop(kRoomMessageWho);
     }
-    m_wordFilter.Filter(roomChatText, text.c_str());
+    m_wordFilter.Filter(roomChatText, m_roomNameText.c_str());
     MbsCopy(roomName, sizeof roomName, roomChatText.c_str());
     return true;
 }
@@ -335,12 +334,12 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
     }
     RoomHeader h;
     h.Read(r, true);
-    std::vector<PlaceEntry> entries;
-    entries.reserve(kPlaceCount);
+    std::array<PlaceEntry, kPlaceCount> entries; // on the stack: a list allocates nothing
+    std::size_t kept = 0;
     bool skipped = false;
     for (int i = 0; i < kPlaceCount && r.Ok(); ++i) {
-        // Read where it is kept (the room is reserved, so e stays put); a bad one goes.
-        PlaceEntry& e = entries.emplace_back();
+        // Read where it is kept; a bad one goes, and its slot is fresh for the next.
+        PlaceEntry& e = entries[kept];
         r >> e.index >> e.state;
         if (e.state == kPlaceTaken) {
             e.player.ReadHead(r);
@@ -348,14 +347,17 @@ bool CRoomMgr::OnRoomList(CMsg& msg) {
         }
         if (e.index >= kPlaceCount || (e.state == kPlaceTaken && !e.player.named)) {
             skipped = true;
-            entries.pop_back();
+            e = PlaceEntry{};
+        } else {
+            ++kept;
         }
     }
     if (!r.Ok()) {
         return r.Drop(kRoomMessageWho);
     }
     bool clean = ApplyHeader(h);
-    for (const PlaceEntry& e : entries) {
+    for (std::size_t k = 0; k < kept; ++k) {
+        const PlaceEntry& e = entries[k];
         placeStates[e.index] = static_cast<int32_t>(e.state);
         places[e.index] = nullptr;
         if (e.state != kPlaceTaken) {
@@ -397,12 +399,12 @@ bool CRoomMgr::OnPlayerIn(CMsg& msg) {
         return true;
     }
     masterPlace = ClampPlace(master);
-    CPlayerInfo rec;
-    std::memcpy(rec.name, b.name, sizeof rec.name);
-    rec.level = static_cast<int32_t>(b.level);
-    rec.mvpCount = static_cast<int32_t>(b.mvpCount);
-    rec.inChannel = 1;
-    CPlayerInfo* player = g_pUserMgr->AddUser(&rec, false, false);
+    CUserMgr::Announced user;
+    user.name = b.name;
+    user.level = static_cast<int32_t>(b.level);
+    user.mvpCount = static_cast<int32_t>(b.mvpCount);
+    user.inChannel = 1;
+    CPlayerInfo* player = g_pUserMgr->AddUser(user);
     if (!player) {
         return true;
     }

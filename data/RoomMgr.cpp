@@ -15,15 +15,33 @@ namespace {
 
 // Messages that belong to the room: they change the model and reach the state only while
 // the room's messages are on.
-constexpr uint16_t kRoomOnlyIds[] = {2005, 3001, 3003, 3004, 3006, 3007, 3009, 3010, 3014,
-                                     3022, 3026, 3032, 4001, 4003, 4005, 4007, 4009, 7522};
+bool IsRoomOnly(uint16_t id) {
+    switch (id) {
+    case 2005:
+    case 3001:
+    case 3003:
+    case 3004:
+    case 3006:
+    case 3007:
+    case 3009:
+    case 3010:
+    case 3014:
+    case 3022:
+    case 3026:
+    case 3032:
+    case 4001:
+    case 4003:
+    case 4005:
+    case 4007:
+    case 4009:
+    case 7522:
+        return true;
+    default:
+        return false;
+    }
+}
 
 constexpr const char* kRoomMgrWho = "CRoomMgr::OnNetMessage";
-
-bool IsRoomOnly(uint16_t id) {
-    return std::find(std::begin(kRoomOnlyIds), std::end(kRoomOnlyIds), id) !=
-           std::end(kRoomOnlyIds);
-}
 
 uint8_t GridCell(const std::vector<uint8_t>& cells, uint8_t width, uint32_t row, uint32_t column) {
     if (column >= width) {

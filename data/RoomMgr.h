@@ -169,7 +169,8 @@ private:
     // Writes a place's player into its user record; false when a value was ignored.
     bool ApplyPlayer(const RoomPlayerBlock& b, CPlayerInfo& player, bool own, bool newUser);
 
-    CWordFilter m_wordFilter; // room names of 3001
+    CWordFilter m_wordFilter;     // room names of 3001
+    std::string m_roomNameText; // 3001's text as it came, its storage reused
 };
 
 extern CRoomMgr* g_pRoomMgr;

@@ -130,6 +130,89 @@ void ReadOwnInfoBody(CMsgReader& r, CPlayerInfo& t) {
     }
 }
 
+using UserList = std::list<CPlayerInfo>;
+
+// The values a known user takes of AddUser's record without a full replace.
+struct KnownUserValues {
+    uint8_t inChannel;
+    uint8_t sex;
+    int32_t level;
+    int32_t roomNumber; // taken when 0 or more
+    int32_t listedItem; // function item 1
+    int32_t rankPosition;
+    int16_t familyId;
+    const char* familyName; // its whole buffer; null: a reset record's (all zero)
+};
+
+void TakeKnownUserValues(CPlayerInfo& r, const KnownUserValues& v) {
+    r.inChannel = v.inChannel;
+    r.sex = v.sex;
+    r.level = v.level;
+    if (v.roomNumber >= 0) {
+        r.roomNumber = v.roomNumber;
+    }
+    r.functionItems[kListedItemPair].itemId = v.listedItem;
+    r.rankPosition = v.rankPosition;
+    r.familyId = v.familyId;
+    if (v.familyName != nullptr) {
+        std::memcpy(r.familyName, v.familyName, sizeof r.familyName);
+    } else {
+        std::memset(r.familyName, 0, sizeof r.familyName);
+    }
+}
+
+// What AddUser adds: a whole record.
+struct WholeRecord {
+    const CPlayerInfo& rec;
+
+    const char* Name() const { return rec.name; }
+    uint8_t IsListed() const { return rec.isListed; }
+    UserList::iterator Make(UserList& list, UserList::iterator pos) const {
+        return list.insert(pos, rec);
+    }
+    void Overwrite(CPlayerInfo& to) const { to = rec; }
+    void Update(CPlayerInfo& r) const {
+        TakeKnownUserValues(r, {rec.inChannel, rec.sex, rec.level, rec.roomNumber,
+                                rec.functionItems[kListedItemPair].itemId, rec.rankPosition,
+                                rec.familyId, rec.familyName});
+    }
+};
+
+// What AddUser adds: a reset record but for the announced values (a name that fits).
+struct AnnouncedRecord {
+    const CUserMgr::Announced& user;
+
+    const char* Name() const { return user.name; }
+    uint8_t IsListed() const { return user.isListed; }
+    void Fill(CPlayerInfo& r) const {
+        std::memcpy(r.name, user.name, std::strlen(user.name) + 1);
+        r.level = user.level;
+        r.mvpCount = user.mvpCount;
+        r.roomNumber = user.roomNumber;
+        r.functionItems[kListedItemPair].itemId = user.listedItem;
+        r.sex = user.sex;
+        r.isListed = user.isListed;
+        r.inChannel = user.inChannel;
+        r.isFriend = user.isFriend;
+        r.isBlacklisted = user.isBlacklisted;
+    }
+    UserList::iterator Make(UserList& list, UserList::iterator pos) const {
+        const UserList::iterator made = list.emplace(pos);
+        Fill(*made);
+        return made;
+    }
+    void Overwrite(CPlayerInfo& to) const {
+        CPlayerInfo fresh;
+        Fill(fresh);
+        to = fresh;
+    }
+    // The announced values and, for the rest, a reset record's.
+    void Update(CPlayerInfo& r) const {
+        TakeKnownUserValues(r, {user.inChannel, user.sex, user.level, user.roomNumber,
+                                user.listedItem, 0, -1, nullptr});
+    }
+};
+
 } // namespace
 
 void FoldUserName(std::string& key, const char* name) {
@@ -167,9 +250,30 @@ CUserMgr::~CUserMgr() {
     }
 }
 
+std::string_view CUserMgr::Fold(const char* name) {
+    if (!name) {
+        return {};
+    }
+    std::size_t n = 0;
+    while (name[n] != '\0') {
+        if (n + 2 > sizeof m_fold) {
+            FoldUserName(m_key, name);
+            return m_key;
+        }
+        const auto c = static_cast<unsigned char>(name[n]);
+        if (MbsIsLead(c) && name[n + 1] != '\0') {
+            m_fold[n] = name[n]; // a double-byte character stays as it is
+            m_fold[n + 1] = name[n + 1];
+            n += 2;
+        } else {
+            m_fold[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    return {m_fold, n};
+}
+
 CUserMgr::Iterator CUserMgr::Find(const char* name) {
-    FoldUserName(m_key, name);
-    const auto it = m_index.find(m_key);
+    const auto it = m_index.find(Fold(name));
     return it == m_index.end() ? m_users.end() : it->second;
 }
 
@@ -182,38 +286,30 @@ CUserMgr::Iterator CUserMgr::AfterFirst() {
     return m_users.empty() ? m_users.end() : std::next(m_users.begin());
 }
 
-CUserMgr::Iterator CUserMgr::Place(const CPlayerInfo& rec, Iterator pos, Iterator node) {
+template <class Source>
+CUserMgr::Iterator CUserMgr::Place(const Source& source, Iterator pos, Iterator node) {
     if (node == m_users.end()) {
-        const Iterator made = m_users.insert(pos, rec);
-        FoldUserName(m_key, rec.name);
-        m_index[m_key] = made;
+        const Iterator made = source.Make(m_users, pos);
+        m_index.insert_or_assign(std::string(Fold(made->name)), made);
         return made;
     }
     if (node != pos) {
         m_users.splice(pos, m_users, node);
     }
-    *node = rec;
+    source.Overwrite(*node);
     return node;
 }
 
-CPlayerInfo* CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
-    if (!rec) {
-        return nullptr;
-    }
-    // rec may be one of the list's own records, which is overwritten below: that one is
-    // copied first. Any other record stays as it is until the end.
-    const Iterator found = Find(rec->name);
-    std::optional<CPlayerInfo> own;
-    if (found != m_users.end() && &*found == rec) {
-        own.emplace(*rec);
-    }
-    const CPlayerInfo& copy = own ? *own : *rec;
+template <class Source>
+CPlayerInfo* CUserMgr::Add(const Source& source, Iterator found, bool makeLocal,
+                           bool fullReplace) {
+    const char* name = source.Name();
     CPlayerInfo* local = m_local;
 
     // Placement: a partner and an unlisted user go near the head.
-    const bool isPartner = local && !makeLocal && copy.name[0] != '\0' &&
-                           std::strcmp(copy.name, local->partnerName) == 0;
-    const bool nearHead = isPartner || copy.isListed == 0;
+    const bool isPartner = local && !makeLocal && name[0] != '\0' &&
+                           std::strcmp(name, local->partnerName) == 0;
+    const bool nearHead = isPartner || source.IsListed() == 0;
     if (nearHead) {
         // Taken out first: "after the first node" counts the others only.
         std::list<CPlayerInfo> out;
@@ -231,35 +327,53 @@ CPlayerInfo* CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool full
         }
         if (node != m_users.end()) {
             m_users.splice(pos, out, node);
-            *node = copy;
+            source.Overwrite(*node);
         } else {
-            Place(copy, pos, found);
+            Place(source, pos, found);
         }
     }
 
     // Placing near the head may have made the node.
-    Iterator node = nearHead ? Find(copy.name) : found;
+    Iterator node = nearHead ? Find(name) : found;
     if (node == m_users.end()) {
-        node = Place(copy, m_users.end(), node);
+        node = Place(source, m_users.end(), node);
     } else if (fullReplace) {
-        node = Place(copy, m_users.begin(), node);
+        node = Place(source, m_users.begin(), node);
     } else {
-        CPlayerInfo& r = *node;
-        r.inChannel = copy.inChannel;
-        r.sex = copy.sex;
-        r.level = copy.level;
-        if (copy.roomNumber >= 0) {
-            r.roomNumber = copy.roomNumber;
-        }
-        r.functionItems[kListedItemPair].itemId = copy.functionItems[kListedItemPair].itemId;
-        r.rankPosition = copy.rankPosition;
-        r.familyId = copy.familyId;
-        std::memcpy(r.familyName, copy.familyName, sizeof r.familyName);
+        source.Update(*node);
     }
     if (makeLocal) {
         m_local = &*node;
     }
     return &*node;
+}
+
+CPlayerInfo* CUserMgr::AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace) {
+    if (!rec) {
+        return nullptr;
+    }
+    // rec may be one of the list's own records, which is overwritten below: that one is
+    // copied first. Any other record stays as it is until the end.
+    const Iterator found = Find(rec->name);
+    std::optional<CPlayerInfo> own;
+    if (found != m_users.end() && &*found == rec) {
+        own.emplace(*rec);
+    }
+    return Add(WholeRecord{own ? *own : *rec}, found, makeLocal, fullReplace);
+}
+
+CPlayerInfo* CUserMgr::AddUser(const Announced& user) {
+    if (!user.name) {
+        return nullptr;
+    }
+    // The name as a record holds it: a longer one is cut first.
+    char cut[sizeof PlayerValues::name];
+    Announced fitting = user;
+    if (std::strlen(user.name) >= sizeof cut) {
+        MbsCopy(cut, sizeof cut, user.name);
+        fitting.name = cut;
+    }
+    return Add(AnnouncedRecord{fitting}, Find(fitting.name), false, false);
 }
 
 void CUserMgr::RemoveUser(const char* name) {
@@ -274,8 +388,10 @@ void CUserMgr::RemoveUser(const char* name) {
     if (g_pRoomMgr) {
         g_pRoomMgr->ForgetPlayer(&*node);
     }
-    FoldUserName(m_key, node->name);
-    m_index.erase(m_key);
+    const auto indexed = m_index.find(Fold(node->name));
+    if (indexed != m_index.end()) {
+        m_index.erase(indexed);
+    }
     m_users.erase(node);
 }
 
@@ -443,16 +559,15 @@ bool CUserMgr::OnUserList(CMsg& msg) {
             known->inChannel = 1;
             continue;
         }
-        CPlayerInfo rec;
-        std::memcpy(rec.name, e.name, sizeof e.name);
-        rec.level = e.level;
-        rec.sex = e.sex;
-        rec.isListed = e.isListed;
-        rec.roomNumber = e.roomNumber;
-        rec.functionItems[kListedItemPair].itemId = e.item;
-        rec.onlineFlag = 1;
-        rec.inChannel = 1;
-        AddUser(&rec, false, false);
+        Announced user;
+        user.name = e.name;
+        user.level = e.level;
+        user.sex = e.sex;
+        user.isListed = e.isListed;
+        user.roomNumber = e.roomNumber;
+        user.listedItem = e.item;
+        user.inChannel = 1;
+        AddUser(user);
     }
     return true;
 }
@@ -465,13 +580,11 @@ void CUserMgr::MarkListed(const char* name, bool friendList) {
         known->isBlacklisted = isBlacklisted;
         return;
     }
-    CPlayerInfo rec;
-    MbsCopy(rec.name, sizeof rec.name, name);
-    rec.onlineFlag = 1;
-    rec.isFriend = isFriend;
-    rec.isBlacklisted = isBlacklisted;
-    rec.inChannel = 0;
-    AddUser(&rec, false, false);
+    Announced user;
+    user.name = name;
+    user.isFriend = isFriend;
+    user.isBlacklisted = isBlacklisted;
+    AddUser(user);
 }
 
 bool CUserMgr::OnNameList(CMsg& msg) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "data/PlayerInfo.h"
@@ -26,6 +27,22 @@ public:
     // its address (it moves in the list and is overwritten in place), so pointers to it
     // stay valid. Gives the user's record (null for a null rec).
     CPlayerInfo* AddUser(const CPlayerInfo* rec, bool makeLocal, bool fullReplace);
+    // A user as a list or a room announces one: a reset record but for these values.
+    struct Announced {
+        const char* name = nullptr;
+        int32_t level = 0;
+        int32_t mvpCount = 0;
+        int32_t roomNumber = -1;
+        int32_t listedItem = kEmptyItem; // function item 1
+        uint8_t sex = 0;
+        uint8_t isListed = 1;
+        uint8_t inChannel = 0;
+        uint8_t isFriend = 0;
+        uint8_t isBlacklisted = 0;
+    };
+    // AddUser of that record (not local, no full replace), without building or copying
+    // one: a new user's record is made in place and has no pet entries.
+    CPlayerInfo* AddUser(const Announced& user);
     void RemoveUser(const char* name);
     void Clear();
     CPlayerInfo* GetFirstUser(Iterator* it);
@@ -60,14 +77,28 @@ private:
     void MarkListed(const char* name, bool friendList);
 
     Iterator Find(const char* name);
-    // Moves node (what Find gives for rec's name) to pos, or makes a new one there when it
-    // is the end; either way the record holds a copy of rec afterwards.
-    Iterator Place(const CPlayerInfo& rec, Iterator pos, Iterator node);
+    // The folded name, in m_fold when it fits (no string built), else in m_key.
+    std::string_view Fold(const char* name);
+    // AddUser of what source gives (a record or announced values); found is Find's node
+    // for its name.
+    template <class Source>
+    CPlayerInfo* Add(const Source& source, Iterator found, bool makeLocal, bool fullReplace);
+    // Moves node (what Find gives for the source's name) to pos, or makes a new one there
+    // when it is the end; either way the record holds the source's record afterwards.
+    template <class Source> Iterator Place(const Source& source, Iterator pos, Iterator node);
     Iterator AfterFirst();
 
     std::list<CPlayerInfo> m_users;
-    std::unordered_map<std::string, Iterator> m_index; // folded name -> node
-    std::string m_key;                                 // a folded name, reused by look-ups
+    // Looked up by a folded name in either form.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, Iterator, NameHash, std::equal_to<>> m_index; // by Fold
+    char m_fold[64] = {};
+    std::string m_key;
     CPlayerInfo* m_local = nullptr;
 };
 

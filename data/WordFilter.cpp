@@ -78,6 +78,10 @@ struct WordTable {
     std::vector<uint16_t> byFirst[kBuckets];
 
     static std::size_t Bucket(uint16_t c) { return (c ^ c >> 8) & (kBuckets - 1); }
+    // Whether a word starts with the character: most characters of a text start none, and
+    // one bit tells so.
+    std::vector<uint64_t> starts = std::vector<uint64_t>(65536 / 64, 0);
+    bool Starts(uint16_t c) const { return (starts[c >> 6] >> (c & 63) & 1) != 0; }
 
     WordTable();
 };
@@ -100,7 +104,9 @@ WordTable::WordTable() {
     count = static_cast<std::size_t>(std::find_if(words.begin(), words.end(), IsEndEntry) -
                                      words.begin());
     for (std::size_t i = 0; i < count; ++i) {
-        byFirst[Bucket(words[i][0])].push_back(static_cast<uint16_t>(i));
+        const uint16_t first = words[i][0];
+        byFirst[Bucket(first)].push_back(static_cast<uint16_t>(i));
+        starts[first >> 6] |= uint64_t{1} << (first & 63);
     }
 }
 
@@ -140,6 +146,9 @@ bool CWordFilter::ReplaceWords(Chars& text) {
     m_hits.assign(table.count, 0);
     bool any = false;
     for (std::size_t p = 0; p < text.size(); ++p) {
+        if (!table.Starts(text[p])) {
+            continue;
+        }
         for (uint16_t i : table.byFirst[WordTable::Bucket(text[p])]) {
             const Chars& word = table.words[i];
             if (!m_hits[i] && word.size() <= text.size() - p &&

@@ -33,6 +33,17 @@ shoot() {
     echo "$OUT/$1.png"
 }
 
+# shoot_page NAME PATH X Y COLOUR: once the screen's web page (PATH on the loopback world's
+# site) has loaded and shows its background COLOUR (rrggbb) at X Y, the client window with
+# the page over it as OUT/NAME.png (the login screen and the server list). The page draws
+# in a process of its own, shortly after it has loaded.
+shoot_page() {
+    wait_line run.err "^page loaded $WEB_SITE$2\$" "$CLIENT" || fail "no page $2 ($(cat run.err))"
+    drawn() { [ "$("$BIN/xwin" pixel "$WINDOW" "$1" "$2")" = "$3" ]; }
+    wait_until -p "$CLIENT" drawn "$3" "$4" "$5" || fail "the page $2 is not drawn"
+    shoot "$1"
+}
+
 # The count of lines matching PATTERN in FILE is above N.
 more_than() { [ "$(road_count "$1" "$2")" -gt "$3" ]; }
 
@@ -51,9 +62,9 @@ ROAD_WORLD="$WORK/shots-world.txt"
 
 road_start
 wait_until -p "$CLIENT" road_screen_on || fail "the login screen takes no input ($(cat run.err))"
-shoot login
+shoot_page login /gameweb/login_ad.html 24 254 1f6f8b
 
-road_lobby shoot servers
+road_lobby shoot_page servers /gameweb/gundong_v22.html 24 434 6b3fa0
 shoot lobby
 
 # The sample room: a double click on its row, then its five players in, their chat line

@@ -54,9 +54,11 @@ wait_line() {
     return 1
 }
 
-# The sample's settings.ini pins the client to this key pair (made by the sample build).
+# The sample's settings.ini pins the client to this key pair (made by the sample build), and
+# names the port of the sample's web pages.
 "$ROOT/build/bin/loopback-server" --port 0 --world "$ROOT/sample/world.txt" \
-    --headers "$ROOT/build/sample/headers" --key-file "$ROOT/build/loopback.key" >"$WORK/server.out" &
+    --headers "$ROOT/build/sample/headers" --key-file "$ROOT/build/loopback.key" \
+    --pages "$ROOT/build/sample/web" --web-port 15080 >"$WORK/server.out" &
 SERVER=$!
 wait_line "$WORK/server.out" || { echo "loopback server did not start" >&2; exit 1; }
 read -r WORD PORT <"$WORK/server.out"

@@ -117,7 +117,8 @@ public:
     void SetSEVolume(uint8_t volume);
     void SetGameMusicVolume(uint8_t volume);
 
-    // The sticky-keys hot key has no counterpart here: nothing to do.
+    // Left to the desktop: on X the sticky-keys shortcut is a setting of the whole display,
+    // which a client killed in play could not give back.
     void SuppressStickyKeys(bool suppress);
 
     // Message 2039: the options block, sent with flag 1.

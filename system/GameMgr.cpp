@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "2DControl/BGMgr.h"
 #include "2DControl/NoticeBoxDlg.h"
@@ -39,8 +42,27 @@ IGameMgr::~IGameMgr() {
 
 CGameMgr::~CGameMgr() {
     // After a fatal error Shutdown never ran: release what Init made all the same.
-    Shutdown();
+    try {
+        Shutdown();
+    } catch (const std::exception&) {
+        // A second error while releasing after the first: logged, not shown again.
+    }
 }
+
+namespace {
+
+// Runs one release step; the first error is kept for the end, so later steps still run.
+template <class Step> void ReleaseStep(std::exception_ptr& error, Step step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+        if (!error) {
+            error = std::current_exception();
+        }
+    }
+}
+
+} // namespace
 
 void CGameMgr::Init() {
     CArcFile::StartArc("Datas");
@@ -61,25 +83,33 @@ void CGameMgr::Init() {
 }
 
 void CGameMgr::Shutdown() {
-    if (m_bgMgr) {
-        m_bgMgr->Shutdown();
-        delete m_bgMgr;
-        m_bgMgr = nullptr;
-    }
-    if (m_stateMgr) {
-        m_stateMgr->Stop();
-        delete m_stateMgr;
-        m_stateMgr = nullptr;
-    }
+    std::exception_ptr error;
+    ReleaseStep(error, [this] {
+        const std::unique_ptr<CBGMgr> bgMgr(std::exchange(m_bgMgr, nullptr));
+        if (bgMgr) {
+            bgMgr->Shutdown();
+        }
+    });
+    ReleaseStep(error, [this] {
+        const std::unique_ptr<CStateMgr> stateMgr(std::exchange(m_stateMgr, nullptr));
+        if (stateMgr) {
+            stateMgr->Stop();
+        }
+    });
     delete m_glowFilter;
     m_glowFilter = nullptr;
     delete m_renderQueue;
     m_renderQueue = nullptr;
-    if (g_pMotionLibrary) {
-        g_pMotionLibrary->Unload();
-        delete g_pMotionLibrary;
-    }
+    ReleaseStep(error, [] {
+        const std::unique_ptr<CMotionLibrary> motions(g_pMotionLibrary);
+        if (motions) {
+            motions->Unload();
+        }
+    });
     CArcFile::EndArc();
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
 void CGameMgr::Frame() {

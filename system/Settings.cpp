@@ -20,6 +20,7 @@ constexpr SettingDefault kDefaults[] = {
     {kExitPageUrl, ""},
     {kServerPublicKey, ""},
     {kWebSite, ""},
+    {kHomeSite, "http://www.korvalin.example"},
     {kArchiveSeed, "0x5a3c96e1"},
     {kScrambleMultiplier, "0x41c64e6d"},
     {kServerConfigKey, "6b6f7276616c696e"},

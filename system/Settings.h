@@ -23,6 +23,9 @@ inline constexpr std::string_view kExitPageUrl = "exit_page_url";
 inline constexpr std::string_view kServerPublicKey = "server_public_key";
 // The scheme and host of the outside web pages ("https://host[:port]"); empty: no page.
 inline constexpr std::string_view kWebSite = "web_site";
+// The scheme and host of the login screen's and the server list's pages (the game's home
+// site); the same form as web_site.
+inline constexpr std::string_view kHomeSite = "home_site";
 // Scrambling of the archive index and charts: 32-bit values, decimal or 0x-hex.
 inline constexpr std::string_view kArchiveSeed = "archive_seed";
 inline constexpr std::string_view kScrambleMultiplier = "scramble_multiplier"; // odd

@@ -1,5 +1,9 @@
 #include "system/StateMgr.h"
 
+#include <exception>
+#include <memory>
+#include <utility>
+
 #include "2DControl/QuitDlg.h"
 #include "ZorUIMgr.h"
 #include "data/Banner.h"
@@ -49,7 +53,11 @@ CStateMgr::CStateMgr(StateFactoryFn factory) {
 }
 
 CStateMgr::~CStateMgr() {
-    Stop();
+    try {
+        Stop();
+    } catch (const std::exception&) {
+        // Only after the run's own error: this one is logged and not shown again.
+    }
     delete quitDlg;
     quitDlg = nullptr;
     if (g_pStateMgr == this) {
@@ -81,18 +89,26 @@ void CStateMgr::Stop() {
         g_pKernel->GetNetHandler()->m_receivers.Remove(
             MakeMemberDelegate(this, &CStateMgr::OnNetMessage));
     }
-    // A state whose loader still runs is waited for before it is left and deleted.
-    if (m_old) {
-        m_old->WaitForLoader();
-        m_old->Leave();
-        delete m_old;
-        m_old = nullptr;
+    // A state whose loader still runs is waited for before it is left and deleted. Both go
+    // whatever their Leave raises (a state whose PreLoad failed unloads what it never
+    // loaded); the first error goes on after them.
+    std::exception_ptr error;
+    for (IState** slot : {&m_old, &m_current}) {
+        const std::unique_ptr<IState> state(std::exchange(*slot, nullptr));
+        if (!state) {
+            continue;
+        }
+        try {
+            state->WaitForLoader();
+            state->Leave();
+        } catch (const std::exception&) {
+            if (!error) {
+                error = std::current_exception();
+            }
+        }
     }
-    if (m_current) {
-        m_current->WaitForLoader();
-        m_current->Leave();
-        delete m_current;
-        m_current = nullptr;
+    if (error) {
+        std::rethrow_exception(error);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
+#include "platform/gfx/DriverInfo.h"
+
 std::string GetStartTimeText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -29,8 +31,13 @@ std::string GetOSVersionText() {
     return text;
 }
 
+// The drawing layer in the DirectX version's place: "OpenGL <version> [<renderer>]";
+// "Unknown" when no OpenGL context can be made.
 std::string GetDxVersionText() {
-    return "Unknown";
+    std::string version, renderer, error;
+    if (!gfx::QueryDriverStrings(version, renderer, &error))
+        return "Unknown";
+    return "OpenGL " + version + " [" + renderer + "]";
 }
 
 std::string GetTotalMemoryText() {

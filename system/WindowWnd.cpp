@@ -14,12 +14,13 @@ CWindowWnd* g_pWindowWnd = nullptr;
 
 namespace {
 
-// Desktops here have no system-wide hot keys: registering always works and does nothing,
-// so Print Screen also reaches other programs. The frame still sees the key.
-bool RegisterHotKey(plat::HWND, int, bool) {
-    return true;
+// Full screen wants the display's own 800 by 600 mode; without it the window covers the
+// desktop's mode, and the failed switch is logged.
+void LogWithoutDisplayMode(plat::HWND hwnd, const char* function) {
+    if (plat::GetWindowFullScreen(hwnd) != plat::FullScreenKind::DisplayMode) {
+        ZOR_LOG(LOG_ERROR, function, "%s", plat::Gbk("切换分辨率失败"));
+    }
 }
-void UnregisterHotKey(plat::HWND, int) {}
 
 } // namespace
 
@@ -51,12 +52,15 @@ void CWindowWnd::Initialize() {
     }
     m_width = desc.width;
     m_height = desc.height;
+    if (desc.fullScreen) {
+        LogWithoutDisplayMode(m_hwnd, "CWindowWnd::Initialize");
+    }
     CRenderSysD3D::SetDefaultDeviceWindow(m_hwnd);
     m_cursor = plat::LoadArrowCursor(); // needs the window's display
-    if (!RegisterHotKey(m_hwnd, kHotKeyPrintScreen, false)) {
+    if (!plat::RegisterHotKey(m_hwnd, kHotKeyPrintScreen, 0, plat::VK_SNAPSHOT)) {
         ZOR_LOG(LOG_ERROR, "CWindowWnd::Initialize", "%s", plat::Gbk("不能注册PrintScreen热键"));
     }
-    if (!RegisterHotKey(m_hwnd, kHotKeyAltPrintScreen, true)) {
+    if (!plat::RegisterHotKey(m_hwnd, kHotKeyAltPrintScreen, plat::MOD_ALT, plat::VK_SNAPSHOT)) {
         ZOR_LOG(LOG_ERROR, "CWindowWnd::Initialize", "%s",
                 plat::Gbk("不能注册Alt-PrintScreen热键"));
     }
@@ -68,10 +72,10 @@ void CWindowWnd::SetFullScreen(bool on) {
     }
     if (on != (g_pClientConfig->fullScreen != 0)) {
         g_pClientConfig->fullScreen = on ? 1 : 0;
-        // Full screen is a borderless window over the desktop showing the frame scaled;
-        // the display's own mode never changes.
         if (m_hwnd && !plat::SetWindowFullScreen(m_hwnd, on, m_width, m_height)) {
             ZOR_LOG(LOG_ERROR, "CWindowWnd::SetFullScreen", "%s", plat::Gbk("切换分辨率失败"));
+        } else if (m_hwnd && on) {
+            LogWithoutDisplayMode(m_hwnd, "CWindowWnd::SetFullScreen");
         }
     }
     g_pClientConfig->WriteConfigFile();
@@ -79,8 +83,8 @@ void CWindowWnd::SetFullScreen(bool on) {
 
 void CWindowWnd::Destroy() {
     if (m_hwnd) {
-        UnregisterHotKey(m_hwnd, kHotKeyPrintScreen);
-        UnregisterHotKey(m_hwnd, kHotKeyAltPrintScreen);
+        plat::UnregisterHotKey(m_hwnd, kHotKeyPrintScreen);
+        plat::UnregisterHotKey(m_hwnd, kHotKeyAltPrintScreen);
         plat::DestroyCursor(m_cursor);
         m_cursor = nullptr;
         CRenderSysD3D::SetDefaultDeviceWindow(nullptr);

@@ -1,6 +1,7 @@
-// The client's one top-level window: 800 by 600 of client area, windowed or full screen,
-// activation forwarded to the system root, a close request deferred while a state loads,
-// Print Screen left to the frame.
+// The client's one top-level window: 800 by 600 of client area, windowed or full screen
+// (the display switched to 800 by 600), activation forwarded to the system root, a close
+// request deferred while a state loads, Print Screen kept from other programs and left
+// to the frame.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,16 @@ public:
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 
-    // Print Screen with and without Alt: swallowed, the frame takes the screenshot.
+    // Print Screen with and without Alt, held system-wide: swallowed, the frame takes the
+    // screenshot.
     static constexpr int kHotKeyPrintScreen = -2;
     static constexpr int kHotKeyAltPrintScreen = -1;
     static constexpr int64_t kHitTestClient = 1;
 
     // Creates the window with the configured size and mode; raises when it cannot.
     void Initialize();
-    // Switches between windowed and full screen and rewrites config.dat (always).
+    // Switches between windowed and full screen and rewrites config.dat (always). Leaving
+    // full screen, or the window going, gives the display its mode back.
     void SetFullScreen(bool on);
     void Destroy();
     bool GetCursorPos(int& x, int& y) const;

@@ -5,7 +5,7 @@ namespace {
 
 class CLocalTime final : public ILocalTime {
 public:
-    CLocalTime() : m_time(plat::timeGetTime()) {}
+    CLocalTime() : m_time(plat::timeGetTime()), m_realMark(m_time) {}
 
     uint32_t GetTime() override { return m_time; }
     uint32_t GetElapsed() override { return m_elapsed; }
@@ -23,15 +23,22 @@ public:
 
     void Update() override {
         const uint32_t now = plat::timeGetTime();
-        m_elapsed = now - m_time;
-        m_time = now;
+        m_elapsed = now - m_realMark;
+        m_realMark = now;
+        m_time += m_elapsed;
     }
 
-    void SetTime(uint32_t time) override { m_time = time; }
+    // Update goes on from the time set by the real time passed since: after frames filmed
+    // faster (or slower) than real time the clock neither runs back nor jumps.
+    void SetTime(uint32_t time) override {
+        m_time = time;
+        m_realMark = plat::timeGetTime();
+    }
     void SetElapsed(uint32_t elapsed) override { m_elapsed = elapsed; }
 
 private:
     uint32_t m_time;
+    uint32_t m_realMark; // the real time of the last Update or SetTime
     uint32_t m_elapsed = 0;
 };
 

@@ -356,14 +356,7 @@ int PinDriverModule(dl_phdr_info* info, size_t, void*) {
 
 } // namespace
 
-std::unique_ptr<IBackend> MakeGlBackend(void* window, const D3DPRESENT_PARAMETERS& params,
-                                        std::string* error) {
-    (void)params;
-    SDL_Window* sdl = plat::SdlWindowOf(static_cast<plat::HWND>(window));
-    if (sdl == nullptr) {
-        *error = "no SDL window";
-        return nullptr;
-    }
+SDL_GLContext CreateGlContext(SDL_Window* sdl, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -376,6 +369,21 @@ std::unique_ptr<IBackend> MakeGlBackend(void* window, const D3DPRESENT_PARAMETER
     // The driver's libraries stay loaded until the process ends: unloaded at exit, they
     // would leave leak reports unable to name the driver's own allocations.
     dl_iterate_phdr(PinDriverModule, nullptr);
+    return context;
+}
+
+std::unique_ptr<IBackend> MakeGlBackend(void* window, const D3DPRESENT_PARAMETERS& params,
+                                        std::string* error) {
+    (void)params;
+    SDL_Window* sdl = plat::SdlWindowOf(static_cast<plat::HWND>(window));
+    if (sdl == nullptr) {
+        *error = "no SDL window";
+        return nullptr;
+    }
+    SDL_GLContext context = CreateGlContext(sdl, error);
+    if (context == nullptr) {
+        return nullptr;
+    }
     GlApi api;
     std::string missing;
     if (!api.Load(&missing)) {

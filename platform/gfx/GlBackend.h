@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Backend.h"
@@ -16,6 +17,10 @@
 #include "platform/gfx/Resources.h"
 
 namespace gfx {
+
+// A context as the device draws with (OpenGL 2.1 compatibility), current on the window.
+// Null when none can be made (error says why).
+SDL_GLContext CreateGlContext(SDL_Window* sdl, std::string* error);
 
 class CGlBackend final : public IBackend {
 public:

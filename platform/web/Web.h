@@ -1,6 +1,11 @@
-// Web pages over the game window. No embedded browser exists beside SDL and OpenGL, so the
-// default backend opens an empty page window: it shows nothing and launches nothing (the
-// login screen opens an advertisement page on every entry), and reports the page loaded.
+// Web pages over the game window: each page is a borderless window of its own laid over the
+// game window at a screen rectangle, which its owner moves and shows or hides every frame.
+// The default backend shows pages with the web engine module (WebEngine.h) when the game
+// window is on an X display and the engine starts (at the first page made on the main
+// thread); otherwise every page stays empty (it shows nothing and posts nothing) and
+// TakeError gives the reason once. Pages may be made, changed and destroyed on any thread
+// (a loader thread closes the screen that holds one); what they post is delivered on the
+// main thread.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +15,9 @@
 
 namespace plat {
 
-// Messages a page posts to its host: the address of a loaded document (one per frame
-// document), then the completion of the top-level document.
+// Messages a page posts to its host: the address of each loaded document (one per frame
+// document and one for the top-level document), then, once the top-level document and
+// its frames are complete, the page's current address.
 constexpr uint32_t kWebDocumentComplete = 37012;
 constexpr uint32_t kWebDocumentUrl = 37016;
 // Address and post data travel in fields of this size, the terminating zero included.
@@ -34,7 +40,8 @@ public:
     virtual ~IWebPage() = default;
     virtual void Show(bool shown) = 0;
     virtual void Move(const WebRect& rect) = 0;
-    // Post data, when not empty, is sent as an urlencoded form.
+    // Nothing for an empty address. Post data, when not empty, is sent as an urlencoded
+    // form ("name=value&..." pairs).
     virtual void Navigate(const std::string& address, const std::string& postData) = 0;
     // Delivers the messages posted since the last call to the host.
     virtual void PumpPosted() = 0;
@@ -43,11 +50,15 @@ public:
 class IWebBackend {
 public:
     virtual ~IWebBackend() = default;
-    // Null when no page window can be made. The host outlives the page.
+    // Null when no page window can be made. The host outlives the page. Pages are made
+    // hidden; the first Show(true) shows them.
     virtual std::unique_ptr<IWebPage> Create(const WebRect& rect, const std::string& address,
                                              const std::string& postData, IWebHost* host) = 0;
-    // The game window's client origin on the screen; pages follow it when it moves.
+    // The screen position of the game window's client origin; pages follow it when it moves.
     virtual void GameWindowOrigin(int32_t& x, int32_t& y) = 0;
+    // Why pages stay empty (the engine could not start, or its page process ended), once
+    // for each cause; empty when nothing new. The caller logs it.
+    virtual std::string TakeError() { return {}; }
 };
 
 // nullptr restores the default backend. Main thread only.

@@ -19,11 +19,12 @@ public:
             return;
         }
         Log().navigations.emplace_back(address, postData);
+        // As the engine posts them: the top-level document is parsed before its frames.
+        m_posted.emplace_back(kWebDocumentUrl, address);
         for (int i = 0; i < m_backend.frameDocuments; ++i) {
             m_posted.emplace_back(kWebDocumentUrl, address + "#frame" + std::to_string(i));
         }
-        m_posted.emplace_back(kWebDocumentUrl, address);
-        m_posted.emplace_back(kWebDocumentComplete, std::string());
+        m_posted.emplace_back(kWebDocumentComplete, address);
     }
     void PumpPosted() override {
         while (!m_posted.empty() && m_host != nullptr) {

@@ -1,5 +1,7 @@
-// A web backend for tests: it records every page call and posts what a browser would for
-// each navigation, so hosts and controls can be tested without a window.
+// A web backend for tests: it records every page call and posts what the engine does for
+// each navigation (the top-level document's address, each frame document's, then the
+// completion with the page's address), so hosts and controls can be tested without a
+// window.
 #pragma once
 
 #include <deque>
@@ -15,7 +17,7 @@ class RecordingWebBackend : public IWebBackend {
 public:
     struct PageLog {
         WebRect rect;
-        bool shown = true;
+        bool shown = false; // pages are made hidden
         int moves = 0;
         bool destroyed = false;
         std::vector<std::pair<std::string, std::string>> navigations; // address, post data

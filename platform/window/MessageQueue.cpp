@@ -2,6 +2,8 @@
 // ones the client posts itself.
 #include <algorithm>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
@@ -46,7 +48,30 @@ void PurgeQueue(HWND hwnd) {
         queue.end());
 }
 
+struct IdleHook {
+    int id = 0;
+    std::function<void()> run;
+};
+
+std::vector<IdleHook>& IdleHooks() {
+    static std::vector<IdleHook> hooks;
+    return hooks;
+}
+
 } // namespace win
+
+int AddIdleHook(std::function<void()> hook) {
+    static int nextId = 1;
+    win::IdleHooks().push_back(win::IdleHook{nextId, std::move(hook)});
+    return nextId++;
+}
+
+void RemoveIdleHook(int id) {
+    auto& hooks = win::IdleHooks();
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                               [id](const win::IdleHook& h) { return h.id == id; }),
+                hooks.end());
+}
 
 bool PeekMessage(MSG& out) {
     if (!win::State().nullBackend) {
@@ -55,6 +80,11 @@ bool PeekMessage(MSG& out) {
     win::QueueDueTimers();
     auto& queue = win::Queue();
     if (queue.empty()) {
+        // A copy: a hook may add or remove hooks.
+        const std::vector<win::IdleHook> hooks = win::IdleHooks();
+        for (const win::IdleHook& hook : hooks) {
+            hook.run();
+        }
         return false;
     }
     out = queue.front();

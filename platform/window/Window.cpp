@@ -77,7 +77,19 @@ HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc) {
     if (!win::State().nullBackend && !win::SdlCreate(*w)) {
         return nullptr;
     }
+    if (win::State().nullBackend && w->fullScreen) {
+        win::NullSetFullScreen(*w, true);
+    }
     return win::Keep(std::move(w));
+}
+
+HWND GameWindow() {
+    for (const auto& w : win::State().live) {
+        if (!w->surface && w->visible && !w->destroying) {
+            return w.get();
+        }
+    }
+    return nullptr;
 }
 
 void DestroyWindow(HWND hwnd) {
@@ -90,6 +102,12 @@ void DestroyWindow(HWND hwnd) {
     const WNDPROC proc = w->proc;
     if (proc) {
         proc(hwnd, WM_DESTROY, 0, 0);
+    }
+    while (!w->hotKeys.empty()) {
+        UnregisterHotKey(hwnd, w->hotKeys.begin()->first);
+    }
+    if (w->sdl == nullptr && w->fullKind != FullScreenKind::Windowed) {
+        win::NullSetFullScreen(*w, false); // SDL gives the display back itself
     }
     if (w->sdl != nullptr) {
         win::SdlDestroy(*w);
@@ -132,20 +150,6 @@ void SetWindowTitle(HWND hwnd, const std::string& titleGbk) {
     if (w->sdl != nullptr) {
         win::SdlSetTitle(*w);
     }
-}
-
-bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height) {
-    WindowObj* w = win::Find(hwnd);
-    if (w == nullptr || width <= 0 || height <= 0) {
-        return false;
-    }
-    w->width = width;
-    w->height = height;
-    if (w->sdl != nullptr && !win::SdlSetFullScreen(*w, on)) {
-        return false;
-    }
-    w->fullScreen = on;
-    return true;
 }
 
 bool GetCursorPos(HWND hwnd, int& x, int& y) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -62,8 +63,12 @@ enum : uint32_t {
     VK_UP = 0x26,
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
+    VK_SNAPSHOT = 0x2C, // Print Screen
     VK_DELETE = 0x2E,
 };
+
+// Hot-key modifiers.
+constexpr uint32_t MOD_ALT = 0x0001;
 
 // WM_IME_COMPOSITION kinds.
 constexpr int64_t GCS_COMPSTR = 0x0008;
@@ -88,8 +93,23 @@ struct WindowDesc {
     std::string titleGbk;
     int width = 800;
     int height = 600;
-    bool fullScreen = false;
+    bool fullScreen = false; // as SetWindowFullScreen
     bool hidden = false; // an OpenGL window that is never shown (a device for off-screen drawing)
+};
+
+// A display mode: pixels, colour depth, refresh rate in Hz.
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    int refreshRate = 0;
+};
+
+// How a game window covers the screen.
+enum class FullScreenKind {
+    Windowed,
+    DisplayMode, // the display runs a mode of the client's size
+    Desktop,     // a borderless window over the desktop's mode, the frame scaled into it
 };
 
 // A screen rectangle, right and bottom excluded.
@@ -122,6 +142,9 @@ bool IsNullWindowBackend();
 HWND CreateGameWindow(const WindowDesc& desc, WNDPROC proc);
 HWND CreateSurfaceWindow(const SurfaceWindowDesc& desc, WNDPROC proc);
 void DestroyWindow(HWND hwnd);
+// The game window: the first shown window CreateGameWindow made that is still there
+// (null when none). Windows laid over the game (web pages) follow it.
+HWND GameWindow();
 std::string LastWindowError();
 
 // Replaces the window procedure and returns the previous one (subclassing).
@@ -131,13 +154,41 @@ int64_t DefWindowProc(HWND hwnd, uint32_t msg, uint64_t w, int64_t l);
 
 // Removes one message; false when none waits.
 bool PeekMessage(MSG& out);
+// Another toolkit's events on the main thread (the web pages'): each hook runs whenever
+// PeekMessage finds no message waiting, which in the main loop is once a frame. Hooks
+// must not block. The id removes the hook again.
+int AddIdleHook(std::function<void()> hook);
+void RemoveIdleHook(int id);
 // Calls the window's procedure (WM_QUIT is never dispatched).
 int64_t DispatchMessage(const MSG& msg);
 void PostMessage(HWND hwnd, uint32_t msg, uint64_t w, int64_t l);
 void PostQuitMessage(int exitCode);
 
 void SetWindowTitle(HWND hwnd, const std::string& titleGbk);
+// Full screen switches the display to its mode of width x height at the desktop's colour
+// depth (at the desktop's refresh rate when it has one, else another), and back on
+// leaving full screen or when the window goes. A display without such a mode keeps its
+// own and the window covers it borderless (see GetWindowFullScreen). False when the
+// window cannot change at all.
 bool SetWindowFullScreen(HWND hwnd, bool on, int width, int height);
+FullScreenKind GetWindowFullScreen(HWND hwnd);
+// The mode the (first) display runs now. False without a display.
+bool GetDisplayMode(DisplayMode& out);
+// The null backend's display, for tests: its desktop mode first, then the other modes it
+// offers. By default 1024x768 and 800x600, both at 32 bits and 60 Hz.
+void SetNullDisplayModes(std::vector<DisplayMode> modes);
+
+// System-wide hot keys (on X11 a passive grab of the key on the root window): the key
+// never reaches other programs while the window holds it; while the window itself has
+// the focus it arrives there as usual. False when another program holds the key (or the
+// desktop has no such thing); the window's own key handling is unchanged then. A window
+// that goes gives its hot keys back.
+bool RegisterHotKey(HWND hwnd, int id, uint32_t modifiers, uint32_t vk);
+void UnregisterHotKey(HWND hwnd, int id);
+// Whether a window of this program holds the hot key.
+bool IsHotKeyHeld(uint32_t modifiers, uint32_t vk);
+// The null backend's desktop, for tests: another program takes a hot key or lets it go.
+void SetNullHotKeyTakenElsewhere(uint32_t modifiers, uint32_t vk, bool taken);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
 bool IsWindowActive(HWND hwnd);

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/Window.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace plat {
 
@@ -20,6 +23,7 @@ struct WindowObj {
     int width = 0; // the client frame; full screen scales it to the window
     int height = 0;
     bool fullScreen = false;
+    FullScreenKind fullKind = FullScreenKind::Windowed;
     bool destroying = false;
     // The null backend has no device: these follow what is posted to the window.
     bool active = true;
@@ -46,6 +50,8 @@ struct WindowObj {
     int compositionCaret = 0;
     uint64_t nextResultId = 1;
     std::map<uint64_t, std::string> results;
+    // Hot keys held, by id: modifiers and virtual key.
+    std::map<int, std::pair<uint32_t, uint32_t>> hotKeys;
 };
 
 namespace win {
@@ -54,6 +60,11 @@ struct Windows {
     bool nullBackend = false;
     std::vector<std::unique_ptr<WindowObj>> live;
     std::string lastError;
+    // The null backend's display and desktop: the desktop's mode first, the one a window
+    // switched to (width 0: none), and hot keys other programs hold.
+    std::vector<DisplayMode> nullModes = {{1024, 768, 32, 60}, {800, 600, 32, 60}};
+    DisplayMode nullSwitched;
+    std::set<std::pair<uint32_t, uint32_t>> nullTakenElsewhere;
 };
 
 // Everything here runs on the main thread.
@@ -65,6 +76,15 @@ std::unique_ptr<WindowObj> NewWindow(const std::string& titleGbk, int width, int
                                      WNDPROC proc);
 // Keeps a window the backend made and hands out its handle.
 HWND Keep(std::unique_ptr<WindowObj> w);
+
+// The mode a full-screen window of width x height takes among the display's: that size at
+// the desktop's colour depth, at the desktop's refresh rate when offered, else the first
+// of that size. -1: none.
+int PickDisplayMode(const std::vector<DisplayMode>& offered, const DisplayMode& desktop, int width,
+                    int height);
+
+// The null backend's full screen, on its display of SetNullDisplayModes.
+void NullSetFullScreen(WindowObj& w, bool on);
 
 // WM_MOUSEMOVE replaces a move that still waits for the same window.
 void Enqueue(const MSG& msg);
@@ -99,6 +119,17 @@ void SdlDestroy(WindowObj& w);
 void SdlPump();
 void SdlSetTitle(WindowObj& w);
 bool SdlSetFullScreen(WindowObj& w, bool on);
+bool SdlDisplayMode(DisplayMode& out);
+// A passive grab of the key on the root window of the window's X display, in every state
+// of the lock keys; false when the display is not X or another client holds the key.
+bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
+void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
+// A held hot key's press or release, which X reports on the root window: the key event
+// of the window with the keyboard focus (as if the key had reached it), false while no
+// window of this program has the focus (the press comes to nothing) or for other events.
+bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out);
+// Moves and sizes the window's X window at once (no-op elsewhere).
+void XPlaceWindow(const WindowObj& w, int x, int y, int width, int height);
 bool SdlCursorPos(const WindowObj& w, int& x, int& y);
 bool SdlIsActive(const WindowObj& w);
 void SdlCancelComposition(WindowObj& w);

@@ -393,15 +393,97 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+DisplayMode AsDisplayMode(const SDL_DisplayMode& m) {
+    return DisplayMode{m.w, m.h, static_cast<int>(SDL_BITSPERPIXEL(m.format)), m.refresh_rate};
+}
+
+// The display's mode of the client's size, as PickDisplayMode chooses it.
+bool FindFullScreenMode(int display, const WindowObj& w, SDL_DisplayMode& out) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) {
+        return false;
+    }
+    std::vector<DisplayMode> offered;
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m;
+        offered.push_back(SDL_GetDisplayMode(display, i, &m) == 0 ? AsDisplayMode(m)
+                                                                  : DisplayMode{});
+    }
+    const int pick = PickDisplayMode(offered, AsDisplayMode(desktop), w.width, w.height);
+    return pick >= 0 && SDL_GetDisplayMode(display, pick, &out) == 0;
+}
+
+int DisplayOf(const WindowObj& w) {
+    return std::max(SDL_GetWindowDisplayIndex(w.sdl), 0);
+}
+
+// The window over the whole display as it is now: a window manager does that for a
+// full-screen window, but a desktop without one would leave it where it was.
+void CoverDisplay(WindowObj& w) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(DisplayOf(w), &bounds) == 0) {
+        XPlaceWindow(w, bounds.x, bounds.y, bounds.w, bounds.h);
+    }
+}
+
+bool EnterDesktopFullScreen(WindowObj& w) {
+    if (SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        State().lastError = SDL_GetError();
+        return false;
+    }
+    w.fullKind = FullScreenKind::Desktop;
+    CoverDisplay(w);
+    return true;
+}
+
+// Shows a full-screen window that was given its mode while hidden (the display changes
+// as it is shown); a display that did not take the mode leaves the window borderless over
+// the desktop's own. SDL gives the desktop its mode back when the window leaves full
+// screen, is minimised or goes.
+bool ShowFullScreen(WindowObj& w, const SDL_DisplayMode& mode) {
+    if (w.visible) {
+        SDL_ShowWindow(w.sdl);
+    }
+    SDL_DisplayMode now;
+    if (SDL_GetCurrentDisplayMode(DisplayOf(w), &now) != 0 || now.w != mode.w || now.h != mode.h) {
+        return EnterDesktopFullScreen(w);
+    }
+    w.fullKind = FullScreenKind::DisplayMode;
+    CoverDisplay(w);
+    return true;
+}
+
+// From windowed; hidden while the mode changes.
+bool EnterFullScreen(WindowObj& w) {
+    SDL_DisplayMode mode;
+    if (FindFullScreenMode(DisplayOf(w), w, mode) && SDL_SetWindowDisplayMode(w.sdl, &mode) == 0) {
+        SDL_HideWindow(w.sdl);
+        if (SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN) == 0) {
+            return ShowFullScreen(w, mode);
+        }
+        if (w.visible) {
+            SDL_ShowWindow(w.sdl);
+        }
+    }
+    return EnterDesktopFullScreen(w);
+}
+
 } // namespace
 
 bool SdlCreate(WindowObj& w) {
     if (!StartVideo()) {
         return false;
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | (w.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    // Full screen: with the display's mode of the client's size when it has one (hidden
+    // until the mode is set), else borderless over the desktop's. A window that opens
+    // centred opens on the first display.
+    SDL_DisplayMode mode;
+    const bool withMode = w.fullScreen && FindFullScreenMode(0, w, mode);
+    Uint32 flags =
+        SDL_WINDOW_OPENGL | (w.visible && !withMode ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (w.fullScreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        flags |= withMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     const std::string title = GbkToUtf8(w.titleGbk);
     w.sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width,
@@ -412,6 +494,18 @@ bool SdlCreate(WindowObj& w) {
         return false;
     }
     w.sdlId = SDL_GetWindowID(w.sdl);
+    if (withMode) {
+        // Refused, SDL keeps the mode of that size it chose itself; showing tells.
+        SDL_SetWindowDisplayMode(w.sdl, &mode);
+        if (!ShowFullScreen(w, mode)) {
+            SdlDestroy(w);
+            return false;
+        }
+    }
+    if (w.fullScreen && !withMode) {
+        w.fullKind = FullScreenKind::Desktop;
+        CoverDisplay(w);
+    }
     WatchDisplayLoss(); // in case the window's creation installed another handler
     return true;
 }
@@ -542,6 +636,9 @@ void SdlPump() {
     const auto listeners = sdl.listeners;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (e.type == SDL_SYSWMEVENT && !XHotKeyEvent(e, e)) {
+            continue;
+        }
         Translate(e);
         for (const auto& l : listeners) {
             if (!l->removed) {
@@ -559,13 +656,24 @@ void SdlSetTitle(WindowObj& w) {
 }
 
 bool SdlSetFullScreen(WindowObj& w, bool on) {
-    if (SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (on) {
+        return w.fullKind != FullScreenKind::Windowed || EnterFullScreen(w);
+    }
+    if (SDL_SetWindowFullscreen(w.sdl, 0) != 0) {
         State().lastError = SDL_GetError();
         return false;
     }
-    if (!on) {
-        SDL_SetWindowSize(w.sdl, w.width, w.height);
+    SDL_SetWindowSize(w.sdl, w.width, w.height);
+    w.fullKind = FullScreenKind::Windowed;
+    return true;
+}
+
+bool SdlDisplayMode(DisplayMode& out) {
+    SDL_DisplayMode mode;
+    if (!Sdl().videoUp || SDL_GetCurrentDisplayMode(0, &mode) != 0) {
+        return false;
     }
+    out = AsDisplayMode(mode);
     return true;
 }
 

@@ -1,10 +1,10 @@
 // The SDL side of the game window, for the platform code that draws into it and reads
 // input from it. Game code uses Window.h only.
 //
-// LIMITATIONS: full screen is SDL's desktop full screen (a borderless window over the
-// whole display at the desktop's own mode). There is no display-mode change and no
-// 16-bit mode; the 800x600 frame is scaled into the window, letterboxed, and mouse
-// positions are mapped back into frame coordinates. No system-wide hot keys.
+// Full screen takes the display's mode of the client's size at the desktop's colour depth
+// (never 16 bits unless the desktop has them); on a display without one it is a
+// borderless window over the desktop's mode, the frame scaled into it, letterboxed, and
+// mouse positions mapped back into frame coordinates.
 #pragma once
 
 #include <SDL.h>

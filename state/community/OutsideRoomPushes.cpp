@@ -1,6 +1,5 @@
 #include "state/community/OutsideRoomPushes.h"
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "state/community/CommunityUi.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
+#include "state/item/ItemMoney.h"
 
 namespace {
 
@@ -334,10 +334,7 @@ void COutsideRoomPushes::OnPetWorkResult(CMsg& msg) {
         screenui::Box(1, PetOutingStory(story));
     } else if (status == 0 && kind == 1) {
         if (CPlayerInfo* me = screenui::Local()) {
-            const int64_t sum = int64_t{me->gCoins} + coins;
-            me->gCoins = static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX
-                                              : sum < INT32_MIN ? INT32_MIN
-                                                                : sum);
+            me->gCoins = AddClamped(me->gCoins, coins);
         }
         entries = static_cast<int32_t>(count < 5 ? count : 5);
         if (count == 0 && coins == 0) {

@@ -23,6 +23,8 @@
 #include "state/dialog/DialogClose.h"
 #include "state/dialog/PetSkillText.h"
 #include "system/File.h"
+#include "system/UIPicMgr.h"
+#include "system/ZorException.h"
 
 using screenui::Enable;
 using screenui::Find;
@@ -32,6 +34,8 @@ using screenui::Named;
 namespace {
 
 constexpr const char* kProfileWho = "CPlayerInformationDlg::OnNetMessage";
+// Open cards that took a share of the item picture folder.
+int g_cardsWithItemPictures = 0;
 constexpr uint32_t kProfileNameColour = 0xff5d1f00;
 constexpr int kProfileClickList = 2;
 // Nickname bytes kept of the constructor's name (16 and the terminator).
@@ -85,6 +89,13 @@ CPlayerInformationDlg::~CPlayerInformationDlg() {
     if (g_pZorUIMgr) {
         g_pZorUIMgr->CloseDialogScreen();
     }
+    if (m_itemPicturesLoaded && --g_cardsWithItemPictures == 0 && g_pUIPicMgr) {
+        try {
+            g_pUIPicMgr->UnloadPics(kItemFolder);
+        } catch (const CZorException&) {
+            // Logged; the folder it loaded from has gone, and with it nothing to release.
+        }
+    }
 }
 
 void CPlayerInformationDlg::OnEscape() {
@@ -92,6 +103,15 @@ void CPlayerInformationDlg::OnEscape() {
 }
 
 void CPlayerInformationDlg::Initialize() {
+    // One load for all open cards: a second would double the folder's entries, and the
+    // first card closing would release the pictures the other still shows.
+    if (!m_itemPicturesLoaded && g_pUIPicMgr) {
+        if (g_cardsWithItemPictures == 0) {
+            g_pUIPicMgr->LoadPics(kItemFolder);
+        }
+        ++g_cardsWithItemPictures;
+        m_itemPicturesLoaded = true;
+    }
     SetCurrentArc("Datas\\UI.bin");
     if (g_pZorUIMgr == nullptr) {
         return;

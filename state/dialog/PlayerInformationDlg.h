@@ -15,6 +15,8 @@
 class CPlayerInformationDlg : public CDialogBase {
 public:
     static constexpr const char* kLayout = "PlayerInformationDlg\\PlayerInformationDlg.xml";
+    // The card and couple backgrounds' pictures: loaded while a card is open.
+    static constexpr const char* kItemFolder = "Datas\\Item2D\\";
     static constexpr int kPuzzles = 8;
     static constexpr int kMedals = 14;
     static constexpr uint8_t kNoMerge = 255;
@@ -89,6 +91,7 @@ private:
     uint16_t m_medalsCopy = 0;
     bool m_talk = false;
     bool m_mail = false;
+    bool m_itemPicturesLoaded = false;
     bool m_backgroundShown = false;
     bool m_coupleBackgroundShown = false;
     uint8_t m_refuseBills = 0;

@@ -87,10 +87,12 @@ void SetBar(const char* name, int32_t value) {
     }
 }
 
-void StylePageLabel(const char* name, uint32_t colour) {
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
-        l->m_textColour = colour;
-        l->m_weight = kBold;
+// A bar keeps its percentage in a caption label of its own.
+void StyleProfileBarCaption(const char* name) {
+    auto* bar = FindAs<Ctl2D::CCtlProgressBar>(name);
+    if (bar != nullptr && bar->m_caption != nullptr) {
+        bar->m_caption->m_textColour = kBarColour;
+        bar->m_caption->m_weight = kBold;
     }
 }
 
@@ -165,7 +167,7 @@ void CPlayerInformationDlg::InitPage() {
             b->m_max = kBarMax;
             b->SetPos(0);
         }
-        StylePageLabel(bar, kBarColour);
+        StyleProfileBarCaption(bar);
     }
 }
 
@@ -329,7 +331,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         m_coupleBackgroundShown = false;
     } else if (!m_coupleBackgroundShown && r.coupleLevel >= 1 && r.coupleLevel <= 7) {
         const std::string base = kCoupleBackNames[r.coupleLevel - 1];
-        const std::string folder = "Datas\\Item2D\\";
+        const std::string folder = kItemFolder;
         SetPagePicture("CoupleBack", folder, base + "B.an");
         SetPagePicture("CoupleFore", folder, base + "F.an");
         screenui::Show("CoupleBack", true);
@@ -347,7 +349,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     if (shownRecord) {
         const int32_t back = r.functionItems[0].itemId;
         if (back >= kBackgroundFirst && back < kBackgroundEnd) {
-            SetItemPicture("CharBack", "Datas\\Item2D\\", back);
+            SetItemPicture("CharBack", kItemFolder, back);
             screenui::Show("CharBack", true);
             m_backgroundShown = true;
         } else {

@@ -6,6 +6,8 @@
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "data/MsgReader.h"
+#include "data/PetStatus.h"
+#include "data/PlayerInfo.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
@@ -232,27 +234,15 @@ void CStateShop::UpdateMultiplier() {
 }
 
 void CStateShop::OnPetStatusAck(CMsg& msg) {
-    CMsgReader r(msg);
-    const uint8_t byte = r.Get<uint8_t>();
-    const uint32_t word = r.Get<uint32_t>();
-    const uint16_t fullness = r.Get<uint16_t>();
-    const uint16_t mood = r.Get<uint16_t>();
-    const uint16_t third = r.Get<uint16_t>();
-    if (!r.Ok()) {
-        r.Drop("CStateShop::OnPetStatusAck");
+    PetStatus status;
+    if (!ReadPetStatus(msg, status, "CStateShop::OnPetStatusAck")) {
         return;
     }
-    (void)byte;
-    (void)word;
     // Only into the local player's shown pet, and the copy on the preview.
     CPlayerInfo* me = screenui::Local();
     if (me == nullptr || me->shownPet == nullptr || !m_previewPetOwn) {
         return;
     }
-    me->shownPet->fullness = static_cast<int16_t>(fullness);
-    me->shownPet->mood = static_cast<int16_t>(mood);
-    me->shownPet->actionPoints = static_cast<int16_t>(third);
-    m_previewPet.fullness = static_cast<int16_t>(fullness);
-    m_previewPet.mood = static_cast<int16_t>(mood);
-    m_previewPet.actionPoints = static_cast<int16_t>(third);
+    ApplyPetStatus(status, *me->shownPet);
+    ApplyPetStatus(status, m_previewPet);
 }

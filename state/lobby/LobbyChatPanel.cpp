@@ -1,6 +1,7 @@
 #include "state/lobby/LobbyChatPanel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "2DControl/CtlButton.h"
@@ -53,6 +54,12 @@ CPlayerInfo* Me() {
     return g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
 }
 
+void ShowSpeakersLeft(CCtlBase* button) {
+    if (const CPlayerInfo* me = Me(); me != nullptr && button != nullptr) {
+        button->SetTipText(SpeakersLeftTip(*me).c_str());
+    }
+}
+
 const char* OwnName() {
     const CPlayerInfo* me = Me();
     return me ? me->name : "";
@@ -97,6 +104,19 @@ void ShowControl(CCtlBase* c, bool on) {
 
 } // namespace
 
+std::string SpeakersLeftTip(const CPlayerInfo& me) {
+    char tip[64];
+    const int32_t speaker = me.functionItems[kSpeakerPair].itemId;
+    if (speaker == kSmallSpeaker) {
+        std::snprintf(tip, sizeof tip, plat::Gbk("剩余小喇叭个数: %d"), me.smallSpeakerCount);
+    } else if (speaker == kBigSpeaker) {
+        std::snprintf(tip, sizeof tip, plat::Gbk("剩余大喇叭个数: %d"), me.itemCounts[0]);
+    } else {
+        std::snprintf(tip, sizeof tip, "%s", plat::Gbk("没有喇叭"));
+    }
+    return tip;
+}
+
 CLobbyChatPanel::CLobbyChatPanel(IState& state, CWordFilter& filter, Recall& recall,
                                  const char* popMenu, bool match)
     : m_state(state), m_filter(filter), m_recall(recall), m_popMenu(popMenu), m_match(match) {}
@@ -132,6 +152,9 @@ void CLobbyChatPanel::Bind() {
     if (m_sendButton) {
         m_sendButton->List(2).Append(
             MakeMemberDelegate(this, &CLobbyChatPanel::OnChatSendButtonClick));
+        if (m_play) {
+            ShowSpeakersLeft(m_sendButton);
+        }
     }
     for (int i = 0; i < 3; ++i) {
         m_modeButtons[i] = Find(kModeButtonNames[i]);

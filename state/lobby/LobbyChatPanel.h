@@ -10,6 +10,7 @@
 
 class CExprPicker;
 class CMsg;
+class CPlayerInfo;
 class CWordFilter;
 class IState;
 namespace Ctl2D {
@@ -17,6 +18,10 @@ class CCtlBase;
 class CCtlEdit;
 class CCtlTextList;
 } // namespace Ctl2D
+
+// The speaker button's tooltip (GBK): the speakers left of the equipped kind, "no
+// speaker" when none is equipped.
+std::string SpeakersLeftTip(const CPlayerInfo& me);
 
 class CLobbyChatPanel {
 public:
@@ -53,7 +58,8 @@ public:
     CLobbyChatPanel(const CLobbyChatPanel&) = delete;
     CLobbyChatPanel& operator=(const CLobbyChatPanel&) = delete;
 
-    // Finds the controls, binds them, builds the pop-up menu with the mode menu hidden.
+    // Finds the controls, binds them, builds the pop-up menu with the mode menu hidden; a
+    // playing state's panel shows the speakers left on its send button.
     void Bind();
     // The reply shortcut "/r ", once a frame.
     void Step();

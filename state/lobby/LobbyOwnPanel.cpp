@@ -15,6 +15,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/lobby/LobbyChatPanel.h"
 #include "state/lobby/LobbyParts.h"
 #include "system/File.h"
 #include "system/InputMapper.h"
@@ -30,10 +31,7 @@ constexpr const char* kOwnLabelNames[12] = {
     "charname", "charlevel", "charscore",   "charM",       "charG",        "charP",
     "charY",    "charrank",  "charwinrate", "charduanwei", "charexprate", "charperformance"};
 
-constexpr int32_t kOwnSmallSpeaker = 100000;
-constexpr int32_t kOwnBigSpeaker = 100140;
 constexpr int kTitlePair = 1;
-constexpr int kOwnSpeakerPair = 3;
 constexpr int kKeptPair = 14;
 constexpr int kPairOrder[20] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 16, 17};
 
@@ -238,16 +236,7 @@ void CLobbyOwnPanel::SetSpeakerTip() {
     if (!me || !button) {
         return;
     }
-    char tip[64];
-    const int32_t speaker = me->functionItems[kOwnSpeakerPair].itemId;
-    if (speaker == kOwnSmallSpeaker) {
-        std::snprintf(tip, sizeof tip, plat::Gbk("剩余小喇叭个数: %d"), me->smallSpeakerCount);
-    } else if (speaker == kOwnBigSpeaker) {
-        std::snprintf(tip, sizeof tip, plat::Gbk("剩余大喇叭个数: %d"), me->itemCounts[0]);
-    } else {
-        std::snprintf(tip, sizeof tip, "%s", plat::Gbk("没有喇叭"));
-    }
-    button->SetTipText(tip);
+    button->SetTipText(SpeakersLeftTip(*me).c_str());
 }
 
 bool CLobbyOwnPanel::ShowAvatar() {

@@ -36,6 +36,14 @@ template <class T> T* FindViewControl(const char* name) {
     return g_pZorUIMgr ? dynamic_cast<T*>(g_pZorUIMgr->FindControl(name)) : nullptr;
 }
 
+// The layout reader fills every combo box with ten test rows; the viewer's rows replace
+// them, so that a row's index is its item's.
+void ReplaceLayoutRows(Ctl2D::CCtlComboBox& box) {
+    if (box.GetList() != nullptr) {
+        box.GetList()->DeleteAllItems();
+    }
+}
+
 } // namespace
 
 int CStateAvatarView::PartSlot(const std::string& word) {
@@ -100,6 +108,7 @@ void CStateAvatarView::Initialize() {
     }
     m_genderBox = FindViewControl<Ctl2D::CCtlComboBox>("Gender");
     if (m_genderBox) {
+        ReplaceLayoutRows(*m_genderBox);
         m_genderBox->AddItem("boy", 0);
         m_genderBox->AddItem("girl", 1);
         m_genderBox->SelectionList().Append(
@@ -112,6 +121,7 @@ void CStateAvatarView::Initialize() {
     OnGenderSelect(0);
     m_partTypeBox = FindViewControl<Ctl2D::CCtlComboBox>("PartType");
     if (m_partTypeBox) {
+        ReplaceLayoutRows(*m_partTypeBox);
         for (int i = 0; i < kPartTypes; ++i) {
             m_partTypeBox->AddItem(kPartTypeNames[i], kPartTypeSlots[i]);
         }

@@ -19,6 +19,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/dialog/NewPlayerDlg.h"
+#include "state/lobby/WebPages.h"
 #include "state/play/TeachingDlg.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kNewsPage = "http://www.korvalin.example/gameweb/gundong_v22.html";
+constexpr const char* kNewsPage = "/gameweb/gundong_v22.html";
 constexpr int kSelSound = 3;
 constexpr const char* kSelWho = "CStateLobbySel::OnNetMessage";
 
@@ -838,7 +839,7 @@ void CStateLobbySel::OnOpenTransFormEnd(uintptr_t) {
     m_openEnded = true;
     if (m_webPos && m_browser && !m_browserAttached) {
         const RECT whole{0, 0, m_webPos->Width(), m_webPos->Height()};
-        if (!m_browser->Create(kNewsPage, &whole, m_webPos)) {
+        if (!m_browser->Create(web::HomePage(kNewsPage).c_str(), &whole, m_webPos)) {
             RaiseError(".\\state\\StateLobbySel", __LINE__, "CStateLobbySel::OnOpenTransFormEnd",
                        "%s", "Fail to create web browser!");
         }

@@ -19,6 +19,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/lobby/WebPages.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr const char* kLoginFolder = "login\\";
-constexpr const char* kAdPage = "http://www.korvalin.example/gameweb/login_ad.html";
+constexpr const char* kAdPage = "/gameweb/login_ad.html";
 constexpr const char* kVersionTitle = " Season 1";
 
 INetHandler* LoginNet() {
@@ -129,7 +130,7 @@ void CStateLogin::Initialize() {
     if (auto* webPos = FindLoginControl<Ctl2D::CCtlBase>("WebPos")) {
         auto* browser = new Ctl2D::CCtlWebBrowse;
         const RECT whole{0, 0, webPos->Width(), webPos->Height()};
-        if (!browser->Create(kAdPage, &whole, webPos)) {
+        if (!browser->Create(web::HomePage(kAdPage).c_str(), &whole, webPos)) {
             delete browser;
             RaiseError(".\\state\\StateLogin", __LINE__, "CStateLogin::Initialize", "%s",
                        "Fail to create web browser!");

@@ -246,7 +246,11 @@ void CStateWeb::OnNetMessage(CMsg& msg) {
 }
 
 void CStateWeb::OnEnterChannelAck(CMsg& msg) {
-    // Read whole first: a damaged answer changes nothing.
+    // Any answer, even a damaged one, ends the wait that Enter began.
+    if (g_pZorUIMgr) {
+        g_pZorUIMgr->EnableStateScreen(true);
+    }
+    // Read whole first: a damaged answer changes nothing else.
     CMsgReader r(msg);
     const auto result = r.Get<int32_t>();
     int32_t reason = 0;
@@ -259,9 +263,6 @@ void CStateWeb::OnEnterChannelAck(CMsg& msg) {
     if (!r.Ok()) {
         r.Drop("CStateWeb::OnEnterChannelAck");
         return;
-    }
-    if (g_pZorUIMgr) {
-        g_pZorUIMgr->EnableStateScreen(true);
     }
     if (result == 1) {
         ShowNotice(RefusalText(reason));

@@ -120,6 +120,17 @@ std::string PageAddress(const std::string& site, uint8_t code, const std::string
     return address;
 }
 
+std::string HomePage(const char* path) {
+    std::string site = zor::GetSetting(zor::kHomeSite);
+    if (!IsWebSite(site)) {
+        return {};
+    }
+    if (site.back() == '/') {
+        site.pop_back();
+    }
+    return site + path;
+}
+
 std::string PageAddress(uint8_t code, const std::string& query) {
     const uint32_t area = g_pClientConfig ? g_pClientConfig->areaNumber : 0;
     return PageAddress(zor::GetSetting(zor::kWebSite), code, query, area);

@@ -23,6 +23,9 @@ std::string PageAddress(const std::string& site, uint8_t code, const std::string
                         uint32_t area);
 // The same with the web_site setting and the area number of the client configuration.
 std::string PageAddress(uint8_t code, const std::string& query);
+// A page of the home_site setting's site (the login screen's and the server list's), by
+// its path; empty for an unusable site.
+std::string HomePage(const char* path);
 
 // Every byte but A-Z a-z 0-9 - . _ ~ as %XX.
 std::string PercentEncode(const std::string& text);

@@ -306,9 +306,10 @@ void CStateGameplayMatch::OnNextRoundAck(CMsg& msg) {
         return;
     }
     // Also unasked: a player who is out, or a watcher, follows the server's rounds. None
-    // past the fifth round, and none while a round has yet to begin (a repeated 4022 would
-    // skip the round it has just started).
-    if (m_currentRound + 1 >= kRounds || m_roundPhase < 4) {
+    // past the fifth round, none while a round has yet to begin (a repeated 4022 would
+    // skip the round it has just started), and none once the results are shown (a match
+    // that ended early would start a round behind them).
+    if (m_currentRound + 1 >= kRounds || m_roundPhase < 4 || m_resultShown != 0) {
         return;
     }
     m_roundStartTime = start;

@@ -49,6 +49,21 @@ bool ScoreConnected() {
            g_pKernel->GetNetHandler()->IsConnected();
 }
 
+// MoveUp's measure and level bursts stand at a fixed place of the screen: seen from
+// (0, 0, -1000) through a frustum of the screen's size, over the interface.
+void ScoreScreenBurst(CEft3DHandle& effect, int templateId, const D3DXVECTOR3& at, float scale) {
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    const D3DXVECTOR3 eye(0, 0, -1000);
+    const D3DXVECTOR3 origin(0, 0, 0);
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &origin, &up);
+    D3DXMatrixPerspectiveLH(&projection, 800.0f, 600.0f, 800.0f, 1200.0f);
+    effect.Stop();
+    effect.Start(templateId, at, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(scale, scale, scale),
+                 CEft3DHandle::kAlwaysOn, 2, true, &view, &projection);
+}
+
 void ScoreSetPending(Ctl2D::CCtlBase* control, int32_t kind, int32_t pet, bool on, bool flag) {
     if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(control)) {
         show->SetPendingObject(kind, pet, on, flag);
@@ -243,6 +258,9 @@ void CStateGameplay::OnMeasureJudged(uint32_t measure, uint32_t grade) {
         return;
     }
     d->dancesThisStep = grade >= 3 ? 1 : 0;
+    if (grade >= 3) {
+        ScoreScreenBurst(measureEffect, 83, D3DXVECTOR3(-25, -90, 0), 25.0f);
+    }
     const int32_t pet = static_cast<int32_t>(d->petKind);
     if (grade == 5) {
         ++d->combo;
@@ -386,7 +404,13 @@ void CStateGameplay::SendMeasureResult(uint32_t measure, uint8_t grade) {
         d->AddGauge(static_cast<int32_t>(stepCounts.perfect + stepCounts.cool) -
                     15 * static_cast<int32_t>(wrong));
     }
-    if (d->GetGaugeLevel() > before) {
+    const uint8_t level = d->GetGaugeLevel();
+    if (level > before) {
+        static constexpr int kLevelBursts[3] = {84, 86, 87};
+        if (level >= 1 && level <= 3) {
+            ScoreScreenBurst(levelEffect, kLevelBursts[level - 1], D3DXVECTOR3(-25, -250, 0),
+                             200.0f);
+        }
         screenui::PlaySound(137);
     }
     if (playSubMode == 3 && note != nullptr) {

@@ -91,6 +91,9 @@ void CStateGameplay::OnTeamCheerAck(CMsg& msg) {
     CMsgReader r(msg);
     const uint8_t place = r.Get<uint8_t>();
     const uint8_t key = r.Get<uint8_t>();
+    if (r.Ok() && key > 9) {
+        r.Fail("cheer key above 9");
+    }
     if (!r.Ok() || !r.Place(place, kPlayers)) {
         r.Drop("CStateGameplay::OnTeamCheerAck");
         return;

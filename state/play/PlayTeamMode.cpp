@@ -526,7 +526,8 @@ void CStateGameplay::UpdateTeamPK() {
         // set the dancing flag again and the round switch (4021) would never be asked for.
         if ((d == fighterA || d == fighterB) && roundEnded == 0) {
             d->Dance(static_cast<int>(gameMode));
-        } else if (walkStates[i] == 0 && d->walking == 0 && d->gesturePlaying == 0) {
+        } else if (walkStates[i] == 0 && d->walking == 0) {
+            // Idle takes over once a cheer's clip has ended, and clears its flag.
             d->PlayIdle();
         }
         d->Update();

@@ -32,6 +32,7 @@
 #include "system/Random.h"
 #include "system/RenderQueue.h"
 #include "system/ResourceMgr.h"
+#include "system/SceneNode.h"
 #include "system/Skeleton.h"
 
 namespace {
@@ -57,6 +58,17 @@ void ResultPetMotion(CDancer* d, uint32_t category) {
     if (const CMotion* clip = g_pMotionLibrary->GetRandomPetMotion(category, d->petKind)) {
         pet->PlayMotion(clip, 1, true, 0, 0);
     }
+}
+
+// Drawn again from the show on; a model still in the list is moved, never linked twice.
+void ResultQueueFigure(CSceneNode* node) {
+    if (node == nullptr || g_pRenderQueue == nullptr) {
+        return;
+    }
+    if (CSceneNode* parent = node->GetParent()) {
+        parent->RemoveChild(node);
+    }
+    g_pRenderQueue->GetRoot()->AddChild(node);
 }
 
 void ResultPlay(CDancer* d, const CMotion* clip, int32_t loop) {
@@ -108,6 +120,7 @@ void CStateGameplay::UpdateTeamResultAnim() {
             if (d != nullptr && d->GetCompanion() != nullptr) {
                 ResultPetMotion(d, 6);
                 d->StopSmokeEffect();
+                ResultQueueFigure(d->GetCompanion());
                 d->StartSmokeEffect();
             }
         }
@@ -235,8 +248,12 @@ void CStateGameplay::UpdateTeamResultAnim() {
         }
         break;
     case 10:
-        // The turntable dialog is shown by the turntable's own code once it has one.
-        resultStep = 11;
+        // The turntable's own step shows the wheel each frame and lets it go once it has
+        // closed; costumes, cheers and the results dialog (which takes the one dialog
+        // screen) wait for that.
+        if (turnPlate == nullptr) {
+            resultStep = 11;
+        }
         break;
     case 11: {
         const uint32_t t = GetPlayTime();
@@ -314,9 +331,8 @@ void CStateGameplay::UpdateTeamResultAnim() {
             d->poseIndex = c;
             d->SetName(player->name);
             d->ringLevel = player->team;
-            if (g_pRenderQueue != nullptr) {
-                g_pRenderQueue->GetRoot()->AddChild(avatar);
-            }
+            ResultQueueFigure(avatar);
+            ResultQueueFigure(pet);
             avatar->WearPreset(c, player->sex);
             avatar->SetBodySize(1.0f, 1.0f);
             replay->AddEvent(static_cast<int32_t>(t), s, 21, 0, 0, 0, c);

@@ -232,6 +232,8 @@ public:
     int32_t songMarkerSeen = 0;
     int32_t petLoops = 0;
     int32_t measureReports = 0;
+    CEft3DHandle measureEffect; // MoveUp: a measure of grade 3 or more
+    CEft3DHandle levelEffect;   // MoveUp: the gauge's new level
     uint8_t missionDone = 0;
     uint8_t petDanceByte = 0;
     uint8_t teamRoom = 0;

@@ -23,9 +23,19 @@ bool TurnPlateTimeUp(uint32_t* stamp, uint32_t period) {
 } // namespace
 
 CTurnPlateDlg::~CTurnPlateDlg() {
-    if (g_pZorUIMgr != nullptr && m_created) {
+    // Another dialog that took the one dialog screen meanwhile keeps it.
+    if (g_pZorUIMgr != nullptr && m_created && (m_wheel == nullptr || Wheel() != nullptr)) {
         g_pZorUIMgr->CloseDialogScreen();
     }
+}
+
+Ctl2D::CEftCircumgyrate* CTurnPlateDlg::Wheel() const {
+    // The wheel went with its screen when another dialog opened on it.
+    if (m_wheel == nullptr || g_pZorUIMgr == nullptr ||
+        g_pZorUIMgr->FindEffect("Cirwin") != m_wheel) {
+        return nullptr;
+    }
+    return m_wheel;
 }
 
 void CTurnPlateDlg::Initialize() {
@@ -45,9 +55,9 @@ void CTurnPlateDlg::Update() {
     if (spinning == 0 && stopped == 0 && TurnPlateTimeUp(&m_startClock, 1000)) {
         m_stopClock = FrameTime();
         spinning = 1;
-        if (m_wheel != nullptr) {
-            m_wheel->SetSpin(1000, 0);
-            m_wheel->Start();
+        if (Ctl2D::CEftCircumgyrate* wheel = Wheel()) {
+            wheel->SetSpin(1000, 0);
+            wheel->Start();
         }
         TurnPlateSound(35);
     }
@@ -55,8 +65,8 @@ void CTurnPlateDlg::Update() {
         stopped = 1;
         // The remainder of a truncating division: -1 stops at -60 degrees.
         targetRadians = static_cast<float>(m_result % 6) * kSectorRadians;
-        if (m_wheel != nullptr) {
-            m_wheel->SetTargetParams(3000, targetRadians);
+        if (Ctl2D::CEftCircumgyrate* wheel = Wheel()) {
+            wheel->SetTargetParams(3000, targetRadians);
         }
     }
     if (spinning != 0 && TurnPlateTimeUp(&m_stopClock, 3500)) {

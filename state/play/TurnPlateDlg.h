@@ -34,6 +34,8 @@ protected:
     void Update() override;
 
 private:
+    Ctl2D::CEftCircumgyrate* Wheel() const;
+
     Ctl2D::CEftCircumgyrate* m_wheel = nullptr;
     int m_result = -1;
     uint32_t m_stopClock = 0;

@@ -34,6 +34,7 @@
 #include "state/dialog/RiskResultDlg.h"
 #include "state/item/HouseCabinetDlg.h"
 #include "state/item/ItemDlg.h"
+#include "state/item/ItemMoney.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
 #include "system/AnimPlayer.h"
@@ -745,7 +746,7 @@ void CStateRoom::OnPetExploreResult(CMsg& msg) {
             if (r.Ok()) {
                 CPlayerInfo* me = Local();
                 if (me != nullptr) {
-                    me->gCoins += money;
+                    me->gCoins = AddClamped(me->gCoins, money);
                 }
                 // The money item only in a free slot of the five.
                 if (money > 0 && kept < 5) {

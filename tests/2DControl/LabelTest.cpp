@@ -29,6 +29,7 @@ using plat::Gbk;
 class Labels : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetCurrentUIFolder(""); // whatever the tests before left selected
         fake = plat::font::MakeFakeFontSystem();
         plat::font::UseFontSystem(fake.get());
         render = std::make_unique<CRenderSysD3D>();

@@ -1,5 +1,6 @@
 // The web page control on the recording backend: creation and refusal, what the page posts
-// reaching the host in order, hiding, and following the game window.
+// reaching the host in order, hiding, and following the game window; and the default
+// backend where no engine can show a page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "2DControl/CtlWebBrowse.h"
 #include "ZorUIMgr.h"
 #include "platform/web/WebRecording.h"
+#include "platform/window/Window.h"
 #include "tests/2DControl/ControlFixture.h"
 
 namespace {
@@ -91,8 +93,10 @@ TEST_F(WebPages, EveryFrameDocumentPostsItsAddressAndOnlyTheTopLevelCompletes) {
     EXPECT_TRUE(host.seen.empty()) << "posted, not sent";
     page->PumpPosted();
     EXPECT_EQ(host.seen,
-              (std::vector<std::string>{"url http://a.test/#frame0", "url http://a.test/#frame1",
-                                        "url http://a.test/", "complete"}));
+              (std::vector<std::string>{"url http://a.test/", "url http://a.test/#frame0",
+                                        "url http://a.test/#frame1", "complete"}));
+    EXPECT_EQ(std::string(host.CurrentAddress()), "http://a.test/")
+        << "the page's address, not its last frame's";
     EXPECT_EQ(backend.pages[0].navigations.back().second, "user=x&pw=y");
 
     // Empty address: nothing; post data too long: refused, the last address unchanged.
@@ -159,14 +163,21 @@ TEST_F(WebPages, HidingTheControlOrAParentHidesThePageWithoutAFrame) {
     EXPECT_FALSE(page.shown) << "control hidden";
 }
 
-TEST(WebPlaceholder, CreatesShowsNothingAndReportsThePageLoaded) {
+// The first page of this program on the default backend: no game window on a display.
+TEST(WebWithoutEngine, ThePlaceStaysEmptyAndTheReasonIsGivenOnce) {
+    plat::UseNullWindowBackend();
     plat::SetWebBackend(nullptr);
     LoggingHost host;
     auto page = plat::WebBackend().Create({0, 0, 10, 10}, "http://x.test/", "", &host);
-    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, nullptr) << "the control is still made";
     page->Show(true);
     page->PumpPosted();
-    EXPECT_EQ(host.seen, (std::vector<std::string>{"url http://x.test/", "complete"}));
+    EXPECT_TRUE(host.seen.empty()) << "nothing loads";
+    EXPECT_EQ(plat::WebBackend().TakeError(),
+              "Web pages stay empty: the game window is not on an X display");
+    auto second = plat::WebBackend().Create({0, 0, 10, 10}, "http://x.test/", "", &host);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(plat::WebBackend().TakeError(), "");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The real client against the loopback server: two tokens end at once without a log;
 # a start-up error reaches stderr, keeps the log and ends with status 1, also while a
-# real box waits on the screen; with three tokens it opens its window, runs on the login
+# real box waits on the screen and when the login screen's pictures are missing; with three tokens it opens its window, runs on the login
 # background without a box or an Error event, saves a screenshot on Print Screen unless
 # "screensave" is a plain file, and ends cleanly on SIGTERM.
 set -eu
@@ -55,6 +55,21 @@ fi
 wait_exit "$BOXED" || fail "real box: not dismissed"
 [ "$STATUS" -eq 1 ] || fail "real box: exit status $STATUS, not 1"
 [ -e DefaultLog.xml ] || fail "real box: the log was not kept"
+
+# An archive without the login screen's pictures: the login state's error is shown once,
+# and leaving that state at the end, which unloads what it never loaded, ends nothing.
+mkdir "$WORK/nologin"
+cd "$WORK/nologin"
+cp -Rs "$BIN/../sample-stage" stage || fail "no sample staging folder"
+rm -r stage/UI/login
+"$BIN/arcpack" stage Datas >/dev/null || fail "arcpack"
+cp "$WORK/game/config.dat" .
+start "$BIN/ZorOnline" 127.0.0.1 1 0 2>nologin.txt
+wait_exit $! || fail "no login pictures: still running"
+[ "$STATUS" -eq 1 ] || fail "no login pictures: exit status $STATUS, not 1 ($(cat nologin.txt))"
+[ "$(grep -c '^Exception: ' nologin.txt)" -eq 1 ] &&
+    grep -qx 'Exception: Fail to Load CUIPics login\\!' nologin.txt ||
+    fail "no login pictures: not one box with the error ($(cat nologin.txt))"
 
 cd "$WORK/game"
 WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"

@@ -2,7 +2,8 @@
 # Two clients in turn against one traced loopback server. A wrong password stays on the
 # login screen with the connection closed, and SIGTERM ends that client with 0. Then the
 # road into the lobby as a player takes it: the account and the password typed, the
-# account remembered, a server and a channel chosen, the lobby reached, SIGTERM. No
+# account remembered, a server and a channel chosen, the lobby reached, SIGTERM. The login
+# screen's and the server list's web pages come from the loopback world and load. No
 # password shows up in any output or file.
 set -eu
 . "$(dirname "$0")/lib.sh"
@@ -17,10 +18,11 @@ cp -R "$BIN/../sample/." . || fail "no sample folder"
 rm -f login.dat
 
 start "$BIN/loopback-server" --port 0 --world "$WORLD" --trace \
-    --key-file "$BIN/../loopback.key" >server.out 2>server.err
+    --key-file "$BIN/../loopback.key" --pages web >server.out 2>server.err
 SERVER=$!
 wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
 PORT=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+web_pages server.out
 
 # Positions in the layouts (window coordinates).
 PASSWORD="430 320"
@@ -68,7 +70,7 @@ count() { road_trace | grep -c -- "$1" || true; }
 # A wrong password: refused, the connection closed, no 2066, the login screen stays.
 launch refused.err
 log_in dancer1 wrong99
-refused() { tr '\n' ' ' <server.out | grep -q 'open 1 in 1000 21 out 1001 4 close 1 '; }
+refused() { grep -v '^page ' server.out | tr '\n' ' ' | grep -q 'open 1 in 1000 21 out 1001 4 close 1 '; }
 wait_until -p "$CLIENT" refused || fail "no refusal in the trace: $(cat server.out)"
 stop
 [ "$(grep -c '^in ' server.out)" -eq 1 ] || fail "a request after the refusal: $(cat server.out)"
@@ -76,12 +78,17 @@ stop
 
 ROAD_FROM=$(($(wc -l <server.out) + 1))
 launch road.err
+# The login screen's page, complete (its top-level document and the page's address).
+wait_line road.err "^page loaded $WEB_SITE/gameweb/login_ad.html\$" "$CLIENT" ||
+    fail "the login page did not load ($(cat road.err))"
 log_in dancer1 step1234 save
 wait_line road.err '^state 1 -> 2$' "$CLIENT" || fail "no server list ($(cat road.err))"
 # The selection takes clicks once its list is whole (the second 2066, the box closed)
 # and its panels are in (1007).
 selecting() { [ "$(count '^in 2066 ')" -ge 2 ] && [ "$(count '^in 1007 ')" -ge 1 ]; }
 wait_until -p "$CLIENT" selecting || fail "no selection ($(road_trace))"
+wait_line road.err "^page loaded $WEB_SITE/gameweb/gundong_v22.html\$" "$CLIENT" ||
+    fail "the server list's page did not load ($(cat road.err))"
 for place in "$SERVER0" "$CHANNEL0" "$ENTER"; do
     # shellcheck disable=SC2086
     click_at "$WINDOW" "$CLIENT" $place road.err || fail "no click at $place ($(cat road.err))"

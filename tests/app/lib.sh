@@ -180,3 +180,13 @@ click_ok() {
 # shot: the first screenshot saved in the current folder, once it is more than its header.
 shot() { find screensave -name '*.bmp' -size +1k 2>/dev/null | head -n 1; }
 has_shot() { [ -n "$(shot)" ]; }
+
+# web_pages OUT: the sample's web pages from the loopback server whose stdout is OUT
+# (started with --pages web), once it names its port: the settings.ini of the sample copy
+# in the current folder points both web sites there.
+web_pages() {
+    wait_line "$1" '^web ' || fail "loopback server printed no web port"
+    web=$(sed -n 's/^web \([0-9]*\)$/\1/p' "$1" | head -n 1)
+    sed -i "s#^\(web_site\|home_site\) = .*#\1 = http://127.0.0.1:$web#" settings.ini
+    WEB_SITE=http://127.0.0.1:$web
+}

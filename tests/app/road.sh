@@ -19,8 +19,9 @@ ROAD_ENTER="568 552"
 # "否" of the lobby's two-button notice box.
 ROAD_MAIL_NO="448 352"
 
-# road_start: the test's display, a copy of the sample pack, the world's server (trace in
-# server.out) and the client (stderr in run.err) on its login screen with the keyboard;
+# road_start: the test's display, a copy of the sample pack, the world's server with the
+# sample's web pages (trace in server.out; the pages' site in WEB_SITE) and the client
+# (ROAD_CLIENT, else the build's; stderr in run.err) on its login screen with the keyboard;
 # sets SERVER, CLIENT and WINDOW.
 road_start() {
     export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK" ZOR_MESSAGEBOX=stderr \
@@ -33,12 +34,13 @@ road_start() {
     grep -v '^prize ' "$ROAD_WORLD" >world.txt
     [ "${ROAD_MODES:-0}" = 0 ] || cat "$ROAD_MODES_WORLD" >>world.txt
     start "$BIN/loopback-server" --port 0 --world world.txt --headers headers --trace \
-        --key-file "$BIN/../loopback.key" >server.out 2>server.err
+        --key-file "$BIN/../loopback.key" --pages web >server.out 2>server.err
     SERVER=$!
     wait_line server.out '^port ' "$SERVER" || fail "loopback server printed no port"
     port=$(sed -n 's/^port \([0-9]*\)$/\1/p' server.out | head -n 1)
+    web_pages server.out
     own_display_wait
-    start "$BIN/ZorOnline" 127.0.0.1 "$port" 0 2>run.err
+    start "${ROAD_CLIENT:-$BIN/ZorOnline}" 127.0.0.1 "$port" 0 2>run.err
     CLIENT=$!
     WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
     wait_line run.err '^state 0 -> 1$' "$CLIENT" || fail "no login screen ($(cat run.err))"

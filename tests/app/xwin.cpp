@@ -13,19 +13,30 @@
 //   xwin release ID KEYSYM    frame: a press and release in one frame goes unseen)
 //   xwin type ID TEXT         the focus, then a press and a release per character
 //                             (letters and digits), in order
-//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window and a
-//                             left click there
+//   xwin click ID X Y         the focus, then a move to (X, Y) inside the window (the
+//                             display's pointer too) and a left click there
 //   xwin rclick ID X Y        the same with the right button
 //   xwin focus ID             gives the window the keyboard focus
 //   xwin close ID             sends a close request, as a window manager's close button
-//   xwin shot ID FILE         saves what the window shows as a PNG picture
+//   xwin shot ID FILE         saves what the screen shows over the window as a PNG
+//                             picture (windows laid over it included)
+//   xwin pixel ID X Y         prints the colour the screen shows at X Y of the window
+//                             (rrggbb)
+//   xwin geometry ID          prints the window's place and size on the screen: X Y W H
 //   xwin fonts                prints the display's font path
+//   xwin screen               prints the screen's size now: WxH
+//   xwin addmode W H          offers a display mode of W x H (60 Hz) on the first output
+//   xwin grab [Alt+]KEYSYM    grabs the key on the root window and lets it go: status 1
+//                             when another program holds it
+//   xwin hold [Alt+]KEYSYM    grabs it, prints "held" and keeps it until ended
 // Status: 0 done, 1 not found by the deadline (default 30 s) or not sent,
 // 2 bad usage, 3 the -w process ended first.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -207,6 +218,9 @@ bool Type(Display* d, Window w, const std::string& text) {
 bool Click(Display* d, Window w, int x, int y, unsigned int which = Button1) {
     // The client takes input only while its window is active.
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    // The display's own pointer goes there too, as a player's would: SDL reads the pointer
+    // from the desktop while it is over another window (a web page laid over the client).
+    XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
     // SDL takes the button's place from the last motion, not from the button event.
     XEvent event{};
     XMotionEvent& motion = event.xmotion;
@@ -259,16 +273,60 @@ bool Close(Display* d, Window w) {
     return XSendEvent(d, w, False, NoEventMask, &event) != 0;
 }
 
-// The window's pixels as the server holds them (a GL window under Xvfb included), written
-// as 8-bit RGB.
-bool Shot(Display* d, Window w, const char* file) {
+// The screen over part of the window (x, y, width, height in the window): windows laid
+// over it (the client's web pages) show, as a player sees them. Null where that part is not
+// wholly on the screen.
+XImage* ScreenOver(Display* d, Window w, int x, int y, int width, int height) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.width <= 0 ||
-        attributes.height <= 0) {
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    Window child = 0;
+    int left = 0;
+    int top = 0;
+    XTranslateCoordinates(d, w, attributes.root, x, y, &left, &top, &child);
+    XWindowAttributes screen;
+    XGetWindowAttributes(d, attributes.root, &screen);
+    if (left < 0 || top < 0 || left + width > screen.width || top + height > screen.height) {
+        std::fprintf(stderr, "xwin: that part of the window is not on the screen\n");
+        return nullptr;
+    }
+    return XGetImage(d, attributes.root, left, top, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) {
+        ++shift;
+    }
+    const unsigned long top = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
+}
+
+// Prints the colour the screen shows at (x, y) of the window as rrggbb.
+bool Pixel(Display* d, Window w, int x, int y) {
+    XImage* image = ScreenOver(d, w, x, y, 1, 1);
+    if (image == nullptr) {
         return false;
     }
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    std::printf("%02x%02x%02x\n", Channel(pixel, image->red_mask),
+                Channel(pixel, image->green_mask), Channel(pixel, image->blue_mask));
+    XDestroyImage(image);
+    return true;
+}
+
+// What the screen shows over the window, written as 8-bit RGB.
+bool Shot(Display* d, Window w, const char* file) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) == 0) {
+        return false;
+    }
+    XImage* image = ScreenOver(d, w, 0, 0, attributes.width, attributes.height);
     if (image == nullptr) {
         std::fprintf(stderr, "xwin: cannot read the window's pixels\n");
         return false;
@@ -276,24 +334,13 @@ bool Shot(Display* d, Window w, const char* file) {
     const int width = attributes.width;
     const int height = attributes.height;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) {
-            return static_cast<unsigned char>(0);
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long top = mask >> shift;
-        return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top);
-    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             unsigned char* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            out[0] = channel(pixel, image->red_mask);
-            out[1] = channel(pixel, image->green_mask);
-            out[2] = channel(pixel, image->blue_mask);
+            out[0] = Channel(pixel, image->red_mask);
+            out[1] = Channel(pixel, image->green_mask);
+            out[2] = Channel(pixel, image->blue_mask);
         }
     }
     XDestroyImage(image);
@@ -304,12 +351,79 @@ bool Shot(Display* d, Window w, const char* file) {
     return true;
 }
 
+bool Geometry(Display* d, Window w) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    if (XGetWindowAttributes(d, w, &attributes) == 0 ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+        return false;
+    }
+    std::printf("%d %d %d %d\n", x, y, attributes.width, attributes.height);
+    return true;
+}
+
+// A mode of the size at about 60 Hz, offered on the first output (Xvfb's "screen").
+bool AddMode(Display* d, unsigned int width, unsigned int height) {
+    XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
+    if (resources == nullptr || resources->noutput == 0) {
+        std::fprintf(stderr, "xwin: the display has no output\n");
+        return false;
+    }
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    XRRModeInfo mode{};
+    mode.width = width;
+    mode.height = height;
+    mode.hSyncStart = width + 40;
+    mode.hSyncEnd = width + 168;
+    mode.hTotal = width + 256;
+    mode.vSyncStart = height + 1;
+    mode.vSyncEnd = height + 5;
+    mode.vTotal = height + 28;
+    mode.dotClock = static_cast<unsigned long>(mode.hTotal) * mode.vTotal * 60;
+    mode.name = name.data();
+    mode.nameLength = static_cast<unsigned int>(name.size());
+    const RRMode id = XRRCreateMode(d, DefaultRootWindow(d), &mode);
+    XRRAddOutputMode(d, resources->outputs[0], id);
+    XRRFreeScreenResources(resources);
+    return true;
+}
+
+int g_grabRefusals = 0;
+
+int CountRefusal(Display*, XErrorEvent*) {
+    ++g_grabRefusals;
+    return 0;
+}
+
+// A passive grab of the key with exactly these modifiers; false when another client holds
+// it (BadAccess).
+bool GrabKey(Display* d, const std::string& spec) {
+    const bool alt = spec.rfind("Alt+", 0) == 0;
+    const std::string name = alt ? spec.substr(4) : spec;
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
+    if (code == 0) {
+        std::fprintf(stderr, "xwin: no key %s\n", name.c_str());
+        return false;
+    }
+    XSync(d, False);
+    g_grabRefusals = 0;
+    const XErrorHandler previous = XSetErrorHandler(CountRefusal);
+    XGrabKey(d, code, alt ? Mod1Mask : 0, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return g_grabRefusals == 0;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: xwin find [-t SEC] [-p PID] [-w PID] [-prefix] NAME\n"
                          "       xwin key|press|release ID KEYSYM |"
                          " type ID TEXT | click|rclick ID X Y | dblclick ID X Y [GAP_MS] |"
                          " focus ID |"
-                         " close ID | shot ID FILE | fonts\n");
+                         " close ID | shot ID FILE | pixel ID X Y | geometry ID | fonts | screen |"
+                         " addmode W H | grab|hold [Alt+]KEYSYM\n");
     return 2;
 }
 
@@ -333,9 +447,53 @@ int PrintFontPath() {
     return 0;
 }
 
+// The display's commands: its screen, its modes and its keys.
+int DisplayCommand(const std::vector<std::string>& args) {
+    XSetErrorHandler(IgnoreErrors);
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xwin: cannot open the display\n");
+        return 1;
+    }
+    int status = 1;
+    unsigned long width = 0;
+    unsigned long height = 0;
+    if (args[0] == "screen" && args.size() == 1) {
+        std::printf("%dx%d\n", DisplayWidth(d, DefaultScreen(d)),
+                    DisplayHeight(d, DefaultScreen(d)));
+        status = 0;
+    } else if (args[0] == "addmode" && args.size() == 3 && ParseNumber(args[1].c_str(), width) &&
+               ParseNumber(args[2].c_str(), height)) {
+        status = AddMode(d, static_cast<unsigned>(width), static_cast<unsigned>(height)) ? 0 : 1;
+    } else if (args[0] == "grab" && args.size() == 2) {
+        status = GrabKey(d, args[1]) ? 0 : 1;
+    } else if (args[0] == "hold" && args.size() == 2) {
+        if (!GrabKey(d, args[1])) {
+            XCloseDisplay(d);
+            return 1;
+        }
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;) {
+            pause(); // until a signal ends it
+        }
+    } else {
+        status = Usage();
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return status;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "fonts") == 0) {
         return PrintFontPath();
+    }
+    if (argc >= 2) {
+        const std::string command = argv[1];
+        if (command == "screen" || command == "addmode" || command == "grab" || command == "hold") {
+            return DisplayCommand(std::vector<std::string>(argv + 1, argv + argc));
+        }
     }
     if (argc < 3) {
         return Usage();
@@ -420,6 +578,10 @@ int main(int argc, char** argv) {
         status = Close(d, id) ? 0 : 1;
     } else if (command == "shot" && args.size() == 2) {
         status = Shot(d, id, args[1].c_str()) ? 0 : 1;
+    } else if (command == "geometry" && args.size() == 1) {
+        status = Geometry(d, id) ? 0 : 1;
+    } else if (command == "pixel" && args.size() == 3) {
+        status = Pixel(d, id, std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
     } else {
         status = Usage();
     }

@@ -13,17 +13,7 @@
 namespace comptest {
 
 class DialogTest : public CoreTest {
-protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        std::vector<makeui::BarePicture> pictures;
-        std::string error;
-        std::ifstream in(SkinSource(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
-        ASSERT_TRUE(makeui::WriteBarePictures(pictures, dir.Path() + "/Datas", error)) << error;
-    }
+public:
     // A press and a release at a point of the dialog, Ctrl held when asked.
     static void Click(CSkinDialog& dlg, int x, int y, bool ctrl = false) {
         const uint64_t keys = ctrl ? plat::MK_CONTROL : 0;
@@ -37,6 +27,17 @@ protected:
         Click(dlg, r.x + r.w / 2, r.y + r.h / 2);
     }
 
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        std::vector<makeui::BarePicture> pictures;
+        std::string error;
+        std::ifstream in(SkinSource(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_TRUE(makeui::ParseBarePictures(text.str(), pictures, error)) << error;
+        ASSERT_TRUE(makeui::WriteBarePictures(pictures, dir.Path() + "/Datas", error)) << error;
+    }
     CDataPack pack;
 };
 

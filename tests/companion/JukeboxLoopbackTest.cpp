@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "character/Avatar.h"
+#include "companion/DataPack.h"
 #include "companion/SongListDlg.h"
 #include "companion/WardRobeDlg.h"
 #include "platform/net/Netvio.h"
@@ -15,6 +16,7 @@
 #include "system/AnimPlayer.h"
 #include "tests/companion/CoreFixture.h"
 #include "tests/companion/CompanionFixture.h"
+#include "tests/companion/DialogFixture.h"
 #include "tests/support/Golden.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -73,13 +75,14 @@ TEST(JukeboxLoopback, TheSampleSongDancesAndAsksForTheNext) {
             return core.GetClientState() == 9;
         }));
         const uint32_t coupons = core.GetCoupons();
+        CDataPack pack; // the skins, which give the controls their sizes
         CSongListDlg jukebox;
         jukebox.UseLibrary({0, 1});
         ASSERT_TRUE(jukebox.Create());
         core.SetJukebox(&jukebox);
+        jukebox.Show(); // as the tray menu opens it
         // Both songs into the playlist, then the first played from it.
-        jukebox.Button(CSongListDlg::IDC_ALL_LIBRARY).SetCheck(1);
-        jukebox.OnCommand(CSongListDlg::IDC_ALL_LIBRARY);
+        comptest::DialogTest::ClickControl(jukebox, CSongListDlg::IDC_ALL_LIBRARY);
         jukebox.OnCommand(CSongListDlg::IDC_ADD);
         jukebox.OnCommand(CSongListDlg::IDC_PLAYLIST_TAB);
         jukebox.PlaylistList().SetItemState(0, COwnerDrawList::LVIS_SELECTED,

@@ -115,9 +115,7 @@ TEST_F(JukeboxTest, ClicksCtrlClicksAndSelectAllChooseSongs) {
 
 TEST_F(JukeboxTest, AddingFifteenShowsTheFirstElevenOfTwoPages) {
     Open(20);
-    dlg.OnCommand(CSongListDlg::IDC_ALL_LIBRARY); // the box is not ticked: clears
-    dlg.Button(CSongListDlg::IDC_ALL_LIBRARY).SetCheck(1);
-    dlg.OnCommand(CSongListDlg::IDC_ALL_LIBRARY);
+    ClickControl(dlg, CSongListDlg::IDC_ALL_LIBRARY); // ticked: every song chosen
     ASSERT_EQ(dlg.ChosenLibrary().size(), 20u);
     core->AddToPlaylist(7);
     dlg.OnCommand(CSongListDlg::IDC_ADD);

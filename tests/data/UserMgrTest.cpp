@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,71 @@ TEST(UserMgr, AKnownUsersRecordKeepsItsAddress) {
     users.AddUser(held, false, true);
     EXPECT_EQ(users.FindUser("b"), held);
     EXPECT_EQ(users.GetUserCount(), 2);
+}
+
+// An announced user (a list entry, a room's player) lands where AddUser puts the reset
+// record holding the announced values, and a known user takes what it would take of it.
+TEST(UserMgr, AnnouncedUsersGoWhereTheirResetRecordsWould) {
+    struct Case {
+        const char* what;
+        const char* name;
+        uint8_t isListed;
+    };
+    const Case cases[] = {
+        {"new, listed", "new", 1},      {"new, unlisted", "new", 0},
+        {"known, listed", "B", 1},      {"known, unlisted", "b", 0},
+        {"the partner, known", "p", 1}, {"the partner, unlisted", "P", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserMgr byRecord, announced;
+        for (CUserMgr* users : {&byRecord, &announced}) {
+            for (const char* name : {"me", "b", "p", "c"}) {
+                CPlayerInfo r = Rec(name, 1, 1);
+                r.level = 7;
+                r.rankPosition = 9;
+                r.familyId = 3;
+                std::strcpy(r.familyName, "Stars");
+                users->AddUser(&r, std::strcmp(name, "me") == 0, false);
+            }
+            std::strcpy(users->GetLocalPlayer()->partnerName, "p");
+        }
+        CPlayerInfo rec;
+        std::strcpy(rec.name, c.name);
+        rec.level = 40;
+        rec.sex = 1;
+        rec.isListed = c.isListed;
+        rec.inChannel = 1;
+        rec.roomNumber = 12;
+        rec.functionItems[1].itemId = 200007;
+        rec.mvpCount = 5;
+        const CPlayerInfo* a = byRecord.AddUser(&rec, false, false);
+        CUserMgr::Announced user;
+        user.name = c.name;
+        user.level = 40;
+        user.sex = 1;
+        user.isListed = c.isListed;
+        user.inChannel = 1;
+        user.roomNumber = 12;
+        user.listedItem = 200007;
+        user.mvpCount = 5;
+        const CPlayerInfo* b = announced.AddUser(user);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Order(announced), Order(byRecord));
+        EXPECT_EQ(b, announced.FindUser(c.name));
+        EXPECT_STREQ(b->name, a->name);
+        EXPECT_EQ(b->level, a->level);
+        EXPECT_EQ(b->sex, a->sex);
+        EXPECT_EQ(b->isListed, a->isListed);
+        EXPECT_EQ(b->inChannel, a->inChannel);
+        EXPECT_EQ(b->roomNumber, a->roomNumber);
+        EXPECT_EQ(b->functionItems[1].itemId, a->functionItems[1].itemId);
+        EXPECT_EQ(b->mvpCount, a->mvpCount);
+        EXPECT_EQ(b->rankPosition, a->rankPosition);
+        EXPECT_EQ(b->familyId, a->familyId);
+        EXPECT_STREQ(b->familyName, a->familyName);
+        EXPECT_EQ(b->onlineFlag, a->onlineFlag);
+    }
 }
 
 TEST(UserMgr, NamesFoldOnlySingleByteLetters) {

@@ -2,6 +2,7 @@
 // texts, difficulties from outside, and the sample records against the sample's files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "note/SongRecord.h"
+#include "platform/audio/Decoder.h"
 #include "platform/text/Gbk.h"
+#include "sound/SoundTable.h"
 #include "system/File.h"
 #include "tools/chartmaker/ChartWriter.h"
 #include "tools/serverconfig/ServerConfigSource.h"
@@ -286,6 +289,30 @@ TEST_F(SampleSongs, RecordsNameTheSampleFilesAndAgreeWithTheirCharts) {
             }
         }
     }
+}
+
+// The sample's sounds: the song's music lasts as long as its record says (no clicks after
+// the chart), and the click of the companion's buttons, the sound table's entry 0, is there.
+TEST_F(SampleSongs, TheMusicLastsItsSongAndTheButtonClickIsThere) {
+    auto seconds = [](const std::string& path) {
+        namespace audio = plat::audio::detail;
+        auto source = audio::ByteSource::OpenFile(path.c_str());
+        plat::audio::Result result{};
+        auto decoder = source ? audio::Decoder::Open(std::move(source), &result) : nullptr;
+        return decoder && decoder->SampleRate() > 0
+                   ? static_cast<double>(decoder->Frames()) / decoder->SampleRate()
+                   : -1.0;
+    };
+    std::string bytes;
+    ASSERT_TRUE(chartmaker::ReadTextFile(sample + "/music/Songlist.dat", bytes));
+    ASSERT_GE(bytes.size(), 2 + SongRecord::kSize);
+    SongRecord r;
+    std::memcpy(r.bytes, bytes.data() + 2, SongRecord::kSize);
+    EXPECT_NEAR(seconds(sample + "/music/vktm0001.ogg"), r.GetSongLength(0), 0.05);
+
+    std::string click = SoundTableName(0);
+    std::replace(click.begin(), click.end(), '\\', '/');
+    EXPECT_GT(seconds(sample + "/" + click), 0.0) << click;
 }
 
 // Each song the sample server offers in a play mode is an installed one on both devices: the

@@ -1,6 +1,5 @@
 #include "tests/state/CommunityFixture.h"
 
-#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
@@ -30,8 +29,6 @@ CommunityWorld::~CommunityWorld() {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }
-    // A previewed attachment loads the shop bodies; they go with this world's resources.
-    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
 }
 
 CPlayerInfo* CommunityWorld::Own() const {

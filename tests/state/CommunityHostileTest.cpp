@@ -25,12 +25,14 @@ protected:
         std::snprintf(m.mailTitle, sizeof m.mailTitle, "t");
         mail->AddMail(m);
         if (GetParam() == kMerry) {
-            square->OnWeddingClick();
+            Click("wedding");
         } else if (GetParam() == kMail) {
-            square->OnBuildingClick();
-            square->GamingDialog()->mailRequested = true;
-            square->GamingDialog()->OnEscape();
-            Step();
+            Click("building");
+            OpenFrames();
+            Click("Mail");
+            for (int i = 0; i < 20 && square->MailDialog() == nullptr; ++i) {
+                Step(50);
+            }
         }
         OpenFrames();
         ClearSent();

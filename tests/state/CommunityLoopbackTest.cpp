@@ -147,7 +147,7 @@ TEST_F(CommunityLoopback, TheMailListComesInTwoPartsAndALockedRoomIsJoinedWithIt
     ASSERT_NE(square->PasswordDialog(), nullptr);
     OpenFrames();
     SetEdit("Dialog-Password", "1234");
-    square->PasswordDialog()->OnOk(0, 0, 0);
+    Click("Dialog-OK");
     ASSERT_TRUE(PollUntil([&] { return received[3003] >= 1 && square->LeaveRequested(); }));
     EXPECT_EQ(square->NextState(), 6);
 }
@@ -188,17 +188,16 @@ TEST_F(CommunityLoopbackSingle, TheScriptedPartnerAcceptsAProposal) {
 TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
     Answer(2); // the square's invitation, declined before the player types
-    square->OnBuildingClick();
-    square->GamingDialog()->mailRequested = true;
-    square->GamingDialog()->OnEscape();
-    Step();
-    ASSERT_NE(square->MailDialog(), nullptr);
+    Click("building");
+    OpenFrames();
+    ASSERT_NE(square->GamingDialog(), nullptr);
+    Click("Mail"); // the card machine's mail button: the machine closes, the mail opens
+    ASSERT_TRUE(PollUntil([&] { return square->MailDialog() != nullptr; }));
     OpenFrames();
     auto* rows = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("MailShowList"));
     ASSERT_NE(rows, nullptr);
     const int32_t before = static_cast<int32_t>(w.mails.size());
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before; }));
-    CMailDlg* dlg = square->MailDialog();
     Click("NewMail");
     SetEdit("EditMailAddress", "Mira");
     SetEdit("EditMailTitle", "Note");
@@ -210,8 +209,12 @@ TEST_F(CommunityLoopback, AMailSentToOneselfIsReadBack) {
     list.ID(6000);
     realNet->SendMsg(list, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return rows->RowCount() == before + 1; }));
-    rows->SelectItem(before); // below the list's page: no scrolling by the mouse yet
-    dlg->OnMailSelect();
+    // Below the list's page: a press in the list gives it the wheel, the wheel turned
+    // towards the player to the list's end shows the new mail.
+    test::PressRow(*ui, *rows, rows->GetTopRow());
+    test::Wheel(*ui, -before);
+    ASSERT_TRUE(PollUntil([&] { return rows->GetTopRow() > 0; }));
+    test::PressRow(*ui, *rows, before);
     ASSERT_TRUE(PollUntil([&] { return LabelText("MailTextLabel") == "Hello there"; }));
     EXPECT_EQ(LabelText("MailTitleLabel"), "Note");
 }
@@ -250,20 +253,29 @@ TEST_F(CommunityLoopback, TheCardMachinePlaysUntilAPrizeAndItsMailIsListed) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2; }));
     g_pZorUIMgr->CloseMessageBox(); // the square's invitation
     Own()->yPoints = w.player.yPoints; // the login's record: the world's coupons
-    square->OnBuildingClick();
+    Click("building");
     OpenFrames();
     CGamingDlg* game = square->GamingDialog();
     ASSERT_NE(game, nullptr);
     ASSERT_GT(Own()->yPoints, 0);
     const int lists = received[6001];
-    game->OnLeverPress();
-    game->OnLeverRelease();
+    Ctl2D::CCtlBase* lever = g_pZorUIMgr->FindControl("PullDown");
+    ASSERT_NE(lever, nullptr);
+    test::PressMiddle(*ui, *lever);
+    Step();
+    test::ReleaseMiddle(*ui, *lever);
     ASSERT_TRUE(PollUntil([&] { return received[3501] >= 1 && !game->Running(); }));
     EXPECT_EQ(game->Grade(), 1) << "the world's first game wins kind 0";
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= lists + 2; }));
-    game->OnMailClick();
-    Step();
-    ASSERT_NE(square->MailDialog(), nullptr);
+    // The new mail list brings the square's invitation again: declined, the prize show
+    // goes on to the prize's box, and then the machine takes clicks again.
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 3; }));
+    Answer(2);
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 5; }));
+    Answer(test::OneButtonResult(*ui));
+    ASSERT_TRUE(PollUntil([&] { return test::Reachable(*ui, "Mail"); }));
+    Click("Mail");
+    ASSERT_TRUE(PollUntil([&] { return square->MailDialog() != nullptr; }));
     OpenFrames();
     bool listed = false;
     CMailBox::Iterator it;
@@ -345,8 +357,8 @@ TEST_F(CommunityLoopback, AProposalFromAnotherPlayerIsAnsweredInTheBox) {
     EXPECT_EQ(ring, 3);
 }
 
-// Mira proposes from the wedding hall to Ruby online, who refuses on her connection.
-TEST_F(CommunityLoopback, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBack) {
+// Mira, single, proposes from the wedding hall to Ruby online, who refuses on her connection.
+TEST_F(CommunityLoopbackSingle, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBack) {
     ASSERT_TRUE(PollUntil([&] { return received[6001] >= 2 && BoxType() == 3; }));
     Answer(2); // the square's invitation, declined before the player types
     Peer ruby(server.Port(), "dancer2");
@@ -355,18 +367,19 @@ TEST_F(CommunityLoopback, AProposalToAnotherPlayerReachesHerAndHerAnswerComesBac
     bagAsk.ID(7000);
     realNet->SendMsg(bagAsk, 1, 0);
     ASSERT_TRUE(PollUntil([&] { return received[7001] >= 1; }));
-    square->OnWeddingClick();
+    Own()->coupleLevel = 0; // the login's record
+    Click("wedding");
     OpenFrames();
-    CMerryDlg* hall = square->MerryDialog();
-    ASSERT_NE(hall, nullptr);
-    hall->OnTab(3);
+    ASSERT_NE(square->MerryDialog(), nullptr);
+    Click("button3");
     Step();
     SetEdit("EditMailAddress", "Ruby");
+    Click("Ring");
+    Step();
     auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("Ring_List"));
     ASSERT_NE(rings, nullptr);
-    rings->SelectItem(0);
-    hall->OnRingPick();
-    hall->OnSendClick();
+    test::PressRow(*ui, *rings, 0);
+    Click("send");
     Answer(1);
     ASSERT_TRUE(PollUntil([&] {
         ruby.Poll();
@@ -421,7 +434,7 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     Answer(1);
     ASSERT_TRUE(PollUntil([&] { return received[7511] >= 1 && received[2001] > applied; }));
     EXPECT_EQ(Box(), "您的申请已经提交给家族族长,请耐心等待回复");
-    g_pZorUIMgr->CloseMessageBox();
+    Answer(test::OneButtonResult(*ui));
     EXPECT_EQ(std::string(Own()->familyName), w.family.name);
     EXPECT_EQ(Own()->familyPost, 0) << "pending";
 
@@ -443,7 +456,13 @@ TEST_F(CommunityLoopbackAsRuby, AnApplicantApprovedByTheHeadSeesHerFamilysMember
     ASSERT_TRUE(PollUntil([&] { return received[2001] > approved; }));
     EXPECT_NE(Own()->familyPost, 0) << "a full member";
     const int lists = received[7509];
-    dlg->OnTab(1);
+    // Back from the family's details the search showed, to the tabs.
+    for (const char* back : {"FamilyBack1", "FamilyBack2"}) {
+        if (test::Reachable(*ui, back)) {
+            Click(back);
+        }
+    }
+    Click("Button1");
     ASSERT_TRUE(PollUntil([&] { return received[7509] >= lists + 3; }));
     const auto& members = family.Family().members;
     ASSERT_EQ(members.size(), w.family.members.size() + 1);

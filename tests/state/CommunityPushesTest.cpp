@@ -60,7 +60,7 @@ TEST_F(CommunityPushes, InvitationsDroppedOrAskedAndTheJoinThatFollows) {
 }
 
 TEST_F(CommunityPushes, ThePasswordDialogJoinsOnlyWithAPasswordAndTakesTheScreen) {
-    square->OnBuildingClick(); // an open dialog gives the screen to the password dialog
+    Click("building"); // an open dialog gives the screen to the password dialog
     Msg locked = Invite("Kai", 12, 1);
     Hand(locked);
     Answer(1);
@@ -294,7 +294,7 @@ TEST_F(CommunityPushes, PetStoriesAndHauls) {
 }
 
 TEST_F(CommunityPushes, APetResultWaitsUntilEveryDialogIsShut) {
-    square->OnBuildingClick();
+    Click("building");
     Msg m = Haul({11}, 0);
     Hand(m);
     EXPECT_EQ(square->PetResultDialog(), nullptr);

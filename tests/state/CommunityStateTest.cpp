@@ -91,8 +91,8 @@ TEST_F(CommunityState, HoveringSetsTheBuildingsFlagUnlessItsDialogIsOpen) {
         test::Hover(*ui, *b, true);
         EXPECT_EQ(square->Scene()->highlightFlags[c.flag], 0);
     }
-    square->OnFamilyClick();
-    square->OnFamilyHover(0, 0);
+    Click("family");
+    test::Hover(*ui, *g_pZorUIMgr->FindControl("family"));
     EXPECT_EQ(square->Scene()->highlightFlags[CStageScene::kLamps], 0);
 }
 
@@ -120,37 +120,42 @@ TEST_F(CommunityState, HoveredObjectsMoveWhileObjectFifteenRestsAndGoesOnWhereIt
         queue->UpdateTransforms();
     }
     const float turned = turning->GetTime();
-    square->OnMyHouseHover(0, 0);
+    Ctl2D::CCtlBase* myhouse = g_pZorUIMgr->FindControl("myhouse");
+    ASSERT_NE(myhouse, nullptr);
+    test::Hover(*ui, *myhouse);
     EXPECT_TRUE(house->IsPlaying());
     EXPECT_FALSE(turning->IsPlaying());
     EXPECT_FLOAT_EQ(square->PausedTime(), turned);
-    square->OnMyHouseHover(0, 1);
+    test::Hover(*ui, *myhouse, true);
     EXPECT_FALSE(house->IsPlaying());
     EXPECT_EQ(house->GetTime(), 0.0f);
     EXPECT_TRUE(turning->IsPlaying());
     EXPECT_FLOAT_EQ(turning->GetTime(), turning->WrapTime(turned));
     // The wedding objects stay at rest while the hall is open.
-    square->OnWeddingClick();
-    square->OnWeddingHover(0, 0);
+    Click("wedding");
+    OpenFrames();
+    test::Hover(*ui, *g_pZorUIMgr->FindControl("wedding"));
     EXPECT_FALSE(PlayerOfObject(scene, 4)->IsPlaying());
     EXPECT_TRUE(turning->IsPlaying());
 }
 
 TEST_F(CommunityState, TheCardGamesMailButtonOpensTheMailAndClosingItReturnsToTheGame) {
     EnterSquare();
-    square->OnBuildingClick();
+    Click("building");
     CGamingDlg* game = square->GamingDialog();
     ASSERT_NE(game, nullptr);
-    square->OnBuildingClick(); // ignored while its dialog is open
+    Click("building"); // a second click before the machine shows: ignored
     EXPECT_EQ(square->GamingDialog(), game);
-    game->mailRequested = true;
-    game->OnEscape();
-    Step();
+    OpenFrames();
+    Click("Mail");
+    for (int i = 0; i < 20 && square->MailDialog() == nullptr; ++i) {
+        Step(50);
+    }
     EXPECT_EQ(square->GamingDialog(), nullptr);
     ASSERT_NE(square->MailDialog(), nullptr);
     OpenFrames();
     EXPECT_EQ(CountSent(6000), 1);
-    square->MailDialog()->Close();
+    Click("Close");
     for (int i = 0; i < 10 && square->MailDialog() != nullptr; ++i) {
         Step(50);
     }
@@ -160,7 +165,7 @@ TEST_F(CommunityState, TheCardGamesMailButtonOpensTheMailAndClosingItReturnsToTh
 
 TEST_F(CommunityState, OpenDialogsReadEachMessageFromItsStart) {
     EnterSquare();
-    square->OnWeddingClick();
+    Click("wedding");
     OpenFrames();
     Msg friends(2032);
     friends << int32_t{0} << uint32_t{2} << "Kai" << "Nox";
@@ -172,7 +177,7 @@ TEST_F(CommunityState, OpenDialogsReadEachMessageFromItsStart) {
 
 TEST_F(CommunityState, LeaveDeletesEveryDialog) {
     EnterSquare();
-    square->OnWeddingClick();
+    Click("wedding");
     OpenFrames();
     square->Leave();
     EXPECT_EQ(square->MerryDialog(), nullptr);

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlListCtrl.h"
 #include "character/Avatar.h"
 #include "state/lobby/StateAvatarView.h"
@@ -126,6 +127,26 @@ protected:
         return "?";
     }
 
+    // A row of a combo box as a player picks it: the box clicked, the row clicked once the
+    // list has opened (300 ms), then the frames of the pick's delay (100 ms).
+    void Pick(const char* box, int row) {
+        auto* combo = Find<Ctl2D::CCtlComboBox>(box);
+        ASSERT_TRUE(combo != nullptr && combo->GetList() != nullptr) << box;
+        test::ClickMiddle(*g_pZorUIMgr, *combo);
+        Frames(20);
+        SetCurrentArc("Datas\\UI.bin");
+        test::PressRow(*g_pZorUIMgr, *combo->GetList(), row);
+        Frames(10);
+        ASSERT_EQ(combo->GetChosenRow(), row) << box;
+    }
+    // A click on a row of the part models.
+    void PickModel(int row) {
+        auto* models = Find<Ctl2D::CCtlReportList>("PartModel");
+        ASSERT_NE(models, nullptr);
+        SetCurrentArc("Datas\\UI.bin");
+        test::PressRow(*g_pZorUIMgr, *models, row);
+    }
+
     CInputMgrDInput* keyboard = nullptr;
     KeyInput* keys = nullptr;
     std::vector<const char*> worn;
@@ -173,31 +194,38 @@ TEST_F(DebugStates, TheAvatarViewerWearsTheSamplePartsAndReturnsOnEsc) {
     EXPECT_EQ(view->GetDressList().size(), 26u);
     auto* list = Find<Ctl2D::CCtlReportList>("PartModel");
     ASSERT_NE(list, nullptr);
+    // The viewer's rows replace the layout's test rows.
+    for (const auto& [box, rows] : {std::pair{"Gender", 2}, std::pair{"PartType", 6}}) {
+        auto* combo = Find<Ctl2D::CCtlComboBox>(box);
+        ASSERT_TRUE(combo != nullptr && combo->GetList() != nullptr) << box;
+        EXPECT_EQ(combo->GetList()->RowCount(), rows) << box;
+    }
 
-    // Each handler runs long after the start, with another archive selected.
-    SetCurrentArc("Datas\\UI.bin");
-    view->OnPartTypeSelect(0); // hair
+    // Each pick comes long after the start, with another archive selected. A combo box
+    // starts on row 0 and a pick of the row already chosen fires nothing: "hair" lists its
+    // parts only once another type was picked before.
+    Pick("PartType", 0);
+    EXPECT_EQ(list->RowCount(), 0);
+    Pick("PartType", 3); // body
+    Pick("PartType", 0); // hair
     ASSERT_EQ(list->RowCount(), 2);
-    SetCurrentArc("Datas\\UI.bin");
-    view->OnPartModelSelect(1);
+    PickModel(1);
     SetCurrentArc("Datas\\Avatar.bin");
     EXPECT_EQ(ModelName(view->GetAvatar(), 1), "10002_man_hair.msh");
 
-    SetCurrentArc("Datas\\UI.bin");
-    view->OnGenderSelect(1);
+    Pick("Gender", 1);
     EXPECT_EQ(list->RowCount(), 0);
     SetCurrentArc("Datas\\Avatar.bin");
     EXPECT_EQ(ModelName(view->GetAvatar(), 1), "w0007_hair.msh");
     EXPECT_EQ(ModelName(view->GetAvatar(), 2), "w0007_upper.msh");
-    SetCurrentArc("Datas\\UI.bin");
-    view->OnPartTypeSelect(3); // body
+    Pick("PartType", 3); // body
     EXPECT_EQ(list->RowCount(), 3);
-    view->OnPartTypeSelect(0);
-    SetCurrentArc("Datas\\UI.bin");
-    view->OnPartModelSelect(1);
+    Pick("PartType", 0);
+    PickModel(1);
     SetCurrentArc("Datas\\Avatar.bin");
     EXPECT_EQ(ModelName(view->GetAvatar(), 1), "20002_woman_hair.msh");
-    view->OnPartModelSelect(7); // no such row: nothing changes
+    PickModel(7); // below the rows: nothing changes
+    SetCurrentArc("Datas\\Avatar.bin");
     EXPECT_EQ(ModelName(view->GetAvatar(), 1), "20002_woman_hair.msh");
     Frames(3);
 

@@ -14,6 +14,7 @@
 #include "state/community/GamingDlg.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace commtest {
 namespace {
@@ -97,10 +98,19 @@ protected:
         }
         dlg->OnNetMessage(m.m);
     }
+    // The UI manager's Esc for the dialog on top.
+    void Escape() { dlg->OnEscape(); }
+    // The lever pulled as a player pulls it: pressed, held for a frame, let go.
+    void PullLever() {
+        auto* lever = screenui::Find("PullDown");
+        ASSERT_NE(lever, nullptr);
+        test::PressMiddle(*g_pZorUIMgr, *lever);
+        Frame();
+        test::ReleaseMiddle(*g_pZorUIMgr, *lever);
+    }
     // Runs a game to its stop; checks the speeds and the braking order on the way.
     void PlayToStop(int32_t result, uint8_t kind, unsigned seed) {
-        dlg->OnLeverPress();
-        dlg->OnLeverRelease();
+        PullLever();
         const float top[3] = {40, 50, 60};
         bool braking[3] = {};
         for (int i = 0; i < 400 && dlg->Running(); ++i) {
@@ -169,8 +179,10 @@ TEST_F(GamingDlgTest, GamesStopOnTheirTablesLayoutAndShowTheirPrize) {
             EXPECT_FLOAT_EQ(dlg->CardY(r, 0), 229.0f);
         }
         const std::vector<int> effects = Effects();
-        EXPECT_EQ(std::vector<int>(effects.begin(), effects.begin() + 3),
-                  (std::vector<int>{68, 69, 71}));
+        // The pointer onto the lever, the press, the lever button's own click, the pointer
+        // over the lever again once let go, the release.
+        EXPECT_EQ(std::vector<int>(effects.begin(), effects.begin() + 6),
+                  (std::vector<int>{67, 68, 0, 67, 69, 71}));
         EXPECT_EQ(std::count(effects.begin(), effects.end(), 74), 6);
         if (expected.pattern == 255) {
             if (g.result == 1) {
@@ -294,8 +306,7 @@ TEST_F(GamingDlgTest, PatternsFlashTheirCards) {
 
 TEST_F(GamingDlgTest, CardsAcrossTheBandsEdgesShowOnlyTheirInsidePart) {
     Open();
-    dlg->OnLeverPress();
-    dlg->OnLeverRelease();
+    PullLever();
     int cut = 0;
     for (int i = 0; i < 60; ++i) {
         Frame(50);
@@ -334,11 +345,13 @@ TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     Own()->yPoints = 0;
     Open();
     ClearSent();
-    dlg->OnLeverPress();
+    PullLever();
     EXPECT_EQ(BoxText(), "欢乐券不足,无法继续游戏!\n可以到Korvalin商城购买欢乐券");
     EXPECT_TRUE(SentIds().empty());
     EXPECT_TRUE(dlg->Idle());
     g_pZorUIMgr->CloseMessageBox();
+    dlg.reset(); // the box took the lever's release: a fresh machine for the rest
+    Open();
 
     // the board flips every 3700 ms while idle, not while hovered
     EXPECT_TRUE(Shown("Page1"));
@@ -347,39 +360,36 @@ TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     }
     EXPECT_TRUE(Shown("Page2"));
     EXPECT_TRUE(Shown("Rule"));
-    dlg->OnBoardHover(0, 0);
+    test::Hover(*g_pZorUIMgr, *screenui::Find("PageHove"));
     for (int i = 0; i < 80; ++i) {
         Frame(50);
     }
     EXPECT_TRUE(Shown("Page2"));
-    dlg->OnBoardPageClick(0, reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
-                                 g_pZorUIMgr->FindControl("PageUp"))),
-                          0);
+    Click("PageUp");
     EXPECT_TRUE(Shown("Page1"));
     // the lever hint blinks while the lever rests
-    dlg->OnLeverHover(0, 1);
     bool blinked = false;
     for (int i = 0; i < 25; ++i) {
         Frame(50);
         blinked = blinked || Shown("StaffFlash");
     }
     EXPECT_TRUE(blinked);
-    dlg->OnLeverHover(0, 0);
+    test::Hover(*g_pZorUIMgr, *screenui::Find("PullDown"));
     EXPECT_TRUE(Shown("StaffHove"));
     EXPECT_EQ(Effects().back(), 67);
 
-    // rules: Esc closes them only
-    dlg->OnRuleClick();
+    // rules, on the board's second face: Esc closes them only
+    Click("PageDown");
+    Click("Rule");
     EXPECT_TRUE(Shown("RuleWinMain"));
     EXPECT_FALSE(Enabled("PullDown"));
-    dlg->OnEscape();
+    Escape();
     EXPECT_FALSE(Shown("RuleWinMain"));
     EXPECT_FALSE(dlg->IsClosed());
     // in a game Esc does nothing
     Own()->yPoints = 1;
-    dlg->OnLeverPress();
-    dlg->OnLeverRelease();
-    dlg->OnEscape();
+    PullLever();
+    Escape();
     EXPECT_FALSE(dlg->IsClosed());
     // the frame clock gone back makes no steps
     Frame(50);
@@ -391,17 +401,26 @@ TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     EXPECT_GT(dlg->CardY(0, 0), y);
     dlg.reset();
     Open();
-    dlg->OnEscape();
+    Escape();
+    for (int i = 0; i < 20 && !dlg->IsClosed(); ++i) {
+        Frame(50);
+    }
     EXPECT_TRUE(dlg->IsClosed());
+    dlg.reset();
     Open();
-    dlg->OnMailClick();
+    Click("Mail");
     EXPECT_TRUE(dlg->mailRequested);
+    for (int i = 0; i < 20 && !dlg->IsClosed(); ++i) {
+        Frame(50);
+    }
     EXPECT_TRUE(dlg->IsClosed());
 }
 
 TEST_F(GamingDlgTest, CutRepliesChangeNothing) {
     Open();
-    dlg->OnLeverPress();
+    auto* lever = screenui::Find("PullDown");
+    ASSERT_NE(lever, nullptr);
+    test::PressMiddle(*g_pZorUIMgr, *lever); // the request is out while the lever is held
     const wire::Built whole = wire::Play3501(5, "Prize", 0);
     for (std::size_t cut = 0; cut < whole.msg.Body().size(); ++cut) {
         CMsg part = wire::Cut(whole.msg, cut);

@@ -51,10 +51,20 @@ protected:
     Ctl2D::CCtlReportList* Rows(const char* name = "MailShowList") {
         return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
     }
+    // A press on a mail's row as a player makes it: a press on the list's window (an empty
+    // spot) gives the list the wheel, which brings a row below the page into view.
+    void PressMail(int row) {
+        Ctl2D::CCtlReportList* rows = Rows();
+        Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("WinMailList");
+        ASSERT_TRUE(rows != nullptr && window != nullptr);
+        test::ClickAt(*g_pZorUIMgr, *window, 200, 440);
+        test::Wheel(*g_pZorUIMgr, rows->GetTopRow() - row);
+        Frame(); // the bar moves the list in its next frame
+        test::PressRow(*g_pZorUIMgr, *rows, row);
+    }
     // Picks the row of the list as a press does and shows its mail with kind.
     void Pick(int row, uint8_t kind, uint32_t attach = kNoAttachment) {
-        Rows()->SelectItem(row);
-        dlg->OnMailSelect();
+        PressMail(row);
         int32_t id = 0;
         Rows()->GetItemData(row, &id);
         if (!mail->FindMail(static_cast<uint32_t>(id))->contentLoaded) {
@@ -105,8 +115,7 @@ TEST_F(MailDlgTest, AMailIsAskedForOnceThenShownFromTheMailbox) {
     Open();
     List();
     ClearSent();
-    Rows()->SelectItem(0);
-    dlg->OnMailSelect();
+    PressMail(0);
     EXPECT_EQ(SentBody(6002), Bytes().U32(1).b);
     Msg c = Content(1, 0, 2101, 12);
     dlg->OnNetMessage(c.m);
@@ -116,8 +125,7 @@ TEST_F(MailDlgTest, AMailIsAskedForOnceThenShownFromTheMailbox) {
     EXPECT_EQ(mail->FindMail(1)->mailRead, 1);
     EXPECT_TRUE(Shown("MailMap1"));
     ClearSent();
-    Rows()->SelectItem(0);
-    dlg->OnMailSelect();
+    PressMail(0);
     EXPECT_EQ(CountSent(6002), 0);
     EXPECT_EQ(LabelText("MailTextLabel"), "text");
 }
@@ -211,8 +219,7 @@ TEST_F(MailDlgTest, TheSampleMailsShowTheirAttachments) {
         SCOPED_TRACE(m.attach);
         AddMail(m.id);
         List();
-        Rows()->SelectItem(Rows()->RowCount() - 1);
-        dlg->OnMailSelect();
+        PressMail(Rows()->RowCount() - 1);
         CMsg content = world::MailContent(m);
         dlg->OnNetMessage(content);
         EXPECT_EQ(LabelText("AttachRcvName"), m.attachName);
@@ -272,7 +279,7 @@ TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {
             Own()->functionItems[13].bagSlot = 40;
         }
         Open();
-        dlg->OnNewMailClick();
+        Click("NewMail");
         EXPECT_EQ(dlg->Paper(), c.paper);
         EXPECT_TRUE(Shown("WinSendMail"));
         EXPECT_FALSE(Enabled("WinMailList"));
@@ -283,7 +290,7 @@ TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {
         SetEdit("EditMailTitle", "hi");
         SetEdit("EditMailText", "body");
         ClearSent();
-        dlg->OnSendClick();
+        Click("SendMail");
         EXPECT_EQ(SentIds(), (std::vector<uint16_t>{6004, 2000}));
         EXPECT_EQ(SentBody(6004),
                   Bytes().Str("Kai").Str("hi").Str("body").U32(c.paper ? c.paper + 2u : 0u).b);
@@ -291,21 +298,16 @@ TEST_F(MailDlgTest, WritingOnTheLetterPaperInUse) {
     }
 }
 
-TEST_F(MailDlgTest, SendingChecksTheRecipientAndFamilyMailGoesAsOne) {
+TEST_F(MailDlgTest, SendingChecksTheRecipientAndTheAnswersShowTheirTexts) {
     Open();
-    dlg->OnNewMailClick();
+    Click("NewMail");
     ClearSent();
-    dlg->OnSendClick();
+    Click("SendMail");
     EXPECT_EQ(BoxText(), "收件人不能为空");
     EXPECT_TRUE(SentIds().empty());
-    g_pZorUIMgr->CloseMessageBox();
-    dlg->OnFamilyMailClick();
-    EXPECT_FALSE(Enabled("EditMailAddress"));
-    SetEdit("EditMailTitle", "t");
-    SetEdit("EditMailText", "x");
-    dlg->OnSendClick();
-    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{7520, 2000}));
-    EXPECT_EQ(SentBody(7520), Bytes().Str("t").Str("x").b);
+    Answer(0);
+    // The family-mail button stays hidden: no player reaches it.
+    EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, "MutiSend"));
 
     const struct {
         int32_t result;
@@ -319,8 +321,12 @@ TEST_F(MailDlgTest, SendingChecksTheRecipientAndFamilyMailGoesAsOne) {
                  {3, "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
-        g_pZorUIMgr->CloseMessageBox();
-        dlg->OnNewMailClick();
+        if (BoxType() >= 0) {
+            Answer(test::OneButtonResult(*g_pZorUIMgr));
+        }
+        if (!Shown("WinSendMail")) {
+            Click("NewMail");
+        }
         SetEdit("EditMailTitle", "t");
         Msg ack(6005);
         ack << c.result;
@@ -377,7 +383,8 @@ TEST_F(MailDlgTest, EscFromTheKeyboardReachesTheDialogOnceTheListHasCome) {
     AddMail(1);
     Open();
     List(0);
-    dlg->OnDeleteAllConfirm(CNoticeBoxDlg::kOk);
+    Click("DelAllMail");
+    Answer(1);
     escape();
     EXPECT_FALSE(dlg->IsClosed());
     List(0);
@@ -388,14 +395,13 @@ TEST_F(MailDlgTest, EscFromTheKeyboardReachesTheDialogOnceTheListHasCome) {
 
 TEST_F(MailDlgTest, FriendsArePickedIntoTheRecipient) {
     Open();
-    dlg->OnNewMailClick();
+    Click("NewMail");
     Msg friends(2032);
     friends << int32_t{0} << uint32_t{2} << "Kai" << "Nox";
     dlg->OnNetMessage(friends.m);
-    dlg->OnFriendClick();
+    Click("Friend");
     EXPECT_TRUE(Shown("FriendList"));
-    Rows("FriendList")->SelectItem(1);
-    dlg->OnFriendPick();
+    test::PressRow(*g_pZorUIMgr, *Rows("FriendList"), 1);
     EXPECT_EQ(screenui::EditText("EditMailAddress"), "Nox");
     EXPECT_FALSE(Shown("FriendList"));
 }
@@ -405,7 +411,7 @@ TEST_F(MailDlgTest, DeletingOneOrAll) {
     Open();
     List();
     Pick(0, 0);
-    dlg->OnDeleteClick();
+    Click("DelMail");
     EXPECT_EQ(BoxText(), "确定要删除邮件？");
     ClearSent();
     Answer(1);
@@ -415,6 +421,7 @@ TEST_F(MailDlgTest, DeletingOneOrAll) {
     failed << uint32_t{1} << uint32_t{3};
     dlg->OnNetMessage(failed.m);
     EXPECT_EQ(BoxText(), "邮件删除失败");
+    Answer(test::OneButtonResult(*g_pZorUIMgr));
     Msg done(6007);
     done << uint32_t{1} << uint32_t{0};
     dlg->OnNetMessage(done.m);
@@ -426,7 +433,7 @@ TEST_F(MailDlgTest, DeletingOneOrAll) {
     AddMail(2);
     AddMail(3);
     List();
-    dlg->OnDeleteAllClick();
+    Click("DelAllMail");
     ClearSent();
     Answer(1);
     EXPECT_EQ(SentIds(), (std::vector<uint16_t>{6008, 6000}));
@@ -505,7 +512,7 @@ TEST_F(MailDlgTest, SavingAnAttachmentAndItsResults) {
         Pick(Rows()->RowCount() - 1, 0, c.item);
         ClearSent();
         if (c.item < 1000000) {
-            dlg->OnSaveAttachmentClick();
+            Click("SaveAttachment");
             EXPECT_EQ(SentBody(6012), Bytes().U32(id).b);
             EXPECT_EQ(BoxText(), "保存中，请稍候。");
         }
@@ -515,6 +522,9 @@ TEST_F(MailDlgTest, SavingAnAttachmentAndItsResults) {
         EXPECT_EQ(BoxText(), c.text);
         EXPECT_EQ(CountSent(2000), c.refresh ? 1 : 0);
         EXPECT_EQ(mail->FindMail(id)->attachItem == kNoAttachment, c.result == 0);
+        if (BoxType() >= 0) {
+            Answer(test::OneButtonResult(*g_pZorUIMgr));
+        }
         ++id;
     }
 }
@@ -541,7 +551,6 @@ TEST_F(MailDlgTest, AcceptAndRefusePrepareExactlyTheirAnswers) {
          Bytes().U8(1).U8(0).Str("Kai").U32(0).U8(105).b},
         {125, "ring", true, "确定要更换戒指吗？", 6510, Bytes().U8(0).U32(105).U32(0).b},
         {125, "ring", false, "拒绝更换戒指吗？", 6510, Bytes().U8(1).U32(105).U32(0).b},
-        {5, "plain", true, "", 0, {}},
     };
     Open();
     uint32_t id = 1;
@@ -562,7 +571,7 @@ TEST_F(MailDlgTest, AcceptAndRefusePrepareExactlyTheirAnswers) {
             }
         }
         ClearSent();
-        c.accept ? dlg->OnAcceptClick() : dlg->OnRefuseClick();
+        Click(c.accept ? "Accept" : "Refuse");
         if (*c.question == '\0') {
             EXPECT_EQ(BoxType(), -1);
             EXPECT_EQ(dlg->Prepared(), nullptr);
@@ -581,11 +590,18 @@ TEST_F(MailDlgTest, AcceptAndRefusePrepareExactlyTheirAnswers) {
         EXPECT_TRUE(Enabled("WinMailList"));
         ++id;
     }
+    // A plain mail has nothing to answer.
+    AddMail(id, "plain");
+    List();
+    Pick(Rows()->RowCount() - 1, 5);
+    EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, "Accept"));
+    EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, "Refuse"));
+    ++id;
     // Cancel sends nothing and forgets the bill action.
     AddMail(id, "bill");
     List();
     Pick(Rows()->RowCount() - 1, 200);
-    dlg->OnAcceptClick();
+    Click("Accept");
     ClearSent();
     Answer(2);
     EXPECT_TRUE(SentIds().empty());
@@ -624,7 +640,7 @@ TEST_F(MailDlgTest, BillResults) {
         AddMail(id, "bill");
         List();
         Pick(Rows()->RowCount() - 1, 200);
-        c.pay ? dlg->OnAcceptClick() : dlg->OnRefuseClick();
+        Click(c.pay ? "Accept" : "Refuse");
         Answer(1);
         ClearSent();
         Msg ack(5019);

@@ -8,6 +8,7 @@
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace commtest {
 namespace {
@@ -15,7 +16,17 @@ namespace {
 class MerryDlgTest : public CommunityDialogWorld<CMerryDlg> {
 protected:
     void Tab(int t) {
-        dlg->OnTab(t);
+        Click(screenui::Named("button%d", t));
+        Frame();
+    }
+    // A ring picked from a list as the player does: its button shows the list, then a
+    // click on the row.
+    void PickRing(const char* button, const char* list, int row) {
+        Click(button);
+        Frame();
+        auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(list));
+        ASSERT_NE(rings, nullptr);
+        test::PressRow(*g_pZorUIMgr, *rings, row);
         Frame();
     }
     void Hand(uint16_t id, int32_t result) {
@@ -67,36 +78,42 @@ TEST_F(MerryDlgTest, TabsFollowTheMaritalStatus) {
 }
 
 TEST_F(MerryDlgTest, PagesLayTheirButtonsOut) {
-    Open();
+    // Tab 3 is a single's, tabs 5 and 6 a married player's; tabs 4 and 7 are never shown.
     const struct {
+        uint8_t ring;
         int tab;
-        bool send, back, edits;
-    } cases[] = {{0, false, true, false}, {3, true, true, true}, {4, false, true, false},
-                 {5, true, true, true},   {6, true, true, false}};
+        bool send, edits;
+    } cases[] = {{2, 0, false, false}, {0, 3, true, true}, {2, 5, true, true}, {2, 6, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
+        if (!dlg || Own()->coupleLevel != c.ring) {
+            dlg.reset();
+            Own()->coupleLevel = c.ring;
+            Open();
+        }
         Tab(c.tab);
         EXPECT_EQ(dlg->Page(), c.tab + 1);
-        EXPECT_TRUE(Shown(screenui::Named("merry%d", c.tab + 1)) || c.tab + 1 > 7);
+        EXPECT_TRUE(Shown(screenui::Named("merry%d", c.tab + 1)));
         EXPECT_EQ(Shown("send"), c.send);
-        EXPECT_EQ(Shown("back"), c.back);
+        EXPECT_TRUE(Shown("back"));
         EXPECT_EQ(Enabled("EditMailAddress"), c.edits);
-        EXPECT_EQ(Shown("CancelApplication1"), c.tab == 4);
+        Click("back");
+        Frame();
+        EXPECT_EQ(dlg->Page(), 0);
+        EXPECT_TRUE(Shown("quit1"));
+        EXPECT_FALSE(Shown("back"));
     }
-    dlg->OnBackClick();
-    Frame();
-    EXPECT_EQ(dlg->Page(), 0);
-    EXPECT_TRUE(Shown("quit1"));
-    EXPECT_FALSE(Shown("back"));
+    for (const char* never : {"button4", "button7"}) {
+        EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, never)) << never;
+    }
 }
 
 TEST_F(MerryDlgTest, ASingleCannotOpenTheMarriedTabs) {
     Own()->coupleLevel = 0;
     Open();
-    dlg->OnTab(5);
-    EXPECT_EQ(BoxText(), "您的离婚申请已递交，离婚成功。");
-    dlg->OnTab(6);
-    EXPECT_EQ(BoxText(), "您尚未结婚,不能更换戒指");
+    for (const char* married : {"button5", "button6"}) {
+        EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, married)) << married;
+    }
     EXPECT_EQ(dlg->Page(), 0);
 }
 
@@ -114,21 +131,21 @@ TEST_F(MerryDlgTest, AProposalIsCheckedThenSentOnOk) {
     EXPECT_EQ(rings->RowCount(), 2);
     Tab(3);
     ClearSent();
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "收件人不能为空");
     Answer(0); // the box is closed before the player types
     SetEdit("EditMailAddress", "Kai");
     SetEdit("EditMailText", "vow");
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "请选择求婚用的对戒");
-    rings->SelectItem(1);
-    dlg->OnRingPick();
+    Answer(0);
+    PickRing("Ring", "Ring_List", 1);
     EXPECT_EQ(LabelText("RingName"), "heart");
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "确定要向Kai求婚吗？");
     Answer(2);
     EXPECT_TRUE(SentIds().empty());
-    dlg->OnSendClick();
+    Click("send");
     Answer(1);
     EXPECT_EQ(SentBody(6500), Bytes().Str("Kai").Str("vow").U8(7).b);
     EXPECT_EQ(net->flags.back(), 1);
@@ -141,34 +158,26 @@ TEST_F(MerryDlgTest, DivorceAndRingChangeRequests) {
     Tab(5);
     EXPECT_EQ(screenui::EditText("EditNick"), "Kai");
     ClearSent();
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "确定要和Kai离婚吗？");
     Answer(1);
     EXPECT_EQ(SentBody(6502), Bytes().Str("").b);
 
     Tab(6);
-    auto* rings = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("Ring_List1"));
-    rings->SelectItem(0); // ring 2: the current one
-    dlg->OnRing1Pick();
+    PickRing("Ring1", "Ring_List1", 0); // ring 2: the current one
     ClearSent();
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "请选择与当前使用的不同的戒指");
-    rings->SelectItem(1);
-    dlg->OnRing1Pick();
-    EXPECT_EQ(LabelText("RingNameChange"), "diamond");
     Answer(0); // the refusal's box, closed
+    PickRing("Ring1", "Ring_List1", 1);
+    EXPECT_EQ(LabelText("RingNameChange"), "diamond");
     SetEdit("EditChangeRingText", "new");
-    dlg->OnSendClick();
+    Click("send");
     EXPECT_EQ(BoxText(), "确定要换戒指吗？");
     Answer(1);
     EXPECT_EQ(SentBody(6506), Bytes().U8(5).Str("new").b);
     EXPECT_EQ(net->flags.back(), 0);
 
-    dlg->OnCancelApplicationClick();
-    EXPECT_EQ(BoxText(), "确定要取消申请吗");
-    ClearSent();
-    Answer(1);
-    EXPECT_TRUE(SentIds().empty());
 }
 
 TEST_F(MerryDlgTest, Results) {

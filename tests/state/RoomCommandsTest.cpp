@@ -258,6 +258,17 @@ TEST_F(RoomCommands, ExplorationResultKeepsFiveIdsAndTheMoneyInAFreeOne) {
     ClearSent();
     Deliver(huge);
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{2000}) << "a count the body cannot hold: dropped";
+    // The largest sums a hostile server can send stop at the ends of the balance.
+    for (const auto& [money, balance] :
+         {std::pair{INT32_MAX, INT32_MAX}, std::pair{INT32_MIN, -1},
+          std::pair{INT32_MIN, INT32_MIN}}) {
+        state->Dialog(CStateRoom::kExplorationResult).reset();
+        g_pZorUIMgr->CloseMessageBox();
+        Msg most(11013);
+        most << int32_t{0} << int32_t{1} << int32_t{0} << money;
+        Deliver(most);
+        EXPECT_EQ(me->gCoins, balance) << money;
+    }
 }
 
 TEST_F(RoomCommands, ItemBagSetsTheHornTipAndAsksAboutNewMail) {

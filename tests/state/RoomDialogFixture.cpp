@@ -137,7 +137,7 @@ void DialogWorld::EnterAsOwner(uint16_t kind) {
 }
 
 CMusicSelDlg* DialogWorld::OpenSongDialog(std::initializer_list<uint32_t> own) {
-    state->OnSongSelectClick();
+    Click("songselect");
     OpenFrames();
     Msg list(3020);
     list << static_cast<uint32_t>(own.size());

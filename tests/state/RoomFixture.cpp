@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
@@ -68,6 +69,9 @@ RoomWorld::~RoomWorld() {
     config.reset();
     ui->Shutdown();
     ui.reset();
+    // The login screen, item previews and prize pictures load the shop bodies once per
+    // process; here they go with this world's resources.
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     sound.reset();
     pictures.reset();
     cameras.reset();

@@ -1,13 +1,17 @@
 // The invite and rename dialogs over the room, and the room dialogs against hostile
 // messages.
+#include <functional>
+#include <string>
+
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlEdit.h"
-#include "2DControl/CtlTab.h"
 #include "data/FamilyInfo.h"
 #include "data/WordFilter.h"
 #include "platform/text/Gbk.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/RoomDialogFixture.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 
 namespace roomtest {
 namespace {
@@ -44,7 +48,7 @@ class InviteDlgTest : public DialogWorld {
 protected:
     void SetUp() override {
         EnterAsOwner(0);
-        state->OnInviteClick();
+        Click("invite");
         OpenFrames();
         ASSERT_NE(InviteDialog(), nullptr);
     }
@@ -61,11 +65,12 @@ protected:
         }
         return names;
     }
-    void SelectTab(int tab) {
-        auto* t = dynamic_cast<Ctl2D::CCtlTab*>(g_pZorUIMgr->FindControl("ListTab"));
-        ASSERT_NE(t, nullptr);
-        t->OnFrame(); // binds its check boxes on its first frame
-        t->SelectTab(tab);
+    void SelectTab(int tab) { Click("ListTabCheck" + std::to_string(tab)); }
+    void SelectRow(const char* list, int row) {
+        Ctl2D::CCtlReportList* l = List(list);
+        ASSERT_NE(l, nullptr);
+        test::PressRow(*ui, *l, row);
+        ASSERT_EQ(l->GetSelectedItem(), row) << list;
     }
 };
 
@@ -140,10 +145,10 @@ TEST_F(InviteDlgTest, InviteSendsTheNameCutOnACharacterBoundary) {
     Deliver(friends);
     ClearSent();
     SelectTab(0);
-    InviteDialog()->OnInviteClick();
+    Click("Invite");
     EXPECT_EQ(LastSent(2057), nullptr) << "no row selected";
-    List("AllUserList")->SelectItem(0);
-    InviteDialog()->OnInviteClick();
+    SelectRow("AllUserList", 0);
+    Click("Invite");
     const CMsg* sent = LastSent(2057);
     ASSERT_NE(sent, nullptr);
     CMsg copy = *sent;
@@ -154,10 +159,12 @@ TEST_F(InviteDlgTest, InviteSendsTheNameCutOnACharacterBoundary) {
     EXPECT_EQ(net->flags.back(), 0);
     EXPECT_EQ(BoxText(), "已向玩家abcdefghijklmno发送邀请");
     EXPECT_NE(InviteDialog(), nullptr) << "the dialog stays open";
+    Answer(0);
+    CloseFrames(8);
     ClearSent();
     SelectTab(1);
-    List("FriendList")->SelectItem(0);
-    InviteDialog()->OnInviteClick();
+    SelectRow("FriendList", 0);
+    Click("Invite");
     ASSERT_NE(LastSent(2057), nullptr);
 }
 
@@ -169,7 +176,7 @@ TEST_F(InviteDlgTest, AFailedFriendListKeepsTheCloseButtonsDisabled) {
     EXPECT_FALSE(Enabled("Close"));
     EXPECT_FALSE(Enabled("Close1"));
     EXPECT_TRUE(Names("AllUserList").empty());
-    InviteDialog()->OnEscape();
+    test::PressKey(*ui, test::Key::Escape);
     CloseFrames();
     EXPECT_EQ(InviteDialog(), nullptr) << "Esc closes it all the same";
 }
@@ -178,7 +185,7 @@ class RenameDlgTest : public DialogWorld {
 protected:
     void SetUp() override {
         EnterAsOwner(0);
-        state->OnChangeRoomNameClick();
+        Click("changeroomname");
         OpenFrames();
         ASSERT_NE(RenameDialog(), nullptr);
     }
@@ -210,14 +217,14 @@ TEST_F(RenameDlgTest, EmptyNameEscAndCancelSendNothing) {
     for (const char* closer : closers) {
         SCOPED_TRACE(closer);
         if (RenameDialog() == nullptr) {
-            state->OnChangeRoomNameClick();
+            Click("changeroomname");
             OpenFrames();
         }
         ASSERT_NE(RenameDialog(), nullptr);
         Type(std::string(closer) == "OK" ? "" : "named");
         ClearSent();
         if (std::string(closer) == "Esc") {
-            RenameDialog()->OnEscape();
+            test::PressKey(*ui, test::Key::Escape);
         } else {
             Click(closer);
         }
@@ -227,16 +234,10 @@ TEST_F(RenameDlgTest, EmptyNameEscAndCancelSendNothing) {
     }
 }
 
-// Every message the dialogs read, cut at every length and with bad counts, reaches them
-// while they are open: nothing crashes, and a cut message changes no list.
+// Every message the dialogs read, cut at every length and with bad counts, reaches each
+// while it is open: nothing crashes, and a cut message changes no list.
 TEST_F(DialogWorld, HostileMessagesWithTheDialogsOpen) {
     EnterAsOwner(0);
-    CMusicSelDlg* song = OpenSongDialog({0x1000002});
-    ASSERT_NE(song, nullptr);
-    state->OnInviteClick();
-    state->OnChangeRoomNameClick();
-    Frame();
-    ASSERT_NE(InviteDialog(), nullptr);
     std::vector<Msg> whole;
     whole.push_back(UserList({{"Amy", 3, 0, -1}, {"Bob", 3, 1, -1}}, 0));
     whole.push_back(FriendList(0, {"Amy", "Bob"}));
@@ -249,34 +250,59 @@ TEST_F(DialogWorld, HostileMessagesWithTheDialogsOpen) {
     Msg own(3020);
     own << uint32_t{2} << uint32_t{0x1000001} << uint32_t{0x1000003};
     whole.push_back(own);
-    for (const Msg& m : whole) {
-        const std::vector<uint8_t>& body = m.m.Body();
-        for (std::size_t n = 0; n < body.size(); ++n) {
-            CMsg cut;
-            cut.ID(m.m.GetID());
-            cut.SetBody(std::vector<uint8_t>(body.begin(), body.begin() + static_cast<long>(n)));
-            Deliver(cut);
-            ASSERT_NE(SongDialog(), nullptr);
-            EXPECT_EQ(song->OwnList(), (std::vector<int32_t>{2})) << m.m.GetID() << " cut " << n;
-            EXPECT_EQ(InviteDialog()->CandidateCount(), 0u) << m.m.GetID() << " cut " << n;
+    // Cut at every length, then with counts no body can hold.
+    auto hostile = [&](const std::function<void(const std::string&)>& unchanged) {
+        for (const Msg& m : whole) {
+            const std::vector<uint8_t>& body = m.m.Body();
+            for (std::size_t n = 0; n < body.size(); ++n) {
+                CMsg cut;
+                cut.ID(m.m.GetID());
+                cut.SetBody(
+                    std::vector<uint8_t>(body.begin(), body.begin() + static_cast<long>(n)));
+                Deliver(cut);
+                unchanged(std::to_string(m.m.GetID()) + " cut " + std::to_string(n));
+            }
         }
-    }
-    // Counts no body can hold.
-    for (uint16_t id : {2011, 2032, 3020}) {
-        Msg m(id);
-        if (id == 2032) {
-            m << int32_t{0};
+        for (uint16_t id : {2011, 2032, 3020}) {
+            Msg m(id);
+            if (id == 2032) {
+                m << int32_t{0};
+            }
+            m << uint32_t{0x7FFFFFFF} << uint8_t{0} << uint32_t{1};
+            Deliver(m);
+            unchanged(std::to_string(id) + " counted");
         }
-        m << uint32_t{0x7FFFFFFF} << uint8_t{0} << uint32_t{1};
-        Deliver(m);
-    }
-    EXPECT_EQ(song->OwnList(), (std::vector<int32_t>{2}));
-    EXPECT_EQ(InviteDialog()->CandidateCount(), 0u);
-    for (const Msg& m : whole) {
-        Deliver(const_cast<Msg&>(m));
-    }
+        for (const Msg& m : whole) {
+            Deliver(const_cast<Msg&>(m));
+        }
+    };
+
+    CMusicSelDlg* song = OpenSongDialog({0x1000002});
+    ASSERT_NE(song, nullptr);
+    hostile([&](const std::string& what) {
+        ASSERT_NE(SongDialog(), nullptr);
+        EXPECT_EQ(song->OwnList(), (std::vector<int32_t>{2})) << what;
+    });
     EXPECT_EQ(song->OwnList(), (std::vector<int32_t>{1, 3}));
+    test::PressKey(*ui, test::Key::Escape);
+    CloseFrames();
+    ASSERT_EQ(SongDialog(), nullptr);
+
+    Click("invite");
+    OpenFrames();
+    ASSERT_NE(InviteDialog(), nullptr);
+    hostile([&](const std::string& what) {
+        ASSERT_NE(InviteDialog(), nullptr);
+        EXPECT_EQ(InviteDialog()->CandidateCount(), 0u) << what;
+    });
     EXPECT_EQ(InviteDialog()->CandidateCount(), 2u);
+    test::PressKey(*ui, test::Key::Escape);
+    CloseFrames();
+
+    Click("changeroomname");
+    OpenFrames();
+    ASSERT_NE(RenameDialog(), nullptr);
+    hostile([&](const std::string&) { ASSERT_NE(RenameDialog(), nullptr); });
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "tests/state/RoomDialogFixture.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 
@@ -87,7 +88,7 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
         state.PreLoad();
         state.Initialize();
         client.ui->StopFade();
-        state.OnSongSelectClick();
+        ASSERT_TRUE(test::Click(*client.ui, "songselect"));
         for (int frame = 0; frame < 12; ++frame) { // the dialog's opening effects end
             if (frame == 1) {
                 Msg own(3020);

@@ -8,6 +8,7 @@
 #include "2DControl/CtlLabel.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomDialogFixture.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/Mouse.h"
 
 namespace roomtest {
@@ -373,13 +374,13 @@ TEST_F(SongDlgTest, ModeOneAndMoveUpParkAndRestoreTheBrowser) {
     CMusicSelDlg* dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->SelRow(), 4);
-    dlg->StepTeamMode(true); // 0 -> 1
+    Click("teammodenext"); // 0 -> 1
     EXPECT_EQ(dlg->Mode(), 1);
     EXPECT_EQ(dlg->MusicType(), 1);
     EXPECT_FALSE(Enabled("musictype_0"));
     EXPECT_EQ(Row(0), " 随机难度 Easy");
     EXPECT_EQ(room->songDlgAbsoluteRow, 4);
-    dlg->StepTeamMode(true); // 1 -> 2
+    Click("teammodenext"); // 1 -> 2
     EXPECT_EQ(dlg->Mode(), 2);
     EXPECT_EQ(dlg->MusicType(), 0);
     EXPECT_EQ(dlg->PageStart(), 0);
@@ -394,12 +395,12 @@ TEST_F(SongDlgTest, ModeOneAndMoveUpParkAndRestoreTheBrowser) {
     dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->TeamModeIndex(), 9);
-    dlg->StepTeamMode(true); // 9 -> 10
+    Click("teammodenext"); // 9 -> 10
     EXPECT_EQ(dlg->SubMode(), 3);
     EXPECT_FALSE(Enabled("musictype_4"));
     EXPECT_FALSE(Enabled("musictype_5"));
     EXPECT_TRUE(Shown("winmoveup"));
-    dlg->StepTeamMode(true); // 10 -> 0
+    Click("teammodenext"); // 10 -> 0
     EXPECT_EQ(dlg->SubMode(), 0);
     EXPECT_EQ(dlg->PageStart(), 0);
     EXPECT_EQ(dlg->SelRow(), 0);
@@ -413,24 +414,24 @@ TEST_F(SongDlgTest, FormationAndSpectatorPlaces) {
     CMusicSelDlg* dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
     std::srand(3);
-    dlg->StepDanceMode(false); // 0 -> random
+    Click("dancemodepre"); // 0 -> random
     EXPECT_EQ(dlg->FormationPos(), 3);
     EXPECT_EQ(dlg->RandomFormation(), 1);
     EXPECT_LT(dlg->Formation(), 3u);
     EXPECT_TRUE(Shown("formation4"));
-    dlg->StepDanceMode(true); // -> 0
+    Click("dancemodenext"); // -> 0
     EXPECT_EQ(dlg->Formation(), 0u);
     EXPECT_EQ(dlg->RandomFormation(), 0);
 
     EXPECT_EQ(dlg->LookerNum(), 10);
-    dlg->StepLookerNum(true);
+    Click("lookernumnext");
     EXPECT_EQ(dlg->LookerNum(), 0);
-    dlg->StepLookerNum(true);
+    Click("lookernumnext");
     EXPECT_EQ(dlg->LookerNum(), 1);
-    dlg->StepLookerNum(false);
-    dlg->StepLookerNum(false);
+    Click("lookernumpre");
+    Click("lookernumpre");
     EXPECT_EQ(dlg->LookerNum(), 10);
-    dlg->StepLookerNum(false);
+    Click("lookernumpre");
     EXPECT_EQ(dlg->LookerNum(), 9);
     EXPECT_EQ(Text("lookernum"), "9");
 }
@@ -454,17 +455,17 @@ TEST_F(SongDlgTest, RandomSceneDrawsBySixPlayersInACoupleRoom) {
         (roll <= 17 ? fromSpecial : fromPlain)++;
         std::srand(seed);
         while (dlg->ScenePos() != 0) {
-            dlg->StepScene(true);
+            Click("scenenext");
         }
         std::srand(seed);
-        dlg->StepScene(false); // 0 -> the random entry
+        Click("scenepre"); // 0 -> the random entry
         EXPECT_EQ(dlg->RandomScene(), 1);
         EXPECT_EQ(dlg->Scene(), want) << seed;
     }
     EXPECT_GT(fromSpecial, 0);
     EXPECT_GT(fromPlain, 0);
     EXPECT_EQ(Text("scenename"), "随机场景");
-    dlg->StepScene(true); // -> scene 0
+    Click("scenenext"); // -> scene 0
     EXPECT_EQ(dlg->Scene(), 0u);
     EXPECT_EQ(Text("scenename"), "步行街");
 }
@@ -476,7 +477,7 @@ TEST_F(SongDlgTest, SceneListsEmptyOrWithoutSpecialScenes) {
     ASSERT_NE(dlg, nullptr);
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::srand(seed);
-        dlg->StepScene(true);
+        Click("scenenext");
         if (dlg->RandomScene() != 0) {
             EXPECT_EQ(dlg->Scene(), 1u);
         }
@@ -488,7 +489,7 @@ TEST_F(SongDlgTest, SceneListsEmptyOrWithoutSpecialScenes) {
     EnterAsOwner(1); // no scenes at all
     dlg = OpenSongDialog();
     ASSERT_NE(dlg, nullptr);
-    dlg->StepScene(true);
+    Click("scenenext");
     EXPECT_EQ(dlg->ScenePos(), 0);
     EXPECT_EQ(dlg->RandomScene(), 1);
     EXPECT_EQ(dlg->Scene(), 4u) << "nothing to draw: the room's scene";
@@ -507,15 +508,14 @@ TEST_F(SongDlgTest, OnlyTheOwnerOpensItAndTheMusicPausesMeanwhile) {
     room->ownPlace = 1;
     room->masterPlace = 0;
     Enter();
-    state->OnSongSelectClick();
+    EXPECT_FALSE(test::Reachable(*ui, "songselect")) << "another player's button";
     EXPECT_EQ(SongDialog(), nullptr);
-    EXPECT_EQ(state->popMenuReplaced, 1);
     state.reset();
     EnterAsOwner(0);
     OpenSongDialog();
     ASSERT_NE(SongDialog(), nullptr);
     EXPECT_EQ(state->popMenuReplaced, 1);
-    SongDialog()->OnEscape();
+    test::PressKey(*ui, test::Key::Escape);
     CloseFrames();
     EXPECT_EQ(SongDialog(), nullptr);
 }

@@ -376,6 +376,24 @@ TEST_F(ShopStateTest, APetResultWaitsForTheShopDialogAndTheLastOneIsShown) {
     EXPECT_EQ(shop->PetResultDialog()->count, 2);
 }
 
+TEST_F(ShopStateTest, APetStatusStoresAllFiveValuesInTheShownPet) {
+    EnterShop();
+    DeliverCatalogue();
+    auto pet = std::make_unique<CPetEntry>();
+    pet->petKind = 1000006;
+    Own()->SetRoomPet(std::move(pet));
+    ClickShop("undochange"); // the preview takes the own pet again
+    Hand(Msg(11019) << uint8_t{7} << uint32_t{1234} << uint16_t{99} << uint16_t{98}
+                    << uint16_t{97});
+    for (const CPetEntry* p : {static_cast<const CPetEntry*>(Own()->shownPet), &shop->PreviewPet()}) {
+        EXPECT_EQ(p->petLevel, 7);
+        EXPECT_EQ(p->petExp, 1234);
+        EXPECT_EQ(p->fullness, 99);
+        EXPECT_EQ(p->mood, 98);
+        EXPECT_EQ(p->actionPoints, 97);
+    }
+}
+
 TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
     EnterShop();
     DeliverCatalogue();

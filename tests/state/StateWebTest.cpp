@@ -3,6 +3,7 @@
 // per visit, with or without a position control. Pages go to a recording web backend.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -206,6 +207,41 @@ TEST_F(WebState, BrokenChannelAnswersLeaveThePageAsItWas) {
             EXPECT_EQ(g_pLogMgr->CurrentSink()->EventCount(), events + 1) << "one warning";
         }
     }
+}
+
+TEST_F(WebState, EnterAnswersAgainAfterACutOrRefusedReplyAndTheOtherWaysOutLead) {
+    ConnectRaw();
+    // The server's answers to 1004, in turn: cut short, then refused twice.
+    const std::vector<CMsg> answers = {world::WebEnterReply(0, 0, 1, {world::Break::Cut, 2}),
+                                       world::WebEnterReply(1, -1, 0),
+                                       world::WebEnterReply(1, -3, 0)};
+    std::atomic<std::size_t> asked{0};
+    server.SetReply(1004, [&](CLoopbackServer::ConnId, CMsg&) {
+        const std::size_t n = asked++;
+        return n < answers.size() ? std::vector<CMsg>{answers[n]} : std::vector<CMsg>{};
+    });
+    OpenFromLogin(10, "");
+    Click("enter");
+    ASSERT_TRUE(FrameUntil([&] { return asked == 1; }));
+    Click("enter"); // after the cut answer
+    ASSERT_TRUE(FrameUntil([&] { return asked == 2 && BoxType() == 1; }));
+    EXPECT_EQ(BoxText(), plat::Gbk("频道已满"));
+    Dismiss();
+    Click("enter"); // after a refusal
+    ASSERT_TRUE(FrameUntil([&] { return asked == 3 && BoxType() == 1; }));
+    EXPECT_EQ(BoxText(), plat::Gbk("非开放时间"));
+    server.SetReply(1004, nullptr);
+    Dismiss();
+    EXPECT_FALSE(Web()->IsLeaving());
+    Click("back");
+    ASSERT_TRUE(RunningState(1));
+
+    // The star page's next leads to the server list.
+    ConnectRaw();
+    OpenFromLogin(1, "");
+    EXPECT_FALSE(Shown("close"));
+    Click("next");
+    ASSERT_TRUE(RunningState(2));
 }
 
 // The page's layout without its position control.

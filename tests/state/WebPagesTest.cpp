@@ -1,8 +1,13 @@
 // Page addresses: the page table by code, the query's value percent-encoded byte by byte,
-// and only an http or https site with a host giving an address at all.
+// and only an http or https site with a host giving an address at all; the login screen's
+// and the server list's pages on the home site.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "state/lobby/WebPages.h"
+#include "system/Settings.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -70,6 +75,28 @@ TEST(WebPages, OnlyAnHttpOrHttpsSiteWithAHostGivesAnAddress) {
         SCOPED_TRACE(row.site);
         EXPECT_EQ(web::PageAddress(row.site, 5, "", 0), row.address ? row.address : "");
     }
+}
+
+TEST(WebPages, TheHomePagesAreTheGamesOwnUnlessTheSettingsNameAnotherSite) {
+    test::ScopedTempDir dir;
+    struct Row {
+        const char* settings;
+        const char* address; // of the login page; null: the empty address
+    };
+    const Row rows[] = {
+        {"", "http://www.korvalin.example/gameweb/login_ad.html"},
+        {"home_site = http://127.0.0.1:15080\n", "http://127.0.0.1:15080/gameweb/login_ad.html"},
+        {"home_site = https://pages.example/\n", "https://pages.example/gameweb/login_ad.html"},
+        {"home_site = file:///etc\n", nullptr},
+        {"home_site =\n", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.settings);
+        std::ofstream("settings.ini") << row.settings;
+        zor::LoadSettings("settings.ini");
+        EXPECT_EQ(web::HomePage("/gameweb/login_ad.html"), row.address ? row.address : "");
+    }
+    zor::LoadSettings("no-such-settings.ini");
 }
 
 } // namespace

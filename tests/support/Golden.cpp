@@ -101,7 +101,8 @@ void Save(const std::string& path, const Picture& p) {
 
 } // namespace
 
-void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode) {
+void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
+                  const std::vector<PictureArea>& leftOut) {
     const std::string path = GoldenPath(name);
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
@@ -132,10 +133,18 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
     size_t compared = 0;
     size_t bad = 0;
     std::string first;
+    const auto inLeftOut = [&leftOut](uint32_t x, uint32_t y) {
+        for (const PictureArea& a : leftOut) {
+            if (x >= a.x && x - a.x < a.width && y >= a.y && y - a.y < a.height) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (uint32_t y = 0; y < expected.height; ++y) {
         for (uint32_t x = 0; x < expected.width; ++x) {
-            if (!exact && !uniform[static_cast<size_t>(y) * expected.width + x] &&
-                !SolidAround(expected, x, y)) {
+            if (inLeftOut(x, y) || (!exact && !uniform[static_cast<size_t>(y) * expected.width + x] &&
+                                    !SolidAround(expected, x, y))) {
                 continue;
             }
             ++compared;

@@ -26,9 +26,16 @@ enum class GoldenMode {
     Exact,
 };
 
-// Fails the running test when the picture differs from tests/golden/<name>.png.
+// A part of the picture left out of the comparison (x, y, width, height in pixels).
+struct PictureArea {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Fails the running test when the picture differs from tests/golden/<name>.png, outside
+// the areas left out (what differs between runs and the test reads otherwise).
 void ExpectGolden(const std::string& name, const Picture& actual,
-                  GoldenMode mode = GoldenMode::Solid);
+                  GoldenMode mode = GoldenMode::Solid,
+                  const std::vector<PictureArea>& leftOut = {});
 
 // The front buffer of a device as the player sees it.
 Picture ReadFrame(IDirect3DDevice9* device);

@@ -123,4 +123,9 @@ void PressKey(CZorUIMgr& ui, Key key) {
     ui.ProcessInput(InputEvent{INPUT_KEY_UP, codes.scan, 0});
 }
 
+void PressCode(CZorUIMgr& ui, uint32_t code, uint32_t flags) {
+    ui.ProcessInput(InputEvent{INPUT_KEY_DOWN, code, flags});
+    ui.ProcessInput(InputEvent{INPUT_KEY_UP, code, flags});
+}
+
 } // namespace test

@@ -42,5 +42,9 @@ private:
 // its down and up records through the UI manager as the input manager reports them.
 enum class Key { Enter, Escape, Up, Down, Backspace };
 void PressKey(CZorUIMgr& ui, Key key);
+// A key the game reads from its screens (shortcuts, not typed text), by the input
+// manager's key code with its modifier flags: its down and up records through the UI
+// manager.
+void PressCode(CZorUIMgr& ui, uint32_t code, uint32_t flags = 0);
 
 } // namespace test

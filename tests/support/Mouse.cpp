@@ -63,6 +63,27 @@ void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right) {
             static_cast<float>(control.Height()) / 2, right);
 }
 
+namespace {
+
+uint32_t MiddleOf(const Ctl2D::CCtlBase& control) {
+    float x = static_cast<float>(control.Width()) / 2;
+    float y = static_cast<float>(control.Height()) / 2;
+    control.LocalToScreen(&x, &y);
+    return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 16;
+}
+
+} // namespace
+
+void PressMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control) {
+    const uint32_t at = MiddleOf(control);
+    ui.ProcessInput(InputEvent{INPUT_MOUSE_MOVE, 0, at});
+    ui.ProcessInput(InputEvent{INPUT_LBUTTON_DOWN, 0, at});
+}
+
+void ReleaseMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control) {
+    ui.ProcessInput(InputEvent{INPUT_LBUTTON_UP, 0, MiddleOf(control)});
+}
+
 void PressRow(CZorUIMgr& ui, Ctl2D::CCtlReportList& list, int row) {
     const auto height = static_cast<int32_t>(list.m_rowHeight);
     ClickAt(ui, list, static_cast<float>(list.m_itemRect.left + 4),

@@ -19,6 +19,10 @@ namespace test {
 void ClickAt(CZorUIMgr& ui, Ctl2D::CCtlBase& control, float x, float y, bool right = false);
 // In the middle of the control.
 void ClickMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control, bool right = false);
+// The left button pressed in the middle of the control (the mouse moved there first), or
+// released there: for controls that act on the press and on the release, frames apart.
+void PressMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control);
+void ReleaseMiddle(CZorUIMgr& ui, Ctl2D::CCtlBase& control);
 // A left click on a row of a report list, near its left edge (the row on the list's
 // current page).
 void PressRow(CZorUIMgr& ui, Ctl2D::CCtlReportList& list, int row);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "platform/font/Font.h"
 #include "platform/gfx/D3d9.h"
@@ -55,6 +56,8 @@ SampleClient::SampleClient(bool scene, FakeNormalTimer* serverClock) {
 SampleClient::~SampleClient() {
     ui->Shutdown();
     ui.reset();
+    // Item previews load the shop bodies once per process; they go with these resources.
+    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     sound.reset();
     pictures.reset();
     motions.reset();

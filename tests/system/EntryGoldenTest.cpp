@@ -17,6 +17,8 @@
 #include "state/lobby/StateLogin.h"
 #include "system/ClientConfig.h"
 #include "system/ResourceMgr.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
@@ -107,18 +109,16 @@ protected:
 };
 
 TEST_F(EntryGolden, TheLoginScreenWithAnAccountTypedAndRemembered) {
+    test::KeyWindow keys; // before the login's edits
     CStateLogin login;
     login.PreLoad();
     login.Load2DInterface();
     login.Initialize();
-    auto* user = dynamic_cast<Ctl2D::CCtlEdit*>(scene->ui->FindControl("UserName"));
-    auto* password = dynamic_cast<Ctl2D::CCtlEdit*>(scene->ui->FindControl("Password"));
-    auto* saveId = dynamic_cast<Ctl2D::CCtl3StateButton*>(scene->ui->FindControl("SaveID"));
-    ASSERT_TRUE(user && password && saveId);
-    user->SetText("dancer1");
-    password->SetText("step1234");
-    saveId->SetChecked(true);
     scene->ui->FindControl("WebPos")->SetVisible(false); // a page drawn by another program
+    Settle(login, 3);
+    ASSERT_TRUE(test::TypeOver(*scene->ui, "UserName", "dancer1"));
+    ASSERT_TRUE(test::TypeOver(*scene->ui, "Password", "step1234"));
+    ASSERT_TRUE(test::Click(*scene->ui, "SaveID"));
     Settle(login, 3);
     ExpectScreen("entry-login");
 }

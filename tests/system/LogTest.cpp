@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/window/Window.h"
 #include "system/LogMgr.h"
 #include "system/SysInfo.h"
 #include "system/ZorException.h"
@@ -172,7 +173,8 @@ TEST_F(LogTest, DefaultLogHasHeaderAndOnlyErrorsWithCountedIds) {
         "</Started>",
         "<Enviroment>",
         "<OS>Linux #.# (*) build # [*]</OS>",
-        "<DX>Unknown</DX>",
+        // The drawing layer: nothing to ask on the null window backend.
+        plat::IsNullWindowBackend() ? "<DX>Unknown</DX>" : "<DX>OpenGL #.#* [*]</DX>",
         "<Memory>",
         "<Total>*</Total>",
         "<Available>*</Available>",

@@ -1,22 +1,31 @@
 // Frames of the whole client, headless: the fixed 50 ms step while a video is captured,
-// and the frame whose device is lost, which draws nothing and saves no screenshot.
+// the frame clock and the effects after it, and the frame whose device is lost, which
+// draws nothing and saves no screenshot.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock/Utilix.h"
 #include "platform/gfx/DeviceHooks.h"
+#include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
+#include "system/EftFile.h"
+#include "system/Eft3DMgr.h"
 #include "system/GameMgr.h"
 #include "system/InputMgrDInput.h"
 #include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
+#include "system/StateMgr.h"
 #include "system/SysRoot.h"
+#include "tests/support/ExactClock.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "tools/scenekit/EftWriter.h"
 
 namespace {
 
@@ -39,12 +48,53 @@ std::vector<std::string> SavedScreenshots() {
     return names;
 }
 
+// A particle that rises one unit a step of 10 ms for 1000 steps.
+constexpr const char* kRisingEffect = R"(version 2
+emitter 0
+flags 0x1
+spawn 1
+life 1000
+direction 0 1 0
+scale 1 1 1
+channel 0 0 0 0 231 480 231
+channel 1 0 255 0 0 480 0
+channel 2 0 255 0 0 480 0
+channel 3 0 255 0 0 480 0
+channel 4 0 255 0 0 480 0
+channel 14 0 0 0 231 480 231
+channel 15 0 0 0 231 480 231
+channel 16 0 0 0 231 480 231
+root 0 0
+)";
+
+void WriteLooseFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The client on a clock that moves only when the test sleeps, without a state (whose
+// loading would sleep), with the rising particle as the first effect template (loose files
+// beside the archive; the other templates are missing, each with a box nobody sees).
 class ClientFrames : public ::testing::Test {
 protected:
     void SetUp() override {
+        plat::SetClockSource(&m_exact);
+        CStateMgr::SetDefaultFactory([](uint32_t) -> IState* { return nullptr; });
+        plat::SetMessageBoxSink([](const std::string&, const std::string&, uint32_t) {
+            return plat::IDOK;
+        });
         plat::UseNullWindowBackend();
         test::WriteEmptyArchive();
         test::WriteWindowedConfig();
+        scenekit::EftDesc desc;
+        std::string error;
+        ASSERT_TRUE(scenekit::ParseEftSource(kRisingEffect, &desc, &error)) << error;
+        std::vector<uint8_t> eft;
+        ASSERT_TRUE(scenekit::BuildEft(desc, &eft, &error)) << error;
+        WriteLooseFile("Datas/3DEft/xmesh/list.txt", "");
+        WriteLooseFile("Datas/3DEft/generic/list.txt", "");
+        WriteLooseFile(std::string("Datas/3DEft/") + kEft3DTemplateNames[0],
+                   std::string(eft.begin(), eft.end()));
         m_root.CreateSingletons();
         m_root.Startup1();
         m_root.Startup2();
@@ -53,6 +103,9 @@ protected:
     void TearDown() override {
         m_root.ShutdownSystems();
         m_root.DestroySingletons();
+        plat::SetMessageBoxSink(nullptr);
+        CStateMgr::SetDefaultFactory(nullptr);
+        plat::SetClockSource(nullptr);
     }
 
     // Runs one frame with Print Screen held; the real input manager comes back after it.
@@ -65,14 +118,23 @@ protected:
         g_pInputMgr = real;
     }
 
+    float Risen() const {
+        const EftEmitter* p = g_pEft3DMgr->FirstParticle();
+        return p != nullptr ? p->position.y : -1.0f;
+    }
+
+    test::ExactClock m_exact;
     test::ScopedTempDir m_dir;
     CSysRoot m_root;
     CGameMgr m_game;
     ILocalTime* m_clock = nullptr;
 };
 
-TEST_F(ClientFrames, RecordModeStepsFiftyMsAndALostFrameSavesNoScreenshot) {
+TEST_F(ClientFrames, FilmedFramesStepFiftyMsThenRealTimeAndALostFrameSavesNoScreenshot) {
     m_game.Frame();
+    CEft3DHandle rising;
+    rising.Start(0, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, CEft3DHandle::kAlwaysOn, 0);
+    // Filmed faster than real time: no real time passes.
     m_game.SetRecordMode(true);
     uint32_t last = m_clock->GetTime();
     for (int i = 0; i < 4; ++i) {
@@ -81,6 +143,7 @@ TEST_F(ClientFrames, RecordModeStepsFiftyMsAndALostFrameSavesNoScreenshot) {
         EXPECT_EQ(m_clock->GetElapsed(), CGameMgr::kRecordFrameMs) << "frame " << i;
         last = m_clock->GetTime();
     }
+    EXPECT_EQ(Risen(), 20.0f) << "five effect steps a filmed frame";
 
     // The loss shows at the frame's present; that frame ends before anything is drawn.
     IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
@@ -102,6 +165,20 @@ TEST_F(ClientFrames, RecordModeStepsFiftyMsAndALostFrameSavesNoScreenshot) {
     EXPECT_EQ(gfx::RecordOf(device)->resets, 1u);
     EXPECT_EQ(SavedScreenshots().size(), 1u);
     EXPECT_EQ(m_clock->GetTime() - last, CGameMgr::kRecordFrameMs);
+    last = m_clock->GetTime();
+    EXPECT_EQ(Risen(), 30.0f);
+
+    // Filming over, the clock goes on from game time by the real time that passes.
+    m_game.SetRecordMode(false);
+    m_exact.Sleep(16);
+    m_game.Frame();
+    EXPECT_EQ(m_clock->GetTime() - last, 16u);
+    EXPECT_EQ(m_clock->GetElapsed(), 16u);
+    EXPECT_EQ(Risen(), 31.0f) << "one effect step";
+    m_exact.Sleep(30);
+    m_game.Frame();
+    EXPECT_EQ(m_clock->GetTime() - last, 46u);
+    EXPECT_EQ(Risen(), 34.0f);
 }
 
 } // namespace

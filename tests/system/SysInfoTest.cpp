@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
+#include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "platform/window/Window.h"
+#include "platform/window/WindowSdl.h"
 #include "system/SysInfo.h"
 
 namespace {
@@ -79,11 +86,29 @@ TEST(SysInfoTest, MachineTextsKeepTheirShape) {
         << os;
     EXPECT_EQ(bracket, '[') << os;
     EXPECT_EQ(os.back(), ']') << os;
-    EXPECT_EQ(GetDxVersionText(), "Unknown");
     EXPECT_NE(GetTotalMemoryText(), "");
     const std::string started = GetStartTimeText();
     ASSERT_FALSE(started.empty());
     EXPECT_EQ(started.back(), '\n');
+}
+
+// The log header's DirectX place names OpenGL's version and renderer, read from a real
+// context; the null window backend has none to ask.
+TEST(SysInfoTest, DrawingLayerTextNamesTheOpenGlVersionAndRenderer) {
+    plat::UseNullWindowBackend();
+    EXPECT_EQ(GetDxVersionText(), "Unknown");
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    const std::string text = GetDxVersionText();
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(OpenGL \d+\.\d+.* \[.+\])"))) << text;
+    const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software != nullptr && std::strcmp(software, "1") == 0) {
+        EXPECT_NE(text.find("[llvmpipe"), std::string::npos) << text;
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the hidden window took the display along";
 }
 
 TEST(SysInfoTest, DetectRunsOnceAndReadsTheVendor) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ TEST(WinMainCommandLine, LongHostIsCutToItsField) {
 struct Box {
     std::string text, caption;
     uint32_t type;
+    plat::DisplayMode display; // what the display ran and
+    bool printHeld;            // whether Print Screen was still held as the box showed
 };
 
 class WinMainRun : public ::testing::Test {
@@ -73,7 +76,10 @@ protected:
         plat::UseNullWindowBackend();
         plat::SetMessageBoxSink(
             [this](const std::string& text, const std::string& caption, uint32_t type) {
-                m_boxes.push_back({text, caption, type});
+                plat::DisplayMode display;
+                plat::GetDisplayMode(display);
+                m_boxes.push_back(
+                    {text, caption, type, display, plat::IsHotKeyHeld(0, plat::VK_SNAPSHOT)});
                 return plat::IDOK;
             });
         CSysRoot::SetSingletonObserver([this](const char*, bool) { ++m_managerEvents; });
@@ -104,9 +110,15 @@ TEST_F(WinMainRun, CleanRunDeletesTheLog) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// The display and Print Screen as the failing login's loader found them.
+plat::DisplayMode g_displayWhileLoading;
+bool g_printHeldWhileLoading = false;
+
 class FailingLogin : public test::IdleState {
 public:
     void Load2DInterface() override {
+        plat::GetDisplayMode(g_displayWhileLoading);
+        g_printHeldWhileLoading = plat::IsHotKeyHeld(0, plat::VK_SNAPSHOT);
         ZOR_RAISE("FailingLogin::Load2DInterface", "Can't open arc index file [%s]", "x.sai");
     }
 };
@@ -115,13 +127,23 @@ IState* MakeFailingState(uint32_t) {
     return new FailingLogin;
 }
 
+// In full screen: the display's mode and Print Screen are given back before the box.
 TEST_F(WinMainRun, ExceptionKeepsTheLogAndShowsItsText) {
+    std::ofstream("config.dat", std::ios::binary) << std::string{1, 0, 1};
+    plat::SetNullDisplayModes({{1280, 1024, 32, 60}, {800, 600, 32, 60}});
     CStateMgr::SetDefaultFactory(&MakeFailingState);
     EXPECT_EQ(WinMain(nullptr, nullptr, "127.0.0.1 9000 0", 1), 1) << "the exit status";
+    plat::SetNullDisplayModes({{1024, 768, 32, 60}, {800, 600, 32, 60}});
+    EXPECT_EQ(g_displayWhileLoading.width, 800);
+    EXPECT_EQ(g_displayWhileLoading.height, 600);
+    EXPECT_TRUE(g_printHeldWhileLoading);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].caption, "Exception");
     EXPECT_EQ(m_boxes[0].text, "Can't open arc index file [x.sai]");
     EXPECT_EQ(m_boxes[0].type, plat::MB_OK | plat::MB_ICONERROR);
+    EXPECT_EQ(m_boxes[0].display.width, 1280);
+    EXPECT_EQ(m_boxes[0].display.height, 1024);
+    EXPECT_FALSE(m_boxes[0].printHeld);
     ASSERT_TRUE(m_dir.Exists("DefaultLog.xml"));
     const std::string log = m_dir.Read("DefaultLog.xml");
     EXPECT_NE(log.find("<Message>Can't open arc index file [x.sai]</Message>"), std::string::npos);

@@ -6,6 +6,10 @@
 // per connection (CLoopbackServer::SetTrace), never a body. --headers DIR: the start
 // answers carry the chart headers of DIR (the sample build's).
 //
+// --pages DIR: the sample's web pages, the files of DIR, over HTTP on 127.0.0.1 at the port
+// of --web-port N (0, the default, picks a free one); a third line on stdout, "web N", names
+// it. With --trace each request is a line "page METHOD PATH STATUS".
+//
 // loopback-server --make-key F: writes a new key pair to F (mode 0600) unless F exists,
 // prints "key HEX" (its public half) and ends.
 //
@@ -28,6 +32,7 @@
 #include "platform/net/NetCrypto.h"
 #include "platform/net/NetFrame.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/PageServer.h"
 #include "tools/loopback/WorldCompanion.h"
 #include "tools/loopback/WorldRoom.h"
 
@@ -128,15 +133,21 @@ int main(int argc, char** argv) {
     bool trace = false;
     std::string headersDir;
     bool companion = false;
+    std::string pagesDir;
+    int webPort = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+        if ((std::strcmp(argv[i], "--port") == 0 || std::strcmp(argv[i], "--web-port") == 0) &&
+            i + 1 < argc) {
+            const bool web = argv[i][2] == 'w';
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || value < 0 || value > 65535) {
                 std::fprintf(stderr, "loopback-server: bad port %s\n", argv[i]);
                 return 2;
             }
-            port = static_cast<int>(value);
+            (web ? webPort : port) = static_cast<int>(value);
+        } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+            pagesDir = argv[++i];
         } else if (std::strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
             worldPath = argv[++i];
         } else if (std::strcmp(argv[i], "--write-frames") == 0 && i + 1 < argc) {
@@ -154,7 +165,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "usage: loopback-server [--port N] [--world FILE] "
                                  "[--key-file F] [--trace] [--write-frames DIR [--companion]] "
-                                 "[--headers DIR] | --make-key F\n");
+                                 "[--headers DIR] [--pages DIR [--web-port N]] | --make-key F\n");
             return 2;
         }
     }
@@ -208,7 +219,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "loopback-server: %s\n", server.LastError().c_str());
         return 1;
     }
+    CPageServer pages;
+    if (!pagesDir.empty() && !pages.Start(pagesDir, webPort, trace ? stdout : nullptr)) {
+        std::fprintf(stderr, "loopback-server: %s\n", pages.LastError().c_str());
+        return 1;
+    }
     std::printf("port %d\nkey %s\n", server.Port(), server.PublicKeyHex().c_str());
+    if (!pagesDir.empty()) {
+        std::printf("web %d\n", pages.Port());
+    }
     std::fflush(stdout);
     if (trace) {
         server.SetTrace(stdout);
@@ -216,6 +235,7 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    pages.Stop();
     server.Stop();
     return 0;
 }

@@ -157,16 +157,21 @@ TEST_F(LocalTimeTest, TimeIsConstantWithinAFrameAndElapsedSpansFrames) {
     EXPECT_EQ(clock->GetElapsed(), 33u);
 }
 
-TEST_F(LocalTimeTest, SetTimeAndElapsedReplaceTheRealClock) {
-    std::unique_ptr<ILocalTime> clock(CreateLocalTime());
-    clock->SetTime(1050);
-    clock->SetElapsed(50);
-    m_clock.now = 9999;
-    EXPECT_EQ(clock->GetTime(), 1050u);
-    EXPECT_EQ(clock->GetElapsed(), 50u);
-    clock->Update();
-    EXPECT_EQ(clock->GetTime(), 9999u);
-    EXPECT_EQ(clock->GetElapsed(), 9999u - 1050u);
+TEST_F(LocalTimeTest, AfterSetTimeUpdateGoesOnFromTheTimeSet) {
+    // Set ahead of the real clock (frames filmed faster than real time) and behind it.
+    for (uint32_t set : {9000u, 1050u}) {
+        SCOPED_TRACE(set);
+        m_clock.now = 5000;
+        std::unique_ptr<ILocalTime> clock(CreateLocalTime());
+        clock->SetTime(set);
+        clock->SetElapsed(50);
+        m_clock.now = 5016;
+        EXPECT_EQ(clock->GetTime(), set);
+        EXPECT_EQ(clock->GetElapsed(), 50u);
+        clock->Update();
+        EXPECT_EQ(clock->GetTime(), set + 16);
+        EXPECT_EQ(clock->GetElapsed(), 16u);
+    }
 }
 
 TEST_F(LocalTimeTest, IsTimeUpComparesFrameTimeWithTheStamp) {

@@ -498,6 +498,44 @@ TEST_F(NetvioTest, ReplayedOrReorderedSealedFramesAreRefused) {
     }
 }
 
+// Each direction has its own key. The server's welcome proof takes its counter 0, so the
+// client's second frame and the server's first message share counter 1: under one key for
+// both ways the same message would be the same bytes, and a frame sent back to the client
+// would open as the server's.
+TEST_F(NetvioTest, EachDirectionSealsUnderItsOwnKey) {
+    nettest::CWirePeer peer([&] { PollOnce(); });
+    ASSERT_TRUE(peer.Listen());
+    ASSERT_TRUE(net->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.AcceptClient());
+    ASSERT_TRUE(PollUntil([&] { return net->IsConnected(); }));
+
+    CMsg before = Text(2029, "first");
+    CMsg same = Text(2029, "the same words both ways");
+    ASSERT_TRUE(net->SendMsg(before, 0, 0));
+    ASSERT_TRUE(net->SendMsg(same, 0, 0));
+    std::vector<uint8_t> first, second;
+    ASSERT_TRUE(peer.NextPayload(first));
+    ASSERT_TRUE(peer.NextPayload(second));
+    CMsg opened;
+    ASSERT_TRUE(peer.Open(first, opened));
+    ASSERT_TRUE(peer.Open(second, opened));
+    EXPECT_EQ(opened.Body(), same.Body());
+
+    const std::vector<uint8_t> fromServer = peer.Sealed(same);
+    ASSERT_EQ(fromServer.size(), plat::net::kFrameHeaderBytes + second.size());
+    EXPECT_FALSE(std::equal(second.begin(), second.end(),
+                            fromServer.begin() + plat::net::kFrameHeaderBytes))
+        << "the same message sealed alike both ways";
+
+    // The client's own frame sent back to it, under the counter it expects next.
+    ASSERT_TRUE(peer.Send(Concat(Le32(static_cast<uint32_t>(second.size())), second)));
+    ASSERT_TRUE(PollUntil([&] { return !net->IsConnected(); }));
+    EXPECT_TRUE(receiver.got.empty());
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("failed to authenticate"), std::string::npos) << errors[0];
+}
+
 TEST_F(NetvioTest, MatchingServerKeyIsAccepted) {
     std::string hex = server.PublicKeyHex();
     std::transform(hex.begin(), hex.end(), hex.begin(), ::toupper);

@@ -1,6 +1,5 @@
 #include "tests/state/dialog/DialogFixture.h"
 
-#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTip.h"
@@ -25,7 +24,6 @@ DialogWorld::~DialogWorld() {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CloseMessageBox();
     }
-    Ctl2D::CCtlAvtShow::ReleaseHierarchy();
 }
 
 void DialogWorld::OpenFrames() {

@@ -122,9 +122,6 @@ TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
 }
 
 TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
-    // The card names its couple backgrounds in a folder that no folder list of the client
-    // loads: loaded here, so that the picture the card picks for the ring shows.
-    client->pictures->LoadPics("Datas\\Item2D\\");
     CPlayerInformationDlg dlg("Kai");
     Open(dlg);
     world::Profile kai;

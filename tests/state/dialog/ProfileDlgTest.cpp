@@ -2,12 +2,17 @@
 // actions and their replies, the own details, the puzzles' merge, and hostile replies.
 #include <cstring>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlStatic.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/Avatar.h"
+#include "character/DressTable.h"
 #include "data/UserMgr.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/PlayerInformationDlg.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/dialog/ProfileFixture.h"
 
 namespace dlgtest {
@@ -467,6 +472,51 @@ TEST_F(ProfileTest, MedalPagesShowTheirMedals) {
     Click("xunzhang0");
     EXPECT_TRUE(Shown("AvtXunzhang1"));
     EXPECT_FALSE(Enabled("BtnXunzhang13"));
+}
+
+// The card and couple backgrounds come from the folder the card itself loads while it is
+// open (the world loads none); the bars' captions are drawn in the card's colour, bold.
+TEST_F(ProfileTest, BackgroundsShowFromTheCardsOwnFolderAndBarCaptionsAreStyled) {
+    ASSERT_TRUE(LoadDressTable());
+    OpenCard("Zed");
+    Profile p = Stranger();
+    p.partner = "Ann";
+    p.coupleKind = 1;
+    p.background = 200100;
+    Reply(p);
+    Profile ann = Stranger("Ann");
+    ann.sex = 0;
+    Reply(ann);
+    auto frames = [](const char* control) {
+        auto* c = dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl(control));
+        return c != nullptr && c->GetBackground() != nullptr ? c->GetBackground()->GetFrames()
+                                                             : std::vector<uint32_t>{};
+    };
+    const struct {
+        const char* control;
+        const char* picture;
+    } backs[] = {{"CharBack", "200100_kapian.an"},
+                 {"CoupleBack", "202001_CoupleBack1_B.an"},
+                 {"CoupleFore", "202001_CoupleBack1_F.an"}};
+    for (const auto& back : backs) {
+        SCOPED_TRACE(back.control);
+        const uint32_t picture = g_pUIPicMgr->GetPicture(
+            (std::string(CPlayerInformationDlg::kItemFolder) + back.picture).c_str());
+        EXPECT_NE(picture, 0u);
+        EXPECT_EQ(frames(back.control), std::vector<uint32_t>{picture});
+        EXPECT_TRUE(Shown(back.control));
+    }
+    for (const char* name : {"pro_exp", "pro_winrate", "pro_hitrate", "pro_perfectrate",
+                             "pro_goodrate", "pro_badrate", "pro_missrate", "pro_duanwei"}) {
+        SCOPED_TRACE(name);
+        auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_TRUE(bar != nullptr && bar->m_caption != nullptr);
+        EXPECT_EQ(bar->m_caption->m_textColour, 0xff990497u);
+        EXPECT_EQ(bar->m_caption->m_weight, 700);
+    }
+    dlg.reset();
+    EXPECT_EQ(g_pUIPicMgr->GetPicture("Datas\\Item2D\\200100_kapian.an"), 0u)
+        << "gone with the card";
 }
 
 TEST_F(ProfileTest, HostileRepliesChangeNothingAndWarnOnce) {

@@ -11,11 +11,14 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/CtlTip.h"
 #include "character/Dancer.h"
 #include "data/ChatHistory.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "platform/text/Gbk.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/Replay.h"
@@ -509,6 +512,21 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     for (const char* name : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
         CChatHistory::For(name)->Clear();
     }
+}
+
+// The send button tells the speakers left once the screen is loaded.
+TEST_F(MatchCast, TheSpeakerButtonTellsTheSpeakersLeftAtLoad) {
+    Build(1, 0);
+    CPlayerInfo* own = users->GetLocalPlayer();
+    own->functionItems[3].itemId = 100140;
+    own->itemCounts[0] = 4;
+    m->Load2DInterface();
+    Ctl2D::CCtlBase* button = g_pZorUIMgr->FindControl("ChatSendButton");
+    ASSERT_NE(button, nullptr);
+    auto* tip = dynamic_cast<Ctl2D::CCtlTip*>(button->GetTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetLabel()->GetText(), plat::Gbk("剩余大喇叭个数: 4"));
+    m->SaveChatLists();
 }
 
 std::string LabelText(const char* name) {

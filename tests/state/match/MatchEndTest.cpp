@@ -1,5 +1,6 @@
 // The end of a match: the results wait for every dancer's end motion, and the recorded
-// match plays on behind the open results, in rooms of two and of six.
+// match plays on behind the open results, where no further round starts, in rooms of two
+// and of six.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,6 +109,33 @@ void EndLastRound(CStateGameplayMatch& s) {
     s.RoundNote(4)->SetState(CNewNote::STATE_OVER);
 }
 
+// The recorder as the rounds left it: round 0 started at 1 s.
+CReplay* Recording(CStateGameplayMatch& s) {
+    s.m_pReplay = new CReplay;
+    s.m_pReplay->StartRecording();
+    s.m_pReplay->AddEvent(1000, 0, 4, 0, 0, 0, 0);
+    return s.m_pReplay;
+}
+
+// Frames (at most `frames`) until the results dialog opens, then the server's results
+// (4018) of every player, ranked by place: true when the recorded match plays back.
+bool ResultsThenPlayback(MatchWorld& w, CStateGameplayMatch& s, int players, int frames) {
+    for (int i = 0; i < frames && s.m_pResultDlg == nullptr; ++i) {
+        Frame(w, s);
+    }
+    if (s.m_pResultDlg == nullptr) {
+        return false;
+    }
+    std::vector<ResultRow> rows(static_cast<std::size_t>(players));
+    for (int p = 0; p < players; ++p) {
+        rows[p].place = static_cast<uint8_t>(p);
+        rows[p].rank = static_cast<uint8_t>(p + 1);
+    }
+    CMsg results = ResultsMsg(rows, ResultsLayout{});
+    s.OnNetMessage(results);
+    return s.PlaybackRunning();
+}
+
 TEST(MatchEnd, TheResultsWaitForEveryDancersEndMotion) {
     for (int players : {2, 6}) {
         SCOPED_TRACE(players);
@@ -141,29 +169,45 @@ TEST(MatchEnd, TheRecordedMatchPlaysOnBehindTheOpenResults) {
         MatchWorld w(players, 0, 0, 0, 0);
         CStateGameplayMatch& s = test::Seated(w, players, 0);
         // What the rounds recorded: the first round's start, its end and the next start.
-        s.m_pReplay = new CReplay;
-        s.m_pReplay->StartRecording();
-        s.m_pReplay->AddEvent(1000, 0, 4, 0, 0, 0, 0);
-        s.m_pReplay->AddEvent(8000, 0, 10, 0, 0, 0, 0);
-        s.m_pReplay->AddEvent(9000, 0, 4, 0, 0, 0, 0);
+        CReplay* replay = Recording(s);
+        replay->AddEvent(8000, 0, 10, 0, 0, 0, 0);
+        replay->AddEvent(9000, 0, 4, 0, 0, 0, 0);
         EndLastRound(s);
-        for (int i = 0; i < 20 && s.m_pResultDlg == nullptr; ++i) {
-            Frame(w, s);
-        }
-        ASSERT_NE(s.m_pResultDlg, nullptr);
-        std::vector<ResultRow> rows(static_cast<std::size_t>(players));
-        for (int p = 0; p < players; ++p) {
-            rows[p].place = static_cast<uint8_t>(p);
-            rows[p].rank = static_cast<uint8_t>(p + 1);
-        }
-        CMsg results = ResultsMsg(rows, ResultsLayout{});
-        s.OnNetMessage(results);
-        ASSERT_TRUE(s.PlaybackRunning());
+        ASSERT_TRUE(ResultsThenPlayback(w, s, players, 20));
         for (int i = 0; i < 700 && s.m_playbackRound < 1; ++i) {
             Frame(w, s);
         }
         EXPECT_EQ(s.m_playbackRound, 1) << "both recorded rounds played back";
         EXPECT_EQ(s.m_roundPhase, 6);
+        EXPECT_NE(s.m_pResultDlg, nullptr);
+    }
+}
+
+// Every dancer out in round 1: the results open at once and the recorded match plays on
+// behind them; the server's next round (4022) arriving then starts no round behind the
+// results.
+TEST(MatchEnd, NoRoundStartsBehindTheResultsOfAnEarlyEnd) {
+    for (int players : {2, 6}) {
+        SCOPED_TRACE(players);
+        MatchWorld w(players, 0, 0, 0, 0);
+        CStateGameplayMatch& s = test::Seated(w, players, 0);
+        Recording(s);
+        s.m_currentRound = 1;
+        s.m_roundPhase = 5;
+        s.m_songStarted = 1;
+        for (int i = 0; i < players; ++i) {
+            s.m_dancers[i]->hp = -150;
+        }
+        ASSERT_TRUE(ResultsThenPlayback(w, s, players, 200));
+        Frame(w, s);
+        ASSERT_EQ(s.m_roundPhase, 6);
+        CMsg next;
+        next.ID(4022) << uint32_t{123456};
+        s.OnNetMessage(next);
+        Frame(w, s);
+        EXPECT_EQ(s.m_currentRound, 1);
+        EXPECT_EQ(s.m_roundPhase, 6);
+        EXPECT_NE(s.m_roundStartTime, 123456u);
         EXPECT_NE(s.m_pResultDlg, nullptr);
     }
 }

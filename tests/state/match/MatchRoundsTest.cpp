@@ -186,8 +186,8 @@ TEST(MatchRounds, ShowTimeIntroStepsTheGaugeInTheNormalViewOnly) {
 
 // 4021 once a round (a watcher's too); none after the player is out, nor after the fifth
 // round. The server's 4022 starts the next round also for a player who is out and did not
-// ask; none past the fifth round, none before the match has started, and a repeat moves
-// nothing.
+// ask (its out animation still showing, its results not yet); none past the fifth round,
+// none before the match has started, and a repeat moves nothing.
 TEST(MatchRounds, NextRoundOnceAndNoneAfterTheEnd) {
     struct Case {
         uint8_t own, round, eliminated;
@@ -206,6 +206,11 @@ TEST(MatchRounds, NextRoundOnceAndNoneAfterTheEnd) {
         EXPECT_EQ(s.m_currentRound, 0);
         s.m_currentRound = c.round;
         s.m_eliminated = c.eliminated;
+        if (c.eliminated != 0) {
+            s.m_outState = 2;
+            s.m_outFrameCount = 5;
+            s.m_deathTime = w.local().time;
+        }
         s.m_roundPhase = 5;
         s.m_songStarted = 1;
         s.RoundNote(c.round)->SetState(CNewNote::STATE_OVER);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "2DControl/Control.h"
-#include "2DControl/CtlAvtShow.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlProgressBar.h"
@@ -85,8 +84,6 @@ protected:
     }
     void TearDown() override {
         s.reset();
-        // The dialog's avatar keeps shared bodies of this fixture's resource cache.
-        Ctl2D::CCtlAvtShow::ReleaseHierarchy();
     }
     std::unique_ptr<Stage> s;
 };

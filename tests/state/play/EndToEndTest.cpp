@@ -36,6 +36,7 @@
 #include "system/StateMgr.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/state/RoomFixture.h"
@@ -334,8 +335,8 @@ TEST_F(EndToEnd, AnItemBattleAttackLandsAndIsReflected) {
     EXPECT_EQ(room->GetItemGridCell(0, 1), 0 << 6 | 3);
     ASSERT_TRUE(RunUntil([&] { return Play()->playPhase == 5 && Play()->chatPanel; }));
     const uint64_t playFrom = now;
-    Play()->chatPanel->SetEditText("hello");
-    Play()->chatPanel->OnChatEditEnter(0, 0);
+    SetEdit("ChatEdit", "hello");
+    test::PressKey(*ui, test::Key::Enter);
     ASSERT_TRUE(RunUntil([&] { return Play()->attackItem == 5; }))
         << "4049 " << seen.ids[4049] << " at " << now - playFrom << " ms of play";
     ASSERT_TRUE(RunUntil([&] {

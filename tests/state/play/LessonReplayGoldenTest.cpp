@@ -19,6 +19,7 @@
 #include "system/ClientConfig.h"
 #include "system/FrameClock.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
 
@@ -70,15 +71,21 @@ TEST(LessonReplayGolden, TheTestersChooser) {
                              "music/vktm0001.ogg"}) {
         std::ofstream(name) << "x";
     }
-    tester->OnLoadClick(0, 0, 0);
+    ASSERT_TRUE(test::Click(*g_pZorUIMgr, "LoadButton"));
     ASSERT_NE(tester->GetFileDialog(), nullptr);
     ASSERT_TRUE(pictures.RunUntil([&] { return tester->GetFileDialog()->IsOpened(); }));
-    // The temporary folder's name differs each run.
+    // The chooser names its folder in full, and the temporary folder's name differs each
+    // run: the label is read rather than pictured.
     auto* folder = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("folder"));
     ASSERT_NE(folder, nullptr);
-    folder->SetText("music/");
+    EXPECT_EQ(folder->GetText(), dir.Path() + "/music/");
+    float x = 0, y = 0;
+    folder->LocalToScreen(&x, &y);
     pictures.Frame();
-    test::ExpectGolden("tester-chooser", pictures.Draw());
+    test::ExpectGolden("tester-chooser", pictures.Draw(), test::GoldenMode::Solid,
+                       {{static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                         static_cast<uint32_t>(folder->Width()),
+                         static_cast<uint32_t>(folder->Height())}});
 }
 
 // The sample replay two seconds after its clock started: six dancers on stage 0 with their

@@ -1,9 +1,11 @@
-// What a player of the team mode sees: round 2 of a six-player team room with its fighters
-// on the centre spots, their life gauges and the team totals (OpenGL device under Xvfb,
-// every clock exact).
+// What a player sees of the play modes on the sample stage (OpenGL device under Xvfb, every
+// clock exact): the team mode's rounds, result show and waiting members, the couples'
+// hearts and photo, the item battle, ShowTime and the pets' dance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
@@ -18,38 +20,49 @@
 #include "state/play/CoupleRules.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
+#include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "state/play/TurnPlateDlg.h"
 #include "system/AnimPlayer.h"
 #include "system/BillboardAnim.h"
 #include "system/BillboardSet.h"
 #include "system/FrameClock.h"
+#include "system/LogMgr.h"
+#include "system/Random.h"
+#include "system/RenderQueue.h"
+#include "system/SceneNode.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
+#include "tests/support/TempDir.h"
 
 namespace {
+
+// A team room of six: places 0-2 team 1 of the first team's sex, 3-5 team 2; the sample
+// song every round.
+void TeamsOfThree(CRoomMgr& room, uint8_t firstTeamSex) {
+    room.mode = 1;
+    for (int p = 0; p < 6; ++p) {
+        const uint8_t team = p < 3 ? 1 : 2;
+        room.placeBytesA[p] = team;
+        room.places[p]->team = team;
+        room.places[p]->sex = team == 1 ? firstTeamSex : static_cast<uint8_t>(1 - firstTeamSex);
+    }
+    for (int j = 0; j < 3; ++j) {
+        room.songWords[j] = 0;
+    }
+    for (int j = 1; j < 3; ++j) {
+        room.SetNoteHeader(j, room.noteHeaders[0]); // the header of every round's song
+    }
+}
 
 TEST(ModesGolden, TeamRoundTwoOfSix) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    test::PlayPictures pictures([](CRoomMgr& room) {
-        room.mode = 1;
-        for (int p = 0; p < 6; ++p) {
-            const uint8_t team = p < 3 ? 1 : 2;
-            room.placeBytesA[p] = team;
-            room.places[p]->team = team;
-            room.places[p]->sex = team == 1 ? 0 : 1;
-        }
-        for (int j = 0; j < 3; ++j) {
-            room.songWords[j] = 0;
-        }
-        for (int j = 1; j < 3; ++j) {
-            room.SetNoteHeader(j, room.noteHeaders[0]); // the header of every round's song
-        }
-    });
+    test::PlayPictures pictures([](CRoomMgr& room) { TeamsOfThree(room, 0); });
     ASSERT_TRUE(pictures.Ready());
     // The server's round switch; the test's own messages go out with the next frame.
     std::vector<CMsg> pending;
@@ -101,28 +114,27 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     test::ExpectGolden("modes-team", pictures.Draw());
 }
 
-// Men against women, six players: the women's team wins (4015's team scores); the
-// turntable's answer dresses the three men in costumes 0, 1 and 4, each in its pose, seen
-// once the wheel has closed.
+// Men against women, six players with their pets: the women's team wins (4015's team
+// scores); the show brings the pets back on stage, and the turntable's answer dresses the
+// three men in costumes 0, 1 and 4 with new pets, each in its pose, once the wheel has
+// closed; the results dialog follows.
 TEST(ModesGolden, LosersInTheirCostumes) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
+    // The clips drawn for the cheers and poses as in a process of its own, whatever ran
+    // before.
+    std::srand(1);
+    GameRandom() = NewGameRandom();
+    static CPetEntry pets[6];
     test::PlayPictures pictures([](CRoomMgr& room) {
-        room.mode = 1;
+        TeamsOfThree(room, 1);
         room.sexSplit = 1;
         for (int p = 0; p < 6; ++p) {
-            const uint8_t team = p < 3 ? 1 : 2;
-            room.placeBytesA[p] = team;
-            room.places[p]->team = team;
-            room.places[p]->sex = team == 1 ? 1 : 0;
-        }
-        for (int j = 0; j < 3; ++j) {
-            room.songWords[j] = 0;
-        }
-        for (int j = 1; j < 3; ++j) {
-            room.SetNoteHeader(j, room.noteHeaders[0]);
+            pets[p].petKind = 1000002;
+            pets[p].petValue = 1000002;
+            room.places[p]->shownPet = &pets[p];
         }
     });
     ASSERT_TRUE(pictures.Ready());
@@ -195,11 +207,34 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     }
     ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 2; }))
         << "show step " << play->resultStep << " phase " << play->playPhase;
+    const auto drawn = [](const CSceneNode* node) {
+        for (const CSceneNode* n = g_pRenderQueue->GetRoot()->GetFirstChild(); n != nullptr;
+             n = n->GetNextSibling()) {
+            if (n == node) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int s = 0; s < 6; ++s) {
+        ASSERT_NE(play->dancers[s], nullptr);
+        ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "pet " << s;
+    }
     for (CDancer* d : play->dancers) {
         slowDown(d);
     }
-    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 3; }))
-        << "show step " << play->resultStep;
+    // The wheel turns to its end and closes before anyone cheers or changes costume.
+    int wheelSound = -1;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        if (play->turnPlate != nullptr) {
+            wheelSound = play->turnPlate->resultSound;
+        }
+        return play->resultStep == 3;
+    })) << "show step "
+        << play->resultStep;
+    EXPECT_EQ(play->turnPlate, nullptr) << "costumes under the wheel";
+    EXPECT_EQ(wheelSound, 59) << "the wheel went before its result";
     EXPECT_GT(play->teamTotal[1], play->teamTotal[0]);
     for (int s = 3; s < 6; ++s) {
         ASSERT_NE(play->dancers[s], nullptr);
@@ -209,10 +244,93 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     for (int s = 0; s < 3; ++s) {
         ASSERT_NE(play->dancers[s], nullptr);
         EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetAvatar())) << s;
+        ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
+        EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "new pet " << s;
     }
-    // The wheel closes itself; then the dancers stand in view.
-    ASSERT_TRUE(pictures.RunUntil([&] { return play->turnPlate == nullptr; }));
+    // Their poses played, the dancers stand in view as the results dialog comes; it
+    // follows on the one dialog screen.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsDialog != nullptr; }));
     test::ExpectGolden("modes-costumes", pictures.Draw());
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        return play->resultsDialog != nullptr && play->resultsDialog->IsOpened();
+    }));
+    EXPECT_NE(g_pZorUIMgr->FindControl("ok"), nullptr);
+}
+
+// A waiting member (place 1; round 0's fighters are places 0 and 3) on the server's echoes:
+// a cheer plays its gesture to the end and idle takes over, so a second cheer and a walk
+// follow, each recorded; a cheer key past the ten is dropped with a warning.
+TEST(TeamStage, AWaitingMemberCheersAgainAndWalksOnTheEchoes) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::ScopedTempDir logDir; // the log's file goes there
+    CLogMgr log;
+    test::PlayPictures pictures([](CRoomMgr& room) { TeamsOfThree(room, 0); });
+    ASSERT_TRUE(pictures.Ready());
+    std::vector<CMsg> pending;
+    pictures.SetServe([&](uint32_t, const std::vector<CMsg>&) {
+        std::vector<CMsg> out;
+        out.swap(pending);
+        return out;
+    });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    CStateGameplay* play = pictures.Play();
+    CDancer* member = play->dancers[1];
+    ASSERT_NE(member, nullptr);
+    const auto recorded = [&](int32_t kind) {
+        return std::count_if(play->replay->Events().begin(), play->replay->Events().end(),
+                             [&](const ReplayEvent& e) { return e.place == 1 && e.kind == kind; });
+    };
+    // Frames until done() or ms of game time.
+    const auto within = [&](uint32_t ms, const std::function<bool()>& done) {
+        const uint32_t from = FrameTime();
+        return pictures.RunUntil([&] { return done() || FrameTime() - from >= ms; }) && done();
+    };
+    const auto cheer = [&](uint8_t key) {
+        CMsg m;
+        m.ID(4032) << uint8_t{1} << key;
+        pending.push_back(m);
+    };
+    const auto walk = [&](uint8_t kind, const D3DXVECTOR3& at) {
+        CMsg m;
+        m.ID(4034) << uint8_t{1} << uint8_t{1} << kind;
+        play::WriteF32(m, at.x);
+        play::WriteF32(m, at.y);
+        play::WriteF32(m, at.z);
+        pending.push_back(m);
+    };
+
+    for (uint8_t key : {uint8_t{2}, uint8_t{5}}) {
+        const auto before = recorded(5);
+        cheer(key);
+        ASSERT_TRUE(within(500, [&] { return recorded(5) == before + 1; })) << int(key);
+        EXPECT_EQ(member->gesturePlaying, 1) << int(key);
+        EXPECT_TRUE(within(8000, [&] { return member->gesturePlaying == 0; }))
+            << "the cheer " << int(key) << " never gave way to idle";
+    }
+
+    const D3DXVECTOR3 from = member->stagePosition;
+    walk(0, from);
+    ASSERT_TRUE(within(500, [&] { return recorded(8) == 1; }));
+    EXPECT_EQ(member->walking, 1);
+    const D3DXVECTOR3 stop{from.x - 5.0f, from.y, from.z};
+    walk(1, stop);
+    ASSERT_TRUE(within(3000, [&] { return recorded(9) == 1 && member->walking == 0; }));
+    EXPECT_EQ(member->stagePosition.x, stop.x);
+
+    const uint32_t warnings = log.CurrentSink()->EventCount();
+    cheer(10);
+    const uint32_t sent = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - sent >= 100; }));
+    EXPECT_EQ(recorded(5), 2);
+    EXPECT_EQ(member->gesturePlaying, 0);
+    EXPECT_EQ(log.CurrentSink()->EventCount(), warnings + 1);
 }
 
 // Three couples on stage 0, the camera on the local dancer's couple: the partner's half

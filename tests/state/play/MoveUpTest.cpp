@@ -215,6 +215,48 @@ TEST(MoveUpSong, TwoDancersStepByTheClockAndTwoRunsSendTheSameBytes) {
     }
 }
 
+// The sample's MoveUp chart with six lanes of eighths in every played measure, all pressed:
+// each measure of grade 3 or more (the report's last byte) starts the measure's burst, and
+// each level the gauge reaches (50, 150, the full 250) its own burst.
+TEST(MoveUpSong, BurstsForGoodMeasuresAndEachNewLevel) {
+    PlayHarness h(2, 0);
+    chartmaker::ChartSource chart = SampleMoveUpChart();
+    std::vector<chartmaker::ChartRecordSource>& records = chart.difficulties[0].records;
+    std::erase_if(records, [](const chartmaker::ChartRecordSource& r) {
+        return r.measure >= 1 && r.track >= 2 && r.track < 8;
+    });
+    for (uint32_t measure = 1; measure <= 9; ++measure) {
+        for (uint16_t track = 2; track < 8; ++track) {
+            records.push_back({measure, track, std::vector<uint32_t>(8, 1)});
+        }
+    }
+    h.UseMoveUpChart(chart);
+    std::size_t reportsSeen = 0;
+    bool goodMeasure = false;
+    uint8_t lastLevel = 0;
+    std::vector<std::pair<uint8_t, int>> levels; // each new level and its burst
+    ASSERT_TRUE(h.RunUntil([&] {
+        h.normalTimer->now = h.localTime->time;
+        CStateGameplay* p = h.Play();
+        if (p == nullptr) {
+            return false;
+        }
+        for (; reportsSeen < h.AllSent().size(); ++reportsSeen) {
+            const CMsg& m = h.AllSent()[reportsSeen];
+            goodMeasure |= m.GetID() == 4014 && m.Body().size() == 33 && m.Body()[32] >= 3;
+        }
+        EXPECT_EQ(p->measureEffect.GetTemplate(), goodMeasure ? 83 : -1);
+        const uint8_t level = p->ownDancer != nullptr ? p->ownDancer->GetGaugeLevel() : 0;
+        if (level > lastLevel) {
+            levels.push_back({level, p->levelEffect.GetTemplate()});
+        }
+        lastLevel = level;
+        return p->playPhase == 6;
+    }));
+    EXPECT_TRUE(goodMeasure);
+    EXPECT_EQ(levels, (std::vector<std::pair<uint8_t, int>>{{1, 84}, {2, 86}, {3, 87}}));
+}
+
 TEST(MoveUpSong, SixDancersEachFollowTheirOwnGrades) {
     const MoveUpRun run = DanceMoveUp(6, 3);
     ExpectMeasureReportsOnly(run);

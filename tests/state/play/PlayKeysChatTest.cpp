@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/CtlTip.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
 #include "data/ChatHistory.h"
@@ -141,9 +143,9 @@ protected:
 TEST_F(PlayKeysChat, CtrlQLeavesOnlyForASpectator) {
     for (uint8_t own : {uint8_t{0}, uint8_t{7}}) {
         Build(own);
-        play->OnShortcutKeyDown(16, 0, 0);
+        test::PressCode(*ui, 16, 0);
         EXPECT_TRUE(net->sent.empty()) << "Q without Ctrl";
-        play->OnShortcutKeyDown(16, 8, 0);
+        test::PressCode(*ui, 16, 8);
         if (own < 6) {
             EXPECT_TRUE(net->sent.empty()) << "a player stays";
         } else {
@@ -161,7 +163,7 @@ TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
     Build();
     std::vector<CCamera*> seen;
     for (int i = 0; i < 7; ++i) {
-        play->OnShortcutKeyDown(60, 0, 0);
+        test::PressCode(*ui, 60, 0);
         seen.push_back(cameras->currentCamera);
     }
     for (int i = 0; i < 6; ++i) {
@@ -171,7 +173,7 @@ TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
         }
     }
     EXPECT_EQ(seen[6], nullptr) << "the stage camera after camera 5";
-    play->OnShortcutKeyDown(60, 0, 0);
+    test::PressCode(*ui, 60, 0);
     EXPECT_EQ(cameras->currentCamera, seen[0]);
 }
 
@@ -208,7 +210,7 @@ TEST_F(PlayKeysChat, FullLifeItemByDeviceModeAndPhase) {
         play->playPhase = c.phase;
         dancer->hp = c.hp;
         users.GetLocalPlayer()->item100876Count = c.items;
-        play->OnShortcutKeyDown(c.key, 0, 0);
+        test::PressCode(*ui, c.key, 0);
         const bool sent = !net->sent.empty() && net->sent[0].GetID() == 4070;
         EXPECT_EQ(sent, c.used) << int(c.device) << " " << c.key << " " << int(c.subMode) << " "
                                 << c.phase << " " << c.hp << " " << c.items;
@@ -252,7 +254,7 @@ TEST_F(PlayKeysChat, ShowTimeKeyWalksTheStepsAndPacksTheGrades) {
         play->stepIndex = 0;
         play->showTimeLevel = c.level;
         play->gradeLog = {3, 2, 1, 0, 3};
-        play->OnShortcutKeyDown(c.key, 0, 0);
+        test::PressCode(*ui, c.key, 0);
         ASSERT_EQ(net->sent.size(), c.sent ? 1u : 0u) << int(c.level) << " " << c.steps.size();
         if (c.sent) {
             CMsg m = net->sent[0];
@@ -269,7 +271,7 @@ TEST_F(PlayKeysChat, ShowTimeKeyWalksTheStepsAndPacksTheGrades) {
             EXPECT_EQ(play->showTimeActive, 1u);
             EXPECT_TRUE(play->gradeLog.empty());
             net->sent.clear();
-            play->OnShortcutKeyDown(c.key, 0, 0);
+            test::PressCode(*ui, c.key, 0);
             EXPECT_TRUE(net->sent.empty()) << "one ShowTime at a time";
         } else {
             EXPECT_EQ(play->showTimeActive, 0u);
@@ -313,25 +315,25 @@ TEST_F(PlayKeysChat, DrumBigHitCountsTheStepsLeftAndNeverForASpectator) {
     }
     // The keyboard's Enter in the drum mode hits without the combo test.
     play->lastCombo = 0;
-    play->OnShortcutKeyDown(kEnter, 0, 0);
+    test::PressCode(*ui, kEnter, 0);
     ASSERT_EQ(SentIds(), std::vector<uint16_t>{4072});
     EXPECT_EQ(play->drumOn[0], 1);
     net->sent.clear();
     // Space wants 50 more combo than at the last hit and no hit running.
     play->drumOn[0] = 0;
     play->lastCombo = 49;
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_TRUE(net->sent.empty());
     play->lastCombo = 50;
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{4072});
     play->Leave();
     play.reset();
     room.places[0] = nullptr;
 
     Build(7);
-    play->OnShortcutKeyDown(kEnter, 0, 0);
-    play->OnShortcutKeyDown(kSpace, 0, 0);
+    test::PressCode(*ui, kEnter, 0);
+    test::PressCode(*ui, kSpace, 0);
     EXPECT_TRUE(net->sent.empty()) << "a spectator has no drum";
     room.subMode = 0;
 }
@@ -462,6 +464,7 @@ TEST_F(PlayKeysChat, RoomLinesComeInOrderAndSpeakersWaitForLoading) {
 
 } // namespace
 
+#include "state/play/StatisticDlg.h"
 #include "state/play/TurnPlateDlg.h"
 
 namespace {
@@ -493,6 +496,31 @@ TEST_F(PlayKeysChat, TurntableSpinsStopsSoundsAndClosesOnTheClock) {
     }
 }
 
+// A dialog opened over the spinning wheel (the results, had they come early) takes the one
+// dialog screen and the wheel with it: the turntable keeps its clock and leaves that
+// dialog's screen standing when it closes.
+TEST_F(PlayKeysChat, TurntableLeavesTheScreenOfADialogOpenedOverIt) {
+    clock->time = 1000;
+    auto wheel = std::make_unique<CTurnPlateDlg>();
+    wheel->SetResult(2);
+    wheel->Show();
+    while (wheel->spinning == 0) {
+        clock->time += 10;
+        wheel->Show();
+    }
+    CStatisticDlg results(0, 0, 0);
+    results.Show();
+    ASSERT_NE(ui->FindControl("ok"), nullptr);
+    while (clock->time < 20000 && !wheel->IsClosed()) {
+        clock->time += 10;
+        wheel->Show();
+    }
+    EXPECT_TRUE(wheel->IsClosed());
+    EXPECT_EQ(wheel->resultSound, 59);
+    wheel.reset();
+    EXPECT_NE(ui->FindControl("ok"), nullptr) << "the wheel closed the results' screen";
+}
+
 TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
     CPlayerInfo other;
     room.places[1] = &other;
@@ -521,6 +549,32 @@ TEST_F(PlayKeysChat, TurntableResultOncePerStateAndBoundedByThePlayers) {
 } // namespace
 
 namespace {
+
+// The send button tells the speakers left from the first frame: of the equipped kind, or
+// that none is equipped.
+TEST_F(PlayKeysChat, TheSpeakerButtonTellsTheSpeakersLeftAtLoad) {
+    const struct {
+        int32_t equipped, small, big;
+        const char* tip;
+    } cases[] = {{100000, 3, 7, "剩余小喇叭个数: 3"},
+                 {100140, 3, 7, "剩余大喇叭个数: 7"},
+                 {kEmptyItem, 3, 7, "没有喇叭"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.equipped);
+        CPlayerInfo* own = users.GetLocalPlayer();
+        own->functionItems[3].itemId = c.equipped;
+        own->smallSpeakerCount = c.small;
+        own->itemCounts[0] = c.big;
+        Build();
+        Ctl2D::CCtlBase* button = ui->FindControl("ChatSendButton");
+        ASSERT_NE(button, nullptr);
+        auto* tip = dynamic_cast<Ctl2D::CCtlTip*>(button->GetTip());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetLabel()->GetText(), plat::Gbk(c.tip));
+        play->Leave();
+        play.reset();
+    }
+}
 
 // A drum item loses its new flag up to 3 steps after its start (the judge widens) and
 // ends once its last step is behind.

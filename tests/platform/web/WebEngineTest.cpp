@@ -1,0 +1,322 @@
+// Web pages on the real engine, on an X server of the test's own with a game window and a
+// local page server: what a page posts for its documents, a POST's form, and a page over
+// the game window as the player sees it (the screen's pixels): hidden while the system
+// screen is up, following the game window when it moves, gone when its process dies.
+//
+// One suite: the engine binds to the display it starts on, once a process.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "2DControl/CtlWebBrowse.h"
+#include "ZorUIMgr.h"
+#include "platform/web/Web.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowSdl.h"
+#include "tests/2DControl/ControlFixture.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TempDir.h"
+#include "tools/loopback/PageServer.h"
+
+namespace {
+
+using Posted = std::vector<std::pair<uint32_t, std::string>>;
+
+// A page colour no game frame shows.
+constexpr unsigned long kPageColour = 0x12ab34;
+
+struct RecordingHost : plat::IWebHost {
+    void OnWebMessage(uint32_t message, const std::string& text) override {
+        posted.emplace_back(message, text);
+    }
+    bool Completed() const {
+        for (const auto& m : posted) {
+            if (m.first == plat::kWebDocumentComplete) {
+                return true;
+            }
+        }
+        return false;
+    }
+    Posted posted;
+};
+
+// The engine's page processes started by this process (below its sandbox's processes).
+std::vector<pid_t> PageProcesses() {
+    const auto field = [](pid_t pid, const char* what) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(what, 0) == 0) {
+                return line.substr(line.find_first_not_of(" \t", std::strlen(what)));
+            }
+        }
+        return std::string();
+    };
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(name);
+        if (field(pid, "Name:") != "WebKitWebProces") {
+            continue;
+        }
+        for (pid_t up = pid; up > 1;) {
+            const std::string parent = field(up, "PPid:");
+            up = parent.empty() ? 0 : std::stoi(parent);
+            if (up == getpid()) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+class WebEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_display = new test::PrivateDisplay(1024, 768);
+        s_pages = new test::ScopedTempDir;
+        const std::string root = s_pages->Path();
+        WriteFile(root + "/frames.html", "<html><body><iframe src=\"a.html\"></iframe>"
+                                         "<iframe src=\"b.html\"></iframe></body></html>");
+        WriteFile(root + "/a.html", "<html><body>a</body></html>");
+        WriteFile(root + "/b.html", "<html><body>b</body></html>");
+        WriteFile(root + "/colour.html",
+                  "<html><body style=\"margin:0;background:#12ab34\"></body></html>");
+        s_server = new CPageServer;
+        s_served = s_server->Start(root);
+        plat::UseSdlWindowBackend();
+        plat::WindowDesc desc;
+        desc.titleGbk = "web test";
+        s_game = plat::CreateGameWindow(desc, nullptr);
+        s_x = XOpenDisplay(nullptr);
+        if (s_game != nullptr && s_x != nullptr) {
+            // Parts of the game window that a page uncovers are painted black at once: the
+            // test draws no frames into it.
+            XSetWindowBackground(s_x, plat::NativeWindowId(s_game), BlackPixel(s_x, 0));
+            XFlush(s_x);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (s_x != nullptr) {
+            XCloseDisplay(s_x);
+        }
+        plat::DestroyWindow(s_game);
+        delete s_server;
+        delete s_pages;
+        // Nothing uses the engine's connection to it any more.
+        delete s_display;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_display->Ok());
+        ASSERT_TRUE(s_served) << s_server->LastError();
+        ASSERT_NE(s_game, nullptr) << plat::LastWindowError();
+        ASSERT_NE(s_x, nullptr);
+    }
+
+    static std::string Address(const char* path) {
+        return "http://127.0.0.1:" + std::to_string(s_server->Port()) + path;
+    }
+    // Window messages and the engine's pending work, as the main loop runs them.
+    static void Pump() {
+        plat::MSG msg;
+        while (plat::PeekMessage(msg)) {
+            plat::DispatchMessage(msg);
+        }
+    }
+    // Frames until done, under one deadline for a loaded machine.
+    static bool Until(const std::function<void()>& frame, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    static bool Loaded(plat::IWebPage& page, RecordingHost& host) {
+        return Until(
+            [&] {
+                Pump();
+                page.PumpPosted();
+            },
+            [&] { return host.Completed(); });
+    }
+    static unsigned long PixelAt(int x, int y) {
+        XImage* image = XGetImage(s_x, DefaultRootWindow(s_x), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return 0;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    static test::PrivateDisplay* s_display;
+    static test::ScopedTempDir* s_pages;
+    static CPageServer* s_server;
+    static bool s_served;
+    static plat::HWND s_game;
+    static Display* s_x;
+};
+
+test::PrivateDisplay* WebEngine::s_display = nullptr;
+test::ScopedTempDir* WebEngine::s_pages = nullptr;
+CPageServer* WebEngine::s_server = nullptr;
+bool WebEngine::s_served = false;
+plat::HWND WebEngine::s_game = nullptr;
+Display* WebEngine::s_x = nullptr;
+
+TEST_F(WebEngine, EachFrameDocumentPostsItsAddressAndTheTopLevelCompletesOnceAfterItsOwn) {
+    RecordingHost host;
+    auto page = plat::WebBackend().Create({0, 0, 320, 240}, Address("/frames.html"), "", &host);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
+    std::vector<std::string> documents;
+    std::size_t topLevel = host.posted.size();
+    std::size_t completions = 0;
+    for (std::size_t i = 0; i < host.posted.size(); ++i) {
+        if (host.posted[i].first == plat::kWebDocumentUrl) {
+            documents.push_back(host.posted[i].second);
+            if (host.posted[i].second == Address("/frames.html")) {
+                topLevel = i;
+            }
+        } else if (host.posted[i].first == plat::kWebDocumentComplete) {
+            ++completions;
+            EXPECT_GT(i, topLevel) << "the completion follows the top-level document";
+            EXPECT_EQ(host.posted[i].second, Address("/frames.html"));
+        }
+    }
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents, (std::vector<std::string>{Address("/a.html"), Address("/b.html"),
+                                                   Address("/frames.html")}));
+    EXPECT_EQ(completions, 1u);
+}
+
+TEST_F(WebEngine, AnEmptyAddressGoesNowhereAndAPostSendsTheFormWithItsBody) {
+    RecordingHost host;
+    auto page = plat::WebBackend().Create({0, 0, 320, 240}, "", "", &host);
+    ASSERT_NE(page, nullptr);
+    const std::size_t before = s_server->Requests().size();
+    page->Navigate("", "");
+    // A space, GBK bytes and an escaped '&' in the values.
+    const std::string body = "account=dancer+1&note=%C0%EE%26x";
+    page->Navigate(Address("/form.php"), body);
+    ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
+    std::vector<CPageServer::Request> requests;
+    ASSERT_TRUE(Until([] {},
+                      [&] {
+                          requests = s_server->Requests();
+                          return requests.size() > before;
+                      }));
+    ASSERT_EQ(requests.size() - before, 1u) << "nothing asked for the empty address";
+    const CPageServer::Request& post = requests.back();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.path, "/form.php");
+    EXPECT_EQ(post.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(post.body, body);
+    EXPECT_EQ(host.posted, (Posted{{plat::kWebDocumentUrl, Address("/form.php")},
+                                   {plat::kWebDocumentComplete, Address("/form.php")}}))
+        << "the form page itself posts nothing";
+}
+
+TEST_F(WebEngine, ThePageHidesBehindTheSystemScreenAndFollowsTheGameWindow) {
+    test::ControlWorld world;
+    Ctl2D::CCtlStatic root;
+    RECT whole{0, 0, 800, 600};
+    ASSERT_TRUE(root.Create(nullptr, &whole, nullptr, -1));
+    auto* web = new Ctl2D::CCtlWebBrowse;
+    RECT r{100, 50, 200, 130};
+    ASSERT_TRUE(web->Create(Address("/colour.html").c_str(), &r, &root));
+    const auto frame = [&] {
+        Pump();
+        root.Update();
+    };
+    // The middle of the page on the screen, wherever the game window is.
+    const auto middle = [](int& x, int& y) {
+        int32_t originX = 0, originY = 0;
+        plat::WebBackend().GameWindowOrigin(originX, originY);
+        x = originX + 150;
+        y = originY + 90;
+    };
+    const auto pageAt = [&](int x, int y) { return PixelAt(x, y) == kPageColour; };
+    int x = 0, y = 0;
+    middle(x, y);
+    ASSERT_TRUE(Until(frame, [&] { return pageAt(x, y); })) << plat::WebBackend().TakeError();
+
+    g_uiInputBlocked = 1;
+    EXPECT_TRUE(Until(frame, [&] { return !pageAt(x, y); })) << "hidden behind the system screen";
+    g_uiInputBlocked = 0;
+    EXPECT_TRUE(Until(frame, [&] { return pageAt(x, y); })) << "shown again";
+
+    // Moved as a window manager moves it: the page follows, and leaves its old place.
+    plat::WinRect game;
+    ASSERT_TRUE(plat::GetWindowRect(s_game, game));
+    XMoveWindow(s_x, plat::NativeWindowId(s_game), game.left + 150, game.top + 100);
+    XFlush(s_x);
+    int movedX = 0, movedY = 0;
+    EXPECT_TRUE(Until(frame, [&] {
+        middle(movedX, movedY);
+        return movedX != x && pageAt(movedX, movedY) && !pageAt(x, y);
+    }));
+    EXPECT_EQ(movedX - x, 150);
+    EXPECT_EQ(movedY - y, 100);
+    g_uiInputBlocked = 0;
+}
+
+TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
+    RecordingHost host;
+    const plat::WebRect where{60, 60, 80, 80};
+    auto page = plat::WebBackend().Create(where, Address("/colour.html"), "", &host);
+    ASSERT_NE(page, nullptr);
+    page->Show(true);
+    const auto frame = [&] {
+        Pump();
+        page->PumpPosted();
+    };
+    ASSERT_TRUE(Until(frame, [] { return PixelAt(100, 100) == kPageColour; }));
+    ASSERT_EQ(plat::WebBackend().TakeError(), "");
+    const std::vector<pid_t> processes = PageProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const pid_t pid : processes) {
+        kill(pid, SIGKILL);
+    }
+    std::string reason;
+    EXPECT_TRUE(Until(frame, [&] {
+        reason += plat::WebBackend().TakeError();
+        return !reason.empty() && PixelAt(100, 100) != kPageColour;
+    }));
+    EXPECT_EQ(reason, "A web page's process ended: it crashed or could not start");
+    page->Show(true);
+    page->Navigate(Address("/colour.html"), "");
+    frame();
+    EXPECT_EQ(plat::WebBackend().TakeError(), "") << "once";
+    EXPECT_NE(PixelAt(100, 100), kPageColour) << "the place stays empty";
+}
+
+} // namespace
