@@ -131,7 +131,8 @@ TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
 }
 
 // A team room of six (no men against women): the pets stand beside their players until
-// the first round begins, and beside the view's dancers after the results.
+// the first round begins, come back with the result show, and stand beside the view's
+// dancers after the results.
 TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -185,11 +186,21 @@ TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
     pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
 
+    // The result show's line-up: each pet back in a puff of smoke.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsShown != 0 && play->resultStep == 5; }))
+        << "round " << play->round << " phase " << play->playPhase;
+    for (const CDancer* d : play->dancers) {
+        EXPECT_TRUE(d != nullptr && d->IsSmokeRunning()) << "back with the show";
+    }
     ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }))
         << "round " << play->round << " phase " << play->playPhase;
     pictures.Frame();
     pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
+    // The result show brought the pets back in their puff: the view shows them without one.
+    for (const CDancer* d : play->placeDancers) {
+        EXPECT_TRUE(d != nullptr && !d->IsSmokeRunning()) << "no second puff";
+    }
 }
 
 // A pet room with the ShowTime flag: through the five-second intro the pets already stand
