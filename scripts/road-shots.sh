@@ -24,8 +24,10 @@ ROAD_SAMPLE=$ROOT/sample
 . "$ROOT/tests/app/lib.sh"
 . "$ROOT/tests/app/road.sh"
 app_start "$BUILD/bin" 300
-# The client's and the world's traces stay beside the pictures.
-trap 'cp run.err "$OUT/client.log" 2>/dev/null; cp server.out "$OUT/world.log" 2>/dev/null; app_cleanup' EXIT
+# The client's and the world's traces stay beside the pictures, named after the visit under
+# way (LOGS: none for the headline road, "KIND-" for a room kind's).
+LOGS=
+trap 'cp run.err "$OUT/${LOGS}client.log" 2>/dev/null; cp server.out "$OUT/${LOGS}world.log" 2>/dev/null; app_cleanup' EXIT
 
 # shoot NAME: the client window as OUT/NAME.png.
 shoot() {
@@ -128,13 +130,10 @@ road_end
 KINDS_MODES=$ROAD_MODES_WORLD
 KINDS_WORLD=$ROAD_WORLD
 
-# kind_logs KIND: the visit's traces beside its pictures (the headline road's keep their
-# names); its world and display end.
+# kind_logs: the visit's traces beside its pictures; its world and display end.
 kind_logs() {
-    if [ "$1" != road ]; then
-        cp run.err "$OUT/$1-client.log" 2>/dev/null || true
-        cp server.out "$OUT/$1-world.log" 2>/dev/null || true
-    fi
+    cp run.err "$OUT/${LOGS}client.log" 2>/dev/null || true
+    cp server.out "$OUT/${LOGS}world.log" 2>/dev/null || true
     for pid in $SERVER $XVFB; do
         kill "$pid" 2>/dev/null || true
         wait_exit "$pid" 10 || true
@@ -163,7 +162,8 @@ song_shots() {
     wait_until -p "$CLIENT" "$results" || fail "no $kind results ($(tail -n 20 run.err))"
     shoot "$kind-results"
     road_end
-    kind_logs "$kind"
+    kind_logs
+    LOGS=
     cd "$WORK"
 }
 
@@ -171,6 +171,7 @@ song_shots() {
 # its song shot.
 visit_room() {
     kind=$1
+    LOGS=$kind-
     number=$2
     shift 2
     mkdir -p "$WORK/$kind" && cd "$WORK/$kind"
@@ -197,6 +198,7 @@ visit_room() {
 # its seat leads to; its songs shot.
 visit_server() {
     kind=$1
+    LOGS=$kind-
     x=$2
     y=$3
     state=$4
@@ -212,13 +214,16 @@ visit_server() {
 }
 
 DEADLINE=$(($(date +%s) + 1500))
-kind_logs road
+kind_logs
 visit_room item 124 reports_over server.out in 4014 2
 visit_room team 123 reports_over server.out out 4020 2
 visit_room couple 122 reports_over server.out in 4014 2
 visit_room pet 127 reports_over server.out in 4014 2
 visit_room moveup 128 reports_over server.out in 4014 3
-visit_server match 120 250 11 results_shown reports_over server.out out 4015 60
-visit_server stage 120 286 12 stage_results reports_over server.out out 4015 30
+# The match's and the stage's worlds report every dancer's score each 500 ms from the
+# song's start message on, countdown included: about 300 reports in the match's first song
+# and 120 in the first stage, so 150 and 60 fall mid-song.
+visit_server match 120 250 11 results_shown reports_over server.out out 4015 150
+visit_server stage 120 286 12 stage_results reports_over server.out out 4015 60
 
 echo "ok"
