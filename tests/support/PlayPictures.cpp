@@ -360,6 +360,9 @@ Picture PlayPictures::Draw() {
     m->ui->RenderScreens();
     m->cameras->ApplyViewProjection();
     render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    render->SetAlphaTest(CMP_ALWAYS, 0);
+    m->effects->Render(2);
     m->ui->RenderFade();
     m->ui->RenderTopScreen();
     render->EndScene();
