@@ -24,8 +24,10 @@ ROAD_SAMPLE=$ROOT/sample
 . "$ROOT/tests/app/lib.sh"
 . "$ROOT/tests/app/road.sh"
 app_start "$BUILD/bin" 300
-# The client's and the world's traces stay beside the pictures.
-trap 'cp run.err "$OUT/client.log" 2>/dev/null; cp server.out "$OUT/world.log" 2>/dev/null; app_cleanup' EXIT
+# The client's and the world's traces stay beside the pictures, named after the visit under
+# way (LOGS: none for the headline road, "KIND-" for a room kind's).
+LOGS=
+trap 'cp run.err "$OUT/${LOGS}client.log" 2>/dev/null; cp server.out "$OUT/${LOGS}world.log" 2>/dev/null; app_cleanup' EXIT
 
 # shoot NAME: the client window as OUT/NAME.png.
 shoot() {
@@ -118,4 +120,110 @@ wait_until -p "$CLIENT" back_in || fail "the room did not fade in ($(cat run.err
 shoot room-after
 
 road_end
+
+# ---- The sample's other room kinds ----------------------------------------------------
+# A picture mid-song and one at the results of each kind: the item battle, team, couple,
+# pet and MoveUp rooms of the world's mode rooms (sample/world-modes.txt), each a client of
+# its own with its room on the lobby's fourth row (where the team road finds its own), then
+# a match and a stage from their servers, watched from the seat the world gives. One
+# deadline for the whole walk.
+KINDS_MODES=$ROAD_MODES_WORLD
+KINDS_WORLD=$ROAD_WORLD
+
+# kind_logs: the visit's traces beside its pictures; its world and display end.
+kind_logs() {
+    cp run.err "$OUT/${LOGS}client.log" 2>/dev/null || true
+    cp server.out "$OUT/${LOGS}world.log" 2>/dev/null || true
+    for pid in $SERVER $XVFB; do
+        kill "$pid" 2>/dev/null || true
+        wait_exit "$pid" 10 || true
+    done
+}
+
+# reports_over FILE WAY ID N: more than N lines of the message ID going WAY (in, out) in
+# the trace FILE.
+reports_over() { more_than "$1" "^$2 $3 " "$4"; }
+
+# The results dialog has shown every row; a stage's results dialog has opened on its 4016.
+results_shown() { has_line run.err '^results shown$'; }
+stage_results() {
+    has_line server.out '^in 4016 ' &&
+        sed -n '/^state 8 -> 12$/,$p' run.err | grep -q '^dialog open$'
+}
+
+# song_shots KIND RESULTS MIDDLE...: KIND-middle once the command MIDDLE holds,
+# KIND-results once the command RESULTS does; then the visit ends.
+song_shots() {
+    kind=$1
+    results=$2
+    shift 2
+    wait_until -p "$CLIENT" "$@" || fail "no middle of the $kind song ($(tail -n 20 server.out))"
+    shoot "$kind-middle"
+    wait_until -p "$CLIENT" "$results" || fail "no $kind results ($(tail -n 20 run.err))"
+    shoot "$kind-results"
+    road_end
+    kind_logs
+    LOGS=
+    cd "$WORK"
+}
+
+# visit_room KIND NUMBER MIDDLE...: the room NUMBER on the fourth row, entered and started;
+# its song shot.
+visit_room() {
+    kind=$1
+    LOGS=$kind-
+    number=$2
+    shift 2
+    mkdir -p "$WORK/$kind" && cd "$WORK/$kind"
+    sed -e 's/ badge=2 priority=4//' -e "/^room number=$number /s/\$/ badge=2 priority=4/" \
+        "$KINDS_MODES" >modes.txt
+    ROAD_MODES=1 ROAD_MODES_WORLD=$PWD/modes.txt ROAD_WORLD=$KINDS_WORLD road_start
+    road_lobby
+    road_join 234 234 || fail "no room $number ($(cat server.out))"
+    wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room $kind ($(cat run.err))"
+    # A card the room opens over itself as it comes in (the MoveUp help) goes with Esc.
+    room_in() { sed -n '/^state 3 -> 6$/,$p' run.err | grep -q '^fade in done$'; }
+    wait_until -p "$CLIENT" room_in || fail "the $kind room did not fade in ($(cat run.err))"
+    if sed -n '/^state 3 -> 6$/,$p' run.err | grep -q '^dialog open$'; then
+        road_escape
+    fi
+    wait_until -p "$CLIENT" road_screen_on || fail "the $kind room takes no clicks"
+    road_click_until $START 3 has_line run.err '^state 6 -> 10$' ||
+        fail "the $kind room did not start ($(cat server.out))"
+    song_shots "$kind" results_shown "$@"
+}
+
+# visit_server KIND X Y STATE RESULTS MIDDLE...: the match lobby of the server button at X
+# Y, the world's match clock short as the match road has it, and the play (state STATE)
+# its seat leads to; its songs shot.
+visit_server() {
+    kind=$1
+    LOGS=$kind-
+    x=$2
+    y=$3
+    state=$4
+    results=$5
+    shift 5
+    mkdir -p "$WORK/$kind" && cd "$WORK/$kind"
+    sed -e 's/^match .*/match end=200 bonus=5000 seat=1/' "$KINDS_WORLD" >kind-world.txt
+    echo "playtimes lead=0 matchlead=0 step=500 stagestart=200" >>kind-world.txt
+    ROAD_MODES=0 ROAD_WORLD=$PWD/kind-world.txt road_start
+    road_match_lobby "$x" "$y"
+    wait_line run.err "^state [78] -> $state\$" "$CLIENT" || fail "no $kind ($(cat run.err))"
+    song_shots "$kind" "$results" "$@"
+}
+
+DEADLINE=$(($(date +%s) + 1500))
+kind_logs
+visit_room item 124 reports_over server.out in 4014 2
+visit_room team 123 reports_over server.out out 4020 2
+visit_room couple 122 reports_over server.out in 4014 2
+visit_room pet 127 reports_over server.out in 4014 2
+visit_room moveup 128 reports_over server.out in 4014 3
+# The match's and the stage's worlds report every dancer's score each 500 ms from the
+# song's start message on, countdown included: about 300 reports in the match's first song
+# and 120 in the first stage, so 150 and 60 fall mid-song.
+visit_server match 120 250 11 results_shown reports_over server.out out 4015 150
+visit_server stage 120 286 12 stage_results reports_over server.out out 4015 60
+
 echo "ok"

@@ -38,6 +38,9 @@ public:
 
     CBillboardSet* GetSet() const { return m_set; }
     uint32_t GetFrame() const { return m_frame; }
+    // The pictures of the clip (one after SetFrame); a clip that has played through without
+    // looping stands at this index.
+    uint32_t GetFrameCount() const { return static_cast<uint32_t>(m_frames.size()); }
     int32_t GetPause() const { return m_pause; }
     bool IsVisible() const { return m_visible; }
 

@@ -5,6 +5,13 @@
 #include "ZorUIMgr.h"
 #include "system/File.h"
 
+CPhotoFrameDlg::~CPhotoFrameDlg() {
+    // Only a frame that was opened holds the dialog screen.
+    if (IsCreated() && g_pZorUIMgr != nullptr) {
+        g_pZorUIMgr->CloseDialogScreen();
+    }
+}
+
 void CPhotoFrameDlg::Initialize() {
     SetCurrentArc("Datas\\UI.bin");
     if (g_pZorUIMgr == nullptr) {

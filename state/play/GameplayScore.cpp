@@ -610,7 +610,8 @@ void CStateGameplay::RunResultSteps() {
                               d->ringLevel == winnerDancer->ringLevel;
             const bool won = i == winnerIndex || mate;
             const uint8_t category = won ? (gameMode == 5 ? 35 : 5) : 4;
-            d->PlayMotionOf(category, 255, 0);
+            // A pet room's dancer is its pet: the pet's own win or lose clip.
+            d->PlayMotionOf(category, 255, gameMode == 6 ? d->petKind : 0);
             AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), category, 255);
             if (mate) {
                 AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), 5, 255);

@@ -209,9 +209,7 @@ void CStateGameplay::LoadPlayResources() {
         if (dancers[i] == nullptr) {
             continue;
         }
-        if (g_pRenderQueue != nullptr && dancers[i]->GetAvatar() != nullptr) {
-            g_pRenderQueue->GetRoot()->AddChild(dancers[i]->GetAvatar());
-        }
+        play::LinkFigures(*dancers[i]);
         dancers[i]->StartRingEffect();
     }
     const uint8_t own = room != nullptr ? room->ownPlace : kNone;
@@ -684,8 +682,10 @@ void CStateGameplay::StartReplayView() {
                 m_ui->arrows[k]->SetVisible(true);
             }
         }
-        if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
-            g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
+        play::LinkFigures(*d);
+        // The pet comes back in a puff of smoke, unless an ending has shown it already.
+        if (petSmokeOnView != 0 && d->GetCompanion() != nullptr) {
+            d->StartSmokeEffect();
         }
         if (gameMode != 1 && danceSet != nullptr && danceSet->GetGroupCount() > 0) {
             play::StartGroup(*d, *danceSet, 0);
@@ -708,6 +708,9 @@ void CStateGameplay::PlayReplayStep() {
         return;
     }
     replay->UpdateDueEvents();
+    if (gameMode == 2) {
+        StepReplayHearts();
+    }
     if (replayStep == 1) {
         replayStep = 3;
     }
@@ -822,6 +825,10 @@ void CStateGameplay::PlayReplayStep() {
         const bool over = clock->IsTimeUp(&stamp, 1000, 0);
         if (d != nullptr) {
             d->stagePosition = play::Toward(d->stagePosition, D3DXVECTOR3{w.x, w.y, w.z}, over);
+            // A team fighter arriving on its spot stands there without its step's offset.
+            if (over && gameMode == 1) {
+                d->ResetOffset();
+            }
         }
         if (over) {
             w = Walk{};

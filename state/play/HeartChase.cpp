@@ -1,5 +1,7 @@
 #include "state/play/HeartChase.h"
 
+#include <algorithm>
+
 #include "system/BillboardAnim.h"
 #include "system/FrameClock.h"
 
@@ -45,6 +47,40 @@ void AnimateHeartChase(const HeartChaseParts& h, uint32_t wink) {
     }
     for (auto& small : h.small) {
         small->Update(100, true, false);
+    }
+}
+
+void ShowLitHearts(std::unique_ptr<CBillboardAnim> (&small)[42], bool tip, bool middle,
+                   const int32_t (&lit)[2], uint32_t (&limit)[2], uint32_t still,
+                   bool (&shown)[42]) {
+    std::fill(std::begin(shown), std::end(shown), false);
+    shown[0] = tip;
+    shown[41] = middle;
+    for (int side = 0; side < 2; ++side) {
+        const int base = side == 0 ? 0 : 20;
+        const int32_t n = std::clamp(lit[side], 0, 20);
+        for (int32_t k = 1; k <= n; ++k) {
+            shown[base + k] = true;
+        }
+        // Past the first lit heart that still plays its own clip; none leaves the runner.
+        for (int32_t k = 1; k <= n; ++k) {
+            const CBillboardAnim* heart = small[base + k].get();
+            if (heart != nullptr && heart->GetFrameCount() >= 2 &&
+                heart->GetFrame() < heart->GetFrameCount()) {
+                limit[side] = static_cast<uint32_t>(k) + 1;
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < 42; ++k) {
+        if (small[k] == nullptr) {
+            continue;
+        }
+        small[k]->SetVisible(shown[k]);
+        // A heart the runner has passed stands on the still wink.
+        if (k >= 1 && still != 0 && small[k]->GetFrameCount() == 1) {
+            small[k]->SetFrame(still);
+        }
     }
 }
 

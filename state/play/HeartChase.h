@@ -24,4 +24,12 @@ struct HeartChaseParts {
 // none) every 200 ms in the couple's style.
 void AnimateHeartChase(const HeartChaseParts& h, uint32_t wink);
 
+// The small hearts a display shows this frame, every other one hidden: the tip and the
+// middle by their marks and each member's `lit` (up to 20) from the bottom of its half;
+// `shown` records them. A heart whose clip is down to one picture shows `still`; each
+// member's runner reaches one past the first of its lit hearts still playing its own clip.
+void ShowLitHearts(std::unique_ptr<CBillboardAnim> (&small)[42], bool tip, bool middle,
+                   const int32_t (&lit)[2], uint32_t (&limit)[2], uint32_t still,
+                   bool (&shown)[42]);
+
 } // namespace play

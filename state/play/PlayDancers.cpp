@@ -5,6 +5,8 @@
 #include "data/PlayerInfo.h"
 #include "system/BillboardSet.h"
 #include "system/File.h"
+#include "system/MotionLibrary.h"
+#include "system/RenderQueue.h"
 
 namespace play {
 
@@ -25,6 +27,27 @@ void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second)
         SetCurrentArc("Datas\\PetAvatar.bin");
         *first = CAvatar::CreatePet(player.shownPet, 0);
         *second = CAvatar::CreatePet(player.shownPet, 0);
+    }
+    const auto kind =
+        player.shownPet != nullptr ? static_cast<uint32_t>(player.shownPet->petValue) : 0u;
+    for (CAvatar* pet : {*first, *second}) {
+        if (pet == nullptr || g_pMotionLibrary == nullptr) {
+            continue;
+        }
+        if (const CMotion* clip = g_pMotionLibrary->GetRandomPetMotion(3, kind)) {
+            pet->PlayMotion(clip, 1, true, 0, 0);
+        }
+    }
+}
+
+void LinkFigures(CDancer& d) {
+    if (g_pRenderQueue == nullptr) {
+        return;
+    }
+    for (CAvatar* figure : {d.GetAvatar(), d.GetCompanion(), d.GetPetAvatar()}) {
+        if (figure != nullptr) {
+            g_pRenderQueue->GetRoot()->AddChild(figure);
+        }
     }
 }
 

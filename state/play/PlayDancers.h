@@ -18,8 +18,13 @@ namespace play {
 // (400), its hand trails (`trails`, the trail texture) and root bones.
 void PrepareDancer(CDancer& d, const CPlayerInfo& player, uint32_t trails);
 
-// The two figures of a player's shown pet from the pets' archive (both null without one).
+// The two figures of a player's shown pet from the pets' archive (both null without one),
+// each idling in a clip of the pet's kind.
 void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second);
+
+// The dancer's figures under the render queue's root: its avatar and the pet beside it, or
+// a pet room's pet.
+void LinkFigures(CDancer& d);
 
 // The billboard set over a head (`boards` blended 16 x 16 boards at `at` under the node),
 // showing `picture`.

@@ -119,43 +119,29 @@ void CStateGameplay::UpdateHearts() {
             if (h.big == nullptr) {
                 continue;
             }
-            for (auto& small : h.small) {
-                small->SetVisible(false);
-            }
             if (sum > 0) {
-                h.small[0]->SetVisible(true);
                 if (h.tipRecorded == 0 && replay != nullptr) {
                     replay->AddEvent(t, 240 + c, 12, 0, 0, 0, 0);
                 }
                 h.tipRecorded = 1;
             }
             if (sum >= 1.9f) {
-                h.small[41]->SetVisible(true);
                 if (h.middleRecorded == 0 && replay != nullptr) {
                     replay->AddEvent(t, 224 + c, 12, 0, 0, 0, 0);
                 }
                 h.middleRecorded = 1;
             }
+            const int32_t lit[2] = {play::LitHearts(rates[0]), play::LitHearts(rates[1])};
             for (int side = 0; side < 2; ++side) {
-                const int32_t n = play::LitHearts(rates[side]);
-                int32_t& lit = side == 0 ? h.litLeft : h.litRight;
-                for (int32_t k = lit; k < n && replay != nullptr; ++k) {
+                int32_t& recorded = side == 0 ? h.litLeft : h.litRight;
+                for (int32_t k = recorded; k < lit[side] && replay != nullptr; ++k) {
                     replay->AddEvent(t, 2 * c + side, 12, 0, 0, 0, 0);
                 }
-                lit = std::max(lit, n);
-                const int base = side == 0 ? 0 : 20;
-                for (int32_t k = 1; k <= n; ++k) {
-                    h.small[base + k]->SetVisible(true);
-                }
-                if (n > 0) {
-                    h.chaseLimit[side] = static_cast<uint32_t>(n) + 1;
-                }
+                recorded = std::max(recorded, lit[side]);
             }
-            if (!winkPictures.empty()) {
-                for (int k = 1; k < 42; ++k) {
-                    h.small[k]->SetFrame(winkPictures[0]);
-                }
-            }
+            bool shown[42];
+            play::ShowLitHearts(h.small, sum > 0, sum >= 1.9f, lit, h.chaseLimit,
+                                winkPictures.empty() ? 0 : winkPictures[0], shown);
         }
         const int best = play::BestCouple(sums, coupleCount);
         if (best > 0 && best != frontCouple) {

@@ -121,6 +121,7 @@ void CStateGameplay::UpdateCoupleEnding() {
                         g_pRenderQueue->GetRoot()->AddChild(d->GetCompanion());
                     }
                     d->StartSmokeEffect();
+                    petSmokeOnView = 0;
                 }
             }
         }
@@ -230,11 +231,13 @@ void CStateGameplay::UpdateLoverTest() {
         }
         const uint8_t a = couples[testCouple][0];
         const uint8_t b = couples[testCouple][1];
+        // A couple with an empty seat is shown without a pose; its own rate, at most half,
+        // takes no photo.
+        testRate = GetCouplePerfectRate(a, b);
         if (a == kNone || b == kNone) {
             break;
         }
         PlaceCoupleOnShowSpot(a, b);
-        testRate = GetCouplePerfectRate(a, b);
         useLoverCamera = 0;
         const CDancer* first = dancers[a];
         uint32_t item = 0;

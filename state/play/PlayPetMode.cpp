@@ -15,7 +15,6 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
-#include "platform/clock/Utilix.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
 #include "state/play/GameplayControls.h"
@@ -26,10 +25,8 @@
 #include "system/BillboardSet.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
-#include "system/Kernel.h"
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
-#include "system/RenderQueue.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
@@ -114,9 +111,6 @@ void CStateGameplay::CreatePetDancers() {
         if (live != nullptr) {
             m_expressionSets[j] =
                 play::AddHeadBillboard(*live, D3DXVECTOR3(5, 30, -5), m_emptyExpression);
-            if (g_pRenderQueue != nullptr) {
-                g_pRenderQueue->GetRoot()->AddChild(live);
-            }
         }
         float x = 0, z = 0;
         bool placed = false;
@@ -148,14 +142,16 @@ void CStateGameplay::OnPetCookyNote(int32_t*) {
     c = play::AddCookie(c);
     cookyCount = c.count;
     cookyLevel = c.level;
-    Ctl2D::CCtlBase* bar = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky_Pro") : nullptr;
+    Ctl2D::CCtlBase* bar =
+        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky_Pro") : nullptr;
     if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
         progress->SetPos(c.filled ? 100 : c.bar);
     }
     const char* digits[2] = {"PetCookyNum1", "PetCookyNum2"};
     const int32_t values[2] = {cookyLevel / 10, cookyLevel % 10};
     for (int k = 0; k < 2; ++k) {
-        Ctl2D::CCtlBase* c2 = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(digits[k]) : nullptr;
+        Ctl2D::CCtlBase* c2 =
+            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(digits[k]) : nullptr;
         if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c2)) {
             num->SetValue(values[k]);
         }
@@ -190,32 +186,6 @@ void CStateGameplay::UpdatePet() {
         return;
     }
     const uint32_t phaseBefore = playPhase;
-    if (playPhase == 3) {
-        INormalTimer* server = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
-        const uint32_t now = server != nullptr ? server->GetTime() : 0;
-        const auto e = static_cast<int32_t>(now - startTime);
-        if (e >= 0 && e < 5000) {
-            // One intro step a frame.
-            static constexpr int32_t kAfter[8] = {-1, 1000, 1025, 1075, 1125, 1175, 1225, 3000};
-            const int32_t next = petIntroStep + 1;
-            if (next <= 7 && e > kAfter[next]) {
-                petIntroStep = next;
-                char name[24];
-                if (next == 0) {
-                    std::snprintf(name, sizeof name, "TransPetLogo");
-                } else {
-                    std::snprintf(name, sizeof name, "TransPetLogo%d", next);
-                }
-                ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr,
-                            true);
-                play::StartPlayEffect(name);
-                if (next == 1 && g_pSoundMgr != nullptr) {
-                    g_pSoundMgr->PlayEffect(116, true, 0);
-                }
-            }
-            return;
-        }
-    }
     UpdateNormal();
     if (phaseBefore == 0 && playPhase == 2) {
         if (CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr) {
@@ -225,5 +195,26 @@ void CStateGameplay::UpdatePet() {
     if (phaseBefore == 3 && playPhase == 4 && showTime == 0 && g_pRoomMgr != nullptr &&
         g_pRoomMgr->ownPlace < 6) {
         ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky") : nullptr, true);
+    }
+}
+
+void CStateGameplay::StepPetIntro(uint32_t elapsed) {
+    // One step a frame, each when its time has passed.
+    static constexpr int32_t kAfter[8] = {-1, 1000, 1025, 1075, 1125, 1175, 1225, 3000};
+    const int32_t next = petIntroStep + 1;
+    if (next > 7 || static_cast<int32_t>(elapsed) <= kAfter[next]) {
+        return;
+    }
+    petIntroStep = next;
+    char name[24];
+    if (next == 0) {
+        std::snprintf(name, sizeof name, "TransPetLogo");
+    } else {
+        std::snprintf(name, sizeof name, "TransPetLogo%d", next);
+    }
+    ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr, true);
+    play::StartPlayEffect(name);
+    if (next == 1 && g_pSoundMgr != nullptr) {
+        g_pSoundMgr->PlayEffect(116, true, 0);
     }
 }

@@ -14,6 +14,7 @@
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/HeartChase.h"
 #include "state/play/ReplayView.h"
 #include "state/play/DanceSteps.h"
 #include "state/play/PlayRules.h"
@@ -171,7 +172,12 @@ void CStateGameplay::ShowModeReplayEvent(const ReplayEvent& e) {
     }
     case 17:
         delete photoFrame;
-        photoFrame = new CPhotoFrameDlg(e.d);
+        photoFrame = nullptr;
+        // The results dialog holds the one dialog screen under the view: a frame would
+        // take it, and the results with it.
+        if (resultsDialog == nullptr) {
+            photoFrame = new CPhotoFrameDlg(e.d);
+        }
         break;
     default: // kinds no view of this mode shows
         break;
@@ -213,28 +219,32 @@ void CStateGameplay::NextReplayViewRound() {
 }
 
 void CStateGameplay::LightReplayHeart(uint8_t place) {
+    // The marks and counts light the hearts at the view's next step.
     if (place >= 240 && place < 243) {
-        CoupleHearts& h = hearts[place - 240];
-        if (h.small[0] != nullptr) {
-            h.small[0]->SetVisible(true);
-        }
+        hearts[place - 240].tipRecorded = 1;
     } else if (place >= 224 && place < 227) {
-        CoupleHearts& h = hearts[place - 224];
-        if (h.small[41] != nullptr) {
-            h.small[41]->SetVisible(true);
-        }
+        hearts[place - 224].middleRecorded = 1;
     } else if (place < 6) {
         CoupleHearts& h = hearts[place / 2];
-        const int side = place % 2;
-        int32_t& lit = side == 0 ? h.litLeft : h.litRight;
-        if (lit >= 20) {
-            return;
+        int32_t& lit = place % 2 == 0 ? h.litLeft : h.litRight;
+        lit = std::min(lit + 1, 20);
+    }
+}
+
+void CStateGameplay::StepReplayHearts() {
+    const uint32_t still = winkPictures.empty() ? 0 : winkPictures[0];
+    const uint32_t wink = winkPictures.size() >= 2 ? winkPictures[1] : 0;
+    for (CoupleHearts& h : hearts) {
+        if (h.big == nullptr || h.inner == nullptr) {
+            continue;
         }
-        ++lit;
-        CBillboardAnim* small = h.small[(side == 0 ? 0 : 20) + lit].get();
-        if (small != nullptr) {
-            small->SetVisible(true);
-        }
+        const int32_t lit[2] = {h.litLeft, h.litRight};
+        bool shown[42];
+        play::ShowLitHearts(h.small, h.tipRecorded != 0, h.middleRecorded != 0, lit, h.chaseLimit,
+                            still, shown);
+        play::AnimateHeartChase({*h.big, *h.inner, h.small, h.chaseStyle, h.chaseTick,
+                                 h.chaseIndex, h.chaseLimit},
+                                wink);
     }
 }
 

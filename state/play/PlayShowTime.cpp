@@ -178,7 +178,8 @@ void CStateGameplay::StartOwnShowTimeDance() {
 }
 
 void CStateGameplay::StepShowTimeIntro(uint32_t elapsed) {
-    if (showTime == 0 || spectator != 0 || elapsed < 800) {
+    // A pet room has its own intro and no gauge.
+    if (showTime == 0 || gameMode == 6 || spectator != 0 || elapsed < 800) {
         return;
     }
     if (showTimeIntroShown == 0) {
@@ -287,8 +288,8 @@ void CStateGameplay::StepLeanDial() {
 }
 
 void CStateGameplay::StepShowTime() {
-    if (showTime == 0 || spectator != 0 || gameMode == 5 || ownDancer == nullptr ||
-        playPhase != 5) {
+    if (showTime == 0 || spectator != 0 || gameMode == 5 || gameMode == 6 ||
+        ownDancer == nullptr || playPhase != 5) {
         return;
     }
     const uint32_t now = FrameTime();

@@ -231,7 +231,6 @@ void CStateGameplay::LoadTeamGameResources() {
         auto* kept = new CDancer(player->sex == 1 ? 1 : 0, second, secondPet);
         if (player->shownPet != nullptr) {
             live->petKind = static_cast<uint32_t>(player->shownPet->petValue);
-            TeamPetMotion(live, 3);
         }
         TeamMotion(live, 0);
         play::TeamSpot spot;
@@ -315,8 +314,8 @@ void CStateGameplay::UpdateTeamPK() {
                 g_pRenderQueue->GetRoot()->AddChild(stageScene->root);
             }
             for (CDancer* d : dancers) {
-                if (d != nullptr && d->GetAvatar() != nullptr) {
-                    g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
+                if (d != nullptr) {
+                    play::LinkFigures(*d);
                 }
             }
         }

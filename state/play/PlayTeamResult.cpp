@@ -122,6 +122,8 @@ void CStateGameplay::UpdateTeamResultAnim() {
                 d->StopSmokeEffect();
                 ResultQueueFigure(d->GetCompanion());
                 d->StartSmokeEffect();
+                // This was the pets' return: the view after the results shows no second puff.
+                petSmokeOnView = 0;
             }
         }
         resultStep = 5;

@@ -3,7 +3,6 @@
 // when the best couple went to the front.
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "character/Dancer.h"
 #include "state/play/CoupleRules.h"
@@ -158,27 +157,9 @@ void CStateReplay::ShowHearts() {
             continue;
         }
         HeartDisplay& h = *c.display;
-        std::fill(std::begin(h.shown), std::end(h.shown), false);
-        h.shown[0] = c.markers[0];
-        h.shown[41] = c.markers[1];
-        for (int member = 0; member < 2; ++member) {
-            const int base = member == 0 ? 0 : 20;
-            const int count = std::min<int>(c.hearts[member], 20);
-            for (int k = 1; k <= count; ++k) {
-                h.shown[base + k] = true;
-            }
-            if (count > 0) {
-                h.chaseLimit[member] = static_cast<uint32_t>(count) + 1;
-            }
-        }
-        for (int k = 0; k < 42; ++k) {
-            h.small[k]->SetVisible(h.shown[k]);
-        }
-        if (!m_winkPictures.empty()) {
-            for (int k = 1; k < 42; ++k) {
-                h.small[k]->SetFrame(m_winkPictures[0]);
-            }
-        }
+        const int32_t lit[2] = {c.hearts[0], c.hearts[1]};
+        play::ShowLitHearts(h.small, c.markers[0], c.markers[1], lit, h.chaseLimit,
+                            m_winkPictures.empty() ? 0 : m_winkPictures[0], h.shown);
         AnimateHearts(h);
     }
 }

@@ -128,6 +128,9 @@ void CStateReplay::MainStep() {
         }
     }
     SortLayers();
+    if (m_photoFrame != nullptr) {
+        m_photoFrame->Show();
+    }
     if (m_stage != nullptr) {
         m_stage->Update();
     }

@@ -445,7 +445,10 @@ void CStateGameplay::RunSongPanel() {
     if (m_panelState == 0 && playPhase >= 3) {
         bool open = false;
         int armed = 1;
-        if (showTime != 0) {
+        if (gameMode == 6) {
+            // The pet room's own intro, with or without ShowTime: once its logo has played.
+            open = petIntroStep >= 7 && screenui::EffectFinished("TransPetLogo7");
+        } else if (showTime != 0) {
             open = m_panelArmed[0] != 0 && screenui::EffectFinished("TransShowTime2") &&
                    screenui::EffectFinished("Cirwin1") && screenui::EffectFinished("Cirwin2");
             armed = 0;
@@ -460,8 +463,6 @@ void CStateGameplay::RunSongPanel() {
                    (logo == nullptr || !logo->IsVisible());
         } else if (playSubMode == 4) {
             open = screenui::EffectFinished("TransDrum2");
-        } else if (gameMode == 6) {
-            open = screenui::EffectFinished("TransPetLogo7");
         } else {
             open = m_panelArmed[1] != 0;
         }
@@ -693,7 +694,7 @@ void CStateGameplay::Countdown() {
     if (g_pRoomMgr != nullptr && g_pRoomMgr->pushByte != 0) {
         intro = std::max<uint32_t>(intro, 3000);
     }
-    if (showTime != 0) {
+    if (showTime != 0 && gameMode != 6) {
         // 800 ms before the energy panel, then its demonstration up to 6200 ms.
         intro = std::max<uint32_t>(intro, 6200);
     }
@@ -713,6 +714,9 @@ void CStateGameplay::Countdown() {
         StepMoveUpIntro(elapsed);
     }
     StepShowTimeIntro(elapsed);
+    if (gameMode == 6 && elapsed < 5000) {
+        StepPetIntro(elapsed);
+    }
     if (elapsed < intro) {
         return;
     }

@@ -132,6 +132,8 @@ public:
     void ShowModeReplayEvent(const ReplayEvent& e);
     void NextReplayViewRound();
     void LightReplayHeart(uint8_t place);
+    // The view's hearts: lit by their marks and counts, and animated.
+    void StepReplayHearts();
     void StepHeartMoves();
     // A recorded place left the view (kind 1): its dancer, panel, fight and couple seat.
     void ReplayPlaceLeft(uint8_t place);
@@ -250,6 +252,9 @@ public:
     uint32_t replayStepClock = 0;
     float replayStepMs = 0;
     uint8_t replayViewStarted = 0;
+    // The view after the song brings the pets back in smoke; an ending that showed them
+    // (the lover test's reactions, the team show) clears it.
+    uint8_t petSmokeOnView = 1;
     int32_t gaugeLevelValues[3] = {};
     int32_t showTimeDurations[3] = {8000, 12000, 18000};
     std::vector<int32_t> rankingOrder;
@@ -559,6 +564,7 @@ public:
     void StepLevelFlash(uint32_t now);
     // The countdown's energy panel, 800 ms in (not for spectators).
     void StepShowTimeIntro(uint32_t elapsed);
+    void StepPetIntro(uint32_t elapsed);
     void ShowEnergyPanel();
     uint8_t showTimeIntroShown = 0;
     // The energy gauge: ShowTime's in the normal view and MoveUp's, made by the countdown

@@ -108,6 +108,21 @@ road_lobby() {
     wait_until -p "$CLIENT" road_screen_on || fail "the lobby stays behind a box ($(cat run.err))"
 }
 
+# road_join X Y: double clicks the lobby's room row at X Y until the world has the join
+# (3002). The double click's gap must span a frame: it grows from try to try.
+road_join() {
+    ROAD_GAP=250
+    wait_until -p "$CLIENT" road_join_try "$1" "$2"
+}
+road_join_try() {
+    joins=$(road_count run.err "^click $1 $2\$")
+    "$BIN/xwin" dblclick "$WINDOW" "$1" "$2" $ROAD_GAP || return 1
+    ROAD_GAP=$((ROAD_GAP >= 450 ? 150 : ROAD_GAP + 100))
+    wait_until -s 5 -p "$CLIENT" road_clicked_twice "$1" "$2" "$joins" || true
+    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
+}
+road_clicked_twice() { [ "$(road_count run.err "^click $1 $2\$")" -ge $(($3 + 2)) ]; }
+
 # road_dialog_wait N: waits for the N+1-th "dialog open" (a dialog or box taking clicks
 # once its opening effects have played); N counted before what opens it.
 road_dialog_wait() {

@@ -18,17 +18,7 @@ road_lobby
 ROW3="234 234"
 START="700 540"
 
-# A double click whose gap spans a frame, grown from try to try (see room_test.sh).
-GAP=250
-join() {
-    clicks=$(road_count run.err "^click $ROW3\$")
-    "$BIN/xwin" dblclick "$WINDOW" $ROW3 $GAP || return 1
-    GAP=$((GAP >= 450 ? 150 : GAP + 100))
-    twice() { [ "$(road_count run.err "^click $ROW3\$")" -ge $((clicks + 2)) ]; }
-    wait_until -s 5 -p "$CLIENT" twice || true
-    wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
-}
-wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
+road_join $ROW3 || fail "no 3002 ($(cat server.out))"
 wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
 wait_until -p "$CLIENT" road_screen_on || fail "the room takes no clicks ($(cat run.err))"
 

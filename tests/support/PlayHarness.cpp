@@ -213,7 +213,7 @@ void PlayHarness::Serve() {
 }
 
 void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
-               uint8_t own, uint32_t serverTime, uint8_t subMode) {
+               uint8_t own, uint32_t serverTime, uint8_t subMode, const ResultsLayout& room) {
     const std::size_t end = net.sent.size();
     for (; *served < end; ++*served) {
         CMsg msg = net.sent[*served];
@@ -264,7 +264,7 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.grade = (step + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
                 }
                 s.score = scores[p];
-                net.incoming.push_back(play::PlaceScoreMsg(s, false, subMode));
+                net.incoming.push_back(play::PlaceScoreMsg(s, room.showTime, subMode));
             }
             break;
         }
@@ -281,7 +281,7 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                 row.experience = 10;
                 rows.push_back(row);
             }
-            ResultsLayout layout;
+            ResultsLayout layout = room;
             layout.moveUp = subMode == 3;
             net.incoming.push_back(ResultsMsg(rows, layout));
             break;

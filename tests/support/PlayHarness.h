@@ -23,6 +23,7 @@
 #include "note/NoteFile.h"
 #include "note/SongMgr.h"
 #include "platform/net/Netvio.h"
+#include "state/play/Results.h"
 #include "system/HiResTimer.h"
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
@@ -37,9 +38,11 @@ class CStateGameplay;
 namespace test {
 
 // The harness's server: answers each message the client sent since *served (4027, 4014,
-// 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own.
+// 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own; the
+// scores and results in the room's layout (MoveUp by the sub-mode).
 void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
-               uint8_t own, uint32_t serverTime, uint8_t subMode = 0);
+               uint8_t own, uint32_t serverTime, uint8_t subMode = 0,
+               const ResultsLayout& room = {});
 
 class PlayHarness {
 public:

@@ -31,6 +31,7 @@
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "sound/SoundMgr.h"
+#include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -112,6 +113,7 @@ struct PlayPictures::Stack {
     PlayPictures::Serve serve;
     PlayPictures::NoteOf noteOf;
     bool serveAlone = false;
+    ResultsLayout layout; // the scores' and results' layout of the room
 
     CStateGameplay* Play() const {
         return states ? dynamic_cast<CStateGameplay*>(states->GetCurrentState()) : nullptr;
@@ -186,7 +188,8 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     m->presser->Bind();
     m->motions->Load();
     m->effects->Load();
-    if (!LoadDressTable()) {
+    // The dress tables as the game manager loads them: the pets' too.
+    if (!LoadDressTable() || !LoadPetDress() || !LoadPetHeadEar()) {
         return;
     }
 
@@ -216,6 +219,10 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     if (setUpRoom) {
         setUpRoom(room);
     }
+    // The room as it starts (the results dialog clears the ShowTime flag).
+    m->layout.petDance = room.mode == 6;
+    m->layout.showTime = room.showTime != 0;
+    m->layout.itemBattle = room.mode == 5;
     m->states = std::make_unique<CStateMgr>();
     m->states->Start();
     m->states->ChangeState(firstState != 0 ? firstState : CStateGameplay::kStateId);
@@ -307,7 +314,8 @@ void PlayPictures::Frame() {
         m->serverClock->now = m->clock->time;
     }
     if (!m->serveAlone) {
-        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime());
+        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime(),
+                  m->room->subMode, m->layout);
     }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {
@@ -352,6 +360,9 @@ Picture PlayPictures::Draw() {
     m->ui->RenderScreens();
     m->cameras->ApplyViewProjection();
     render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    render->SetAlphaTest(CMP_ALWAYS, 0);
+    m->effects->Render(2);
     m->ui->RenderFade();
     m->ui->RenderTopScreen();
     render->EndScene();

@@ -10,6 +10,8 @@
 
 #include "2DControl/Delegate.h"
 #include "platform/net/Netvio.h"
+#include "state/play/Results.h"
+#include "state/play/ScoreFollow.h"
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LoopbackLogin.h"
@@ -175,6 +177,42 @@ TEST(WorldPlayBuilders, TheStartReplyCarriesTheRoomModesTail) {
     EXPECT_EQ(std::vector<uint8_t>(pets.end() - 5, pets.end()),
               (std::vector<uint8_t>{0, 0, 0, 0, 1}));
     EXPECT_EQ(world::StartReply(0, h, h, 4, 0, extras).Body().size(), 4u + 84 + 84);
+}
+
+// Each room kind's scores and results read back whole by the client's readers of that kind.
+TEST(WorldPlayBuilders, ScoresAndResultsInEachRoomKindsLayout) {
+    const struct {
+        uint8_t mode, subMode;
+    } kinds[] = {{0, 0}, {4, 0}, {5, 0}, {6, 0}, {0, 3}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " sub " << int(k.subMode));
+        const world::PlayLayout l = world::PlayLayoutOf(k.mode, k.subMode);
+        world::PlaceReport r;
+        r.place = 2;
+        r.score = 850;
+        r.length = 1.0f;
+        r.grade = 4;
+        CMsg score = world::PlaceScoreIn(l, r);
+        play::PlaceScore read;
+        ASSERT_TRUE(play::ReadPlaceScore(score, k.mode == 4, k.subMode, &read));
+        EXPECT_EQ(read.score, 850u);
+        EXPECT_EQ(read.grade, k.subMode == 3 ? 4 : 0);
+        world::ResultEntry e;
+        e.place = 1;
+        e.score = 4200;
+        e.rank = 1;
+        CMsg results = world::ResultsIn(l, {e, e});
+        ResultsLayout layout;
+        layout.petDance = k.mode == 6;
+        layout.showTime = k.mode == 4;
+        layout.itemBattle = k.mode == 5;
+        layout.moveUp = k.subMode == 3;
+        std::vector<ResultRow> rows;
+        ASSERT_TRUE(ReadResults(results, layout, &rows));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].resultScore, 4200u);
+        EXPECT_EQ(results.ReadPos(), results.Body().size()) << "nothing left over";
+    }
 }
 
 TEST(WorldSource, GridRows) {

@@ -75,14 +75,36 @@ CMsg StartAt(uint32_t serverMs, Break brk) {
     return Wire(4028, brk).U32(serverMs).Done();
 }
 
+PlayLayout PlayLayoutOf(uint8_t roomMode, uint8_t subMode) {
+    PlayLayout l;
+    l.petDance = roomMode == 6;
+    l.showTime = roomMode == 4;
+    l.itemBattle = roomMode == 5;
+    l.moveUp = subMode == 3;
+    return l;
+}
+
 CMsg PlaceScore(const PlaceReport& r, Break brk) {
+    return PlaceScoreIn(PlayLayout{}, r, brk);
+}
+
+CMsg PlaceScoreIn(const PlayLayout& l, const PlaceReport& r, Break brk) {
     Wire w(4015, brk);
     w.Place(r.place).U32(r.group).U32(FloatBits(r.length)).U32(r.score).I32(r.life);
     w.U32(r.counts[0]).U32(r.counts[1]).U32(r.counts[2]).U32(r.misses);
+    if (l.moveUp) {
+        w.U8(r.grade);
+    } else if (l.showTime) {
+        w.U32(r.bonus);
+    }
     return w.Done();
 }
 
 CMsg Results(const std::vector<ResultEntry>& entries, Break brk) {
+    return ResultsIn(PlayLayout{}, entries, brk);
+}
+
+CMsg ResultsIn(const PlayLayout& l, const std::vector<ResultEntry>& entries, Break brk) {
     Wire w(4018, brk);
     w.Count(static_cast<uint32_t>(entries.size()));
     for (const ResultEntry& e : entries) {
@@ -90,8 +112,33 @@ CMsg Results(const std::vector<ResultEntry>& entries, Break brk) {
         for (uint32_t c : e.counts) {
             w.U32(c);
         }
-        w.U32(e.maxCombo).U32(e.score).U8(e.rank).U32(e.experience).U32(0).U8(0).U32(0).U8(0);
-        w.U8(0).U32(0).U32(0);
+        w.U32(e.maxCombo).U32(e.score).U8(e.rank);
+        // Experience, or the pet's value; the shown value; the level gained or the pet byte.
+        w.U32(l.petDance ? 0 : e.experience).U32(0).U8(0);
+        if (l.petDance) {
+            w.U32(0).U32(0);
+        } else {
+            w.U32(0); // privity
+        }
+        w.U8(0);
+        if (l.showTime) {
+            for (int k = 0; k < 5; ++k) {
+                w.U8(255);
+            }
+            w.U32(0);
+        }
+        if (l.itemBattle) {
+            w.I16(0);
+        }
+        w.U8(0).U32(0); // online time
+        if (!l.petDance) {
+            w.U32(0);
+        }
+        if (l.moveUp) {
+            for (int k = 0; k < 5; ++k) {
+                w.U32(0);
+            }
+        }
     }
     return w.Done();
 }
@@ -193,19 +240,24 @@ void CLoopbackWorld::AttachPlay() {
         if (!play) {
             play = std::make_shared<PlayScores>();
         }
+        const PlayLayout layout = PlayLayoutOf(room->Header().mode, room->Header().subMode);
         uint32_t step = 0, valueBits = 0, c[4] = {}, maxCombo = 0;
         int32_t life = 0;
+        uint8_t grade = 0;
         request >> step >> valueBits >> c[0] >> c[1] >> c[2] >> c[3] >> maxCombo >> life;
         float length = 0;
-        std::memcpy(&length, &valueBits, 4);
+        if (layout.moveUp) {
+            request >> grade; // a measure's report: its hit count, not a length
+        } else {
+            std::memcpy(&length, &valueBits, 4);
+        }
         play->scores[s.place] += ScoreOf(c[0], c[1], c[2]);
         for (int k = 0; k < 4; ++k) {
             play->counts[s.place][k] += c[k];
         }
         play->maxCombo[s.place] = std::max(play->maxCombo[s.place], maxCombo);
-        ToRoom(s.room,
-               PlaceScore(
-                   {s.place, step, length, play->scores[s.place], life, {c[0], c[1], c[2]}, c[3]}));
+        ToRoom(s.room, PlaceScoreIn(layout, {s.place, step, length, play->scores[s.place], life,
+                                             {c[0], c[1], c[2]}, c[3], grade}));
         for (uint8_t p = 0; p < 6; ++p) {
             if (p == s.place || room->At(p).state != 1) {
                 continue;
@@ -214,13 +266,14 @@ void CLoopbackWorld::AttachPlay() {
             play->counts[p][0] += kScriptedPerfect;
             play->counts[p][1] += kScriptedCool;
             play->counts[p][3] += kScriptedMiss;
-            ToRoom(s.room, PlaceScore({p,
-                                       step,
-                                       1.0f,
-                                       play->scores[p],
-                                       900,
-                                       {kScriptedPerfect, kScriptedCool, 0},
-                                       kScriptedMiss}));
+            ToRoom(s.room, PlaceScoreIn(layout, {p,
+                                                 step,
+                                                 1.0f,
+                                                 play->scores[p],
+                                                 900,
+                                                 {kScriptedPerfect, kScriptedCool, 0},
+                                                 kScriptedMiss,
+                                                 4}));
         }
         return Replies{};
     });
@@ -262,7 +315,8 @@ void CLoopbackWorld::AttachPlay() {
             e.experience = e.score / 100;
             entries.push_back(e);
         }
-        ToRoom(index, Results(entries));
+        ToRoom(index, ResultsIn(PlayLayoutOf(room->Header().mode, room->Header().subMode),
+                                entries));
         return Replies{};
     });
     m_server->SetReply(3013, [this](ConnId conn, CMsg&) {

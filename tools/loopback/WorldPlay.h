@@ -35,6 +35,16 @@ CMsg StartReply(int32_t result, const std::vector<uint8_t>& headerA,
                 const StartExtras& extras, Break brk = {});
 CMsg StartAt(uint32_t serverMs, Break brk = {}); // 4028
 
+// The fields a room's scores (4015) and results (4018) carry besides the normal ones, by the
+// room's kind: pet dance (room mode 6), ShowTime (4), item battle (5), MoveUp (sub-mode 3).
+struct PlayLayout {
+    bool petDance = false;
+    bool showTime = false;
+    bool itemBattle = false;
+    bool moveUp = false;
+};
+PlayLayout PlayLayoutOf(uint8_t roomMode, uint8_t subMode);
+
 struct PlaceReport {
     uint8_t place = 0;
     uint32_t group = 0;
@@ -43,8 +53,11 @@ struct PlaceReport {
     int32_t life = 0;
     uint32_t counts[3] = {};
     uint32_t misses = 0;
+    uint8_t grade = 0;  // MoveUp: the measure's grade
+    uint32_t bonus = 0; // ShowTime
 };
 CMsg PlaceScore(const PlaceReport& r, Break brk = {}); // 4015, normal layout
+CMsg PlaceScoreIn(const PlayLayout& l, const PlaceReport& r, Break brk = {});
 
 struct ResultEntry {
     uint8_t place = 0;
@@ -54,8 +67,10 @@ struct ResultEntry {
     uint8_t rank = 255;
     uint32_t experience = 0;
 };
-// 4018 in the normal layout (no pet dance, ShowTime, item battle or MoveUp fields).
+// 4018 in the normal layout (no pet dance, ShowTime, item battle or MoveUp fields), or in
+// a room's layout (its further fields empty).
 CMsg Results(const std::vector<ResultEntry>& entries, Break brk = {});
+CMsg ResultsIn(const PlayLayout& l, const std::vector<ResultEntry>& entries, Break brk = {});
 CMsg ComboMilestone(uint8_t place, uint16_t code, Break brk = {}); // 4036
 CMsg Milestone(uint8_t place, uint16_t code, Break brk = {});      // 4045
 CMsg ReviveReply(uint8_t result, uint32_t left, Break brk = {});   // 4075

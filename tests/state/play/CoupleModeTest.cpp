@@ -219,8 +219,8 @@ TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// The replay view starts the hearts over and lights them again from the recorded events;
-// the lover test's start takes them away.
+// The replay view starts the hearts over, lights them again from the recorded events and
+// runs their chase; the lover test's start takes them away.
 TEST(CoupleSong, TheReplayViewLightsTheHeartsAgain) {
     CoupleRoom t;
     ASSERT_TRUE(t.Run([&] {
@@ -237,7 +237,46 @@ TEST(CoupleSong, TheReplayViewLightsTheHeartsAgain) {
     EXPECT_TRUE(play->hearts[0].big->IsVisible());
     ASSERT_TRUE(t.Run([&] { return play->hearts[0].litLeft == litLive; }));
     EXPECT_TRUE(play->hearts[0].small[litLive]->IsVisible());
+    const uint32_t tick = play->hearts[0].chaseTick[0];
+    const uint32_t from = t.h.localTime->time;
+    ASSERT_TRUE(t.Run([&] { return t.h.localTime->time - from >= 500; }));
+    EXPECT_NE(play->hearts[0].chaseTick[0], tick) << "the chase runs in the view";
     ASSERT_TRUE(t.Run([&] { return play->hearts[0].big == nullptr; }));
+}
+
+// The woman of couple 1 leaves mid-song: the lover test photographs the own couple, which
+// danced every note, and shows the half couple after it without a pose or a photo.
+TEST(CoupleSong, AHalfCoupleAfterAPhotographedOneTakesNoPhoto) {
+    CoupleRoom t;
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->stepIndex >= 2;
+    }));
+    CStateGameplay* play = t.h.Play();
+    CMsg left;
+    left.ID(3007) << uint8_t{2} << uint8_t{0} << uint8_t{0};
+    t.h.net->incoming.push_back(left);
+    ASSERT_TRUE(t.Run([&] { return play->testStep >= 1; }));
+    ASSERT_EQ(play->couples[1][0], kNoSeat) << "the half couple";
+    // The man who stayed danced every note (the harness's players report more).
+    CDancer* stayed = play->dancers[play->couples[1][1]];
+    ASSERT_NE(stayed, nullptr);
+    std::vector<uint32_t> stepsOfCouple1;
+    ASSERT_TRUE(t.Run([&] {
+        stayed->perfectCount = play->noteCount;
+        if (play->testCouple == 1 &&
+            (stepsOfCouple1.empty() || stepsOfCouple1.back() != play->testStep)) {
+            stepsOfCouple1.push_back(play->testStep);
+        }
+        return play->resultsDialog != nullptr;
+    }));
+    EXPECT_EQ(std::count(stepsOfCouple1.begin(), stepsOfCouple1.end(), 4u), 0) << "no photo";
+    int photos = 0;
+    for (const ReplayEvent& e : play->replay->Events()) {
+        photos += e.kind == 16 ? 1 : 0;
+    }
+    EXPECT_EQ(photos, 1) << "the own couple's alone";
+    EXPECT_EQ(play->photosTaken, 1u);
 }
 
 TEST(CoupleSong, APlainFileNamedScreensaveTakesNoPhoto) {

@@ -25,6 +25,8 @@
 #include "state/play/StatisticDlg.h"
 #include "state/play/TurnPlateDlg.h"
 #include "system/AnimPlayer.h"
+#include "system/BillboardAnim.h"
+#include "system/BillboardSet.h"
 #include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/Random.h"
@@ -381,11 +383,26 @@ TEST(ModesGolden, CoupleHearts) {
             play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
         EXPECT_EQ(lit, j == play->ownDisplayIndex ? 20 : 19);
     }
+    // A lit heart the chase has not reached shows its own clip; the middle heart, of one
+    // picture, the wink.
+    std::vector<uint32_t> clip;
+    std::vector<uint32_t> wink;
+    g_pUIPicMgr->GetPicture("Hearts\\small_heart.an", &clip);
+    g_pUIPicMgr->GetPicture("Hearts\\small_heart_wink.an", &wink);
+    ASSERT_EQ(clip.size(), 2u);
+    ASSERT_FALSE(wink.empty());
+    for (int k : {10, 30}) {
+        const CBillboardAnim* heart = play->hearts[own].small[k].get();
+        EXPECT_EQ(std::count(clip.begin(), clip.end(), heart->GetSet()->texture), 1) << k;
+    }
+    EXPECT_EQ(play->hearts[own].small[41]->GetSet()->texture, wink[0]);
     test::ExpectGolden("modes-hearts", pictures.Draw());
 }
 
 // Three couples; the local couple (team 1) holds the couple item 100892 and a perfect
-// song, the others dance too poorly to pose: the photo of pose 37 under frame style 1.
+// song, the others dance too poorly to pose: the photo of pose 37 under frame style 1,
+// gone with the next couple and not shown again over the results (the whole song, the
+// lover test and the view after it: some ten seconds).
 TEST(ModesGolden, CouplePhotoUnderItsFrame) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -430,6 +447,27 @@ TEST(ModesGolden, CouplePhotoUnderItsFrame) {
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
     EXPECT_EQ(play->testStep, 7u);
     test::ExpectGolden("modes-photo", pictures.Draw());
+
+    // The next couple takes the frame away: its screen closes and the state's takes input.
+    ASSERT_TRUE(
+        pictures.RunUntil([&] { return play->testCouple >= 1 && play->photoFrame == nullptr; }));
+    EXPECT_EQ(g_pZorUIMgr->FindControl("PhotoWin2"), nullptr);
+    EXPECT_FALSE(g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE)->IsDisabled());
+    // The view after the results plays the photo again under the results dialog, which
+    // keeps the dialog screen.
+    const auto played = [&](int kind) {
+        for (const ReplayEvent& e : play->replay->Events()) {
+            if (e.kind == kind && e.state >= ReplayEvent::PLAYED && play->replayViewStarted) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(pictures.RunUntil([&] { return played(17); }));
+    pictures.Frame();
+    ASSERT_NE(play->resultsDialog, nullptr);
+    EXPECT_NE(play->resultsDialog->GetRoot(), nullptr);
+    EXPECT_EQ(play->photoFrame, nullptr);
 }
 
 // The server clock follows the frames (a serve hook), as the rooms' intros wait on it.

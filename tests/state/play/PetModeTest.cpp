@@ -140,6 +140,24 @@ TEST(PetSong, TheIntroHoldsTheNotesFiveSecondsAndTheSongEndsInResults) {
     EXPECT_EQ(CameraLowerView, 0) << "a pet game leaves no pet view behind";
 }
 
+// With the ShowTime flag a pet room keeps its own intro: the notes at 5000 ms, no gauge.
+TEST(PetSong, AShowTimeRoomKeepsThePetIntro) {
+    PetRoom t(1);
+    t.h.room.showTime = 1;
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->playPhase == 3;
+    }));
+    CStateGameplay* play = t.h.Play();
+    const uint32_t start = play->startTime;
+    ASSERT_TRUE(t.Run([&] { return play->playPhase >= 4; }));
+    EXPECT_GE(t.h.normalTimer->now - start, 5000u);
+    EXPECT_LE(t.h.normalTimer->now - start, 5020u);
+    EXPECT_EQ(play->petIntroStep, 7);
+    EXPECT_EQ(play->showTimeIntroShown, 0);
+    CameraLowerView = 0;
+}
+
 TEST(PetSong, AnIndexPastTheRoutinesRefusesTheRoom) {
     PetRoom t(3);
     ASSERT_TRUE(t.Run([&] { return !t.h.Sent(4016).empty(); }));

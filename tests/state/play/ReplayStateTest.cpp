@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "platform/window/WindowSdl.h"
@@ -886,6 +887,32 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
     EXPECT_EQ(kai->GetCompanion(), pet);
     EXPECT_TRUE(kai->IsRingRunning());
     EXPECT_EQ(kai->GetFacing(), facing);
+}
+
+// A recorded photo (kind 17) opens its frame over the replay, frame style 2 showing the
+// third window; the next couple's turn (kind 15) takes it away with its screen.
+TEST(ReplayState, APhotoShowsItsFrameUntilTheNextCouple) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("photo.rec");
+    ASSERT_TRUE(replay.Start(
+        "mode 2\nunit 500\nplayer 0 Ann 0\nplayer 1 Ben 1\ncouple 0 0 1 0\n"
+        "event 17 255 100 2 0 0 0\nevent 11 255 101 0 0 0 0\n"
+        "event 15 1 300 0 0 0 0\nevent 11 255 301 0 0 0 0\n"
+        "event 7 255 3000 0 0 0 0\n"));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    replay.pictures.Frame();
+    Ctl2D::CCtlBase* frame = g_pZorUIMgr->FindControl("PhotoWin3");
+    ASSERT_NE(frame, nullptr) << "the frame is shown";
+    EXPECT_TRUE(frame->IsVisible());
+    EXPECT_TRUE(g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE)->IsDisabled());
+
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
+    replay.pictures.Frame();
+    EXPECT_EQ(g_pZorUIMgr->FindControl("PhotoWin3"), nullptr);
+    EXPECT_FALSE(g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE)->IsDisabled());
 }
 
 // A recorded MoveUp step (kind 24) half a second into a group of the sample's routine: the

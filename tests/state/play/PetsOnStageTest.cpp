@@ -1,0 +1,268 @@
+// The players' pets on the stage, in a whole song of each room kind with a pet for every
+// player: beside their players until the song begins and in the view after the results, or
+// dancing themselves in a pet room (OpenGL device under Xvfb, every clock exact). Each test
+// plays the sample song to its end, about five seconds on the device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "2DControl/Control.h"
+#include "ZorUIMgr.h"
+#include "character/Avatar.h"
+#include "character/Dancer.h"
+#include "data/PlayerInfo.h"
+#include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
+#include "platform/window/WindowSdl.h"
+#include "state/play/ScoreFollow.h"
+#include "state/play/StateGameplay.h"
+#include "system/AnimPlayer.h"
+#include "system/FrameClock.h"
+#include "system/ModelInstance.h"
+#include "system/RenderQueue.h"
+#include "tests/support/Golden.h"
+#include "tests/support/PlayPictures.h"
+
+namespace {
+
+// Kinds with a look of their own in the sample.
+constexpr int32_t kPetKinds[6] = {1000000, 1000002, 1000003, 1000005, 1000007, 1000002};
+
+CPetEntry g_pets[6];
+
+void GivePets(CRoomMgr& room) {
+    for (int p = 0; p < 6; ++p) {
+        g_pets[p] = CPetEntry{};
+        g_pets[p].petKind = kPetKinds[p];
+        g_pets[p].petValue = kPetKinds[p];
+        room.places[p]->shownPet = &g_pets[p];
+    }
+}
+
+// One of the figure's parts went into the render queue's buckets in the last draw.
+bool Drawn(const CAvatar* figure) {
+    if (figure == nullptr || g_pRenderQueue == nullptr) {
+        return false;
+    }
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot) {
+        const CRenderable* part = figure->GetPart(slot);
+        for (int b = 0; part != nullptr && b < CRenderQueue::kBucketCount; ++b) {
+            const auto& bucket = g_pRenderQueue->Bucket(b);
+            if (std::find(bucket.begin(), bucket.end(), part) != bucket.end()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The pet of each of the six dancers of the list, as a room shows it (beside its player,
+// or the pet room's dancer itself).
+std::vector<const CAvatar*> PetsOf(CDancer* const (&list)[6]) {
+    std::vector<const CAvatar*> pets;
+    for (const CDancer* d : list) {
+        if (d != nullptr) {
+            pets.push_back(d->GetCompanion() != nullptr ? d->GetCompanion() : d->GetPetAvatar());
+        }
+    }
+    return pets;
+}
+
+testing::AssertionResult AllDrawn(const std::vector<const CAvatar*>& pets) {
+    if (pets.size() != 6) {
+        return testing::AssertionFailure() << pets.size() << " pets";
+    }
+    for (size_t i = 0; i < pets.size(); ++i) {
+        if (pets[i] == nullptr || !Drawn(pets[i])) {
+            return testing::AssertionFailure() << "pet " << i << " not drawn";
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+bool ViewShown(const test::PlayPictures& pictures) {
+    const CStateGameplay* p = pictures.Play();
+    return p != nullptr && p->replayViewStarted != 0;
+}
+
+// A normal room: the pets idle beside their players through the countdown, go as the song
+// begins and come back with the view after the results.
+TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures(GivePets);
+    ASSERT_TRUE(pictures.Ready());
+    // The countdown: the note engine runs, the song's first note not yet reached.
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 4;
+    }));
+    CStateGameplay* play = pictures.Play();
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
+    ASSERT_EQ(play->songMarkerSeen, 0);
+    for (const CDancer* d : play->dancers) {
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->GetCompanion(), nullptr);
+        EXPECT_NE(d->GetCompanion()->GetAnimPlayer()->GetMotion(), nullptr)
+            << "an idle clip of its kind";
+    }
+    const test::Picture countdown = pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
+    test::ExpectGolden("pets-countdown", countdown);
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->playPhase == 5; }));
+    pictures.Draw();
+    for (const CAvatar* pet : PetsOf(play->dancers)) {
+        EXPECT_FALSE(Drawn(pet)) << "gone as the song begins";
+    }
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
+    pictures.Frame();
+    pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
+    for (const CDancer* d : play->placeDancers) {
+        EXPECT_TRUE(d != nullptr && d->IsSmokeRunning()) << "back in a puff of smoke";
+    }
+}
+
+// A team room of six (no men against women): the pets stand beside their players until
+// the first round begins, come back with the result show, and stand beside the view's
+// dancers after the results.
+TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        GivePets(room);
+        room.mode = 1;
+        for (int p = 0; p < 6; ++p) {
+            const uint8_t team = p < 3 ? 1 : 2;
+            room.placeBytesA[p] = team;
+            room.places[p]->team = team;
+        }
+        for (int j = 0; j < 3; ++j) {
+            room.songWords[j] = 0;
+        }
+        for (int j = 1; j < 3; ++j) {
+            room.SetNoteHeader(j, room.noteHeaders[0]);
+        }
+    });
+    ASSERT_TRUE(pictures.Ready());
+    // The server: each round's fighters out as it starts, and the round switch.
+    std::size_t served = 0;
+    int32_t outRound = -1;
+    pictures.SetServe([&](uint32_t serverMs, const std::vector<CMsg>& sent) {
+        std::vector<CMsg> out;
+        for (; served < sent.size(); ++served) {
+            if (sent[served].GetID() == 4021) {
+                CMsg next;
+                next.ID(4022) << serverMs + 1000;
+                out.push_back(next);
+            }
+        }
+        CStateGameplay* play = pictures.Play();
+        if (play != nullptr && play->playPhase == 5 && play->round > outRound) {
+            outRound = play->round;
+            for (int32_t place : {outRound, outRound + 3}) {
+                CMsg gone;
+                gone.ID(4020) << static_cast<uint8_t>(place);
+                out.push_back(gone);
+            }
+        }
+        return out;
+    });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase >= 3;
+    }));
+    CStateGameplay* play = pictures.Play();
+    ASSERT_EQ(play->songMarkerSeen, 0);
+    pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
+
+    // The result show's line-up: each pet back in a puff of smoke.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsShown != 0 && play->resultStep == 5; }))
+        << "round " << play->round << " phase " << play->playPhase;
+    for (const CDancer* d : play->dancers) {
+        EXPECT_TRUE(d != nullptr && d->IsSmokeRunning()) << "back with the show";
+    }
+    ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }))
+        << "round " << play->round << " phase " << play->playPhase;
+    pictures.Frame();
+    pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
+    // The result show brought the pets back in their puff: the view shows them without one.
+    for (const CDancer* d : play->placeDancers) {
+        EXPECT_TRUE(d != nullptr && !d->IsSmokeRunning()) << "no second puff";
+    }
+}
+
+// A pet room with the ShowTime flag: through the five-second intro the pets already stand
+// on their points and their expressions run, the song panel opens once the logo's last
+// effect has played, and the notes start at 5000 ms with no ShowTime gauge; after the
+// results the view's pets dance on the stage.
+TEST(PetsOnStage, APetRoomThroughItsIntroAndInTheViewAfterTheSong) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        GivePets(room);
+        room.mode = 6;
+        room.petGameByte = 1;
+        room.showTime = 1;
+    });
+    ASSERT_TRUE(pictures.Ready());
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->petIntroStep >= 1;
+    }));
+    CStateGameplay* play = pictures.Play();
+    const uint32_t start = play->startTime;
+    play->ShowMilestoneAnimation(0, 0);
+    const uint32_t first = play->ExpressionPicture(0);
+    Ctl2D::CCtlBase* panel = g_pZorUIMgr->FindControl("s_musiclevel");
+    ASSERT_NE(panel, nullptr);
+    bool panelBeforeLogo = false;
+    bool panelBeforeNotes = false;
+    bool expressionRan = false;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CNewNote* note = play->noteController->GetNote();
+        if (note->GetState() == CNewNote::STATE_PLAYING) {
+            return true;
+        }
+        panelBeforeLogo = panelBeforeLogo || (panel->IsVisible() && play->petIntroStep < 7);
+        panelBeforeNotes = panelBeforeNotes || panel->IsVisible();
+        expressionRan = expressionRan || play->ExpressionPicture(0) != first;
+        if (FrameTime() - start >= 2000) {
+            // Each pet on its point, its player's name over it.
+            for (const CDancer* d : play->dancers) {
+                EXPECT_NEAR(d->GetPetAvatar()->GetLocalPosition().x, d->stagePosition.x, 1.0f);
+                EXPECT_NEAR(d->GetPetAvatar()->GetLocalPosition().z, d->stagePosition.z, 1.0f);
+            }
+        }
+        return false;
+    }));
+    EXPECT_GE(FrameTime() - start, 5000u);
+    EXPECT_LE(FrameTime() - start, 5020u) << "the notes start at 5000 ms";
+    EXPECT_TRUE(expressionRan);
+    EXPECT_FALSE(panelBeforeLogo);
+    EXPECT_TRUE(panelBeforeNotes) << "the panel follows the pet logo";
+    EXPECT_EQ(play->showTimeIntroShown, 0) << "no ShowTime gauge";
+    Ctl2D::CCtlBase* energy = g_pZorUIMgr->FindControl("WinMyEnergy");
+    EXPECT_TRUE(energy == nullptr || !energy->IsVisible());
+
+    ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
+    pictures.Frame();
+    pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
+}
+
+} // namespace
