@@ -100,7 +100,7 @@ protected:
 TEST_F(SampleEffects, EveryTemplateLoadsWithoutABox) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     ASSERT_TRUE(mgr->PoolBuilt());
-    const std::set<int> content = {0, 3, 10, 11, 12, 15, 19, 28, 29, 72, 79, 92, 95};
+    const std::set<int> content = {0, 3, 10, 11, 12, 15, 19, 28, 29, 72, 79, 83, 84, 85, 86, 87, 92, 95};
     for (int id = 0; id < kEftTemplates; ++id) {
         const bool named = kEft3DTemplateNames[id][0] != '\0';
         EXPECT_EQ(named, id != 9 && id != 13 && id != 14) << id;
@@ -110,8 +110,8 @@ TEST_F(SampleEffects, EveryTemplateLoadsWithoutABox) {
     EXPECT_EQ(CEft3DMgr::DefaultTransform().position, D3DXVECTOR3(0, 10, 0));
     EXPECT_EQ(CEft3DMgr::DefaultTransform().scale, D3DXVECTOR3(1, 1, 1));
     // Every listed sprite and the cube are there.
-    ASSERT_EQ(mgr->TextureRowCount(), 5);
-    for (int row = 0; row < 5; ++row) {
+    ASSERT_EQ(mgr->TextureRowCount(), 6);
+    for (int row = 0; row < 6; ++row) {
         EXPECT_NE(mgr->TextureHandle(row), 0u) << mgr->TextureName(row);
     }
     ASSERT_EQ(mgr->ModelRowCount(), 1);
