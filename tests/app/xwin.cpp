@@ -399,9 +399,9 @@ int CountRefusal(Display*, XErrorEvent*) {
 
 // A passive grab of the key with exactly these modifiers; false when another client holds
 // it (BadAccess).
-bool GrabKey(Display* d, const std::string& spec) {
-    const bool alt = spec.rfind("Alt+", 0) == 0;
-    const std::string name = alt ? spec.substr(4) : spec;
+bool GrabKey(Display* d, const std::string& combo) {
+    const bool alt = combo.rfind("Alt+", 0) == 0;
+    const std::string name = alt ? combo.substr(4) : combo;
     const KeySym sym = XStringToKeysym(name.c_str());
     const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0;
     if (code == 0) {
