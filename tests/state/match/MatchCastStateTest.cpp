@@ -782,7 +782,8 @@ TEST_F(MatchCast, MatchResultOpensOnceByModeAndOutState) {
 
 // A team's front dancer leaves: its best teammate walks to the front spot of the room's own
 // layout (a three-team room with two teams keeps its three-team rows, though its board
-// counts two teams), and the team keeps its names and scores on the board.
+// counts two teams), and the team keeps its names and scores on the board. A team that
+// leaves whole takes no other team's rows with it.
 TEST_F(MatchCast, ALeavingFrontHandsItsSpotToItsBestTeammate) {
     struct Case {
         const char* what;
@@ -790,13 +791,18 @@ TEST_F(MatchCast, ALeavingFrontHandsItsSpotToItsBestTeammate) {
         uint8_t own;
         std::vector<uint8_t> teams;   // by place
         std::vector<uint32_t> scores; // by place
-        uint8_t leaving, heir;
+        std::vector<uint8_t> leaving; // in this order
+        uint8_t heir;                 // kNone: the team has gone
         std::vector<float> front;
     };
+    constexpr uint8_t kGone = CStateGameplayMatch::kNone;
     const Case cases[] = {
-        {"three-team rows, two teams", 3, 1, {1, 2, 1, 2}, {300, 200, 100, 50}, 0, 2, {-60, 0, 0}},
-        {"two teams of three", 2, 0, {1, 2, 1, 2, 1, 2}, {100, 400, 50, 70, 60, 90}, 1, 5,
+        {"three-team rows, two teams", 3, 1, {1, 2, 1, 2}, {300, 200, 100, 50}, {0}, 2,
+         {-60, 0, 0}},
+        {"two teams of three", 2, 0, {1, 2, 1, 2, 1, 2}, {100, 400, 50, 70, 60, 90}, {1}, 5,
          {60, 0, 0}},
+        {"three teams of two, one leaves whole", 3, 1, {1, 2, 3, 1, 2, 3},
+         {300, 200, 100, 50, 40, 30}, {3, 0}, kGone, {}},
     };
     // One frame of the match's own upkeep as its step runs it: the board, then the fronts.
     const auto frame = [this] {
@@ -840,29 +846,35 @@ TEST_F(MatchCast, ALeavingFrontHandsItsSpotToItsBestTeammate) {
         for (int i = 0; i < 70; ++i) {
             frame();
         }
-        ASSERT_NE(m->DancerOf(c.heir), CStateGameplayMatch::kNone);
-        const D3DXVECTOR3 back = m->m_dancers[m->DancerOf(c.heir)]->stagePosition;
+        const CDancer* heir = m->DancerAt(m->DancerOf(c.heir));
+        ASSERT_EQ(heir != nullptr, c.heir != kGone);
+        const D3DXVECTOR3 back = heir != nullptr ? heir->stagePosition : D3DXVECTOR3{};
 
-        Msg left(3007);
-        left << c.leaving;
-        m->OnNetMessage(left.m);
-        CDancer* heir = m->m_dancers[m->DancerOf(c.heir)];
-        frame();
+        for (uint8_t place : c.leaving) {
+            Msg left(3007);
+            left << place;
+            m->OnNetMessage(left.m);
+            frame();
+        }
         std::vector<std::string> board;
         for (int r = 0; r < 6; ++r) {
             board.push_back(LabelText(("nick" + std::to_string(r)).c_str()));
         }
         for (std::size_t p = 0; p < c.teams.size(); ++p) {
-            EXPECT_EQ(std::count(board.begin(), board.end(), name(p)), p == c.leaving ? 0 : 1)
+            const bool left =
+                std::find(c.leaving.begin(), c.leaving.end(), p) != c.leaving.end();
+            EXPECT_EQ(std::count(board.begin(), board.end(), name(p)), left ? 0 : 1)
                 << name(p) << " on the board";
         }
-        EXPECT_NE(heir->stagePosition, back) << "on its way to the front";
-        for (int i = 0; i < 70; ++i) {
-            frame();
+        if (heir != nullptr) {
+            EXPECT_NE(heir->stagePosition, back) << "on its way to the front";
+            for (int i = 0; i < 70; ++i) {
+                frame();
+            }
+            EXPECT_EQ((std::vector<float>{heir->stagePosition.x, heir->stagePosition.y,
+                                          heir->stagePosition.z}),
+                      c.front);
         }
-        EXPECT_EQ((std::vector<float>{heir->stagePosition.x, heir->stagePosition.y,
-                                      heir->stagePosition.z}),
-                  c.front);
         m.reset();
         for (std::size_t p = 0; p < c.teams.size(); ++p) {
             room->places[p] = nullptr;
