@@ -290,23 +290,23 @@ void CStateGameplayMatch::StartShowTime(bool) {
     MatchItemSound(81, false, 1);
     MatchItemSound(78, false);
     m_gaugeAfterPay = me->gauge - me->GetLevelValue(m_gaugeLevel);
+    // The banner and the side effects stand over the interface, not in the stage.
+    const play::ScreenEffectView front(false);
     if (m_leanView != 1) {
-        m_showTimeEffect.Start(72, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50}, CEft3DHandle::kAlwaysOn,
-                               0);
+        play::StartOnScreen(m_showTimeEffect, 72, front, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50});
     }
     for (CEft3DHandle& effect : m_itemEffects) {
         effect.Stop();
     }
     if (m_leanView == 0) {
-        m_itemEffects[0].Start(58, {-490, -400, 0}, {0, 0, 0}, {70, 70, 70},
-                               CEft3DHandle::kAlwaysOn, 0);
-        m_itemEffects[1].Start(58, {-130, -400, 0}, {0, 0, 0}, {70, 70, 70},
-                               CEft3DHandle::kAlwaysOn, 0);
+        play::StartOnScreen(m_itemEffects[0], 58, front, {-490, -400, 0}, {0, 0, 0}, {70, 70, 70});
+        play::StartOnScreen(m_itemEffects[1], 58, front, {-130, -400, 0}, {0, 0, 0}, {70, 70, 70});
     } else if (m_leanView == 1) {
-        m_itemEffects[0].Start(58, {220, -500, 0}, {90, 0, 0}, {100, 210, 150},
-                               CEft3DHandle::kAlwaysOn, 0);
-        m_itemEffects[1].Start(58, {-250, -500, 0}, {90, 0, -1.2f}, {100, 210, 150},
-                               CEft3DHandle::kAlwaysOn, 0);
+        const play::ScreenEffectView lean(true);
+        play::StartOnScreen(m_itemEffects[0], 58, lean, {220, -500, 0}, {90, 0, 0},
+                            {100, 210, 150});
+        play::StartOnScreen(m_itemEffects[1], 58, lean, {-250, -500, 0}, {90, 0, -1.2f},
+                            {100, 210, 150});
     }
     if (m_screen == nullptr) {
         return;

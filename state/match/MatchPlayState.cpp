@@ -65,6 +65,7 @@ CStateGameplayMatch::CStateGameplayMatch() : m_screen(std::make_unique<Screen>()
         m_teamPlay = room->teamLayout >= 0 && room->teamLayout <= 3
                          ? static_cast<uint8_t>(room->teamLayout)
                          : 0;
+        m_teamLayout = m_teamPlay;
         m_leanView = room->subMode;
         if (g_pClientConfig != nullptr && g_pClientConfig->IsLeanView()) {
             room->subMode = 1;
@@ -279,6 +280,15 @@ uint8_t CStateGameplayMatch::OwnPlace() const {
 
 uint8_t CStateGameplayMatch::DancerOf(uint8_t place) const {
     return place < kPlaces ? m_placeToDancer[place] : kNone;
+}
+
+uint8_t CStateGameplayMatch::PlaceOfDancer(int index) const {
+    for (uint8_t p = 0; p < kPlaces; ++p) {
+        if (m_placeToDancer[p] == index) {
+            return p;
+        }
+    }
+    return kNone;
 }
 
 CDancer* CStateGameplayMatch::DancerAt(uint8_t index) const {
@@ -599,6 +609,7 @@ void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
         const uint8_t own = OwnPlace();
         m_myDancerIndex = own < kPlaces ? m_placeToDancer[own] : kNone;
     }
+    ReplaceLeftLeader(place);
 }
 
 void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float length,

@@ -49,6 +49,7 @@ constexpr uint32_t kMatchSwapMs = 1000;
 constexpr uint32_t kOwnBoardColour = 0xFFFEFF96;
 constexpr uint32_t kOtherBoardColour = 0xFFFFAE11;
 constexpr uint32_t kBoardOutline = 0xFFA61B00;
+constexpr int32_t kBoardOutlineStyle = 2; // the font's outline (not its shadow)
 
 void BoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
     if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
@@ -56,6 +57,7 @@ void BoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
         if (colour != 0) {
             label->m_textColour = colour;
             label->m_outlineColour = kBoardOutline;
+            label->m_outlineStyle = kBoardOutlineStyle;
         }
     }
 }
@@ -371,34 +373,54 @@ void CStateGameplayMatch::UpdateLeaders() {
     DanceWithLeaders();
 }
 
+bool CStateGameplayMatch::ChooseTeamLeader(uint8_t row, uint32_t now) {
+    CDancer* leader = LeaderDancer(m_leaderPlace[row]);
+    int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
+    int32_t candidate = leader != nullptr ? m_leaderPlace[row] : -1;
+    for (int32_t p = 0; p < kPlaces; ++p) {
+        const uint8_t d = DancerOf(static_cast<uint8_t>(p));
+        if (d < kPlaces && m_dancers[d] != nullptr && m_rowOfPlace[p] == row &&
+            m_dancers[d]->score > best) {
+            best = m_dancers[d]->score;
+            candidate = p;
+        }
+    }
+    if (candidate < 0) {
+        m_leaderPlace[row] = -1; // the whole team has left
+        return false;
+    }
+    CDancer* newer = LeaderDancer(candidate);
+    float front[3] = {};
+    if (candidate == m_leaderPlace[row] || newer == nullptr ||
+        !match::TeamFrontPoint(m_teamLayout, row, front)) {
+        return false;
+    }
+    StartLeaderSwap(m_leaderSwaps[row], candidate, m_leaderPlace[row], front, *newer,
+                    leader != nullptr, now);
+    m_leaderPlace[row] = candidate;
+    return true;
+}
+
+void CStateGameplayMatch::ReplaceLeftLeader(uint8_t place) {
+    if (m_teamLayout == 0) {
+        return;
+    }
+    const uint32_t now = FrameTime();
+    for (uint8_t row = 0; row < 3; ++row) {
+        if (m_leaderPlace[row] == place && ChooseTeamLeader(row, now)) {
+            m_swapStartTime = now;
+        }
+    }
+    play::CompactSpots(m_leaderPlace, m_leaderSlot);
+}
+
 void CStateGameplayMatch::UpdateTeamLeaders() {
     const uint32_t now = FrameTime();
     bool started = false;
     for (uint8_t row = 0; row < 3; ++row) {
-        LeaderSwap& swap = m_leaderSwaps[row];
-        if (StepLeaderSwap(swap, now)) {
-            continue;
+        if (!StepLeaderSwap(m_leaderSwaps[row], now) && ChooseTeamLeader(row, now)) {
+            started = true;
         }
-        CDancer* leader = LeaderDancer(m_leaderPlace[row]);
-        int64_t best = leader != nullptr && leader->finishState == 0 ? leader->score : -1;
-        int32_t candidate = m_leaderPlace[row];
-        for (int32_t p = 0; p < kPlaces; ++p) {
-            const uint8_t d = DancerOf(static_cast<uint8_t>(p));
-            if (d < kPlaces && m_dancers[d] != nullptr && m_rowOfPlace[p] == row &&
-                m_dancers[d]->score > best) {
-                best = m_dancers[d]->score;
-                candidate = p;
-            }
-        }
-        CDancer* newer = LeaderDancer(candidate);
-        float front[3] = {};
-        if (candidate == m_leaderPlace[row] || newer == nullptr || leader == nullptr ||
-            !match::TeamFrontPoint(m_teamPlay, row, front)) {
-            continue;
-        }
-        StartLeaderSwap(swap, candidate, m_leaderPlace[row], front, *newer, true, now);
-        started = true;
-        m_leaderPlace[row] = candidate;
     }
     if (started) {
         m_swapStartTime = now;

@@ -24,6 +24,7 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/DanceSteps.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
@@ -766,6 +767,8 @@ void CStateGameplayMatch::UpdateMatchResult() {
                               d->ringLevel == winner->ringLevel;
             const bool won = d == winner || mate;
             const uint8_t category = won ? (m_roomMode == CRoomMgr::kModeItemBattle ? 35 : 5) : 4;
+            // The last dance step left its own tempo on the player.
+            d->ResetMotionSpeed();
             d->PlayMotionOf(category, 255, 0);
             d->resting = 0;
             if (won) {
@@ -849,8 +852,10 @@ void CStateGameplayMatch::StepReplayPlayback() {
         for (int i = 0; i < kPlaces; ++i) {
             Show(m_tagHolders[i], false);
             Show(m_arrowTags[i], false);
-            delete m_dancers[i];
+            delete m_dancers[i]; // its figure leaves the scene with it
             m_dancers[i] = nullptr;
+            m_headBillboards[i] = nullptr;
+            m_milestoneFrames[i].clear();
         }
         m_pMyDancer = nullptr;
         const uint8_t own = OwnPlace();
@@ -861,6 +866,7 @@ void CStateGameplayMatch::StepReplayPlayback() {
                 continue;
             }
             d->StartRingEffect();
+            play::LinkFigures(*d);
             if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[place])) {
                 tag->SetText(d->name);
                 tag->m_textColour = TeamColour(d->ringLevel);

@@ -67,11 +67,7 @@ void CStateGameplayMatch_Stage::MoveOutDancers() {
                 m_outSpotOf[i] = m_freeOutSpots.back();
                 m_freeOutSpots.pop_back();
                 if (m_pReplay != nullptr) {
-                    uint8_t place = kNone;
-                    for (uint8_t p = 0; p < kPlaces; ++p) {
-                        place = m_placeToDancer[p] == i ? p : place;
-                    }
-                    m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), place, 3,
+                    m_pReplay->AddEvent(static_cast<int32_t>(GetElapsedTime()), PlaceOfDancer(i), 3,
                                         spot[0], spot[1], spot[2], 0);
                 }
             }

@@ -244,15 +244,24 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
         return;
     }
     switch (m_stageEndPhase) {
-    case 1:
+    case 1: {
+        // A dancer walking to its out spot starts its walk again from here.
+        const uint32_t now = FrameTime();
+        for (int i = 0; i < kPlaces; ++i) {
+            if (m_dancers[i] != nullptr) {
+                m_outTimeOf[i] = now;
+            }
+        }
         m_stageEndPhase = 4;
         break;
+    }
     case 4:
         m_stageEndPhase = 5;
         break;
     case 5: {
         m_stageEndPhase = 6;
         m_stageEndMotionsDone = 0;
+        m_stageEndMotionsSeen = 0;
         std::vector<uint32_t> scores;
         for (CDancer* d : m_dancers) {
             scores.push_back(d != nullptr ? static_cast<uint32_t>(d->score) : 0);
@@ -263,7 +272,7 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
         for (int i = 0; i < kPlaces; ++i) {
             CDancer* d = m_dancers[i];
             CAvatar* model = d != nullptr ? d->GetAvatar() : nullptr;
-            if (d == nullptr || d->hp <= kStageDeadHp || model == nullptr) {
+            if (d == nullptr || d->hp <= kStageDeadHp || d->finishState != 0 || model == nullptr) {
                 continue;
             }
             const bool win = static_cast<std::size_t>(i) < won.size() && won[static_cast<std::size_t>(i)];
@@ -276,6 +285,7 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
                     motion = g_pMotionLibrary->GetRandomMotion(win ? 5 : 4, d->isMale != 0);
                 }
             }
+            d->ResetMotionSpeed(); // not the last dance step's tempo
             if (motion != nullptr) {
                 model->PlayMotion(motion, 0, true, 0, 0);
             }
@@ -284,7 +294,7 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
             }
             if (m_pReplay != nullptr) {
                 m_pReplay->AddPlaceEvent(static_cast<int32_t>(GetElapsedTime()),
-                                         i, 13, win ? 5 : 4, 0);
+                                         PlaceOfDancer(i), 13, win ? 5 : 4, 0);
             }
             if (d == m_pMyDancer) {
                 StagePlaySound(win ? kStageWonSound : kStageLostSound, false, 0);
@@ -297,10 +307,20 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
         break;
     }
     case 6:
-        for (CDancer* d : m_dancers) {
+        // Each dancer counts once: an out one at once, the others when their motion ends;
+        // then it rests in a looping idle until the dialog (no leftover steps or end pose).
+        for (int i = 0; i < kPlaces; ++i) {
+            CDancer* d = m_dancers[i];
             CAvatar* model = d != nullptr ? d->GetAvatar() : nullptr;
-            if (d != nullptr && (d->hp <= kStageDeadHp || model == nullptr || !model->IsMotionPlaying())) {
+            if (d == nullptr || (m_stageEndMotionsSeen & (1u << i)) != 0) {
+                continue;
+            }
+            const bool out = d->hp <= kStageDeadHp || d->finishState != 0;
+            if (out || model == nullptr || !model->IsMotionPlaying()) {
+                m_stageEndMotionsSeen = static_cast<uint8_t>(m_stageEndMotionsSeen | (1u << i));
                 ++m_stageEndMotionsDone;
+                d->ResetMotionSpeed();
+                d->PlayIdleNow();
             }
         }
         if (m_stageEndMotionsDone >= m_dancerCount) {

@@ -52,6 +52,8 @@ uint32_t StageServerNow() {
 CStateGameplayMatch_Stage::CStateGameplayMatch_Stage() {
     // No ShowTime in a stage run; milestones show nothing here.
     m_showTime = 0;
+    // The stage's front dancers never change: no team row hands its front spot on.
+    m_teamLayout = 0;
     m_milestoneEvents.Clear();
     m_milestoneEvents.Append(MakeMemberDelegate(this, &CStateGameplayMatch_Stage::NoMilestone));
 }

@@ -100,6 +100,8 @@ public:
     static uint32_t TeamColour(uint8_t team);
     // The dancer index of a place (kNone for places above 5 or without a dancer).
     uint8_t DancerOf(uint8_t place) const;
+    // The place of a dancer index (kNone when no place holds it).
+    uint8_t PlaceOfDancer(int index) const;
     // The dancer of an index (null outside 0-5).
     CDancer* DancerAt(uint8_t index) const;
     uint8_t OwnPlace() const;
@@ -395,6 +397,12 @@ public:
     void CreateDancers();
     void UpdateLeaders();
     void UpdateTeamLeaders();
+    // The best of a team row becomes its front dancer when it beats the one in front (or
+    // that one has left); true when a swap starts. A row whose team has gone has none.
+    bool ChooseTeamLeader(uint8_t row, uint32_t now);
+    // A front dancer that left hands the front spot to its best teammate at once, before
+    // the board is drawn without its team.
+    void ReplaceLeftLeader(uint8_t place);
     // The dancer standing at a place (null for none).
     CDancer* LeaderDancer(int32_t place) const;
     // A running swap of a front spot moves its two dancers (true while it runs); a new one
@@ -445,6 +453,9 @@ public:
     uint8_t m_myDancerIndex = kNone;
     uint8_t m_isSpectator = 0;
     uint8_t m_teamPlay = 0;
+    // The room's team layout as the match began: the board may lower m_teamPlay, the
+    // dancers keep standing in this layout's rows.
+    uint8_t m_teamLayout = 0;
     uint32_t m_trailTexture = 0;
     std::vector<uint32_t> m_arrowFrames;
     int32_t m_firstFrame = 0;

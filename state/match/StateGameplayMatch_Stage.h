@@ -86,6 +86,7 @@ public:
     uint32_t m_judgedNotes = 0;
     uint32_t m_stageEndPhase = 0;
     uint32_t m_stageEndMotionsDone = 0;
+    uint8_t m_stageEndMotionsSeen = 0; // dancer indexes counted in phase 6
     // The sound of the stage end has been played for this stage (room modes without the
     // end motions would replay it every frame).
     bool m_stageEndSoundPlayed = false;

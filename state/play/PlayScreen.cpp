@@ -171,6 +171,22 @@ void DrawHandTrails(CDancer& d) {
     }
 }
 
+ScreenEffectView::ScreenEffectView(bool leanView) {
+    const D3DXVECTOR3 eye = leanView ? D3DXVECTOR3(-25, 0, -1000) : D3DXVECTOR3(0, 0, -1000);
+    const D3DXVECTOR3 target = leanView ? D3DXVECTOR3(-25, -300, 1700) : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+    D3DXMatrixPerspectiveLH(&projection, 800.0f, 600.0f, leanView ? 1056.0f : 800.0f,
+                            leanView ? 3300.0f : 1200.0f);
+}
+
+void StartOnScreen(CEft3DHandle& effect, int templateId, const ScreenEffectView& at,
+                   const D3DXVECTOR3& position, const D3DXVECTOR3& rotation,
+                   const D3DXVECTOR3& scale) {
+    effect.Start(templateId, position, rotation, scale, CEft3DHandle::kAlwaysOn, 2, true,
+                 &at.view, &at.projection);
+}
+
 void StartSelfItemEffects(CEft3DHandle effects[4], const int templates[4], bool leanView) {
     const bool lean = leanView;
     const D3DXVECTOR3 at[2] = {lean ? D3DXVECTOR3{220, -500, 0} : D3DXVECTOR3{-490, -400, 0},
@@ -178,10 +194,10 @@ void StartSelfItemEffects(CEft3DHandle effects[4], const int templates[4], bool 
     const D3DXVECTOR3 turn[2] = {lean ? D3DXVECTOR3{90, 0, 0} : D3DXVECTOR3{0, 0, 0},
                                  lean ? D3DXVECTOR3{90, 0, -1.2f} : D3DXVECTOR3{0, 0, 0}};
     const D3DXVECTOR3 size = lean ? D3DXVECTOR3{100, 210, 150} : D3DXVECTOR3{70, 70, 70};
+    const ScreenEffectView view(lean);
     for (int i = 0; i < 4; ++i) {
         if (templates[i] >= 0) {
-            effects[i].Start(templates[i], at[i % 2], turn[i % 2], size, CEft3DHandle::kAlwaysOn,
-                             0);
+            StartOnScreen(effects[i], templates[i], view, at[i % 2], turn[i % 2], size);
         }
     }
 }

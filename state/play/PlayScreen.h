@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx/D3dxMath.h"
+
 class CCamera;
 class CDancer;
 class CEft3DHandle;
@@ -57,6 +59,18 @@ void LoadLoadingPicture(uint32_t n, std::vector<uint32_t>& pictures);
 void DrawCentred(Ctl2D::CUIPiece& node, uint32_t picture);
 // The dancer's two hand trails drawn.
 void DrawHandTrails(CDancer& d);
+
+// Where a 3-D effect stands over the interface rather than in the stage: seen from the
+// front through a frustum of the 800 x 600 screen, tilted with the lean view's boards.
+struct ScreenEffectView {
+    explicit ScreenEffectView(bool leanView);
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+};
+// An effect started over the interface (drawn after the screens) in that view.
+void StartOnScreen(CEft3DHandle& effect, int templateId, const ScreenEffectView& at,
+                   const D3DXVECTOR3& position, const D3DXVECTOR3& rotation,
+                   const D3DXVECTOR3& scale);
 
 // A self item's four effects (templates, -1 none) started on the two note boards of the view,
 // where the ShowTime start's effects stand.

@@ -2,6 +2,7 @@
 // marks, the scoreboard's rows, the results list without a dialog, Ctrl+Q, F2 and 3006.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/File.h"
+#include "system/Eft3DMgr.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/ThreePlayers.h"
+#include "tests/support/Keyboard.h"
 
 namespace {
 
@@ -54,6 +57,11 @@ protected:
         ClearSent();
     }
     void TearDown() override { m.reset(); }
+    // The play screen, whose shortcut window hands the keys to the state.
+    void LoadScreen() {
+        m->PreLoad();
+        m->Load2DInterface();
+    }
     std::vector<std::vector<uint8_t>> Sent() const {
         std::vector<std::vector<uint8_t>> out;
         for (const CMsg& s : net->sent) {
@@ -267,7 +275,8 @@ TEST_F(MatchCast, ShowTimeStartCountsStepsToTheLevelsLength) {
         m->m_showTimeLengths[2] = 18000;
         m->m_gradeLog = {4, 3, 2, 1, 4};
         const std::vector<uint8_t> log = m->m_gradeLog;
-        m->OnKeyDown(57, 0, 0);
+        LoadScreen();
+        test::PressCode(*ui, 57);
         if (!c.starts) {
             EXPECT_TRUE(Sent().empty()) << c.what;
             EXPECT_EQ(m->m_showTimeActive, c.active) << c.what;
@@ -435,7 +444,8 @@ TEST_F(MatchCast, KeysLeaveCameraAndLeaving) {
     };
     for (const Case& c : {Case{1, 8, false}, Case{7, 0, false}, Case{7, 8, true}}) {
         Build(c.own, 0);
-        m->OnKeyDown(16, c.flags, 0);
+        LoadScreen();
+        test::PressCode(*ui, 16, static_cast<uint32_t>(c.flags));
         EXPECT_EQ(!net->sent.empty() && net->sent.back().GetID() == 3005, c.leaves)
             << "place " << int(c.own);
         EXPECT_EQ(BoxText() == "退回大厅……", c.leaves) << "place " << int(c.own);
@@ -445,9 +455,10 @@ TEST_F(MatchCast, KeysLeaveCameraAndLeaving) {
     }
 
     Build(1, 0);
+    LoadScreen();
     std::vector<int32_t> seen;
     for (int i = 0; i < 7; ++i) {
-        m->OnKeyDown(60, 0, 0);
+        test::PressCode(*ui, 60);
         seen.push_back(m->m_cameraIndex);
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, -1}));
@@ -468,23 +479,21 @@ TEST_F(MatchCast, KeysLeaveCameraAndLeaving) {
 TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     Build(1, 0);
     room->deviceList = 1;
-    SetCurrentArc("Datas\\UI.bin");
-    g_pZorUIMgr->OpenStateScreen("GamePlay\\ZorGamePlayMatch.xml");
     CStateGameplay::ChatRecall() = {};
     CStateGameplay::ChatRecall().lines = {"first", "second"};
     CStateGameplay::ChatRecall().index = 2;
-    m->BindChat();
+    LoadScreen();
     auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"));
     auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("ChatList"));
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(list, nullptr);
 
     Ctl2D::SetKeyboardFocus(nullptr);
-    m->OnKeyDown(28, 0, 0);
+    test::PressCode(*ui, 28);
     EXPECT_EQ(Ctl2D::GetKeyboardFocus(), static_cast<Ctl2D::IControl*>(edit));
-    m->OnKeyDown(200, 0, 0);
+    test::PressCode(*ui, 200);
     EXPECT_EQ(edit->GetText(), "second");
-    m->OnKeyDown(200, 0, 0);
+    test::PressCode(*ui, 200);
     EXPECT_EQ(edit->GetText(), "first");
 
     CMsg speaker;
@@ -718,6 +727,7 @@ TEST_F(MatchCast, TeamRowsSwapTheirOwnFronts) {
     m->m_placeToDancer[3] = 3;
     m->m_dancerCount = 4;
     m->m_teamPlay = 1;
+    m->m_teamLayout = 1;
     const float at[4][3] = {{-25, 0, 0}, {25, 0, 0}, {-75, 0, 50}, {75, 0, 50}};
     for (uint8_t p = 0; p < 4; ++p) {
         m->m_dancers[p]->stagePosition = {at[p][0], at[p][1], at[p][2]};
@@ -768,6 +778,201 @@ TEST_F(MatchCast, MatchResultOpensOnceByModeAndOutState) {
         EXPECT_EQ(m->m_resultPhase, c.resultPhase) << c.what;
         EXPECT_EQ(room->roomMessagesOn, c.dialog ? 0 : 1) << c.what;
     }
+}
+
+// A team's front dancer leaves: its best teammate walks to the front spot of the room's own
+// layout (a three-team room with two teams keeps its three-team rows, though its board
+// counts two teams), and the team keeps its names and scores on the board. A team that
+// leaves whole takes no other team's rows with it.
+TEST_F(MatchCast, ALeavingFrontHandsItsSpotToItsBestTeammate) {
+    struct Case {
+        const char* what;
+        int32_t layout;
+        uint8_t own;
+        std::vector<uint8_t> teams;   // by place
+        std::vector<uint32_t> scores; // by place
+        std::vector<uint8_t> leaving; // in this order
+        uint8_t heir;                 // kNone: the team has gone
+        std::vector<float> front;
+    };
+    constexpr uint8_t kGone = CStateGameplayMatch::kNone;
+    const Case cases[] = {
+        {"three-team rows, two teams", 3, 1, {1, 2, 1, 2}, {300, 200, 100, 50}, {0}, 2,
+         {-60, 0, 0}},
+        {"two teams of three", 2, 0, {1, 2, 1, 2, 1, 2}, {100, 400, 50, 70, 60, 90}, {1}, 5,
+         {60, 0, 0}},
+        {"three teams of two, one leaves whole", 3, 1, {1, 2, 3, 1, 2, 3},
+         {300, 200, 100, 50, 40, 30}, {3, 0}, kGone, {}},
+    };
+    // One frame of the match's own upkeep as its step runs it: the board, then the fronts.
+    const auto frame = [this] {
+        clock->time += 16;
+        clock->elapsed = 16;
+        m->RefreshScoreBoard();
+        m->UpdateTeamLeaders();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto name = [](std::size_t p) { return "p" + std::to_string(p); };
+        SetLocal(name(c.own).c_str());
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            roomtest::SeatedPlayer seat;
+            const std::string n = name(p);
+            seat.name = n.c_str();
+            seat.team = c.teams[p];
+            Seat(static_cast<int>(p), seat);
+        }
+        room->ownPlace = c.own;
+        room->masterPlace = 0;
+        room->mode = 0;
+        room->teamLayout = c.layout;
+        m = std::make_unique<CStateGameplayMatch>();
+        m->PreLoad();
+        m->Load2DInterface();
+        m->m_roundPhase = 0;
+        Msg start(2506);
+        for (uint8_t i = 0; i < 6; ++i) {
+            start << i << uint32_t{0} << uint8_t{0};
+        }
+        m->OnNetMessage(start.m);
+        m->m_roundPhase = 5;
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            Msg score(4015);
+            score << static_cast<uint8_t>(p) << uint32_t{0};
+            score.F(1.0f) << c.scores[p] << int32_t{1000} << uint32_t{0} << uint32_t{0}
+                          << uint32_t{0} << uint32_t{0};
+            m->OnNetMessage(score.m);
+        }
+        for (int i = 0; i < 70; ++i) {
+            frame();
+        }
+        const CDancer* heir = m->DancerAt(m->DancerOf(c.heir));
+        ASSERT_EQ(heir != nullptr, c.heir != kGone);
+        const D3DXVECTOR3 back = heir != nullptr ? heir->stagePosition : D3DXVECTOR3{};
+
+        for (uint8_t place : c.leaving) {
+            Msg left(3007);
+            left << place;
+            m->OnNetMessage(left.m);
+            frame();
+        }
+        std::vector<std::string> board;
+        for (int r = 0; r < 6; ++r) {
+            board.push_back(LabelText(("nick" + std::to_string(r)).c_str()));
+        }
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            const bool left =
+                std::find(c.leaving.begin(), c.leaving.end(), p) != c.leaving.end();
+            EXPECT_EQ(std::count(board.begin(), board.end(), name(p)), left ? 0 : 1)
+                << name(p) << " on the board";
+        }
+        if (heir != nullptr) {
+            EXPECT_NE(heir->stagePosition, back) << "on its way to the front";
+            for (int i = 0; i < 70; ++i) {
+                frame();
+            }
+            EXPECT_EQ((std::vector<float>{heir->stagePosition.x, heir->stagePosition.y,
+                                          heir->stagePosition.z}),
+                      c.front);
+        }
+        m.reset();
+        for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            room->places[p] = nullptr;
+        }
+    }
+}
+
+// Where an effect of the ShowTime start must stand: over the interface (the pass drawn after
+// the screens), seen through the view of the 800 x 600 screen, the lean view's tilted.
+void ExpectOverTheScreen(CEft3DMgr& effects, const CEft3DHandle& e, bool lean, const char* what) {
+    ASSERT_GE(e.GetInstance(), 0) << what;
+    const EftInstance& in = effects.Instance(e.GetInstance());
+    const D3DXVECTOR3 eye = lean ? D3DXVECTOR3(-25, 0, -1000) : D3DXVECTOR3(0, 0, -1000);
+    const D3DXVECTOR3 target = lean ? D3DXVECTOR3(-25, -300, 1700) : D3DXVECTOR3(0, 0, 0);
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+    D3DXMatrixPerspectiveLH(&projection, 800, 600, lean ? 1056.0f : 800.0f,
+                            lean ? 3300.0f : 1200.0f);
+    EXPECT_EQ(in.pass, 2) << what;
+    EXPECT_TRUE(in.hasMatrices) << what;
+    EXPECT_TRUE(in.view == view) << what;
+    EXPECT_TRUE(in.projection == projection) << what;
+}
+
+// Space starts the ShowTime dance: its banner and its two side effects stand over the
+// screen in the normal view, the side effects on the tilted boards in the lean view.
+TEST_F(MatchCast, TheShowTimeStartsEffectsStandOverTheScreen) {
+    CEft3DMgr effects;
+    effects.StopAll(); // every instance free
+    for (uint8_t lean : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(lean));
+        room->subMode = lean;
+        Build(1, 0);
+        m->PreLoad();
+        m->Load2DInterface();
+        m->m_roundPas.clear();
+        m->m_roundPas.push_back(Routine({1, 1, 1, 4, 3, 5, 6, 0}));
+        m->m_showTime = 1;
+        m->m_stepUnitMs = 1000;
+        m->m_pMyDancer = m->m_dancers[1];
+        m->m_gaugeLevel = 0;
+        m->m_showTimeLengths[0] = 8000;
+        test::PressCode(*ui, 57);
+        ASSERT_EQ(m->m_showTimeActive, 1u);
+        if (lean == 0) {
+            ExpectOverTheScreen(effects, m->m_showTimeEffect, false, "the banner");
+        }
+        ExpectOverTheScreen(effects, m->m_itemEffects[0], lean != 0, "the left side");
+        ExpectOverTheScreen(effects, m->m_itemEffects[1], lean != 0, "the right side");
+    }
+    room->subMode = 0;
+}
+
+// Items taken from marked notes (the own board row of the round's grid): a slot waits until
+// its taking effect has run, then Space uses it; the next item waits and is used the same
+// way. The first is a self item, whose effects stand over the screen.
+TEST_F(MatchCast, ASlotIsUsedAfterItsTakingEffectEndsTheSecondToo) {
+    CEft3DMgr effects;
+    effects.StopAll(); // every instance free
+    Build(1, 5);
+    m->PreLoad();
+    m->Load2DInterface();
+    m->m_pMyDancer = m->m_dancers[1];
+    m->m_roundSlots = std::make_unique<MatchRoundSlot[]>(CStateGameplayMatch::kRounds);
+    m->m_roundSlots[0].controller = std::make_unique<CNoteController>();
+    m->m_roundSlots[0].controller->Create();
+    // Row 1 (the own): a self item 15 in column 0, an attack 3 on the player ahead in 1.
+    room->SetRoundGrid(0, 2, {0, 0, 1 << 6 | 15, 0 << 6 | 3});
+    // The item panel as the song's start shows it in an item battle.
+    ASSERT_NE(m->m_screen->winItem, nullptr);
+    m->m_screen->winItem->SetVisible(true);
+    // Space every frame until a slot acts: the frames it took.
+    const auto spaceUntilUsed = [&] {
+        int frames = 0;
+        ClearSent();
+        while (net->sent.empty() && frames < 600) {
+            test::PressCode(*ui, 57);
+            clock->time += 16;
+            clock->elapsed = 16;
+            milli.ms += 16;
+            ui->Update();
+            ++frames;
+        }
+        return frames;
+    };
+    for (const auto& [column, used] :
+         {std::pair<int32_t, std::vector<uint8_t>>{0, Use(1, 1, 15, 0)}, {1, Use(1, 0, 3, 0)}}) {
+        SCOPED_TRACE(column);
+        int32_t col = column;
+        m->OnMarkedNote(&col);
+        const int frames = spaceUntilUsed();
+        EXPECT_GT(frames, 1) << "used before its taking effect ended";
+        ASSERT_EQ(Sent(), std::vector<std::vector<uint8_t>>{used});
+    }
+    ExpectOverTheScreen(effects, m->m_itemEffects[0], false, "the self item's left effect");
+    ExpectOverTheScreen(effects, m->m_itemEffects[1], false, "the self item's right effect");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "system/ArcFormat.h"
 #include "system/File.h"
 #include "system/MotionLibrary.h"
+#include "system/RenderQueue.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "tests/state/match/MatchFixture.h"
@@ -64,24 +65,33 @@ public:
         CArcFile::EndArc();
         ClearCurrentArc();
     }
-    // Every dancer of the state gets a figure.
-    void Dress(CStateGameplayMatch& s) {
+    // Every dancer of the state gets a figure, and so does the replay dancer of each of
+    // the first `players` places, as the set-up makes them.
+    void Dress(CStateGameplayMatch& s, int players = 0) {
         for (CDancer*& d : s.m_dancers) {
             if (d == nullptr) {
                 continue;
             }
-            auto* skeleton = new CSkeleton;
-            skeleton->Parse(hrc.data(), static_cast<uint32_t>(hrc.size()), 0, 0);
             const uint8_t male = d->isMale;
             const bool own = d == s.m_pMyDancer;
             delete d;
-            d = new CDancer(male, CAvatar::Create(skeleton));
-            skeleton->Release(); // the figure holds it
+            d = new CDancer(male, Figure());
             d->hp = d->maxHp = 1000;
             if (own) {
                 s.m_pMyDancer = d;
             }
         }
+        for (int p = 0; p < players; ++p) {
+            delete s.m_dancerByPlace[p];
+            s.m_dancerByPlace[p] = new CDancer(static_cast<uint8_t>(p % 2), Figure());
+        }
+    }
+    CAvatar* Figure() const {
+        auto* skeleton = new CSkeleton;
+        skeleton->Parse(hrc.data(), static_cast<uint32_t>(hrc.size()), 0, 0);
+        CAvatar* figure = CAvatar::Create(skeleton);
+        skeleton->Release(); // the figure holds it
+        return figure;
     }
 
     test::ScopedTempDir dir;
@@ -109,10 +119,15 @@ void EndLastRound(CStateGameplayMatch& s) {
     s.RoundNote(4)->SetState(CNewNote::STATE_OVER);
 }
 
-// The recorder as the rounds left it: round 0 started at 1 s.
-CReplay* Recording(CStateGameplayMatch& s) {
+// The recorder as the rounds left it: the room's players, round 0 started at 1 s.
+CReplay* Recording(MatchWorld& w, CStateGameplayMatch& s) {
     s.m_pReplay = new CReplay;
     s.m_pReplay->StartRecording();
+    for (int p = 0; p < 6; ++p) {
+        if (w.room.places[p] != nullptr) {
+            s.m_pReplay->AddPlayer(*w.room.places[p], p);
+        }
+    }
     s.m_pReplay->AddEvent(1000, 0, 4, 0, 0, 0, 0);
     return s.m_pReplay;
 }
@@ -143,6 +158,9 @@ TEST(MatchEnd, TheResultsWaitForEveryDancersEndMotion) {
         MatchWorld w(players, 0, 0, 0, 0);
         CStateGameplayMatch& s = test::Seated(w, players, 0);
         motions.Dress(s);
+        for (int i = 0; i < players; ++i) {
+            s.m_dancers[i]->GetActor()->GetAnimPlayer()->SetSpeed(0.09f); // a quick last step
+        }
         EndLastRound(s);
         for (int i = 0; i < 10 && s.m_resultPhase != 5; ++i) {
             Frame(w, s);
@@ -150,6 +168,9 @@ TEST(MatchEnd, TheResultsWaitForEveryDancersEndMotion) {
         ASSERT_EQ(s.m_resultPhase, 5);
         for (int i = 0; i < players; ++i) {
             EXPECT_TRUE(s.m_dancers[i]->GetActor()->IsMotionPlaying()) << i;
+            EXPECT_FLOAT_EQ(s.m_dancers[i]->GetActor()->GetAnimPlayer()->GetSpeed(),
+                            CAnimPlayer::kSpeed)
+                << i << ": the end motion at the figures' own speed";
         }
         // The motions last a second: the results open after it, not before.
         uint32_t waited = 0;
@@ -163,17 +184,42 @@ TEST(MatchEnd, TheResultsWaitForEveryDancersEndMotion) {
     }
 }
 
+// Behind the open results the recorded match stands on the stage: the players' dancers
+// leave it and each place's replay dancer is put into the scene in their stead.
 TEST(MatchEnd, TheRecordedMatchPlaysOnBehindTheOpenResults) {
     for (int players : {2, 6}) {
         SCOPED_TRACE(players);
+        EndMotions motions;
+        CRenderQueue queue;
         MatchWorld w(players, 0, 0, 0, 0);
         CStateGameplayMatch& s = test::Seated(w, players, 0);
+        motions.Dress(s, players);
+        for (CDancer* d : s.m_dancers) {
+            if (d != nullptr) {
+                queue.GetRoot()->AddChild(d->GetAvatar()); // as the set-up puts them
+            }
+        }
         // What the rounds recorded: the first round's start, its end and the next start.
-        CReplay* replay = Recording(s);
+        CReplay* replay = Recording(w, s);
         replay->AddEvent(8000, 0, 10, 0, 0, 0, 0);
         replay->AddEvent(9000, 0, 4, 0, 0, 0, 0);
         EndLastRound(s);
-        ASSERT_TRUE(ResultsThenPlayback(w, s, players, 20));
+        ASSERT_TRUE(ResultsThenPlayback(w, s, players, 200));
+        Frame(w, s);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(s.m_dancers[i], nullptr) << i;
+        }
+        for (int p = 0; p < players; ++p) {
+            ASSERT_NE(s.m_dancerByPlace[p], nullptr) << p;
+            EXPECT_EQ(s.m_dancerByPlace[p]->GetAvatar()->GetParent(), queue.GetRoot())
+                << "the replay dancer of place " << p << " on the stage";
+        }
+        int onStage = 0;
+        for (CSceneNode* n = queue.GetRoot()->GetFirstChild(); n != nullptr;
+             n = n->GetNextSibling()) {
+            ++onStage;
+        }
+        EXPECT_EQ(onStage, players) << "the players' own dancers left the stage";
         for (int i = 0; i < 700 && s.m_playbackRound < 1; ++i) {
             Frame(w, s);
         }
@@ -191,7 +237,7 @@ TEST(MatchEnd, NoRoundStartsBehindTheResultsOfAnEarlyEnd) {
         SCOPED_TRACE(players);
         MatchWorld w(players, 0, 0, 0, 0);
         CStateGameplayMatch& s = test::Seated(w, players, 0);
-        Recording(s);
+        Recording(w, s);
         s.m_currentRound = 1;
         s.m_roundPhase = 5;
         s.m_songStarted = 1;

@@ -1,12 +1,14 @@
 // What a match player sees (OpenGL device under Xvfb, every clock exact): round 2 of six
 // dancers with the scoreboard filled and a milestone over a dancer, and a ShowTime room in
-// the lean view with the own gauge at its third level. The test answers as the match
-// server: the five rounds' data, the start, the round switches and the room's scores.
+// the lean view with the own gauge at its third level, and the recorded match behind the
+// results of a match that everybody left early. The test answers as the match server: the
+// five rounds' data, the start, the round switches, the room's scores and the results.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
@@ -23,8 +25,10 @@ namespace {
 // The match server for the pictures: its clock is the frame clock.
 class MatchServer {
 public:
-    explicit MatchServer(bool showTime)
-        : m_showTime(showTime), m_header(test::SampleChartHeader()) {}
+    // outEarly: the others report HP -150 with their first rows, and the results (4018)
+    // answer the results dialog's 4016.
+    explicit MatchServer(bool showTime, bool outEarly = false)
+        : m_showTime(showTime), m_outEarly(outEarly), m_header(test::SampleChartHeader()) {}
     bool HaveHeader() const { return !m_header.empty(); }
 
     std::vector<CMsg> Answer(uint32_t serverMs, const std::vector<CMsg>& sent) {
@@ -63,10 +67,25 @@ public:
                     row.step = step;
                     row.rate = 1.0f;
                     row.score = m_reports * (300u + 150u * p);
-                    row.hp = m_showTime ? 40 * static_cast<int32_t>(m_reports) : 900;
+                    row.hp = m_showTime ? 40 * static_cast<int32_t>(m_reports)
+                             : m_outEarly    ? world::kMatchDeadHp
+                                             : 900;
                     row.bonus = 8;
                     out.push_back(world::MatchScore(row, m_showTime));
                 }
+                break;
+            }
+            case 4016: {
+                if (!m_outEarly) {
+                    break;
+                }
+                std::vector<world::MatchResultRow> rows(6);
+                for (uint8_t p = 0; p < 6; ++p) {
+                    rows[p].place = p;
+                    rows[p].rank = static_cast<uint8_t>(6 - p);
+                    rows[p].score = m_reports * (300u + 150u * p);
+                }
+                out.push_back(world::MatchResults(rows, m_showTime, false));
                 break;
             }
             default:
@@ -78,6 +97,7 @@ public:
 
 private:
     bool m_showTime;
+    bool m_outEarly;
     std::vector<uint8_t> m_header;
     std::size_t m_served = 0;
     uint32_t m_reports = 0;
@@ -153,6 +173,35 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
     EXPECT_EQ(match->m_leanView, 1);
     EXPECT_EQ(match->m_gaugeLevel, 2);
     test::ExpectGolden("match-play-lean", pictures.Draw());
+}
+
+// Everybody out in round 0 (the others by the server's rows, the own dancer by missing
+// every note): the results open and, behind them, the recorded match plays on the stage,
+// its dancers with their rings and name tags.
+TEST(MatchPlayGolden, TheRecordedMatchBehindTheResults) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) { room.currentServer = 5; },
+                                CStateGameplayMatch::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    MatchServer server(false, true);
+    ASSERT_TRUE(server.HaveHeader());
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplayMatch* m = MatchOf(pictures);
+        return m != nullptr && m->PlaybackRunning();
+    }));
+    CStateGameplayMatch* match = MatchOf(pictures);
+    EXPECT_NE(match->m_pResultDlg, nullptr);
+    EXPECT_EQ(match->m_currentRound, 0);
+    ASSERT_TRUE(pictures.RunUntil([&, from = FrameTime()] { return FrameTime() - from >= 1500; }));
+    for (uint8_t p = 0; p < 6; ++p) {
+        ASSERT_NE(match->m_dancerByPlace[p], nullptr) << int(p);
+        EXPECT_NE(match->m_dancerByPlace[p]->GetAvatar()->GetParent(), nullptr) << int(p);
+    }
+    test::ExpectGolden("match-results-playback", pictures.Draw());
 }
 
 } // namespace

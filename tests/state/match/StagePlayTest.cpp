@@ -15,6 +15,7 @@
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
@@ -23,8 +24,11 @@
 #include "state/match/MatchScreen.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
+#include "system/AnimPlayer.h"
+#include "system/MotionLibrary.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/ThreePlayers.h"
+#include "tests/support/Keyboard.h"
 
 namespace {
 
@@ -256,7 +260,9 @@ TEST_F(StagePlay, CtrlQLeavesAWatcher) {
                           Case{7, false, 8, true}}) {
         Build(c.own);
         s->m_isSpectator = c.stopped || c.own >= 6 ? 1 : 0;
-        s->OnKeyDown(16, c.flags, 0);
+        s->PreLoad();
+        s->Load2DInterface();
+        test::PressCode(*ui, 16, static_cast<uint32_t>(c.flags));
         EXPECT_EQ(Count(3005), c.leaves ? 1u : 0u) << int(c.own);
         EXPECT_EQ(ui->IsFading(), c.leaves) << int(c.own);
         EXPECT_FALSE(BoxOpen());
@@ -324,6 +330,78 @@ TEST_F(StagePlay, StageEndEndsInTheDialog) {
         EXPECT_EQ(s->m_pStageDlg != nullptr, c.dialog) << int(c.own);
         EXPECT_EQ(s->m_stageDlgMade, c.dialog ? 1u : 0u);
         EXPECT_EQ(room->roomMessagesOn, c.stage == 4 ? 0 : 1) << "the final dialog";
+    }
+}
+
+// The stage's end with the dancers the set-up dresses from the room: a dancer walking to
+// its out spot starts its walk again; the others' end motions play at the figures' own
+// speed, not the last step's tempo; each, once its motion ends, rests in a looping idle
+// (no leftover step or end pose), and the dialog waits for the last.
+TEST_F(StagePlay, StageEndMotionsAtTheirOwnSpeedThenLoopingIdles) {
+    CMotionLibrary motions;
+    motions.Load();
+    Build(1, 0, false);
+    motions.LoadCostumeMotions(room->places[0]->name);
+    s->m_roundPhase = 0;
+    Msg ready(2512);
+    s->OnNetMessage(ready.m);
+    ASSERT_EQ(s->m_dancerCount, 3u);
+    for (CDancer* d : {s->m_dancers[0], s->m_dancers[1], s->m_dancers[2]}) {
+        ASSERT_NE(d->GetAvatar(), nullptr);
+        d->GetAvatar()->GetAnimPlayer()->SetSpeed(0.09f); // a quick last step
+    }
+    const auto advance = [&](uint32_t ms) {
+        clock->time += ms;
+        clock->elapsed = ms;
+        milli.ms += ms;
+    };
+    advance(5000);
+    // Place 2 dies (the server's score row) and walks to its out spot.
+    Msg dead(4015);
+    dead << uint8_t{2} << uint32_t{0};
+    dead.F(1.0f) << uint32_t{0} << int32_t{-150} << uint32_t{0};
+    s->OnNetMessage(dead.m);
+    s->CheckDeath();
+    ASSERT_EQ(s->m_dancers[2]->finishState, 2);
+    advance(400);
+
+    s->m_stageEndPhase = 1;
+    s->UpdateStageEnd();
+    EXPECT_EQ(s->m_outTimeOf[2], clock->time) << "the walk out starts again";
+    s->UpdateStageEnd();
+    s->UpdateStageEnd();
+    ASSERT_EQ(s->m_stageEndPhase, 6u);
+    for (int i : {0, 1}) {
+        const CAnimPlayer* player = s->m_dancers[i]->GetAvatar()->GetAnimPlayer();
+        EXPECT_TRUE(player->IsPlaying()) << i;
+        EXPECT_EQ(player->GetLoop(), 0) << i << ": played once";
+        EXPECT_FLOAT_EQ(player->GetSpeed(), CAnimPlayer::kSpeed) << i;
+    }
+    int frames = 0;
+    while (s->m_stageEndPhase == 6 && frames < 3000) {
+        advance(16);
+        for (CDancer* d : s->m_dancers) {
+            if (d != nullptr) {
+                d->GetAvatar()->UpdateTransform(false);
+            }
+        }
+        s->UpdateStageEnd();
+        ++frames;
+    }
+    EXPECT_EQ(s->m_stageEndPhase, 7u);
+    EXPECT_GT(frames, 10) << "the dialog waited for the end motions";
+    for (int i = 0; i < 3; ++i) {
+        const CAnimPlayer* player = s->m_dancers[i]->GetAvatar()->GetAnimPlayer();
+        const CMotion* idle = player->GetMotion();
+        bool resting = false;
+        for (bool male : {true, false}) {
+            for (uint32_t k = 0; k < CMotionLibrary::CategoryNames(0, male).size(); ++k) {
+                resting = resting || (idle != nullptr && idle == motions.GetMotion(0, k, male));
+            }
+        }
+        EXPECT_TRUE(resting) << i << ": an idle motion";
+        EXPECT_EQ(player->GetLoop(), 1) << i;
+        EXPECT_TRUE(player->IsPlaying()) << i;
     }
 }
 
