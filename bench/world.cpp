@@ -437,7 +437,8 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
         int wake[2];
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        if (m_listen < 0 ||
+            ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
             ::listen(m_listen, 16) != 0 ||
             ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
             ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -496,7 +497,8 @@ private:
         if (!(events & (POLLIN | POLLHUP | POLLERR))) {
             return;
         }
-        const plat::net::CNetLink::ReadStatus status = m_link.Receive(plat::net::kReadBudget, error);
+        const plat::net::CNetLink::ReadStatus status =
+            m_link.Receive(plat::net::kReadBudget, error);
         std::span<const uint8_t> payload;
         while (m_link.NextFrame(payload, error) == plat::net::CNetLink::FrameStatus::Frame) {
             CMsg msg;
@@ -543,7 +545,8 @@ public:
     bool Poll(std::size_t& got) {
         std::string error;
         std::vector<CMsg> inbox;
-        const plat::net::CNetLink::ReadStatus status = m_link.Receive(plat::net::kReadBudget, error);
+        const plat::net::CNetLink::ReadStatus status =
+            m_link.Receive(plat::net::kReadBudget, error);
         std::span<const uint8_t> payload;
         while (m_link.NextFrame(payload, error) == plat::net::CNetLink::FrameStatus::Frame) {
             CMsg msg;
@@ -726,7 +729,8 @@ int main() {
     const std::size_t trips = static_cast<std::size_t>(kRuns) * sizes.size();
     if (seen != kModelRuns * kMessages || decoded != kModelRuns * kMessages ||
         plainEchoed != trips || sealedEchoed != trips) {
-        std::fprintf(stderr, "bench-world: an arm did not do its work: %d and %d of %d messages "
+        std::fprintf(stderr,
+                     "bench-world: an arm did not do its work: %d and %d of %d messages "
                      "reached the models and the decoder, %zu and %zu of %zu were echoed\n",
                      seen, decoded, kModelRuns * kMessages, plainEchoed, sealedEchoed, trips);
         return 1;

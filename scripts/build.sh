@@ -7,7 +7,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$1
 shift
 if [ -f "$BUILD/CMakeCache.txt" ]; then
-    echo "$BUILD: reusing its $(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$BUILD/CMakeCache.txt") build" >&2
+    generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$BUILD/CMakeCache.txt")
+    echo "$BUILD: built with its generator, $generator" >&2
     cmake -S "$ROOT" -B "$BUILD" >/dev/null
 else
     cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
