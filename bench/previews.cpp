@@ -6,7 +6,8 @@
 // pet. Against each, the same work without the state: the frame's quads and texts captured
 // once a round and sent straight to the device and the font manager (bench-ui's straight
 // path), and the same models drawn straight into the same viewports with the same cameras
-// and light (as bench-scene draws its figures). Rounds alternate; medians compared.
+// and light (as bench-scene draws its figures). Both arms end the 3-D section (background
+// and layers) with the client's wait for the device. Rounds alternate; medians compared.
 // Run under a display, as bench-stage:
 //   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a build/bin/bench-previews
 #include <unistd.h>
@@ -255,9 +256,12 @@ public:
         CRenderSysD3D* render = g_pRenderSysD3D;
         render->SwapBuffers();
         render->BeginScene();
+        render->BeginStandInBackbuffer();
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         m_parts[0]->Draw();
         m_parts[1]->Draw();
+        // The 3-D section ends as the client's frame ends it, with its wait for the device.
+        render->EndStandInBackbuffer();
         render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         m_parts[2]->Draw();
         render->EndScene();

@@ -6,7 +6,8 @@
 // the same room scene stepped and drawn as bench-stage does (the figures' own step, the
 // scene's update, the render queue), the six 99x80 previews drawn straight into the same
 // targets, and the screen's quads and texts (name tags, labels, panels) captured once and
-// sent straight to the device and the font manager as bench-ui does. Rounds alternate;
+// sent straight to the device and the font manager as bench-ui does; both arms end the 3-D
+// section (and its name tags) with the client's wait for the device. Rounds alternate;
 // medians compared. Then, for information, the room frame's parts timed one by one.
 // Run under a display, as bench-stage:
 //   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a build/bin/bench-room
@@ -228,12 +229,17 @@ public:
         });
         section(sceneMs, [&] {
             g_pRenderQueue->UpdateTransforms();
+            render->BeginStandInBackbuffer();
             render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
             m_background->Draw();
             g_pCameraMgr->ApplyViewProjection();
             g_pRenderQueue->Render();
         });
-        section(layersMs, [&] { m_layers->Draw(); });
+        // The 3-D section ends as the client's frame ends it, with its wait for the device.
+        section(layersMs, [&] {
+            m_layers->Draw();
+            render->EndStandInBackbuffer();
+        });
         section(screensMs, [&] {
             render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
             m_screens->Draw();

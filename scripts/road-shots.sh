@@ -13,8 +13,7 @@ OUT=$(mkdir -p "${1:-road-shots}" && cd "${1:-road-shots}" && pwd)
 BUILD=${BUILD:-$ROOT/build}
 if [ -z "${ZOR_NO_BUILD:-}" ]; then
     "$ROOT/scripts/install-deps.sh"
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)" --target ZorOnline loopback-server xwin sample
+    "$ROOT/scripts/build.sh" "$BUILD" ZorOnline loopback-server xwin sample
 fi
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LIBGL_ALWAYS_SOFTWARE=1
 # A sanitized build (BUILD=build-test) reports no leaks of the libraries at its end.

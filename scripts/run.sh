@@ -11,8 +11,7 @@ if [ "${1:-}" = "--companion" ]; then
 fi
 ./scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target "$PROGRAM" loopback-server sample
+./scripts/build.sh build "$PROGRAM" loopback-server sample
 
 ROOT=$(pwd)
 WORK=$(mktemp -d)
