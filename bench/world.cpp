@@ -18,7 +18,7 @@
 //   64-KiB chunks on a poll, a message made from each frame), the same server loop (a poll
 //   of the listening socket, a wake pipe and the connection). Both clients wait on their
 //   sockets while nothing has come back. Ratio = plain time / sealed time: the sealing's cost
-//   alone, sealing and opening each message at both ends (target >= 0.7: a round trip of
+//   alone, sealing and opening each message at both ends (target >= 0.8; a round trip of
 //   about 15 us on 127.0.0.1 spends about 2 us on it). Allocations per round trip are
 //   counted for both arms; for information, the ratio of each arm's fastest run.
 // Arms alternate; the echo figure is the median of 15 runs. Exits 1 when a target is missed
@@ -742,5 +742,5 @@ int main() {
                      seen, decoded, kModelRuns * kMessages, plainEchoed, sealedEchoed, trips);
         return 1;
     }
-    return modelRatio >= 0.5 && echoRatio >= 0.7 ? 0 : 1;
+    return modelRatio >= 0.5 && echoRatio >= 0.8 ? 0 : 1;
 }
