@@ -37,19 +37,11 @@ endif()
 # CI's Release and clang fuzz builds are unity builds (CMAKE_UNITY_BUILD): a file's own
 # helpers, in its anonymous namespace, need names unique within its target.
 
-# The engine's libraries whose members the companion takes one by one in a build without
-# batches, leaving the game's parts out (its link check, on the test command's sanitizer
-# build): ZOR_UNITY_LIBS batches every library but these.
-set(ZOR_MEMBERWISE_LIBS zor_system zor_sound zor_note zor_character zor_data)
-
 # zor_library(name SOURCES ... [DEPS ...]) builds a static library of our own code.
 function(zor_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     zor_warnings(${name})
-    if(ZOR_UNITY_LIBS AND NOT name IN_LIST ZOR_MEMBERWISE_LIBS)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-    endif()
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()

@@ -20,15 +20,11 @@ export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
 begin
-# The test programs' and most libraries' sources are compiled in batches: a batch parses
-# the headers its files share once, at half the cost of its files alone or less. The
-# libraries the companion takes member by member still compile file by file, for its link
-# check (see ZorTargets.cmake); the clang build below compiles each test source alone, and
-# a developer's build each source. Debug information is line tables only: enough for the
-# sanitizers' reports, and less to write and link.
+# The test programs' sources are compiled in batches (each library's file still compiles
+# alone here), and debug information is line tables only: enough for the sanitizers'
+# reports, and less to write and link.
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
-    -DZOR_UNITY_TESTS=ON -DZOR_UNITY_LIBS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build
 
