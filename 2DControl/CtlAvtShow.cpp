@@ -327,11 +327,21 @@ void CCtlAvtShow::ApplyModelPlacement() {
 
 bool CCtlAvtShow::FocusPlacement(D3DXVECTOR3* position, D3DXVECTOR3* scale) const {
     if (m_viewKind == 4) {
-        if (m_focusPart >= 3) {
+        int pet = m_focusPart;
+        if (pet == 255) {
+            pet = -1;
+            for (int slot = 0; slot < 3 && m_main != nullptr; ++slot) {
+                if (m_main->GetPart(slot) != nullptr) {
+                    pet = slot;
+                    break;
+                }
+            }
+        }
+        if (pet < 0 || pet >= 3) {
             return false;
         }
-        *position = kPet[m_focusPart].position;
-        const float s = kPet[m_focusPart].scale;
+        *position = kPet[pet].position;
+        const float s = kPet[pet].scale;
         *scale = D3DXVECTOR3(s, s, s);
         return true;
     }
@@ -538,7 +548,11 @@ void CCtlAvtShow::ShowAsProp(int32_t meshItem, bool male) {
     SetCurrentArc("Datas\\daoju.bin");
     SetModelFile("daoju.hrc", male);
     SetPose(true);
-    SetPartMesh(1, GetDressTable().Get(meshItem).modelName.c_str(), false);
+    SetPartMesh(1, GetDressTable().Get(meshItem).displayModelName.c_str(), false);
+}
+
+void CCtlAvtShow::ShowOnMannequin(int slot, int32_t itemId) {
+    SetPartMesh(slot, GetDressTable().Get(itemId).displayModelName.c_str(), IsGlowItem(itemId));
 }
 
 void CCtlAvtShow::ShowClothes(uint32_t itemId, uint32_t kind, bool male) {
@@ -550,7 +564,7 @@ void CCtlAvtShow::ShowClothes(uint32_t itemId, uint32_t kind, bool male) {
     const int32_t id = static_cast<int32_t>(itemId);
     if (InRange(itemId, 1421, 1432) || itemId == 2532 || itemId == 2533) {
         SetCurrentUIFolder("Item2D_Pack\\");
-        ShowPicture(GetDressTable().Get(id).modelName.c_str());
+        ShowPicture(GetDressTable().Get(id).displayModelName.c_str());
     }
     if (m_main == nullptr) {
         return;
@@ -564,7 +578,7 @@ void CCtlAvtShow::ShowClothes(uint32_t itemId, uint32_t kind, bool male) {
         for (int emptied : {0, 6, 7}) {
             m_main->SetPart(emptied, nullptr, 0);
         }
-        m_main->WearItem(1, id, IsGlowItem(id) ? 1 : 0);
+        ShowOnMannequin(1, id);
         return;
     } else if (kind < static_cast<uint32_t>(kAvatarSlotCount)) {
         slot = static_cast<int>(kind);
@@ -573,9 +587,9 @@ void CCtlAvtShow::ShowClothes(uint32_t itemId, uint32_t kind, bool male) {
     if (slot < 0) {
         return;
     }
-    m_main->WearItem(slot, id, IsGlowItem(id) ? 1 : 0);
+    ShowOnMannequin(slot, id);
     if (slot == 1 || slot == 6) {
-        m_main->WearItem(0, male ? kFirstBasicMale : kFirstBasicFemale, 0);
+        ShowOnMannequin(0, male ? kFirstBasicMale : kFirstBasicFemale);
     }
 }
 
@@ -627,7 +641,7 @@ void CCtlAvtShow::ShowItem(uint32_t itemId, bool male) {
         SetModelFile("1030000_all_headear.hrc", true);
         m_viewKind = 7;
         SetPose(true);
-        SetPartMesh(1, GetPetDressTable().Get(id).modelName.c_str(), false);
+        SetPartMesh(1, GetPetDressTable().Get(id).displayModelName.c_str(), false);
     } else if (InRange(itemId, 1040000, 1059999)) {
         SetCurrentArc("Datas\\PetAvatar.bin");
         m_viewKind = 4;

@@ -112,6 +112,8 @@ private:
     void DeleteModel(CAvatar*& model);
     void ShowAsProp(int32_t meshItem, bool male);
     void ShowClothes(uint32_t itemId, uint32_t kind, bool male);
+    // An item shown alone wears its display model (the shop bodies' "_" meshes).
+    void ShowOnMannequin(int slot, int32_t itemId);
     void HangHeadEar(const std::string& meshFile, int part, const HeadEarRecord& record);
     bool FocusPlacement(D3DXVECTOR3* position, D3DXVECTOR3* scale) const;
 

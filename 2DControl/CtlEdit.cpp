@@ -229,7 +229,7 @@ void CEditBuffer::SetText(const char* text) {
         m_ime.Clear();
         return;
     }
-    m_text.assign(text, std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(std::max(m_maxLength, 0))));
+    m_text.assign(text, plat::GbkPrefixLength(text, static_cast<std::size_t>(std::max(m_maxLength, 0))));
     if (focused) {
         m_ime.CancelComposition();
     }
@@ -243,7 +243,8 @@ void CEditBuffer::SetTextCaretEnd(const char* text) {
         return;
     }
     const bool focused = G().focused == this;
-    m_text.assign(text, std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(std::max(m_maxLength, 0))));
+    // Cut on a character: half a double-byte character would reach the chat.
+    m_text.assign(text, plat::GbkPrefixLength(text, static_cast<std::size_t>(std::max(m_maxLength, 0))));
     const auto len = static_cast<int32_t>(m_text.size());
     if (focused) {
         m_ime.CancelComposition();
@@ -542,7 +543,7 @@ int64_t CEditBuffer::HandleMessage(plat::HWND hwnd, uint32_t msg, uint64_t wPara
 }
 
 void CEditBuffer::DrawRun(const std::string& shown, int32_t runStart, int32_t runEnd, int32_t y,
-                          bool focused, bool blinkOn) {
+                          bool focused, bool blinkOn, bool caretLine) {
     if (m_owner == nullptr) {
         return;
     }
@@ -579,7 +580,7 @@ void CEditBuffer::DrawRun(const std::string& shown, int32_t runStart, int32_t ru
         }
     }
     const int32_t caret = m_ime.m_caret;
-    if (caret >= runStart && caret <= runEnd) {
+    if (caretLine && caret >= runStart && caret <= runEnd) {
         m_caretX = xOf(caret) - inner.left;
         if (G().focused == this) {
             const int x = inner.left + m_caretX;
@@ -611,11 +612,12 @@ void CEditBuffer::RenderSingleLine(const std::string& shown, bool focused, bool 
         }
         end = next;
     }
-    DrawRun(shown, start, end, m_rect.top + 2, focused, blinkOn);
+    DrawRun(shown, start, end, m_rect.top + 2, focused, blinkOn, true);
 }
 
 void CEditBuffer::RenderLines(const std::string& shown, bool focused, bool blinkOn) {
-    const int32_t caretLine = CaretLine(m_ime.m_caret, nullptr) + 1;
+    const int32_t caretIndex = CaretLine(m_ime.m_caret, nullptr);
+    const int32_t caretLine = caretIndex + 1;
     if (caretLine < m_firstLine) {
         m_firstLine = caretLine;
     } else if (caretLine >= m_firstLine + m_visibleLines) {
@@ -633,7 +635,9 @@ void CEditBuffer::RenderLines(const std::string& shown, bool focused, bool blink
                                    shown[static_cast<std::size_t>(end - 1)] == '\r')) {
                 --end;
             }
-            DrawRun(shown, start, end, m_rect.top + 2 + row * m_charHeight, focused, blinkOn);
+            // A caret at a wrap point ends one line and starts the next: it shows on its own.
+            DrawRun(shown, start, end, m_rect.top + 2 + row * m_charHeight, focused, blinkOn,
+                    static_cast<int32_t>(i) == caretIndex);
             ++row;
         }
         start += bytes;

@@ -96,8 +96,9 @@ private:
     int32_t CaretLine(int32_t caret, int32_t* column) const;
     void RenderSingleLine(const std::string& shown, bool focused, bool blinkOn);
     void RenderLines(const std::string& shown, bool focused, bool blinkOn);
+    // caretLine: the caret belongs to this run's line (it is drawn nowhere else).
     void DrawRun(const std::string& shown, int32_t runStart, int32_t runEnd, int32_t y,
-                 bool focused, bool blinkOn);
+                 bool focused, bool blinkOn, bool caretLine);
     int m_imeRect[4] = {-1, -1, -1, -1};
 };
 

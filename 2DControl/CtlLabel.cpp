@@ -221,7 +221,8 @@ bool CCtlLabel::Render(CUINode* parent) {
             }
         }
     }
-    int32_t y = k > 0 ? -((kExpressionSize - h) * (k - 1)) / 2 : 0;
+    // Centred on the expression row: without expressions the text starts (24 - h) / 2 down.
+    int32_t y = -((kExpressionSize - h) * (k - 1)) / 2;
     for (std::size_t l = 0; l < m_lines.size(); ++l) {
         const std::string& text = m_lines[l];
         std::vector<const CExpressionHit*> hits;

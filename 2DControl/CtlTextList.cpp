@@ -507,6 +507,15 @@ bool CCtlTextList::OnInput(const InputEvent& record) {
                         y >= static_cast<float>(m_itemRect.top) &&
                         y <= static_cast<float>(m_itemRect.bottom);
     OnHover(record, inside);
+    // The right button may come up anywhere: a capture left raised would keep every other
+    // control from the mouse.
+    if (record.type == INPUT_RBUTTON_UP && m_holdsRightCapture) {
+        if (CtlCapture::control == this) {
+            CtlCapture::held = false;
+        }
+        m_holdsRightCapture = false;
+        return inside;
+    }
     if (!inside || !TestCapture()) {
         return false;
     }
@@ -533,11 +542,6 @@ bool CCtlTextList::OnInput(const InputEvent& record) {
         m_holdsRightCapture = true;
         select();
         m_rightPressed.Fire2(self, static_cast<uintptr_t>(row));
-    } else if (record.type == INPUT_RBUTTON_UP && m_holdsRightCapture) {
-        if (CtlCapture::control == this) {
-            CtlCapture::held = false;
-        }
-        m_holdsRightCapture = false;
     }
     return true;
 }

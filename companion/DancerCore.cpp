@@ -417,19 +417,25 @@ void CDancerCore::OnEnterChannelAck(CMsg& msg) {
 
 void CDancerCore::OnAccountInfoAck(CMsg& msg) {
     int32_t result = 0;
-    if (!zaz::ReadAccountInfo(msg, m_record, &result)) {
-        return;
+    const bool read = zaz::ReadAccountInfo(msg, m_record, &result);
+    if (read) {
+        zaz::WearOwnedItems(m_record, m_items);
+        zaz::FillDefaultParts(m_record);
+        if (m_state == 8) {
+            BuildAvatar();
+        } else {
+            RedressAvatar();
+        }
+    } else if (result == 0) {
+        return; // cut short: nothing of it is used
     }
-    zaz::WearOwnedItems(m_record, m_items);
-    zaz::FillDefaultParts(m_record);
+    // A refused record keeps the old one, but the loading goes on: without 2071 the
+    // server sends no configuration and the dancer would never appear.
     if (m_state == 8) {
-        BuildAvatar();
         m_clientConfig->LoadServerConfig();
         CMsg request;
         request.ID(2071) << static_cast<uint32_t>(m_clientConfig->GetServerConfigVersion());
         Send(request);
-    } else {
-        RedressAvatar();
     }
 }
 

@@ -165,7 +165,8 @@ int CMenuEx::ItemAt(int x, int y) const {
 uint32_t CMenuEx::TrackPopupMenu(int x, int y) {
     const int width = m_background != nullptr ? m_background->Width() : kItemWidth;
     const int height = m_background != nullptr ? m_background->Height() : 1;
-    // Kept on the screen: opened upwards and leftwards where it would leave it.
+    // Centred on the point horizontally, below it; kept on the screen: moved in from a
+    // side edge and opened upwards where it would leave the bottom.
     int screenW = 1024;
     int screenH = 768;
     if (!plat::IsNullWindowBackend()) {
@@ -173,9 +174,7 @@ uint32_t CMenuEx::TrackPopupMenu(int x, int y) {
             desktop->ScreenSize(screenW, screenH);
         }
     }
-    if (x + width > screenW) {
-        x = std::max(0, x - width);
-    }
+    x = std::max(0, std::min(x - width / 2, screenW - width));
     if (y + height > screenH) {
         y = std::max(0, y - height);
     }

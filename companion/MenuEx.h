@@ -1,6 +1,6 @@
 // The tray icon's owner-drawn popup menu: every item drawn over one background picture,
 // the three grey information lines (online time, account, coupons) at the top and the
-// commands below. Built for one showing, tracked at the pointer and destroyed.
+// commands below. Built for one showing, tracked centred at the pointer and destroyed.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +55,8 @@ public:
     // The item under a point of the popup (-1: none).
     int ItemAt(int x, int y) const;
 
-    // Shows this popup at the screen point and runs until a command is chosen (its id) or
-    // the menu is dismissed (0): Escape, or a press outside it.
+    // Shows this popup centred below the screen point and runs until a command is chosen
+    // (its id) or the menu is dismissed (0): Escape, or a press outside it.
     uint32_t TrackPopupMenu(int x, int y);
     // The popup's window while it is tracked (null otherwise).
     plat::HWND TrackingWindow() const { return m_tracking; }

@@ -8,9 +8,14 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/DialogBase.h"
 #include "2DControl/QuitDlg.h"
+#include "2DControl/UIDrawList.h"
 #include "ZorUIMgr.h"
+#include "platform/font/Font.h"
 #include "platform/text/Gbk.h"
 #include "platform/window/Window.h"
+#include "system/FontD3DWinFactory.h"
+#include "system/FontMgr.h"
+#include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
 #include "system/ZorException.h"
 #include "2DControl/XMLInterfacePharse.h"
@@ -54,11 +59,11 @@ protected:
         plat::SetClipboardText("");
     }
 
-    CCtlEdit* Make(int32_t limit, uint32_t flags = 0, int x = 10) {
+    CCtlEdit* Make(int32_t limit, uint32_t flags = 0, int x = 10, int height = 24) {
         auto* edit = edits.emplace_back(std::make_unique<CCtlEdit>()).get();
         edit->SetFlags(flags);
         edit->SetLimitText(limit);
-        RECT rect{x, 10, x + 200, 34};
+        RECT rect{x, 10, x + 200, 10 + height};
         EXPECT_TRUE(edit->Create(nullptr, &rect, nullptr));
         edit->SetFocus();
         return edit;
@@ -309,6 +314,84 @@ TEST_F(Edit, SetTextCaretEndSelectsAllSoTypingReplacesIt) {
     EXPECT_EQ(edit->GetText(), "longer t");
     Type("z");
     EXPECT_EQ(edit->GetText(), "z");
+}
+
+TEST_F(Edit, TextSetByTheGameIsCutOnACharacter) {
+    struct Case {
+        const char* name;
+        bool caretEnd;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"SetText", false, "abcd你好", "abcd"},
+        {"SetTextCaretEnd", true, "abcd你好", "abcd"},
+        {"SetTextCaretEnd, a whole character at the limit", true, "abc你好", "abc你"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCtlEdit* edit = Make(5);
+        if (c.caretEnd) {
+            edit->SetTextCaretEnd(G(c.text).c_str());
+        } else {
+            edit->SetText(G(c.text).c_str());
+        }
+        EXPECT_EQ(edit->GetText(), G(c.expected));
+    }
+}
+
+// The rectangles drawn through the interface's draw list.
+class RecordingDrawList : public CUIDrawList {
+public:
+    struct Shape {
+        float left, top;
+        uint32_t colour;
+    };
+    void AddShape(const float points[6], uint32_t, uint32_t colour, const D3DXMATRIX*,
+                  int32_t type) override {
+        if (type == UISHAPE_RECT) {
+            shapes.push_back({points[0] + 0.5f, points[1] + 0.5f, colour});
+        }
+    }
+    void AddText(const RECT&, uint32_t, uint32_t, const char*, int32_t, uint32_t, uint32_t,
+                 uint32_t, int32_t, const D3DXMATRIX*) override {}
+    std::vector<Shape> shapes;
+};
+
+TEST_F(Edit, ACaretAtAWrapPointIsDrawnOnceAtTheStartOfItsLine) {
+    // Measured text: the fake rasteriser's 6 px letters in the default font.
+    auto fake = plat::font::MakeFakeFontSystem();
+    plat::font::UseFontSystem(fake.get());
+    CRenderSysD3D render;
+    render.Initialize();
+    {
+        CFontMgr fonts;
+        fonts.SetFactory(new CFontD3DWinFactory);
+        fonts.Init();
+        CCtlEdit* edit = Make(64, 0, 10, 80);
+        edit->SetSingleLine(false);
+        // 193 px a line: 32 letters, then the rest.
+        Type(std::string(40, 'm'));
+        Key(plat::VK_LEFT, 0, 8);
+        ASSERT_EQ(edit->GetBuffer()->m_ime.m_caret, 32);
+        RecordingDrawList list;
+        CUIDrawList* before = CUIDrawList::Instance();
+        CUIDrawList::SetInstance(&list);
+        edit->Render(nullptr);
+        CUIDrawList::SetInstance(before);
+        std::vector<RecordingDrawList::Shape> carets;
+        for (const auto& shape : list.shapes) {
+            if (shape.colour == 0xFFFFFFFFu) {
+                carets.push_back(shape);
+            }
+        }
+        ASSERT_EQ(carets.size(), 1u) << "one caret, not one at each side of the wrap";
+        const int32_t lineHeight = edit->GetBuffer()->m_charHeight;
+        EXPECT_EQ(carets[0].left, 2.0f) << "at the start of the second line";
+        EXPECT_EQ(carets[0].top, 2.0f + static_cast<float>(lineHeight));
+        edits.clear();
+    }
+    render.Shutdown();
+    plat::font::UseFontSystem(nullptr);
 }
 
 TEST_F(Edit, UpAndDownMoveByLinesInAMultiLineEdit) {

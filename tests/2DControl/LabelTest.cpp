@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/UIDrawList.h"
 #include "data/ChatMgr.h"
 #include "platform/font/Font.h"
 #include "platform/text/Gbk.h"
@@ -222,6 +224,33 @@ TEST_F(Labels, LinesWithAnExpressionAre24PixelsHighOthersAsHighAsTheFont) {
     EXPECT_EQ(label->GetExpressions()[0]->anim->m_y, -6);
     EXPECT_EQ(label->GetExpressions()[1]->anim->m_y, -6 + 24 + 12);
     world.ui.Shutdown();
+}
+
+// The text drawn through the interface's draw list, with its rectangle.
+class TextRecorder : public CUIDrawList {
+public:
+    void AddText(const RECT& rect, uint32_t, uint32_t, const char* text, int32_t length,
+                 uint32_t, uint32_t, uint32_t, int32_t, const D3DXMATRIX*) override {
+        texts.emplace_back(length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length)),
+                           rect.top);
+    }
+    std::vector<std::pair<std::string, int32_t>> texts;
+};
+
+TEST_F(Labels, ExpressionModeTextWithoutExpressionsSitsOnTheExpressionRowsMiddle) {
+    LoadExpressions();
+    auto label = Make(200);
+    label->m_expressionMode = true;
+    label->SetText("no faces here");
+    ASSERT_TRUE(label->GetExpressions().empty());
+    TextRecorder recorder;
+    CUIDrawList* before = CUIDrawList::Instance();
+    CUIDrawList::SetInstance(&recorder);
+    label->Render(nullptr);
+    CUIDrawList::SetInstance(before);
+    ASSERT_EQ(recorder.texts.size(), 1u);
+    EXPECT_EQ(recorder.texts[0].first, "no faces here");
+    EXPECT_EQ(recorder.texts[0].second, (24 - 12) / 2) << "as high as a line with an expression";
 }
 
 } // namespace

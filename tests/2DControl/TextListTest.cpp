@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlButton.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTextList.h"
 #include "data/ChatMgr.h"
@@ -271,6 +272,43 @@ TEST_F(TextLists, PressesSelectAndFireTheirOwnEventOnly) {
     EXPECT_FALSE(list->OnInput(test::Mouse(INPUT_LBUTTON_DOWN, 210, 20))) << "on the bar";
     EXPECT_EQ(events.log, (std::vector<std::string>{"pressed1", "right2"}));
     Ctl2D::CtlCapture::control = nullptr;
+}
+
+TEST_F(TextLists, ARightPressReleasedElsewhereLetsTheOtherControlsHaveTheMouse) {
+    Ctl2D::CtlCapture::control = nullptr;
+    Ctl2D::CtlCapture::held = false;
+    Ctl2D::CCtlStatic root;
+    RECT whole{0, 0, 800, 600};
+    ASSERT_TRUE(root.Create(nullptr, &whole, nullptr, -1));
+    auto* list = new CCtlTextList; // owned by the root
+    RECT listRect{0, 0, 216, 100};
+    ASSERT_TRUE(list->Create(nullptr, &listRect, &root, nullptr));
+    list->DefineColumns(1);
+    list->SetColumnWidth(0, 200);
+    list->AddLine("a line to right-click", list->m_font);
+    auto* button = new Ctl2D::CCtlButton;
+    RECT buttonRect{300, 300, 400, 340};
+    ASSERT_TRUE(button->Create("n.an", nullptr, nullptr, nullptr, nullptr, &buttonRect, nullptr,
+                               &root, -1));
+    int clicks = 0;
+    struct Counter {
+        int* n;
+        void Click(uintptr_t, uintptr_t, uintptr_t) { ++*n; }
+    } counter{&clicks};
+    button->List(2).Append(MakeMemberDelegate(&counter, &Counter::Click));
+    LineEvents events;
+    list->m_rightPressed.Append(MakeMemberDelegate(&events, &LineEvents::Right));
+
+    root.ProcessInput(test::Mouse(INPUT_MOUSE_MOVE, 20, 5));
+    root.ProcessInput(test::Mouse(INPUT_RBUTTON_DOWN, 20, 5));
+    root.ProcessInput(test::Mouse(INPUT_MOUSE_MOVE, 350, 320));
+    root.ProcessInput(test::Mouse(INPUT_RBUTTON_UP, 350, 320));
+    root.ProcessInput(test::Mouse(INPUT_LBUTTON_DOWN, 350, 320));
+    root.ProcessInput(test::Mouse(INPUT_LBUTTON_UP, 350, 320));
+    EXPECT_EQ(events.log, (std::vector<std::string>{"right0"}));
+    EXPECT_EQ(clicks, 1) << "the button takes the click after the right button came up over it";
+    Ctl2D::CtlCapture::control = nullptr;
+    Ctl2D::CtlCapture::held = false;
 }
 
 TEST_F(TextLists, TheColumnsElementNeedsCountAndWidth) {

@@ -42,8 +42,11 @@ protected:
             chartest::WriteBiped(std::string("Datas/PetAvatar/") + pet + ".hrc");
         }
         chartest::WriteRootOnly("Datas/PetAvatar/1030000_all_headear.hrc");
+        // Items shown alone wear their display models: only those are written, the worn
+        // models an avatar would put on are not.
         for (const char* dir : {"Datas/Avatar/", "Datas/daoju/", "Datas/PetAvatar/"}) {
             chartest::WritePart(std::string(dir) + "part.msh", {"part.dds"});
+            chartest::WritePart(std::string(dir) + "shown.msh", {"part.dds"});
         }
         CDressTable& dress = GetDressTable();
         dress.Clear();
@@ -51,13 +54,14 @@ protected:
             {900001, 0}, {900007, 100}, {1001, 2},   {1002, 1},   {1003, 51},
             {1004, 200}, {1005, 105},   {1006, 50},  {100001, 1}, {100400, 1}};
         for (const auto& [id, kind] : kinds) {
-            dress.Put(id, DressEntry{"part.msh", "part.msh", kind});
+            dress.Put(id, DressEntry{"worn.msh", "shown.msh", kind});
         }
         CPetDressTable& pets = GetPetDressTable();
         pets.Clear();
         for (int32_t id : {1030001, 1041000, 1040001}) {
             pets.Put(id, PetDressEntry{"part.msh", "", 1, 0});
         }
+        pets.Put(1030002, PetDressEntry{"worn.msh", "shown.msh", 2, 100});
         // Pet kind 1000002's own body and coat.
         pets.Put(1010002, PetDressEntry{"part.msh", "", 0, 2});
         pets.Put(1020002, PetDressEntry{"part.msh", "", 1, 2});
@@ -141,6 +145,15 @@ TEST_F(Previews, TheRootFramesTheFocusPartOrKeepsItsPlace) {
     preview->SetViewMode(2);
     preview->PlaceRoot();
     EXPECT_EQ(preview->GetRoot()->GetLocalPosition(), D3DXVECTOR3(-15, -370, 0));
+    // A new preview's focus part is 255: a pet coat alone frames the first worn pet part,
+    // the coat.
+    preview = std::make_unique<CCtlAvtShow>();
+    const RECT r{100, 100, 300, 400};
+    ASSERT_TRUE(preview->Create(nullptr, &r, nullptr));
+    preview->ShowItem(1040001, true);
+    preview->PlaceRoot();
+    EXPECT_EQ(preview->GetRoot()->GetLocalPosition(), D3DXVECTOR3(0, -62, 0));
+    EXPECT_FLOAT_EQ(preview->GetRoot()->GetWorldScale().x, 13.6f * preview->m_zoom);
 }
 
 TEST_F(Previews, ShowItemOverEachRangeOfIds) {
@@ -162,7 +175,7 @@ TEST_F(Previews, ShowItemOverEachRangeOfIds) {
         {600001, true, 0, true, 1 << 1},              // as a prop, item 100400's mesh
         {200123, true, 0, false, -1},                 // a picture only
         {1000002, true, 5, false, 1 << 0 | 1 << 1},   // a pet on its own body and coat
-        {1030001, true, 7, true, 1 << 1},             // a pet head-ear
+        {1030002, true, 7, true, 1 << 1},             // a pet head-ear
         {1040001, true, 4, false, 1 << 1},            // a pet coat
         {1050001, true, 4, false, 1 << 0},            // a pet body by body number 3
         {1050002, true, 4, false, 0},                 // body number 9: no body

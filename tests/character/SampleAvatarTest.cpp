@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlLabel.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "character/DressTable.h"
@@ -17,6 +20,7 @@
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
 #include "system/ResourceMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/character/CharFixture.h"
 
 namespace {
@@ -36,6 +40,7 @@ protected:
         room = std::make_unique<CRoomMgr>();
     }
     void TearDown() override {
+        Ctl2D::CCtlAvtShow::ReleaseHierarchy(); // the shop bodies, before the cache goes
         room.reset();
         library.reset();
         ClearCurrentArc();
@@ -108,6 +113,52 @@ TEST_F(SampleAvatars, RecordsDressFromTheArchive) {
     ASSERT_NE(p->GetHeadNode(), nullptr);
     EXPECT_NE(p->GetHeadNode()->GetPart(0), nullptr);
     delete p;
+}
+
+// An item shown alone in a preview (a shop cell, the bag) wears its display model: the
+// sample's "_" meshes on the shop bodies, and the flat glasses show their "_.an" picture.
+TEST_F(SampleAvatars, ItemPreviewsShowTheDisplayModels) {
+    CUIPicMgr pictures;
+    SetCurrentArc("Datas\\UI.bin");
+    pictures.LoadPics("Item2D_Pack\\");
+    struct Case {
+        uint32_t id;
+        bool male;
+        const char* arc;
+        int slot;
+        const char* mesh;
+    } cases[] = {
+        {2203, true, "Datas\\Avatar.bin", 2, "2203_man_coat_.msh"},
+        {2211, true, "Datas\\Avatar.bin", 2, "2211_man_one_.msh"},
+        {20006, false, "Datas\\Avatar.bin", 5, "20006_woman_shoes_.msh"},
+        {100400, true, "Datas\\daoju.bin", 1, "100400_daoju_.msh"},
+        {1030001, true, "Datas\\PetAvatar.bin", 1, "1030001_all_headear_.msh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Ctl2D::CCtlAvtShow preview;
+        const RECT r{0, 0, 100, 120};
+        ASSERT_TRUE(preview.Create(nullptr, &r, nullptr));
+        SetCurrentArc("Datas\\Avatar.bin");
+        preview.ShowItem(c.id, c.male);
+        ASSERT_NE(preview.GetMainModel(), nullptr);
+        const CModelInstance* part = preview.GetMainModel()->GetPart(c.slot);
+        ASSERT_NE(part, nullptr);
+        SetCurrentArc(c.arc);
+        CModel* shown = g_pResourceMgr->GetModel(c.mesh);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(part->GetModel(), shown);
+        shown->Release();
+    }
+    for (uint32_t flat : {1421u, 1432u}) {
+        SCOPED_TRACE(flat);
+        Ctl2D::CCtlAvtShow preview;
+        const RECT r{0, 0, 100, 120};
+        ASSERT_TRUE(preview.Create(nullptr, &r, nullptr));
+        preview.ShowItem(flat, true);
+        ASSERT_NE(preview.GetPicture(), nullptr) << "the flat item's picture";
+        EXPECT_TRUE(preview.GetPicture()->IsVisible());
+    }
 }
 
 TEST_F(SampleAvatars, ClipsRoutinesAndTheSongsDanceSetAreThere) {

@@ -176,6 +176,26 @@ TEST_F(CoreTest, AnEmptyServerConfigurationLeavesTheFileAndShowsTheDancer) {
     EXPECT_EQ(dir.Read("serverconfig.dat"), std::string(file.begin(), file.end()));
 }
 
+TEST_F(CoreTest, ARefusedAccountRecordStillAsksForTheConfigurationAndTheDancerComes) {
+    ToLoading();
+    Push(world::Bag({}));
+    Push(world::CompanionAccountInfo(player, "dancer1", -1));
+    net->sent.clear();
+    Tick();
+    EXPECT_EQ(SentIds(), (std::vector<uint16_t>{2000, 2071}));
+    EXPECT_EQ(core->GetCoupons(), 0u) << "the refused record is not taken";
+    // The server answers 2071 as ever: the dancer shows and the menu's state is reached.
+    Push(world::ServerConfigChunks(world::CompanionOffer{}, 0));
+    Tick();
+    EXPECT_EQ(core->GetClientState(), 9);
+    EXPECT_TRUE(frame.shown);
+    // Refused while dancing: nothing is asked again.
+    net->sent.clear();
+    Push(world::CompanionAccountInfo(player, "dancer1", -3));
+    Tick();
+    EXPECT_TRUE(net->sent.empty());
+}
+
 TEST_F(CoreTest, ADropInTheDancingStateResetsAndKeepsTheServer) {
     core->SetServer("10.0.0.7", 4321);
     Road();

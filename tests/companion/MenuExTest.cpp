@@ -149,6 +149,37 @@ TEST(MenuEx, TrackingGivesTheChosenCommand) {
     }
 }
 
+TEST(MenuEx, TrackedCentredBelowThePointerAndKeptOnTheScreen) {
+    plat::UseNullWindowBackend(); // a 1024 x 768 screen
+    struct Case {
+        int x, y;
+        int left, top;
+    } cases[] = {
+        {500, 300, 500 - 65, 300},  // centred on the pointer
+        {1000, 300, 1024 - 130, 300}, // moved in from the right edge
+        {20, 700, 0, 700 - 218},    // from the left edge, and opened upwards
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        auto menu = TrayMenu();
+        CMenuEx* popup = menu->GetSubMenu(0);
+        plat::WinRect at{};
+        plat::HWND helper = plat::CreateSurfaceWindow({}, [&](plat::HWND, uint32_t msg, uint64_t, int64_t) {
+            if (msg == plat::WM_USER) {
+                plat::GetWindowRect(popup->TrackingWindow(), at);
+                plat::PostMessage(popup->TrackingWindow(), plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+            }
+            return int64_t{0};
+        });
+        plat::PostMessage(helper, plat::WM_USER, 0, 0);
+        EXPECT_EQ(popup->TrackPopupMenu(c.x, c.y), 0u);
+        EXPECT_EQ(at.left, c.left);
+        EXPECT_EQ(at.top, c.top);
+        EXPECT_EQ(at.right - at.left, 130);
+        plat::DestroyWindow(helper);
+    }
+}
+
 TEST(MenuEx, GoldenWithInformationLines) {
     auto menu = TrayMenu();
     CMenuEx* popup = menu->GetSubMenu(0);

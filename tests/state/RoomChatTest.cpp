@@ -241,5 +241,20 @@ TEST_F(RoomChat, ExpressionsAppendThroughABoundedBuffer) {
     EXPECT_LE(Edit()->GetText().size(), 259u);
 }
 
+TEST_F(RoomChat, AnExpressionPickedIntoANearlyFullEditSendsWholeCharacters) {
+    const int32_t limit = Edit()->GetBuffer()->m_maxLength;
+    ASSERT_GT(limit, 2);
+    const std::string typed(static_cast<std::size_t>(limit - 2), 'x');
+    Type(typed);
+    Click("expression1");
+    Click("BtExpSel_0"); // "/开始": the slash fits, the first character would not
+    PressEnter();
+    std::string text;
+    CMsg line = Sent(3011);
+    line >> text;
+    EXPECT_EQ(plat::GbkPrefixLength(text, text.size()), text.size()) << "no half character";
+    EXPECT_EQ(text, typed + "/");
+}
+
 } // namespace
 } // namespace roomtest
