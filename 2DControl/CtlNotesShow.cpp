@@ -448,8 +448,20 @@ HeldNote* CCtlNotesShow::FindHeld(uint8_t lane, uint32_t measure, uint32_t tick,
     return nullptr;
 }
 
+bool CCtlNotesShow::InView(const D3DXMATRIX& root, const CNoteModelNode& note, float height) {
+    if (note.IsEmpty()) {
+        return false;
+    }
+    // The limit is a world height: the note's place in the root, through the root.
+    const D3DXVECTOR3& p = note.Node()->GetLocalPosition();
+    const float y = p.x * root.m[0][1] + height * root.m[1][1] + p.z * root.m[2][1] + root.m[3][1];
+    return y > -kVisibleHeight && y < kVisibleHeight;
+}
+
 void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queue) {
     const float side = static_cast<float>(m_side);
+    D3DXMATRIX root;
+    m_root->GetWorldMatrix(&root);
     for (std::size_t i = 0; i < m_notes.size();) {
         CNoteModelNode& note = *m_notes[i];
         const uint32_t kind = chart::WordKind(note.word);
@@ -467,9 +479,11 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
                 HeldNote* held = FindHeld(note.lane, note.measure, note.tick, true);
                 note.state = held != nullptr ? held->state : 0;
                 // Heights along the board: the root's slant and scale are already out of
-                // them, so what is left of the body is the distance itself.
+                // them, so what is left of the body is the distance itself. The reach is
+                // a drop in the world, under the root's scale and slant.
                 const float remaining = side * (side * kJudge - HeightOf(note));
-                if (note.state == HeldNote::HOLDING && remaining < kHeldReach) {
+                const float drop = remaining * kRootScale * std::cos(m_angle);
+                if (note.state == HeldNote::HOLDING && drop < kHeldReach) {
                     if (remaining <= 0.0f) {
                         note.visible = 0;
                     } else {
@@ -479,7 +493,8 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
             }
         } else {
             note.state = PlainState(note);
-            if (note.state != 0) {
+            // Only a perfect takes the note away; the others scroll on past the line.
+            if (note.state == static_cast<int32_t>(GRADE_PERFECT)) {
                 m_notes.erase(m_notes.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -493,9 +508,8 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
         const float height = HeightOf(note);
         // A body hangs from its end up to its start: it shows while the start is in view.
         const float top = kind == chart::kKindLongEnd ? height + side * note.length : height;
-        const bool inView = (height > -kVisibleHeight && height < kVisibleHeight) ||
-                            (kind == chart::kKindLongEnd && top < kVisibleHeight &&
-                             top > -kVisibleHeight);
+        const bool inView = InView(root, note, height) ||
+                            (kind == chart::kKindLongEnd && InView(root, note, top));
         const bool shown = note.visible != 0 && inView;
         note.SetInTree(shown);
         if (shown) {
@@ -508,12 +522,11 @@ void CCtlNotesShow::UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queu
     }
     for (std::size_t i = 0; i < m_secondNotes.size();) {
         CNoteModelNode& second = *m_secondNotes[i];
-        if (PlainState(second) != 0) {
+        if (PlainState(second) == static_cast<int32_t>(GRADE_PERFECT)) {
             m_secondNotes.erase(m_secondNotes.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        const float height = HeightOf(second);
-        const bool shown = height > -kVisibleHeight && height < kVisibleHeight;
+        const bool shown = InView(root, second, HeightOf(second));
         second.SetInTree(shown);
         if (shown) {
             queue->push_back(&second);

@@ -28,7 +28,7 @@ class CNoteModelNode;
 class CCtlNotesShow : public CCtlDragView {
 public:
     static constexpr int kLanes = 4;
-    // Notes beyond this height from the root's zero are not queued.
+    // Notes beyond this world height are not queued.
     static constexpr float kVisibleHeight = 120.0f;
     static constexpr float kLaneSpacing = 26.8f;
     static constexpr float kFirstLaneX = -40.2f;
@@ -108,6 +108,8 @@ private:
     int32_t PlainState(const CNoteModelNode& note) const;
     HeldNote* FindHeld(uint8_t lane, uint32_t measure, uint32_t tick, bool byEnd) const;
     void UpdateNotes(uint32_t now, std::vector<CNoteModelNode*>* queue);
+    // The note at this height in its lane stands within the world's view limit.
+    static bool InView(const D3DXMATRIX& root, const CNoteModelNode& note, float height);
 
     bool m_alternative;
     RECT m_boardRect{0, 0, 0, 0};

@@ -1,5 +1,6 @@
 #include "note/BoardChart.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -145,6 +146,15 @@ void AppendHeldNotes(const BoardChart& chart, std::vector<HeldNote>* held) {
     }
     for (const BoardNote& note : chart.notes) {
         if (note.Kind() == chart::kKindLongStart) {
+            // A second board over the same engine finds its long notes listed already.
+            const bool listed =
+                std::any_of(held->begin(), held->end(), [&](const HeldNote& entry) {
+                    return entry.lane == static_cast<int8_t>(note.lane) &&
+                           entry.startTick == note.AbsoluteTick();
+                });
+            if (listed) {
+                continue;
+            }
             HeldNote entry;
             entry.lane = static_cast<int8_t>(note.lane);
             entry.startWord = note.word;

@@ -385,7 +385,19 @@ void CLobbyUserLists::RebuildFamily() {
 
 bool CLobbyUserLists::OnFriendList(CMsg& msg) {
     if (!m_match) {
-        return OnFriendListAck(msg, m_pictures);
+        if (!OnFriendListAck(msg, m_pictures)) {
+            return false;
+        }
+        // The user manager keeps the count: friend lines in rooms and in play go by it.
+        CMsg head = msg;
+        head.Clear();
+        int32_t result = -1;
+        uint32_t count = 0;
+        head >> result >> count;
+        if (result == 0 && g_pUserMgr) {
+            g_pUserMgr->friendCount = static_cast<int32_t>(count);
+        }
+        return true;
     }
     SendLobbyRequest(4058);
     CLobbyReader r(msg, kUserListsWho);

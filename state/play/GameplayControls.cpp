@@ -113,7 +113,8 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
     play::CreateNameTags(anchors, tags, arrows);
 }
 
-void CStateGameplay::Controls::SetSongPanel(const SongRecord& record, uint8_t difficulty) {
+void CStateGameplay::Controls::SetSongPanel(const SongRecord& record, uint8_t difficulty,
+                                            bool lengthFirst) {
     const std::string name(record.GetSongName());
     SetLabelText(songName, name.c_str());
     SetLabelText(musicName, name.c_str());
@@ -124,7 +125,8 @@ void CStateGameplay::Controls::SetSongPanel(const SongRecord& record, uint8_t di
     std::snprintf(text, sizeof text, "%d", static_cast<int>(record.GetTempo()));
     SetLabelText(songBpm, text);
     const uint32_t length = record.GetSongLength(difficulty);
-    std::snprintf(text, sizeof text, "-- : --    %u : %02u", length / 60, length % 60);
+    std::snprintf(text, sizeof text, lengthFirst ? "%u : %02u    -- : --" : "-- : --    %u : %02u",
+                  length / 60, length % 60);
     SetLabelText(musicTime, text);
 }
 

@@ -30,7 +30,8 @@ struct CStateGameplay::Controls {
     // The pet preview's place by the modes.
     void PlacePetShow(const PlayScreenModes& m);
     // The song panel's texts from the song record.
-    void SetSongPanel(const SongRecord& record, uint8_t difficulty);
+    // lengthFirst: the team and couple rooms show the length before the "-- : --".
+    void SetSongPanel(const SongRecord& record, uint8_t difficulty, bool lengthFirst);
     bool HasTags() const;
     // Moves the name tag of a display index over a head at (x, y).
     void PlaceTag(int index, float x, float y);

@@ -25,11 +25,13 @@
 #include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/GradeSteps.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/AnimPlayer.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/FrameClock.h"
@@ -183,7 +185,9 @@ void CStateGameplay::OnGradeLife(uint32_t grade) {
     }
     }
     CPlayerInfo* me = screenui::Local();
-    if (d->hp <= CDancer::kDeadHp && playSubMode != 3 && playSubMode != 4 && me != nullptr &&
+    // A team fighter has no revive: it goes out with 4014 and 4019.
+    if (gameMode != 1 && d->hp <= CDancer::kDeadHp && playSubMode != 3 && playSubMode != 4 &&
+        me != nullptr &&
         me->functionItems[15].itemId == kReviveItem && me->reviveCount > 0) {
         CMsg msg;
         msg.ID(4074);
@@ -300,7 +304,8 @@ void CStateGameplay::StepOthers() {
             }
             continue;
         }
-        if (d->queuedSteps != 1) {
+        // A dancer in its ShowTime dance takes no queued step and keeps its flag.
+        if (d->queuedSteps != 1 || otherShowTimeActive[i] != 0) {
             continue;
         }
         auto& queue = stepQueues[i];
@@ -514,8 +519,9 @@ bool CStateGameplay::CheckLevelMission() {
     in.gameMode = gameMode;
     in.teamLayout = g_pRoomMgr != nullptr ? g_pRoomMgr->teamLayout : 0;
     in.subMode = playSubMode;
-    in.friendCount = g_pUserMgr != nullptr ? g_pUserMgr->wordA : 0;
-    in.bagCount = g_pUserMgr != nullptr ? g_pUserMgr->wordB : 0;
+    // The lobbies keep both counts: the friend list's and the bag's slots 200 to 399.
+    in.friendCount = g_pUserMgr != nullptr ? g_pUserMgr->friendCount : 0;
+    in.bagCount = g_pUserMgr != nullptr ? g_pUserMgr->bagSlotItemCount : 0;
     return play::LevelMissionDone(in);
 }
 
@@ -570,6 +576,13 @@ void CStateGameplay::RunResultSteps() {
             g_pSoundMgr->PlayBgm(-1, 1);
         }
         resultStep = 4;
+        if (gameMode == 5) {
+            for (int i = 0; i < 4; ++i) {
+                playEffects[i].Stop();
+            }
+            ShowControl(g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("itemtimer") : nullptr,
+                        false);
+        }
         if (showTime != 0) {
             m_showTimeEnd = FrameTime();
         }
@@ -577,6 +590,10 @@ void CStateGameplay::RunResultSteps() {
     case 4: {
         if (m_showTimeEnd != 0 && FrameTime() - m_showTimeEnd < 1000) {
             return;
+        }
+        if (gameMode == 5 && g_pCameraMgr != nullptr &&
+            (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
+            g_pCameraMgr->StartAlternateList();
         }
         resultStep = 5;
         const auto dancerAt = [this](int32_t place) -> CDancer* {
@@ -610,8 +627,15 @@ void CStateGameplay::RunResultSteps() {
                               d->ringLevel == winnerDancer->ringLevel;
             const bool won = i == winnerIndex || mate;
             const uint8_t category = won ? (gameMode == 5 ? 35 : 5) : 4;
+            // The last dance step left its own speed: the closing clips play at the plain one.
+            if (CAnimPlayer* player = d->GetActor()->GetAnimPlayer()) {
+                player->SetSpeed(CAnimPlayer::kSpeed);
+            }
             // A pet room's dancer is its pet: the pet's own win or lose clip.
             d->PlayMotionOf(category, 255, gameMode == 6 ? d->petKind : 0);
+            if (gameMode != 6 && d->GetCompanion() != nullptr) {
+                play::PlayCompanionAction(*d, won ? 5 : 4, 0);
+            }
             AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), category, 255);
             if (mate) {
                 AddDancerMotionEvent(playTime, static_cast<uint8_t>(i), 5, 255);
@@ -623,6 +647,13 @@ void CStateGameplay::RunResultSteps() {
             }
             if (won) {
                 d->ShowFinishedEffect();
+            }
+            // The pet comes back beside its player for the closing dance, in a puff.
+            if (gameMode != 6 && d->GetCompanion() != nullptr) {
+                d->StopSmokeEffect();
+                play::QueueAtFront(d->GetCompanion());
+                d->StartSmokeEffect();
+                petSmokeOnView = 0;
             }
         }
         if (m_ui->petShow != nullptr) {
@@ -692,7 +723,15 @@ void CStateGameplay::RefreshScoreboard() {
     in.teamRoom = teamRoom;
     board = play::ComputeBoard(in);
     teamRoom = board.teamRoom;
+    uint8_t rowsBefore[kPlayers];
+    std::copy(resultRow, resultRow + kPlayers, rowsBefore);
     std::copy(board.rows, board.rows + kPlayers, resultRow);
+    // Each row's item icon follows its dancer when the rows change.
+    for (uint8_t d = 0; gameMode == 5 && d < kPlayers; ++d) {
+        if (resultRow[d] != rowsBefore[d]) {
+            RefreshItemIcon(d);
+        }
+    }
     for (int r = 0; r < kPlayers; ++r) {
         ScoreSetText(m_ui->nick[r], "", 0);
         ScoreSetText(m_ui->score[r], "", 0);
@@ -1044,6 +1083,7 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         if (dancers[d] != nullptr) {
             if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[d])) {
                 tag->SetText(dancers[d]->name);
+                tag->m_textColour = kTeamColours[dancers[d]->ringLevel & 3];
             }
             if (dancers[d] == ownDancer && m_ui->arrows[d] != nullptr) {
                 m_ui->arrows[d]->SetVisible(true);

@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr uint32_t kTagColours[4] = {0xFFFFFFFFu, 0xFFFFA500u, 0xFF4FE400u, 0xFF53C8FFu};
-
 uint32_t NextGameRandom(void*) {
     return static_cast<uint32_t>(GameRandom()());
 }
@@ -144,6 +142,7 @@ void CStateGameplay::LoadPlayResources() {
             note->LoadNote((std::string(folder) + fileName).c_str(), header);
         }
     }
+    const std::string chartPath = std::string(folder) + fileName;
     if (playSubMode == 4 && g_pClientConfig != nullptr) {
         g_pClientConfig->SuppressStickyKeys(true);
     }
@@ -216,6 +215,8 @@ void CStateGameplay::LoadPlayResources() {
     if (own >= 6) {
         ownDisplayIndex = own;
         spectator = 1;
+        ShowControl(m_ui->normalGame, false);
+        ShowControl(m_ui->pkGame, false);
     } else {
         ownDisplayIndex = seatToDancer[own];
         ownDancer = ownDisplayIndex < kPlayers ? dancers[ownDisplayIndex] : nullptr;
@@ -224,6 +225,9 @@ void CStateGameplay::LoadPlayResources() {
             ownDancer->gaugeLevel2 = g.level2;
             ownDancer->gaugeMax = g.max;
         }
+    }
+    if (room != nullptr && room->noteHeaders[0] != nullptr) {
+        CreateNotes3D(chartPath.c_str(), *room->noteHeaders[0]);
     }
 }
 
@@ -326,7 +330,7 @@ void CStateGameplay::CreateDancers() {
         }
         if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
             tag->SetText(shown->name);
-            tag->m_textColour = kTagColours[player->team & 3];
+            tag->m_textColour = kTeamColours[player->team & 3];
         }
         if (p == room->ownPlace && m_ui->arrows[display] != nullptr) {
             m_ui->arrows[display]->SetVisible(true);
@@ -674,7 +678,7 @@ void CStateGameplay::StartReplayView() {
         if (k < static_cast<uint32_t>(kPlayers)) {
             if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[k])) {
                 tag->SetText(d->name);
-                tag->m_textColour = kTagColours[d->ringLevel & 3];
+                tag->m_textColour = kTeamColours[d->ringLevel & 3];
                 tag->SetVisible(true);
             }
             if (m_ui->arrows[k] != nullptr && g_pRoomMgr != nullptr &&

@@ -253,14 +253,14 @@ void CStateGameplay::UpdateCouple() {
     if (photoFrame != nullptr) {
         photoFrame->Show();
     }
-    // The camera follows the own couple's heart.
+    // The camera follows the own couple's big heart where it is now: it glides with the
+    // couple when the couples swap.
     if (replayViewStarted == 0 && g_pCameraMgr != nullptr && ownDancer != nullptr) {
         for (int c = 0; c < 3; ++c) {
             for (uint8_t j : couples[c]) {
-                if (j < kPlayers && dancers[j] == ownDancer) {
-                    const play::CoupleSlot& slot = play::CoupleSlotOf(c);
-                    g_pCameraMgr->stageOffset =
-                        D3DXVECTOR3{slot.heart[0], slot.heart[1] - 60, slot.heart[2]};
+                if (j < kPlayers && dancers[j] == ownDancer && hearts[c].big != nullptr) {
+                    const D3DXVECTOR3& at = hearts[c].big->GetPosition();
+                    g_pCameraMgr->stageOffset = D3DXVECTOR3{at.x, at.y - 60, at.z};
                 }
             }
         }

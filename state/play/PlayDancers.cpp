@@ -51,6 +51,26 @@ void LinkFigures(CDancer& d) {
     }
 }
 
+void QueueAtFront(CSceneNode* figure) {
+    if (figure == nullptr || g_pRenderQueue == nullptr) {
+        return;
+    }
+    if (CSceneNode* parent = figure->GetParent()) {
+        parent->RemoveChild(figure);
+    }
+    g_pRenderQueue->GetRoot()->AddChild(figure);
+}
+
+void PlayCompanionAction(CDancer& d, uint32_t action, int32_t loop) {
+    CAvatar* pet = d.GetCompanion();
+    if (pet == nullptr || g_pMotionLibrary == nullptr) {
+        return;
+    }
+    if (const CMotion* clip = g_pMotionLibrary->GetRandomPetMotion(action, d.petKind)) {
+        pet->PlayMotion(clip, loop, true, 0, 0);
+    }
+}
+
 CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,
                                 int boards) {
     CBillboardSet* set = CBillboardSet::CreateInstance();

@@ -26,6 +26,13 @@ void CreatePetPair(const CPlayerInfo& player, CAvatar** first, CAvatar** second)
 // a pet room's pet.
 void LinkFigures(CDancer& d);
 
+// A figure to the head of the render queue root's children, moved if it hangs anywhere.
+void QueueAtFront(CSceneNode* figure);
+
+// The pet beside the dancer plays a random clip of its kind's action (loop: as the
+// avatar's clips take it); nothing without a pet or a clip.
+void PlayCompanionAction(CDancer& d, uint32_t action, int32_t loop);
+
 // The billboard set over a head (`boards` blended 16 x 16 boards at `at` under the node),
 // showing `picture`.
 CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,

@@ -76,6 +76,17 @@ void CStateGameplay::StepDrum() {
     }
 }
 
+void CStateGameplay::EndDrumPlay() {
+    if (playSubMode != 4) {
+        return;
+    }
+    // The big-hit hint and the drum's effects go with the notes, before the result poses.
+    ShowDrumControl("DrumSpace", false);
+    for (int i = 0; i < 4; ++i) {
+        playEffects[i].Stop();
+    }
+}
+
 void CStateGameplay::HideAfterPlay() {
     if (playPhase != 6) {
         return;

@@ -9,10 +9,12 @@
 #include "ZorUIMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "platform/clock/Utilix.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "system/FrameClock.h"
+#include "system/Kernel.h"
 
 namespace {
 
@@ -100,7 +102,9 @@ void CStateGameplay::OnEffectEnd(uintptr_t effect) {
             ItemSlotShown(static_cast<uint8_t>(s - 1));
         }
     }
-    if (FrameTime() - startTime >= 5001) {
+    // The intro is measured as the countdown measures it: on the server's clock.
+    INormalTimer* server = g_pKernel != nullptr ? g_pKernel->GetNormalTimer() : nullptr;
+    if (server == nullptr || server->GetTime() - startTime >= 5001) {
         return;
     }
     if (name == "ScaleItem2") {

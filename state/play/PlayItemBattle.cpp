@@ -368,6 +368,8 @@ void CStateGameplay::StepItemBattle() {
             noteController->StopNoteBlink();
         }
         itemEffectClock = now;
+        // Blocked or not, the item's 8 s run their course and end with 4050.
+        shortItem = attackItem;
         const auto roll = static_cast<int32_t>((GameRandom()() >> 17) % 100);
         if (roll <= blockChance) {
             // The pet takes it.
@@ -383,7 +385,6 @@ void CStateGameplay::StepItemBattle() {
                 preview->SetPendingObject(5, pet->petKind, true, false);
             }
         } else {
-            shortItem = attackItem;
             CMsg msg;
             msg.ID(4052) << attacker << own << attackItem << attackReflected;
             Send(msg, 0);

@@ -104,9 +104,11 @@ void CStateGameplay::OnShortcutKeyDown(uintptr_t key, uintptr_t flags, uintptr_t
             m_cameraIndex = -1;
         }
         if (g_pCameraMgr != nullptr) {
+            // Back past the sixth, the stage's own camera list takes over again.
             if (m_cameraIndex < 0) {
-                g_pCameraMgr->UseDefaultCamera();
+                g_pCameraMgr->SetAutoSwitch(false);
             } else if (m_fixedCameras[m_cameraIndex] != nullptr) {
+                g_pCameraMgr->SetAutoSwitch(true);
                 g_pCameraMgr->ChangeCamera(m_fixedCameras[m_cameraIndex].get());
             }
         }
@@ -199,6 +201,7 @@ bool CStateGameplay::StartShowTime(bool space) {
     if (noteController != nullptr) {
         noteController->BeginShowTime();
     }
+    SwapNotes3D(true);
     if (g_pCameraMgr != nullptr && (g_pClientConfig == nullptr || !g_pClientConfig->IsFixedView())) {
         g_pCameraMgr->StartAlternateList();
     }

@@ -288,7 +288,8 @@ void CStateGameplay::ReplayPlaceLeft(uint8_t place) {
     }
     CDancer* d = placeDancers[place];
     if (d != nullptr && g_pRenderQueue != nullptr) {
-        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion()}) {
+        // A pet room's dancer is its pet avatar.
+        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion(), d->GetPetAvatar()}) {
             if (node != nullptr) {
                 g_pRenderQueue->GetRoot()->RemoveChild(node);
             }

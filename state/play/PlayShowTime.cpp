@@ -399,6 +399,7 @@ void CStateGameplay::StepShowTimeLevel(uint32_t now) {
     if (noteController != nullptr) {
         noteController->EndShowTime();
     }
+    SwapNotes3D(false);
     for (CEft3DHandle& effect : playEffects) {
         effect.Stop();
     }

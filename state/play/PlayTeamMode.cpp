@@ -316,6 +316,10 @@ void CStateGameplay::UpdateTeamPK() {
             for (CDancer* d : dancers) {
                 if (d != nullptr) {
                     play::LinkFigures(*d);
+                    // The pets step on stage in a puff of smoke.
+                    if (petSmokeOnView != 0 && d->GetCompanion() != nullptr) {
+                        d->StartSmokeEffect();
+                    }
                 }
             }
         }
@@ -770,7 +774,7 @@ void CStateGameplay::StartNextTeamRound() {
             if (g_pSongMgr != nullptr && room != nullptr) {
                 g_pSongMgr->CopySong(roundSongs[r], &record, room->deviceList);
             }
-            m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
+            m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0, true);
             play::StartPlayEffect("Start1");
             teamPanelState = 1;
             teamPanelTime = FrameTime();
@@ -949,6 +953,9 @@ void CStateGameplay::RenderTeam() {
         const bool out = spectator == 0 && ownDancer != nullptr && ownDancer->finishState != 0;
         roundNotes[static_cast<size_t>(round)]->Render(!out);
         if (ownIsFighter != 0 && g_pZorUIMgr != nullptr) {
+            if (g_pRenderSysD3D != nullptr) {
+                g_pRenderSysD3D->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            }
             g_pZorUIMgr->RenderScreen2();
         }
     }
@@ -1021,7 +1028,10 @@ bool CStateGameplay::OnModeMessage(CMsg& msg) {
         OnTeamWalkAck(msg);
         break;
     default:
-        OnEveryModeMessage(msg);
+        // Chat reaches the team players' panel as every room's.
+        if (!OnEveryModeMessage(msg)) {
+            OnPlayChatMessage(msg);
+        }
         break;
     }
     return true;

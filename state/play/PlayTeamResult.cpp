@@ -18,6 +18,7 @@
 #include "sound/SoundMgr.h"
 #include "sound/SoundTable.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/Results.h"
@@ -51,24 +52,14 @@ void ResultCameraList(uint32_t list) {
 }
 
 void ResultPetMotion(CDancer* d, uint32_t category) {
-    CAvatar* pet = d != nullptr ? d->GetCompanion() : nullptr;
-    if (pet == nullptr || g_pMotionLibrary == nullptr) {
-        return;
-    }
-    if (const CMotion* clip = g_pMotionLibrary->GetRandomPetMotion(category, d->petKind)) {
-        pet->PlayMotion(clip, 1, true, 0, 0);
+    if (d != nullptr) {
+        play::PlayCompanionAction(*d, category, 1);
     }
 }
 
 // Drawn again from the show on; a model still in the list is moved, never linked twice.
 void ResultQueueFigure(CSceneNode* node) {
-    if (node == nullptr || g_pRenderQueue == nullptr) {
-        return;
-    }
-    if (CSceneNode* parent = node->GetParent()) {
-        parent->RemoveChild(node);
-    }
-    g_pRenderQueue->GetRoot()->AddChild(node);
+    play::QueueAtFront(node);
 }
 
 void ResultPlay(CDancer* d, const CMotion* clip, int32_t loop) {

@@ -153,7 +153,7 @@ void CStateGameplay::Load2DInterface() {
             g_pSongMgr->CopySong(id, &record, room->deviceList);
         }
     }
-    m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0);
+    m_ui->SetSongPanel(record, room != nullptr ? room->songLevel : 0, gameMode == 2);
     // The expression picker on the pop-up.
     // The chat panel with its pop-up (the expression picker) and the room's lines.
     BindPlayChat();
@@ -326,6 +326,10 @@ void CStateGameplay::Render() {
         if (d != nullptr && d->resting == 0 && !(gameMode == 2 && trailsHidden != 0 && !view)) {
             play::DrawHandTrails(*d);
         }
+    }
+    // Screen 2 and the lanes draw over the stage whatever its depth.
+    if (g_pRenderSysD3D != nullptr) {
+        g_pRenderSysD3D->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     }
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->RenderScreen2();
@@ -583,7 +587,10 @@ void CStateGameplay::UpdateNormal() {
         ChangeTo(next);
         return;
     }
-    // Crowd voices at the two drawn seconds.
+    // Crowd voices at the two drawn seconds; a couple song has none.
+    if (gameMode == 2) {
+        return;
+    }
     const uint32_t seconds = (FrameTime() - firstFrameClock) / 1000;
     if (voiceSecondA > 20 && seconds > voiceSecondA) {
         if (g_pSoundMgr != nullptr) {
@@ -754,6 +761,7 @@ void CStateGameplay::PlayFrame() {
         if (CNewNote* note = noteController->GetNote()) {
             lastCombo = note->m_combo;
             if (note->GetState() == CNewNote::STATE_OVER) {
+                EndDrumPlay();
                 if (g_pSoundMgr != nullptr) {
                     g_pSoundMgr->StopSong();
                 }
@@ -903,6 +911,8 @@ void CStateGameplay::Leave() {
         placeDancers[i] = nullptr;
     }
     ownDancer = nullptr;
+    // The boards hook into the note engine: they go before it.
+    DropNotes3D();
     if (noteController != nullptr) {
         noteController->Destroy();
         delete noteController;

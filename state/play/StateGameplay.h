@@ -46,10 +46,12 @@ struct ReplayEvent;
 class CStageScene;
 class CStatisticDlg;
 struct JudgeReport;
+struct NoteHeader;
 class CNewNote;
 
 namespace Ctl2D {
 class CCtlAvtShow;
+class CCtlNotesShow;
 class CCtlBase;
 class CUIPiece;
 }
@@ -602,6 +604,8 @@ public:
 
     // The drum sub-mode's play step and phase 6's hiding.
     void StepDrum();
+    // The note engine is over: the drum's hint and effects end with it.
+    void EndDrumPlay();
     void HideAfterPlay();
     int32_t drumValue = 0;
     int32_t drumShownValue = 0;
@@ -629,6 +633,12 @@ public:
     uint8_t levelFlashMode = 1; // 1 rising, 0 dropping
     int32_t leanDialAngle = -1;
     uint8_t notes3DOn = 0;
+    // The 3-D note boards of note skin 11: the song's, and a ShowTime room's second one.
+    Ctl2D::CCtlNotesShow* notes3D[2] = {};
+    void CreateNotes3D(const char* chartPath, const NoteHeader& header);
+    // ShowTime starts on the second board and ends back on the first.
+    void SwapNotes3D(bool showTimeOn);
+    void DropNotes3D();
     uint8_t otherShowTimeStart[kPlayers] = {};
     uint8_t otherShowTimeEnd[kPlayers] = {};
     uint32_t otherShowTimeMs[kPlayers] = {};

@@ -106,9 +106,12 @@ struct Board3d {
 TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
     Board3d t;
     t.Load({{2, 2, {Tap(), 0, 0, 0}}, {2, 3, {0, 0, Tap(), 0}}, {3, 4, {Tap(), 0}},
-            {4, 5, {Tap(), 0}}});
+            {4, 5, {Tap(), 0}}, {4, 4, {0, Tap()}}, {5, 3, {Tap(), 0}}},
+           7);
     ASSERT_TRUE(t.b.stage.RunTo(384, kShowTick));
     t.board->Render(nullptr);
+    // The view's limit of 120 is a world height: under the root's scale of 0.39375 and its
+    // -0.7875 it reaches from -302.76 to 306.76 of the root's own units.
     struct Case {
         uint8_t lane;
         uint32_t measure, tick;
@@ -119,7 +122,9 @@ TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
         {0, 2, 0, 92.0f, true},      // its tick: at the judge line
         {1, 2, 96, 15.2f, true},     // half a measure ahead
         {2, 3, 0, -61.6f, true},     // a measure ahead
-        {3, 4, 0, -215.2f, false},   // beyond -120
+        {3, 4, 0, -215.2f, true},    // two measures ahead: still on the board
+        {2, 4, 96, -292.0f, true},   // just within the far end
+        {1, 5, 0, -368.8f, false},   // beyond it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lane " << int{c.lane});
@@ -169,6 +174,51 @@ TEST(NotesShow, TheRootStandsByTheBoardPadOptionAndTheRoom) {
         EXPECT_NEAR(p.x, c.x, 1e-3f);
         EXPECT_NEAR(p.y, c.y, 1e-3f);
         EXPECT_NEAR(p.z, c.z, 1e-3f);
+    }
+}
+
+// Only a perfect takes a note off the board: a cool one scrolls on dimmed, a bad one as it
+// was, both past the judge line and on until the far end of the view; a miss is hidden.
+TEST(NotesShow, OnlyAPerfectTakesTheNoteAwayTheOthersScrollOnPastTheLine) {
+    struct Case {
+        int32_t pressAt; // the tick of the press; the note is at 384
+        uint32_t grade;
+        bool kept, dimmed;
+    };
+    const Case cases[] = {
+        {384, GRADE_PERFECT, false, false},
+        {376, GRADE_COOL, true, true},
+        {370, GRADE_BAD, true, false},
+        {-1, GRADE_MISS, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grade " << c.grade);
+        Board3d t;
+        CNewNote& note = t.Load({{2, 2, {Tap(), 0, 0, 0}}}, 8);
+        if (c.pressAt >= 0) {
+            ASSERT_TRUE(t.b.stage.RunTo(c.pressAt, kShowTick));
+            t.Frame();
+            t.b.stage.Press(0);
+        }
+        ASSERT_TRUE(t.b.stage.RunPast(384 + 120, kShowTick));
+        t.Frame();
+        const NoteRecord* graded = note.Chart().LaneCopy(2, 0);
+        ASSERT_NE(graded, nullptr);
+        ASSERT_EQ(graded->WordAt(0), c.grade);
+        const CNoteModelNode* n = t.NoteAt(0, 2, 0);
+        ASSERT_EQ(n != nullptr, c.kept);
+        if (n == nullptr) {
+            continue;
+        }
+        EXPECT_EQ(n->dimmed, c.dimmed);
+        const float height = t.board->HeightOf(*n);
+        EXPECT_GT(height, 92.0f + 0.8f * 119.0f) << "on past the judge line";
+        EXPECT_EQ(t.Queued(n), c.grade != GRADE_MISS);
+        // Out of the view 120 world units up: 306.76 of the root's units, 215 past the
+        // line, 268.5 ticks after the note's.
+        ASSERT_TRUE(t.b.stage.RunPast(384 + 272, kShowTick));
+        t.Frame();
+        EXPECT_FALSE(t.Queued(t.NoteAt(0, 2, 0)));
     }
 }
 
@@ -222,6 +272,26 @@ TEST(NotesShow, AHeldStartIsPinnedAndItsBodyCutThroughTheBoardsHeldEntries) {
     ASSERT_TRUE(t.b.stage.RunPast(600, kShowTick));
     t.Frame();
     EXPECT_NE(note.HeldList()[0].state, HeldNote::HOLDING);
+}
+
+// The cut's reach of 230 is a world drop: a body whose end lies 300 of the root's units
+// below the line (118 in the world) is cut from the start of the hold, not left standing
+// up past the line.
+TEST(NotesShow, ALongHoldIsCutFromItsFirstHeldFrame) {
+    Board3d t;
+    CNewNote& note = t.Load({{2, 2, {LongStart(), 0}}, {4, 2, {LongEnd(), 0}}}, 6);
+    ASSERT_TRUE(t.b.stage.RunTo(383, kShowTick));
+    t.b.stage.Press(0);
+    t.Frame();
+    ASSERT_TRUE(t.b.stage.RunPast(400, kShowTick));
+    t.Frame();
+    ASSERT_EQ(note.HeldList()[0].state, HeldNote::HOLDING);
+    const CNoteModelNode* end = t.NoteAt(0, 4, 0);
+    ASSERT_NE(end, nullptr);
+    const float left = 92.0f - t.board->HeightOf(*end);
+    ASSERT_GT(left, 230.0f);
+    EXPECT_NEAR(end->CutLength(), left / 1.1f, 1e-2f);
+    t.b.stage.Release(0);
 }
 
 TEST(NotesShow, TheAlternativeStyleGivesEachNoteTwoModels) {

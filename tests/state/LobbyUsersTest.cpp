@@ -140,6 +140,7 @@ TEST_F(LobbyUsers, FriendsAndBlackListedPlayersMoveBetweenTheLists) {
     World().Deliver(world::NameList(2032, {"Carl", "Zed"}));
     EXPECT_EQ(LuKeys("FriendList"), (std::vector<std::string>{"Carl", "Zed"}));
     const int32_t friends = g_pUserMgr->friendCount;
+    EXPECT_EQ(friends, 2) << "the list's count, for friend lines in rooms and in play";
 
     World().Deliver(world::NameReply(2062, "Carl"));
     EXPECT_EQ(LuBoxText(), std::string(plat::Gbk("已将")) + "Carl" + plat::Gbk("添加到黑名单"));

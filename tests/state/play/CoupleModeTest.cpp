@@ -289,6 +289,19 @@ TEST(CoupleSong, APlainFileNamedScreensaveTakesNoPhoto) {
     EXPECT_EQ(t.h.Play()->photosTaken, 0u);
 }
 
+// The level-7 mission (a couple song with a friend in the list) counts the friends the
+// lobby's friend list left in the user model: 4016 carries the mission flag.
+TEST(CoupleSong, TheLevelSevenMissionCountsTheLobbysFriends) {
+    for (int32_t friends : {0, 1}) {
+        SCOPED_TRACE(friends);
+        CoupleRoom t;
+        t.h.users.GetLocalPlayer()->level = 7;
+        t.h.users.friendCount = friends;
+        ASSERT_TRUE(t.Run([&] { return !t.h.Sent(4016).empty(); }));
+        EXPECT_EQ(t.h.Sent(4016)[0].Body(), (std::vector<uint8_t>{0, uint8_t(friends)}));
+    }
+}
+
 TEST(CoupleSong, ThreePlayersAreRefused) {
     PlayHarness h(3);
     h.room.mode = 2;

@@ -16,12 +16,15 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "platform/window/WindowSdl.h"
+#include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
 #include "system/AnimPlayer.h"
 #include "system/FrameClock.h"
 #include "system/ModelInstance.h"
+#include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
+#include "system/SceneNode.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 
@@ -88,7 +91,9 @@ bool ViewShown(const test::PlayPictures& pictures) {
 }
 
 // A normal room: the pets idle beside their players through the countdown, go as the song
-// begins and come back with the view after the results.
+// begins and come back for the closing dances in a puff of smoke, playing their own win or
+// lose action at the front of the queue; the view after the results shows them again
+// without a second puff.
 TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -121,12 +126,41 @@ TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
         EXPECT_FALSE(Drawn(pet)) << "gone as the song begins";
     }
 
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 5; }));
+    pictures.Draw();
+    EXPECT_TRUE(AllDrawn(PetsOf(play->dancers))) << "back for the closing dances";
+    int atFront = 0;
+    for (const CSceneNode* n = g_pRenderQueue->GetRoot()->GetFirstChild(); n != nullptr;
+         n = n->GetNextSibling(), ++atFront) {
+        const auto pets = PetsOf(play->dancers);
+        if (std::find(pets.begin(), pets.end(), n) == pets.end()) {
+            break;
+        }
+    }
+    EXPECT_EQ(atFront, 6) << "the pets head the queue root's children";
+    int actions[8] = {};
+    for (const CDancer* d : play->dancers) {
+        EXPECT_TRUE(d->IsSmokeRunning()) << "back in a puff of smoke";
+        const CMotion* clip = d->GetCompanion()->GetAnimPlayer()->GetMotion();
+        for (uint32_t action = 0; action < 8; ++action) {
+            for (uint32_t i = 0; i < 16; ++i) {
+                if (clip != nullptr &&
+                    g_pMotionLibrary->GetPetMotion(action, d->petKind, i) == clip) {
+                    ++actions[action];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(actions[5], 1) << "the winner's pet cheers";
+    EXPECT_EQ(actions[4], 5) << "the others' pets sulk";
+    EXPECT_EQ(play->petSmokeOnView, 0);
+
     ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
     pictures.Frame();
     pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
     for (const CDancer* d : play->placeDancers) {
-        EXPECT_TRUE(d != nullptr && d->IsSmokeRunning()) << "back in a puff of smoke";
+        EXPECT_TRUE(d != nullptr && !d->IsSmokeRunning()) << "no second puff";
     }
 }
 
@@ -200,6 +234,46 @@ TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
     // The result show brought the pets back in their puff: the view shows them without one.
     for (const CDancer* d : play->placeDancers) {
         EXPECT_TRUE(d != nullptr && !d->IsSmokeRunning()) << "no second puff";
+    }
+}
+
+// A pet room of six where place 5 leaves during the song: in the view after it, the
+// leaver's pet, its dancer there, leaves the stage when the leave falls due.
+TEST(PetsOnStage, APetRoomLeaversPetLeavesTheView) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        GivePets(room);
+        room.mode = 6;
+        room.petGameByte = 1;
+    });
+    ASSERT_TRUE(pictures.Ready());
+    bool sent = false;
+    pictures.SetServe([&](uint32_t, const std::vector<CMsg>&) {
+        std::vector<CMsg> out;
+        const CStateGameplay* p = pictures.Play();
+        if (!sent && p != nullptr && p->playPhase == 5 && p->stepIndex >= 1) {
+            sent = true;
+            CMsg left;
+            left.ID(3007) << uint8_t{5} << uint8_t{0} << uint8_t{0};
+            out.push_back(left);
+        }
+        return out;
+    });
+    ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
+    CStateGameplay* play = pictures.Play();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(pictures.RunUntil(
+        [&] { return play->replay->GetPlaceState(5) == CReplay::LEFT; }));
+    pictures.Frame();
+    pictures.Draw();
+    ASSERT_NE(play->placeDancers[5], nullptr);
+    EXPECT_FALSE(Drawn(play->placeDancers[5]->GetPetAvatar()));
+    for (int place = 0; place < 5; ++place) {
+        ASSERT_NE(play->placeDancers[place], nullptr);
+        EXPECT_TRUE(Drawn(play->placeDancers[place]->GetPetAvatar())) << place;
     }
 }
 

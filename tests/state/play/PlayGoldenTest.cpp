@@ -1,8 +1,11 @@
 // What a player sees of the sample song with six players: the countdown's banner, measure
 // 5 (six dancers with their tags, the board, the combo, the scoreboard) and the results
-// once every row is revealed (OpenGL device under Xvfb, every clock exact).
+// once every row is revealed, and measure 5 on the 3-D note board (OpenGL device under
+// Xvfb, every clock exact).
 #include <gtest/gtest.h>
 
+#include "2DControl/CtlNotesShow.h"
+#include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "note/NoteEffect.h"
@@ -75,6 +78,54 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
                play->resultsDialog->RevealPhase() >= 7;
     }));
     test::ExpectGolden("play-results", pictures.Draw());
+}
+
+// A room on note skin 11 plays on the 3-D note board: the board over the stage with the
+// song's chart, the 2-D lanes drawing only their effects; a ShowTime room keeps a second,
+// hidden board for the ShowTime.
+TEST(PlayGolden, SkinElevenPlaysOnTheThreeDimensionalBoard) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    for (uint8_t showTime : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int{showTime});
+        test::PlayPictures pictures([showTime](CRoomMgr& room) {
+            room.noteSkin = 11;
+            room.showTime = showTime;
+        });
+        ASSERT_TRUE(pictures.Ready());
+        // The server's clock follows the frames.
+        pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CNewNote* note = NoteOf(pictures.Play());
+            return note != nullptr && note->GetPosition() >= 5 * 192 + 96;
+        }));
+        CStateGameplay* play = pictures.Play();
+        EXPECT_EQ(play->notes3DOn, 1);
+        const CNewNote* note = NoteOf(play);
+        EXPECT_EQ(note->m_notesHidden, 1) << "the lanes draw only their effects";
+        ASSERT_NE(play->notes3D[0], nullptr);
+        EXPECT_TRUE(play->notes3D[0]->IsLoaded());
+        EXPECT_TRUE(play->notes3D[0]->IsVisible());
+        EXPECT_FALSE(play->notes3D[0]->Notes().empty());
+        if (showTime == 0) {
+            EXPECT_EQ(play->notes3D[1], nullptr);
+            const test::Picture picture = pictures.Draw();
+            EXPECT_FALSE(play->notes3D[0]->Queued().empty()) << "notes in view mid-song";
+            test::ExpectGolden("play-notes3d-measure5", picture);
+        } else {
+            ASSERT_NE(play->notes3D[1], nullptr);
+            EXPECT_FALSE(play->notes3D[1]->IsVisible());
+            // ShowTime plays on the second board, and back on the first at its end.
+            play->SwapNotes3D(true);
+            EXPECT_FALSE(play->notes3D[0]->IsVisible());
+            EXPECT_TRUE(play->notes3D[1]->IsVisible());
+            play->SwapNotes3D(false);
+            EXPECT_TRUE(play->notes3D[0]->IsVisible());
+            EXPECT_FALSE(play->notes3D[1]->IsVisible());
+        }
+    }
 }
 
 } // namespace

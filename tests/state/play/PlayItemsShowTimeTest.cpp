@@ -11,6 +11,7 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "state/play/Replay.h"
+#include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "system/PasFile.h"
 #include "system/Random.h"
@@ -176,6 +177,12 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     Frames(1);
     EXPECT_EQ(p->attackItem, 0);
     EXPECT_TRUE(Ids(mark).empty()) << "blocked";
+    // A blocked item still runs its 8 s and ends with 4050.
+    EXPECT_EQ(p->shortItem, 4);
+    p->itemEffectClock -= 7990;
+    Frames(1);
+    ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
+    EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 4, 0}));
     // Not blocked: 4052, and 8000 ms later 4050 with 0 % when no notes were counted.
     CMsg third = Server(4049, {2, 1, 6, 0});
     p->OnNetMessage(third);
@@ -389,7 +396,23 @@ TEST_F(PlayItems, AnotherDancersShowTimeSumsItsStepsAndRuns) {
     ASSERT_TRUE(h->RunUntil([&] { return p->otherShowTimeActive[d] != 0; }, 400));
     EXPECT_EQ(p->stepIndex, 1u);
     EXPECT_EQ(p->otherShowTimeLevel[d], CStateGameplay::kNone);
-    ASSERT_TRUE(h->RunUntil([&] { return p->otherShowTimeActive[d] == 0; }, 400));
+    // Its ShowTime routine runs to its end: the steps the server queues for the dancer
+    // meanwhile take no effect, and the flag stays for them.
+    CDancer* dancer = p->dancers[d];
+    CMsg ahead;
+    ahead.ID(4015) << uint8_t{2} << uint32_t{0};
+    play::WriteF32(ahead, 3.0f);
+    ahead << uint32_t{100} << int32_t{0} << uint32_t{1} << uint32_t{0} << uint32_t{0}
+          << uint32_t{0} << uint32_t{0};
+    p->OnNetMessage(ahead);
+    ASSERT_EQ(dancer->queuedSteps, 1);
+    ASSERT_FALSE(p->stepQueues[d].empty());
+    ASSERT_TRUE(h->RunUntil(
+        [&] {
+            EXPECT_EQ(dancer->queuedSteps, 1) << "at step " << p->stepIndex;
+            return p->otherShowTimeActive[d] == 0;
+        },
+        400));
     EXPECT_EQ(p->stepIndex, 3u);
     bool started = false, ended = false;
     for (const ReplayEvent& e : p->replay->Events()) {

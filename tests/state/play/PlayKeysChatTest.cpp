@@ -2,6 +2,7 @@
 // table by role, device, mode and phase; the chat panel's lines, friends, recall and reply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,8 +160,14 @@ TEST_F(PlayKeysChat, CtrlQLeavesOnlyForASpectator) {
     }
 }
 
+// F2 walks the six fixed cameras; past the sixth the stage's own camera list, which the
+// song started, runs on.
 TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
     Build();
+    cameras->LoadSceneCameras(0);
+    cameras->StartMainList();
+    ASSERT_GT(cameras->GetMainCount(), 0u) << "the sample's stage camera list";
+    const std::vector<CCamera*> stageList = cameras->GetMainCameras();
     std::vector<CCamera*> seen;
     for (int i = 0; i < 7; ++i) {
         test::PressCode(*ui, 60, 0);
@@ -168,11 +175,13 @@ TEST_F(PlayKeysChat, F2WalksTheSixCamerasAndBack) {
     }
     for (int i = 0; i < 6; ++i) {
         EXPECT_NE(seen[i], nullptr) << i;
+        EXPECT_EQ(std::count(stageList.begin(), stageList.end(), seen[i]), 0) << i;
         for (int j = 0; j < i; ++j) {
             EXPECT_NE(seen[i], seen[j]) << i << " " << j;
         }
     }
-    EXPECT_EQ(seen[6], nullptr) << "the stage camera after camera 5";
+    EXPECT_TRUE(cameras->IsMainListActive()) << "the stage's list after camera 5";
+    EXPECT_EQ(std::count(stageList.begin(), stageList.end(), seen[6]), 1);
     test::PressCode(*ui, 60, 0);
     EXPECT_EQ(cameras->currentCamera, seen[0]);
 }
@@ -399,6 +408,32 @@ TEST_F(PlayKeysChat, RoomLinesFriendsAndTheListBound) {
     ASSERT_EQ(list->GetItemCount(), 200);
     EXPECT_EQ(list->GetRow(0)->text, "bob:1");
     EXPECT_EQ(list->GetRow(0)->sender, "bob");
+}
+
+// Room lines and the friend list reach the play screen in every room, team rooms too.
+TEST_F(PlayKeysChat, ChatReachesThePanelInNormalAndTeamRooms) {
+    for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int{mode});
+        room.mode = mode;
+        Build();
+        CStateGameplay::FriendNames().clear();
+        CMsg line;
+        line.ID(3012) << std::string("bob") << std::string("hello");
+        Receive(line);
+        CMsg friends;
+        friends.ID(2032) << int32_t{0} << uint32_t{1} << std::string("amy");
+        Receive(friends);
+        Ctl2D::CCtlTextList* list = List("ChatList");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetRow(0)->text, "bob:hello");
+        EXPECT_EQ(CStateGameplay::FriendNames(), std::vector<std::string>{"amy"});
+        play->Leave();
+        play.reset();
+        room.places[0] = nullptr;
+        CChatHistory::For("AllChatList")->Clear();
+    }
+    room.mode = 0;
 }
 
 TEST_F(PlayKeysChat, RecallKeepsTwentyAndTheReplyShortcut) {

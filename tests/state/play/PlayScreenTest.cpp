@@ -475,7 +475,8 @@ TEST(PlayScreen, TheIntroAndTheChainedEffectsFollowEachOther) {
     CArcFile::StartArc(archive.c_str());
     {
         auto* clock = new test::FakeLocalTime;
-        CKernel kernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        auto* server = new test::FakeNormalTimer;
+        CKernel kernel(server, clock, new test::FakeNetHandler);
         CUIPicMgr pictures;
         CZorUIMgr ui;
         ui.Initialize();
@@ -528,9 +529,11 @@ TEST(PlayScreen, TheIntroAndTheChainedEffectsFollowEachOther) {
             EXPECT_TRUE(shown("ItemStar2"));
             EXPECT_FALSE(shown("ItemStar3")) << "one element a frame";
 
-            // Within 5 s of the start the chains run.
-            clock->time = 3000;
-            play.startTime = 0;
+            // Within 5 s of the start the chains run: the start is a server time, the frame
+            // clock has a base of its own.
+            clock->time = 713000;
+            play.startTime = 90000;
+            server->now = 93000;
             play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItem2")));
             EXPECT_TRUE(running("ScaleItem3"));
             play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItem3")));
@@ -546,7 +549,8 @@ TEST(PlayScreen, TheIntroAndTheChainedEffectsFollowEachOther) {
             play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("TransItemBattle2")));
             EXPECT_FALSE(shown("ItemBattle"));
             // Later the intro's chains stop; the get-item flash still ends its slot's marks.
-            clock->time = 5001;
+            server->now = 95001;
+            clock->time = 12000;
             stop("ScaleItemStar23");
             play.OnEffectEnd(reinterpret_cast<uintptr_t>(effect("ScaleItemStar13")));
             EXPECT_FALSE(running("ScaleItemStar23"));

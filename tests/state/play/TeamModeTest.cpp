@@ -339,6 +339,10 @@ TEST(TeamSong, TheLocalFighterOutSendsLifeAndFourNineteenOnce) {
     for (int i = 0; i < PlayHarness::kNotes; ++i) {
         t.h.skipped.insert(i);
     }
+    // The revive item worn and counted revives nobody in a team fight.
+    CPlayerInfo* me = t.h.users.GetLocalPlayer();
+    me->functionItems[15].itemId = 100889;
+    me->reviveCount = 2;
     ASSERT_TRUE(t.Run([&] { return !t.h.Sent(4019).empty() && t.h.Play()->teamOut[0] >= 1; }));
     CStateGameplay* play = t.h.Play();
     ASSERT_NE(play, nullptr);
@@ -354,6 +358,8 @@ TEST(TeamSong, TheLocalFighterOutSendsLifeAndFourNineteenOnce) {
     EXPECT_EQ(life, -150);
     ASSERT_TRUE(t.Run([&] { return play->round == 1; }));
     EXPECT_EQ(t.h.Sent(4019).size(), 1u);
+    EXPECT_TRUE(t.h.Sent(4074).empty());
+    EXPECT_EQ(me->reviveCount, 2);
 }
 
 TEST(TeamSong, MenAgainstWomenAskForTheTurntableFromTheMaster) {

@@ -123,6 +123,19 @@ TEST(WholeSong, APressScriptGivesTheTableAndTheRoomComesBack) {
     }
 }
 
+// The level-9 mission (four items in the bag's upper slots) counts what the lobby's item
+// list left in the user model: 4016 carries the mission flag.
+TEST(WholeSong, TheLevelNineMissionCountsTheLobbysBag) {
+    for (int32_t items : {3, 4}) {
+        SCOPED_TRACE(items);
+        PlayHarness h(2);
+        h.users.GetLocalPlayer()->level = 9;
+        h.users.bagSlotItemCount = items;
+        ASSERT_TRUE(h.RunUntil([&] { return !h.Sent(4016).empty(); }));
+        EXPECT_EQ(h.Sent(4016)[0].Body(), (std::vector<uint8_t>{0, uint8_t(items >= 4)}));
+    }
+}
+
 TEST(WholeSong, ASoloPlayerWhoDiesReportsOnceAndGetsTheResults) {
     PlayHarness h(1);
     for (int i = 0; i < PlayHarness::kNotes; ++i) {
