@@ -383,6 +383,7 @@ void CEftCircumgyrate::SetRotation(float endDegrees, float startRadians, uint32_
     m_count = 0;
     m_limit = limit;
     m_running = true;
+    m_stopped = false; // its last repetition's finish stopped it: it turns again
     m_speed = m_ceiling = (m_end - m_start) / StepsPerPeriod(m_period);
     m_lastStep = FrameTime();
     m_angle = m_start;
@@ -410,9 +411,12 @@ void CEftCircumgyrate::Update() {
         return;
     }
     const uint32_t now = plat::timeGetTime();
-    // The start stamp comes from the frame clock; when that runs ahead (record mode) the
-    // difference wraps: no step rather than billions.
+    // The start stamp comes from the frame clock; when that ran ahead (filming) the
+    // difference wraps: no step rather than billions, and the steps count from now.
     const uint32_t diff = now - m_lastStep;
+    if (diff > 0x80000000u) {
+        m_lastStep = now;
+    }
     const uint32_t steps = diff > 0x80000000u ? 0 : diff / m_elapse;
     const float n = static_cast<float>(steps);
     if (m_accel > 0) {

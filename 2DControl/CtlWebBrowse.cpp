@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ZorUIMgr.h"
+#include "system/InputEvent.h"
 #include "system/LogMgr.h"
 #include "system/Trace.h"
 
@@ -22,6 +23,12 @@ void LogWebErrors(const char* function) {
         ZOR_LOG(LOG_ERROR, function, "%s", why.c_str());
     }
 }
+
+// The process-wide handles of the page states: the page made last, and the game window's
+// place at their last check.
+CCtlWebBrowse* g_lastWebBrowse = nullptr;
+bool g_gameOriginKnown = false;
+int32_t g_gameOriginX = 0, g_gameOriginY = 0;
 
 } // namespace
 
@@ -90,8 +97,29 @@ bool CCtlWebBrowse::Create(const char* address, const RECT* rect, CCtlBase* pare
     if (parent != nullptr) {
         parent->AddChild(this);
     }
+    g_lastWebBrowse = this;
     m_host->Navigate(*m_page, wanted, std::string());
     return true;
+}
+
+bool CCtlWebBrowse::OnInput(const InputEvent& record) {
+    if (record.type == INPUT_LBUTTON_DOWN || record.type == INPUT_RBUTTON_DOWN ||
+        record.type == INPUT_MBUTTON_DOWN) {
+        plat::WebBackend().ReturnKeyboard();
+    }
+    return true;
+}
+
+void CCtlWebBrowse::HideLastPageIfGameWindowMoved() {
+    int32_t x = 0, y = 0;
+    plat::WebBackend().GameWindowOrigin(x, y);
+    const bool moved = g_gameOriginKnown && (x != g_gameOriginX || y != g_gameOriginY);
+    g_gameOriginKnown = true;
+    g_gameOriginX = x;
+    g_gameOriginY = y;
+    if (moved && g_lastWebBrowse != nullptr && g_lastWebBrowse->m_page != nullptr) {
+        g_lastWebBrowse->m_page->Show(false);
+    }
 }
 
 void CCtlWebBrowse::OnFrame() {
@@ -141,6 +169,9 @@ void CCtlWebBrowse::SetParentVisible(bool visible) {
 }
 
 void CCtlWebBrowse::DestroyWindow() {
+    if (g_lastWebBrowse == this) {
+        g_lastWebBrowse = nullptr;
+    }
     m_page.reset();
     m_host.reset();
 }

@@ -42,14 +42,20 @@ public:
 
     // False for an address that does not fit its field or when no page window results.
     bool Create(const char* address, const RECT* rect, CCtlBase* parent);
-    // Accepts every record: the page takes the pointer over its rectangle.
-    bool OnInput(const InputEvent&) override { return true; }
+    // Accepts every record: the page takes the pointer over its rectangle. A click on the
+    // game window takes the keyboard back from a page that a click gave it to.
+    bool OnInput(const InputEvent& record) override;
     void OnFrame() override;
     // Hiding the control, or a parent, hides its page at once: a hidden control gets no
     // frame that would.
     void SetVisible(bool visible) override;
     void SetParentVisible(bool visible) override;
     void DestroyWindow();
+
+    // The page states' check, once a frame: when the game window has moved since the last
+    // call, the page made last leaves the screen (its own frame then moves it and shows it
+    // again).
+    static void HideLastPageIfGameWindowMoved();
 
     CWebCtrl* GetHost() const { return m_host.get(); }
     bool HasPage() const { return m_page != nullptr; }

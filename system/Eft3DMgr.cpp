@@ -340,6 +340,11 @@ int CEft3DMgr::StartInstance(int templateId, const D3DXVECTOR3& position,
 
 void CEft3DMgr::Update() {
     const uint32_t now = FrameTime();
+    // The clock went back (filming had run it ahead): no step, and count from here.
+    if (static_cast<int32_t>(now - m_lastStep) < 0) {
+        m_lastStep = now;
+        return;
+    }
     const uint32_t steps = (now - m_lastStep) / kStepMs;
     if (steps == 0) {
         return;

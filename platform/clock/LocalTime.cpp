@@ -21,15 +21,17 @@ public:
         return true;
     }
 
+    // The frame clock is the millisecond clock, read once a frame: the two share one base
+    // (after filming, the first Update puts it back on it). The elapsed time is the real
+    // time since the last Update or SetTime, so a frame after filming is not read as a
+    // jump of the whole difference.
     void Update() override {
         const uint32_t now = plat::timeGetTime();
         m_elapsed = now - m_realMark;
         m_realMark = now;
-        m_time += m_elapsed;
+        m_time = now;
     }
 
-    // Update goes on from the time set by the real time passed since: after frames filmed
-    // faster (or slower) than real time the clock neither runs back nor jumps.
     void SetTime(uint32_t time) override {
         m_time = time;
         m_realMark = plat::timeGetTime();

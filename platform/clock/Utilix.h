@@ -33,7 +33,8 @@ public:
     // True when period ms of frame time have passed since *stamp; renew = 1 makes the
     // clock renew the stamp when it answers true.
     virtual bool IsTimeUp(uint32_t* stamp, uint32_t period, int renew) = 0;
-    virtual void Update() = 0; // advances by the real time since the last Update or SetTime
+    virtual void Update() = 0; // the millisecond clock's time; elapsed: real time since the
+                               // last Update or SetTime
     virtual void SetTime(uint32_t time) = 0; // fixed-step video capture
     virtual void SetElapsed(uint32_t elapsed) = 0;
 };

@@ -56,6 +56,9 @@ public:
                                              const std::string& postData, IWebHost* host) = 0;
     // The screen position of the game window's client origin; pages follow it when it moves.
     virtual void GameWindowOrigin(int32_t& x, int32_t& y) = 0;
+    // The keyboard back to the game window from a page that holds it (the player clicked
+    // the game window).
+    virtual void ReturnKeyboard() {}
     // Why pages stay empty (the engine could not start, or its page process ended), once
     // for each cause; empty when nothing new. The caller logs it.
     virtual std::string TakeError() { return {}; }

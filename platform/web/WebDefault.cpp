@@ -68,6 +68,11 @@ public:
         y = r.top + frame.y;
     }
 
+    void ReturnKeyboard() override {
+        if (IWebEngine* engine = m_engine.load()) {
+            engine->ReturnKeyboard();
+        }
+    }
     std::string TakeError() override {
         std::string error;
         {

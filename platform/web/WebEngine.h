@@ -16,7 +16,7 @@ namespace plat {
 constexpr const char* kWebEngineModule = "zor-webengine.so";
 constexpr const char* kWebEngineFactory = "ZorCreateWebEngine";
 // Raised whenever this interface changes: a module of another build is refused.
-constexpr uint32_t kWebEngineVersion = 1;
+constexpr uint32_t kWebEngineVersion = 2;
 
 class IWebEngine {
 public:
@@ -33,6 +33,9 @@ public:
     // Raises the shown pages over the game window again (it was activated, and a window
     // manager put it on top).
     virtual void Raise() = 0;
+    // The keyboard back to the game window from a page that holds it (a click on the game
+    // window).
+    virtual void ReturnKeyboard() = 0;
     // A failure since the last call (a page process that ended), once; empty when none.
     virtual std::string TakeError() = 0;
 };

@@ -11,10 +11,11 @@
 // only.
 //
 // LIMITATIONS:
-// - Pages take the pointer, never the keyboard: the popup is not managed by a window
-//   manager and is never given the focus, so typing always reaches the game window, and a
-//   page's form fields cannot be typed into. Should a page hold the focus after all, a
-//   move gives it back to the game window.
+// - The keyboard: the popup is managed by no window manager; a click in a page gives it
+//   the keyboard focus (a form can be typed into), and a click on the game window, a move
+//   of the game window or the page leaving the screen gives it back to the game window.
+// - A page shows only while the game window is viewable: minimised or unmapped, the game
+//   takes its pages off the screen, and they come back with it.
 // - A window manager that raises the game window puts it over the pages: they are raised
 //   again when the game window becomes active.
 // - Full screen scaled into a larger display: a page keeps its size in frame pixels.
@@ -29,13 +30,16 @@
 // namespaces are not allowed it cannot start: the pages stay empty and the log says so
 // once; WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 then runs it unsandboxed. Pages keep no
 // cookies, cache or storage on disk (an ephemeral context), download nothing, open no
-// windows, menus or file choosers, and follow only http, https, about, data and blob
-// addresses. The client runs no script in them but its own frame-address script, in a
-// script world of its own that the pages cannot reach.
+// windows, menus, file choosers or print dialogs, are denied every permission (pointer
+// lock, media, location, notifications), and follow only http, https, about, data and blob
+// addresses. The client runs no script in them but its own frame-address script and the
+// listener that keeps download links from being followed, in a script world of its own that
+// the pages cannot reach.
 //
 // DEPENDENCIES: libwebkit2gtk-4.1 (GTK 3, libsoup 3, JavaScriptCore), Xlib, bubblewrap and
 // xdg-dbus-proxy (the sandbox).
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -70,8 +74,14 @@ public:
                                      IWebHost* host) override;
     void Pump() override {
         RunQueued();
+        FollowGameWindows();
         for (int i = 0; i < kDispatchesPerPump && g_main_context_pending(nullptr); ++i) {
             g_main_context_iteration(nullptr, FALSE);
+        }
+    }
+    void ReturnKeyboard() override {
+        for (PageWindow* window : m_windows) {
+            window->GiveFocusBack();
         }
     }
     void Raise() override {
@@ -128,6 +138,29 @@ public:
     }
 
 private:
+    // Pages over a game window that is not viewable (minimised, unmapped) leave the screen
+    // until it is viewable again.
+    void FollowGameWindows() {
+        if (m_windows.empty()) {
+            return;
+        }
+        GdkDisplay* display = gdk_display_get_default();
+        Display* x = GDK_DISPLAY_XDISPLAY(display);
+        uint64_t asked = 0;
+        bool viewable = true;
+        for (PageWindow* window : m_windows) {
+            if (asked == 0 || window->GameWindow() != asked) {
+                asked = window->GameWindow();
+                XWindowAttributes attributes{};
+                gdk_x11_display_error_trap_push(display);
+                const Status got =
+                    XGetWindowAttributes(x, static_cast<Window>(asked), &attributes);
+                gdk_x11_display_error_trap_pop_ignored(display);
+                viewable = got != 0 && attributes.map_state == IsViewable;
+            }
+            window->FollowGameWindow(viewable);
+        }
+    }
     static void OnDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
         webkit_download_cancel(download);
     }

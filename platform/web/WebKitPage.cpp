@@ -17,6 +17,11 @@ constexpr const char* kScriptWorld = "zor-pages";
 constexpr const char* kAddressHandler = "zorDocument";
 constexpr const char* kAddressScript =
     "window.webkit.messageHandlers.zorDocument.postMessage(location.href);";
+// A link with the download attribute would reach the server before the download could be
+// cancelled: its click does nothing (listened to first, in the client's own script world).
+constexpr const char* kNoDownloadScript =
+    "window.addEventListener('click',function(e){var t=e.target;"
+    "if(t&&t.closest&&t.closest('a[download]')){e.preventDefault();}},true);";
 // The form page of a POST, left behind once the target's document commits.
 constexpr const char* kFormPageAddress = "about:blank";
 
@@ -118,6 +123,11 @@ PageWindow::PageWindow(WebKitWebContext* context, uint64_t gameWindow, const Web
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, script);
     webkit_user_script_unref(script);
+    script = webkit_user_script_new_for_world(kNoDownloadScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                              kScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, script);
+    webkit_user_script_unref(script);
 
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                           "user-content-manager", m_content, nullptr));
@@ -130,6 +140,11 @@ PageWindow::PageWindow(WebKitWebContext* context, uint64_t gameWindow, const Web
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(m_view, "run-file-chooser", G_CALLBACK(OnFileChooser), this);
+    // The print dialog would run a loop of its own inside the frame, and print to files.
+    g_signal_connect(m_view, "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(m_view, "permission-request", G_CALLBACK(OnPermission), this);
+    g_signal_connect(m_view, "query-permission-state", G_CALLBACK(OnPermissionQuery), this);
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(OnPress), this);
 
     m_window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_window_move(GTK_WINDOW(m_window), rect.x, rect.y);
@@ -146,14 +161,26 @@ PageWindow::~PageWindow() {
 }
 
 void PageWindow::Show(bool shown) {
-    if (m_gone || shown == m_shown) {
+    m_shown = shown;
+    Apply();
+}
+
+void PageWindow::FollowGameWindow(bool viewable) {
+    m_gameViewable = viewable;
+    Apply();
+}
+
+void PageWindow::Apply() {
+    const bool mapped = m_shown && m_gameViewable && !m_gone;
+    if (mapped == m_mapped) {
         return;
     }
-    m_shown = shown;
-    if (shown) {
+    m_mapped = mapped;
+    if (mapped) {
         gtk_widget_show(m_window);
         Raise();
     } else {
+        GiveFocusBack();
         gtk_widget_hide(m_window);
     }
 }
@@ -187,7 +214,7 @@ void PageWindow::GiveFocusBack() {
 }
 
 void PageWindow::Raise() {
-    if (m_shown && !m_gone) {
+    if (m_mapped) {
         if (GdkWindow* own = gtk_widget_get_window(m_window)) {
             gdk_window_raise(own);
         }
@@ -251,8 +278,7 @@ void PageWindow::OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReaso
         return;
     }
     page->m_gone = true;
-    page->m_shown = false;
-    gtk_widget_hide(page->m_window);
+    page->Apply();
     page->m_ended(reason);
 }
 
@@ -285,6 +311,37 @@ gboolean PageWindow::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*
 gboolean PageWindow::OnFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
     webkit_file_chooser_request_cancel(request);
     return TRUE;
+}
+
+gboolean PageWindow::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    return TRUE;
+}
+
+gboolean PageWindow::OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean PageWindow::OnPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                       gpointer) {
+    webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+}
+
+// A click in the page gives it the keyboard (a form to type into): the popup is managed by
+// no window manager, so it takes the focus itself.
+gboolean PageWindow::OnPress(GtkWidget*, GdkEventButton*, gpointer self) {
+    auto* page = static_cast<PageWindow*>(self);
+    GdkWindow* own = gtk_widget_get_window(page->m_window);
+    if (own != nullptr && page->m_mapped) {
+        GdkDisplay* display = gdk_window_get_display(own);
+        gdk_x11_display_error_trap_push(display);
+        XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(own), RevertToParent,
+                       CurrentTime);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        gtk_widget_grab_focus(GTK_WIDGET(page->m_view));
+    }
+    return FALSE;
 }
 
 } // namespace plat::webkit

@@ -31,6 +31,13 @@ public:
     void Show(bool shown);
     // Then gives the keyboard focus back to the game window, should the page hold it.
     void Move(const WebRect& rect);
+    // The keyboard back to the game window, should the page hold it (a click on the game
+    // window).
+    void GiveFocusBack();
+    // Whether the game window is viewable: a page shows only over a game window that is
+    // (never over the desktop of a minimised or unmapped game).
+    void FollowGameWindow(bool viewable);
+    uint64_t GameWindow() const { return m_gameWindow; }
     // http and https addresses only; post data goes out through a form (see
     // PostFormPage).
     void Navigate(const std::string& address, const std::string& postData);
@@ -51,7 +58,12 @@ private:
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
     static gboolean OnFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer);
-    void GiveFocusBack();
+    static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer);
+    static gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+    static gboolean OnPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer);
+    static gboolean OnPress(GtkWidget*, GdkEventButton*, gpointer self);
+    // Shown on the screen exactly when its owner shows it over a viewable game window.
+    void Apply();
 
     uint64_t m_gameWindow;
     std::function<void(WebKitWebProcessTerminationReason)> m_ended;
@@ -59,7 +71,9 @@ private:
     WebKitWebView* m_view = nullptr;
     WebKitUserContentManager* m_content = nullptr;
     WebRect m_rect;
-    bool m_shown = false;
+    bool m_shown = false;        // as its owner wants it
+    bool m_gameViewable = true;  // the game window is viewable
+    bool m_mapped = false;       // on the screen
     bool m_posting = false; // the form page of a POST is loaded: it posts nothing
     bool m_failed = false;  // the load now ending failed
     bool m_gone = false;    // the page's process ended: the place stays empty

@@ -9,7 +9,12 @@ public:
     RecordingPage(RecordingWebBackend& backend, std::size_t index, IWebHost* host)
         : m_backend(backend), m_index(index), m_host(host) {}
     ~RecordingPage() override { Log().destroyed = true; }
-    void Show(bool shown) override { Log().shown = shown; }
+    void Show(bool shown) override {
+        if (Log().shown && !shown) {
+            ++Log().hides;
+        }
+        Log().shown = shown;
+    }
     void Move(const WebRect& rect) override {
         Log().rect = rect;
         ++Log().moves;

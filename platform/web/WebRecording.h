@@ -18,6 +18,7 @@ public:
     struct PageLog {
         WebRect rect;
         bool shown = false; // pages are made hidden
+        int hides = 0;      // times a shown page was hidden
         int moves = 0;
         bool destroyed = false;
         std::vector<std::pair<std::string, std::string>> navigations; // address, post data

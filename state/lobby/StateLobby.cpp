@@ -156,7 +156,8 @@ void CStateLobby::Load2DInterface() {
     }
     for (const char* name : {"win1", "win3", "win4"}) {
         if (CCtlBase* c = screenui::Find(name)) {
-            c->List(6).Append(MakeMemberDelegate(this, &CStateLobby::OnWinPress));
+            // A check-style button reports its left press as its click.
+            c->List(2).Append(MakeMemberDelegate(this, &CStateLobby::OnWinPress));
         }
     }
     BindRows();
@@ -332,7 +333,7 @@ void CStateLobby::OnQuickIntoRoomClick(uintptr_t, uintptr_t, uintptr_t) {
     }
 }
 
-void CStateLobby::OnWinPress(uintptr_t control, uintptr_t) {
+void CStateLobby::OnWinPress(uintptr_t, uintptr_t control, uintptr_t) {
     for (const char* name : {"win1", "win3", "win4"}) {
         if (auto* button = screenui::FindAs<CCtl3StateButton>(name)) {
             button->SetChecked(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(

@@ -51,7 +51,7 @@ public:
     void OnReturnLobbySelClick(uintptr_t, uintptr_t, uintptr_t);
     void OnHelpClick(uintptr_t, uintptr_t, uintptr_t) { m_parts.departure.OnHelpClick(0, 0, 0); }
     void OnQuickIntoRoomClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnWinPress(uintptr_t control, uintptr_t);
+    void OnWinPress(uintptr_t, uintptr_t control, uintptr_t);
     void OnShowWaitRoomClick(uintptr_t, uintptr_t, uintptr_t);
     void OnShowAllRoomClick(uintptr_t, uintptr_t, uintptr_t);
     void OnRoomRowClick(uintptr_t, uintptr_t button, uintptr_t);

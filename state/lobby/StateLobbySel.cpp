@@ -957,4 +957,5 @@ void CStateLobbySel::MainStep() {
     if (!m_openEnded) {
         SelEnableScreen(false);
     }
+    Ctl2D::CCtlWebBrowse::HideLastPageIfGameWindowMoved();
 }

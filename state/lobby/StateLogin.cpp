@@ -315,6 +315,7 @@ void CStateLogin::MainStep() {
         g_pZorUIMgr->EnableStateScreen(true);
         m_reenable = false;
     }
+    Ctl2D::CCtlWebBrowse::HideLastPageIfGameWindowMoved();
 }
 
 void CStateLogin::OnNetMessage(CMsg& msg) {

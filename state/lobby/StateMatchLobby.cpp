@@ -151,7 +151,8 @@ void CStateMatchLobby::Load2DInterface() {
                    MakeMemberDelegate(&m_parts.departure, &CLobbyDeparture::OnHelpClick));
     for (const char* name : {"win1", "win3"}) {
         if (CCtlBase* c = screenui::Find(name)) {
-            c->List(6).Append(MakeMemberDelegate(this, &CStateMatchLobby::OnWinPress));
+            // A check-style button reports its left press as its click.
+            c->List(2).Append(MakeMemberDelegate(this, &CStateMatchLobby::OnWinPress));
         }
     }
     // The room rows and the stage marks are never shown.
@@ -279,7 +280,7 @@ void CStateMatchLobby::OnReturnLobbySelClick(uintptr_t, uintptr_t, uintptr_t) {
     m_parts.departure.Start(2, plat::Gbk("退回服务器选择界面……"));
 }
 
-void CStateMatchLobby::OnWinPress(uintptr_t control, uintptr_t) {
+void CStateMatchLobby::OnWinPress(uintptr_t, uintptr_t control, uintptr_t) {
     for (const char* name : {"win1", "win3"}) {
         if (auto* button = screenui::FindAs<CCtl3StateButton>(name)) {
             button->SetChecked(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(

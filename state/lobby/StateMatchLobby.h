@@ -35,7 +35,7 @@ public:
     void Render() override {}
 
     void OnReturnLobbySelClick(uintptr_t, uintptr_t, uintptr_t);
-    void OnWinPress(uintptr_t control, uintptr_t);
+    void OnWinPress(uintptr_t, uintptr_t control, uintptr_t);
     // The time left until the match (server clock) on the two labels, with the last
     // seconds' sounds.
     void UpdateMatchClock();

@@ -179,6 +179,7 @@ void CStateWeb::MainStep() {
     if (!m_pageSetUp && g_pZorUIMgr && !g_pZorUIMgr->IsFading()) {
         SetUpPage();
     }
+    Ctl2D::CCtlWebBrowse::HideLastPageIfGameWindowMoved();
     if (m_leaving && g_pZorUIMgr && g_pZorUIMgr->IsFading() && g_pZorUIMgr->IsFadeDone()) {
         const int target = m_nextState == -1 ? m_previous : m_nextState;
         if (g_pBGMgr) {

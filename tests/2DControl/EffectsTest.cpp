@@ -305,4 +305,28 @@ TEST_F(Effects, ARotationStepsOnTheMillisecondClock) {
     EXPECT_EQ(spin->GetAngle(), standing);
 }
 
+TEST_F(Effects, ADialThatReachedItsTurnTurnsAgainOnTheNextSetRotation) {
+    // A gauge's dial: each SetRotation turns once from where it stands, and holds there.
+    CircumgyrateParams p;
+    p.node = &node;
+    p.elapse = 10;
+    p.period = 1000;
+    auto* dial = new CEftCircumgyrate(p);
+    events.Watch(dial);
+    world.milli.ms = world.clock->time;
+    const auto turnTo = [&](float degrees) {
+        dial->SetRotation(degrees, CEftCircumgyrate::kCurrentAngle, 1);
+        for (int i = 0; i < 10; ++i) {
+            world.milli.ms += 10;
+            node.Update();
+        }
+        return dial->GetAngle();
+    };
+    EXPECT_NEAR(turnTo(90), 6.2831853f / 4, 1e-3);
+    EXPECT_TRUE(dial->IsStopped()) << "its repetition done";
+    EXPECT_NEAR(turnTo(180), 6.2831853f / 2, 1e-3);
+    EXPECT_NEAR(turnTo(270), 6.2831853f * 3 / 4, 1e-3);
+    EXPECT_EQ(events.starts, 3);
+}
+
 } // namespace

@@ -125,8 +125,6 @@ TEST_F(LobbyNotices, ProposalResultsShowTheirTextsAndAskForTheOwnRecord) {
 TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
     World().Deliver(world::Proposal(2, "Pam", 5, "always"));
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr) << "only kind 1";
-    World().Deliver(world::Proposal(1, "Pam", 5, "always"));
-    EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\nalways\n你愿意吗？")));
     struct Answer {
         uintptr_t result;
         int accept; // -1: no fields
@@ -134,7 +132,15 @@ TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
     for (const Answer& a : {Answer{CNoticeBoxDlg::kYes, 1}, Answer{CNoticeBoxDlg::kNo, 0},
                             Answer{CNoticeBoxDlg::kClose, -1}}) {
         SCOPED_TRACE(a.result);
-        m_lobby->OnProposalAnswer(a.result);
+        World().Deliver(world::Proposal(1, "Pam", 5, "always"));
+        EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("玩家Pam向你求婚:\nalways\n你愿意吗？")));
+        World().ClearSent();
+        if (a.result == CNoticeBoxDlg::kClose) {
+            // The question has no close button: the box closed otherwise.
+            m_lobby->OnProposalAnswer(a.result);
+        } else {
+            World().Answer(static_cast<int>(a.result)); // the player's button
+        }
         const CMsg* sent = World().LastSent(6504);
         ASSERT_NE(sent, nullptr);
         CMsg m = *sent;
@@ -162,7 +168,7 @@ TEST_F(LobbyNotices, AProposalIsAnsweredWithTheStoredNameAndRing) {
 
     World().Deliver(world::RingChange(1, 4));
     EXPECT_EQ(LnBoxText(), std::string(plat::Gbk("您的另一半希望把戒指换为红宝石戒指")));
-    m_lobby->OnRingChangeAnswer(CNoticeBoxDlg::kYes);
+    World().Answer(CNoticeBoxDlg::kYes);
     CMsg m = *World().LastSent(6510);
     m.Clear();
     uint8_t accept = 0, ring = 0;

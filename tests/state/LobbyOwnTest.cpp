@@ -161,7 +161,7 @@ TEST_F(LobbyOwn, NoticesComeOneAtATimePrizesFirst) {
     EXPECT_EQ(m_lobby->OnlineTimePrize(), -1);
 
     // Yes opens the mail; closing it with every mail read shows the plain button.
-    m_lobby->Dialogs().OnPrizeNoticeAnswer(CNoticeBoxDlg::kYes);
+    World().Answer(CNoticeBoxDlg::kYes);
     ASSERT_NE(m_lobby->OpenDialog(7), nullptr);
     g_pMailBox->GetFirst(nullptr);
     CMailBox::Iterator it;

@@ -21,6 +21,7 @@
 #include "tests/state/LobbyWorld.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LoopbackLogin.h"
+#include "tests/support/Mouse.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldLobbyUsers.h"
 
@@ -84,7 +85,10 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
 
     // The partner proposes; Yes goes back with the name and comes back as a marriage.
     ASSERT_TRUE(Until([&] { return lobby->Proposer() == "Kai"; }));
-    lobby->OnProposalAnswer(CNoticeBoxDlg::kYes);
+    ASSERT_TRUE(Until([] {
+        return test::Reachable(*g_pZorUIMgr, test::BoxButton(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
+    }));
+    ASSERT_TRUE(test::AnswerBox(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
     EXPECT_TRUE(Until([] {
         return UsersBoxText() ==
                std::string(plat::Gbk("恭喜您与玩家Kai正式结为夫妻。请到邮件箱领取结婚礼品。"));

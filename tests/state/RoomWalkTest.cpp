@@ -1,15 +1,17 @@
-// Walking: arrow keys to walk reports, echoes, the spectator camera and the layer order.
+// Walking: arrow keys (as the room screen's key catcher hears them) to walk reports,
+// echoes, the spectator camera and the layer order.
 #include <cstring>
 
 #include "2DControl/CtlEdit.h"
 #include "character/RoomChar.h"
 #include "system/Camera.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/support/Keyboard.h"
 
 namespace roomtest {
 namespace {
 
-constexpr uintptr_t kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
+constexpr uint32_t kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
 
 class RoomWalk : public RoomWorld {
 protected:
@@ -39,7 +41,7 @@ TEST_F(RoomWalk, ArrowKeysSendStopsAndStarts) {
     ASSERT_EQ(state->ownRoomChar, me);
     const struct {
         const char* name;
-        std::vector<std::pair<bool, uintptr_t>> keys; // down?, key, each followed by a frame
+        std::vector<std::pair<bool, uint32_t>> keys; // down?, key, each followed by a frame
         std::vector<std::pair<int, int>> walks;
     } cases[] = {
         {"press up", {{true, kUp}}, {{0, 1}, {0, 0}}},
@@ -56,9 +58,9 @@ TEST_F(RoomWalk, ArrowKeysSendStopsAndStarts) {
         ClearSent();
         for (const auto& [down, key] : c.keys) {
             if (down) {
-                state->OnShortcutKeyDown(key, 0, 0);
+                test::HoldCode(*ui, key);
             } else {
-                state->OnShortcutKeyUp(key, 0, 0);
+                test::ReleaseCode(*ui, key);
             }
             Frame();
         }
@@ -72,7 +74,7 @@ TEST_F(RoomWalk, ArrowKeysSendStopsAndStarts) {
     EXPECT_EQ(me->walking, 1) << "the echo starts the walk";
     EXPECT_FLOAT_EQ(me->position.x, 5);
     state->heldDirection = 1;
-    state->OnShortcutKeyDown(kUp, 0, 0); // a second arrow while walking
+    test::HoldCode(*ui, kUp); // a second arrow while walking
     Frame();
     EXPECT_EQ(Walks(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {0, 0}}));
 }
@@ -81,7 +83,7 @@ TEST_F(RoomWalk, ArrowsTypedIntoTheChatEditDoNotWalk) {
     Seat(0, {"own"});
     Enter();
     dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("ChatEdit"))->SetFocus();
-    state->OnShortcutKeyDown(kLeft, 0, 0);
+    test::HoldCode(*ui, kLeft);
     Frame();
     EXPECT_TRUE(Walks().empty());
     EXPECT_EQ(state->heldDirection, -1);
@@ -93,7 +95,7 @@ TEST_F(RoomWalk, ASpectatorMovesTheCamera60UnitsASecondWithinBounds) {
     room->ownPlace = 8;
     Enter();
     EXPECT_FLOAT_EQ(state->spectatorPosition.x, -50);
-    state->OnShortcutKeyDown(kLeft, 0, 0);
+    test::HoldCode(*ui, kLeft);
     for (int i = 0; i < 10; ++i) {
         Frame(100);
     }
@@ -103,7 +105,7 @@ TEST_F(RoomWalk, ASpectatorMovesTheCamera60UnitsASecondWithinBounds) {
     }
     EXPECT_FLOAT_EQ(state->spectatorPosition.x, -115);
     EXPECT_FLOAT_EQ(g_pCameraMgr->GetCamera()->GetTarget().x, -115);
-    state->OnShortcutKeyUp(kUp, 0, 0);
+    test::ReleaseCode(*ui, kUp);
     Frame(100);
     EXPECT_FLOAT_EQ(state->spectatorPosition.x, -115);
     EXPECT_TRUE(Walks().empty());

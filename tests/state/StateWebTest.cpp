@@ -337,4 +337,40 @@ TEST_F(WebWorld, AMatchServerIsEnteredFromItsPageAndLeadsToTheMatchLobby) {
     EXPECT_EQ(g_pRoomMgr->matchPicture, 2) << "the world's byte 12";
 }
 
+TEST_F(WebWorld, OnEachPageScreenThePageLeavesTheFrameTheGameWindowMovesAndComesBackThere) {
+    // The page of the screen now running, moved as a window manager moves the game window.
+    const auto followsAMove = [this](const char* screen) {
+        SCOPED_TRACE(screen);
+        Frames(2);
+        const std::size_t made = pages.pages.size() - 1;
+        const auto page = [&] { return pages.pages.at(made); };
+        ASSERT_TRUE(page().shown);
+        const int hides = page().hides, moves = page().moves, x = page().rect.x;
+        pages.originX += 40;
+        Frames(1);
+        EXPECT_EQ(page().hides, hides + 1);
+        EXPECT_EQ(page().moves, moves + 1);
+        EXPECT_EQ(page().rect.x, x + 40);
+        EXPECT_TRUE(page().shown) << "its control's frame shows it at its new place";
+        Frames(2);
+        EXPECT_EQ(page().hides, hides + 1) << "once";
+    };
+    ASSERT_TRUE(RunningState(1));
+    followsAMove("login");
+    TypeLogin("dancer1", "step1234");
+    Click("OK");
+    ASSERT_TRUE(RunningState(2));
+    ASSERT_TRUE(FrameUntil([] {
+        auto* sel = dynamic_cast<CStateLobbySel*>(g_pStateMgr->GetCurrentState());
+        return sel && sel->IsOpeningEnded() && sel->IsSelectionEnabled();
+    }));
+    followsAMove("server list");
+    Click("Server5");
+    Click("Channel0");
+    ASSERT_TRUE(test::Press(*g_pZorUIMgr, "Channel0", 3));
+    ASSERT_TRUE(RunningState(16));
+    ASSERT_TRUE(FrameUntil([] { return Web()->IsPageSetUp(); }));
+    followsAMove("web page");
+}
+
 } // namespace

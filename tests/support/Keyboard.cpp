@@ -124,7 +124,15 @@ void PressKey(CZorUIMgr& ui, Key key) {
 }
 
 void PressCode(CZorUIMgr& ui, uint32_t code, uint32_t flags) {
+    HoldCode(ui, code, flags);
+    ReleaseCode(ui, code, flags);
+}
+
+void HoldCode(CZorUIMgr& ui, uint32_t code, uint32_t flags) {
     ui.ProcessInput(InputEvent{INPUT_KEY_DOWN, code, flags});
+}
+
+void ReleaseCode(CZorUIMgr& ui, uint32_t code, uint32_t flags) {
     ui.ProcessInput(InputEvent{INPUT_KEY_UP, code, flags});
 }
 

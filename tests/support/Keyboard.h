@@ -46,5 +46,8 @@ void PressKey(CZorUIMgr& ui, Key key);
 // manager's key code with its modifier flags: its down and up records through the UI
 // manager.
 void PressCode(CZorUIMgr& ui, uint32_t code, uint32_t flags = 0);
+// The same key held down (its down record only), and let go later (its up record).
+void HoldCode(CZorUIMgr& ui, uint32_t code, uint32_t flags = 0);
+void ReleaseCode(CZorUIMgr& ui, uint32_t code, uint32_t flags = 0);
 
 } // namespace test

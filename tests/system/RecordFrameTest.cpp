@@ -1,6 +1,6 @@
 // Frames of the whole client, headless: the fixed 50 ms step while a video is captured,
-// the frame clock and the effects after it, and the frame whose device is lost, which
-// draws nothing and saves no screenshot.
+// the frame clock, the effects and the timed dialogs after it, and the frame whose device
+// is lost, which draws nothing and saves no screenshot.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,6 +14,8 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
+#include "state/match/StatisticStageDlg.h"
+#include "state/room/InviteDlg.h"
 #include "system/EftFile.h"
 #include "system/Eft3DMgr.h"
 #include "system/GameMgr.h"
@@ -168,17 +170,63 @@ TEST_F(ClientFrames, FilmedFramesStepFiftyMsThenRealTimeAndALostFrameSavesNoScre
     last = m_clock->GetTime();
     EXPECT_EQ(Risen(), 30.0f);
 
-    // Filming over, the clock goes on from game time by the real time that passes.
+    // Filming over, the clock is back on the millisecond clock: it went back, the frame
+    // lasted the real time, and the effects take no step but count from there.
     m_game.SetRecordMode(false);
     m_exact.Sleep(16);
     m_game.Frame();
-    EXPECT_EQ(m_clock->GetTime() - last, 16u);
+    EXPECT_EQ(m_clock->GetTime(), plat::timeGetTime());
+    EXPECT_LT(static_cast<int32_t>(m_clock->GetTime() - last), 0);
     EXPECT_EQ(m_clock->GetElapsed(), 16u);
-    EXPECT_EQ(Risen(), 31.0f) << "one effect step";
+    EXPECT_EQ(Risen(), 30.0f) << "no step when the clock went back";
     m_exact.Sleep(30);
     m_game.Frame();
-    EXPECT_EQ(m_clock->GetTime() - last, 46u);
-    EXPECT_EQ(Risen(), 34.0f);
+    EXPECT_EQ(m_clock->GetTime(), plat::timeGetTime());
+    EXPECT_EQ(Risen(), 33.0f);
+}
+
+// A replay filmed faster than real time (the machine films 100 frames, 5 s of game time,
+// while no real time passes): afterwards the game's timings are real time again.
+TEST_F(ClientFrames, AfterFastFilmingDialogsOpenAndTheStageChoiceLastsTenSeconds) {
+    m_game.Frame();
+    m_game.SetRecordMode(true);
+    for (int i = 0; i < 100; ++i) {
+        m_game.Frame();
+    }
+    m_game.SetRecordMode(false);
+    m_exact.Sleep(10);
+    m_game.Frame();
+
+    // A dialog that opens with a turn (fade, turn and scale of 200 ms) takes clicks
+    // within its period.
+    {
+        CInviteDlg invite;
+        uint32_t waited = 0;
+        invite.Show();
+        while (!invite.IsOpened() && waited < 1000) {
+            m_exact.Sleep(10);
+            m_game.Frame();
+            invite.Show();
+            waited += 10;
+        }
+        EXPECT_TRUE(invite.IsOpened());
+        EXPECT_LE(waited, 220u);
+    }
+
+    // The stage's ten seconds to continue run on real time: no stop before, one after.
+    CStatisticStageDlg stage(0, 0);
+    stage.stageNumber = 1;
+    stage.Show();
+    stage.SetStagePassed(true);
+    uint32_t waited = 0;
+    while (!stage.stopped && waited < 20000) {
+        m_exact.Sleep(100);
+        waited += 100;
+        m_game.Frame();
+        stage.Show();
+    }
+    EXPECT_TRUE(stage.stopped);
+    EXPECT_EQ(waited, 10000u);
 }
 
 } // namespace

@@ -157,8 +157,9 @@ TEST_F(LocalTimeTest, TimeIsConstantWithinAFrameAndElapsedSpansFrames) {
     EXPECT_EQ(clock->GetElapsed(), 33u);
 }
 
-TEST_F(LocalTimeTest, AfterSetTimeUpdateGoesOnFromTheTimeSet) {
-    // Set ahead of the real clock (frames filmed faster than real time) and behind it.
+TEST_F(LocalTimeTest, AfterSetTimeUpdateIsBackOnTheMillisecondClock) {
+    // Set ahead of the real clock (frames filmed faster than real time) and behind it: the
+    // next Update reads the millisecond clock again, and the frame lasted the real time.
     for (uint32_t set : {9000u, 1050u}) {
         SCOPED_TRACE(set);
         m_clock.now = 5000;
@@ -169,7 +170,7 @@ TEST_F(LocalTimeTest, AfterSetTimeUpdateGoesOnFromTheTimeSet) {
         EXPECT_EQ(clock->GetTime(), set);
         EXPECT_EQ(clock->GetElapsed(), 50u);
         clock->Update();
-        EXPECT_EQ(clock->GetTime(), set + 16);
+        EXPECT_EQ(clock->GetTime(), 5016u);
         EXPECT_EQ(clock->GetElapsed(), 16u);
     }
 }

@@ -1,14 +1,18 @@
 // Web pages on the real engine, on an X server of the test's own with a game window and a
-// local page server: what a page posts for its documents, a POST's form, and a page over
-// the game window as the player sees it (the screen's pixels): hidden while the system
-// screen is up, following the game window when it moves, gone when its process dies.
+// local page server: what a page posts for its documents, a POST's form, the steps a page
+// may not take, and a page over the game window as the player sees it (the screen's
+// pixels): hidden while the system screen is up or the game window unmapped, following the
+// game window when it moves, gone when its process dies.
 //
 // One suite: the engine binds to the display it starts on, once a process.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,12 +98,85 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+constexpr const char* kSecret = "not for pages";
+
+// A page that takes a step the client refuses, then asks for /after-NAME.png: the page went
+// on where it was. Neither the server nor the host may see the step.
+struct RefusedStep {
+    const char* name;
+    const char* body;      // the page's body; its script calls done() after the step
+    const char* forbidden; // what the server must never be asked for ("" for nothing)
+};
+
+constexpr RefusedStep kRefusedSteps[] = {
+    {"link-to-file",
+     "<a id=\"go\" href=\"file:///etc/hostname\">go</a><script>"
+     "document.getElementById('go').click();done();</script>",
+     ""},
+    {"iframe-of-file", "<iframe src=\"file:///etc/hostname\"></iframe><script>done();</script>",
+     ""},
+    {"window-open", "<script>window.open('/opened.html');done();</script>", "/opened.html"},
+    {"download",
+     "<a id=\"go\" href=\"/saved.bin\" download>go</a><script>"
+     "document.getElementById('go').click();done();</script>",
+     "/saved.bin"},
+    {"print", "<script>window.print();done();</script>", ""},
+    {"pointer-lock",
+     "<script>document.addEventListener('pointerlockchange',function(){"
+     "new Image().src='/locked.png';});document.body.requestPointerLock();done();</script>",
+     "/locked.png"},
+    {"main-world-post",
+     "<script>try{window.webkit.messageHandlers.zorDocument.postMessage("
+     "'http://elsewhere.example/');}catch(e){}done();</script>",
+     ""},
+};
+
+std::string RefusedStepPage(const RefusedStep& step) {
+    return std::string("<html><head><script>function done(){setTimeout(function(){"
+                       "new Image().src='/after-") +
+           step.name +
+           ".png';},300);}</script></head><body style=\"margin:0;width:100%;height:100%;"
+           "background:#12ab34\">" +
+           step.body + "</body></html>";
+}
+
+// One raw request line to the page server, as a hostile client sends it: the answer.
+std::string RawGet(int port, const std::string& path) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return {};
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                answer.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    close(fd);
+    return answer;
+}
+
 class WebEngine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_display = new test::PrivateDisplay(1024, 768);
         s_pages = new test::ScopedTempDir;
-        const std::string root = s_pages->Path();
+        // The pages lie in a folder of their own, with a file beside it that none may reach.
+        const std::string root = s_pages->Path() + "/site";
+        WriteFile(s_pages->Path() + "/secret.txt", kSecret);
+        for (const RefusedStep& step : kRefusedSteps) {
+            WriteFile(root + "/" + step.name + ".html", RefusedStepPage(step));
+        }
         WriteFile(root + "/frames.html", "<html><body><iframe src=\"a.html\"></iframe>"
                                          "<iframe src=\"b.html\"></iframe></body></html>");
         WriteFile(root + "/a.html", "<html><body>a</body></html>");
@@ -177,6 +254,15 @@ protected:
         return pixel;
     }
 
+    static bool Asked(const std::string& path) {
+        for (const CPageServer::Request& request : s_server->Requests()) {
+            if (request.path == path) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static test::PrivateDisplay* s_display;
     static test::ScopedTempDir* s_pages;
     static CPageServer* s_server;
@@ -218,14 +304,70 @@ TEST_F(WebEngine, EachFrameDocumentPostsItsAddressAndTheTopLevelCompletesOnceAft
     EXPECT_EQ(completions, 1u);
 }
 
+TEST_F(WebEngine, StepsAPageMayNotTakeReachNeitherTheServerNorTheHost) {
+    const plat::WebRect where{40, 40, 200, 150};
+    for (const RefusedStep& step : kRefusedSteps) {
+        SCOPED_TRACE(step.name);
+        RecordingHost host;
+        const std::string address = Address((std::string("/") + step.name + ".html").c_str());
+        auto page = plat::WebBackend().Create(where, address, "", &host);
+        ASSERT_NE(page, nullptr);
+        page->Show(true);
+        const auto frame = [&] {
+            Pump();
+            page->PumpPosted();
+        };
+        // Frames keep coming (a print dialog would hold them) until the page went on.
+        ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
+        const std::string after = std::string("/after-") + step.name + ".png";
+        EXPECT_TRUE(Until(frame, [&] { return Asked(after); })) << "the page went on";
+        // What a late step would still post or ask for.
+        for (int i = 0; i < 20; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (step.forbidden[0] != '\0') {
+            EXPECT_FALSE(Asked(step.forbidden));
+        }
+        EXPECT_EQ(plat::WebBackend().TakeError(), "") << "the page's process lives on";
+        for (const auto& posted : host.posted) {
+            EXPECT_NE(posted.second.rfind("file:", 0), 0u) << posted.second;
+            EXPECT_EQ(posted.second.find("elsewhere"), std::string::npos) << posted.second;
+            if (posted.first == plat::kWebDocumentComplete) {
+                EXPECT_EQ(posted.second, address);
+            }
+        }
+    }
+    // The page processes run in the sandbox: a mount namespace other than the client's.
+    const std::vector<pid_t> processes = PageProcesses();
+    ASSERT_FALSE(processes.empty());
+    const auto mounts = [](const std::string& pid) {
+        return std::filesystem::read_symlink("/proc/" + pid + "/ns/mnt").string();
+    };
+    for (const pid_t pid : processes) {
+        EXPECT_NE(mounts(std::to_string(pid)), mounts("self")) << pid;
+    }
+}
+
+TEST_F(WebEngine, ThePageServerGivesNothingOutsideItsFolder) {
+    for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/a/../../secret.txt",
+                             "/%2E%2E%2Fsecret.txt"}) {
+        SCOPED_TRACE(path);
+        const std::string answer = RawGet(s_server->Port(), path);
+        ASSERT_EQ(answer.rfind("HTTP/1.1 ", 0), 0u) << answer;
+        EXPECT_NE(answer.substr(9, 3), "200");
+        EXPECT_EQ(answer.find(kSecret), std::string::npos);
+    }
+}
+
 TEST_F(WebEngine, AnEmptyAddressGoesNowhereAndAPostSendsTheFormWithItsBody) {
     RecordingHost host;
     auto page = plat::WebBackend().Create({0, 0, 320, 240}, "", "", &host);
     ASSERT_NE(page, nullptr);
     const std::size_t before = s_server->Requests().size();
     page->Navigate("", "");
-    // A space, GBK bytes and an escaped '&' in the values.
-    const std::string body = "account=dancer+1&note=%C0%EE%26x";
+    // A space, GBK bytes, an escaped '&', a quote and an entity's text in the values.
+    const std::string body = "account=dancer+1&note=%C0%EE%26x&say=%22hi%22&amp=%26amp%3B";
     page->Navigate(Address("/form.php"), body);
     ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
     std::vector<CPageServer::Request> requests;
@@ -287,6 +429,30 @@ TEST_F(WebEngine, ThePageHidesBehindTheSystemScreenAndFollowsTheGameWindow) {
     EXPECT_EQ(movedX - x, 150);
     EXPECT_EQ(movedY - y, 100);
     g_uiInputBlocked = 0;
+}
+
+TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWithIt) {
+    RecordingHost host;
+    int32_t originX = 0, originY = 0;
+    plat::WebBackend().GameWindowOrigin(originX, originY);
+    const plat::WebRect where{originX + 20, originY + 20, 80, 80};
+    auto page = plat::WebBackend().Create(where, Address("/colour.html"), "", &host);
+    ASSERT_NE(page, nullptr);
+    page->Show(true);
+    const auto frame = [&] {
+        Pump();
+        page->PumpPosted();
+    };
+    const int x = where.x + 40, y = where.y + 40;
+    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const Window game = plat::NativeWindowId(s_game);
+    XUnmapWindow(s_x, game); // as a window manager iconifies it
+    XFlush(s_x);
+    EXPECT_TRUE(Until(frame, [&] { return PixelAt(x, y) != kPageColour; }))
+        << "not left over the desktop";
+    XMapWindow(s_x, game);
+    XFlush(s_x);
+    EXPECT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; })) << "back with it";
 }
 
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {

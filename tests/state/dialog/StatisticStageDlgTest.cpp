@@ -111,6 +111,34 @@ TEST_F(StageDlgTest, AFailedStageAsksAtOnceAndSendsNoChoice) {
     EXPECT_FALSE(d->quit);
 }
 
+TEST_F(StageDlgTest, StopAndThePrizesOkAreTakenByTheirButtons) {
+    // Stop within the ten seconds: one choice, then the quit question.
+    auto* d = OpenStage(1, 0);
+    d->SetStagePassed(true);
+    Run(2000);
+    Fire("stage_over");
+    EXPECT_EQ(SentBody(4056), std::vector<uint8_t>{0});
+    EXPECT_EQ(CountSent(4056), 1);
+    EXPECT_TRUE(d->stopped);
+    EXPECT_FALSE(d->continued);
+    EXPECT_FALSE(Shown("stage_win"));
+    EXPECT_EQ(BoxText(), kQuitText);
+    Answer(4);
+    EXPECT_TRUE(d->IsClosed());
+    EXPECT_FALSE(d->quit);
+
+    // The prize panel's OK, once the stage state shows it: the results table of the run.
+    auto* last = OpenStage(4, 1);
+    last->SetStagePassed(true);
+    screenui::Show("GetItem", true);
+    Step();
+    Fire("ItemOK");
+    EXPECT_TRUE(Shown("statictable"));
+    EXPECT_FALSE(Shown("stage_win"));
+    EXPECT_TRUE(Enabled("ok"));
+    EXPECT_FALSE(last->IsClosed());
+}
+
 TEST_F(StageDlgTest, AStepBegunAheadOfTheFrameClockIsNotOverAtOnce) {
     // The verdict arrives mid-frame: the millisecond clock has moved past the frame's time.
     auto* d = OpenStage(1, 0);

@@ -10,6 +10,7 @@
 #include "state/item/StateMyHouse.h"
 #include "system/ClientConfig.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace housetest {
 namespace {
@@ -124,8 +125,7 @@ TEST_F(TvTest, ListsPagesTabsAndDeletes) {
     EXPECT_EQ(date, G("2009年01月11日 0:0:0"));
     Click("PageLeft"); // wraps to the last page
     EXPECT_EQ(tv->Page(), 2);
-    Rows()->SelectItem(10);
-    tv->OnListSelect();
+    test::PressRow(*ui, *Rows(), 10); // the player's click on the last page's one row
     Click("Photo");
     EXPECT_EQ(tv->KeptScreenshot(), 0);
     EXPECT_TRUE(Shown("WinPhoto"));
@@ -143,8 +143,9 @@ TEST_F(TvTest, ListsPagesTabsAndDeletes) {
     Click("Delete");
     EXPECT_EQ(tv->Replays().size(), 11u);
     EXPECT_EQ(Warnings(), before + 1);
-    Rows()->SelectItem(0);
-    tv->OnListSelect();
+    Click("PageLeft");
+    EXPECT_EQ(tv->Page(), 1);
+    test::PressRow(*ui, *Rows(), 0);
     Click("Delete");
     EXPECT_EQ(tv->Replays().size(), 10u);
     EXPECT_EQ(tv->PageCount(), 1);

@@ -15,6 +15,7 @@
 #include "system/Kernel.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Mouse.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/makeui/UIPack.h"
@@ -186,6 +187,11 @@ TEST(StatisticDlg, MatchPrizesTakeTurnsAndTheWinnerGetsFireworks) {
             const auto seen = prizesAfter(dlg, Prize(0, {3, 7, 11, 5, 0, 0, 0}));
             EXPECT_EQ(seen, (std::vector<std::string>{"M", "P", "G", "", ""}));
             EXPECT_FALSE(ui.FindControl("ok")->IsDisabled());
+            // The player's click on OK ends the match: its leave, then the ranking page.
+            ASSERT_TRUE(test::Click(ui, "ok"));
+            EXPECT_TRUE(dlg.IsClosed());
+            EXPECT_EQ(dlg.nextState, 16);
+            EXPECT_EQ(w.net->sent.back().GetID(), 1009);
         }
         {
             // A loser (third of four) gets no fireworks; a medal without a gift stays up (no empty gift
