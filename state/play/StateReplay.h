@@ -183,6 +183,8 @@ private:
     ReplayFileData m_data;
     bool m_unreadable = false;
     bool m_prepared = false;
+    uint8_t m_roomMode = 0; // the room's mode before the replay took it
+    bool m_roomModeTaken = false;
     uint32_t m_droppedEvents = 0;
     uint32_t m_songDataCount = 0;
     std::array<std::array<uint8_t, 520>, kTracks> m_songData{};
