@@ -206,6 +206,7 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
     for (int i = 1; i <= 3; ++i) {
         ScreenBarAt(FindNamed("EnergyProgress%d", i), 0);
     }
+    ScreenCountUp("myscore");
     ScreenCountUp("EnergyScore");
     ScreenCountUp("EnergyBonus");
     // ShowTime in the tilt view.

@@ -245,7 +245,8 @@ ReplayGameBlock CStateGameplay::ReplayBlock(uint32_t random, int32_t song, uint3
     PutBlock<uint32_t>(block, 36, lastMeasure);
     block[40] = difficulty;
     block[41] = room != nullptr ? room->deviceList : 0;
-    block[42] = room != nullptr ? (room->showTime != 0 ? 4 : room->mode) : 0;
+    // A pet room records 6 even with ShowTime: its player blocks carry the pet-dance byte.
+    block[42] = room != nullptr ? (room->showTime != 0 && room->mode != 6 ? 4 : room->mode) : 0;
     block[43] = room != nullptr ? static_cast<uint8_t>(room->teamLayout) : 0;
     if (room != nullptr) {
         std::memcpy(&block[44], room->roomName, strnlen(room->roomName, sizeof room->roomName));

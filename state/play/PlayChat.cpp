@@ -1,5 +1,7 @@
 // The chat panel of the playing state: the lobby's panel in its playing variant, the lists
 // carried over from the room, the friend names of 2032 and the lines the player sent.
+#include "2DControl/Control.h"
+#include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/play/PlayChatLines.h"
@@ -19,8 +21,16 @@ void CStateGameplay::BindPlayChat() {
                                                   &FriendNames());
     chatPanel->Bind();
     m_chatFocusArmed = 1;
+    if (Ctl2D::CCtlBase* window =
+            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("winchat") : nullptr) {
+        window->List(9).Append(MakeMemberDelegate(this, &CStateGameplay::OnChatWindowPress));
+    }
     // The lines of the room, in their colours and order.
     play::RestorePlayChatLists();
+}
+
+void CStateGameplay::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
+    play::TakeChatWheel(control);
 }
 
 void CStateGameplay::SavePlayChat() {

@@ -1,5 +1,6 @@
 #include "state/play/PlayChatLines.h"
 
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
 #include "ZorUIMgr.h"
 #include "data/ChatHistory.h"
@@ -74,6 +75,17 @@ void SavePlayChatLists() {
         if (list != nullptr && history != nullptr) {
             history->Save(*list);
         }
+    }
+}
+
+void TakeChatWheel(uintptr_t control) {
+    auto* window = g_pZorUIMgr != nullptr
+                       ? dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl("winchat"))
+                       : nullptr;
+    // The window's press list names it by its control interface.
+    if (window != nullptr &&
+        control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(window))) {
+        window->TakeScrollWheel();
     }
 }
 

@@ -4,6 +4,7 @@
 //   2032: i32 result (0 success); on success u32 count and count names.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,9 @@ void ReadFriendList(CMsg& msg, const char* who);
 // (emptied then), and back into them.
 void RestorePlayChatLists();
 void SavePlayChatLists();
+
+// A left press on the screen's "winchat" (the control pressed): the chat lists' scroll
+// controls take the mouse wheel.
+void TakeChatWheel(uintptr_t control);
 
 } // namespace play

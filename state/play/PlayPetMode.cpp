@@ -123,6 +123,10 @@ void CStateGameplay::CreatePetDancers() {
                 teamSlot[t] = static_cast<uint8_t>(usedSlots++);
             }
             if (teamSlot[t] != kNone) {
+                // The team's first pet holds its spot from the start.
+                if (teamPlaced[t] == 0) {
+                    spotSeat[t - 1] = p;
+                }
                 placed = play::PetTeamPoint(pairing, teamSlot[t], teamPlaced[t]++, &x, &z);
                 shown->groupByte = teamSlot[t];
             }

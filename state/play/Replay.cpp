@@ -88,7 +88,8 @@ void WritePlayerBlock(ByteSink& s, const CPlayerInfo& p, int place, bool petMode
     const CPetEntry* pet = p.shownPet;
     s.Value<int32_t>(pet != nullptr ? pet->petUid : -1);
     if (pet != nullptr) {
-        s.Value(pet->petKind);
+        // The kind the pet is built from (the room's pet records carry it there).
+        s.Value(pet->petValue);
         s.Text(pet->petName, 13);
         for (int i = 0; i < 3; ++i) {
             s.Value(pet->petItems[i]);
@@ -461,7 +462,9 @@ std::vector<uint8_t> CReplay::Serialize() {
         b[34] = e.g;
         s.Bytes(b, sizeof b);
     }
-    const bool petMode = g_pRoomMgr != nullptr && g_pRoomMgr->mode == 6;
+    // Keyed on the header's mode, as the reader keys it (a pet room records 6, ShowTime or
+    // not).
+    const bool petMode = m_header[kModeAt] == 6;
     const uint8_t petDance = g_pRoomMgr != nullptr ? g_pRoomMgr->petGameByte : 0;
     for (int place = 0; place < kPlaces; ++place) {
         if (m_players[place]) {

@@ -8,7 +8,8 @@
 // songs, 200 6 x i32 place order, 224 6 x 3 f32 start positions, 296 u8 last step,
 // 297 6 x u8 couple slots, 303 u8 0, 304 i32 start offset, 308 3 x u8 couple values, 311 zero.
 // Game block: 0 u32 176, 12 u32 random, 16 scene, 20 players, 24 song, 28 u8 own place,
-// 32 level length, 36 record value, 40 u8 difficulty, 41 u8 list, 42 u8 mode (4 ShowTime),
+// 32 level length, 36 record value, 40 u8 difficulty, 41 u8 list, 42 u8 mode (4 ShowTime;
+// a pet room 6 with ShowTime too, its player blocks then carrying the pet-dance byte),
 // 43 u8 team layout, 44 64-byte room name, 108 u8 room kind, 112 6 x u32 date and time
 // (two-digit year), 140 u32 step unit (ms per measure).
 // Record: 0 u8 place, 4 i32 step, 8 u32 engine position, 12 f32 length, 16 i32 score,

@@ -619,6 +619,9 @@ void CStateReplay::ShowEvent(const ReplayEvent& e) {
             g_pCameraMgr->LoadSceneCameras(mode == 1 ? 3 : (n == 4 ? 5 : 4));
             g_pCameraMgr->StartMainList();
         }
+        if (NewFile() && mode == 1) {
+            m_voice.Open("SE\\VOICE_0016.wav", 0, false, true);
+        }
         break;
     case 19:
     case 20: {
@@ -726,6 +729,22 @@ void CStateReplay::ShowAction(const ReplayEvent& e, CDancer* d) {
             d->PlaySpecialMotionA(static_cast<uint8_t>(std::min<uint32_t>(m_round, 255)));
         } else {
             d->PlaySpecialMotionB(static_cast<uint8_t>(std::min<uint32_t>(m_round, 255)));
+        }
+    } else if (e.f == 12) {
+        // The greeting: both members of the place's couple, with one index.
+        CDancer* pair[2] = {d, nullptr};
+        for (const Couple& c : m_couples) {
+            if (c.places[0] == e.place || c.places[1] == e.place) {
+                for (int k = 0; k < 2; ++k) {
+                    pair[k] = c.places[k] < kPlaces ? m_dancers[c.places[k]] : nullptr;
+                }
+                break;
+            }
+        }
+        for (CDancer* member : pair) {
+            if (member != nullptr) {
+                member->PlayMotionOf(e.f, index, pet);
+            }
         }
     } else {
         d->PlayMotionOf(e.f, index, pet);

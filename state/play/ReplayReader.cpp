@@ -51,6 +51,7 @@ public:
     }
     void Seek(std::size_t at) { m_at = at; }
     bool Ok() const { return m_ok; }
+    std::size_t Left() const { return m_size - m_at; }
 
 private:
     const uint8_t* m_data;
@@ -104,6 +105,7 @@ void ReadPlayerBlock(ByteSource& s, CPlayerInfo& p, int version, uint32_t nameDa
             auto pet = std::make_unique<CPetEntry>();
             pet->petUid = petId;
             s.Value(pet->petKind);
+            pet->petValue = pet->petKind; // what the pet is built from
             s.Text(pet->petName, 13);
             for (int i = 0; i < 3; ++i) {
                 s.Value(pet->petItems[i]);
@@ -162,12 +164,12 @@ uint32_t ReplayNameDate(const std::string& path) {
     return date;
 }
 
-bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
-                     ReplayFileData* out) {
-    if (out == nullptr || (data == nullptr && size != 0)) {
-        return true;
-    }
-    ReplayFileData f;
+namespace {
+
+// The file read with or without the pet-dance byte in its player blocks; true = cannot
+// read. *rest = the bytes left after the last block.
+bool ReadReplayLayout(const uint8_t* data, std::size_t size, uint32_t nameDate, bool petMode,
+                      ReplayFileData& f, std::size_t* rest) {
     ByteSource s(data, size);
     char magic[kMagicBytes] = {};
     if (s.Bytes(magic, kMagicBytes) && std::memcmp(magic, "REPLAY00000", 11) == 0 &&
@@ -184,7 +186,6 @@ bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
         std::memset(&f.header[kReaderCoupleValuesAt], 255, 3);
     }
     const auto players = TakeAt<uint32_t>(&f.header[kPlayersAt]);
-    const bool petMode = f.header[kReaderModeAt] == 6;
     f.roundCount = s.Get<uint32_t>();
     if (!s.Ok() || f.roundCount > CReplay::kRounds || players > CReplay::kPlaces) {
         return true;
@@ -245,6 +246,39 @@ bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
             return true;
         }
         f.players[place] = std::move(record);
+    }
+    *rest = s.Left();
+    return false;
+}
+
+} // namespace
+
+bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
+                     ReplayFileData* out) {
+    if (out == nullptr || (data == nullptr && size != 0)) {
+        return true;
+    }
+    // The header's mode says whether the player blocks carry the pet-dance byte (mode 6).
+    // Files written before a ShowTime pet room recorded 6 say 4 and carry it: in mode 4
+    // the layout that takes the file's bytes exactly is the one it was written with.
+    ReplayFileData f;
+    std::size_t rest = 0;
+    const bool peek = size >= kMagicBytes + kReplayHeaderSize;
+    const bool magic = peek && std::memcmp(data, "REPLAY00000", 11) == 0 &&
+                       data[11] >= '1' && data[11] <= '4';
+    const uint8_t mode = peek ? data[(magic ? kMagicBytes : 0) + kReaderModeAt] : 0;
+    bool failed = ReadReplayLayout(data, size, nameDate, mode == 6, f, &rest);
+    if (mode == 4 && (failed || rest != 0)) {
+        ReplayFileData pets;
+        std::size_t petRest = 0;
+        if (!ReadReplayLayout(data, size, nameDate, true, pets, &petRest) && petRest == 0) {
+            pets.header[kReaderModeAt] = 6;
+            f = std::move(pets);
+            failed = false;
+        }
+    }
+    if (failed) {
+        return true;
     }
     *out = std::move(f);
     return false;

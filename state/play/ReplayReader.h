@@ -35,7 +35,8 @@ struct ReplayFileData {
 // The date yymmdd at characters 7-12 of a "record\yymmddhhmmss.rec" path (0 when there
 // are no six digits there).
 uint32_t ReplayNameDate(const std::string& path);
-// true = cannot read; out is left as it was.
+// true = cannot read; out is left as it was. A pet room's file that says mode 4 (ShowTime,
+// as they were written at first) comes back with mode 6.
 bool ReadReplayBytes(const uint8_t* data, std::size_t size, uint32_t nameDate,
                      ReplayFileData* out);
 // The file at path (GBK, resolved like the client's other files); true = cannot read.

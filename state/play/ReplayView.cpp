@@ -56,9 +56,11 @@ void TakeOffStage(CDancer* d) {
     if (d == nullptr) {
         return;
     }
-    CAvatar* avatar = d->GetAvatar();
-    if (avatar != nullptr && avatar->GetParent() != nullptr) {
-        avatar->GetParent()->RemoveChild(avatar);
+    // Every figure goes: the avatar with the pet beside it, or a pet room's pet.
+    for (CAvatar* figure : {d->GetAvatar(), d->GetCompanion(), d->GetPetAvatar()}) {
+        if (figure != nullptr && figure->GetParent() != nullptr) {
+            figure->GetParent()->RemoveChild(figure);
+        }
     }
     d->StopRingEffect();
 }

@@ -19,8 +19,8 @@ namespace play {
 // dancer or for another kind.
 void ShowDancerEvent(CDancer* d, const ReplayEvent& e, CPasFile* routine);
 
-// Kind 1 in the replay state and the match's view: the dancer's figure leaves the scene and
-// its ring stops.
+// Kind 1 in the replay state and the match's view: the dancer's figures (avatar, the pet
+// beside it, a pet room's pet) leave the scene and its ring stops.
 void TakeOffStage(CDancer* d);
 
 // A figure moving toward `to`: a tenth of the way each frame, there once it has arrived (the

@@ -144,7 +144,9 @@ void CStateGameplay::Load2DInterface() {
     const CRoomMgr* room = g_pRoomMgr;
     SongRecord record{};
     if (g_pSongMgr != nullptr && room != nullptr) {
-        const auto id = static_cast<int32_t>(room->songId);
+        // A team game opens on its first round's song.
+        const auto id = gameMode == 1 ? static_cast<int32_t>(room->songWords[0] & 0xFFFF)
+                                      : static_cast<int32_t>(room->songId);
         if (playSubMode == 3) {
             g_pSongMgr->CopyMoveUpSong(id, &record);
         } else if (playSubMode == 4) {

@@ -529,6 +529,8 @@ public:
     static std::vector<std::string>& FriendNames();
     static CLobbyChatPanel::Recall& ChatRecall();
     void BindPlayChat();
+    // A left press on "winchat": the chat lists take the mouse wheel.
+    void OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t);
     void SavePlayChat();
     void StepPlayChat();
     bool OnPlayChatMessage(CMsg& msg);

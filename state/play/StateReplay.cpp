@@ -24,6 +24,7 @@
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/Replay.h"
 #include "state/play/TeamRules.h"
@@ -231,10 +232,12 @@ void CStateReplay::Initialize() {
         GoHouse();
         return;
     }
-    if (GetGameMode() == 6) {
-        if (g_pRoomMgr != nullptr) {
-            g_pRoomMgr->mode = 6;
-        }
+    // The dancers read the room's mode (a pet room's dance its pets): the file's, whatever
+    // game went before; the room's own comes back when the replay ends.
+    if (g_pRoomMgr != nullptr) {
+        m_roomMode = g_pRoomMgr->mode;
+        m_roomModeTaken = true;
+        g_pRoomMgr->mode = GetGameMode();
     }
     PrepareReplay();
     if (g_pZorUIMgr != nullptr) {
@@ -375,12 +378,7 @@ void CStateReplay::PrepareReplay() {
         if (d == nullptr) {
             continue;
         }
-        if (g_pRenderQueue != nullptr && d->GetAvatar() != nullptr) {
-            g_pRenderQueue->GetRoot()->AddChild(d->GetAvatar());
-        }
-        if (g_pRenderQueue != nullptr && d->GetCompanion() != nullptr) {
-            g_pRenderQueue->GetRoot()->AddChild(d->GetCompanion());
-        }
+        play::LinkFigures(*d);
         d->StartRingEffect();
     }
 
@@ -513,7 +511,13 @@ void CStateReplay::CreateDancers() {
         }
         CDancer* d = mode == 6 && pet != nullptr ? new CDancer(pet)
                                                  : new CDancer(player->sex == 1 ? 1 : 0, avatar, pet);
-        d->SetName(player->name);
+        // A pet room's label names the pet.
+        const char* name = mode == 6 && player->shownPet != nullptr ? player->shownPet->petName
+                                                                    : player->name;
+        d->SetName(name);
+        if (mode == 6 && player->shownPet != nullptr) {
+            d->petKind = static_cast<uint32_t>(player->shownPet->petValue);
+        }
         d->BindHandTrails(m_locusTexture);
         d->FindRootBones();
         const std::size_t at = 224 + 12 * static_cast<std::size_t>(place);
@@ -532,7 +536,7 @@ void CStateReplay::CreateDancers() {
         }
         m_dancers[place] = d;
         if (auto* tag = m_tags[place]) {
-            tag->SetText(player->name);
+            tag->SetText(d->name);
         }
         if (m_arrows[place] != nullptr) {
             m_arrows[place]->SetVisible(place == own);
@@ -556,7 +560,7 @@ void CStateReplay::Leave() {
         if (d == nullptr) {
             continue;
         }
-        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion()}) {
+        for (CAvatar* node : {d->GetAvatar(), d->GetCompanion(), d->GetPetAvatar()}) {
             if (node != nullptr && node->GetParent() != nullptr) {
                 node->GetParent()->RemoveChild(node);
             }
@@ -592,6 +596,10 @@ void CStateReplay::Leave() {
     ReleaseHearts();
     m_prepared = false;
     m_started = 0;
+    if (m_roomModeTaken && g_pRoomMgr != nullptr) {
+        g_pRoomMgr->mode = m_roomMode;
+    }
+    m_roomModeTaken = false;
     if (m_picturesLoaded && g_pUIPicMgr != nullptr) {
         for (const char* folder : kReplayFolders) {
             g_pUIPicMgr->UnloadPics(folder);

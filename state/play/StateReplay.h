@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundObj.h"
 #include "state/StateBase.h"
 #include "state/play/ReplayReader.h"
 
@@ -97,6 +98,9 @@ public:
     uint32_t GetStepUnit() const { return m_stepUnit; }
     uint32_t GetIntroLength() const { return m_introLength; }
 
+    // The voice a team game's start plays (null handle before one).
+    const CSoundObj& GetVoice() const { return m_voice; }
+
     // A couple's heart display: the big heart, its inner layer, the tip (0), the small hearts
     // of member 1 (1-20) and member 2 (21-40), and the middle heart (41).
     struct HeartDisplay {
@@ -183,6 +187,8 @@ private:
     ReplayFileData m_data;
     bool m_unreadable = false;
     bool m_prepared = false;
+    uint8_t m_roomMode = 0; // the room's mode before the replay took it
+    bool m_roomModeTaken = false;
     uint32_t m_droppedEvents = 0;
     uint32_t m_songDataCount = 0;
     std::array<std::array<uint8_t, 520>, kTracks> m_songData{};
@@ -236,6 +242,8 @@ private:
     Ctl2D::CCtlStatic* m_arrows[kPlaces] = {};
     Ctl2D::CCtlBase* m_exit = nullptr;
     bool m_picturesLoaded = false;
+
+    CSoundObj m_voice;
 
     std::unique_ptr<CBaseObj> m_video;
     bool m_captureFailed = false;

@@ -483,6 +483,10 @@ void CStateTeaching::Leave() {
         delete m_controller;
         m_controller = nullptr;
     }
+    if (m_routine != nullptr && g_pMotionLibrary != nullptr) {
+        // The routine's motions were added for this lesson only.
+        g_pMotionLibrary->ReleaseAddedMotions();
+    }
     delete m_routine;
     m_routine = nullptr;
     if (g_pUIPicMgr && m_picturesLoaded) {

@@ -87,6 +87,15 @@ void DlgSetNumber(Ctl2D::CCtlBase* c, int32_t v) {
         DlgSetText(c, text);
     }
 }
+// A number label counts up to the value; another control shows it at once.
+void DlgCountTo(Ctl2D::CCtlBase* c, int32_t v) {
+    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+        num->SetAnimated(true);
+        num->AnimateTo(v);
+    } else {
+        DlgSetNumber(c, v);
+    }
+}
 void DlgShow(Ctl2D::CCtlBase* c, bool shown) {
     if (c != nullptr) {
         c->SetVisible(shown);
@@ -175,6 +184,11 @@ void CStatisticDlg::Initialize() {
             ok->List(2).Append(MakeMemberDelegate(this, &CStatisticDlg::OnOkClick));
             ok->SetEnabled(false);
         }
+        // Nothing follows a song here: the button only stands in the layout.
+        if (Ctl2D::CCtlBase* next = Find("continute")) {
+            next->SetEnabled(false);
+        }
+        DlgShow(Find("statis_heart"), room != nullptr && room->mode == 2);
         if (Ctl2D::CCtlBase* save = Find("saverecord")) {
             save->List(2).Append(MakeMemberDelegate(this, &CStatisticDlg::OnSaveRecordClick));
             DlgShow(save, !m_spectator);
@@ -348,11 +362,18 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     }
     DlgShow(Find("Rank%d", n), true);
     DlgSetNumber(Find("rank%d", n), row.rank == 255 ? 0 : row.rank);
-    const bool levelUp = (m_layoutKind == 6 ? row.petByte : row.levelGained) != 0;
+    // The match server shows no level-up in the rows.
+    const bool levelUp =
+        !match && (room != nullptr && room->mode == 6 ? row.petByte : row.levelGained) != 0;
     DlgShow(Find("rank%d", n), !levelUp);
-    DlgShow(Find("levelup%d", n), levelUp);
+    if (!match) {
+        DlgShow(Find("levelup%d", n), levelUp);
+    }
     if (levelUp) {
         DlgPlaySound(36);
+    }
+    for (const char* name : {"exp", "expadd", "expall"}) {
+        DlgSetNumber(Find(name), 0);
     }
     // The dance-mat mark: the record's input device 0.
     DlgShow(Find("pad%d", n), row.record.isListed == 0);
@@ -494,9 +515,9 @@ void CStatisticDlg::Update() {
                 } else {
                     const int32_t gained =
                         static_cast<int32_t>(std::min<uint32_t>(m_expGained, 99999));
-                    DlgSetNumber(Find("exp"), gained);
-                    DlgSetNumber(Find("expadd"), static_cast<int32_t>(m_expBonus));
-                    DlgSetNumber(Find("expall"), gained + static_cast<int32_t>(m_expBonus));
+                    DlgCountTo(Find("exp"), gained);
+                    DlgCountTo(Find("expadd"), static_cast<int32_t>(m_expBonus));
+                    DlgCountTo(Find("expall"), gained + static_cast<int32_t>(m_expBonus));
                     DlgPlaySound(21);
                     m_phase = 3;
                 }

@@ -12,6 +12,7 @@
 #include "state/play/StateTeaching.h"
 #include "state/play/TeachingRules.h"
 #include "system/BillboardAnim.h"
+#include "system/MotionLibrary.h"
 #include "system/ZorException.h"
 #include "tests/state/EntryClient.h"
 
@@ -172,6 +173,29 @@ TEST_F(TutorialState, ABadLessonByteAndLeftWhileLoadingGoBackToTheSelection) {
     EXPECT_EQ(st->GetNextState(), 2);
     clock->time += CStateTeaching::kLoadingMs; // the switch waits for the introduction
     EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 2; }));
+}
+
+// The lesson's routine brings its motions into the motion library and takes them away
+// when the player leaves: a lesson played twice leaves the library as it was.
+TEST_F(TutorialState, ALessonPlayedTwiceLeavesTheMotionLibraryAsItWas) {
+    const auto added = [] {
+        uint32_t n = 0;
+        while (g_pMotionLibrary->GetAddedMotion(n, true) != nullptr ||
+               g_pMotionLibrary->GetAddedMotion(n, false) != nullptr) {
+            ++n;
+        }
+        return n;
+    };
+    const uint32_t before = added();
+    for (int time = 0; time < 2; ++time) {
+        CStateTeaching* st = Start(1, 1);
+        ASSERT_NE(st, nullptr);
+        ASSERT_TRUE(FrameUntil([&] { return added() > before; })) << "the routine's motions";
+        Click("left");
+        clock->time += CStateTeaching::kLoadingMs;
+        ASSERT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 2; }));
+        EXPECT_EQ(added(), before) << "lesson played " << time + 1 << " times";
+    }
 }
 
 } // namespace

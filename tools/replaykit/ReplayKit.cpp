@@ -92,7 +92,7 @@ void PlayerBlock(Sink& s, const ReplaySource& src, const Player& p) {
             }
         }
     }
-    if (src.mode == 6) {
+    if (src.mode == 6 || src.petByte) {
         s.Value(src.petDance);
     }
     s.Zero(8);
@@ -153,8 +153,10 @@ bool ParseSource(const std::string& text, ReplaySource& out, std::string& error)
             ok = nums(1, 1) && n[0] <= 4;
             s.version = static_cast<int>(n[0]);
         } else if (w[0] == "mode") {
-            ok = nums(1, 1) && n[0] <= 255;
+            const bool pets = w.size() == 3 && w[2] == "pets";
+            ok = nums(1, 1) && n[0] <= 255 && (w.size() == 2 || pets);
             s.mode = static_cast<uint8_t>(n[0]);
+            s.petByte = pets;
         } else if (w[0] == "scene") {
             ok = nums(1, 1);
             s.scene = n[0];

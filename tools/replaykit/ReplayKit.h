@@ -4,7 +4,9 @@
 //
 // Source lines ('#' starts a comment):
 //   version N               0 (no magic) to 4; default 4
-//   mode M                  header game mode (offset 42); 6 adds the pet-dance byte
+//   mode M [pets]           header game mode (offset 42); 6 adds the pet-dance byte, and
+//                           so does "pets" after another mode (a ShowTime pet room's file
+//                           as the client first wrote them, mode 4)
 //   scene S / song S / own P / start MS / petdance B
 //   date YY MM DD hh mm ss  header date (two-digit year)
 //   unit MS / laststep N    step unit (ms a group value counts), the last dance step
@@ -60,6 +62,7 @@ struct ReplaySource {
     int32_t start = 0;
     uint32_t rounds = 1;
     uint8_t petDance = 0;
+    bool petByte = false; // the pet-dance byte outside mode 6
     uint32_t unit = 0;
     uint8_t lastStep = 0;
     float at[6][3] = {};

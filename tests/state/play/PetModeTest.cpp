@@ -6,6 +6,7 @@
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "state/play/PetRules.h"
+#include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/CameraMgr.h"
@@ -84,11 +85,12 @@ PlayHarness::ArcFiles PetRoutine(int groups = 6, uint32_t measures = 4) {
 }
 
 struct PetRoom {
-    explicit PetRoom(uint8_t index, const PlayHarness::ArcFiles& routine = PetRoutine())
-        : h(2, 0, routine) {
+    explicit PetRoom(uint8_t index, const PlayHarness::ArcFiles& routine = PetRoutine(),
+                     int players = 2)
+        : h(players, 0, routine) {
         h.room.mode = 6;
         h.room.petGameByte = index;
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < players; ++p) {
             pets[p].petKind = 1000000 + p;
             pets[p].petValue = 1000000 + p;
             h.players[p].shownPet = &pets[p];
@@ -102,7 +104,7 @@ struct PetRoom {
             },
             limit);
     }
-    CPetEntry pets[2];
+    CPetEntry pets[6];
     PlayHarness h;
 };
 
@@ -220,6 +222,28 @@ TEST(PetSong, OtherPetsKeepFollowingAfterTheSetWraps) {
         6000));
     EXPECT_GE(wraps, 3);
     EXPECT_GE(followed, 4) << "two steps a loop";
+    CameraLowerView = 0;
+}
+
+// Two teams of two: each team's first pet holds its team's spot from the start, so the
+// song begins with no pet moving (no move recorded, none for a place that is not there).
+TEST(PetSong, TheFirstPetOfEachTeamHoldsItsSpotFromTheStart) {
+    PetRoom t(1, PetRoutine(), 4);
+    t.h.room.teamLayout = 1;
+    for (int p = 0; p < 4; ++p) {
+        t.h.players[p].team = static_cast<uint8_t>(1 + p / 2);
+    }
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->playPhase >= 4;
+    }));
+    const CStateGameplay* play = t.h.Play();
+    ASSERT_NE(play->replay, nullptr);
+    EXPECT_EQ(play->dancers[0]->stagePosition.x, -25.0f) << "team 1's slot";
+    EXPECT_EQ(play->dancers[2]->stagePosition.x, 25.0f) << "team 2's slot";
+    for (const ReplayEvent& e : play->replay->Events()) {
+        EXPECT_NE(e.kind, 2) << "a move of place " << int(e.place) << " at " << e.time;
+    }
     CameraLowerView = 0;
 }
 

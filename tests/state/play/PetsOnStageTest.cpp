@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
@@ -17,16 +25,22 @@
 #include "note/NoteController.h"
 #include "platform/window/WindowSdl.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayReader.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
+#include "state/play/StateReplay.h"
+#include "system/ClientConfig.h"
 #include "system/AnimPlayer.h"
 #include "system/FrameClock.h"
 #include "system/ModelInstance.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/SceneNode.h"
+#include "system/StateMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
+#include "tests/support/TempDir.h"
+#include "tools/replaykit/ReplayKit.h"
 
 namespace {
 
@@ -40,6 +54,7 @@ void GivePets(CRoomMgr& room) {
         g_pets[p] = CPetEntry{};
         g_pets[p].petKind = kPetKinds[p];
         g_pets[p].petValue = kPetKinds[p];
+        std::snprintf(g_pets[p].petName, sizeof g_pets[p].petName, "Pet%d", p);
         room.places[p]->shownPet = &g_pets[p];
     }
 }
@@ -337,6 +352,126 @@ TEST(PetsOnStage, APetRoomThroughItsIntroAndInTheViewAfterTheSong) {
     pictures.Frame();
     pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->placeDancers)));
+}
+
+// The replay state on record/<name>, written with the bytes, once it has prepared its
+// stage; null when it did not (an unreadable file sends the player to the house).
+CStateReplay* WatchReplay(test::PlayPictures& pictures, const std::string& name,
+                          const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories("record");
+    std::ofstream("record/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    g_pClientConfig->replayFileName = name;
+    g_pClientConfig->recordVideo = 0;
+    const IState* before = pictures.State();
+    g_pStateMgr->ChangeState(CStateReplay::kStateId);
+    CStateReplay* replay = nullptr;
+    const bool started = pictures.RunUntil([&] {
+        auto* state = dynamic_cast<CStateReplay*>(pictures.State());
+        replay = state != nullptr && state != before && state->GetStarted() != 0 ? state : nullptr;
+        return replay != nullptr || pictures.CurrentState() == CStateReplay::kHouseState;
+    });
+    return started ? replay : nullptr;
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t v = 0;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
+// A normal replay watched from a room whose last game was a pet game (the room keeps its
+// mode): Ann walks to where the file sends her.
+void NormalReplayAfterAPetGame(const std::vector<uint8_t>& bytes) {
+    test::PlayPictures pictures(
+        [](CRoomMgr& room) {
+            room.mode = 6;
+            g_pClientConfig->replayFileName = "081215101600.rec";
+            g_pClientConfig->recordVideo = 0;
+        },
+        CStateReplay::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    test::ScopedTempDir dir;
+    std::filesystem::create_directories("record");
+    std::ofstream("record/081215101600.rec", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    CStateReplay* replay = nullptr;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        replay = dynamic_cast<CStateReplay*>(pictures.State());
+        return replay != nullptr && replay->GetStarted() != 0;
+    }));
+    const CDancer* ann = replay->GetDancer(0);
+    ASSERT_NE(ann, nullptr);
+    ASSERT_NE(ann->GetAvatar(), nullptr);
+    EXPECT_TRUE(pictures.RunUntil([&] {
+        const D3DXVECTOR3 at = ann->GetAvatar()->GetLocalPosition();
+        return std::abs(at.x - 25) < 0.5f && std::abs(at.z - 30) < 0.5f;
+    })) << "Ann walks to her mark";
+}
+
+// A pet room with the ShowTime flag, its replay as the playing state writes it: read back
+// whole, and watched, its six pets dance on the stage under their own names. A normal
+// replay watched after a pet game walks its dancers where the file sends them.
+TEST(PetsOnStage, APetRoomsReplayShowsItsPetsAndANormalOneAfterItMoves) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    {
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        GivePets(room);
+        for (CPetEntry& pet : g_pets) {
+            pet.petKind = -1; // the room's pet records carry the kind in their value only
+        }
+        room.mode = 6;
+        room.petGameByte = 1;
+        room.showTime = 1;
+    });
+    ASSERT_TRUE(pictures.Ready());
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+    ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
+    const std::vector<uint8_t> bytes = pictures.Play()->replay->Serialize();
+    ReplayFileData file;
+    ASSERT_FALSE(ReadReplayBytes(bytes.data(), bytes.size(), 0, &file));
+    EXPECT_EQ(file.petDance, 1);
+    for (int p = 0; p < 6; ++p) {
+        ASSERT_NE(file.players[p], nullptr) << p;
+        ASSERT_NE(file.players[p]->shownPet, nullptr) << p;
+        EXPECT_EQ(file.players[p]->shownPet->petValue, kPetKinds[p]);
+        EXPECT_STREQ(file.players[p]->name, g_pRoomMgr->places[p]->name);
+    }
+
+    test::ScopedTempDir dir; // the replays' folder; the sample's archive stays open
+    CStateReplay* replay = WatchReplay(pictures, "081215101500.rec", bytes);
+    ASSERT_NE(replay, nullptr) << "the file reads";
+    ASSERT_TRUE(pictures.RunUntil([&] { return replay->GetPlaybackPhase() == 2; }));
+    pictures.Frame();
+    pictures.Draw();
+    for (int p = 0; p < 6; ++p) {
+        const CDancer* d = replay->GetDancer(p);
+        ASSERT_NE(d, nullptr) << p;
+        EXPECT_TRUE(Drawn(d->GetPetAvatar())) << "pet " << p;
+        const Ctl2D::CCtlLabel* tag = nullptr;
+        for (Ctl2D::CCtlBase* c = replay->GetAnchor(p)->GetFirstChild(); c != nullptr && tag == nullptr;
+             c = c->GetNextSibling()) {
+            tag = dynamic_cast<const Ctl2D::CCtlLabel*>(c);
+        }
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->GetText(), g_pets[p].petName) << p;
+    }
+
+    }
+    replaykit::ReplaySource normal;
+    normal.unit = 500;
+    normal.players.push_back({0, "Ann", 0, -1, 1, {}});
+    normal.players.push_back({1, "Ben", 1, -1, 1, {}});
+    normal.at[0][0] = -40;
+    normal.at[1][0] = 40;
+    normal.events.push_back({2, 0, 100, -1, 0, 0, 0, FloatBits(25), 0, FloatBits(30)});
+    normal.events.push_back({7, 255, 5000, 0, 0, 0, 0});
+    NormalReplayAfterAPetGame(replaykit::BuildReplay(normal));
 }
 
 } // namespace

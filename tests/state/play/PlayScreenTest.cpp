@@ -593,3 +593,155 @@ TEST(PlayScreen, TheIntroAndTheChainedEffectsFollowEachOther) {
 }
 
 } // namespace
+
+#include "2DControl/CtlNumLabel.h"
+#include "state/play/ScoreFollow.h"
+#include "tests/support/Mouse.h"
+
+namespace {
+
+// The sample archive, a fake frame clock and the interface, for the screen and the results.
+struct SampleScreen {
+    SampleScreen() {
+        std::string archive = ZOR_BINARY_DIR;
+        archive += "/sample/Datas";
+        CArcFile::StartArc(archive.c_str());
+        clock = new test::FakeLocalTime;
+        clock->time = 70000;
+        kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock,
+                                           new test::FakeNetHandler);
+        pictures = std::make_unique<CUIPicMgr>();
+        ui = std::make_unique<CZorUIMgr>();
+        ui->Initialize();
+    }
+    ~SampleScreen() {
+        ui.reset();
+        pictures.reset();
+        kernel.reset();
+        CArcFile::EndArc();
+        ClearCurrentArc();
+    }
+    // Frames of 50 ms for the given time.
+    void Run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 50) {
+            clock->time += 50;
+            ui->Update();
+        }
+    }
+    test::FakeLocalTime* clock = nullptr;
+    std::unique_ptr<CKernel> kernel;
+    std::unique_ptr<CUIPicMgr> pictures;
+    std::unique_ptr<CZorUIMgr> ui;
+};
+
+// The own score counts up to what the server's 4015 says in every mode of the normal
+// screen; a team game's song panel shows its first round's song; a press on the chat
+// window gives the chat lists the wheel.
+TEST(PlayScreen, TheOwnScoreTheTeamSongAndTheChatWheel) {
+    SampleScreen s;
+    CSongMgr songs;
+    std::vector<SongRecord> list(2);
+    for (int i = 0; i < 2; ++i) {
+        list[i].SetFileName(i == 0 ? "vktm0001.vkm" : "vktm0002.vkm");
+        list[i].SetSongName(i == 0 ? "First" : "Second");
+        list[i].SetSongId(static_cast<uint32_t>(i + 1));
+        list[i].SetDevice(1);
+    }
+    const std::vector<uint8_t> bytes = chartmaker::BuildSongList(list);
+    songs.LoadSongListFromMemory(bytes.data(), bytes.size());
+    CPlayerInfo me;
+    CRoomMgr room;
+    room.places[0] = &me;
+    room.ownPlace = 2;
+    room.deviceList = 1;
+    room.songId = 0;
+    room.songWords[0] = 1;
+    const auto text = [&](const char* name) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(s.ui->FindControl(name));
+        return label != nullptr ? std::string(label->GetText()) : std::string("?");
+    };
+    for (uint8_t mode : {0, 1, 2, 5, 6}) {
+        room.mode = mode;
+        room.places[0] = &me; // the state's leaving empties the places
+        room.ownPlace = 2;
+        CStateGameplay play;
+        play.PreLoad();
+        play.Load2DInterface();
+        EXPECT_EQ(text("s_musicname"), mode == 1 ? "Second" : "First") << int(mode);
+        if (mode == 1) {
+            play.Leave();
+            continue;
+        }
+        play::PlaceScore score;
+        score.place = 2;
+        score.score = 1234;
+        CMsg msg = play::PlaceScoreMsg(score, false, 0);
+        play.OnNetMessage(msg);
+        s.Run(1100);
+        auto* mine = dynamic_cast<Ctl2D::CCtlNumLabel*>(s.ui->FindControl("myscore"));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->m_value, 1234) << int(mode);
+
+        Ctl2D::CCtlBase* window = s.ui->FindControl("winchat");
+        ASSERT_NE(window, nullptr);
+        EXPECT_NE(Ctl2D::CCtlStatic::WheelWindow(), window);
+        test::ClickAt(*s.ui, *window, 2, 60); // on its border, beside the lists
+        EXPECT_EQ(Ctl2D::CCtlStatic::WheelWindow(), window) << int(mode);
+        play.Leave();
+    }
+}
+
+// A levelled-up row: off the match server its rank gives way to the level-up mark, on it
+// the rank stays; the own experience counts up; the heart shows in couple rooms only;
+// "继续" cannot be pressed.
+TEST(PlayScreen, ResultsOfALevelledUpPlayerOnBothServers) {
+    SampleScreen s;
+    CPlayerInfo me;
+    CRoomMgr room;
+    room.places[0] = &me;
+    room.ownPlace = 0;
+    const struct {
+        uint8_t server;
+        uint8_t mode;
+    } cases[] = {{0, 0}, {0, 2}, {5, 0}};
+    for (const auto& c : cases) {
+        room.currentServer = c.server;
+        room.mode = c.mode;
+        CStatisticDlg dlg(c.mode, 0, 0);
+        dlg.SetSpectator(false);
+        dlg.Show();
+        ResultRow row;
+        row.place = 0;
+        row.rank = 1;
+        row.levelGained = 1;
+        row.experience = 250;
+        row.tailValue = 50;
+        dlg.SetRowCount(1);
+        dlg.SetPlayerRow(row, 0);
+        const bool match = c.server == 5;
+        EXPECT_EQ(s.ui->FindControl("rank1")->IsVisible(), match) << int(c.server);
+        Ctl2D::CCtlBase* levelUp = s.ui->FindControl("levelup1");
+        EXPECT_EQ(levelUp != nullptr && levelUp->IsVisible(), !match) << int(c.server);
+        EXPECT_EQ(s.ui->FindControl("statis_heart")->IsVisible(), c.mode == 2) << int(c.mode);
+        EXPECT_TRUE(s.ui->FindControl("continute")->IsDisabled());
+
+        auto* exp = dynamic_cast<Ctl2D::CCtlNumLabel*>(s.ui->FindControl("exp"));
+        auto* all = dynamic_cast<Ctl2D::CCtlNumLabel*>(s.ui->FindControl("expall"));
+        ASSERT_NE(exp, nullptr);
+        ASSERT_NE(all, nullptr);
+        for (int i = 0; i < 200 && !exp->IsVisible(); ++i) {
+            s.clock->time += 10;
+            dlg.Show();
+            s.ui->Update();
+        }
+        ASSERT_TRUE(exp->IsVisible());
+        s.Run(100);
+        EXPECT_GT(exp->m_value, 0) << "counting";
+        EXPECT_LT(exp->m_value, 250) << "counting";
+        s.Run(1000);
+        EXPECT_EQ(exp->m_value, 250);
+        EXPECT_EQ(all->m_value, 300);
+    }
+}
+
+} // namespace

@@ -131,6 +131,43 @@ TEST(ReplayFile, EveryVersionReads) {
     EXPECT_EQ(ReplayNameDate("record\\x.rec"), 0u);
 }
 
+// A pet room's player blocks carry the pet-dance byte: with mode 6 in the header, and in
+// the files written before a ShowTime pet room recorded 6 (mode 4, as every ShowTime room),
+// which read back as the pet room they were. A ShowTime room without pets stays mode 4.
+TEST(ReplayFile, PetRoomsReadBackWithTheirPetDance) {
+    const struct {
+        const char* mode;
+        int players;
+        uint8_t modeRead;
+    } cases[] = {
+        {"6", 1, 6}, {"6", 2, 6}, {"4 pets", 1, 6}, {"4 pets", 2, 6}, {"4", 1, 4}, {"4", 2, 4},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("mode ") + c.mode + "\npetdance 2\nplayer 0 Ann 0 1000004\n";
+        if (c.players == 2) {
+            text += "player 3 Ben 1 1000002\n";
+        }
+        replaykit::ReplaySource source;
+        std::string error;
+        ASSERT_TRUE(replaykit::ParseSource(text, source, error)) << error;
+        const std::vector<uint8_t> bytes = replaykit::BuildReplay(source);
+        ReplayFileData file;
+        ASSERT_FALSE(ReadReplayBytes(bytes.data(), bytes.size(), 0, &file))
+            << c.mode << " " << c.players;
+        EXPECT_EQ(file.header[42], c.modeRead) << c.mode << " " << c.players;
+        EXPECT_EQ(file.petDance, c.modeRead == 6 ? 2 : 0) << c.mode << " " << c.players;
+        ASSERT_NE(file.players[0], nullptr);
+        ASSERT_NE(file.players[0]->shownPet, nullptr);
+        EXPECT_EQ(file.players[0]->shownPet->petKind, 1000004);
+        if (c.players == 2) {
+            ASSERT_NE(file.players[3], nullptr) << c.mode;
+            EXPECT_STREQ(file.players[3]->name, "Ben");
+            ASSERT_NE(file.players[3]->shownPet, nullptr);
+            EXPECT_EQ(file.players[3]->shownPet->petKind, 1000002);
+        }
+    }
+}
+
 TEST(ReplayFile, DamagedFilesAreRefusedAndNothingKept) {
     using replaykit::Damage;
     const replaykit::ReplaySource source = Source(4, 20);

@@ -17,6 +17,7 @@
 #include "character/Dancer.h"
 #include "platform/window/WindowSdl.h"
 #include "platform/video/VideoRecording.h"
+#include "sound/SysMusic.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StateReplay.h"
@@ -941,5 +942,49 @@ TEST(ReplayState, ARecordedStepIntoAGroupPlacesTheDancerThere) {
     EXPECT_LT(at, 30.0f);
 }
 
-} // namespace
+// A couple's greeting (kind 13, action 12) is danced by both partners with one clip: the
+// recorded index, or one drawn for both. A team game's start (kind 18) plays its voice.
+TEST(ReplayState, ACouplesGreetingIsDancedByBothPartners) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("greeting.rec");
+    ASSERT_TRUE(replay.Start(
+        "mode 2\nunit 500\nplayer 0 Ann 0\nplayer 1 Ben 1\ncouple 0 0 1 0\n"
+        "event 13 1 200 0 0 12 1\nevent 11 255 201 0 0 0 0\n"
+        "event 13 0 400 0 0 12 255\nevent 11 255 401 0 0 0 0\n"
+        "event 7 255 3000 0 0 0 0\n"));
+    const auto greets = [&](uint32_t index) {
+        const CDancer* ann = replay.State()->GetDancer(0);
+        const CDancer* ben = replay.State()->GetDancer(1);
+        const CMotion* woman = g_pMotionLibrary->GetMotion(12, index, false);
+        const CMotion* man = g_pMotionLibrary->GetMotion(12, index, true);
+        return woman != nullptr && man != nullptr &&
+               ann->GetAvatar()->GetAnimPlayer()->GetMotion() == woman &&
+               ben->GetAvatar()->GetAnimPlayer()->GetMotion() == man;
+    };
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    EXPECT_TRUE(greets(1)) << "the recorded clip, by both";
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
+    EXPECT_TRUE(greets(0) || greets(1) || greets(2)) << "one drawn clip, by both";
+}
 
+TEST(ReplayState, ATeamGamesStartPlaysItsVoice) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    CSysMusic music; // the audio the voice plays on, outliving the state
+    ASSERT_EQ(music.Init(), 1);
+    SampleStageReplay replay("team.rec");
+    ASSERT_TRUE(replay.Start("mode 1\nunit 500\nplayer 0 Ann 0\nplayer 1 Ben 1\n"
+                             "event 18 255 100 0 0 0 0\nevent 11 255 101 0 0 0 0\n"
+                             "event 7 255 3000 0 0 0 0\n"));
+    // The sample's effects beside the replay's folder.
+    std::filesystem::create_directory_symlink(std::string(ZOR_BINARY_DIR) + "/sample/SE", "SE");
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    EXPECT_TRUE(replay.State()->GetVoice().IsPlaying());
+}
+
+} // namespace
