@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "tests/state/ShopFixture.h"
@@ -479,6 +481,53 @@ TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
             EXPECT_EQ(CountSent(7000), 0);
         }
     }
+}
+
+TEST_F(ShopStateTest, ASearchFromTheSuitPageShowsItsItems) {
+    EnterShop();
+    DeliverCatalogue();
+    ClickShop("suit");
+    EXPECT_TRUE(Shown("suitwin"));
+    EXPECT_FALSE(Shown("normalwin"));
+    SetEdit("SearchEdit", "外套");
+    ClickShop("chakan");
+    ASSERT_TRUE(shop->Searching());
+    EXPECT_TRUE(Shown("normalwin"));
+    EXPECT_FALSE(Shown("suitwin"));
+    EXPECT_TRUE(Shown("normal_1"));
+    EXPECT_NE(LabelText("namenormal_1"), "");
+}
+
+TEST_F(ShopStateTest, TheCheckedSubTypeIsOutlinedAndASexSwitchFacesThePreview) {
+    EnterShop();
+    DeliverCatalogue();
+    ClickShop("SubItemType2");
+    for (int j : {0, 2}) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(
+            g_pZorUIMgr->FindControl("SubItemType" + std::to_string(j)));
+        ASSERT_NE(label, nullptr) << j;
+        EXPECT_EQ(label->m_outlineStyle, j == 2 ? 2 : 0) << j;
+        if (j == 2) {
+            EXPECT_EQ(label->m_outlineColour, 0xFF003411u);
+        }
+    }
+    // The player turned the figure; the other sex's figure comes facing the front.
+    for (const char* name : {"AvtMan", "AvtWoman"}) {
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_NE(preview, nullptr);
+        preview->m_pitch = 15.0f;
+        preview->m_yaw = 40.0f;
+    }
+    ClickShop("male");
+    Ctl2D::CCtlAvtShow* shown = nullptr;
+    for (const char* name : {"AvtMan", "AvtWoman"}) {
+        if (Shown(name)) {
+            shown = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FLOAT_EQ(shown->m_pitch, -30.0f);
+    EXPECT_FLOAT_EQ(shown->m_yaw, -10.0f);
 }
 
 } // namespace
