@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/MsgReader.h"
+#include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 
 CItemBag* g_pItemBag = nullptr;
@@ -10,6 +11,28 @@ CItemBag* g_pItemBag = nullptr;
 namespace {
 
 constexpr std::size_t kItemMinBytes = 2 + 4 + 2 + 1 + 1 + 1 + 1 + 2;
+constexpr std::size_t kEquipItemMinBytes = 2 + 4 + 2 + 1 + 1 + 2;
+
+template <class ReadOne>
+bool ReadItemRecords(CMsgReader& r, std::size_t minBytes, std::vector<BagItemRecord>& out,
+                     ReadOne readOne) {
+    const uint32_t count = r.Get<uint32_t>();
+    std::vector<BagItemRecord> items;
+    if (r.Count(count, minBytes)) {
+        items.reserve(count);
+    }
+    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+        BagItemRecord item;
+        item.Reset();
+        readOne(item);
+        items.push_back(item);
+    }
+    if (!r.Ok()) {
+        return false;
+    }
+    out = std::move(items);
+    return true;
+}
 
 } // namespace
 
@@ -33,26 +56,72 @@ void BagItemRecord::Reset() {
 }
 
 bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out) {
-    const uint32_t count = r.Get<uint32_t>();
-    std::vector<BagItemRecord> items;
-    if (r.Count(count, kItemMinBytes)) {
-        items.reserve(count);
-    }
-    for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-        BagItemRecord item;
-        item.Reset();
+    return ReadItemRecords(r, kItemMinBytes, out, [&r](BagItemRecord& item) {
         r >> item.bagSlot >> item.itemId >> item.count >> item.expired;
         r.Text(item.expiry);
         r >> item.currency;
         r.Text(item.name);
         r >> item.levelLimit;
-        items.push_back(item);
+    });
+}
+
+bool ReadEquipItems(CMsgReader& r, std::vector<BagItemRecord>& out) {
+    return ReadItemRecords(r, kEquipItemMinBytes, out, [&r](BagItemRecord& item) {
+        r >> item.bagSlot >> item.itemId >> item.count;
+        r.Text(item.expiry);
+        r.Text(item.name);
+        r >> item.levelLimit;
+    });
+}
+
+void WearPetItems(CPetEntry& pet, const std::vector<BagItemRecord>& storage) {
+    for (int w = 0; w < 3; ++w) {
+        pet.petItems[w] = kEmptyItem;
+        for (const BagItemRecord& item : storage) {
+            if (item.bagSlot == static_cast<uint16_t>(pet.petExtra[w])) {
+                pet.petItems[w] = static_cast<int32_t>(item.itemId);
+                break;
+            }
+        }
     }
-    if (!r.Ok()) {
-        return false;
+}
+
+namespace {
+
+constexpr uint32_t kCountedItems[] = {100000, 100140, 100070, 100071, 100072,
+                                      100891, 100889, 100895, 100896};
+
+} // namespace
+
+int32_t* OwnItemCounter(CPlayerInfo& me, uint32_t itemId) {
+    switch (itemId) {
+    case 100000:
+        return &me.smallSpeakerCount;
+    case 100140:
+        return &me.itemCounts[0];
+    case 100070:
+        return &me.itemCounts[1];
+    case 100072:
+        return &me.itemCounts[2];
+    case 100071:
+        return &me.itemCounts[3];
+    case 100891:
+        return &me.itemCounts[4];
+    case 100889:
+        return &me.item100889Count;
+    case 100895:
+        return &me.petWordCounts[0]; // kneel
+    case 100896:
+        return &me.petWordCounts[1]; // hug
+    default:
+        return nullptr;
     }
-    out = std::move(items);
-    return true;
+}
+
+void ClearOwnItemCounters(CPlayerInfo& me) {
+    for (uint32_t id : kCountedItems) {
+        *OwnItemCounter(me, id) = 0;
+    }
 }
 
 bool CItemBag::OnNetMessage(CMsg& msg) {

@@ -27,10 +27,26 @@ struct BagItemRecord {
 };
 
 class CMsgReader;
+struct CPetEntry;
+class CPlayerInfo;
 
 // A count and that many owned-item records in the item list's wire layout (7001, 11015);
 // out is replaced only when the whole list reads.
 bool ReadBagItems(CMsgReader& r, std::vector<BagItemRecord>& out);
+// A count and that many records in the shorter layout of a use or take-off answer (7003):
+// slot, id, count, expiry, name, level limit, without the expired and currency bytes.
+bool ReadEquipItems(CMsgReader& r, std::vector<BagItemRecord>& out);
+
+// The pet's three worn parts: the storage items in the bag slots it wears (petExtra); a
+// slot that no stored item fills is empty.
+void WearPetItems(CPetEntry& pet, const std::vector<BagItemRecord>& storage);
+
+// The own record's counter of a counted item (the horns, the consumables, the kneel and
+// hug items), which the lobby and the rooms fill from the item list and the chat words
+// spend; null for an item that is not counted.
+int32_t* OwnItemCounter(CPlayerInfo& me, uint32_t itemId);
+// Every counter OwnItemCounter names, back to 0.
+void ClearOwnItemCounters(CPlayerInfo& me);
 
 class CItemBag {
 public:

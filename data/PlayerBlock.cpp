@@ -72,9 +72,14 @@ void ReadPlayerBlock(CMsgReader& r, CPlayerInfo& t) {
     t.ShowOwnPet(nullptr);
     for (int i = 0; i < petCount && r.Ok(); ++i) {
         auto pet = std::make_unique<CPetEntry>();
-        r >> pet->petKind;
+        int32_t type = 0;
+        int32_t further = 0; // the server's; nothing here reads it
+        r >> pet->petUid;
         r.Text(pet->petName);
-        r >> pet->petValue >> pet->petUid;
+        r >> type >> further;
+        // The type names the animal (its skill) and is the preview's object id, as in the
+        // pet list.
+        pet->petKind = pet->petValue = type;
         r.Text(pet->petExpiry);
         r >> pet->carried >> pet->petLevel >> pet->petExp >> pet->fullness >> pet->mood >>
             pet->actionPoints >> pet->petItems[2] >> pet->petItems[1] >> pet->petItems[0] >>

@@ -83,7 +83,7 @@ void CPlayerInfo::Reset() {
     isFriend = inChannel = 0;
     rankPosition = points = 0;
     std::fill(std::begin(itemCounts), std::end(itemCounts), 0);
-    item100889Count = item100895Count = item100896Count = 0;
+    item100889Count = 0;
     std::fill(std::begin(functionItems), std::end(functionItems), FunctionItem{});
     isBlacklisted = 0;
     pose = 255;

@@ -93,7 +93,7 @@ struct PlayerValues {
     int32_t smallSpeakerCount = 0;
     int32_t mvpCount = 0;
     int32_t reviveCount = 0;
-    int32_t petWordCounts[2] = {};
+    int32_t petWordCounts[2] = {}; // the kneel (100895) and hug (100896) items held
     char city[13] = {};
     char qqText[13] = {};
     char profileText[401] = {};
@@ -129,8 +129,6 @@ struct PlayerValues {
     int32_t item100876Count = 0;
     // Counted from the item list by the lobby states.
     int32_t item100889Count = 0;
-    int32_t item100895Count = 0;
-    int32_t item100896Count = 0;
 };
 
 class CPlayerInfo : public PlayerValues {

@@ -165,7 +165,7 @@ void CShopData::AddToStyleLists(ShopItemRecord* record, uint32_t key, uint32_t f
     }
 }
 
-void CShopData::BuildLists() {
+void CShopData::ClearLists() {
     for (auto& [key, list] : m_itemLists) {
         list->clear();
     }
@@ -176,6 +176,10 @@ void CShopData::BuildLists() {
         m_itemsById[c].clear();
         m_setsById[c].clear();
     }
+}
+
+void CShopData::BuildLists() {
+    ClearLists();
     for (auto& record : m_items) {
         record->options[0].clear();
         record->options[1].clear();

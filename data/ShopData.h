@@ -120,6 +120,8 @@ private:
                          const char* styleWords);
     void AddSetToList(uint32_t key, ShopSetRecord* set);
     void CreateLists();
+    // Empties the built lists and the look-ups by id (not the search results).
+    void ClearLists();
 
     std::string m_folder;
     std::vector<std::unique_ptr<ShopItemRecord>> m_items;

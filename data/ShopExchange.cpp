@@ -108,6 +108,12 @@ bool CShopData::OnItemInfoAck(CMsg& msg) {
         return r.Drop(kShopExchangeWho);
     }
 
+    // The lists built earlier in this visit point at records this page may free: the shop
+    // shows empty pages until the exchange ends and builds them again.
+    if (!page.empty()) {
+        ClearLists();
+        m_search.clear();
+    }
     for (ItemPageEntry& e : page) {
         std::erase_if(m_items, [&](const auto& item) { return item->key == e.key; });
         std::erase_if(m_sets, [&](const auto& set) { return set->key == e.key; });

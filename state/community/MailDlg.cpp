@@ -10,6 +10,7 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
+#include "character/DressTable.h"
 #include "data/MailBox.h"
 #include "data/MailList.h"
 #include "data/MsgReader.h"
@@ -408,7 +409,13 @@ void CMailDlg::ShowAttachment(const MailRecord& mail) {
     if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         const std::string folder = GetCurrentUIFolder();
         SetCurrentArc("Datas\\avatar.bin");
-        preview->ShowItem(item, IsMale());
+        // An avatar item goes on the body of its own sex (part kinds of 100 and up are
+        // women's), whoever reads the mail.
+        bool male = IsMale();
+        if (item <= 99999) {
+            male = GetDressTable().Get(static_cast<int32_t>(item)).partKind < 100;
+        }
+        preview->ShowItem(item, male);
         SetCurrentUIFolder(folder);
         SetCurrentArc("Datas\\UI.bin");
     }

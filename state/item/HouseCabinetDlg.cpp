@@ -701,19 +701,9 @@ void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
 void CHouseCabinetDlg::OnEquipAck(CMsg& msg) {
     CMsgReader r(msg);
     const int32_t result = r.Get<int32_t>();
+    std::vector<BagItemRecord> records; // read to check the answer, not kept
     if (result == 0) {
-        const uint32_t count = r.Get<uint32_t>();
-        if (r.Count(count, 2 + 4 + 2 + 1 + 1 + 2)) {
-            for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-                char text[52];
-                r.Get<uint16_t>();
-                r.Get<uint32_t>();
-                r.Get<uint16_t>();
-                r.Text(text);
-                r.Text(text);
-                r.Get<uint16_t>();
-            }
-        }
+        ReadEquipItems(r, records);
     }
     if (!r.Ok()) {
         r.Drop(kWardrobeWho);

@@ -37,7 +37,6 @@ constexpr int kStickerPair = 14;
 constexpr int kAntiKickPair = 19;
 constexpr int kInvisibilityKind = 10;
 constexpr int kRadarKind = 1;
-constexpr std::size_t kBagRecordMinBytes = 2 + 4 + 2 + 1 + 1 + 2;
 
 bool LocalMale() {
     const CPlayerInfo* me = screenui::Local();
@@ -601,20 +600,7 @@ void CItemDlg::OnEquipAck(CMsg& msg) {
     const int32_t result = r.Get<int32_t>();
     std::vector<BagItemRecord> records;
     uint32_t wardrobe = 0;
-    if (result == 0) {
-        const uint32_t count = r.Get<uint32_t>();
-        if (r.Count(count, kBagRecordMinBytes)) {
-            records.reserve(count);
-        }
-        for (uint32_t i = 0; i < count && r.Ok(); ++i) {
-            BagItemRecord rec;
-            rec.Reset();
-            r >> rec.bagSlot >> rec.itemId >> rec.count;
-            r.Text(rec.expiry);
-            r.Text(rec.name);
-            r >> rec.levelLimit;
-            records.push_back(rec);
-        }
+    if (result == 0 && ReadEquipItems(r, records)) {
         if (m_lastUsed == 100866) {
             r >> wardrobe;
         }

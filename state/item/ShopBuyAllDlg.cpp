@@ -220,6 +220,12 @@ void CShopBuyAllDlg::OnRowPriceClick(uintptr_t, uintptr_t control) {
     }
 }
 
+void CShopBuyAllDlg::HidePriceLists() {
+    for (int i = 1; i <= kVisibleRows; ++i) {
+        screenui::Show(screenui::Named("price_list%d", i), false);
+    }
+}
+
 void CShopBuyAllDlg::OnRowPriceSelect(uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
         auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i));

@@ -54,6 +54,7 @@ public:
     bool InFlight() const { return m_pending != 0; }
 
 protected:
+    void HidePriceLists() override;
     void Initialize() override;
     void ShowExtraControls() override {}
     void HideExtraControls() override {}

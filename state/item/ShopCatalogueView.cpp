@@ -68,6 +68,9 @@ void StyleSubType(const std::string& name, bool checked) {
     label->m_textColour = checked ? 0xFFDBFFC0u : 0xFFFEFFCBu;
     label->m_fontHeight = 12;
     label->m_weight = 400;
+    // The checked one stands out with a four-way outline.
+    label->m_outlineStyle = checked ? 2 : 0;
+    label->m_outlineColour = checked ? 0xFF003411u : label->m_outlineColour;
     screenui::SetPushed(name, checked);
 }
 
@@ -352,6 +355,10 @@ void CStateShop::SelectSex(uint8_t sex) {
         const uint8_t own = screenui::Local() != nullptr && screenui::Local()->sex == 1 ? 1 : 0;
         screenui::Show("AvtMan", sex == own);
         screenui::Show("AvtWoman", sex != own);
+        if (auto* preview = CurrentPreview()) {
+            preview->m_pitch = -30.0f;
+            preview->m_yaw = -10.0f;
+        }
     }
     ComputeKey();
     RefreshList();

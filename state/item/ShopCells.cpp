@@ -117,8 +117,10 @@ void CStateShop::ClearPage() {
             cell->SetModelResource(Ctl2D::CCtlAvtShow::ShopBody(male ? 3 : 2), male);
         }
     }
-    screenui::Show("normalwin", !IsSetPage());
-    screenui::Show("suitwin", IsSetPage());
+    // Search results are items: they fill the item cells whatever the page was.
+    const bool sets = IsSetPage() && m_searching == 0;
+    screenui::Show("normalwin", !sets);
+    screenui::Show("suitwin", sets);
 }
 
 void CStateShop::ShowPrice(const ShopItemRecord& r, int i) {

@@ -365,9 +365,13 @@ void CShopDlg::SelectPrice(int row) {
     screenui::Show("price_list", false);
 }
 
+void CShopDlg::HidePriceLists() {
+    screenui::Show("price_list", false);
+}
+
 void CShopDlg::OnPaymentClick() {
     screenui::Show("payment_list", !screenui::IsShown("payment_list"));
-    screenui::Show("price_list", false);
+    HidePriceLists();
     HideFriendPanel();
     const bool editable = !screenui::IsPushed("payment") && m_payer == 1;
     screenui::Enable(m_payerEdit, editable);
@@ -405,7 +409,7 @@ void CShopDlg::OnFriendListClick() {
     const bool show = !screenui::IsShown("Friend");
     screenui::Show("Friend", show);
     screenui::Show(m_friendMap, show);
-    screenui::Show("price_list", false);
+    HidePriceLists();
     screenui::Show("payment_list", false);
 }
 

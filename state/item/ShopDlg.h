@@ -74,6 +74,8 @@ protected:
     // A box of type with a UTF-8 text, and one with a reply code's text.
     void Box(int type, const char* utf8);
     void HideFriendPanel();
+    // The price list of the dialog (the cart has one per row).
+    virtual void HidePriceLists();
     // Marks reply awaited; false (nothing to send) while another is.
     bool Await(uint16_t reply);
     const ShopItemRecord& Shown() const;

@@ -382,7 +382,7 @@ void CStateShop::OnEquipAck(CMsg& msg) {
     if (result == 0) {
         // The bag records are not kept here; 7000 is asked only for a whole message.
         std::vector<BagItemRecord> records;
-        if (!ReadBagItems(r, records)) {
+        if (!ReadEquipItems(r, records)) {
             r.Drop("CStateShop::OnEquipAck");
             return;
         }

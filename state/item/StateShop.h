@@ -135,6 +135,8 @@ public:
     uint32_t TriedId(uint8_t sex, int part) const { return m_tried[sex & 1][part]; }
     const ShopItemRecord* TriedRecord(int part) const;
     const ShopSetRecord* TriedSet() const;
+    // The shown sex's preview wears this item in a part (the player's own or a body's).
+    int32_t PreviewPlayerPart(int part) const;
     bool OnePiece(uint8_t sex) const { return m_onePiece[sex & 1] != 0; }
     bool StarFace(uint8_t sex) const { return m_starFace[sex & 1] != 0; }
     const CPetEntry& PreviewPet() const { return m_previewPet; }
@@ -187,7 +189,6 @@ private:
     Ctl2D::CCtlAvtShow* CurrentPreview() const { return Preview(m_sex); }
     void PutPart(int part, uint32_t itemId);
     void EmptyPart(int part);
-    int32_t PreviewPlayerPart(int part) const;
     void SetSkinTone();
     void ShowPetOnPreview();
     void FillPetClothes(CPetEntry& pet) const;

@@ -59,32 +59,6 @@ void SetLabelInt(Ctl2D::CCtlBase* c, int32_t v) {
     }
 }
 
-// The own counter of an item id, or null.
-int32_t* ItemCounter(CPlayerInfo& me, uint32_t item) {
-    switch (item) {
-    case 100000:
-        return &me.smallSpeakerCount;
-    case 100140:
-        return &me.itemCounts[0];
-    case 100070:
-        return &me.itemCounts[1];
-    case 100072:
-        return &me.itemCounts[2];
-    case 100071:
-        return &me.itemCounts[3];
-    case 100891:
-        return &me.itemCounts[4];
-    case 100889:
-        return &me.item100889Count;
-    case 100895:
-        return &me.item100895Count;
-    case 100896:
-        return &me.item100896Count;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 int32_t ExperiencePercent(int32_t level, int32_t score) {
@@ -173,10 +147,7 @@ bool CLobbyOwnPanel::OnItemList(bool match) {
     if (!me) {
         return false;
     }
-    for (uint32_t id : {100000u, 100140u, 100070u, 100071u, 100072u, 100891u, 100889u, 100895u,
-                        100896u}) {
-        *ItemCounter(*me, id) = 0;
-    }
+    ClearOwnItemCounters(*me);
     for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
         if (!kept(pair)) {
             me->functionItems[pair].itemId = kEmptyItem;
@@ -199,7 +170,7 @@ bool CLobbyOwnPanel::OnItemList(bool match) {
         if (slot >= 200 && slot <= 399) {
             ++highSlots;
         }
-        if (int32_t* counter = ItemCounter(*me, item.itemId)) {
+        if (int32_t* counter = OwnItemCounter(*me, item.itemId)) {
             *counter += count;
         }
         bool paired = false;

@@ -202,14 +202,13 @@ void CStateMatchRoom::ShowPetMarks() {
     }
 }
 
-void CStateMatchRoom::StepDialogs() {
-    StepSongDialog();
+void CStateMatchRoom::RefreshAfterDialog() {
     RefreshControls();
-    for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem}) {
-        if (StepDialog(s)) {
-            Dialog(s).reset();
-        }
-        RefreshControls();
+}
+
+void CStateMatchRoom::StepDialogs() {
+    for (Slot s : {kMusicSel, kPetInfo, kExplorationResult, kOptions, kItem}) {
+        StepAndRefresh(s);
     }
     if (Dialog(kPlayerInfo)) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(Dialog(kPlayerInfo).get());

@@ -316,11 +316,14 @@ void CStateMatchRoom::OnItemBagAck() {
     if (me == nullptr || g_pItemBag == nullptr) {
         return;
     }
-    // Pairs 16 and 17 lose their saved positions and stay empty; pair 11 keeps its item
-    // as the list finds it.
+    // The match room takes pairs 16 and 17 their saved positions, so that they stay
+    // empty; pair 11 keeps its item as the list finds it.
     constexpr int kKeptPair = 11;
-    me->functionItems[16].bagSlot = -1;
-    me->functionItems[17].bagSlot = -1;
+    const bool emptyPairs = EmptiesPairs16And17();
+    if (emptyPairs) {
+        me->functionItems[16].bagSlot = -1;
+        me->functionItems[17].bagSlot = -1;
+    }
     for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
         if (pair != kKeptPair) {
             me->functionItems[pair].itemId = kEmptyItem;
@@ -330,8 +333,8 @@ void CStateMatchRoom::OnItemBagAck() {
         const auto slot = static_cast<int16_t>(item.bagSlot);
         for (int pair = 0; pair < PlayerValues::kFunctionItems; ++pair) {
             // A record at bag position 65535 reads as -1: it fills no cleared pair either.
-            if (pair != kKeptPair && pair != 16 && pair != 17 &&
-                me->functionItems[pair].bagSlot == slot) {
+            const bool emptied = emptyPairs && (pair == 16 || pair == 17);
+            if (pair != kKeptPair && !emptied && me->functionItems[pair].bagSlot == slot) {
                 me->functionItems[pair].itemId = static_cast<int32_t>(item.itemId);
             }
         }

@@ -12,6 +12,7 @@
 #include "state/room/RoomUi.h"
 #include "state/room/StateMatchRoom.h"
 #include "system/AnimPlayer.h"
+#include "system/File.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 
@@ -208,5 +209,13 @@ void CStateMatchRoom::StyleNameTag(int p, uint8_t team) {
         if (label != nullptr) {
             label->m_textColour = kMatchTagColours[team < 4 ? team : 0];
         }
+    }
+}
+
+void CStateMatchRoom::ShowNewLooks(int place, const CPlayerInfo* rec) {
+    CAvatar* avatar = roomChars[place] != nullptr ? roomChars[place]->GetAvatar() : nullptr;
+    if (rec != nullptr && avatar != nullptr && rec->pose == 255) {
+        SetCurrentArc("Datas\\Avatar.bin");
+        CAvatar::Redress(rec, avatar);
     }
 }

@@ -234,7 +234,8 @@ void CMusicSelDlg::Initialize() {
         if (room->songDlgDifficulty > 2 || !m_lists.flags[room->songDlgDifficulty]) {
             room->songDlgDifficulty = 0;
         }
-        m_difficulty = room->songDlgDifficulty;
+        // The dialog opens on what the room plays: the saved choice changes nothing here.
+        m_difficulty = room->songLevel;
     }
 
     // Step 5: the pop-up menus.

@@ -292,7 +292,9 @@ void CStateRoom::OnRoomChatAck(CMsg& msg) {
             std::strcmp(room->places[p]->name, sender) == 0) {
             roomChars[p]->ShowBubble(filtered.c_str());
             roomChars[p]->PlayChatAction(filtered.c_str());
-            roomChars[p]->PetCommand(filtered.c_str());
+            if (PetsHearChat()) {
+                roomChars[p]->PetCommand(filtered.c_str());
+            }
             break;
         }
     }

@@ -544,12 +544,9 @@ void CStateRoom::OnToolsClick() {
 }
 
 void CStateRoom::OnRoomPetClick() {
+    // The record keeps all its pet entries, used or not: the count says how many are pets.
     const CPlayerInfo* me = Local();
-    bool hasPet = false;
-    for (int i = 0; me != nullptr && i < CPlayerInfo::kPetSlots; ++i) {
-        hasPet = hasPet || me->pets[i] != nullptr;
-    }
-    if (!hasPet) {
+    if (me == nullptr || me->petCount == 0) {
         Box(1, "您还没有宠物，快去商店抱一只回来吧！");
         return;
     }
@@ -671,12 +668,7 @@ void CStateRoom::OnPetItemListAck(CMsg& msg) {
     petItems = std::move(items);
     CPlayerInfo* me = Local();
     if (me != nullptr && me->shownPet != nullptr) {
-        for (int i = 0; i < 3; ++i) {
-            me->shownPet->petItems[i] = kNoItem;
-        }
-        for (std::size_t i = 0; i < petItems.size() && i < 3; ++i) {
-            me->shownPet->petItems[i] = static_cast<int32_t>(petItems[i].itemId);
-        }
+        WearPetItems(*me->shownPet, petItems);
     }
     if (ownRoomChar != nullptr && me != nullptr && me->shownPet != nullptr) {
         ownRoomChar->DeletePetAvatar();
@@ -803,9 +795,7 @@ bool CStateRoom::ApplyItemBag() {
     if (me == nullptr || g_pItemBag == nullptr) {
         return false;
     }
-    me->smallSpeakerCount = 0;
-    std::fill(std::begin(me->itemCounts), std::end(me->itemCounts), 0);
-    me->petWordCounts[0] = me->petWordCounts[1] = 0;
+    ClearOwnItemCounters(*me);
     for (int32_t& item : me->equippedItems) {
         item = kNoItem;
     }
@@ -817,33 +807,8 @@ bool CStateRoom::ApplyItemBag() {
         }
     }
     for (const BagItemRecord& item : g_pItemBag->Items()) {
-        switch (item.itemId) {
-        case 100000:
-            me->smallSpeakerCount += item.count;
-            break;
-        case 100140:
-            me->itemCounts[0] += item.count;
-            break;
-        case 100070:
-            me->itemCounts[1] += item.count;
-            break;
-        case 100072:
-            me->itemCounts[2] += item.count;
-            break;
-        case 100071:
-            me->itemCounts[3] += item.count;
-            break;
-        case 100891:
-            me->itemCounts[4] += item.count;
-            break;
-        case 100895:
-            me->petWordCounts[0] += item.count;
-            break;
-        case 100896:
-            me->petWordCounts[1] += item.count;
-            break;
-        default:
-            break;
+        if (int32_t* counter = OwnItemCounter(*me, item.itemId)) {
+            *counter += item.count;
         }
         for (int slot = 0; slot < PlayerValues::kPartSlots; ++slot) {
             if (me->equippedBagSlots[slot] == static_cast<int16_t>(item.bagSlot)) {

@@ -285,7 +285,7 @@ void CStateRoom::BuildRoomCharacters() {
                 }
             }
         }
-        if (rec->pose == 254) {
+        if (rec->pose == 254 && HasCoupleEffect()) {
             ch->StartCoupleEffect(0, 0);
         }
         if (p == room->ownPlace) {
@@ -387,7 +387,7 @@ void CStateRoom::OnPlaceStateAck(CMsg& msg) {
     if (!r.Ok() || room == nullptr) {
         return;
     }
-    if (state == 255) {
+    if (state == 255 && TellsRefusedKick()) {
         Box(1, "该玩家装备防踢卡，无法踢出房间");
     }
     for (int p = 0; p < kPlaces; ++p) {
@@ -493,15 +493,19 @@ void CStateRoom::OnPlayerLooksChanged(CMsg& msg) {
             rec->equippedItems[i] = static_cast<int32_t>(items[i]);
         }
         rec->FillDefaultParts();
-        CAvatar* avatar = roomChars[p] != nullptr ? roomChars[p]->GetAvatar() : nullptr;
-        if (avatar != nullptr && (rec->pose == 255 || rec->pose == 254)) {
-            avatar->ClearParts();
-            SetCurrentArc("Datas\\Avatar.bin");
-            CAvatar::Redress(rec, avatar);
-        }
-        if (rec->pose == 254 && roomChars[p] != nullptr) {
-            roomChars[p]->StartCoupleEffect(0, 0);
-        }
+    }
+    ShowNewLooks(p, rec);
+}
+
+void CStateRoom::ShowNewLooks(int place, const CPlayerInfo* rec) {
+    CAvatar* avatar = roomChars[place] != nullptr ? roomChars[place]->GetAvatar() : nullptr;
+    if (rec != nullptr && avatar != nullptr && (rec->pose == 255 || rec->pose == 254)) {
+        avatar->ClearParts();
+        SetCurrentArc("Datas\\Avatar.bin");
+        CAvatar::Redress(rec, avatar);
+    }
+    if (rec != nullptr && rec->pose == 254 && roomChars[place] != nullptr) {
+        roomChars[place]->StartCoupleEffect(0, 0);
     }
     RefreshStickers();
 }

@@ -199,6 +199,7 @@ void CStateRoom::Initialize() {
     InitTips();
     for (const char* name : {mainChatList, "FriendChatList", "FamilyChatList"}) {
         if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+            list->m_emoticons = true; // chat expressions show as animations
             list->m_outlineStyle = 1;
             list->m_outlineColour = 0xff373737;
         }
@@ -594,6 +595,18 @@ bool CStateRoom::StepDialog(Slot slot) {
     return ::StepDialog(m_dialogs[slot].dialog);
 }
 
+void CStateRoom::StepAndRefresh(Slot slot) {
+    if (!m_dialogs[slot]) {
+        return;
+    }
+    if (slot == kMusicSel) {
+        StepSongDialog();
+    } else if (StepDialog(slot)) {
+        m_dialogs[slot].reset();
+    }
+    RefreshAfterDialog();
+}
+
 void CStateRoom::StepSongDialog() {
     if (StepDialog(kMusicSel)) {
         if (g_pSoundMgr != nullptr) {
@@ -604,12 +617,8 @@ void CStateRoom::StepSongDialog() {
 }
 
 void CStateRoom::StepDialogs() {
-    StepSongDialog();
-    RefreshAfterDialog();
-    if (StepDialog(kRoomName)) {
-        m_dialogs[kRoomName].reset();
-    }
-    RefreshAfterDialog();
+    StepAndRefresh(kMusicSel);
+    StepAndRefresh(kRoomName);
     if (StepDialog(kMail)) {
         unreadMail = g_pMailBox != nullptr && g_pMailBox->HasUnread() ? 1 : 0;
         Show("NotesButtonFlash", unreadMail != 0);
@@ -631,10 +640,7 @@ void CStateRoom::StepDialogs() {
         m_dialogs[kCabinet].reset();
     }
     for (Slot s : {kPetInfo, kExplorationResult, kOptions, kItem, kInvite}) {
-        if (StepDialog(s)) {
-            m_dialogs[s].reset();
-        }
-        RefreshAfterDialog();
+        StepAndRefresh(s);
     }
     if (m_dialogs[kPlayerInfo]) {
         auto* info = dynamic_cast<CPlayerInformationDlg*>(m_dialogs[kPlayerInfo].get());

@@ -51,6 +51,7 @@ public:
     // refilled, and no notes buttons or new-mail question.
     void OnItemBagAck() override;
     void StepDialogs() override;
+    void RefreshAfterDialog() override;
 
     static SentLines& MatchHistory();
     static std::vector<std::string>& MatchFriendNames();
@@ -79,6 +80,13 @@ protected:
     void StepViewButtons() override;
     void StepAfterCharacters() override;
     void StepIdle() override;
+    bool HasCoupleEffect() const override { return false; }
+    bool PetsHearChat() const override { return false; }
+    bool TellsRefusedKick() const override { return false; }
+    // Only an avatar in its own clothes is dressed again; no couple effect, no stickers.
+    void ShowNewLooks(int place, const CPlayerInfo* rec) override;
+    // Whether the item list leaves pairs 16 and 17 empty (the stage room fills them).
+    virtual bool EmptiesPairs16And17() const { return true; }
     // The match mode's mark among "matchmode0"-"matchmode3".
     virtual void ShowMatchModeMarks();
     // The idle motion of an occupied player place whose avatar plays none.

@@ -39,5 +39,6 @@ protected:
     void SendEntryRequests() override;
     void StepPlayerChar(int place, CRoomChar& ch) override;
     bool OpensProfileOf(int place) const override;
+    bool EmptiesPairs16And17() const override { return false; }
     const CMotion* PlaceIdleMotion(int place, const CPlayerInfo& rec) const override;
 };

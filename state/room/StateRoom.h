@@ -323,6 +323,13 @@ protected:
     virtual void StepPlayerChar(int place, CRoomChar& ch);
     // Whether a right click on the character of a place opens its profile.
     virtual bool OpensProfileOf(int) const { return true; }
+    // What the server-run rooms leave out: the couple effect of pose 254, pets that obey
+    // their owner's chat words, the text of a refused kick.
+    virtual bool HasCoupleEffect() const { return true; }
+    virtual bool PetsHearChat() const { return true; }
+    virtual bool TellsRefusedKick() const { return true; }
+    // A player's avatar and sticker after a new look (3024).
+    virtual void ShowNewLooks(int place, const CPlayerInfo* rec);
     // The sticker pictures of the player places from first on.
     void RefreshStickersFrom(int first);
     void OfferToDialogs(CMsg& msg);
@@ -336,7 +343,11 @@ protected:
     void PickRandomScene();
     void SendLeaveAndFade(bool fromLeaveAnswer);
     void OpenDialog(Slot slot, CDialogBase* dialog, std::function<void(CMsg&)> onMessage = {});
-    void RefreshAfterDialog();
+    // What follows each frame of an open dialog: the place refresh and the cleared pet
+    // expressions (the match rooms only refresh).
+    virtual void RefreshAfterDialog();
+    // An open dialog's frame and the refresh after it; nothing while the slot is empty.
+    void StepAndRefresh(Slot slot);
     // Shows an open dialog for the frame; true when it closed on it.
     bool StepDialog(Slot slot);
     // The song dialog's frame: once it closed, the music plays on and its slot is freed.

@@ -55,6 +55,8 @@ TEST(PlayerBlock, FieldsLandInTheRecord) {
     ASSERT_EQ(t.petCount, 1);
     ASSERT_EQ(t.shownPet, t.pets[0]);
     EXPECT_EQ(t.pets[0]->petValue, 1000003);
+    EXPECT_EQ(t.pets[0]->petKind, 1000003) << "the type";
+    EXPECT_EQ(t.pets[0]->petUid, 77) << "the pet id";
     EXPECT_EQ(t.pets[0]->petItems[0], 1040001);
     EXPECT_EQ(t.pets[0]->petItems[2], 13);
 }

@@ -110,8 +110,8 @@ TEST_F(LobbyOwn, TheItemListCountsSpeakersAndHighSlotsAndClosesTheWaitBox) {
     EXPECT_EQ(me->smallSpeakerCount, 3);
     EXPECT_EQ(me->functionItems[3].itemId, 100000);
     EXPECT_EQ(me->item100889Count, 4);
-    EXPECT_EQ(me->item100895Count, 1);
-    EXPECT_EQ(me->item100896Count, 7);
+    EXPECT_EQ(me->petWordCounts[0], 1) << "the kneel items";
+    EXPECT_EQ(me->petWordCounts[1], 7) << "the hug items";
     EXPECT_EQ(g_pUserMgr->bagSlotItemCount, 2);
     EXPECT_EQ(Tip("ChatSendButton"), std::string(plat::Gbk("剩余小喇叭个数: ")) + "3");
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr);

@@ -198,6 +198,41 @@ TEST_F(MailDlgTest, AttachmentsArePreviewedByTheirRange) {
     }
 }
 
+TEST_F(MailDlgTest, AClothingAttachmentIsShownOnTheBodyOfItsSex) {
+    const struct {
+        uint8_t readerSex;
+        int32_t item;
+        uint32_t kind;
+        bool maleBody;
+    } cases[] = {
+        {1, 2250, 150, false}, // a dress read by a man
+        {0, 2017, 2, true},    // a man's coat read by a woman
+        {1, 2018, 3, true},
+        {0, 2014, 102, false},
+    };
+    for (const auto& c : cases) {
+        DressEntry e;
+        e.modelName = "m";
+        e.partKind = c.kind;
+        GetDressTable().Put(c.item, e);
+    }
+    uint32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Own()->sex = c.readerSex;
+        Open();
+        AddMail(id);
+        List();
+        Pick(Rows()->RowCount() - 1, 0, static_cast<uint32_t>(c.item));
+        ++id;
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AttachRcv"));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->GetShownItem(), static_cast<uint32_t>(c.item));
+        EXPECT_EQ(preview->m_male, c.maleBody);
+    }
+    GetDressTable().Clear();
+}
+
 // Every attachment of the sample world's mails, as the world sends it, against the sample
 // pack's dress tables: its name and level show, and its preview finds its model, texture or
 // picture.

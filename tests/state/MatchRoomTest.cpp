@@ -1,5 +1,7 @@
 // The match room: what differs from the room state (entry requests, the countdown, the
 // server's start, buttons by role, spectator spots, the dispatcher).
+#include <functional>
+
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlTextList.h"
@@ -9,6 +11,8 @@
 #include "platform/text/Gbk.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/room/StateMatchRoom.h"
+#include "state/room/StateMatchRoom_Stage.h"
+#include "system/MotionLibrary.h"
 #include "tests/state/RoomFixture.h"
 
 namespace roomtest {
@@ -487,6 +491,54 @@ TEST_F(MatchRoom, ItemBagRefillsTheTwentyPairsButElevenSixteenAndSeventeen) {
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(plat::GbkToUtf8(tip->GetLabel()->GetText()), "剩余大喇叭个数: 2");
     EXPECT_EQ(BoxText(), "") << "no new-mail question";
+}
+
+// What only the room state does with a couple-effect pose, a pet word in room chat and a
+// refused kick; the match and stage rooms do none of it.
+TEST_F(MatchRoom, TheCoupleEffectPetWordsAndTheRefusedKickBelongToTheRoomAlone) {
+    CMotionLibrary motions;
+    const struct {
+        const char* kind;
+        uint8_t server;
+        std::function<CStateRoom*()> make;
+        bool room;
+    } kinds[] = {
+        {"room", 0, [] { return new CStateRoom; }, true},
+        {"match room", 5, [] { return new CStateMatchRoom; }, false},
+        {"stage room", 6, [] { return new CStateMatchRoom_Stage; }, false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        room->currentServer = k.server;
+        Seat(0, {"own"});
+        Seat(1, {"bob", 1, 0, 0, 0, 254, true});
+        state.reset(k.make());
+        state->PreLoad();
+        state->Initialize();
+        Frame();
+        CRoomChar* bob = state->roomChars[1];
+        ASSERT_NE(bob, nullptr);
+        EXPECT_EQ(bob->IsCoupleRunning(), k.room) << "built in pose 254";
+        Msg looks(3024);
+        looks << uint8_t{1} << uint8_t{0} << uint8_t{2} << uint32_t{2147483647}
+              << uint32_t{2147483647};
+        for (int i = 0; i < 11; ++i) {
+            looks << uint32_t{2147483647};
+        }
+        Deliver(looks);
+        EXPECT_EQ(bob->IsCoupleRunning(), k.room) << "new looks in pose 254";
+        Msg line(3012);
+        line << "bob" << plat::Utf8ToGbk("跑");
+        Deliver(line);
+        EXPECT_EQ(bob->petCommandPlaying, k.room ? 1 : 0) << "a pet word";
+        Msg kick(3009);
+        kick << uint8_t{1} << uint8_t{255};
+        Deliver(kick);
+        EXPECT_EQ(BoxText(), k.room ? "该玩家装备防踢卡，无法踢出房间" : "");
+        ui->CloseMessageBox();
+        state->Leave();
+        state.reset();
+    }
 }
 
 } // namespace

@@ -176,6 +176,16 @@ TEST_F(RoomChat, ReceivedLinesBubblesWhispersAndBlacklist) {
     EXPECT_NE(row->flag, 0) << "highlighted";
 }
 
+TEST_F(RoomChat, AnExpressionInARoomLineShowsAsItsAnimation) {
+    Msg line(3012);
+    line << "bob" << plat::Utf8ToGbk("hi /开始");
+    Deliver(line);
+    auto* all = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
+    ASSERT_NE(all, nullptr);
+    const auto* row = all->GetRow(all->GetItemCount() - 1);
+    EXPECT_EQ(row->hits.size(), 1u) << plat::GbkToUtf8(row->text);
+}
+
 TEST_F(RoomChat, ClickingALineWithASenderStartsAWhisper) {
     Msg line(3012);
     line << "bob" << "hi";

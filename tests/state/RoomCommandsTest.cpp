@@ -271,6 +271,45 @@ TEST_F(RoomCommands, ExplorationResultKeepsFiveIdsAndTheMoneyInAFreeOne) {
     }
 }
 
+TEST_F(RoomCommands, ThePetButtonGoesByThePetsThePlayerOwns) {
+    Seat(0, {"own"});
+    Enter();
+    CPlayerInfo* me = users->GetLocalPlayer();
+    for (const uint8_t pets : {uint8_t{0}, uint8_t{2}}) {
+        SCOPED_TRACE(static_cast<int>(pets));
+        me->petCount = pets;
+        Click("RoomPet");
+        EXPECT_EQ(BoxText(), pets == 0 ? "您还没有宠物，快去商店抱一只回来吧！" : "");
+        EXPECT_EQ(static_cast<bool>(state->Dialog(CStateRoom::kPetInfo)), pets != 0);
+        if (BoxOpen()) {
+            Answer(0);
+        }
+    }
+}
+
+TEST_F(RoomCommands, ThePetItemListDressesTheOwnPetInWhatItWears) {
+    Seat(0, {"own", 1, 0, 0, 0, 255, true});
+    Enter();
+    CPlayerInfo* me = users->GetLocalPlayer();
+    ASSERT_NE(me->shownPet, nullptr);
+    me->shownPet->petKind = 1000002;
+    // Worn parts in bag slots 12, 10 and 11; slot 13 is only stored.
+    me->shownPet->petExtra[0] = 12;
+    me->shownPet->petExtra[1] = 10;
+    me->shownPet->petExtra[2] = 11;
+    Msg items(11015);
+    items << uint32_t{4};
+    for (const auto& [slot, item] : {std::pair{13, 1040009}, std::pair{10, 1040001},
+                                     std::pair{11, 1040002}, std::pair{12, 1040003}}) {
+        items << static_cast<uint16_t>(slot) << static_cast<uint32_t>(item) << uint16_t{1}
+              << uint8_t{0} << "" << uint8_t{0} << "" << uint16_t{0};
+    }
+    Deliver(items);
+    EXPECT_EQ(me->shownPet->petItems[0], 1040003);
+    EXPECT_EQ(me->shownPet->petItems[1], 1040001);
+    EXPECT_EQ(me->shownPet->petItems[2], 1040002);
+}
+
 TEST_F(RoomCommands, ItemBagSetsTheHornTipAndAsksAboutNewMail) {
     Seat(0, {"own"});
     CPlayerInfo* me = users->GetLocalPlayer();

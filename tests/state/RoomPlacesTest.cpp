@@ -1,5 +1,8 @@
 // Places, players and avatars: seats, the place messages, marks, the screen's buttons by
 // who sits where, the depth test and the previews.
+#include <functional>
+#include <set>
+
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
@@ -7,10 +10,13 @@
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
 #include "character/Avatar.h"
+#include "character/DressTable.h"
 #include "character/RoomChar.h"
 #include "character/StageScene.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
+#include "state/room/StateMatchRoom_Stage.h"
+#include "system/File.h"
 #include "tests/state/RoomFixture.h"
 
 namespace roomtest {
@@ -328,6 +334,59 @@ TEST_F(RoomPlaces, TheRoomSceneComesFromTheSampleWithItsFloorAndObjects) {
     EXPECT_NE(state->roomScene->sceneMesh, nullptr);
     EXPECT_GT(state->roomScene->walkMask.GetBitCount(), 0u);
     EXPECT_EQ(state->roomScene->GetObjectCount(), 14u);
+}
+
+// In a frame with no dialog open nothing refreshes the places: a sticker runs through its
+// frames and a pet's mood shows, in each kind of room.
+TEST_F(RoomPlaces, StickersAnimateAndPetMoodsShowInFramesWithoutADialog) {
+    DressEntry sticker;
+    sticker.displayModelName = "BannerBack1.an"; // two frames
+    GetDressTable().Put(202001, sticker);
+    SetCurrentArc("Datas\\UI.bin");
+    pictures->PreloadCommon(); // the item pictures and the pets' faces, as at start
+    const struct {
+        const char* kind;
+        uint8_t server;
+        std::function<CStateRoom*()> make;
+    } kinds[] = {
+        {"room", 0, [] { return new CStateRoom; }},
+        {"match room", 5, [] { return new CStateMatchRoom; }},
+        {"stage room", 6, [] { return new CStateMatchRoom_Stage; }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        room->currentServer = k.server;
+        Seat(0, {"own"});
+        CPlayerInfo* bob = Seat(1, {"bob", 1, 0, 0, 0, 255, true});
+        bob->functionItems[14].itemId = 202001;
+        state.reset(k.make());
+        state->PreLoad();
+        state->Initialize();
+        Frame();
+        CRoomChar* ch = state->roomChars[1];
+        ASSERT_NE(ch, nullptr);
+        ASSERT_NE(ch->GetPetAvatar(), nullptr);
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("AvatarDatoutie2"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->GetBackground(), nullptr);
+        EXPECT_TRUE(label->IsShown());
+        EXPECT_EQ(label->GetBackground()->GetFrames().size(), 2u);
+        Msg mood(3033);
+        mood << uint8_t{1} << int16_t{10} << int16_t{50}; // a sad pet
+        Deliver(mood);
+        std::set<std::size_t> stickerFrames;
+        bool moodShown = false;
+        for (int i = 0; i < 60; ++i) {
+            Frame(50);
+            stickerFrames.insert(label->GetBackground()->GetCurrent());
+            moodShown = moodShown || ch->GetBoardPicture(0) != 0 || ch->GetBoardPicture(1) != 0;
+        }
+        EXPECT_EQ(stickerFrames.size(), 2u) << "the sticker animates";
+        EXPECT_TRUE(moodShown) << "the pet's mood shows";
+        state->Leave();
+        state.reset();
+    }
+    GetDressTable().Clear();
 }
 
 } // namespace

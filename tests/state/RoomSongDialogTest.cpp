@@ -311,6 +311,24 @@ TEST_F(SongDlgTest, ConfirmationSendsTheChoiceInOrder) {
     }
 }
 
+TEST_F(SongDlgTest, AHardRoomOpensOnHardAndASongPickKeepsIt) {
+    room->songId = 14;
+    room->songLevel = 2;        // what the room plays
+    room->songDlgDifficulty = 0; // the last choice made in the dialog
+    EnterAsOwner(0);
+    ASSERT_NE(OpenSongDialog(), nullptr);
+    EXPECT_TRUE(Checked("hard"));
+    EXPECT_FALSE(Checked("easy"));
+    EXPECT_EQ(Text("musiclev_0"), "07") << "the level of hard: 15 % 5 + 1 + 6";
+    Click("musicSel_1");
+    ClearSent();
+    Click("ok");
+    uint32_t id = 0, tail = 0;
+    uint8_t difficulty = 9, speed = 9;
+    ReadSent(4000, id, difficulty, speed, tail);
+    EXPECT_EQ(difficulty, 2);
+}
+
 TEST_F(SongDlgTest, OwnListKeepsOfferedSongsInEveryListThatHoldsThem) {
     EnterAsOwner(1);
     CMusicSelDlg* dlg = OpenSongDialog({0x100000F, 0x1000011, 0x1000003});

@@ -304,5 +304,21 @@ TEST_F(ShopCartTest, ABillChainStopsAtTheFirstFailure) {
     EXPECT_EQ(CountSent(5016), 2);
 }
 
+TEST_F(ShopCartTest, PaymentAndFriendListHideTheRowPriceLists) {
+    kept.reserve(4);
+    auto cart = Cart({Record(2201, 1, {{1, 100}, {2, 300}}), Record(2203, 1, {{4, 50}, {5, 90}})});
+    OpenFrames();
+    ClickShop("price1");
+    ASSERT_TRUE(Shown("price_list1"));
+    ClickShop("payment");
+    EXPECT_FALSE(Shown("price_list1"));
+    ASSERT_TRUE(Shown("payment_list"));
+    PressRow("payment_list", 1); // a friend pays
+    ClickShop("price2");
+    ASSERT_TRUE(Shown("price_list2"));
+    ClickShop("FriendList");
+    EXPECT_FALSE(Shown("price_list2"));
+}
+
 } // namespace
 } // namespace shoptest

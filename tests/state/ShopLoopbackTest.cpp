@@ -165,6 +165,29 @@ TEST_F(ShopLoopback, ABuyUnderACardChargesWhatTheDialogShowed) {
     EXPECT_EQ(requests, 1);
 }
 
+// The player enters in the basic coat, buys the jacket and wears it at once.
+class ShopWearLoopback : public ShopLoopback {
+protected:
+    void Configure(world::World& world) override { world.player.equipSlots[2] = -2; }
+};
+
+TEST_F(ShopWearLoopback, AClothingWornAtOnceAsksForTheBagAndDressesThePreview) {
+    ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
+    ClickShop("buynormal_1");
+    ASSERT_NE(shop->BuyDialog(), nullptr);
+    OpenFrames();
+    ASSERT_NE(shop->BuyDialog()->Item(), nullptr);
+    const auto bought = static_cast<int32_t>(shop->BuyDialog()->Item()->itemId);
+    EXPECT_NE(shop->PreviewPlayerPart(2), bought);
+    ClickShop("ok");
+    ASSERT_TRUE(PollUntil([&] { return BoxType() == 4; }));
+    EXPECT_EQ(BoxText(), "购买成功，是否要立即穿戴？");
+    Answer(3);
+    EXPECT_TRUE(PollUntil([&] { return shop->PreviewPlayerPart(2) == bought; }));
+    EXPECT_EQ(Requests(7002), 1);
+    EXPECT_GE(Requests(7000), 2) << "once before the shop, once after the wear";
+}
+
 TEST_F(ShopLoopback, ABillToAFriendMovesNoMoneyAndIsSentOnce) {
     ASSERT_TRUE(PollUntil([&] { return !shop->WaitingForCatalogue() && Shown("buynormal_1"); }));
     ClickShop("buynormal_1");

@@ -3,7 +3,12 @@
 // rules.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "tests/state/ShopFixture.h"
@@ -56,6 +61,45 @@ TEST_F(ShopStateTest, TheCatalogueWaitBoxDropsInvitationsAndPagesFillOneModelPer
     EXPECT_FALSE(Shown("presentnormal_1"));
     ClickShop("Shop_2"); // the hair tab
     EXPECT_TRUE(shop->LoadedIds().empty() || shop->LoadedIds().size() == 0u);
+}
+
+// A damaged set cache makes the shop build its lists from the set pages first; a changed
+// catalogue then replaces the records those lists held while the page keeps filling.
+TEST_F(ShopStateTest, AChangedCatalogueAfterASetDownloadLeavesNoPageOnFreedRecords) {
+    EnterShop();
+    DeliverCatalogue();
+    shop->Leave();
+    shop.reset();
+    std::ofstream(dir.Path() + "/setinfo.dat", std::ios::binary | std::ios::trunc) << "damaged";
+
+    EnterShop();
+    Hand(test::Sets5011(0, {}, false));
+    EXPECT_FALSE(shop->WaitingForCatalogue());
+    EXPECT_EQ(shop->PageList().size(), 13u);
+    Step(500);
+
+    std::vector<test::SaleEntry> dearer;
+    for (test::SaleEntry e : Catalogue()) {
+        if (e.currency == 1 && e.itemId != 2250) {
+            e.price = 150;
+            dearer.push_back(e);
+        }
+    }
+    Hand(test::Version5013(4, 1));
+    ASSERT_EQ(CountSent(5014), 1);
+    Hand(test::Page5015({dearer.begin(), dearer.begin() + 6}, true));
+    EXPECT_TRUE(shop->PageList().empty());
+    for (int i = 0; i < 4; ++i) {
+        Step(500); // the page fill runs meanwhile
+    }
+    Hand(test::Page5015({dearer.begin() + 6, dearer.end()}, false));
+    Step(500);
+    Hand(test::Sets5011(0, {}, false));
+    EXPECT_EQ(shop->PageList().size(), 13u);
+    for (int i = 0; i < 10; ++i) {
+        Step(500);
+    }
+    EXPECT_EQ(LabelText("pricenormal_2"), "永久  150M");
 }
 
 TEST_F(ShopStateTest, AKeyWithoutAListReadsEmptyAndItsCellsOpenNothing) {
@@ -123,10 +167,12 @@ TEST_F(ShopStateTest, EquipResultsShowTheirTexts) {
     }
     ui->CloseMessageBox();
     ClearSent();
-    // 0: the records are read and the bag asked for; cut inside them: nothing is asked.
-    Hand(Msg(7003) << int32_t{0} << uint32_t{1} << uint16_t{400} << uint32_t{2201}
-                   << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
-                   << std::string("b") << uint16_t{0});
+    // 0: the records are read and the bag asked for, also with empty texts; cut inside
+    // them: nothing is asked.
+    Hand(Msg(7003) << int32_t{0} << uint32_t{2} << uint16_t{400} << uint32_t{2201}
+                   << uint16_t{1} << std::string("a") << std::string("b") << uint16_t{0}
+                   << uint16_t{401} << uint32_t{2202} << uint16_t{1} << std::string()
+                   << std::string() << uint16_t{0});
     EXPECT_EQ(CountSent(7000), 1);
     const uint32_t warnings = Warnings();
     Hand(Msg(7003) << int32_t{0} << uint32_t{2} << uint16_t{400});
@@ -414,8 +460,8 @@ TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
                                  << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
                                  << std::string("b") << uint16_t{0})},
         {7003, bytes(Msg(7003) << int32_t{0} << uint32_t{1} << uint16_t{400} << uint32_t{2201}
-                               << uint16_t{1} << uint8_t{0} << std::string("a") << uint8_t{0}
-                               << std::string("b") << uint16_t{0})},
+                               << uint16_t{1} << std::string("a") << std::string("b")
+                               << uint16_t{0})},
     };
     for (const auto& w : whole) {
         for (std::size_t cut = 0; cut < w.body.size(); ++cut) {
@@ -435,6 +481,53 @@ TEST_F(ShopStateTest, CutMessagesChangeNothingAndWarn) {
             EXPECT_EQ(CountSent(7000), 0);
         }
     }
+}
+
+TEST_F(ShopStateTest, ASearchFromTheSuitPageShowsItsItems) {
+    EnterShop();
+    DeliverCatalogue();
+    ClickShop("suit");
+    EXPECT_TRUE(Shown("suitwin"));
+    EXPECT_FALSE(Shown("normalwin"));
+    SetEdit("SearchEdit", "外套");
+    ClickShop("chakan");
+    ASSERT_TRUE(shop->Searching());
+    EXPECT_TRUE(Shown("normalwin"));
+    EXPECT_FALSE(Shown("suitwin"));
+    EXPECT_TRUE(Shown("normal_1"));
+    EXPECT_NE(LabelText("namenormal_1"), "");
+}
+
+TEST_F(ShopStateTest, TheCheckedSubTypeIsOutlinedAndASexSwitchFacesThePreview) {
+    EnterShop();
+    DeliverCatalogue();
+    ClickShop("SubItemType2");
+    for (int j : {0, 2}) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(
+            g_pZorUIMgr->FindControl("SubItemType" + std::to_string(j)));
+        ASSERT_NE(label, nullptr) << j;
+        EXPECT_EQ(label->m_outlineStyle, j == 2 ? 2 : 0) << j;
+        if (j == 2) {
+            EXPECT_EQ(label->m_outlineColour, 0xFF003411u);
+        }
+    }
+    // The player turned the figure; the other sex's figure comes facing the front.
+    for (const char* name : {"AvtMan", "AvtWoman"}) {
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_NE(preview, nullptr);
+        preview->m_pitch = 15.0f;
+        preview->m_yaw = 40.0f;
+    }
+    ClickShop("male");
+    Ctl2D::CCtlAvtShow* shown = nullptr;
+    for (const char* name : {"AvtMan", "AvtWoman"}) {
+        if (Shown(name)) {
+            shown = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FLOAT_EQ(shown->m_pitch, -30.0f);
+    EXPECT_FLOAT_EQ(shown->m_yaw, -10.0f);
 }
 
 } // namespace

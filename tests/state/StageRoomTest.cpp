@@ -346,5 +346,26 @@ TEST_F(StageRoom, SentLinesAndFriendNamesAreTheStageRoomsOwn) {
     CStateMatchRoom_Stage::StageFriendNames().clear();
 }
 
+TEST_F(StageRoom, TheItemBagFillsPairsSixteenAndSeventeenAtTheirSavedPositions) {
+    SeatOpponentAnd(1);
+    CPlayerInfo* me = users->GetLocalPlayer();
+    me->functionItems[16] = {5, 888};
+    me->functionItems[17] = {6, 999};
+    me->functionItems[2] = {9, 42};
+    EnterStage();
+    Msg items(7001);
+    items << uint32_t{2};
+    for (const auto& [slot, item] : {std::pair{5, 700}, std::pair{6, 701}}) {
+        items << static_cast<uint16_t>(slot) << static_cast<uint32_t>(item) << uint16_t{1}
+              << uint8_t{0} << "" << uint8_t{0} << "" << uint16_t{0};
+    }
+    Deliver(items);
+    EXPECT_EQ(me->functionItems[16].bagSlot, 5);
+    EXPECT_EQ(me->functionItems[16].itemId, 700);
+    EXPECT_EQ(me->functionItems[17].bagSlot, 6);
+    EXPECT_EQ(me->functionItems[17].itemId, 701);
+    EXPECT_EQ(me->functionItems[2].itemId, kEmptyItem) << "no record there: emptied";
+}
+
 } // namespace
 } // namespace roomtest

@@ -6,11 +6,14 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/CtlTip.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "data/UserMgr.h"
 #include "state/ScreenUi.h"
+#include "platform/text/Gbk.h"
+#include "state/dialog/PetSkillText.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/ProfileFixture.h"
@@ -76,6 +79,25 @@ TEST_F(ProfileTest, ASinglePlayerIsAskedForOnceAndFilled) {
     EXPECT_NE(show->GetMainModel(), nullptr);
     EXPECT_EQ(show->GetPairModel(), nullptr);
     EXPECT_EQ(show->m_action, 3);
+}
+
+TEST_F(ProfileTest, TheCarriedPetsTipNamesItsSkillByItsType) {
+    OpenCard("Zed");
+    Profile p = Stranger();
+    wire::Pet pet;
+    pet.uid = 1; // the server's pet id, not its type
+    pet.kind = 1000003;
+    pet.value = 0;
+    pet.level = 12;
+    p.pets = {pet};
+    Reply(p);
+    const std::string skill = plat::GbkToUtf8(GetPetSkillText(1000003, 12));
+    ASSERT_FALSE(skill.empty());
+    Ctl2D::CCtlBase* area = g_pZorUIMgr->FindControl("PetTipShow");
+    ASSERT_NE(area, nullptr);
+    auto* tip = dynamic_cast<Ctl2D::CCtlTip*>(area->GetTip());
+    ASSERT_NE(tip, nullptr) << "the layout's tip area";
+    EXPECT_EQ(plat::GbkToUtf8(tip->GetLabel()->GetText()), "Dot\nLV:12\n" + skill);
 }
 
 TEST_F(ProfileTest, AMarriedPlayerIsFilledOnlyAfterThePartnersReply) {
