@@ -368,7 +368,11 @@ TEST(ClientConfigExchange, LoopbackServerLearnsTheLocalFullScreen) {
     ASSERT_TRUE(pollUntil([net] { return net->IsConnected(); }));
 
     ASSERT_TRUE(send(2041));
-    ASSERT_TRUE(pollUntil([&] { return handler.acks == 1 && count(2039) == 1; }));
+    // The server records a message before its handler stores the block: wait for both.
+    ASSERT_TRUE(pollUntil([&] {
+        return handler.acks == 1 && count(2039) == 1 &&
+               server.Options() != CLoopbackServer::DefaultOptions();
+    }));
     EXPECT_EQ(config.GetBGVolume(), 127);
     const Bytes stored = server.Options();
     ASSERT_EQ(stored.size(), CLoopbackServer::kOptionsSize);
