@@ -70,6 +70,10 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 } // namespace
 
+// g++ without optimisation reads free() in the deletes below as a mismatch: the memory
+// is malloc's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size > 0 ? size : 1)) {
@@ -83,6 +87,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
