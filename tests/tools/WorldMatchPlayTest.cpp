@@ -140,8 +140,13 @@ public:
         answer.Clear();
         return answer;
     }
-    // Everything sent before has been answered: a request the world always answers.
-    void Settle() { Ask(CMsg().ID(2031), 2032); }
+    // Everything sent before has been answered: a request the world always answers, twice,
+    // since what a handler pushes to the room goes out on the server's next turn, after the
+    // direct answers to the same batch of input.
+    void Settle() {
+        Ask(CMsg().ID(2031), 2032);
+        Ask(CMsg().ID(2031), 2032);
+    }
     void Advance(uint64_t ms) {
         now += ms;
         server.Wake();
