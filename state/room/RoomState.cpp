@@ -664,6 +664,11 @@ void CStateRoom::StepDialogs() {
     if (m_dialogs[kMoveUpHelp]) {
         if (StepDialog(kMoveUpHelp)) {
             m_dialogs[kMoveUpHelp].reset();
+        } else if (g_pZorUIMgr != nullptr) {
+            // The card disables the room's screen, and Esc reaches a dialog only through
+            // that screen: the other dialogs' refresh enables it again, the card's is only
+            // this (a full refresh would restart the sticker icons every frame).
+            g_pZorUIMgr->EnableStateScreen(true);
         }
         for (int p = 0; p < kPlayerPlaces; ++p) {
             if (roomChars[p] != nullptr) {

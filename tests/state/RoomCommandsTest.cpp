@@ -222,6 +222,27 @@ TEST_F(RoomCommands, AReadyNonOwnerCannotLeave) {
     EXPECT_EQ(state->nextStateId, 3);
 }
 
+TEST_F(RoomCommands, EscClosesTheMoveUpHelpCardTheRoomOpensByItself) {
+    Seat(0, {"own"});
+    room->subMode = 3;
+    config->levelUpHelp = 1;
+    Enter();
+    for (int i = 0; i < 100 && !state->Dialog(CStateRoom::kMoveUpHelp); ++i) {
+        Frame(50);
+    }
+    ASSERT_TRUE(state->Dialog(CStateRoom::kMoveUpHelp)) << "the card opens after its button shows";
+    for (int i = 0; i < 20; ++i) {
+        Frame(50); // its opening effects
+    }
+    ClearSent();
+    test::PressKey(*ui, test::Key::Escape);
+    for (int i = 0; i < 30; ++i) {
+        Frame(50);
+    }
+    EXPECT_FALSE(state->Dialog(CStateRoom::kMoveUpHelp));
+    EXPECT_EQ(LastSent(3005), nullptr) << "the card takes the Esc, not the room";
+}
+
 TEST_F(RoomCommands, ExplorationResultKeepsFiveIdsAndTheMoneyInAFreeOne) {
     Seat(0, {"own"});
     CPlayerInfo* me = users->GetLocalPlayer();
