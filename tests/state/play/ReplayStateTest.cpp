@@ -1014,4 +1014,24 @@ TEST(ReplayState, F2CyclesTheFixedCameras) {
     EXPECT_EQ(press(60), -1);
 }
 
+// A couple replay's F2 waits for its music, which starts an intro before the file's start
+// offset.
+TEST(ReplayState, ACoupleReplaysF2WaitsForItsMusic) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("couple-keys.rec");
+    ASSERT_TRUE(replay.Start("mode 2\nunit 100\nstart 3000\nplayer 0 Ann 0\nplayer 1 Ben 1\n"
+                             "couple 0 0 1 0\nevent 11 255 100 0 0 0 0\n"
+                             "event 11 255 3000 0 0 0 0\nevent 7 255 5000 0 0 0 0\n"));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    ASSERT_LT(replay.State()->GetIntroLength(), 2900u);
+    test::PressCode(*g_pZorUIMgr, 60);
+    EXPECT_EQ(replay.State()->GetFixedCamera(), -1) << "before the music";
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
+    test::PressCode(*g_pZorUIMgr, 60);
+    EXPECT_EQ(replay.State()->GetFixedCamera(), 0) << "with the music";
+}
+
 } // namespace
