@@ -86,4 +86,9 @@ CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_
     return set;
 }
 
+void PutOnShowSpot(CDancer& d) {
+    d.stagePosition = D3DXVECTOR3{d.isMale != 0 ? 20.0f : -20.0f, 0, 0};
+    d.SetFacingDegrees(0);
+}
+
 } // namespace play

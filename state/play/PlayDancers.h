@@ -33,6 +33,10 @@ void QueueAtFront(CSceneNode* figure);
 // avatar's clips take it); nothing without a pet or a clip.
 void PlayCompanionAction(CDancer& d, uint32_t action, int32_t loop);
 
+// The lover test's show spot in the middle of the stage, where each couple stands in turn
+// and its replays put it: x 20 for a man, -20 for a woman, y and z 0, facing 0.
+void PutOnShowSpot(CDancer& d);
+
 // The billboard set over a head (`boards` blended 16 x 16 boards at `at` under the node),
 // showing `picture`.
 CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,

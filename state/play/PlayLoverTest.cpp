@@ -12,6 +12,7 @@
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/GameplayControls.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
@@ -72,10 +73,8 @@ void CStateGameplay::PlaceCoupleOnShowSpot(uint8_t a, uint8_t b) {
         if (d == nullptr) {
             continue;
         }
-        const float x = d->isMale != 0 ? 20.0f : -20.0f;
-        d->stagePosition = D3DXVECTOR3{x, 0, 0};
-        d->stopPosition = D3DXVECTOR3{x, 0, 0};
-        d->SetFacingDegrees(0);
+        play::PutOnShowSpot(*d);
+        d->stopPosition = d->stagePosition;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "state/play/HeartChase.h"
 #include "state/play/ReplayView.h"
 #include "state/play/DanceSteps.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
@@ -404,8 +405,7 @@ void CStateGameplay::PlaceReplayPhotoCouple(uint8_t c) {
         const uint8_t place = seats[2 * c + seat];
         CDancer* d = place < kPlayers ? placeDancers[place] : nullptr;
         if (d != nullptr) {
-            d->stagePosition = D3DXVECTOR3{d->isMale != 0 ? 20.0f : -20.0f, 0, 0};
-            d->SetFacingDegrees(0);
+            play::PutOnShowSpot(*d);
         }
     }
 }

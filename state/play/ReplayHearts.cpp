@@ -7,6 +7,7 @@
 #include "character/Dancer.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/HeartChase.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
 #include "system/Eft3DMgr.h"
@@ -251,8 +252,7 @@ void CStateReplay::PlaceCoupleForPhoto(uint8_t c) {
     for (uint8_t place : m_couples[c].places) {
         CDancer* d = place < kPlaces ? m_dancers[place] : nullptr;
         if (d != nullptr) {
-            d->stagePosition = D3DXVECTOR3{d->isMale != 0 ? 20.0f : -20.0f, 0, 0};
-            d->SetFacingDegrees(0);
+            play::PutOnShowSpot(*d);
         }
     }
 }

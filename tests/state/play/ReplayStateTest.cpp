@@ -30,6 +30,7 @@
 #include "system/MotionLibrary.h"
 #include "system/PasFile.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
@@ -376,28 +377,25 @@ TEST(ReplayState, FilesOfEveryVersionAndDamagedOnes) {
     EXPECT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; }, 400));
 }
 
-// F2 cycles the six fixed cameras and back; after a kind-14 event it does nothing.
-TEST(ReplayState, F2CyclesTheFixedCameras) {
-    PlayHarness h(1);
-    CClientConfig config;
-    replaykit::ReplaySource s = KitSource(4);
-    s.events.insert(s.events.begin() + 1, {14, 255, 200, 0, 0, 0, 0});
-    CStateReplay* state = StartReplay(h, replaykit::BuildReplay(s), "kit.rec");
-    ASSERT_NE(state, nullptr);
-    std::vector<int> seen;
-    for (int i = 0; i < 7; ++i) {
-        state->OnShortcutKey(60, 0, 0);
-        seen.push_back(state->GetFixedCamera());
+// The replay's dancers read the room's mode from the file; the room's own comes back when
+// the replay ends: a normal replay watched from a pet room, a pet replay from a normal one.
+TEST(ReplayState, TheRoomKeepsItsModeAfterAReplay) {
+    struct Case {
+        uint8_t room, file;
+    };
+    for (const Case c : {Case{6, 0}, Case{0, 6}, Case{2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "room " << int(c.room) << " file " << int(c.file));
+        PlayHarness h(1);
+        CClientConfig config;
+        h.room.mode = c.room;
+        replaykit::ReplaySource s = KitSource(4);
+        s.mode = c.file;
+        ASSERT_NE(StartReplay(h, replaykit::BuildReplay(s), "mode.rec"), nullptr);
+        EXPECT_EQ(int(h.room.mode), int(c.file));
+        ASSERT_TRUE(RunFrames(h, [&] { return h.CurrentState() == CStateReplay::kHouseState; },
+                              1000));
+        EXPECT_EQ(int(h.room.mode), int(c.room));
     }
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, -1}));
-    state->OnShortcutKey(59, 0, 0);
-    EXPECT_EQ(state->GetFixedCamera(), -1);
-    bool fourteen = false;
-    CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { fourteen |= e.kind == 14; });
-    EXPECT_TRUE(RunFrames(h, [&] { return fourteen; }, 400));
-    CStateReplay::SetTraceHook(nullptr);
-    state->OnShortcutKey(60, 0, 0);
-    EXPECT_EQ(state->GetFixedCamera(), -1);
 }
 
 } // namespace
@@ -985,6 +983,55 @@ TEST(ReplayState, ATeamGamesStartPlaysItsVoice) {
     std::filesystem::create_directory_symlink(std::string(ZOR_BINARY_DIR) + "/sample/SE", "SE");
     ASSERT_TRUE(replay.RunUntilCheckpoint(1));
     EXPECT_TRUE(replay.State()->GetVoice().IsPlaying());
+}
+
+// F2 pressed through the replay screen's key list walks the six fixed cameras and back to
+// the camera list; F1 changes nothing; once the lover test took the cameras, F2 does
+// nothing.
+TEST(ReplayState, F2CyclesTheFixedCameras) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("keys.rec");
+    ASSERT_TRUE(replay.Start("mode 0\nunit 500\nplayer 0 Ann 0\nplayer 1 Ben 1\n"
+                             "event 11 255 100 0 0 0 0\n"
+                             "event 14 255 1500 0 0 0 0\nevent 11 255 1501 0 0 0 0\n"
+                             "event 7 255 3000 0 0 0 0\n"));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    const auto press = [&](uint32_t code) {
+        test::PressCode(*g_pZorUIMgr, code);
+        replay.pictures.Frame();
+        return replay.State()->GetFixedCamera();
+    };
+    std::vector<int> seen;
+    for (int i = 0; i < 7; ++i) {
+        seen.push_back(press(60));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, -1}));
+    EXPECT_EQ(press(59), -1);
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
+    EXPECT_EQ(press(60), -1);
+}
+
+// A couple replay's F2 waits for its music, which starts an intro before the file's start
+// offset.
+TEST(ReplayState, ACoupleReplaysF2WaitsForItsMusic) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    SampleStageReplay replay("couple-keys.rec");
+    ASSERT_TRUE(replay.Start("mode 2\nunit 100\nstart 3000\nplayer 0 Ann 0\nplayer 1 Ben 1\n"
+                             "couple 0 0 1 0\nevent 11 255 100 0 0 0 0\n"
+                             "event 11 255 3000 0 0 0 0\nevent 7 255 5000 0 0 0 0\n"));
+    ASSERT_TRUE(replay.RunUntilCheckpoint(1));
+    ASSERT_LT(replay.State()->GetIntroLength(), 2900u);
+    test::PressCode(*g_pZorUIMgr, 60);
+    EXPECT_EQ(replay.State()->GetFixedCamera(), -1) << "before the music";
+    ASSERT_TRUE(replay.RunUntilCheckpoint(2));
+    test::PressCode(*g_pZorUIMgr, 60);
+    EXPECT_EQ(replay.State()->GetFixedCamera(), 0) << "with the music";
 }
 
 } // namespace
