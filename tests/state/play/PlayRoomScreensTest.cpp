@@ -1,9 +1,10 @@
 // What the play screen of each room kind shows as the server's messages arrive (OpenGL
 // device under Xvfb, every clock exact): a spectator's panels, the name tag of a dancer
-// moved by a leave, and the item icons after a rank change.
+// moved by a leave, the item icons after a rank change and the drum's end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -13,10 +14,14 @@
 #include "ZorUIMgr.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteFile.h"
+#include "note/NoteController.h"
 #include "platform/window/WindowSdl.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/PlayPictures.h"
 
 namespace {
@@ -165,6 +170,46 @@ TEST(PlayRoomScreens, AnItemIconFollowsItsDancerToItsNewRow) {
     ASSERT_TRUE(pictures.RunUntil([&] { return play->resultRow[d] == 0; }));
     EXPECT_EQ(frames(0), marked) << "the icon on place 4's new row";
     EXPECT_EQ(frames(before), empty) << "its old row's dancer carries nothing";
+}
+
+// The drum room: a big hit (Enter) in the last measures starts the drum's effects; the
+// song's end stops them before the result poses.
+TEST(PlayRoomScreens, TheDrumsEndStopsItsEffects) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.subMode = 4;
+        // The sample's drum chart and its header.
+        std::ifstream file("headers/vktm0001d.newGn.hdr", std::ios::binary);
+        NoteHeader header{};
+        file.read(reinterpret_cast<char*>(&header), sizeof header);
+        ASSERT_EQ(file.gcount(), static_cast<std::streamsize>(sizeof header));
+        room.SetNoteHeader(0, &header);
+    });
+    ASSERT_TRUE(pictures.Ready());
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+    const auto noteOf = [&]() -> CNewNote* {
+        CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->noteController != nullptr ? p->noteController->GetNote()
+                                                            : nullptr;
+    };
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CNewNote* note = noteOf();
+        return note != nullptr && pictures.Play()->playPhase == 5 &&
+               note->GetPosition() + 192 >= static_cast<float>(note->GetLastMeasure() * 192);
+    }));
+    CStateGameplay* play = pictures.Play();
+    constexpr uint32_t kEnter = 28;
+    test::PressCode(*g_pZorUIMgr, kEnter, 0);
+    ASSERT_EQ(play->drumOn[play->ownDisplayIndex], 1) << "the big hit";
+    ASSERT_EQ(play->playEffects[0].GetTemplate(), 91) << "the drum's effect";
+    ASSERT_TRUE(pictures.RunUntil([&] { return noteOf()->GetState() == CNewNote::STATE_OVER; }));
+    EXPECT_LT(play->playPhase, 6u) << "still before the result poses' end";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(play->playEffects[i].GetTemplate(), -1) << "stopped: " << i;
+    }
 }
 
 } // namespace
