@@ -1,6 +1,7 @@
 // What the play screen of each room kind shows as the server's messages arrive (OpenGL
 // device under Xvfb, every clock exact): a spectator's panels, the name tag of a dancer
-// moved by a leave, the item icons after a rank change and the drum's end.
+// moved by a leave, the item icons after a rank change, the song time before the start
+// and the drum's end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -209,6 +210,36 @@ TEST(PlayRoomScreens, TheDrumsEndStopsItsEffects) {
     EXPECT_LT(play->playPhase, 6u) << "still before the result poses' end";
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(play->playEffects[i].GetTemplate(), -1) << "stopped: " << i;
+    }
+}
+
+// Before the start the song time shows the song's length: a couple room puts it first, the
+// other rooms after the dashes of the time still to play.
+TEST(PlayRoomScreens, TheSongTimeBeforeTheStartByRoom) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    struct Case {
+        uint8_t mode;
+        bool lengthFirst;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.mode});
+        test::PlayPictures pictures([&c](CRoomMgr& room) {
+            room.mode = c.mode;
+            for (int p = 0; p < 6; ++p) {
+                const auto team = static_cast<uint8_t>(1 + p / 2); // a man and a woman each
+                room.placeBytesA[p] = team;
+                room.places[p]->team = team;
+            }
+        });
+        ASSERT_TRUE(pictures.Ready());
+        ASSERT_TRUE(pictures.RunUntil([&] { return Started(pictures, 2); }));
+        ASSERT_LT(pictures.Play()->playPhase, 5u);
+        auto* time = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musictime"));
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->GetText(), c.lengthFirst ? "0 : 20    -- : --" : "-- : --    0 : 20");
     }
 }
 
