@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -13,11 +14,12 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
+#include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
-#include "note/NoteFile.h"
 #include "note/NoteController.h"
+#include "note/NoteFile.h"
 #include "platform/window/WindowSdl.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
