@@ -177,6 +177,8 @@ void CCtlNotesShow::SetUpBoard() {
                                 g_pRoomMgr->currentServer != 6);
         m_root->SetPositionXYZ(padOn && plainRoom ? 0.0f : -37.7875f, -0.7875f, 0.0f);
     }
+    const D3DXVECTOR3& at = m_root->GetLocalPosition();
+    m_root->SetPositionXYZ(at.x + m_offset.x, at.y + m_offset.y, at.z + m_offset.z);
     for (CSceneNode*& lane : m_lanes) {
         lane = new CSceneNode;
         m_root->AddChild(lane);

@@ -60,6 +60,8 @@ public:
     float m_noteScale = 1.0f;
     uint32_t m_difficulty = 0;
     int32_t m_side = 1; // 1 upright, -1 slanted
+    // Moves the board root from where the side and the room place it.
+    D3DXVECTOR3 m_offset{0.0f, 0.0f, 0.0f};
 
     // What the board holds (tests and the benchmark read it).
     bool IsLoaded() const { return m_loaded; }

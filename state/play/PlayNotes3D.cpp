@@ -1,11 +1,16 @@
 // The 3-D note board of the playing state: a room on note skin 11 plays on it instead of
-// the 2-D lanes; a ShowTime room keeps a second board for the ShowTime.
+// the 2-D lanes; a ShowTime room keeps a second board for the ShowTime, and a team room
+// shows the chart of the round its player fights in.
+#include <iterator>
+#include <string>
+
 #include "2DControl/CtlNotesShow.h"
 #include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
 #include "note/NoteEffect.h"
+#include "note/SongMgr.h"
 #include "state/play/StateGameplay.h"
 #include "system/File.h"
 
@@ -25,9 +30,10 @@ void DropBoard(Ctl2D::CCtlNotesShow*& board) {
 
 } // namespace
 
-void CStateGameplay::CreateNotes3D(const char* chartPath, const NoteHeader& header) {
+void CStateGameplay::MakeNotesBoards(CNewNote* note, const char* chartPath,
+                                     const NoteHeader& header, const BoardPlace& place,
+                                     int count) {
     const CRoomMgr* room = g_pRoomMgr;
-    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
     if (room == nullptr || room->noteSkin != kBoardSkin || note == nullptr) {
         return;
     }
@@ -41,11 +47,12 @@ void CStateGameplay::CreateNotes3D(const char* chartPath, const NoteHeader& head
     Ctl2D::CCtlBase* screen =
         g_pZorUIMgr != nullptr ? g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_PLAY) : nullptr;
     const RECT rect{0, playSubMode == 1 ? 300 : 0, 800, 600};
-    for (int i = 0; i < (showTime != 0 ? 2 : 1); ++i) {
+    for (int i = 0; i < count; ++i) {
         DropBoard(notes3D[i]);
         auto* board = new Ctl2D::CCtlNotesShow;
         board->Create(nullptr, &rect, screen);
-        board->m_noteScale = 1.1f;
+        board->m_noteScale = place.scale;
+        board->m_offset = place.offset;
         board->m_difficulty = room->songLevel;
         board->AttachNoteEngine(note);
         board->m_side = playSubMode == 1 ? -1 : 1;
@@ -56,6 +63,32 @@ void CStateGameplay::CreateNotes3D(const char* chartPath, const NoteHeader& head
         }
         notes3D[i] = board;
     }
+}
+
+void CStateGameplay::CreateNotes3D(const char* chartPath, const NoteHeader& header) {
+    CNewNote* note = noteController != nullptr ? noteController->GetNote() : nullptr;
+    MakeNotesBoards(note, chartPath, header, BoardPlace{1.1f, {0.0f, 0.0f, 0.0f}},
+                    showTime != 0 ? 2 : 1);
+}
+
+void CStateGameplay::CreateTeamNotes3D() {
+    const CRoomMgr* room = g_pRoomMgr;
+    if (room == nullptr || roundCount <= 0) {
+        return;
+    }
+    // A spectator's slot is its place: it watches the round of that place's slot.
+    const auto u = static_cast<size_t>(ownDisplayIndex % static_cast<uint32_t>(roundCount));
+    const NoteHeader* header = u < std::size(room->noteHeaders) ? room->noteHeaders[u] : nullptr;
+    if (u >= roundNotes.size() || u >= roundSongs.size() || header == nullptr) {
+        return;
+    }
+    SongRecord record{};
+    if (g_pSongMgr != nullptr) {
+        g_pSongMgr->CopySong(roundSongs[u], &record, room->deviceList);
+    }
+    const std::string chartPath = "Music\\" + std::string(record.GetFileName());
+    MakeNotesBoards(roundNotes[u]->GetNote(), chartPath.c_str(), *header,
+                    BoardPlace{1.2f, {0.0f, -10.0f, 0.0f}}, 1);
 }
 
 void CStateGameplay::SwapNotes3D(bool showTimeOn) {

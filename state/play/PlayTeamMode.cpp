@@ -345,6 +345,7 @@ void CStateGameplay::UpdateTeamPK() {
         play::RoundFighters(playersAtStart, 0, &a, &b);
         fighterA = dancers[a];
         fighterB = dancers[b];
+        CreateTeamNotes3D();
         TeamText("CurPlayer1Name", fighterA != nullptr ? fighterA->name : "");
         TeamText("CurPlayer2Name", fighterB != nullptr ? fighterB->name : "");
         TeamBarPicture(TeamFind("lefthp_progress"), fighterA);
@@ -951,17 +952,27 @@ void CStateGameplay::RenderTeam() {
     }
     if (round >= 0 && round < roundCount) {
         const bool out = spectator == 0 && ownDancer != nullptr && ownDancer->finishState != 0;
-        roundNotes[static_cast<size_t>(round)]->Render(!out);
+        CNoteController* engine = roundNotes[static_cast<size_t>(round)];
+        // On the 3-D board (screen 2) the lanes' judge and combo texts go over it.
+        const bool onBoard = engine->GetNote() != nullptr && engine->GetNote()->m_notesHidden != 0;
+        if (!onBoard) {
+            engine->Render(!out);
+        }
         if (ownIsFighter != 0 && g_pZorUIMgr != nullptr) {
             if (g_pRenderSysD3D != nullptr) {
                 g_pRenderSysD3D->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
             }
             g_pZorUIMgr->RenderScreen2();
         }
+        if (onBoard) {
+            engine->Render(!out);
+        }
     }
 }
 
 void CStateGameplay::FreeTeamData() {
+    // The board hooks into its round's engine: it goes first.
+    DropNotes3D();
     for (CNoteController*& engine : roundNotes) {
         if (engine == noteController) {
             noteController = nullptr;

@@ -638,6 +638,15 @@ public:
     // The 3-D note boards of note skin 11: the song's, and a ShowTime room's second one.
     Ctl2D::CCtlNotesShow* notes3D[2] = {};
     void CreateNotes3D(const char* chartPath, const NoteHeader& header);
+    // A team room's board: the chart of the round the local player fights in.
+    void CreateTeamNotes3D();
+    struct BoardPlace {
+        float scale;
+        D3DXVECTOR3 offset;
+    };
+    // The first count boards over this engine's chart; the second one hidden.
+    void MakeNotesBoards(CNewNote* note, const char* chartPath, const NoteHeader& header,
+                         const BoardPlace& place, int count);
     // ShowTime starts on the second board and ends back on the first.
     void SwapNotes3D(bool showTimeOn);
     void DropNotes3D();

@@ -147,28 +147,38 @@ TEST(NotesShow, NotesMeetTheJudgeLineWithTheEngineAndOnlyNearOnesAreQueued) {
     EXPECT_TRUE(t.board->Queued().empty());
 }
 
-TEST(NotesShow, TheRootStandsByTheBoardPadOptionAndTheRoom) {
+TEST(NotesShow, TheRootStandsByTheBoardPadOptionTheRoomAndTheOffset) {
     struct Case {
         int32_t side;
         uint8_t pad, subMode, mode;
         uint16_t server;
+        D3DXVECTOR3 offset;
         float x, y, z;
     };
+    const D3DXVECTOR3 none{0, 0, 0};
+    const D3DXVECTOR3 down{0, -10, 0};
     const Case cases[] = {
-        {1, 0, 0, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 0, 0.0f, -0.7875f, 0.0f},
-        {1, 1, 1, 0, 0, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 5, 0, -37.7875f, -0.7875f, 0.0f},
-        {1, 1, 0, 0, 6, -37.7875f, -0.7875f, 0.0f}, {1, 1, 0, 0, 5, 0.0f, -0.7875f, 0.0f},
+        {1, 0, 0, 0, 0, none, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 0, 0, none, 0.0f, -0.7875f, 0.0f},
+        {1, 1, 1, 0, 0, none, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 5, 0, none, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 0, 6, none, -37.7875f, -0.7875f, 0.0f},
+        {1, 1, 0, 0, 5, none, 0.0f, -0.7875f, 0.0f},
         // Slanted: turned 50 degrees about its judge-line edge.
-        {-1, 1, 0, 0, 0, 0.0f, -12.94002f, 27.74996f},
+        {-1, 1, 0, 0, 0, none, 0.0f, -12.94002f, 27.74996f},
+        // A team room's board stands 10 lower, upright or slanted.
+        {1, 0, 0, 0, 0, down, -37.7875f, -10.7875f, 0.0f},
+        {-1, 0, 0, 0, 0, down, 0.0f, -22.94002f, 27.74996f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << " " << int{c.pad} << int{c.subMode}
-                                        << int{c.mode} << c.server);
+                                        << int{c.mode} << c.server << " " << c.offset.y);
         Board3d t(false, false, c.side);
         t.b.config->SetNotesPadPos(c.pad);
         t.b.stage.room.subMode = c.subMode;
         t.b.stage.room.mode = c.mode;
         t.b.stage.room.currentServer = c.server;
+        t.board->m_offset = c.offset;
         t.Load({{2, 2, {Tap(), 0}}});
         const D3DXVECTOR3& p = t.board->Root()->GetLocalPosition();
         EXPECT_NEAR(p.x, c.x, 1e-3f);

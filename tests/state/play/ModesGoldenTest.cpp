@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlNotesShow.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "note/NewNote.h"
+#include "note/NoteController.h"
 #include "platform/window/WindowSdl.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
@@ -112,6 +115,35 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
         EXPECT_EQ(bar->m_foreground->m_picture, picture) << name;
     }
     test::ExpectGolden("modes-team", pictures.Draw());
+}
+
+// Note skin 11 in a team room of six: the local fighter of round 0 plays its round's chart
+// on the 3-D board, a little lower than the other rooms' board, over the stage; the judge
+// and combo texts show over the board.
+TEST(ModesGolden, TeamRoundOnTheThreeDimensionalBoard) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        TeamsOfThree(room, 0);
+        room.noteSkin = 11;
+    });
+    ASSERT_TRUE(pictures.Ready());
+    pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        const CNewNote* note = p != nullptr && !p->roundNotes.empty()
+                                   ? p->roundNotes[0]->GetNote()
+                                   : nullptr;
+        return note != nullptr && p->playPhase == 5 && note->GetPosition() >= 5 * 192 + 96;
+    }));
+    const CStateGameplay* play = pictures.Play();
+    EXPECT_EQ(play->ownIsFighter, 1);
+    ASSERT_NE(play->notes3D[0], nullptr);
+    const test::Picture picture = pictures.Draw();
+    EXPECT_FALSE(play->notes3D[0]->Queued().empty()) << "notes in view mid-round";
+    test::ExpectGolden("modes-team-notes3d", picture);
 }
 
 // Men against women, six players with their pets: the women's team wins (4015's team

@@ -179,9 +179,9 @@ TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
     }
 }
 
-// A team room of six (no men against women): the pets stand beside their players until
-// the first round begins, come back with the result show, and stand beside the view's
-// dancers after the results.
+// A team room of six (no men against women): the pets step on stage in a puff of smoke and
+// stand beside their players until the first round begins, come back with the result show,
+// and stand beside the view's dancers after the results.
 TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -234,6 +234,9 @@ TEST(PetsOnStage, ATeamRoomBeforeTheFirstRoundAndInTheViewAfterTheGame) {
     ASSERT_EQ(play->songMarkerSeen, 0);
     pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
+    for (const CDancer* d : play->dancers) {
+        EXPECT_TRUE(d != nullptr && d->IsSmokeRunning()) << "on stage in a puff of smoke";
+    }
 
     // The result show's line-up: each pet back in a puff of smoke.
     ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsShown != 0 && play->resultStep == 5; }))

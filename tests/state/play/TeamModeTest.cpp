@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "2DControl/CtlNotesShow.h"
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
@@ -12,6 +13,7 @@
 #include "note/NoteFile.h"
 #include "note/SongMgr.h"
 #include "system/PasFile.h"
+#include "system/SceneNode.h"
 #include "platform/text/Gbk.h"
 #include "state/play/Replay.h"
 #include "state/play/ReplayReader.h"
@@ -332,6 +334,49 @@ TEST(TeamSong, TheReplayViewPlaysEachRoundsSongAtItsOwnLengths) {
     EXPECT_NEAR(static_cast<double>(t.h.localTime->time - songStart), 3000.0, 17.0);
     ASSERT_TRUE(t.Run([&] { return play->replayRecordIndex >= 2; }, 600));
     EXPECT_EQ(play->replayStepMs, 3000.0f) << "a recorded step of the second song";
+}
+
+// Note skin 11 in a team room: one 3-D board over the chart of the round the local player
+// fights in (a spectator: the round of its place's slot), 1.2 a note and 10 lower than the
+// other rooms' board; that round's lanes draw only their effects, the other round's draw
+// their notes. Slanted over the lower half in the lean view.
+TEST(TeamSong, SkinElevenShowsTheOwnRoundOnTheThreeDimensionalBoard) {
+    struct Case {
+        uint8_t own, subMode;
+        size_t round;
+        float rootY;
+    };
+    const float upright = -0.7875f - 10.0f;
+    const float slanted = -(1.0f - std::cos(0.87266463f)) * 36.225f - 10.0f;
+    const Case cases[] = {
+        {0, 0, 0, upright}, {1, 0, 1, upright}, {3, 1, 1, slanted}, {6, 0, 0, upright}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "own " << int{c.own} << " sub-mode " << int{c.subMode});
+        TeamRoom t(false, c.own);
+        t.h.room.noteSkin = 11;
+        t.h.room.subMode = c.subMode;
+        ASSERT_TRUE(t.Run([&] {
+            const CStateGameplay* p = t.h.Play();
+            return p != nullptr && p->playPhase >= 3;
+        }));
+        CStateGameplay* play = t.h.Play();
+        ASSERT_EQ(play->roundNotes.size(), 2u);
+        EXPECT_EQ(play->notes3DOn, 1);
+        Ctl2D::CCtlNotesShow* board = play->notes3D[0];
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(play->notes3D[1], nullptr);
+        EXPECT_TRUE(board->IsLoaded());
+        EXPECT_TRUE(board->IsVisible());
+        EXPECT_EQ(board->Notes().size(), static_cast<size_t>(PlayHarness::kNotes));
+        EXPECT_FLOAT_EQ(board->m_noteScale, 1.2f);
+        EXPECT_EQ(board->m_side, c.subMode == 1 ? -1 : 1);
+        EXPECT_EQ(board->Height(), c.subMode == 1 ? 300 : 600);
+        EXPECT_NEAR(board->Root()->GetLocalPosition().y, c.rootY, 1e-3f);
+        for (size_t r = 0; r < 2; ++r) {
+            const CNewNote* note = play->roundNotes[r]->GetNote();
+            EXPECT_EQ(note->m_notesHidden, r == c.round ? 1 : 0) << "round " << r;
+        }
+    }
 }
 
 TEST(TeamSong, TheLocalFighterOutSendsLifeAndFourNineteenOnce) {
