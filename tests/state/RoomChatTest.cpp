@@ -1,4 +1,5 @@
 // Room chat: what a typed line sends, the guards, received lines, the menu, the history.
+#include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlTextList.h"
 #include "character/RoomChar.h"
@@ -226,6 +227,32 @@ TEST_F(RoomChat, HistoryKeepsTwentyAndStepsBothWays) {
     EXPECT_EQ(Typed(), "line20");
     test::PressKey(*ui, test::Key::Down);
     EXPECT_EQ(Typed(), "line20") << "past the last: the last again";
+}
+
+// Enter on the room screen, with no edit taking it: the first arms the own bubble, the
+// second opens it for typing, and its line goes out as a room line. Enter on an empty chat
+// line gives the keyboard up and arms the bubble too: the next Enter opens it.
+TEST_F(RoomChat, EnterOnTheRoomOpensTheOwnBubbleForTyping) {
+    Ctl2D::CCtlEdit* bubble = state->maleBubbles[0]->GetEdit();
+    ASSERT_NE(bubble, nullptr);
+    const auto typing = [&] {
+        return Ctl2D::GetKeyboardFocus() == static_cast<Ctl2D::IControl*>(bubble);
+    };
+    test::PressCode(*ui, 28);
+    EXPECT_FALSE(typing()) << "the first Enter arms it";
+    test::PressCode(*ui, 28);
+    ASSERT_TRUE(typing());
+    ASSERT_TRUE(test::Type("hi"));
+    PressEnter();
+    std::string text;
+    Sent(3011) >> text;
+    EXPECT_EQ(text, "hi");
+    EXPECT_TRUE(typing()) << "the bubble stays open";
+    Type("");
+    PressEnter();
+    EXPECT_EQ(Ctl2D::GetKeyboardFocus(), nullptr);
+    test::PressCode(*ui, 28);
+    EXPECT_TRUE(typing());
 }
 
 TEST_F(RoomChat, ChatModeMenuShowsOneListAtATime) {
