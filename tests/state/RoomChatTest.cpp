@@ -5,6 +5,7 @@
 #include "character/RoomChar.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace roomtest {
 namespace {
@@ -192,7 +193,13 @@ TEST_F(RoomChat, ClickingALineWithASenderStartsAWhisper) {
     line << "bob" << "hi";
     Deliver(line);
     auto* all = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
-    state->OnChatLineClick(0, static_cast<uintptr_t>(all->GetItemCount() - 1), 0);
+    ASSERT_NE(all, nullptr);
+    int y = 0;
+    while (y < all->Height() && all->RowAtY(y) != all->GetItemCount() - 1) {
+        ++y;
+    }
+    ASSERT_LT(y, all->Height()) << "the line is on the list";
+    test::ClickAt(*ui, *all, static_cast<float>(all->Width() / 2), static_cast<float>(y));
     EXPECT_EQ(Typed(), "[bob] ");
 }
 
@@ -269,12 +276,14 @@ TEST_F(RoomChat, ChatModeMenuShowsOneListAtATime) {
 }
 
 TEST_F(RoomChat, ExpressionsAppendThroughABoundedBuffer) {
-    state->OnExpressionPicked(0);
+    Click("expression1");
+    Click("BtExpSel_0");
     ASSERT_NE(LastSent(3011), nullptr) << "an empty edit sends the expression alone";
     const std::string longText(300, 'x');
     Edit()->SetLimitText(1000);
     Type(longText);
-    state->OnExpressionPicked(1);
+    Click("expression1");
+    Click("BtExpSel_1");
     EXPECT_LE(Edit()->GetText().size(), 259u);
 }
 
