@@ -36,8 +36,9 @@ bool CPageServer::Start(const std::string& folder, int port, std::FILE* trace) {
         m_server.reset();
         return false;
     }
-    for (const auto& [path, location] : m_redirects) {
-        m_server->Get(path, [location](const httplib::Request&, httplib::Response& response) {
+    for (const auto& redirect : m_redirects) {
+        m_server->Get(redirect.first, [location = redirect.second](const httplib::Request&,
+                                                                   httplib::Response& response) {
             response.set_redirect(location);
         });
     }
