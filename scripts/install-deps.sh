@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
 clang-14 libclang-rt-14-dev clang-format
 libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
 libsdl2-dev libgl-dev libgl1-mesa-dri mesa-utils
-xvfb xauth xfonts-base libx11-dev libxrandr-dev mold
+xvfb xauth xfonts-base libx11-dev libxrandr-dev libxtst-dev mold
 libfreetype-dev libfontconfig-dev fonts-arphic-uming fonts-wqy-zenhei
 libxml2-dev libopenal-dev libsndfile1-dev libvorbis-dev libstb-dev
 libsodium-dev zlib1g-dev libcairo2-dev libpango1.0-dev xdotool

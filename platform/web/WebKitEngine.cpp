@@ -19,6 +19,10 @@
 // - A window manager that raises the game window puts it over the pages: they are raised
 //   again when the game window becomes active.
 // - Full screen scaled into a larger display: a page keeps its size in frame pixels.
+// - A server's redirect to a file: address never reaches the view's policy decision:
+//   WebKitGTK refuses it in the page's process, whose report of the refused load carries
+//   the file address and fails the engine's own check of the message, so the engine ends
+//   that process. The page's place empties as for any ended process.
 // - A POST is an auto-submitting form (WebKitGTK takes no request body): the body is the
 //   form's own encoding of the same name=value pairs (a space is sent as '+', bytes that
 //   needed no escape go unescaped), with the form content type.

@@ -1,9 +1,11 @@
 // Room chat: what a typed line sends, the guards, received lines, the menu, the history.
+#include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlTextList.h"
 #include "character/RoomChar.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/support/Mouse.h"
 
 namespace roomtest {
 namespace {
@@ -191,7 +193,13 @@ TEST_F(RoomChat, ClickingALineWithASenderStartsAWhisper) {
     line << "bob" << "hi";
     Deliver(line);
     auto* all = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
-    state->OnChatLineClick(0, static_cast<uintptr_t>(all->GetItemCount() - 1), 0);
+    ASSERT_NE(all, nullptr);
+    int y = 0;
+    while (y < all->Height() && all->RowAtY(y) != all->GetItemCount() - 1) {
+        ++y;
+    }
+    ASSERT_LT(y, all->Height()) << "the line is on the list";
+    test::ClickAt(*ui, *all, static_cast<float>(all->Width() / 2), static_cast<float>(y));
     EXPECT_EQ(Typed(), "[bob] ");
 }
 
@@ -228,6 +236,32 @@ TEST_F(RoomChat, HistoryKeepsTwentyAndStepsBothWays) {
     EXPECT_EQ(Typed(), "line20") << "past the last: the last again";
 }
 
+// Enter on the room screen, with no edit taking it: the first arms the own bubble, the
+// second opens it for typing, and its line goes out as a room line. Enter on an empty chat
+// line gives the keyboard up and arms the bubble too: the next Enter opens it.
+TEST_F(RoomChat, EnterOnTheRoomOpensTheOwnBubbleForTyping) {
+    Ctl2D::CCtlEdit* bubble = state->maleBubbles[0]->GetEdit();
+    ASSERT_NE(bubble, nullptr);
+    const auto typing = [&] {
+        return Ctl2D::GetKeyboardFocus() == static_cast<Ctl2D::IControl*>(bubble);
+    };
+    test::PressCode(*ui, 28);
+    EXPECT_FALSE(typing()) << "the first Enter arms it";
+    test::PressCode(*ui, 28);
+    ASSERT_TRUE(typing());
+    ASSERT_TRUE(test::Type("hi"));
+    PressEnter();
+    std::string text;
+    Sent(3011) >> text;
+    EXPECT_EQ(text, "hi");
+    EXPECT_TRUE(typing()) << "the bubble stays open";
+    Type("");
+    PressEnter();
+    EXPECT_EQ(Ctl2D::GetKeyboardFocus(), nullptr);
+    test::PressCode(*ui, 28);
+    EXPECT_TRUE(typing());
+}
+
 TEST_F(RoomChat, ChatModeMenuShowsOneListAtATime) {
     Click("chatmode");
     EXPECT_TRUE(g_pZorUIMgr->FindControl("chatmodemenu")->IsShown());
@@ -242,12 +276,14 @@ TEST_F(RoomChat, ChatModeMenuShowsOneListAtATime) {
 }
 
 TEST_F(RoomChat, ExpressionsAppendThroughABoundedBuffer) {
-    state->OnExpressionPicked(0);
+    Click("expression1");
+    Click("BtExpSel_0");
     ASSERT_NE(LastSent(3011), nullptr) << "an empty edit sends the expression alone";
     const std::string longText(300, 'x');
     Edit()->SetLimitText(1000);
     Type(longText);
-    state->OnExpressionPicked(1);
+    Click("expression1");
+    Click("BtExpSel_1");
     EXPECT_LE(Edit()->GetText().size(), 259u);
 }
 

@@ -34,6 +34,25 @@ void Pump() {
     }
 }
 
+// ASCII as characters, the rest as input-method text.
+void PostText(plat::HWND keys, const std::string& utf8) {
+    std::string run; // UTF-8 waiting to be committed
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            run.push_back(c);
+            continue;
+        }
+        if (!run.empty()) {
+            plat::PostImeResult(keys, plat::Utf8ToGbk(run));
+            run.clear();
+        }
+        plat::PostMessage(keys, plat::WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
+    if (!run.empty()) {
+        plat::PostImeResult(keys, plat::Utf8ToGbk(run));
+    }
+}
+
 } // namespace
 
 KeyWindow::KeyWindow() {
@@ -86,23 +105,20 @@ KeyWindow::~KeyWindow() {
     plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_HOME, 0);
     plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_END, plat::KEYMOD_SHIFT);
     plat::PostMessage(keys, plat::WM_KEYDOWN, plat::VK_DELETE, 0);
-    std::string run; // UTF-8 waiting to be committed
-    for (char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            run.push_back(c);
-            continue;
-        }
-        if (!run.empty()) {
-            plat::PostImeResult(keys, plat::Utf8ToGbk(run));
-            run.clear();
-        }
-        plat::PostMessage(keys, plat::WM_CHAR, static_cast<unsigned char>(c), 0);
-    }
-    if (!run.empty()) {
-        plat::PostImeResult(keys, plat::Utf8ToGbk(run));
-    }
+    PostText(keys, utf8);
     Pump();
     buffer->Synchronize(); // as the frame's drawing does
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Type(const std::string& utf8) {
+    Ctl2D::CEditBuffer* buffer = Ctl2D::GetFocusedEdit();
+    if (buffer == nullptr || buffer->m_ime.m_window == nullptr) {
+        return ::testing::AssertionFailure() << "no edit has the keyboard";
+    }
+    PostText(buffer->m_ime.m_window, utf8);
+    Pump();
+    buffer->Synchronize();
     return ::testing::AssertionSuccess();
 }
 

@@ -38,6 +38,9 @@ private:
 // text). Fails naming the edit when it does not take the focus.
 ::testing::AssertionResult TypeOver(CZorUIMgr& ui, const std::string& name, const std::string& utf8);
 ::testing::AssertionResult TypeOver(CZorUIMgr& ui, Ctl2D::CCtlEdit& edit, const std::string& utf8);
+// Types utf8 at the caret of the edit that has the keyboard, without a click (an edit a key
+// opened); fails when none has it.
+::testing::AssertionResult Type(const std::string& utf8);
 // A key as the player presses it: the window's key message (to the focused edit), then
 // its down and up records through the UI manager as the input manager reports them.
 enum class Key { Enter, Escape, Up, Down, Backspace };

@@ -36,6 +36,12 @@ bool CPageServer::Start(const std::string& folder, int port, std::FILE* trace) {
         m_server.reset();
         return false;
     }
+    for (const auto& redirect : m_redirects) {
+        m_server->Get(redirect.first, [location = redirect.second](const httplib::Request&,
+                                                                   httplib::Response& response) {
+            response.set_redirect(location);
+        });
+    }
     m_server->Post(".*", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<!DOCTYPE html><html><body>posted</body></html>", "text/html");
     });
@@ -69,6 +75,10 @@ bool CPageServer::Start(const std::string& folder, int port, std::FILE* trace) {
         std::this_thread::yield();
     }
     return true;
+}
+
+void CPageServer::Redirect(const std::string& path, const std::string& location) {
+    m_redirects.emplace_back(path, location);
 }
 
 std::vector<CPageServer::Request> CPageServer::Requests() const {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -33,6 +34,9 @@ public:
     // Serves folder on 127.0.0.1:port (0 picks a free port); false with LastError().
     // trace, when given, gets one line per request: "page METHOD PATH STATUS".
     bool Start(const std::string& folder, int port = 0, std::FILE* trace = nullptr);
+    // From the next Start, a GET of path (a pattern of the library's, matched whole; no file
+    // of that name) is answered with a redirect to location.
+    void Redirect(const std::string& path, const std::string& location);
     void Stop();
     int Port() const { return m_port; }
     std::string LastError() const { return m_lastError; }
@@ -46,4 +50,5 @@ private:
     std::string m_lastError;
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
+    std::vector<std::pair<std::string, std::string>> m_redirects;
 };

@@ -1,14 +1,16 @@
 // Web pages on the real engine, on an X server of the test's own with a game window and a
 // local page server: what a page posts for its documents, a POST's form, the steps a page
 // may not take, and a page over the game window as the player sees it (the screen's
-// pixels): hidden while the system screen is up or the game window unmapped, following the
-// game window when it moves, gone when its process dies.
+// pixels, clicks and keys through the X server's test extension): hidden while the system
+// screen is up or the game window unmapped, following the game window when it moves, given
+// the keyboard by a click, gone when its process dies.
 //
 // One suite: the engine binds to the display it starts on, once a process.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -106,6 +108,10 @@ struct RefusedStep {
     const char* name;
     const char* body;      // the page's body; its script calls done() after the step
     const char* forbidden; // what the server must never be asked for ("" for nothing)
+    bool click = false;    // the step waits for the player's click in the page
+    // The engine itself ends the page's process on this refusal (WebKitGTK takes the file
+    // address in its own report of the refused load for a bad message): the place empties.
+    bool mayEndProcess = false;
 };
 
 constexpr RefusedStep kRefusedSteps[] = {
@@ -113,6 +119,10 @@ constexpr RefusedStep kRefusedSteps[] = {
      "<a id=\"go\" href=\"file:///etc/hostname\">go</a><script>"
      "document.getElementById('go').click();done();</script>",
      ""},
+    {"redirect-to-file",
+     "<a id=\"go\" href=\"/to-file\">go</a><script>"
+     "document.getElementById('go').click();done();</script>",
+     "", false, true},
     {"iframe-of-file", "<iframe src=\"file:///etc/hostname\"></iframe><script>done();</script>",
      ""},
     {"window-open", "<script>window.open('/opened.html');done();</script>", "/opened.html"},
@@ -121,10 +131,14 @@ constexpr RefusedStep kRefusedSteps[] = {
      "document.getElementById('go').click();done();</script>",
      "/saved.bin"},
     {"print", "<script>window.print();done();</script>", ""},
+    // Asked from a click, as the engine wants a user's gesture before it asks the client;
+    // the page goes on once the lock is refused.
     {"pointer-lock",
      "<script>document.addEventListener('pointerlockchange',function(){"
-     "new Image().src='/locked.png';});document.body.requestPointerLock();done();</script>",
-     "/locked.png"},
+     "new Image().src='/locked.png';});document.addEventListener('pointerlockerror',done);"
+     "document.addEventListener('click',function(){document.body.requestPointerLock();});"
+     "</script>",
+     "/locked.png", true},
     {"main-world-post",
      "<script>try{window.webkit.messageHandlers.zorDocument.postMessage("
      "'http://elsewhere.example/');}catch(e){}done();</script>",
@@ -181,9 +195,16 @@ protected:
                                          "<iframe src=\"b.html\"></iframe></body></html>");
         WriteFile(root + "/a.html", "<html><body>a</body></html>");
         WriteFile(root + "/b.html", "<html><body>b</body></html>");
+        // The field's focus and what is typed into it show as the addresses it asks for.
+        WriteFile(root + "/keys.html",
+                  "<html><body style=\"margin:0\"><input style=\"width:100%;height:100%;"
+                  "margin:0;border:0;background:#12ab34\" onfocus=\"new Image().src="
+                  "'/field-focused.png'\" oninput=\"new Image().src='/typed-'+this.value+"
+                  "'.png'\"></body></html>");
         WriteFile(root + "/colour.html",
                   "<html><body style=\"margin:0;background:#12ab34\"></body></html>");
         s_server = new CPageServer;
+        s_server->Redirect("/to-file", "file:///etc/hostname");
         s_served = s_server->Start(root);
         plat::UseSdlWindowBackend();
         plat::WindowDesc desc;
@@ -212,6 +233,8 @@ protected:
         ASSERT_TRUE(s_served) << s_server->LastError();
         ASSERT_NE(s_game, nullptr) << plat::LastWindowError();
         ASSERT_NE(s_x, nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(s_x, &event, &error, &major, &minor));
     }
 
     static std::string Address(const char* path) {
@@ -254,6 +277,26 @@ protected:
         return pixel;
     }
 
+    // The player's click at a place of the screen, through the X server as a mouse's.
+    static void ClickAt(int x, int y) {
+        XTestFakeMotionEvent(s_x, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(s_x, 1, True, CurrentTime);
+        XTestFakeButtonEvent(s_x, 1, False, CurrentTime);
+        XFlush(s_x);
+    }
+    static void TypeKey(KeySym key) {
+        const KeyCode code = XKeysymToKeycode(s_x, key);
+        XTestFakeKeyEvent(s_x, code, True, CurrentTime);
+        XTestFakeKeyEvent(s_x, code, False, CurrentTime);
+        XFlush(s_x);
+    }
+    static Window Focus() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(s_x, &focus, &revert);
+        return focus;
+    }
+
     static bool Asked(const std::string& path) {
         for (const CPageServer::Request& request : s_server->Requests()) {
             if (request.path == path) {
@@ -269,6 +312,8 @@ protected:
     static bool s_served;
     static plat::HWND s_game;
     static Display* s_x;
+    // A page's process ended earlier in the run: its reason is given once a run.
+    static bool s_processEndGiven;
 };
 
 test::PrivateDisplay* WebEngine::s_display = nullptr;
@@ -277,6 +322,7 @@ CPageServer* WebEngine::s_server = nullptr;
 bool WebEngine::s_served = false;
 plat::HWND WebEngine::s_game = nullptr;
 Display* WebEngine::s_x = nullptr;
+bool WebEngine::s_processEndGiven = false;
 
 TEST_F(WebEngine, EachFrameDocumentPostsItsAddressAndTheTopLevelCompletesOnceAfterItsOwn) {
     RecordingHost host;
@@ -319,8 +365,18 @@ TEST_F(WebEngine, StepsAPageMayNotTakeReachNeitherTheServerNorTheHost) {
         };
         // Frames keep coming (a print dialog would hold them) until the page went on.
         ASSERT_TRUE(Loaded(*page, host)) << plat::WebBackend().TakeError();
+        if (step.click) {
+            ASSERT_TRUE(Until(frame, [&] {
+                return PixelAt(where.x + 100, where.y + 75) == kPageColour;
+            })) << "drawn";
+            ClickAt(where.x + 100, where.y + 75);
+        }
         const std::string after = std::string("/after-") + step.name + ".png";
-        EXPECT_TRUE(Until(frame, [&] { return Asked(after); })) << "the page went on";
+        std::string ended;
+        EXPECT_TRUE(Until(frame, [&] {
+            ended += step.mayEndProcess ? plat::WebBackend().TakeError() : std::string();
+            return Asked(after) || !ended.empty();
+        })) << "the page went on";
         // What a late step would still post or ask for.
         for (int i = 0; i < 20; ++i) {
             frame();
@@ -329,7 +385,16 @@ TEST_F(WebEngine, StepsAPageMayNotTakeReachNeitherTheServerNorTheHost) {
         if (step.forbidden[0] != '\0') {
             EXPECT_FALSE(Asked(step.forbidden));
         }
-        EXPECT_EQ(plat::WebBackend().TakeError(), "") << "the page's process lives on";
+        ended += plat::WebBackend().TakeError();
+        if (!step.mayEndProcess) {
+            EXPECT_EQ(ended, "") << "the page's process lives on";
+        } else if (!ended.empty()) {
+            EXPECT_EQ(ended, "A web page's process ended: it crashed or could not start");
+            EXPECT_TRUE(Until(frame, [&] {
+                return PixelAt(where.x + 100, where.y + 75) != kPageColour;
+            })) << "the place empties";
+            s_processEndGiven = true;
+        }
         for (const auto& posted : host.posted) {
             EXPECT_NE(posted.second.rfind("file:", 0), 0u) << posted.second;
             EXPECT_EQ(posted.second.find("elsewhere"), std::string::npos) << posted.second;
@@ -455,6 +520,36 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
     EXPECT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; })) << "back with it";
 }
 
+// The game window has the keyboard, as a window manager gives it to the active window.
+TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
+    RecordingHost host;
+    int32_t originX = 0, originY = 0;
+    plat::WebBackend().GameWindowOrigin(originX, originY);
+    const plat::WebRect where{originX + 30, originY + 30, 160, 60};
+    auto page = plat::WebBackend().Create(where, Address("/keys.html"), "", &host);
+    ASSERT_NE(page, nullptr);
+    page->Show(true);
+    const auto frame = [&] {
+        Pump();
+        page->PumpPosted();
+    };
+    const int x = where.x + 80, y = where.y + 30;
+    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const Window game = plat::NativeWindowId(s_game);
+    XSetInputFocus(s_x, game, RevertToParent, CurrentTime);
+    XSync(s_x, False);
+    XTestFakeMotionEvent(s_x, -1, x, y, CurrentTime);
+    TypeKey(XK_j); // to the game, though the pointer is over the page
+    ClickAt(x, y);
+    EXPECT_TRUE(Until(frame, [&] { return Focus() != game && Asked("/field-focused.png"); }))
+        << "the page takes the keyboard, its field the page's";
+    TypeKey(XK_k);
+    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
+    EXPECT_FALSE(Asked("/typed-j.png"));
+    plat::WebBackend().ReturnKeyboard(); // a click on the game window
+    EXPECT_TRUE(Until(frame, [&] { return Focus() == game; })) << "the game has it back";
+}
+
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
     RecordingHost host;
     const plat::WebRect where{60, 60, 80, 80};
@@ -475,9 +570,10 @@ TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnc
     std::string reason;
     EXPECT_TRUE(Until(frame, [&] {
         reason += plat::WebBackend().TakeError();
-        return !reason.empty() && PixelAt(100, 100) != kPageColour;
+        return (s_processEndGiven || !reason.empty()) && PixelAt(100, 100) != kPageColour;
     }));
-    EXPECT_EQ(reason, "A web page's process ended: it crashed or could not start");
+    EXPECT_EQ(reason,
+              s_processEndGiven ? "" : "A web page's process ended: it crashed or could not start");
     page->Show(true);
     page->Navigate(Address("/colour.html"), "");
     frame();
