@@ -42,7 +42,7 @@ std::string SampleWorldText() {
     if (!w.Parse(worldText, error)) {
         return ::testing::AssertionFailure() << error;
     }
-    served = std::make_unique<CLoopbackWorld>(w);
+    served = std::make_unique<CLoopbackWorld>(w, [this] { return WorldNow(); });
     served->Attach(server);
     if (!server.Start(0)) {
         return ::testing::AssertionFailure() << server.LastError();
@@ -70,6 +70,33 @@ std::string SampleWorldText() {
         return reopened;
     };
     return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+uint64_t LobbyLoopbackServer::WorldNow() const {
+    return m_held ? m_heldAt.load() : SteadyMs() - m_lost;
+}
+
+void LobbyLoopbackServer::HoldClock(bool hold) {
+    if (hold == m_held) {
+        return;
+    }
+    if (hold) {
+        m_heldAt = SteadyMs() - m_lost;
+    } else {
+        m_lost = SteadyMs() - m_heldAt;
+    }
+    m_held = hold;
+    server.Wake();
 }
 
 void LobbyLoopbackServer::Stop(LobbyWorld& lobbyWorld) {

@@ -83,8 +83,15 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
     ASSERT_TRUE(Until([&] { return all->FindItem("Guest0") < 0; }));
     EXPECT_NE(g_pUserMgr->FindUser("Guest0"), nullptr);
 
-    // The partner proposes; Yes goes back with the name and comes back as a marriage.
-    ASSERT_TRUE(Until([&] { return lobby->Proposer() == "Kai"; }));
+    // The partner proposes; Yes goes back with the name and comes back as a marriage. The
+    // world's next box waits meanwhile.
+    ASSERT_TRUE(Until([&] {
+        if (lobby->Proposer() != "Kai") {
+            return false;
+        }
+        s_loop->HoldClock(true);
+        return true;
+    }));
     ASSERT_TRUE(Until([] {
         return test::Reachable(*g_pZorUIMgr, test::BoxButton(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
     }));
@@ -93,6 +100,7 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
         return UsersBoxText() ==
                std::string(plat::Gbk("恭喜您与玩家Kai正式结为夫妻。请到邮件箱领取结婚礼品。"));
     }));
+    s_loop->HoldClock(false);
 
     // A hostile phase.
     const auto conn = s_loop->server.Clients().front();
