@@ -72,18 +72,8 @@ std::string SampleWorldText() {
     return ::testing::AssertionSuccess();
 }
 
-namespace {
-
-uint64_t SteadyMs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-} // namespace
-
 uint64_t LobbyLoopbackServer::WorldNow() const {
-    return m_held ? m_heldAt.load() : SteadyMs() - m_lost;
+    return m_held ? m_heldAt.load() : CLoopbackWorld::SteadyMs() - m_lost;
 }
 
 void LobbyLoopbackServer::HoldClock(bool hold) {
@@ -91,9 +81,9 @@ void LobbyLoopbackServer::HoldClock(bool hold) {
         return;
     }
     if (hold) {
-        m_heldAt = SteadyMs() - m_lost;
+        m_heldAt = CLoopbackWorld::SteadyMs() - m_lost;
     } else {
-        m_lost = SteadyMs() - m_heldAt;
+        m_lost = CLoopbackWorld::SteadyMs() - m_heldAt;
     }
     m_held = hold;
     server.Wake();

@@ -323,12 +323,6 @@ std::vector<CMsg> SampleMessages(const World& w) {
 
 namespace {
 
-uint64_t SteadyMs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 std::string ReadName(CMsg& request) {
     std::string name;
     request >> name;
@@ -338,6 +332,12 @@ std::string ReadName(CMsg& request) {
 } // namespace
 
 using namespace world;
+
+uint64_t CLoopbackWorld::SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 CLoopbackWorld::CLoopbackWorld(world::World w, Clock clock)
     : m_world(std::move(w)), m_clock(clock ? std::move(clock) : Clock(&SteadyMs)) {

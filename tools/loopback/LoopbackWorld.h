@@ -65,6 +65,8 @@ public:
     // clock null: the steady clock. A test passes a clock it drives and calls
     // CLoopbackServer::Wake after moving it.
     explicit CLoopbackWorld(world::World w, Clock clock = nullptr);
+    // The steady clock in ms, the default clock.
+    static uint64_t SteadyMs();
     CLoopbackWorld(const CLoopbackWorld&) = delete;
     CLoopbackWorld& operator=(const CLoopbackWorld&) = delete;
 

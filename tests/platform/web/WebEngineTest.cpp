@@ -247,6 +247,24 @@ protected:
             plat::DispatchMessage(msg);
         }
     }
+    // A page of the server at where, shown; its frame pumps the engine and the page, as
+    // the game's frame does.
+    struct ShownPage {
+        std::unique_ptr<plat::IWebPage> page;
+        std::function<void()> frame;
+    };
+    static ShownPage ShowPage(const plat::WebRect& where, const char* path, RecordingHost& host) {
+        ShownPage shown;
+        shown.page = plat::WebBackend().Create(where, Address(path), "", &host);
+        if (shown.page != nullptr) {
+            shown.page->Show(true);
+            shown.frame = [page = shown.page.get()] {
+                Pump();
+                page->PumpPosted();
+            };
+        }
+        return shown;
+    }
     // Frames until done, under one deadline for a loaded machine.
     static bool Until(const std::function<void()>& frame, const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -501,13 +519,9 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
     int32_t originX = 0, originY = 0;
     plat::WebBackend().GameWindowOrigin(originX, originY);
     const plat::WebRect where{originX + 20, originY + 20, 80, 80};
-    auto page = plat::WebBackend().Create(where, Address("/colour.html"), "", &host);
-    ASSERT_NE(page, nullptr);
-    page->Show(true);
-    const auto frame = [&] {
-        Pump();
-        page->PumpPosted();
-    };
+    const ShownPage shown = ShowPage(where, "/colour.html", host);
+    ASSERT_NE(shown.page, nullptr);
+    const auto& frame = shown.frame;
     const int x = where.x + 40, y = where.y + 40;
     ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
     const Window game = plat::NativeWindowId(s_game);
@@ -526,13 +540,9 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     int32_t originX = 0, originY = 0;
     plat::WebBackend().GameWindowOrigin(originX, originY);
     const plat::WebRect where{originX + 30, originY + 30, 160, 60};
-    auto page = plat::WebBackend().Create(where, Address("/keys.html"), "", &host);
-    ASSERT_NE(page, nullptr);
-    page->Show(true);
-    const auto frame = [&] {
-        Pump();
-        page->PumpPosted();
-    };
+    const ShownPage shown = ShowPage(where, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr);
+    const auto& frame = shown.frame;
     const int x = where.x + 80, y = where.y + 30;
     ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
     const Window game = plat::NativeWindowId(s_game);
@@ -553,13 +563,10 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
     RecordingHost host;
     const plat::WebRect where{60, 60, 80, 80};
-    auto page = plat::WebBackend().Create(where, Address("/colour.html"), "", &host);
-    ASSERT_NE(page, nullptr);
-    page->Show(true);
-    const auto frame = [&] {
-        Pump();
-        page->PumpPosted();
-    };
+    const ShownPage shown = ShowPage(where, "/colour.html", host);
+    ASSERT_NE(shown.page, nullptr);
+    const auto& page = shown.page;
+    const auto& frame = shown.frame;
     ASSERT_TRUE(Until(frame, [] { return PixelAt(100, 100) == kPageColour; }));
     ASSERT_EQ(plat::WebBackend().TakeError(), "");
     const std::vector<pid_t> processes = PageProcesses();
