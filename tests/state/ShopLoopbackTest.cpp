@@ -184,8 +184,10 @@ TEST_F(ShopWearLoopback, AClothingWornAtOnceAsksForTheBagAndDressesThePreview) {
     EXPECT_EQ(BoxText(), "购买成功，是否要立即穿戴？");
     Answer(3);
     EXPECT_TRUE(PollUntil([&] { return shop->PreviewPlayerPart(2) == bought; }));
+    // The ask leaves with the dressing; the server reads it on its own thread.
+    EXPECT_TRUE(PollUntil([&] { return Requests(7000) >= 2; }))
+        << "once before the shop, once after the wear";
     EXPECT_EQ(Requests(7002), 1);
-    EXPECT_GE(Requests(7000), 2) << "once before the shop, once after the wear";
 }
 
 TEST_F(ShopLoopback, ABillToAFriendMovesNoMoneyAndIsSentOnce) {
