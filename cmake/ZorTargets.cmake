@@ -18,11 +18,12 @@ elseif(ZOR_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zor_compile_only(target): in the fuzz build the tests and benchmarks are only compiled, as
-# the check that they build with clang. Nothing runs them there, so they skip the
-# instrumentation, the optimiser and the debug information: most of that build's time.
+# zor_compile_only(target [NOT_RUN_SANITIZED]): in the fuzz build the tests and benchmarks
+# are only compiled, as the check that they build with clang. Nothing runs them there, so
+# they skip the instrumentation, the optimiser and the debug information: most of that
+# build's time. NOT_RUN_SANITIZED: nothing runs the target in the sanitizer build either.
 function(zor_compile_only target)
-    if(ZOR_FUZZ)
+    if(ZOR_FUZZ OR (ZOR_SANITIZE AND "NOT_RUN_SANITIZED" IN_LIST ARGN))
         target_compile_options(${target} PRIVATE -fno-sanitize=all -O0 -g0)
     endif()
 endfunction()
