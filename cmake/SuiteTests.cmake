@@ -1,7 +1,8 @@
-# One CTest entry per GoogleTest suite: a test process's start-up (sanitizer runtime, display,
+# CTest entries by GoogleTest suite: a test process's start-up (sanitizer runtime, display,
 # fonts, fixtures made once) costs far more than most tests, so each suite runs its tests in
-# one process. The list is read from the program after each build, as gtest_discover_tests
-# does, and named <program>.<suite> (suites of one name live in several programs).
+# one process, and small suites share one. The list is read from the program after each
+# build, as gtest_discover_tests does, and named <program>.<suite>[,<suite>...] (suites of
+# one name live in several programs).
 # Suites named after PER_TEST get an entry per test, <program>.<suite>.<test>: those whose
 # tests each cost seconds, so that no entry runs long.
 function(zor_suite_tests target prefix)
