@@ -15,6 +15,7 @@
 #include "system/Kernel.h"
 #include "system/LogMgr.h"
 #include "tests/state/LobbyWorld.h"
+#include "tests/support/Keyboard.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
 #include "tools/loopback/WorldLobbyUsers.h"
@@ -169,15 +170,26 @@ TEST_F(MatchLobby, TheStageServerHidesTheBonusAndAnnouncesTheNpcsEveryThirtySeco
 }
 
 TEST_F(MatchLobby, TheLeaveLockHoldsThePlayerUntilTheServerLetsGo) {
-    CStateMatchLobby* lobby = Enter(5);
-    ASSERT_NE(lobby, nullptr);
-    World().Deliver(world::LeaveLock());
-    lobby->OnEscape();
-    lobby->OnReturnLobbySelClick(0, 0, 0);
-    EXPECT_FALSE(lobby->Departure().Started());
-    World().Deliver(world::MatchLeave());
-    EXPECT_TRUE(lobby->Departure().Started());
-    EXPECT_EQ(lobby->Departure().NextState(), 2);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        CStateMatchLobby* lobby = Enter(5);
+        ASSERT_NE(lobby, nullptr);
+        World().Own();
+        World().Deliver(world::Bag({})); // the wait box goes: the lobby takes the Esc
+        ASSERT_TRUE(test::Reachable(*g_pZorUIMgr, "returnlubbysel"));
+        if (locked) {
+            World().Deliver(world::LeaveLock());
+        }
+        test::PressKey(*g_pZorUIMgr, test::Key::Escape);
+        EXPECT_EQ(lobby->Departure().Started(), !locked) << "Esc";
+        if (!locked) {
+            continue;
+        }
+        EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, "returnlubbysel")) << "the way back too";
+        World().Deliver(world::MatchLeave());
+        EXPECT_TRUE(lobby->Departure().Started());
+        EXPECT_EQ(lobby->Departure().NextState(), 2);
+    }
 }
 
 TEST_F(MatchLobby, StagePrizesReplaceOnlyTheGivenEntries) {

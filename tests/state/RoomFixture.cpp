@@ -16,6 +16,18 @@ std::string G(const char* utf8) {
     return plat::Gbk(utf8);
 }
 
+void RecordingDlg::Message(CMsg& msg) {
+    m_log->push_back(m_name + " " + std::to_string(msg.GetID()) + "@" +
+                     std::to_string(msg.ReadPos()));
+}
+
+void OpenRecording(CStateRoom& room, CStateRoom::Slot slot, std::vector<std::string>* log,
+                   const char* name) {
+    auto* dlg = new RecordingDlg(log, name);
+    room.Dialog(slot).dialog.reset(dlg);
+    room.Dialog(slot).onMessage = [dlg](CMsg& m) { dlg->Message(m); };
+}
+
 RoomWorld::RoomWorld() : RoomWorld(nullptr, nullptr) {}
 
 RoomWorld::RoomWorld(INetHandler* realNet, INormalTimer* serverTimer) {
@@ -61,6 +73,7 @@ RoomWorld::~RoomWorld() {
         state->Leave();
     }
     state.reset();
+    current.reset();
     bag.reset();
     mail.reset();
     chat.reset();
@@ -114,6 +127,10 @@ CPlayerInfo* RoomWorld::Seat(int place, const SeatedPlayer& s) {
     room->places[place] = rec;
     room->placeStates[place] = CRoomMgr::kPlaceTaken;
     return rec;
+}
+
+void RoomWorld::MakeCurrent(uint32_t id) {
+    current = std::make_unique<test::StandInState>(id, [this] { return state.get(); });
 }
 
 CStateRoom& RoomWorld::Enter(bool keepSent) {
@@ -170,6 +187,11 @@ void RoomWorld::Frame(uint32_t ms) {
     state->MainStep();
     ui->Update();
     ui->RenderFade(); // the fade steps as it is drawn
+}
+
+void RoomWorld::PressEsc() {
+    ASSERT_TRUE(current) << "MakeCurrent before Enter";
+    test::PressKey(*ui, test::Key::Escape);
 }
 
 void RoomWorld::Click(const std::string& name) {
