@@ -15,7 +15,6 @@
 #include "system/Kernel.h"
 #include "system/LogMgr.h"
 #include "tests/state/LobbyWorld.h"
-#include "tests/support/Keyboard.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
 #include "tools/loopback/WorldLobbyUsers.h"
@@ -180,7 +179,7 @@ TEST_F(MatchLobby, TheLeaveLockHoldsThePlayerUntilTheServerLetsGo) {
         if (locked) {
             World().Deliver(world::LeaveLock());
         }
-        test::PressKey(*g_pZorUIMgr, test::Key::Escape);
+        World().PressEsc();
         EXPECT_EQ(lobby->Departure().Started(), !locked) << "Esc";
         if (!locked) {
             continue;
