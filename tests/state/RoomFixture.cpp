@@ -1,6 +1,7 @@
 #include "tests/state/RoomFixture.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
@@ -129,8 +130,11 @@ CPlayerInfo* RoomWorld::Seat(int place, const SeatedPlayer& s) {
     return rec;
 }
 
-void RoomWorld::MakeCurrent(uint32_t id) {
-    current = std::make_unique<test::StandInState>(id, [this] { return state.get(); });
+void RoomWorld::MakeCurrent(uint32_t id, std::function<IState*()> target) {
+    if (!target) {
+        target = [this] { return state.get(); };
+    }
+    current = std::make_unique<test::StandInState>(id, std::move(target));
 }
 
 CStateRoom& RoomWorld::Enter(bool keepSent) {

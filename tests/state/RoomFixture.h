@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,13 +105,14 @@ protected:
     // The local player on place own (255: none yet); owner place; room mode.
     CPlayerInfo* SetLocal(const char* name, uint8_t sex = 1);
     CPlayerInfo* Seat(int place, const SeatedPlayer& player);
-    // Before Enter: the room becomes the state manager's current state (under the game's
-    // id for it), as it is in the game, so an Esc the UI manager hands on reaches it.
-    void MakeCurrent(uint32_t id = 6);
+    // Before the state makes its screens: the state target gives (the room unless told)
+    // becomes the state manager's current state under the game's id for it, as it is in
+    // the game, so an Esc the UI manager hands on reaches it.
+    void MakeCurrent(uint32_t id = 6, std::function<IState*()> target = {});
     // Builds the room state and runs PreLoad and Initialize (no message sent is kept).
     CStateRoom& Enter(bool keepSent = false);
-    // Esc as the player presses it, through the UI manager; fails the test when the room is
-    // not the current state (the key would reach nothing).
+    // Esc as the player presses it, through the UI manager; fails the test when no state is
+    // current (the key would reach nothing).
     void PressEsc();
     // Through the models, then the state (as the state manager hands messages on).
     void Deliver(CMsg msg);
