@@ -49,12 +49,13 @@ TEST_F(CommunityState, LeavingFadesOutAndSwitchesOnceTheFadeIsDone) {
         const char* how;
         int32_t next;
     } cases[] = {{"exit", 3}, {"esc", 3}, {"myhouse", 14}, {"ranking", 16}};
+    MakeCurrent(15, [this] { return square.get(); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         EnterSquare();
         config->webPageCode = 0;
         if (std::string(c.how) == "esc") {
-            square->OnEscape();
+            PressEsc();
         } else {
             Click(c.how);
         }

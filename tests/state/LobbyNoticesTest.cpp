@@ -208,7 +208,7 @@ TEST_F(LobbyNotices, ExplorationsKeepFiveItemsAndRewardPointsOnlyIntoAFreeSlot) 
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->count, c.count);
         EXPECT_EQ(std::vector<uint32_t>(dlg->items, dlg->items + 5), c.shown);
-        dlg->OnEscape();
+        World().PressEsc();
         World().Frame();
         EXPECT_EQ(Exploration(), nullptr);
     }

@@ -105,6 +105,10 @@ bool LobbyWorld::FrameUntil(const std::function<bool()>& done) {
     return true;
 }
 
+void LobbyWorld::PressEsc() {
+    test::PressKey(*g_pZorUIMgr, test::Key::Escape);
+}
+
 CStateLobby* LobbyWorld::EnterLobby() {
     LeaveLobby();
     g_pStateMgr->ChangeState(3);

@@ -38,6 +38,8 @@ public:
     // As a player: frames until the mouse can reach the control (a few hundred at most),
     // then the mouse on it until its list fires (2 click, 3 double click, 4 right click).
     void Mouse(const std::string& name, int list = 2);
+    // Esc as the player presses it, through the UI manager to the top dialog or the state.
+    void PressEsc();
     // Typed over the edit's text from the frame after the mouse can reach it.
     void Type(const std::string& name, const std::string& utf8);
     // The open box's button for result (OK 1, Cancel 2, Yes 3, No 4, Close 0), or its one

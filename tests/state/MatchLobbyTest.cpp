@@ -169,15 +169,26 @@ TEST_F(MatchLobby, TheStageServerHidesTheBonusAndAnnouncesTheNpcsEveryThirtySeco
 }
 
 TEST_F(MatchLobby, TheLeaveLockHoldsThePlayerUntilTheServerLetsGo) {
-    CStateMatchLobby* lobby = Enter(5);
-    ASSERT_NE(lobby, nullptr);
-    World().Deliver(world::LeaveLock());
-    lobby->OnEscape();
-    lobby->OnReturnLobbySelClick(0, 0, 0);
-    EXPECT_FALSE(lobby->Departure().Started());
-    World().Deliver(world::MatchLeave());
-    EXPECT_TRUE(lobby->Departure().Started());
-    EXPECT_EQ(lobby->Departure().NextState(), 2);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        CStateMatchLobby* lobby = Enter(5);
+        ASSERT_NE(lobby, nullptr);
+        World().Own();
+        World().Deliver(world::Bag({})); // the wait box goes: the lobby takes the Esc
+        ASSERT_TRUE(test::Reachable(*g_pZorUIMgr, "returnlubbysel"));
+        if (locked) {
+            World().Deliver(world::LeaveLock());
+        }
+        World().PressEsc();
+        EXPECT_EQ(lobby->Departure().Started(), !locked) << "Esc";
+        if (!locked) {
+            continue;
+        }
+        EXPECT_FALSE(test::Reachable(*g_pZorUIMgr, "returnlubbysel")) << "the way back too";
+        World().Deliver(world::MatchLeave());
+        EXPECT_TRUE(lobby->Departure().Started());
+        EXPECT_EQ(lobby->Departure().NextState(), 2);
+    }
 }
 
 TEST_F(MatchLobby, StagePrizesReplaceOnlyTheGivenEntries) {

@@ -99,6 +99,7 @@ TEST_F(MatchRoom, NoRoleEverGetsStartReadyLookPlayOrTheRoomCommands) {
     const struct {
         uint8_t own, master;
     } cases[] = {{0, 0}, {2, 0}, {6, 0}};
+    MakeCurrent(7);
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.own});
         for (auto& p : room->places) {
@@ -125,9 +126,14 @@ TEST_F(MatchRoom, NoRoleEverGetsStartReadyLookPlayOrTheRoomCommands) {
         for (int p = 0; p < 6; ++p) {
             EXPECT_FALSE(Shown("master" + std::to_string(p))) << p;
         }
-        state->OnEscape();
+        PressEsc();
         EXPECT_TRUE(SentIds().empty()) << "Esc with no dialog open does nothing";
         EXPECT_EQ(state->nextStateId, -1);
+        std::vector<std::string> log;
+        OpenRecording(*state, CStateRoom::kOptions, &log, "options");
+        PressEsc();
+        EXPECT_EQ(log, std::vector<std::string>{"options esc"}) << "an open one takes it";
+        state->Dialog(CStateRoom::kOptions).reset();
     }
 }
 

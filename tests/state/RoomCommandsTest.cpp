@@ -204,10 +204,11 @@ TEST_F(RoomCommands, AReadyNonOwnerCannotLeave) {
     Seat(0, {"boss"});
     Seat(1, {"own", 1, 0, 1});
     room->ownPlace = 1;
+    MakeCurrent();
     Enter();
     Click("leaveroom");
-    state->OnEscape();
-    EXPECT_TRUE(SentIds().empty());
+    PressEsc();
+    EXPECT_TRUE(SentIds().empty()) << "neither the button nor Esc";
     room->places[1]->ready = 0;
     Click("leaveroom");
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{3005});
@@ -216,6 +217,9 @@ TEST_F(RoomCommands, AReadyNonOwnerCannotLeave) {
     Deliver(refused);
     EXPECT_FALSE(BoxOpen());
     EXPECT_EQ(state->nextStateId, -1);
+    ClearSent();
+    PressEsc();
+    EXPECT_EQ(SentIds(), std::vector<uint16_t>{3005}) << "Esc asks as the button does";
     Msg ok(3006);
     ok << int32_t{0};
     Deliver(ok);
@@ -226,6 +230,7 @@ TEST_F(RoomCommands, EscClosesTheMoveUpHelpCardTheRoomOpensByItself) {
     Seat(0, {"own"});
     room->subMode = 3;
     config->levelUpHelp = 1;
+    MakeCurrent(); // the room could take the Esc
     Enter();
     for (int i = 0; i < 100 && !state->Dialog(CStateRoom::kMoveUpHelp); ++i) {
         Frame(50);
@@ -235,7 +240,7 @@ TEST_F(RoomCommands, EscClosesTheMoveUpHelpCardTheRoomOpensByItself) {
         Frame(50); // its opening effects
     }
     ClearSent();
-    test::PressKey(*ui, test::Key::Escape);
+    PressEsc();
     for (int i = 0; i < 30; ++i) {
         Frame(50);
     }

@@ -23,28 +23,6 @@ protected:
     }
 };
 
-// A dialog that records what the room hands it.
-class RecordingDlg : public CDialogBase {
-public:
-    explicit RecordingDlg(std::vector<std::string>* log, std::string name)
-        : m_log(log), m_name(std::move(name)) {}
-    void OnEscape() override { m_log->push_back(m_name + " esc"); }
-    void Message(CMsg& msg) {
-        m_log->push_back(m_name + " " + std::to_string(msg.GetID()) + "@" +
-                         std::to_string(msg.ReadPos()));
-    }
-
-private:
-    std::vector<std::string>* m_log;
-    std::string m_name;
-};
-
-void Open(CStateRoom& s, CStateRoom::Slot slot, std::vector<std::string>* log, const char* name) {
-    auto* dlg = new RecordingDlg(log, name);
-    s.Dialog(slot).dialog.reset(dlg);
-    s.Dialog(slot).onMessage = [dlg](CMsg& m) { dlg->Message(m); };
-}
-
 TEST_F(RoomEntry, ChatLinesWithSendersSurviveOnlyATripThroughThePlayingState) {
     const struct {
         uint32_t previous;
@@ -101,16 +79,17 @@ TEST_F(RoomEntry, NoRoomGoesBackToTheLobby) {
 }
 
 TEST_F(RoomEntry, EscGoesToTheFirstOpenDialogElseLeaves) {
+    MakeCurrent();
     Enter();
     std::vector<std::string> log;
-    Open(*state, CStateRoom::kItem, &log, "item");
-    Open(*state, CStateRoom::kMail, &log, "mail");
-    state->OnEscape();
+    OpenRecording(*state, CStateRoom::kMail, &log, "mail");
+    OpenRecording(*state, CStateRoom::kItem, &log, "item"); // the later one is not the first
+    PressEsc();
     EXPECT_EQ(log, std::vector<std::string>{"mail esc"});
     state->Dialog(CStateRoom::kMail).reset();
     state->Dialog(CStateRoom::kItem).reset();
     ClearSent();
-    state->OnEscape();
+    PressEsc();
     EXPECT_EQ(SentIds(), std::vector<uint16_t>{3005});
     EXPECT_EQ(BoxText(), "退回大厅……");
 }
@@ -118,9 +97,9 @@ TEST_F(RoomEntry, EscGoesToTheFirstOpenDialogElseLeaves) {
 TEST_F(RoomEntry, MessagesReachTheOpenDialogsRewoundInOrder) {
     Enter();
     std::vector<std::string> log;
-    Open(*state, CStateRoom::kPetInfo, &log, "pet");
-    Open(*state, CStateRoom::kMusicSel, &log, "music");
-    Open(*state, CStateRoom::kMail, &log, "mail");
+    OpenRecording(*state, CStateRoom::kPetInfo, &log, "pet");
+    OpenRecording(*state, CStateRoom::kMusicSel, &log, "music");
+    OpenRecording(*state, CStateRoom::kMail, &log, "mail");
     Msg tip(2049);
     tip << "tip";
     Deliver(tip);

@@ -1,6 +1,7 @@
 #include "tests/state/RoomFixture.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
@@ -14,6 +15,18 @@ namespace roomtest {
 
 std::string G(const char* utf8) {
     return plat::Gbk(utf8);
+}
+
+void RecordingDlg::Message(CMsg& msg) {
+    m_log->push_back(m_name + " " + std::to_string(msg.GetID()) + "@" +
+                     std::to_string(msg.ReadPos()));
+}
+
+void OpenRecording(CStateRoom& room, CStateRoom::Slot slot, std::vector<std::string>* log,
+                   const char* name) {
+    auto* dlg = new RecordingDlg(log, name);
+    room.Dialog(slot).dialog.reset(dlg);
+    room.Dialog(slot).onMessage = [dlg](CMsg& m) { dlg->Message(m); };
 }
 
 RoomWorld::RoomWorld() : RoomWorld(nullptr, nullptr) {}
@@ -61,6 +74,7 @@ RoomWorld::~RoomWorld() {
         state->Leave();
     }
     state.reset();
+    current.reset();
     bag.reset();
     mail.reset();
     chat.reset();
@@ -114,6 +128,13 @@ CPlayerInfo* RoomWorld::Seat(int place, const SeatedPlayer& s) {
     room->places[place] = rec;
     room->placeStates[place] = CRoomMgr::kPlaceTaken;
     return rec;
+}
+
+void RoomWorld::MakeCurrent(uint32_t id, std::function<IState*()> target) {
+    if (!target) {
+        target = [this] { return state.get(); };
+    }
+    current = std::make_unique<test::StandInState>(id, std::move(target));
 }
 
 CStateRoom& RoomWorld::Enter(bool keepSent) {
@@ -170,6 +191,11 @@ void RoomWorld::Frame(uint32_t ms) {
     state->MainStep();
     ui->Update();
     ui->RenderFade(); // the fade steps as it is drawn
+}
+
+void RoomWorld::PressEsc() {
+    ASSERT_TRUE(current) << "MakeCurrent before Enter";
+    test::PressKey(*ui, test::Key::Escape);
 }
 
 void RoomWorld::Click(const std::string& name) {

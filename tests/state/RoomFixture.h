@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZorUIMgr.h"
@@ -31,6 +33,7 @@
 #include "sound/SoundMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/StandInState.h"
 #include "tests/support/TempDir.h"
 
 namespace roomtest {
@@ -102,8 +105,15 @@ protected:
     // The local player on place own (255: none yet); owner place; room mode.
     CPlayerInfo* SetLocal(const char* name, uint8_t sex = 1);
     CPlayerInfo* Seat(int place, const SeatedPlayer& player);
+    // Before the state makes its screens: the state target gives (the room unless told)
+    // becomes the state manager's current state under the game's id for it, as it is in
+    // the game, so an Esc the UI manager hands on reaches it.
+    void MakeCurrent(uint32_t id = 6, std::function<IState*()> target = {});
     // Builds the room state and runs PreLoad and Initialize (no message sent is kept).
     CStateRoom& Enter(bool keepSent = false);
+    // Esc as the player presses it, through the UI manager; fails the test when no state is
+    // current (the key would reach nothing).
+    void PressEsc();
     // Through the models, then the state (as the state manager hands messages on).
     void Deliver(CMsg msg);
     void Deliver(Msg& msg) { Deliver(msg.m); }
@@ -144,7 +154,26 @@ protected:
     std::unique_ptr<CMailBox> mail;
     std::unique_ptr<CItemBag> bag;
     std::unique_ptr<CStateRoom> state;
+    std::unique_ptr<test::StandInState> current; // after MakeCurrent
 };
+
+// A dialog in a slot of the room that notes what the room hands it: "name esc", and
+// "name id@read position" for each message.
+class RecordingDlg : public CDialogBase {
+public:
+    RecordingDlg(std::vector<std::string>* log, std::string name)
+        : m_log(log), m_name(std::move(name)) {}
+    void OnEscape() override { m_log->push_back(m_name + " esc"); }
+    void Message(CMsg& msg);
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+// A recording dialog put in the room's slot, taking the messages the room offers it.
+void OpenRecording(CStateRoom& room, CStateRoom::Slot slot, std::vector<std::string>* log,
+                   const char* name);
 
 // A UTF-8 text in the client's code page.
 std::string G(const char* utf8);

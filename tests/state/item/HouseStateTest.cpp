@@ -114,6 +114,7 @@ TEST_F(HouseStateTest, LeavingFadesWithABoxWithoutButtons) {
         const char* spot;
         int32_t next;
     } rows[] = {{"exit", 3}, {"shop", 13}};
+    MakeCurrent(14, [this] { return house.get(); }); // Esc reaches the house
     for (const auto& r : rows) {
         Enter();
         Click(r.spot);
@@ -127,7 +128,7 @@ TEST_F(HouseStateTest, LeavingFadesWithABoxWithoutButtons) {
         g_pZorUIMgr->StopFade();
     }
     Enter();
-    house->OnEscape();
+    PressEsc();
     EXPECT_EQ(house->NextState(), 3);
 }
 

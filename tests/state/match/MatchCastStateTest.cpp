@@ -33,6 +33,7 @@
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/ThreePlayers.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 
 namespace {
 
@@ -506,13 +507,14 @@ TEST_F(MatchCast, ChatSharesSentLinesAndWaitsOutLoading) {
     m->OnNetMessage(speaker);
     EXPECT_EQ(list->GetItemCount(), rows + 1);
 
-    // The chat window takes the wheel from a press on itself only.
+    // A press in the chat window, on its lists too, gives its lists the wheel; a press on
+    // the entry below it does not.
     m->FindControls();
     Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("winchat");
     ASSERT_NE(window, nullptr);
-    m->OnChatWindowPress(reinterpret_cast<uintptr_t>(list), 0, 0);
+    test::ClickMiddle(*ui, *edit);
     EXPECT_NE(Ctl2D::CCtlStatic::WheelWindow(), window);
-    m->OnChatWindowPress(reinterpret_cast<uintptr_t>(window), 0, 0);
+    test::ClickMiddle(*ui, *list);
     EXPECT_EQ(Ctl2D::CCtlStatic::WheelWindow(), window);
 
     Ctl2D::SetKeyboardFocus(nullptr);

@@ -29,6 +29,7 @@
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/ThreePlayers.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
 
 namespace {
 
@@ -284,6 +285,17 @@ TEST_F(StagePlay, CtrlQLeavesAWatcher) {
         EXPECT_EQ(s->m_pendingState, 16);
         ui->StopFade();
     }
+}
+
+// A press in the chat window, on its list too, gives its lists the wheel.
+TEST_F(StagePlay, APressInTheChatWindowGivesItsListsTheWheel) {
+    Build(1);
+    s->PreLoad();
+    s->Load2DInterface();
+    Ctl2D::CCtlBase* list = ui->FindControl("ChatList");
+    ASSERT_NE(list, nullptr);
+    test::ClickMiddle(*ui, *list);
+    EXPECT_EQ(Ctl2D::CCtlStatic::WheelWindow(), ui->FindControl("winchat"));
 }
 
 // The end of the last song in room modes 1 and 2 plays the stage end's sound once, not in
