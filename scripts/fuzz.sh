@@ -33,8 +33,11 @@ ALL=OFF
 [ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
 # Nobody steps through this build, so its sources are compiled in batches.
 start=$(date +%s)
+# Line tables only: a crash's report still names file and line, and full debug information
+# was about a quarter of each instrumented object's compile.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
       -DZOR_BUILD_BENCH=$ALL -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 echo "clang build took $(($(date +%s) - start)) s"
