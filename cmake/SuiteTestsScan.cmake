@@ -1,4 +1,4 @@
-# Writes one add_test per suite of a GoogleTest program (see SuiteTests.cmake).
+# Writes the add_test lines of a GoogleTest program, small suites together (see SuiteTests.cmake).
 cmake_policy(SET CMP0057 NEW) # if(IN_LIST) in script mode
 execute_process(
     COMMAND "${PROGRAM}" --gtest_list_tests
