@@ -473,6 +473,19 @@ void CDancer::PlayMotion(const CMotion* clip) {
 }
 
 void CDancer::PlayIdle() {
+    if (m_avatar == nullptr && m_petAvatar != nullptr) {
+        // A pet room's dancer is its pet alone: the pet's own idle action.
+        if (m_petAvatar->IsMotionPlaying() || Library() == nullptr) {
+            return;
+        }
+        gesturePlaying = 0;
+        if (const CMotion* clip = Library()->GetRandomPetMotion(kIdleCategory, petKind)) {
+            m_petAvatar->PlayMotion(clip, 1, true, 0, 0);
+        }
+        idleFlag = 0;
+        idleStamp = static_cast<int32_t>(FrameTime());
+        return;
+    }
     if (m_avatar == nullptr || m_avatar->IsMotionPlaying() || Library() == nullptr) {
         return;
     }

@@ -769,13 +769,17 @@ void CStateGameplay::RefreshScoreboard() {
             int32_t spots = 0;
             int32_t standing = ownRow + 1;
             for (int k = 0; k < 3; ++k) {
-                if (spotList[k] >= 0) {
-                    ++spots;
-                    const uint8_t d = seatToDancer[spotList[k]];
-                    if (d < kPlayers && ownDancer != nullptr && dancers[d] != nullptr &&
-                        dancers[d]->ringLevel == ownDancer->ringLevel && board.standing[k] >= 0) {
-                        standing = board.standing[k] + 1;
-                    }
+                // A spot whose whole team has left holds no dancer and counts for no team.
+                const uint8_t d = spotList[k] >= 0 && spotList[k] < kPlayers
+                                      ? seatToDancer[spotList[k]]
+                                      : kNone;
+                if (d >= kPlayers || dancers[d] == nullptr) {
+                    continue;
+                }
+                ++spots;
+                if (ownDancer != nullptr && dancers[d]->ringLevel == ownDancer->ringLevel &&
+                    board.standing[k] >= 0) {
+                    standing = board.standing[k] + 1;
                 }
             }
             ScoreSetNumber(m_ui->playerCount, spots);
@@ -1070,6 +1074,25 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
     }
     m_expressionSets[d] = nullptr; // went with the avatar
     m_expressionFrames[d].clear();
+    if (last < kPlayers) {
+        // Another's ShowTime, item marks and drum flags go with the dancer that takes the
+        // index; the leaver's are dropped.
+        const auto carry = [d, last](auto& field, auto none) {
+            field[d] = d != last ? field[last] : none;
+            field[last] = none;
+        };
+        carry(otherShowTimeStart, uint8_t{0});
+        carry(otherShowTimeEnd, uint8_t{0});
+        carry(otherShowTimeMs, uint32_t{0});
+        carry(otherShowTimeLevel, kNone);
+        carry(otherShowTimeActive, uint32_t{0});
+        carry(attackMark, uint8_t{0});
+        carry(selfMark, uint8_t{0});
+        carry(drumOn, uint8_t{0});
+        carry(drumNew, uint8_t{0});
+        carry(drumFrom, uint32_t{0});
+        carry(drumTo, uint32_t{0});
+    }
     if (d != last && last < kPlayers) {
         dancers[d] = dancers[last];
         dancers[last] = nullptr;

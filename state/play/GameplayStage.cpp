@@ -149,12 +149,13 @@ void CStateGameplay::LoadPlayResources() {
     songLevelValue = record.GetLevel(static_cast<int>(engineDifficulty));
     songSeconds = record.GetSongLength(static_cast<int>(engineDifficulty));
 
-    // Gauge thresholds by the song's level and the local pet.
+    // Gauge thresholds by the song's level value (record offset 496, not the level number
+    // the room filters by) and the local pet; the value compares signed.
     const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
     const CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
     const float factor = pet != nullptr ? play::PetGaugeFactor(pet->petValue, pet->petLevel) : 1.0f;
     const play::GaugeThresholds g = play::GaugeThresholdsOf(
-        static_cast<int16_t>(record.GetLevel(difficulty)), factor, playSubMode);
+        static_cast<int32_t>(record.GetNoteCount(difficulty)), factor, playSubMode);
     gaugeLevelValues[0] = g.level1;
     gaugeLevelValues[1] = g.level2;
     gaugeLevelValues[2] = g.max;

@@ -368,8 +368,11 @@ void CStateGameplay::StepItemBattle() {
             noteController->StopNoteBlink();
         }
         itemEffectClock = now;
-        // Blocked or not, the item's 8 s run their course and end with 4050.
+        // Blocked or not, the item's 8 s run their course and end with 4050; the own row
+        // shows it meanwhile.
         shortItem = attackItem;
+        attackMark[ownDisplayIndex] = attackItem;
+        RefreshItemIcon(ownDisplayIndex);
         const auto roll = static_cast<int32_t>((GameRandom()() >> 17) % 100);
         if (roll <= blockChance) {
             // The pet takes it.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
@@ -15,6 +16,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/lobby/LobbyChatPanel.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/ShowTimeRules.h"
 #include "state/play/StateGameplay.h"
@@ -209,7 +211,9 @@ bool CStateGameplay::StartShowTime(bool space) {
     PlayKeySound(81, false, 1);
     PlayKeySound(78, false);
     showTimeBase = ownDancer->gauge - ownDancer->GetLevelValue(showTimeLevel);
-    playEffects[4].Start(72, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50}, CEft3DHandle::kAlwaysOn, 0);
+    // The banner and the side effects stand over the interface, not in the stage.
+    const play::ScreenEffectView front(false);
+    play::StartOnScreen(playEffects[4], 72, front, {-90, 333, 0}, {90, 0, 0}, {50, 50, 50});
     for (int i = 0; i < 4; ++i) {
         playEffects[i].Stop();
     }
@@ -217,10 +221,10 @@ bool CStateGameplay::StartShowTime(bool space) {
     char name[32];
     if (playSubMode == 0) {
         if (effects) {
-            playEffects[0].Start(58, {-490, -400, 0}, {0, 0, 0}, {70, 70, 70},
-                                 CEft3DHandle::kAlwaysOn, 0);
-            playEffects[1].Start(58, {-130, -400, 0}, {0, 0, 0}, {70, 70, 70},
-                                 CEft3DHandle::kAlwaysOn, 0);
+            play::StartOnScreen(playEffects[0], 58, front, {-490, -400, 0}, {0, 0, 0},
+                                {70, 70, 70});
+            play::StartOnScreen(playEffects[1], 58, front, {-130, -400, 0}, {0, 0, 0},
+                                {70, 70, 70});
         }
         for (int i = 1; i <= 3; ++i) {
             std::snprintf(name, sizeof name, "EnergyProgress%d", i);
@@ -240,12 +244,18 @@ bool CStateGameplay::StartShowTime(bool space) {
         ShowNamed(name, true);
     } else if (playSubMode == 1) {
         if (effects) {
-            playEffects[0].Start(58, {220, -500, 0}, {90, 0, 0}, {100, 210, 150},
-                                 CEft3DHandle::kAlwaysOn, 0);
-            playEffects[1].Start(58, {-250, -500, 0}, {90, 0, -1.2f}, {100, 210, 150},
-                                 CEft3DHandle::kAlwaysOn, 0);
+            const play::ScreenEffectView lean(true);
+            play::StartOnScreen(playEffects[0], 58, lean, {220, -500, 0}, {90, 0, 0},
+                                {100, 210, 150});
+            play::StartOnScreen(playEffects[1], 58, lean, {-250, -500, 0}, {90, 0, -1.2f},
+                                {100, 210, 150});
         }
         ShowNamed("space", false);
+        if (auto* e = g_pZorUIMgr != nullptr ? dynamic_cast<Ctl2D::CEftBase*>(
+                                                   g_pZorUIMgr->FindEffect("TransShowTimeLean1"))
+                                             : nullptr) {
+            e->SetStopped(true);
+        }
         ShowNamed("light", false);
     }
     return true;
@@ -280,9 +290,10 @@ bool CStateGameplay::DrumBigHit(bool space) {
     for (int i = 0; i < 4; ++i) {
         playEffects[i].Stop();
     }
-    playEffects[0].Start(91, {100, -230, 0}, {0, 0, 0}, {40, 40, 40}, CEft3DHandle::kAlwaysOn, 0);
-    playEffects[1].Start(91, {100, -150, 0}, {0, 180, 180}, {40, 40, 40},
-                         CEft3DHandle::kAlwaysOn, 0);
+    // Over the interface, beside the note board.
+    const play::ScreenEffectView front(false);
+    play::StartOnScreen(playEffects[0], 91, front, {100, -230, 0}, {0, 0, 0}, {40, 40, 40});
+    play::StartOnScreen(playEffects[1], 91, front, {100, -150, 0}, {0, 180, 180}, {40, 40, 40});
     return true;
 }
 

@@ -173,16 +173,14 @@ void CStateGameplay::OnPetCookyNote(int32_t*) {
 
 void CStateGameplay::UpdatePet() {
     if (playPhase == 0) {
-        // A pet-dance index past the routine table: the room is refused as a bad seating.
+        // A pet-dance index past the routine table: the room is refused as a bad seating,
+        // and the player goes back to it as when nobody plays.
         if (play::PetRoutineFile(petDanceByte) == nullptr) {
             DrawLoadingImage(0, 1, 1);
             if (WaitLoading() != 0) {
                 return;
             }
-            CMsg msg;
-            msg.ID(4016) << uint8_t{1} << uint8_t{0} << petDanceByte;
-            Send(msg, 1);
-            playPhase = 7;
+            SendNobodyPlays();
             return;
         }
     }

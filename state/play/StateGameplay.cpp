@@ -48,6 +48,7 @@
 #include "system/GlowFilter.h"
 #include "system/Kernel.h"
 #include "system/LogMgr.h"
+#include "system/MotionLibrary.h"
 #include "system/PasFile.h"
 #include "system/Random.h"
 #include "system/RenderQueue.h"
@@ -925,6 +926,11 @@ void CStateGameplay::Leave() {
     delete resultsDialog;
     resultsDialog = nullptr;
     DropEnergyGauge();
+    // The song's dance motions were added to the library for this song only; the dancers
+    // that played them are gone.
+    if (g_pMotionLibrary != nullptr) {
+        g_pMotionLibrary->ReleaseAddedMotions();
+    }
     danceSet.reset();
     delete stageScene;
     stageScene = nullptr;

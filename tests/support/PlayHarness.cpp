@@ -31,7 +31,9 @@ constexpr uint32_t kHarnessLaneKeys[7] = {31, 32, 33, 57, 36, 37, 38};
 constexpr uint64_t kFrameCounts = ExactClock::kCountsPerSecond / 60;
 constexpr int kGroups = 6;
 
-SongRecord HarnessSong() {
+} // namespace
+
+SongRecord PlayHarness::Song() {
     SongRecord r;
     r.SetFileName("vktm0001.vkm");
     r.SetDanceFileName("vktm0001.dps");
@@ -40,12 +42,16 @@ SongRecord HarnessSong() {
     r.SetDevice(1);
     r.SetTempo(120.0f);
     r.SetLevel(0, 3);
+    r.SetNoteCount(0, kNotes); // the level value, below the first threshold row's 200
     r.SetLastMeasure(0, 10);
     r.SetSongLength(0, 20);
     return r;
 }
 
-} // namespace
+void PlayHarness::UseSong(const SongRecord& record) {
+    const std::vector<uint8_t> list = chartmaker::BuildSongList({record});
+    songs.LoadSongListFromMemory(list.data(), list.size());
+}
 
 PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& moreFiles)
     : m_playerCount(playerCount) {
@@ -83,8 +89,7 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& more
     EXPECT_TRUE(writer.Write("Datas", error)) << error;
     CArcFile::StartArc("Datas");
 
-    const std::vector<uint8_t> list = chartmaker::BuildSongList({HarnessSong()});
-    songs.LoadSongListFromMemory(list.data(), list.size());
+    UseSong(Song());
 
     header = WriteChart(10, 20);
 

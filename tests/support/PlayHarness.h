@@ -58,6 +58,12 @@ public:
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;
 
+    // The song list's one record: the chart's song, level 3, and its note count as its
+    // level value.
+    static SongRecord Song();
+    // Before the first frame: the song list holds this record instead.
+    void UseSong(const SongRecord& record);
+
     // Before the first frame: the room plays this MoveUp chart (its song record leads it)
     // instead, on seven lanes.
     void UseMoveUpChart(const chartmaker::ChartSource& chart);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "state/play/Replay.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "sound/SoundMgr.h"
 #include "system/BillboardAnim.h"
 #include "tests/support/PlayHarness.h"
 
@@ -217,6 +219,30 @@ TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
         }
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The crowd's two cheers at their drawn seconds: a normal room hears them, a couple room
+// does not.
+TEST(CoupleSong, ACoupleRoomHearsNoCrowdCheers) {
+    for (const uint8_t mode : {uint8_t{0}, uint8_t{2}}) {
+        SCOPED_TRACE(int{mode});
+        CSoundMgr sound;
+        std::vector<CSoundMgr::PlayedSound> played;
+        sound.played = &played;
+        CoupleRoom t;
+        t.h.room.mode = mode;
+        ASSERT_TRUE(t.Run([&] { return t.h.Play() != nullptr && t.h.Play()->playPhase == 5; }));
+        CStateGameplay* play = t.h.Play();
+        // Cheer times as a long song draws them, both passed.
+        play->voiceSecondA = 21;
+        play->voiceSecondB = 41;
+        play->firstFrameClock -= 45000;
+        played.clear();
+        t.h.Frame();
+        const CSoundMgr::PlayedSound cheer{CSoundMgr::PlayedSound::Effect, 53};
+        EXPECT_EQ(std::count(played.begin(), played.end(), cheer), mode == 2 ? 0 : 2);
+        sound.played = nullptr;
+    }
 }
 
 // The replay view starts the hearts over, lights them again from the recorded events and

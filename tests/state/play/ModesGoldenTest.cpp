@@ -373,6 +373,9 @@ TEST(ModesGolden, CoupleHearts) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
+    // The idle poses drawn as in a process of its own, whatever ran before.
+    std::srand(1);
+    GameRandom() = NewGameRandom();
     test::PlayPictures pictures([](CRoomMgr& room) {
         room.mode = 2;
         for (int p = 0; p < 6; ++p) {

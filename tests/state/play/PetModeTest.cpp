@@ -165,8 +165,9 @@ TEST(PetSong, AnIndexPastTheRoutinesRefusesTheRoom) {
     ASSERT_TRUE(t.Run([&] { return !t.h.Sent(4016).empty(); }));
     const std::vector<uint8_t> body = t.h.Sent(4016)[0].Body();
     EXPECT_EQ(body, (std::vector<uint8_t>{1, 0, 3}));
-    EXPECT_EQ(t.h.Play()->playPhase, 7u);
     EXPECT_TRUE(t.h.Sent(4027).empty());
+    EXPECT_TRUE(t.h.RunUntil([&] { return t.h.CurrentState() == 6; }, 5))
+        << "back to the room, as when nobody plays";
     CameraLowerView = 0;
 }
 

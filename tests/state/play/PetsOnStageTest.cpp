@@ -351,6 +351,19 @@ TEST(PetsOnStage, APetRoomThroughItsIntroAndInTheViewAfterTheSong) {
     Ctl2D::CCtlBase* energy = g_pZorUIMgr->FindControl("WinMyEnergy");
     EXPECT_TRUE(energy == nullptr || !energy->IsVisible());
 
+    // Each pet's closing clip over, it idles in its own action 0 as the results open.
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsDialog != nullptr; }));
+    for (const CDancer* d : play->dancers) {
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(g_pMotionLibrary->GetPetMotion(0, d->petKind, 0), nullptr);
+        const CMotion* clip = d->GetPetAvatar()->GetAnimPlayer()->GetMotion();
+        bool idle = false;
+        for (uint32_t i = 0; i < 16; ++i) {
+            idle = idle || (clip != nullptr && g_pMotionLibrary->GetPetMotion(0, d->petKind, i) == clip);
+        }
+        EXPECT_TRUE(idle) << d->name;
+    }
+
     ASSERT_TRUE(pictures.RunUntil([&] { return ViewShown(pictures); }));
     pictures.Frame();
     pictures.Draw();

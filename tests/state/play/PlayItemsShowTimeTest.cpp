@@ -10,6 +10,7 @@
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
+#include "note/SongRecord.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
@@ -177,12 +178,15 @@ TEST_F(PlayItems, ProtectionsReflectionsDelayBlockAndTimers) {
     Frames(1);
     EXPECT_EQ(p->attackItem, 0);
     EXPECT_TRUE(Ids(mark).empty()) << "blocked";
-    // A blocked item still runs its 8 s and ends with 4050.
+    // A blocked item still runs its 8 s and ends with 4050; the own row's mark shows it
+    // meanwhile.
     EXPECT_EQ(p->shortItem, 4);
+    EXPECT_EQ(p->attackMark[p->ownDisplayIndex], 4) << "the own row shows the attack";
     p->itemEffectClock -= 7990;
     Frames(1);
     ASSERT_EQ(Ids(mark), std::vector<uint16_t>{4050});
     EXPECT_EQ(SentBody(Last(4050)), (std::vector<uint8_t>{1, 4, 0}));
+    EXPECT_EQ(p->attackMark[p->ownDisplayIndex], 0);
     // Not blocked: 4052, and 8000 ms later 4050 with 0 % when no notes were counted.
     CMsg third = Server(4049, {2, 1, 6, 0});
     p->OnNetMessage(third);
@@ -273,6 +277,34 @@ TEST_F(PlayItems, ShowTimeLevelsWarningsAndTheEnd) {
     ASSERT_TRUE(h->RunUntil([&] { return p->energyGauge->GetDisplayedValue() < t1; }, 600));
     ASSERT_TRUE(h->RunUntil([&] { return p->resultsDialog != nullptr; }, 20000));
     EXPECT_EQ(p->energyGauge, nullptr);
+}
+
+// The own dancer's thresholds come from the song record's level value (offset 496), not
+// from the level number the rooms filter by: a row for every 200 of it.
+TEST(ShowTimeGauge, TheSongsLevelValueGivesTheOwnDancersThresholds) {
+    const struct {
+        uint16_t level;   // the level number
+        uint32_t value;   // the level value
+        int32_t expected[3];
+    } cases[] = {
+        {3, 900, {300, 460, 800}},
+        {3, 1250, {420, 644, 1120}},
+        {9, 150, {60, 92, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        PlayHarness h(2, 1);
+        h.room.showTime = 1;
+        SongRecord song = PlayHarness::Song();
+        song.SetLevel(0, c.level);
+        song.SetNoteCount(0, c.value); // the record's level value
+        h.UseSong(song);
+        ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase >= 2; }));
+        const CDancer* me = h.Play()->ownDancer;
+        ASSERT_NE(me, nullptr);
+        EXPECT_EQ((std::vector<int32_t>{me->gaugeLevel1, me->gaugeLevel2, me->gaugeMax}),
+                  (std::vector<int32_t>(c.expected, c.expected + 3)));
+    }
 }
 
 // The countdown's demonstration: 800 ms in the gauge appears; 1200 ms later it rises to the
@@ -420,6 +452,35 @@ TEST_F(PlayItems, AnotherDancersShowTimeSumsItsStepsAndRuns) {
         ended = ended || (e.kind == 23 && e.place == 2);
     }
     EXPECT_TRUE(started);
+    EXPECT_TRUE(ended);
+}
+
+// A dancer in another's ShowTime that a leaver's index passes to (3007 for place 0 moves
+// place 2's dancer from index 2 to 0) keeps it: its star stops when its steps are over.
+TEST_F(PlayItems, ARenumberedDancerKeepsItsShowTime) {
+    Start(0, 1);
+    p->measureMs = 500;
+    CMsg announce = Server(4047, {0, 0, 0, 0, 2, 1, 2, 1});
+    p->OnNetMessage(announce);
+    const uint8_t before = p->seatToDancer[2];
+    ASSERT_EQ(before, 2);
+    CDancer* dancer = p->dancers[before];
+    ASSERT_TRUE(h->RunUntil([&] { return p->otherShowTimeActive[before] != 0; }, 400));
+    EXPECT_TRUE(dancer->IsStarRunning());
+    CMsg left = Server(3007, {0, 0, 0});
+    p->OnNetMessage(left);
+    const uint8_t now = p->seatToDancer[2];
+    ASSERT_EQ(now, 0);
+    ASSERT_EQ(p->dancers[now], dancer);
+    EXPECT_NE(p->otherShowTimeActive[now], 0u);
+    ASSERT_TRUE(h->RunUntil([&] { return p->stepIndex >= 3; }, 400));
+    h->Frame();
+    EXPECT_FALSE(dancer->IsStarRunning()) << "the star stops at the ShowTime's end";
+    EXPECT_EQ(p->otherShowTimeActive[now], 0u);
+    bool ended = false;
+    for (const ReplayEvent& e : p->replay->Events()) {
+        ended = ended || (e.kind == 23 && e.place == 2);
+    }
     EXPECT_TRUE(ended);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
@@ -18,9 +19,11 @@
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
 #include "system/CameraMgr.h"
+#include "system/Eft3DMgr.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/PasFile.h"
@@ -289,6 +292,58 @@ TEST_F(PlayKeysChat, ShowTimeKeyWalksTheStepsAndPacksTheGrades) {
         play.reset();
     }
     room.showTime = 0;
+}
+
+// Where an effect of the ShowTime start or the big hit must stand: over the interface (the
+// pass drawn after the screens), seen through the screen's view, the lean view's tilted.
+void ExpectOverTheScreen(CEft3DMgr& effects, const CEft3DHandle& e, bool lean, const char* what) {
+    ASSERT_GE(e.GetInstance(), 0) << what;
+    const EftInstance& in = effects.Instance(e.GetInstance());
+    const play::ScreenEffectView screen(lean);
+    EXPECT_EQ(in.pass, 2) << what;
+    EXPECT_TRUE(in.hasMatrices) << what;
+    EXPECT_TRUE(in.view == screen.view) << what;
+    EXPECT_TRUE(in.projection == screen.projection) << what;
+}
+
+// Space starts the ShowTime: its banner and its two side effects stand over the screen,
+// the side effects on the tilted boards in the lean view, where the lean chain stops. The
+// drum's big hit starts its two effects over the screen too.
+TEST_F(PlayKeysChat, ShowTimeAndBigHitEffectsStandOverTheScreen) {
+    CEft3DMgr effects;
+    effects.StopAll(); // every instance free
+    room.deviceList = 0;
+    room.showTime = 1;
+    for (const uint8_t lean : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int{lean});
+        room.subMode = lean;
+        Build();
+        play->danceSet = DanceSet({4, 4, 4, 4, 4, 4});
+        play->measureMs = 500;
+        play->stepIndex = 0;
+        play->showTimeLevel = 0;
+        auto* chain = dynamic_cast<Ctl2D::CEftBase*>(ui->FindEffect("TransShowTimeLean1"));
+        ASSERT_NE(chain, nullptr);
+        chain->SetStopped(false);
+        test::PressCode(*ui, kSpace, 0);
+        ASSERT_EQ(play->showTimeActive, 1u);
+        ExpectOverTheScreen(effects, play->playEffects[4], false, "the banner");
+        ExpectOverTheScreen(effects, play->playEffects[0], lean != 0, "the left side");
+        ExpectOverTheScreen(effects, play->playEffects[1], lean != 0, "the right side");
+        EXPECT_EQ(chain->IsStopped(), lean != 0);
+        play->Leave();
+        play.reset();
+    }
+    room.showTime = 0;
+    room.deviceList = 1;
+    room.subMode = 4;
+    Build();
+    play->lastCombo = 50;
+    test::PressCode(*ui, kSpace, 0);
+    ASSERT_EQ(play->drumOn[0], 1);
+    ExpectOverTheScreen(effects, play->playEffects[0], false, "the big hit's first");
+    ExpectOverTheScreen(effects, play->playEffects[1], false, "the big hit's second");
+    room.subMode = 0;
 }
 
 TEST_F(PlayKeysChat, GradeLogPacksFourToAByte) {

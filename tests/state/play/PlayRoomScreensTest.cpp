@@ -23,6 +23,8 @@
 #include "platform/window/WindowSdl.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/StateGameplay.h"
+#include "system/BillboardAnim.h"
+#include "system/CameraMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/PlayPictures.h"
@@ -124,6 +126,45 @@ TEST(PlayRoomScreens, ADancerMovedByALeaveWearsItsTeamColour) {
     ASSERT_NE(tag, nullptr) << "place 5's dancer named on slot 1";
     EXPECT_EQ(play->seatToDancer[5], 1);
     EXPECT_EQ(tag->m_textColour, 0xFF4FE400u) << "team 2's colour";
+}
+
+// A couple room of six: the camera follows the own couple's big heart (60 below it), not
+// a dancer.
+TEST(PlayRoomScreens, TheCameraFollowsTheOwnCouplesBigHeart) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) {
+        room.mode = 2;
+        for (int p = 0; p < 6; ++p) {
+            const auto team = static_cast<uint8_t>(1 + p / 2); // a man and a woman each
+            room.placeBytesA[p] = team;
+            room.places[p]->team = team;
+        }
+    });
+    ASSERT_TRUE(pictures.Ready());
+    ASSERT_TRUE(pictures.RunUntil([&] { return Started(pictures, 5); }));
+    CStateGameplay* play = pictures.Play();
+    int own = -1;
+    for (int c = 0; c < 3; ++c) {
+        for (uint8_t j : play->couples[c]) {
+            own = j == play->ownDisplayIndex ? c : own;
+        }
+    }
+    ASSERT_GE(own, 0);
+    pictures.Frame();
+    ASSERT_NE(play->hearts[own].big, nullptr);
+    const D3DXVECTOR3 at = play->hearts[own].big->GetPosition();
+    for (int c = 0; c < 3; ++c) {
+        if (c != own && play->hearts[c].big != nullptr) {
+            ASSERT_NE(play->hearts[c].big->GetPosition(), at) << "couple " << c;
+        }
+    }
+    EXPECT_FLOAT_EQ(g_pCameraMgr->stageOffset.x, at.x);
+    EXPECT_FLOAT_EQ(g_pCameraMgr->stageOffset.y, at.y - 60);
+    EXPECT_FLOAT_EQ(g_pCameraMgr->stageOffset.z, at.z);
+    EXPECT_EQ(g_pCameraMgr->followObject, nullptr) << "no dancer is followed";
 }
 
 // An item battle: an attack item on place 4 shows beside its row; when place 4's score

@@ -12,6 +12,7 @@
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/CameraMgr.h"
+#include "system/MotionLibrary.h"
 #include "tests/support/PlayHarness.h"
 
 namespace {
@@ -121,6 +122,17 @@ TEST(WholeSong, APressScriptGivesTheTableAndTheRoomComesBack) {
         EXPECT_TRUE(SameRecords(second.records, run.records));
         EXPECT_FALSE(run.records.empty());
     }
+}
+
+// The song's dance motions are added to the motion library for the song alone: leaving the
+// state releases them, as the next song's are added from the start again.
+TEST(WholeSong, LeavingReleasesTheSongsMotions) {
+    CMotionLibrary motions;
+    PlayHarness h(2);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Play() != nullptr && h.Play()->playPhase == 5; }));
+    h.states->ChangeState(6);
+    ASSERT_TRUE(h.RunUntil([&] { return h.CurrentState() == 6; }, 50));
+    EXPECT_EQ(motions.AddMotionPair("dance_a"), 0u) << "none of the song's left";
 }
 
 // The level-9 mission (four items in the bag's upper slots) counts what the lobby's item
