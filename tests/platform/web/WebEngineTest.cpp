@@ -254,6 +254,7 @@ protected:
     struct ShownPage {
         std::unique_ptr<plat::IWebPage> page;
         std::function<void()> frame;
+        int x = 0, y = 0; // its middle on the screen
     };
     static ShownPage ShowPage(const plat::WebRect& where, const char* path, RecordingHost& host) {
         ShownPage shown;
@@ -264,6 +265,23 @@ protected:
                 Pump();
                 page->PumpPosted();
             };
+        }
+        return shown;
+    }
+    // A page of the server over the game window, at an offset from the game's frame, once
+    // it is drawn (no page when it never is).
+    static ShownPage ShowOverGame(const plat::WebRect& offset, const char* path,
+                                  RecordingHost& host) {
+        int32_t originX = 0, originY = 0;
+        plat::WebBackend().GameWindowOrigin(originX, originY);
+        const plat::WebRect where{originX + offset.x, originY + offset.y, offset.width,
+                                  offset.height};
+        ShownPage shown = ShowPage(where, path, host);
+        shown.x = where.x + where.width / 2;
+        shown.y = where.y + where.height / 2;
+        if (shown.page != nullptr &&
+            !Until(shown.frame, [&] { return PixelAt(shown.x, shown.y) == kPageColour; })) {
+            shown.page.reset();
         }
         return shown;
     }
@@ -518,14 +536,10 @@ TEST_F(WebEngine, ThePageHidesBehindTheSystemScreenAndFollowsTheGameWindow) {
 
 TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWithIt) {
     RecordingHost host;
-    int32_t originX = 0, originY = 0;
-    plat::WebBackend().GameWindowOrigin(originX, originY);
-    const plat::WebRect where{originX + 20, originY + 20, 80, 80};
-    const ShownPage shown = ShowPage(where, "/colour.html", host);
-    ASSERT_NE(shown.page, nullptr);
+    const ShownPage shown = ShowOverGame({20, 20, 80, 80}, "/colour.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
-    const int x = where.x + 40, y = where.y + 40;
-    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const int x = shown.x, y = shown.y;
     const Window game = plat::NativeWindowId(s_game);
     XUnmapWindow(s_x, game); // as a window manager iconifies it
     XFlush(s_x);
@@ -539,14 +553,10 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
 // The game window has the keyboard, as a window manager gives it to the active window.
 TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     RecordingHost host;
-    int32_t originX = 0, originY = 0;
-    plat::WebBackend().GameWindowOrigin(originX, originY);
-    const plat::WebRect where{originX + 30, originY + 30, 160, 60};
-    const ShownPage shown = ShowPage(where, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr);
+    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
-    const int x = where.x + 80, y = where.y + 30;
-    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const int x = shown.x, y = shown.y;
     const Window game = plat::NativeWindowId(s_game);
     XSetInputFocus(s_x, game, RevertToParent, CurrentTime);
     XSync(s_x, False);
@@ -584,14 +594,10 @@ TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActiv
     ASSERT_TRUE(Until(Pump, [] { return plat::IsWindowActive(s_game); }));
 
     RecordingHost host;
-    int32_t originX = 0, originY = 0;
-    plat::WebBackend().GameWindowOrigin(originX, originY);
-    const plat::WebRect where{originX + 30, originY + 30, 160, 60};
-    const ShownPage shown = ShowPage(where, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr);
+    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
-    const int x = where.x + 80, y = where.y + 30;
-    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const int x = shown.x, y = shown.y;
 
     // The game's mouse, taken only while its window is active.
     std::unique_ptr<plat::CDirectInput> input;
@@ -642,7 +648,7 @@ TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActiv
     TypeKey(XK_k);
     EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
 
-    ClickAt(originX + 600, originY + 500);
+    ClickAt(x + 500, y + 400); // on the game, away from the page
     EXPECT_TRUE(Until(frame, [&] {
         return mouse->GetDeviceState(state) == plat::DI_OK && state.rgbButtons[0] != 0;
     })) << "the game takes the click";
