@@ -16,7 +16,7 @@ namespace plat {
 constexpr const char* kWebEngineModule = "zor-webengine.so";
 constexpr const char* kWebEngineFactory = "ZorCreateWebEngine";
 // Raised whenever this interface changes: a module of another build is refused.
-constexpr uint32_t kWebEngineVersion = 2;
+constexpr uint32_t kWebEngineVersion = 3;
 
 class IWebEngine {
 public:
@@ -36,6 +36,8 @@ public:
     // The keyboard back to the game window from a page that holds it (a click on the game
     // window).
     virtual void ReturnKeyboard() = 0;
+    // Whether the X window is one of the pages' own: the game lends it the keyboard.
+    virtual bool IsPageWindow(uint64_t window) = 0;
     // A failure since the last call (a page process that ended), once; empty when none.
     virtual std::string TakeError() = 0;
 };

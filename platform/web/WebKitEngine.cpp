@@ -14,6 +14,8 @@
 // - The keyboard: the popup is managed by no window manager; a click in a page gives it
 //   the keyboard focus (a form can be typed into), and a click on the game window, a move
 //   of the game window or the page leaving the screen gives it back to the game window.
+//   The game lends it the keyboard (IsPageWindow): it stays active meanwhile. A window
+//   manager may still draw the game window as inactive while a page has the keyboard.
 // - A page shows only while the game window is viewable: minimised or unmapped, the game
 //   takes its pages off the screen, and they come back with it.
 // - A window manager that raises the game window puts it over the pages: they are raised
@@ -87,6 +89,14 @@ public:
         for (PageWindow* window : m_windows) {
             window->GiveFocusBack();
         }
+    }
+    bool IsPageWindow(uint64_t window) override {
+        for (PageWindow* page : m_windows) {
+            if (window != 0 && page->XWindow() == window) {
+                return true;
+            }
+        }
+        return false;
     }
     void Raise() override {
         for (PageWindow* window : m_windows) {

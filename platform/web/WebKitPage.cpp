@@ -154,6 +154,8 @@ PageWindow::PageWindow(WebKitWebContext* context, uint64_t gameWindow, const Web
 }
 
 PageWindow::~PageWindow() {
+    // A page that goes with the keyboard would leave it with no window at all.
+    GiveFocusBack();
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     gtk_widget_destroy(m_window); // and the view in it
@@ -211,6 +213,11 @@ void PageWindow::GiveFocusBack() {
     gdk_x11_display_error_trap_push(display);
     XSetInputFocus(x, static_cast<Window>(m_gameWindow), RevertToParent, CurrentTime);
     gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+uint64_t PageWindow::XWindow() const {
+    GdkWindow* own = gtk_widget_get_window(m_window);
+    return own != nullptr ? GDK_WINDOW_XID(own) : 0;
 }
 
 void PageWindow::Raise() {

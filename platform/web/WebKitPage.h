@@ -38,6 +38,8 @@ public:
     // (never over the desktop of a minimised or unmapped game).
     void FollowGameWindow(bool viewable);
     uint64_t GameWindow() const { return m_gameWindow; }
+    // Its own X window; 0 before it is first shown.
+    uint64_t XWindow() const;
     // http and https addresses only; post data goes out through a form (see
     // PostFormPage).
     void Navigate(const std::string& address, const std::string& postData);

@@ -30,10 +30,14 @@ public:
         x = originX;
         y = originY;
     }
+    void ReturnKeyboard() override { pageHasKeyboard = false; }
 
     bool refuse = false;    // Create answers null
     int frameDocuments = 0; // extra frame documents each navigation reports
     int32_t originX = 0, originY = 0;
+    // A click in a page gives the pages the keyboard (the test sets it, as the engine
+    // does); the game's return takes it back.
+    bool pageHasKeyboard = false;
     std::vector<PageLog> pages; // one per created page, in order; only ever grows
 };
 

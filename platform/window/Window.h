@@ -192,6 +192,12 @@ void SetNullHotKeyTakenElsewhere(uint32_t modifiers, uint32_t vk, bool taken);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
 bool IsWindowActive(HWND hwnd);
+// The client's own windows laid over a window (its web pages) may take the keyboard from
+// it without taking its activation: while the X focus is on a window for which
+// holds(native id) is true, the window that lent it stays active (no WM_ACTIVATE 0, its
+// input devices stay acquired, full screen stays). Focus that goes on from there to
+// anything but the window deactivates it then. Null: none. Main thread.
+void SetKeyboardHolders(std::function<bool(uint64_t nativeWindow)> holds);
 
 // Surface windows. Positions are screen pixels of the window's top-left corner.
 void ShowWindow(HWND hwnd, bool show);

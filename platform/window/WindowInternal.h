@@ -44,6 +44,9 @@ struct WindowObj {
     int dragWindowY = 0;
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
+    // The keyboard is with one of the client's own windows over it (SetKeyboardHolders):
+    // the loss of focus has not been reported.
+    bool focusLent = false;
     // The input method: the composition in progress and the results still in the queue.
     bool composing = false;
     std::string composition;
@@ -128,6 +131,8 @@ void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 // of the window with the keyboard focus (as if the key had reached it), false while no
 // window of this program has the focus (the press comes to nothing) or for other events.
 bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out);
+// The X window with the keyboard focus on the window's display (0: none, or not X).
+uint64_t XFocusWindow(const WindowObj& w);
 // Moves and sizes the window's X window at once (no-op elsewhere).
 void XPlaceWindow(const WindowObj& w, int x, int y, int width, int height);
 bool SdlCursorPos(const WindowObj& w, int& x, int& y);

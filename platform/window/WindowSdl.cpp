@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/text/Gbk.h"
@@ -26,6 +28,7 @@ struct SdlState {
     bool videoUp = false;
     int nextListenerId = 1;
     std::vector<std::shared_ptr<Listener>> listeners;
+    std::function<bool(uint64_t)> keyboardHolders;
 };
 
 SdlState& Sdl() {
@@ -64,6 +67,10 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Long compositions arrive whole instead of cut at SDL's event size.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // SDL would minimise a full-screen window as soon as one of the client's own pages
+    // takes the keyboard: the pump minimises it on a loss of focus it reports
+    // (MinimiseOnLoss).
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // An X server whose last client has just left resets itself and drops connections
     // meanwhile; SDL then quietly settles on a driver that shows nothing (no window, no
     // cursor). Wait for the display a moment instead, and fail plainly if it never answers.
@@ -626,6 +633,85 @@ void SdlDestroy(WindowObj& w) {
     StopVideoWhenUnused();
 }
 
+namespace {
+
+using Listeners = std::vector<std::shared_ptr<Listener>>;
+
+void Deliver(const SDL_Event& e, const Listeners& listeners) {
+    Translate(e);
+    for (const auto& l : listeners) {
+        if (!l->removed) {
+            l->fn(e);
+        }
+    }
+}
+
+bool IsHolder(uint64_t focus) {
+    const auto& holders = Sdl().keyboardHolders;
+    return focus != 0 && holders && holders(focus);
+}
+
+// What SDL does by default for a window in a display mode of its own: the desktop gets
+// its mode back while another program has the keyboard.
+void MinimiseOnLoss(WindowObj& w) {
+    if ((SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+        SDL_MinimizeWindow(w.sdl);
+    }
+}
+
+// True for a focus change that stays between the window and the client's own keyboard
+// holders: it is not reported.
+bool KeyboardLent(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) {
+        return false;
+    }
+    WindowObj* w = FindSdl(e.window.windowID);
+    if (w == nullptr) {
+        return false;
+    }
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        return std::exchange(w->focusLent, false);
+    }
+    if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST || w->focusLent) {
+        return false;
+    }
+    if (Sdl().keyboardHolders && IsHolder(XFocusWindow(*w))) {
+        w->focusLent = true;
+        return true;
+    }
+    MinimiseOnLoss(*w);
+    return false;
+}
+
+// A holder gives the keyboard to another program (or to nothing): the window that lent
+// it loses it now. SDL saw the loss when the holder took it, so it reports nothing more.
+void ReportLentFocusLost(const Listeners& listeners) {
+    std::vector<uint32_t> lost;
+    for (const auto& w : State().live) {
+        if (!w->focusLent || w->sdl == nullptr || w->destroying) {
+            continue;
+        }
+        const uint64_t focus = XFocusWindow(*w);
+        if (focus != SdlNativeId(*w) && !IsHolder(focus)) {
+            w->focusLent = false;
+            lost.push_back(w->sdlId);
+        }
+    }
+    for (const uint32_t id : lost) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.timestamp = SDL_GetTicks();
+        e.window.windowID = id;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        Deliver(e, listeners);
+        if (WindowObj* w = FindSdl(id)) {
+            MinimiseOnLoss(*w);
+        }
+    }
+}
+
+} // namespace
+
 void SdlPump() {
     auto& sdl = Sdl();
     if (!sdl.videoUp) {
@@ -639,16 +725,14 @@ void SdlPump() {
         if (e.type == SDL_SYSWMEVENT && !XHotKeyEvent(e, e)) {
             continue;
         }
-        Translate(e);
-        for (const auto& l : listeners) {
-            if (!l->removed) {
-                l->fn(e);
-            }
+        if (!KeyboardLent(e)) {
+            Deliver(e, listeners);
         }
         if (e.type == SDL_TEXTEDITING_EXT) {
             SDL_free(e.editExt.text); // taken off the queue, it is ours to free
         }
     }
+    ReportLentFocusLost(listeners);
 }
 
 void SdlSetTitle(WindowObj& w) {
@@ -745,6 +829,10 @@ SDL_Rect FrameViewport(HWND hwnd, int drawableWidth, int drawableHeight) {
         return SDL_Rect{0, 0, drawableWidth, drawableHeight};
     }
     return win::FrameRect(*w, drawableWidth, drawableHeight);
+}
+
+void SetKeyboardHolders(std::function<bool(uint64_t nativeWindow)> holds) {
+    win::Sdl().keyboardHolders = std::move(holds);
 }
 
 int AddSdlEventListener(SdlEventListener listener) {

@@ -1,5 +1,5 @@
-// What SDL leaves to X itself, on SDL's own connection: hot keys and placing a full-screen
-// window.
+// What SDL leaves to X itself, on SDL's own connection: hot keys, placing a full-screen
+// window and where the keyboard focus is.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -139,6 +139,17 @@ bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out) {
     key.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
     out = key;
     return true;
+}
+
+uint64_t XFocusWindow(const WindowObj& w) {
+    Display* d = XDisplayOf(w);
+    if (d == nullptr) {
+        return 0;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == PointerRoot ? 0 : static_cast<uint64_t>(focus);
 }
 
 // SDL leaves a full-screen window where and as large as it was until a window manager

@@ -18,6 +18,7 @@
 #include "platform/net/NetCrypto.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "platform/web/Web.h"
 #include "sound/SoundMgr.h"
 #include "state/lobby/WebPages.h"
 #include "system/ClientConfig.h"
@@ -255,7 +256,9 @@ void CStateLogin::MainStep() {
             m_quitDlg = nullptr;
         }
     }
-    // The keyboard focus of the main window: nothing to give back under SDL.
+    // The login screen keeps the keyboard: a click in its page does not take the account
+    // and the password typed next.
+    plat::WebBackend().ReturnKeyboard();
 
     INetHandler* net = LoginNet();
     if (net) {

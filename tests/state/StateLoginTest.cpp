@@ -15,6 +15,7 @@
 #include "data/RoomMgr.h"
 #include "system/LogMgr.h"
 #include "platform/text/Gbk.h"
+#include "platform/web/WebRecording.h"
 #include "state/lobby/StateLogin.h"
 #include "tests/state/EntryClient.h"
 
@@ -49,6 +50,32 @@ protected:
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
 };
+
+// The login screen's page on a recording backend that keeps the pages' keyboard.
+class LoginPage : public LoginState {
+protected:
+    void SetUp() override {
+        plat::SetWebBackend(&pages);
+        LoginState::SetUp();
+    }
+    void TearDown() override {
+        LoginState::TearDown();
+        plat::SetWebBackend(nullptr);
+    }
+    plat::RecordingWebBackend pages;
+};
+
+TEST_F(LoginPage, TheAccountTypedAfterAClickInTheAdvertisementReachesTheAccountBox) {
+    ASSERT_TRUE(RunningState(1));
+    ASSERT_EQ(pages.pages.size(), 1u);
+    WaitReachable("UserName");
+    Frame();
+    pages.pageHasKeyboard = true; // the player clicks in the page
+    Frame();
+    ASSERT_FALSE(pages.pageHasKeyboard) << "the next keys would go to the page";
+    ASSERT_TRUE(test::Type("dancer1"));
+    EXPECT_EQ(Find<Ctl2D::CCtlEdit>("UserName")->GetText(), "dancer1");
+}
 
 TEST_F(LoginState, EachAnswerToTheLoginRequestShowsItsText) {
     ASSERT_TRUE(RunningState(1));

@@ -99,6 +99,15 @@ TEST_F(WebState, RegistrationFromLoginCarriesTheAreaAndCloseReturnsToLogin) {
     ASSERT_TRUE(RunningState(1));
 }
 
+TEST_F(WebState, AClickInTheRegistrationPageKeepsTheKeyboardThere) {
+    OpenFromLogin(0, "");
+    pages.pageHasKeyboard = true; // the player clicks in the page to fill its form
+    Frames(5);
+    EXPECT_TRUE(pages.pageHasKeyboard);
+    Click("close"); // a click on the game window takes it back
+    EXPECT_FALSE(pages.pageHasKeyboard);
+}
+
 TEST_F(WebState, TheAccountNameTravelsEncodedAndTheQueryIsEmptiedAfterReading) {
     // A name that would add a parameter and a fragment, with GBK bytes.
     OpenFromLogin(7, "id=a&b=c d#\xC0\xEE");

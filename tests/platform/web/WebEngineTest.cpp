@@ -3,7 +3,8 @@
 // may not take, and a page over the game window as the player sees it (the screen's
 // pixels, clicks and keys through the X server's test extension): hidden while the system
 // screen is up or the game window unmapped, following the game window when it moves, given
-// the keyboard by a click, gone when its process dies.
+// the keyboard by a click (the game, full screen, staying active), gone when its process
+// dies.
 //
 // One suite: the engine binds to the display it starts on, once a process.
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 
 #include "2DControl/CtlWebBrowse.h"
 #include "ZorUIMgr.h"
+#include "platform/input/DirectInput.h"
 #include "platform/web/Web.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
@@ -252,6 +254,7 @@ protected:
     struct ShownPage {
         std::unique_ptr<plat::IWebPage> page;
         std::function<void()> frame;
+        int x = 0, y = 0; // its middle on the screen
     };
     static ShownPage ShowPage(const plat::WebRect& where, const char* path, RecordingHost& host) {
         ShownPage shown;
@@ -262,6 +265,23 @@ protected:
                 Pump();
                 page->PumpPosted();
             };
+        }
+        return shown;
+    }
+    // A page of the server over the game window, at an offset from the game's frame, once
+    // it is drawn (no page when it never is).
+    static ShownPage ShowOverGame(const plat::WebRect& offset, const char* path,
+                                  RecordingHost& host) {
+        int32_t originX = 0, originY = 0;
+        plat::WebBackend().GameWindowOrigin(originX, originY);
+        const plat::WebRect where{originX + offset.x, originY + offset.y, offset.width,
+                                  offset.height};
+        ShownPage shown = ShowPage(where, path, host);
+        shown.x = where.x + where.width / 2;
+        shown.y = where.y + where.height / 2;
+        if (shown.page != nullptr &&
+            !Until(shown.frame, [&] { return PixelAt(shown.x, shown.y) == kPageColour; })) {
+            shown.page.reset();
         }
         return shown;
     }
@@ -516,14 +536,10 @@ TEST_F(WebEngine, ThePageHidesBehindTheSystemScreenAndFollowsTheGameWindow) {
 
 TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWithIt) {
     RecordingHost host;
-    int32_t originX = 0, originY = 0;
-    plat::WebBackend().GameWindowOrigin(originX, originY);
-    const plat::WebRect where{originX + 20, originY + 20, 80, 80};
-    const ShownPage shown = ShowPage(where, "/colour.html", host);
-    ASSERT_NE(shown.page, nullptr);
+    const ShownPage shown = ShowOverGame({20, 20, 80, 80}, "/colour.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
-    const int x = where.x + 40, y = where.y + 40;
-    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const int x = shown.x, y = shown.y;
     const Window game = plat::NativeWindowId(s_game);
     XUnmapWindow(s_x, game); // as a window manager iconifies it
     XFlush(s_x);
@@ -537,14 +553,10 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
 // The game window has the keyboard, as a window manager gives it to the active window.
 TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     RecordingHost host;
-    int32_t originX = 0, originY = 0;
-    plat::WebBackend().GameWindowOrigin(originX, originY);
-    const plat::WebRect where{originX + 30, originY + 30, 160, 60};
-    const ShownPage shown = ShowPage(where, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr);
+    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
-    const int x = where.x + 80, y = where.y + 30;
-    ASSERT_TRUE(Until(frame, [&] { return PixelAt(x, y) == kPageColour; }));
+    const int x = shown.x, y = shown.y;
     const Window game = plat::NativeWindowId(s_game);
     XSetInputFocus(s_x, game, RevertToParent, CurrentTime);
     XSync(s_x, False);
@@ -558,6 +570,98 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     EXPECT_FALSE(Asked("/typed-j.png"));
     plat::WebBackend().ReturnKeyboard(); // a click on the game window
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game; })) << "the game has it back";
+}
+
+// Full screen in a mode of the display's own, which a game window that lost the keyboard
+// would leave (minimised): a click in a page lends it the keyboard, and the game stays
+// active and keeps its mouse, whose click takes the keyboard back.
+TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActive) {
+    const Window game = plat::NativeWindowId(s_game);
+    const auto viewable = [&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(s_x, game, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    };
+    // A window as large as the display takes the display's own mode.
+    ASSERT_TRUE(plat::SetWindowFullScreen(s_game, true, 1024, 768));
+    struct Windowed {
+        ~Windowed() { plat::SetWindowFullScreen(s_game, false, 800, 600); }
+    } windowed;
+    ASSERT_EQ(plat::GetWindowFullScreen(s_game), plat::FullScreenKind::DisplayMode);
+    ASSERT_TRUE(Until(Pump, viewable));
+    XSetInputFocus(s_x, game, RevertToParent, CurrentTime); // as a window manager does
+    XSync(s_x, False);
+    ASSERT_TRUE(Until(Pump, [] { return plat::IsWindowActive(s_game); }));
+
+    RecordingHost host;
+    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
+    const auto& frame = shown.frame;
+    const int x = shown.x, y = shown.y;
+
+    // The game's mouse, taken only while its window is active.
+    std::unique_ptr<plat::CDirectInput> input;
+    std::unique_ptr<plat::CInputDevice> mouse;
+    ASSERT_EQ(plat::DirectInputCreate(input), plat::DI_OK);
+    ASSERT_EQ(input->CreateMouse(mouse), plat::DI_OK);
+    ASSERT_EQ(mouse->SetDataFormat(plat::DataFormat::Mouse), plat::DI_OK);
+    ASSERT_EQ(mouse->SetCooperativeLevel(s_game, plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND),
+              plat::DI_OK);
+    ASSERT_EQ(mouse->Acquire(), plat::DI_OK);
+    plat::DIMOUSESTATE state;
+    ASSERT_EQ(mouse->GetDeviceState(state), plat::DI_OK);
+
+    // What the game's window hears of its activation, and what it asks a window manager.
+    std::vector<uint64_t> activations;
+    const plat::WNDPROC previous = plat::SetWindowProc(
+        s_game, [&activations](plat::HWND h, uint32_t m, uint64_t w, int64_t l) {
+            if (m == plat::WM_ACTIVATE) {
+                activations.push_back(w);
+            }
+            return plat::DefWindowProc(h, m, w, l);
+        });
+    const Window root = DefaultRootWindow(s_x);
+    XSelectInput(s_x, root, SubstructureNotifyMask);
+    const Atom changeState = XInternAtom(s_x, "WM_CHANGE_STATE", False);
+    bool minimiseAsked = false;
+    const auto askedToMinimise = [&] {
+        while (XPending(s_x) > 0) {
+            XEvent event;
+            XNextEvent(s_x, &event);
+            minimiseAsked = minimiseAsked || (event.type == ClientMessage &&
+                                              event.xclient.message_type == changeState &&
+                                              event.xclient.data.l[0] == IconicState);
+        }
+        return minimiseAsked;
+    };
+
+    ClickAt(x, y);
+    // SDL tells of the lost focus a moment after the page took it.
+    EXPECT_TRUE(Until(frame, [&] {
+        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
+    })) << "the page takes the keyboard";
+    frame();
+    EXPECT_EQ(activations, std::vector<uint64_t>{}) << "the game stays active";
+    EXPECT_FALSE(askedToMinimise()) << "and full screen";
+    EXPECT_TRUE(viewable());
+    EXPECT_EQ(mouse->GetDeviceState(state), plat::DI_OK) << "its mouse stays taken";
+    TypeKey(XK_k);
+    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
+
+    ClickAt(x + 500, y + 400); // on the game, away from the page
+    EXPECT_TRUE(Until(frame, [&] {
+        return mouse->GetDeviceState(state) == plat::DI_OK && state.rgbButtons[0] != 0;
+    })) << "the game takes the click";
+    plat::WebBackend().ReturnKeyboard(); // what the game does with it
+    EXPECT_TRUE(Until(frame, [&] { return Focus() == game && plat::IsWindowActive(s_game); }))
+        << "the game has the keyboard back";
+    frame();
+    EXPECT_EQ(activations, std::vector<uint64_t>{}) << "it never lost it";
+    EXPECT_FALSE(askedToMinimise());
+
+    XSelectInput(s_x, root, NoEventMask);
+    askedToMinimise();
+    plat::SetWindowProc(s_game, previous);
 }
 
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
