@@ -7,6 +7,7 @@
 
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlScrollBar.h"
 #include "data/FamilyInfo.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/LobbyWorld.h"
