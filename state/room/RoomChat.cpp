@@ -200,6 +200,15 @@ void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
     }
 }
 
+void CStateRoom::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
+    // The window's press list names it by its control interface.
+    auto* window = FindAs<Ctl2D::CCtlStatic>("win4");
+    if (window != nullptr &&
+        control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(window))) {
+        window->TakeScrollWheel();
+    }
+}
+
 void CStateRoom::OnChatSendButton() {
     CPlayerInfo* me = Local();
     const int32_t horn = me != nullptr ? me->functionItems[3].itemId : kNoItem;

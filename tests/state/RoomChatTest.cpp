@@ -302,5 +302,29 @@ TEST_F(RoomChat, AnExpressionPickedIntoANearlyFullEditSendsWholeCharacters) {
     EXPECT_EQ(text, typed + "/");
 }
 
+// A press in the chat window gives its lists the wheel: the shown list scrolls back
+// through its lines.
+TEST_F(RoomChat, APressInTheChatWindowGivesItsListsTheWheel) {
+    for (int i = 0; i < 20; ++i) {
+        Msg line(3012);
+        line << "bob" << ("line " + std::to_string(i)).c_str();
+        Deliver(line);
+    }
+    Frame();
+    auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
+    Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("win4");
+    ASSERT_TRUE(list != nullptr && window != nullptr);
+    const int32_t last = list->GetTopOffset();
+    ASSERT_GT(last, 0) << "the list shows its last lines";
+    test::Wheel(*ui, 2);
+    Frame();
+    EXPECT_EQ(list->GetTopOffset(), last) << "no wheel before a press";
+    test::ClickAt(*ui, *window, 412, 60); // right of the list, on the window itself
+    test::Wheel(*ui, 2);
+    Frame();
+    Frame();
+    EXPECT_LT(list->GetTopOffset(), last);
+}
+
 } // namespace
 } // namespace roomtest
