@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
@@ -399,8 +400,9 @@ void CStateRoom::OnFriendListAck(CMsg& msg) {
         r.Drop(kChatWho);
         return;
     }
-    std::vector<std::string>& friends = FriendNames();
-    friends.insert(friends.end(), names.begin(), names.end());
+    // Each answer carries the whole list: kept appended, removed friends would still get
+    // friend lines and new ones fall past the friend count.
+    FriendNames() = std::move(names);
 }
 
 void CStateRoom::RebuildPopMenu(bool bindMenuEntries) {

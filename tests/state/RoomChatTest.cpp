@@ -302,6 +302,36 @@ TEST_F(RoomChat, AnExpressionPickedIntoANearlyFullEditSendsWholeCharacters) {
     EXPECT_EQ(text, typed + "/");
 }
 
+// Each friend list replaces the one before: a friend removed in between gets no friend
+// line, and the friend who stays is within the count.
+TEST_F(RoomChat, EachFriendListReplacesTheOneBefore) {
+    CStateRoom::RoomFriendNames().clear(); // as at the start of a run
+    CPlayerInfo kai;
+    std::snprintf(kai.name, sizeof kai.name, "%s", "kai");
+    users->AddUser(&kai, false, false)->onlineFlag = 1;
+    users->FindUser("bob")->onlineFlag = 1;
+    Msg before(2032);
+    before << int32_t{0} << int32_t{2} << "bob" << "kai";
+    Deliver(before);
+    Msg after(2032);
+    after << int32_t{0} << int32_t{1} << "kai";
+    Deliver(after);
+    users->friendCount = 1; // as the lobby counted the last list
+    Click("chatmode");
+    Click("chatmode_friend");
+    ClearSent();
+    Say("yo");
+    std::vector<std::string> targets;
+    for (const CMsg& m : net->sent) {
+        CMsg c = m;
+        c.Clear();
+        std::string t;
+        c >> t;
+        targets.push_back(t);
+    }
+    EXPECT_EQ(targets, (std::vector<std::string>{"own", "kai"}));
+}
+
 // A press in the chat window gives its lists the wheel: the shown list scrolls back
 // through its lines.
 TEST_F(RoomChat, APressInTheChatWindowGivesItsListsTheWheel) {
