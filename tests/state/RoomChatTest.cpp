@@ -46,6 +46,18 @@ protected:
         copy.Clear();
         return copy;
     }
+    // The first string of every message sent: the targets of the lines.
+    std::vector<std::string> SentTargets() const {
+        std::vector<std::string> targets;
+        for (const CMsg& m : net->sent) {
+            CMsg c = m;
+            c.Clear();
+            std::string t;
+            c >> t;
+            targets.push_back(t);
+        }
+        return targets;
+    }
     // Moves the chat guard's clock past its windows.
     void Later(uint32_t ms = 4000) {
         clock->time += ms;
@@ -107,15 +119,7 @@ TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
     users->friendCount = 2;
     ClearSent();
     Say("yo");
-    std::vector<std::string> targets;
-    for (const CMsg& m : net->sent) {
-        CMsg c = m;
-        c.Clear();
-        std::string t;
-        c >> t;
-        targets.push_back(t);
-    }
-    EXPECT_EQ(targets, (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
+    EXPECT_EQ(SentTargets(), (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
     Later();
     ClearSent();
     Say("[bob] psst");
@@ -321,15 +325,7 @@ TEST_F(RoomChat, EachFriendListReplacesTheOneBefore) {
     Click("chatmode_friend");
     ClearSent();
     Say("yo");
-    std::vector<std::string> targets;
-    for (const CMsg& m : net->sent) {
-        CMsg c = m;
-        c.Clear();
-        std::string t;
-        c >> t;
-        targets.push_back(t);
-    }
-    EXPECT_EQ(targets, (std::vector<std::string>{"own", "kai"}));
+    EXPECT_EQ(SentTargets(), (std::vector<std::string>{"own", "kai"}));
 }
 
 // A press in the chat window gives its lists the wheel: the shown list scrolls back
