@@ -435,6 +435,25 @@ void CCtlReportList::UpdateScrollRange() {
     m_scrollBar->SetRange(0, static_cast<int32_t>(std::min<int64_t>(top, INT32_MAX)));
 }
 
+void CCtlReportList::OnFrame() {
+    CCtlListCtrl::OnFrame();
+    // Checked once a frame, not on each delete: a list emptied and refilled by one handler
+    // keeps its place.
+    const int64_t last = std::max<int64_t>(0, int64_t{RowCount()} - m_visibleRows);
+    if (m_topRow <= last) {
+        return;
+    }
+    m_topRow = static_cast<int32_t>(last);
+    if (m_scrollBar != nullptr) {
+        m_scrollBar->SetPos(m_topRow);
+        if (m_scrollBar->m_min != m_scrollBar->m_max) {
+            return; // the bar reports the new top row in its own frame
+        }
+    }
+    // A bar without a range reports nothing.
+    m_scrolled.Fire2(Self(), static_cast<uintptr_t>(m_topRow));
+}
+
 void CCtlReportList::SetItemRect(const RECT& rect) {
     m_itemRect = rect;
     if (m_rowHeight != 0) {

@@ -111,6 +111,9 @@ public:
     bool Create(const char* picture, const RECT* rect, CCtlBase* parent,
                 const plat::XmlNode* element);
     bool OnInput(const InputEvent& record) override;
+    // A list left scrolled past its rows (rows deleted, or refilled with fewer) comes back to
+    // its last full page, and its bar with it.
+    void OnFrame() override;
     bool Render(CUINode* parent) override;
 
     int32_t AddItem(const char* text);

@@ -226,7 +226,7 @@ void CHouseCabinetDlg::ShowEquipped() {
         const uint32_t uid = static_cast<uint32_t>(id);
         if (IsPictureItem(uid)) {
             SetCurrentUIFolder("Item2D_Pack\\");
-            p->ShowPicture(GetDressTable().Get(id).modelName.c_str());
+            p->ShowPicture(GetDressTable().Get(id).displayModelName.c_str());
         } else {
             p->WearItem(i, id, id >= 40000 && id <= 49999);
         }

@@ -49,6 +49,9 @@ void CLobbyDialogs::Bind() {
     for (const char* name : {"AllUserButton", "FriendButton", "FamilyButton", "BlacklistButton"}) {
         screenui::Bind(name, 2, MakeMemberDelegate(this, &CLobbyDialogs::OnUserTabClick));
     }
+    // The channel list is the one shown: its tab is checked, so that a right click on one of
+    // its rows finds the list before any tab was clicked.
+    screenui::SetPushed("AllUserButton", true);
     screenui::Show("FriendNotice", g_pNoticeQueue && g_pNoticeQueue->GetCount() > 0);
     screenui::Bind("AddFriend", 2, MakeMemberDelegate(this, &CLobbyDialogs::OnAddFriendClick));
     screenui::Bind("NotesButton", 2, MakeMemberDelegate(this, &CLobbyDialogs::OnNotesButtonClick));

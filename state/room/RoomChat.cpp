@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
@@ -200,6 +201,15 @@ void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
     }
 }
 
+void CStateRoom::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
+    // The window's press list names it by its control interface.
+    auto* window = FindAs<Ctl2D::CCtlStatic>("win4");
+    if (window != nullptr &&
+        control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(window))) {
+        window->TakeScrollWheel();
+    }
+}
+
 void CStateRoom::OnChatSendButton() {
     CPlayerInfo* me = Local();
     const int32_t horn = me != nullptr ? me->functionItems[3].itemId : kNoItem;
@@ -390,8 +400,9 @@ void CStateRoom::OnFriendListAck(CMsg& msg) {
         r.Drop(kChatWho);
         return;
     }
-    std::vector<std::string>& friends = FriendNames();
-    friends.insert(friends.end(), names.begin(), names.end());
+    // Each answer carries the whole list: kept appended, removed friends would still get
+    // friend lines and new ones fall past the friend count.
+    FriendNames() = std::move(names);
 }
 
 void CStateRoom::RebuildPopMenu(bool bindMenuEntries) {

@@ -478,6 +478,9 @@ void CStateRoom::BindChatControls() {
         }
     }
     Bind("ChatSendButton", 2, MakeMemberDelegate(this, &CStateRoom::OnChatSendButton));
+    if (Ctl2D::CCtlBase* window = Find("win4")) {
+        window->List(9).Append(MakeMemberDelegate(this, &CStateRoom::OnChatWindowPress));
+    }
 }
 
 void CStateRoom::BindPanelButtons() {

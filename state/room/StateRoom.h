@@ -172,6 +172,8 @@ public:
     void OnChatEditEnter();
     void SendChat(const std::string& line);
     void OnChatLineClick(uintptr_t a, uintptr_t b, uintptr_t c);
+    // A left press in the chat window "win4" (the control pressed).
+    void OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t);
     void OnChatSendButton();
     void OnChatModeMenu(uintptr_t code, uintptr_t sender, uintptr_t value);
     void OnExpressionButton();

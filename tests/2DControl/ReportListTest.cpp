@@ -188,6 +188,45 @@ TEST_F(ReportLists, ScrollingGoesThroughTheBarOnTheNextFrame) {
     EXPECT_FALSE(twoBars.Create(nullptr, &r, nullptr, &e));
 }
 
+// Rows deleted from the last page leave the list on its last full page at the next
+// frame, its bar and the scrolled event with it; a list refilled within a frame keeps its
+// place.
+TEST_F(ReportLists, ALeftoverTopRowComesBackToTheLastFullPage) {
+    CCtlReportList* list = Make(R"(<ReportList><ScrollBar/><Columns count="1"><Column width="180"/></Columns></ReportList>)", 8);
+    CCtlScrollBarV* bar = list->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    list->ScrollToRow(7);
+    root.Update();
+    ASSERT_EQ(list->GetTopRow(), 3);
+    events.seen.clear();
+
+    list->DeleteAllItems();
+    for (int i = 0; i < 8; ++i) {
+        list->AddItemStyled(("again" + std::to_string(i)).c_str());
+    }
+    root.Update();
+    EXPECT_EQ(list->GetTopRow(), 3) << "refilled within the frame";
+    EXPECT_TRUE(events.seen.empty());
+
+    list->DeleteItem(7);
+    list->UpdateScrollRange();
+    root.Update();
+    EXPECT_EQ(list->GetTopRow(), 2);
+    EXPECT_EQ(bar->m_pos, 2);
+    EXPECT_EQ(events.seen, std::vector<std::string>{"top 2"});
+    events.seen.clear();
+    list->DeleteItem(6);
+    list->DeleteItem(5);
+    list->UpdateScrollRange();
+    root.Update();
+    EXPECT_EQ(list->GetTopRow(), 0) << "a page or less: every row in view";
+    EXPECT_EQ(bar->m_pos, 0);
+    EXPECT_EQ(events.seen, std::vector<std::string>{"top 0"});
+    events.seen.clear();
+    root.ProcessInput(Mouse(INPUT_LBUTTON_DOWN, 150, 105));
+    EXPECT_EQ(list->GetSelectedItem(), 0);
+}
+
 TEST_F(ReportLists, BadColumnsRaiseTheirErrors) {
     const std::pair<const char*, const char*> cases[] = {
         {"<Columns/>", "xml error at count must be specified"},

@@ -264,13 +264,18 @@ TEST_F(LobbyNotices, ThePetsItemsDressThePetAndShowThePanel) {
     EXPECT_EQ(pet.actionPoints, 12);
 }
 
-TEST_F(LobbyNotices, ThePetButtonWithoutAPetSaysSo) {
+// The panel's two pet buttons, clicked as the pet items show them: without a pet the one
+// shown says so, with a pet the other opens its information.
+TEST_F(LobbyNotices, ThePetButtonsSayThereIsNoPetOrOpenItsInformation) {
     World().Own();
-    m_lobby->OnPetClick(0, 0, 0);
+    World().Deliver(world::PetItems({}));
+    World().Mouse("Pet");
     EXPECT_EQ(LnBoxText(), plat::Gbk("您还没有宠物，快去商店抱一只回来吧！"));
-    g_pZorUIMgr->CloseMessageBox();
+    World().Dismiss();
+    EXPECT_EQ(m_lobby->OpenDialog(3), nullptr);
     OwnPet();
-    m_lobby->OnPetClick(0, 0, 0);
+    World().Deliver(world::PetItems({}));
+    World().Mouse("PetShow");
     EXPECT_NE(m_lobby->OpenDialog(3), nullptr);
 }
 

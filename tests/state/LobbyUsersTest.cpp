@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlScrollBar.h"
 #include "data/FamilyInfo.h"
 #include "platform/text/Gbk.h"
 #include "tests/state/LobbyWorld.h"
@@ -108,6 +110,59 @@ TEST_F(LobbyUsers, AnArrivalBeforeTheLastPageChangesNothing) {
     }
     EXPECT_EQ(LuKeys("AllUserList").size(), 2u) << "no name, or one over 32 bytes: dropped";
     EXPECT_EQ(g_pUserMgr->GetUserCount(), 2);
+}
+
+// A right click on a user's row opens that user's profile, which asks for the user.
+// Departures from the list's last page leave it a page long: it comes back to its first
+// row, every user in view.
+TEST_F(LobbyUsers, DeparturesFromTheLastPageKeepEveryUserInView) {
+    Channel();
+    Ctl2D::CCtlReportList* list = LuList("AllUserList");
+    ASSERT_NE(list, nullptr);
+    const auto page = static_cast<int>(list->m_visibleRows);
+    for (int i = 0; i < page; ++i) {
+        World().Deliver(world::ChannelEnter("Guest" + std::to_string(i), 5, 0, 1, world::kNoItem));
+    }
+    ASSERT_EQ(list->RowCount(), page + 3);
+    Ctl2D::CCtlScrollBarV* bar = list->GetScrollBar();
+    ASSERT_TRUE(bar != nullptr && bar->m_second != nullptr);
+    ASSERT_TRUE(World().FrameUntil([] { return test::Reachable(*g_pZorUIMgr, "AllUserList"); }));
+    for (int i = 0; i < 3; ++i) {
+        test::ClickMiddle(*g_pZorUIMgr, *bar->m_second); // the down arrow
+        World().Frame();
+    }
+    ASSERT_EQ(list->GetTopRow(), 3);
+    for (int i = page - 3; i < page; ++i) {
+        World().Deliver(world::ChannelLeave("Guest" + std::to_string(i)));
+    }
+    World().Frame();
+    ASSERT_EQ(list->RowCount(), page);
+    EXPECT_EQ(list->GetTopRow(), 0);
+    test::ClickAt(*g_pZorUIMgr, *list, static_cast<float>(list->m_itemRect.left + 4),
+                  static_cast<float>(list->m_itemRect.top + list->m_rowHeight / 2));
+    EXPECT_EQ(list->GetSelectedItem(), 0);
+}
+
+TEST_F(LobbyUsers, ARightClickOnARowOpensThatUsersProfile) {
+    Channel();
+    Ctl2D::CCtlReportList* list = LuList("AllUserList");
+    ASSERT_NE(list, nullptr);
+    const int32_t row = list->FindItem("Carl");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(World().FrameUntil([] { return test::Reachable(*g_pZorUIMgr, "AllUserList"); }));
+    World().ClearSent();
+    const auto height = static_cast<int32_t>(list->m_rowHeight);
+    test::ClickAt(
+        *g_pZorUIMgr, *list, static_cast<float>(list->m_itemRect.left + 4),
+        static_cast<float>(list->m_itemRect.top + (row - list->GetTopRow()) * height + height / 2),
+        true);
+    EXPECT_NE(m_lobby->OpenDialog(2), nullptr);
+    ASSERT_TRUE(World().FrameUntil([] { return World().LastSent(2037) != nullptr; }));
+    CMsg asked = *World().LastSent(2037);
+    asked.Clear();
+    std::string name;
+    asked >> name;
+    EXPECT_EQ(name, "Carl");
 }
 
 TEST_F(LobbyUsers, ArrivalsTakeTheirRowsAndDeparturesLeaveTheChannelList) {

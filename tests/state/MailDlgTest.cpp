@@ -480,6 +480,44 @@ TEST_F(MailDlgTest, DeletingOneOrAll) {
     EXPECT_EQ(mail->GetCount(), 0);
 }
 
+// Mails deleted from the last page leave the list a page or shorter: it comes back to its
+// first row, every remaining mail in view.
+TEST_F(MailDlgTest, DeletingFromTheLastPageKeepsEveryRemainingMailInView) {
+    for (uint32_t id = 11; id <= 18; ++id) {
+        AddMail(id);
+    }
+    Open();
+    List();
+    Ctl2D::CCtlReportList* rows = Rows();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->m_visibleRows, 5u);
+    for (int row = 7; row >= 5; --row) {
+        SCOPED_TRACE(row);
+        Pick(row, 0);
+        if (row == 7) {
+            ASSERT_EQ(rows->GetTopRow(), 3) << "the last page";
+        }
+        int32_t id = 0;
+        rows->GetItemData(row, &id);
+        Click("DelMail");
+        Answer(1);
+        Msg done(6007);
+        done << static_cast<uint32_t>(id) << uint32_t{0};
+        dlg->OnNetMessage(done.m);
+        Frame();
+    }
+    ASSERT_EQ(rows->RowCount(), 5);
+    EXPECT_EQ(rows->GetTopRow(), 0);
+    // The first place of the list shows the first mail.
+    const auto height = static_cast<float>(rows->m_rowHeight);
+    test::ClickAt(*g_pZorUIMgr, *rows, static_cast<float>(rows->m_itemRect.left + 4),
+                  static_cast<float>(rows->m_itemRect.top) + height / 2);
+    int32_t first = 0;
+    ASSERT_EQ(rows->GetSelectedItem(), 0);
+    rows->GetItemData(0, &first);
+    EXPECT_EQ(first, 11);
+}
+
 TEST_F(MailDlgTest, PetNamesAreCheckedByCharacter) {
     const struct {
         std::string name;

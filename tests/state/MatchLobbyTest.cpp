@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
@@ -109,6 +110,24 @@ TEST_F(MatchLobby, StartsWithItsExchangeAndShowsItsModePicture) {
     }()));
     World().Deliver(world::Bag({}));
     EXPECT_EQ(g_pZorUIMgr->GetMessageBox(), nullptr) << "the item list closes the wait box";
+}
+
+// The two panel buttons are pressed as a player presses them: the one pressed last is the
+// one selected, also when it is pressed again.
+TEST_F(MatchLobby, ThePanelButtonsKeepOneSelected) {
+    ASSERT_NE(Enter(5), nullptr);
+    g_pZorUIMgr->CloseMessageBox(); // the wait box of the start
+    const auto checked = [](const char* name) {
+        auto* button = dynamic_cast<Ctl2D::CCtl3StateButton*>(g_pZorUIMgr->FindControl(name));
+        return button != nullptr && button->IsChecked();
+    };
+    for (const char* pressed : {"win3", "win1", "win1"}) {
+        SCOPED_TRACE(pressed);
+        World().Mouse(pressed);
+        for (const char* button : {"win1", "win3"}) {
+            EXPECT_EQ(checked(button), std::string(button) == pressed) << button;
+        }
+    }
 }
 
 TEST_F(MatchLobby, TheClockCountsDownAndTicksTheLastSecondsOnce) {

@@ -46,6 +46,18 @@ protected:
         copy.Clear();
         return copy;
     }
+    // The first string of every message sent: the targets of the lines.
+    std::vector<std::string> SentTargets() const {
+        std::vector<std::string> targets;
+        for (const CMsg& m : net->sent) {
+            CMsg c = m;
+            c.Clear();
+            std::string t;
+            c >> t;
+            targets.push_back(t);
+        }
+        return targets;
+    }
     // Moves the chat guard's clock past its windows.
     void Later(uint32_t ms = 4000) {
         clock->time += ms;
@@ -107,15 +119,7 @@ TEST_F(RoomChat, FamilyAndFriendLinesFollowTheShownList) {
     users->friendCount = 2;
     ClearSent();
     Say("yo");
-    std::vector<std::string> targets;
-    for (const CMsg& m : net->sent) {
-        CMsg c = m;
-        c.Clear();
-        std::string t;
-        c >> t;
-        targets.push_back(t);
-    }
-    EXPECT_EQ(targets, (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
+    EXPECT_EQ(SentTargets(), (std::vector<std::string>{"own", "bob"})) << "echo, then online friends of the count";
     Later();
     ClearSent();
     Say("[bob] psst");
@@ -300,6 +304,52 @@ TEST_F(RoomChat, AnExpressionPickedIntoANearlyFullEditSendsWholeCharacters) {
     line >> text;
     EXPECT_EQ(plat::GbkPrefixLength(text, text.size()), text.size()) << "no half character";
     EXPECT_EQ(text, typed + "/");
+}
+
+// Each friend list replaces the one before: a friend removed in between gets no friend
+// line, and the friend who stays is within the count.
+TEST_F(RoomChat, EachFriendListReplacesTheOneBefore) {
+    CStateRoom::RoomFriendNames().clear(); // as at the start of a run
+    CPlayerInfo kai;
+    std::snprintf(kai.name, sizeof kai.name, "%s", "kai");
+    users->AddUser(&kai, false, false)->onlineFlag = 1;
+    users->FindUser("bob")->onlineFlag = 1;
+    Msg before(2032);
+    before << int32_t{0} << int32_t{2} << "bob" << "kai";
+    Deliver(before);
+    Msg after(2032);
+    after << int32_t{0} << int32_t{1} << "kai";
+    Deliver(after);
+    users->friendCount = 1; // as the lobby counted the last list
+    Click("chatmode");
+    Click("chatmode_friend");
+    ClearSent();
+    Say("yo");
+    EXPECT_EQ(SentTargets(), (std::vector<std::string>{"own", "kai"}));
+}
+
+// A press in the chat window gives its lists the wheel: the shown list scrolls back
+// through its lines.
+TEST_F(RoomChat, APressInTheChatWindowGivesItsListsTheWheel) {
+    for (int i = 0; i < 20; ++i) {
+        Msg line(3012);
+        line << "bob" << ("line " + std::to_string(i)).c_str();
+        Deliver(line);
+    }
+    Frame();
+    auto* list = dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl("AllChatList"));
+    Ctl2D::CCtlBase* window = g_pZorUIMgr->FindControl("win4");
+    ASSERT_TRUE(list != nullptr && window != nullptr);
+    const int32_t last = list->GetTopOffset();
+    ASSERT_GT(last, 0) << "the list shows its last lines";
+    test::Wheel(*ui, 2);
+    Frame();
+    EXPECT_EQ(list->GetTopOffset(), last) << "no wheel before a press";
+    test::ClickAt(*ui, *window, 412, 60); // right of the list, on the window itself
+    test::Wheel(*ui, 2);
+    Frame();
+    Frame();
+    EXPECT_LT(list->GetTopOffset(), last);
 }
 
 } // namespace

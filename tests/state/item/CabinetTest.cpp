@@ -4,8 +4,10 @@
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlNumLabel.h"
-#include "system/SceneNode.h"
 #include "state/item/HouseCabinetDlg.h"
+#include "system/File.h"
+#include "system/SceneNode.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 #include "tests/support/GoldenWindow.h"
 
@@ -188,6 +190,25 @@ TEST_F(CabinetTest, ItemPreviewsFrameTheirPart) {
     const D3DXVECTOR3 at = coat->GetRoot()->GetWorldPosition();
     EXPECT_FLOAT_EQ(at.y, Own()->sex == 1 ? -240.0f : -220.0f);
     EXPECT_FLOAT_EQ(coat->GetRoot()->GetWorldScale().y, 5.5f);
+}
+
+// A worn flat item (glasses 1421 here; rings are such items too) shows its picture, as the
+// stored-items page shows it, with its take-off button.
+TEST_F(CabinetTest, AWornFlatItemShowsItsPicture) {
+    ASSERT_TRUE(test::LoadSampleDressTables());
+    struct Tables {
+        ~Tables() { test::ClearDressTables(); }
+    } tables;
+    SetCurrentArc("Datas\\UI.bin");
+    g_pUIPicMgr->PreloadCommon(); // as the game does at start: the item pictures among them
+    Own()->equippedBagSlots[7] = 14;
+    OpenWardrobe({{.slot = 14, .id = 1421}});
+    auto* worn = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("Equip8"));
+    auto* stored = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("CabinetWear1"));
+    ASSERT_TRUE(worn != nullptr && stored != nullptr);
+    EXPECT_NE(stored->GetPicture(), nullptr);
+    EXPECT_NE(worn->GetPicture(), nullptr);
+    EXPECT_TRUE(Enabled("EquipButton8"));
 }
 
 TEST_F(CabinetTest, EquipResults) {
