@@ -124,6 +124,16 @@ protected:
                    Stage()->m_pStageDlg->revealPhase >= 4;
         })) << "the results not revealed";
         EXPECT_FALSE(BoxOpen()) << "over the results: " << BoxText();
+        // The table is on the screen before the dialog closes itself (after the fifth stage
+        // once its countdown has run).
+        const auto tableShown = [&] {
+            Ctl2D::CCtlBase* table = ui->FindControl("statictable");
+            return table != nullptr && table->IsVisible();
+        };
+        ASSERT_TRUE(RunUntil([&] {
+            return tableShown() || Stage() == nullptr || Stage()->m_pStageDlg == nullptr;
+        }));
+        EXPECT_TRUE(tableShown());
         // The opponent and the three players, each shown.
         EXPECT_EQ(Stage()->m_pStageDlg->RevealedRows(), 4);
         EXPECT_EQ(Stage()->m_pStageDlg->Won(), stages == 5);
