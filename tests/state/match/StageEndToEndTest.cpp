@@ -124,6 +124,12 @@ protected:
                    Stage()->m_pStageDlg->revealPhase >= 4;
         })) << "the results not revealed";
         EXPECT_FALSE(BoxOpen()) << "over the results: " << BoxText();
+        // The opponent and the three players, each shown.
+        EXPECT_EQ(Stage()->m_pStageDlg->RevealedRows(), 4);
+        EXPECT_EQ(Stage()->m_pStageDlg->Won(), stages == 5);
+        EXPECT_EQ(seen.ids[4060], stages);
+        EXPECT_EQ(seen.ids[2507], 1);
+        record.replay = Stage()->m_pReplay->Events();
         // The table is on the screen before the dialog closes itself (after the fifth stage
         // once its countdown has run).
         const auto tableShown = [&] {
@@ -134,12 +140,6 @@ protected:
             return tableShown() || Stage() == nullptr || Stage()->m_pStageDlg == nullptr;
         }));
         EXPECT_TRUE(tableShown());
-        // The opponent and the three players, each shown.
-        EXPECT_EQ(Stage()->m_pStageDlg->RevealedRows(), 4);
-        EXPECT_EQ(Stage()->m_pStageDlg->Won(), stages == 5);
-        EXPECT_EQ(seen.ids[4060], stages);
-        EXPECT_EQ(seen.ids[2507], 1);
-        record.replay = Stage()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); }))
             << "state " << states->GetCurrentStateId();
