@@ -262,7 +262,9 @@ void CStateGameplayMatch::StepGaugeDisplay() {
     if (lean && m_introStepTime == 0) {
         const play::LeanDial dial =
             play::LeanDialAt(d->gauge, d->GetLevelValue(0), d->GetLevelValue(1), d->GetLevelValue(2));
-        if (auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(s.cirShowTimeLean)) {
+        auto* turn = dynamic_cast<Ctl2D::CEftCircumgyrate*>(s.cirShowTimeLean);
+        if (turn != nullptr && dial.angle != m_leanDialAngle) {
+            m_leanDialAngle = dial.angle;
             turn->SetRotation(static_cast<float>(dial.angle), Ctl2D::CEftCircumgyrate::kCurrentAngle, 1);
         }
         if (dial.picture >= 0 && dial.picture < 17) {

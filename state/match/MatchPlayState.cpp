@@ -570,20 +570,10 @@ void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
     m_headBillboards[d] = nullptr; // went with the avatar
     m_attackItemOf[d] = 0;
     m_selfItemOf[d] = 0;
+    m_remoteShowTimeDancing[d] = 0;
+    m_remoteShowTimeLevel[d] = kNone;
     if (d != last && last < kPlaces) {
-        m_dancers[d] = m_dancers[last];
-        m_dancers[last] = nullptr;
-        std::swap(m_milestoneFrames[d], m_milestoneFrames[last]);
-        m_milestoneFrames[last].clear();
-        m_milestoneFrame[d] = m_milestoneFrame[last];
-        std::swap(m_remoteSteps[d], m_remoteSteps[last]);
-        m_remoteSteps[last].clear();
-        m_headBillboards[d] = m_headBillboards[last];
-        m_headBillboards[last] = nullptr;
-        m_attackItemOf[d] = m_attackItemOf[last];
-        m_selfItemOf[d] = m_selfItemOf[last];
-        m_attackItemOf[last] = 0;
-        m_selfItemOf[last] = 0;
+        MoveDancerIndex(last, d);
         if (m_dancers[d] != nullptr) {
             if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[d])) {
                 tag->SetText(m_dancers[d]->name);
@@ -610,6 +600,34 @@ void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
         m_myDancerIndex = own < kPlaces ? m_placeToDancer[own] : kNone;
     }
     ReplaceLeftLeader(place);
+}
+
+void CStateGameplayMatch::MoveDancerIndex(uint8_t from, uint8_t to) {
+    m_dancers[to] = m_dancers[from];
+    m_dancers[from] = nullptr;
+    std::swap(m_milestoneFrames[to], m_milestoneFrames[from]);
+    m_milestoneFrames[from].clear();
+    m_milestoneFrame[to] = m_milestoneFrame[from];
+    m_milestoneSizeStep[to] = m_milestoneSizeStep[from];
+    std::swap(m_remoteSteps[to], m_remoteSteps[from]);
+    m_remoteSteps[from].clear();
+    m_headBillboards[to] = m_headBillboards[from];
+    m_headBillboards[from] = nullptr;
+    m_attackItemOf[to] = m_attackItemOf[from];
+    m_selfItemOf[to] = m_selfItemOf[from];
+    m_attackItemOf[from] = 0;
+    m_selfItemOf[from] = 0;
+    // A ShowTime the server announced for it, or the one it dances, goes with it.
+    m_remoteShowTimeLength[to] = m_remoteShowTimeLength[from];
+    m_remoteShowTimeFirst[to] = m_remoteShowTimeFirst[from];
+    m_remoteShowTimeEnd[to] = m_remoteShowTimeEnd[from];
+    m_remoteShowTimeDancing[to] = m_remoteShowTimeDancing[from];
+    m_remoteShowTimeLevel[to] = m_remoteShowTimeLevel[from];
+    m_remoteShowTimeLength[from] = 0;
+    m_remoteShowTimeFirst[from] = 0;
+    m_remoteShowTimeEnd[from] = 0;
+    m_remoteShowTimeDancing[from] = 0;
+    m_remoteShowTimeLevel[from] = kNone;
 }
 
 void CStateGameplayMatch::RecordBoardScore(uint8_t place, uint32_t step, float length,

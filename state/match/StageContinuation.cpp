@@ -39,6 +39,10 @@ void CStateGameplayMatch_Stage::OpenStageDialog(uint8_t tableMode) {
     }
 }
 
+bool CStateGameplayMatch_Stage::FinalStageDialog() const {
+    return m_eliminated != 0 || m_currentRound > 3 || m_stageResultReceived != 0;
+}
+
 bool CStateGameplayMatch_Stage::StepStageDialog() {
     CStatisticStageDlg* dlg = m_pStageDlg;
     dlg->Show();
@@ -86,7 +90,9 @@ void CStateGameplayMatch_Stage::OnStageContinueAck(CMsg& msg) {
     // The own choice is made once the dialog is done, though its close is stepped only in
     // the next frame: choices that come in between would otherwise never begin the stage.
     const bool ownChosen = m_pStageDlg != nullptr && m_pStageDlg->IsClosed() && !m_pStageDlg->quit;
-    if (m_ownDialogPending == 0 || ownChosen || m_isSpectator != 0 || m_outState != 0) {
+    // A dancer that is out has nothing to choose: its dialog may still ask whether to quit.
+    const bool ownOut = m_pMyDancer != nullptr && m_pMyDancer->finishState != 0;
+    if (m_ownDialogPending == 0 || ownChosen || m_isSpectator != 0 || ownOut) {
         m_ownDialogPending = 1;
         BeginNextStage();
     }
@@ -138,7 +144,7 @@ void CStateGameplayMatch_Stage::OnStagePassAck(CMsg& msg) {
     }
     if (m_stageDlgMade == 0 && m_isSpectator == 0) {
         m_stageDlgMade = 1;
-        OpenStageDialog(m_eliminated != 0 ? 1 : 0);
+        OpenStageDialog(FinalStageDialog() ? 1 : 0);
         m_pStageDlg->Show();
     }
     if (g_pRoomMgr != nullptr) {

@@ -85,3 +85,12 @@ void CStateGameplayMatch_Stage::MoveOutDancers() {
         }
     }
 }
+
+void CStateGameplayMatch_Stage::MoveDancerIndex(uint8_t from, uint8_t to) {
+    CStateGameplayMatch::MoveDancerIndex(from, to);
+    // A walk to an out spot goes on under the new index.
+    m_outTimeOf[to] = m_outTimeOf[from];
+    m_outSpotOf[to] = m_outSpotOf[from];
+    m_outTimeOf[from] = 0;
+    m_outSpotOf[from] = 0;
+}

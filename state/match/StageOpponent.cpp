@@ -331,8 +331,7 @@ void CStateGameplayMatch_Stage::UpdateStageEnd() {
         m_stageEndPhase = 0;
         if (m_stageDlgMade == 0 && m_isSpectator == 0) {
             m_stageDlgMade = 1;
-            const bool final = m_eliminated != 0 || m_currentRound > 3 || m_stageResultReceived != 0;
-            OpenStageDialog(final ? 1 : 0);
+            OpenStageDialog(FinalStageDialog() ? 1 : 0);
         }
         break;
     default:

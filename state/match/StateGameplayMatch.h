@@ -84,6 +84,8 @@ public:
 
     int WaitLoading();
     void OnPlaceLeftAck(CMsg& msg);
+    // A leaver's index taken by the last dancer: everything kept by dancer index moves along.
+    virtual void MoveDancerIndex(uint8_t from, uint8_t to);
     virtual void OnScoreBoardAck(CMsg& msg);
     // A board row's step in the replay (with the first step's record before step 0).
     void RecordBoardScore(uint8_t place, uint32_t step, float length, uint32_t score,
@@ -264,6 +266,8 @@ public:
     std::vector<uint32_t> m_moveFrames; // "GamePlay\normalmove.an"
     std::vector<uint32_t> m_teamHpFrames[2];
     uint32_t m_leanPictures[17] = {}; // empty, then 0-15
+    // The lean dial's last angle: each new turn restarts its steps, so it turns only on a change.
+    int32_t m_leanDialAngle = -1;
     uint32_t m_itemPictures[16] = {};
     Ctl2D::CCtlBase* m_tagHolders[16] = {};
     Ctl2D::CCtlBase* m_nameTags[kPlaces] = {};

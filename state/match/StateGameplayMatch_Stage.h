@@ -70,6 +70,7 @@ public:
     // ---- Deaths (StageDeaths) ---------------------------------------------------------------
     void CheckDeath() override;
     void MoveOutDancers();
+    void MoveDancerIndex(uint8_t from, uint8_t to) override;
     uint32_t m_outTimeOf[kPlaces] = {};
     uint32_t m_outSpotOf[kPlaces] = {};
 
@@ -97,6 +98,9 @@ public:
     // ---- Stage results and continuation (StageContinuation) -------------------------------
     // Deletes an open dialog first; the stage number is the stage index.
     void OpenStageDialog(uint8_t tableMode);
+    // The run ends with this stage's dialog: the player is out of it, the fifth stage was
+    // played or the ranking has come (its prize OK then shows the results table).
+    bool FinalStageDialog() const;
     // True when the frame ends here (the dialog quit).
     bool StepStageDialog();
     void OnStageContinueAck(CMsg& msg);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
@@ -930,6 +932,57 @@ TEST_F(MatchCast, TheShowTimeStartsEffectsStandOverTheScreen) {
         ExpectOverTheScreen(effects, m->m_itemEffects[1], lean != 0, "the right side");
     }
     room->subMode = 0;
+}
+
+// The lean view's dial follows the own gauge as notes are judged: once the gauge rests at
+// the second level's value it turns there (129 degrees) within frames and stays. The frame
+// clock on the millisecond clock's base, ahead of it and behind it.
+TEST_F(MatchCast, TheLeanDialTurnsToTheGaugesAngle) {
+    for (int32_t frameAhead : {0, 5000, -40000}) {
+        SCOPED_TRACE(frameAhead);
+        room->showTime = 1;
+        room->subMode = 1;
+        Build(1, 0);
+        LoadScreen();
+        ASSERT_EQ(m->m_leanView, 1);
+        clock->time = static_cast<uint32_t>(static_cast<int64_t>(milli.ms) + frameAhead);
+        CDancer& me = *m->m_dancers[1];
+        m->m_pMyDancer = &me;
+        me.gaugeLevel1 = 60;
+        me.gaugeLevel2 = 92;
+        me.gaugeMax = 160;
+        auto* dial = dynamic_cast<Ctl2D::CEftCircumgyrate*>(m->m_screen->cirShowTimeLean);
+        ASSERT_NE(dial, nullptr);
+        // The round's intro 800 ms in: the lean panel shown, its dial started.
+        m->StepShowTimeIntro(800);
+        ASSERT_TRUE(m->m_screen->winMyEnergyLean->IsVisible());
+        const auto frame = [&] {
+            clock->time += 16;
+            clock->elapsed = 16;
+            milli.ms += 16;
+            m->StepGaugeDisplay();
+            ui->Update();
+        };
+        // A perfect a frame raises the gauge by 2 up to 92.
+        for (int note = 0; note < 46; ++note) {
+            JudgeReport perfect{GRADE_PERFECT, 0};
+            m->OnJudge(&perfect);
+            frame();
+        }
+        ASSERT_EQ(me.gauge, 92);
+        const float target = 129.0f * 3.14159265f / 180.0f;
+        int frames = 0;
+        while (std::abs(dial->GetAngle() - target) > 0.05f && frames < 120) {
+            frame();
+            ++frames;
+        }
+        EXPECT_NEAR(dial->GetAngle(), target, 0.05f) << "after " << frames << " frames";
+        for (int i = 0; i < 30; ++i) {
+            frame();
+        }
+        EXPECT_NEAR(dial->GetAngle(), target, 0.05f) << "it stays";
+        m.reset();
+    }
 }
 
 // Items taken from marked notes (the own board row of the round's grid): a slot waits until

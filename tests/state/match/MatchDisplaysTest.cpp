@@ -112,4 +112,33 @@ TEST(MatchDisplays, OthersShowTimeDancesByStep) {
     EXPECT_EQ(s.m_remoteShowTimeDancing[1], 0u);
 }
 
+// The last dancer takes the index of one who left (3007): the ShowTime the server announced
+// for it (4047) starts and ends with it, whether it left before the dance or during it.
+TEST(MatchDisplays, ARenumberedDancerKeepsItsShowTime) {
+    for (int n : {3, 6}) {
+        for (int32_t leaveAt : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << n << " dancers, leaving at step " << leaveAt);
+            MatchWorld w(n, 0, 0, 1, 0);
+            CStateGameplayMatch& s = Seated(w, n, 0);
+            s.m_roundPhase = 5;
+            const auto last = static_cast<uint8_t>(n - 1);
+            CDancer* moved = s.m_dancers[last];
+            CMsg showTime;
+            showTime.ID(4047) << int32_t{0} << last << uint8_t{2} << uint8_t{3} << uint8_t{1};
+            s.OnNetMessage(showTime);
+            for (int32_t step = 0; step < 7; ++step) {
+                if (step == leaveAt) {
+                    CMsg left;
+                    left.ID(3007) << uint8_t{1};
+                    s.OnNetMessage(left);
+                    ASSERT_EQ(s.m_dancers[1], moved);
+                }
+                s.m_stepIndex = step;
+                s.StepRemoteShowTimes();
+                EXPECT_EQ(moved->IsStarRunning(), step >= 2 && step < 5) << "step " << step;
+            }
+        }
+    }
+}
+
 } // namespace

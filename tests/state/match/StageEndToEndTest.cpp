@@ -130,6 +130,16 @@ protected:
         EXPECT_EQ(seen.ids[4060], stages);
         EXPECT_EQ(seen.ids[2507], 1);
         record.replay = Stage()->m_pReplay->Events();
+        // The table is on the screen before the dialog closes itself (after the fifth stage
+        // once its countdown has run).
+        const auto tableShown = [&] {
+            Ctl2D::CCtlBase* table = ui->FindControl("statictable");
+            return table != nullptr && table->IsVisible();
+        };
+        ASSERT_TRUE(RunUntil([&] {
+            return tableShown() || Stage() == nullptr || Stage()->m_pStageDlg == nullptr;
+        }));
+        EXPECT_TRUE(tableShown());
         // Nobody presses OK: the dialog closes itself.
         ASSERT_TRUE(RunUntil([&] { return Running(16); }))
             << "state " << states->GetCurrentStateId();

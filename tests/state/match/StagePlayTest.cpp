@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "note/NewNote.h"
 #include "sound/SoundMgr.h"
 #include "state/play/Replay.h"
 #include "state/match/MatchScreen.h"
@@ -40,9 +42,15 @@ class StagePlay : public matchtest::ThreePlayers {
 protected:
     // The opponent on place 0, players on 1 and 2, the local one on own (6 or more: a
     // spectator). With dancers, one per place in place order, as the set-up makes them.
-    void Build(uint8_t own, uint8_t mode = 0, bool dancers = true) {
+    // Up to three more players on places 3-5 when players is above 3.
+    void Build(uint8_t own, uint8_t mode = 0, bool dancers = true, int players = 3) {
         SetLocal(own == 1 ? "bob" : own == 2 ? "cid" : "eve");
         SeatThree({"StageQueen", "bob", "cid"}, own, mode);
+        for (int p = 3; p < players && p < 6; ++p) {
+            roomtest::SeatedPlayer more;
+            more.name = p == 3 ? "dan" : p == 4 ? "fay" : "gil";
+            Seat(p, more);
+        }
         room->currentServer = 6;
         for (int i = 0; i < 5; ++i) {
             room->StageTargetScores[i] = 10000;
@@ -86,6 +94,47 @@ protected:
             n += sent == id ? 1 : 0;
         }
         return n;
+    }
+    // The run set up by the server's 2512 and started by 4028 at a time far ahead: the stage
+    // waits in phase 3, its dancers built from the room.
+    void SetUpRun(uint8_t own, int players) {
+        Build(own, 0, false, players);
+        Msg ready(2512);
+        s->OnNetMessage(ready.m);
+        Msg go(4028);
+        go << FarAhead();
+        s->OnNetMessage(go.m);
+        ASSERT_EQ(s->m_roundPhase, 3);
+        ASSERT_EQ(s->m_dancerCount, static_cast<uint32_t>(players));
+        ClearSent();
+    }
+    uint32_t FarAhead() const { return timer->GetTime() + 600000; }
+    // 4060 with the verdicts of the given places.
+    static Msg Verdicts(const std::vector<std::pair<uint8_t, uint8_t>>& entries) {
+        Msg m(4060);
+        m << static_cast<int32_t>(entries.size());
+        for (const auto& [place, verdict] : entries) {
+            m << place;
+            m.Bytes(30);
+            m << verdict;
+        }
+        return m;
+    }
+    // 4022 (the next stage's time, far ahead), then 4057 with everyone going on.
+    void NextStage(const std::vector<uint8_t>& goingOn) {
+        Msg next(4022);
+        next << FarAhead();
+        s->OnNetMessage(next.m);
+        Msg choices(4057);
+        choices << static_cast<uint8_t>(goingOn.size());
+        for (uint8_t place : goingOn) {
+            choices << place << uint8_t{1};
+        }
+        s->OnNetMessage(choices.m);
+    }
+    bool TableShown() const {
+        Ctl2D::CCtlBase* table = ui->FindControl("statictable");
+        return table != nullptr && table->IsVisible();
     }
     void TearDown() override {
         s.reset();
@@ -475,6 +524,32 @@ TEST_F(StagePlay, DeathsAndOutSpots) {
     EXPECT_FLOAT_EQ(s->m_dancers[1]->stagePosition.x, 7.0f);
 }
 
+// A fallen dancer walking to its out spot takes the index of a player who leaves (3007)
+// and walks on there for the rest of its 1000 ms.
+TEST_F(StagePlay, ARenumberedDancerWalksOnToItsOutSpot) {
+    Build(7);
+    s->m_freeOutSpots = {1, 0};
+    Msg dead(4015);
+    dead << uint8_t{2} << uint32_t{0};
+    dead.F(1.0f) << uint32_t{0} << int32_t{-150} << uint32_t{0};
+    s->OnNetMessage(dead.m);
+    CDancer* fallen = s->m_dancers[2];
+    s->CheckDeath();
+    ASSERT_EQ(fallen->finishState, 2);
+    clock->time += 400;
+    Msg left(3007);
+    left << uint8_t{1};
+    s->OnNetMessage(left.m);
+    ASSERT_EQ(s->m_dancers[1], fallen);
+    s->CheckDeath();
+    EXPECT_EQ(fallen->finishState, 2) << "still walking";
+    clock->time += 600;
+    s->CheckDeath();
+    EXPECT_EQ(fallen->finishState, 3);
+    EXPECT_FLOAT_EQ(fallen->stagePosition.x, -145.0f);
+    EXPECT_FLOAT_EQ(fallen->stagePosition.z, 145.0f);
+}
+
 // 4057: a stop kills that place's dancer; the own stop makes a watcher; the next stage
 // begins only once the own dialog is closed (or for a watcher, or one out); after the
 // fifth stage only elimination.
@@ -540,6 +615,77 @@ TEST_F(StagePlay, DialogFlagsWhenDone) {
             ui->CloseMessageBox();
         }
     }
+}
+
+// A player whose dancer died while others live ends the stage asked whether to quit (it
+// passed nothing); the others' choices begin the next stage for it as well, the question
+// still open. Rooms of three and six with the opponent.
+TEST_F(StagePlay, AnOutPlayerAskedWhetherToQuitGoesOnWithTheOthers) {
+    for (int players : {3, 6}) {
+        SCOPED_TRACE(players);
+        SetUpRun(1, players);
+        CDancer* me = s->m_pMyDancer;
+        ASSERT_NE(me, nullptr);
+        while (me->hp > -150) {
+            JudgeReport miss{GRADE_MISS, 0};
+            s->OnJudge(&miss);
+        }
+        Step();
+        EXPECT_NE(me->finishState, 0);
+        EXPECT_EQ(s->m_deathState, 0) << "the others live";
+        Msg verdicts = Verdicts({{2, 1}});
+        s->OnNetMessage(verdicts.m);
+        ASSERT_NE(s->m_pStageDlg, nullptr);
+        Step();
+        ASSERT_TRUE(BoxOpen()) << "the quit question";
+        NextStage({2});
+        EXPECT_EQ(s->m_currentRound, 1);
+        EXPECT_EQ(s->m_roundPhase, 3);
+        ui->CloseMessageBox();
+        s.reset();
+    }
+}
+
+// A run of five stages: after each of the first four the player goes on; the fifth
+// stage's verdict ends its countdown on the results table, which the ranking fills.
+TEST_F(StagePlay, TheFifthStagesVerdictAndRankingEndOnTheResultsTable) {
+    SetUpRun(1, 3);
+    // The dialog's countdown starts on the millisecond clock and ends on the frame clock.
+    clock->time = milli.ms + 7;
+    for (uint8_t stage = 0; stage < 4; ++stage) {
+        SCOPED_TRACE(int(stage));
+        Msg verdicts = Verdicts({{1, 1}, {2, 1}});
+        s->OnNetMessage(verdicts.m);
+        ASSERT_NE(s->m_pStageDlg, nullptr);
+        Step();
+        ASSERT_TRUE(test::Click(*ui, "stage_continute"));
+        Step();
+        EXPECT_EQ(s->m_pStageDlg, nullptr);
+        NextStage({1, 2});
+        ASSERT_EQ(s->m_currentRound, stage + 1);
+    }
+    Msg verdicts = Verdicts({{1, 1}, {2, 1}});
+    s->OnNetMessage(verdicts.m);
+    ASSERT_NE(s->m_pStageDlg, nullptr);
+    for (int frame = 0; frame < 700 && !TableShown(); ++frame) {
+        Step();
+    }
+    EXPECT_TRUE(TableShown()) << "ten seconds after the verdict";
+    EXPECT_FALSE(ui->FindControl("stage_win")->IsVisible());
+    Msg ranking(4063);
+    ranking << uint8_t{3};
+    for (uint8_t place : {0, 1, 2}) {
+        const auto passed = static_cast<uint8_t>(place == 0 ? 0 : 5);
+        const auto rank = static_cast<uint8_t>(place == 0 ? 255 : place);
+        ranking << place << passed << rank << uint8_t{0} << uint8_t{1} << int32_t{30};
+    }
+    s->OnNetMessage(ranking.m);
+    for (int frame = 0; frame < 200 && s->m_pStageDlg->revealPhase < 4; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(s->m_pStageDlg->RevealedRows(), 3);
+    EXPECT_TRUE(TableShown());
+    EXPECT_TRUE(s->m_pStageDlg->Won());
 }
 
 // 4060 opens this stage's dialog for a player (final when eliminated) and gives it the
