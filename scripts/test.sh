@@ -4,18 +4,26 @@
 # Then builds every target in Release with g++ (where the benchmarks are measured, and
 # where g++ warns differently), and with clang while fuzzing each parser briefly.
 # Each stage ends with a line "stage <name> <seconds> s".
+# On fewer than four cores it leaves out what guards only the tests' own sources and
+# shortens the fuzzing (each stage line says what it left out); ZOR_TEST_FULL=1 runs
+# everything there too.
 set -eu
 cd "$(dirname "$0")/.."
 
 stage_start=0
 begin() { stage_start=$(date +%s); }
-done_stage() { echo "stage $1 $(($(date +%s) - stage_start)) s"; }
+# done_stage <name> [what a small machine left out]
+done_stage() { echo "stage $1 $(($(date +%s) - stage_start)) s${2:+ ($2)}"; }
 
 begin
 ./scripts/install-deps.sh
 done_stage packages
 
 JOBS=$(nproc)
+SMALL=""
+if [ "$JOBS" -lt 4 ] && [ -z "${ZOR_TEST_FULL:-}" ]; then
+    SMALL=1
+fi
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
@@ -46,6 +54,16 @@ done_stage release-build
 # Each parser of outside data is fuzzed briefly so regressions show, within one budget
 # shared by all targets. That build is also the check that everything, tests and
 # benchmarks included, builds with clang.
+# On a small machine the test sources are compiled there in batches too (each alone is a
+# check of their own includes, nothing the product runs), and each target fuzzes for 3 s:
+# its whole seed corpus still runs first, and fuzz.sh fails a run that did not.
 begin
-ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
-done_stage clang-build-and-fuzz
+if [ -n "$SMALL" ]; then
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TESTS_BATCHED=1 ZOR_FUZZ_TOTAL_SECONDS=0 \
+        ZOR_FUZZ_FLOOR=3 ./scripts/fuzz.sh
+    done_stage clang-build-and-fuzz \
+        "fewer than 4 cores: test sources not compiled alone, fuzzing 3 s a target, not 8"
+else
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
+    done_stage clang-build-and-fuzz
+fi
