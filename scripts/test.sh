@@ -31,15 +31,24 @@ begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
 # reports, and less to write and link.
+# On a small machine the slow suites run each in one process, like every other suite,
+# instead of a process per test (their entries then take longer: hence the timeout).
+PER_TEST=ON
+TIMEOUT=300
+if [ -n "$SMALL" ]; then
+    PER_TEST=OFF
+    TIMEOUT=900
+fi
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
-    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST >/dev/null
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build
 
 # -noreset: the server would otherwise reset each time a test closes its last window.
 begin
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
+    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout "$TIMEOUT"
 done_stage tests
 
 # No tests run here: the build is the check, so its sources are compiled in batches. The
