@@ -4,9 +4,14 @@
 # build, as gtest_discover_tests does, and named <program>.<suite>[,<suite>...] (suites of
 # one name live in several programs).
 # Suites named after PER_TEST get an entry per test, <program>.<suite>.<test>: those whose
-# tests each cost seconds, so that no entry runs long.
+# tests each cost seconds, so that no entry runs long on a machine with cores to spare.
+# With ZOR_TEST_ENTRY_PER_TEST off (a machine of few cores, where each process's start-up
+# and fixtures cost more than the entries' spread gains) they are entries like any other.
 function(zor_suite_tests target prefix)
     cmake_parse_arguments(ARG "" "" "PER_TEST" ${ARGN})
+    if(NOT ZOR_TEST_ENTRY_PER_TEST)
+        set(ARG_PER_TEST "")
+    endif()
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     string(REPLACE ";" "," per_test "${ARG_PER_TEST}")
     add_custom_command(TARGET ${target} POST_BUILD

@@ -17,10 +17,12 @@ string(REPLACE "\n" ";" lines "${output}")
 set(content "")
 set(suite "")
 set(enabled 0)
-macro(add_entry name filter)
+# COST: without timings of an earlier run, ctest starts the entries of more tests first, so
+# that few cores do not end on one long entry.
+macro(add_entry name filter tests)
     string(APPEND content
         "add_test([==[${PREFIX}.${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-        "set_tests_properties([==[${PREFIX}.${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+        "set_tests_properties([==[${PREFIX}.${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] COST ${tests})\n")
 endmacro()
 # Small suites share an entry: a sanitized test process costs about a second of processor
 # time to start and to end (the runtime's set-up, the leak scan), more than most small
@@ -33,7 +35,7 @@ macro(flush_group)
     if(group_tests GREATER 0)
         string(REPLACE ";" "," group_name "${group_names}")
         string(REPLACE ";" ":" group_filter "${group_filter}")
-        add_entry("${group_name}" "${group_filter}")
+        add_entry("${group_name}" "${group_filter}" ${group_tests})
     endif()
     set(group_names "")
     set(group_filter "")
@@ -59,7 +61,7 @@ foreach(line IN LISTS lines)
         if(NOT test MATCHES "^DISABLED_")
             math(EXPR enabled "${enabled} + 1")
             if(suite IN_LIST per_test)
-                add_entry("${suite}.${test}" "${suite}.${test}")
+                add_entry("${suite}.${test}" "${suite}.${test}" 1)
             endif()
         endif()
     endif()

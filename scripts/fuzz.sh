@@ -2,9 +2,11 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each one for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target] (default 30). A crash fails the command and
 # leaves its input in $BUILD/crashes/.
-# ZOR_FUZZ_TOTAL_SECONDS=N instead shares N seconds among the targets, at least 8 each (so
-# 37 targets still fit in the test command's 300). Targets run side by side, one per core,
-# so the run takes about N divided by the number of cores.
+# ZOR_FUZZ_TOTAL_SECONDS=N instead shares N seconds among the targets, at least 8 each
+# (ZOR_FUZZ_FLOOR=S sets that least). Targets run side by side, one per core, so the run
+# takes about N divided by the number of cores. However short its time, libFuzzer runs a
+# target's whole seed corpus before it starts mutating; a run whose log lacks the line
+# saying so (INITED) fails.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
@@ -15,7 +17,7 @@ case "$BUILD" in
 /*) ;;
 *) BUILD="$(pwd)/$BUILD" ;;
 esac
-FLOOR=8
+FLOOR=${ZOR_FUZZ_FLOOR:-8}
 if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
     count=0
     for src in tests/fuzz/*.cpp; do
@@ -28,9 +30,12 @@ if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
 fi
 
 # ZOR_FUZZ_BUILD_ALL=1 also builds the tests and benchmarks with clang (the test command
-# uses it as its clang build check).
+# uses it as its clang build check), each test source alone; ZOR_FUZZ_TESTS_BATCHED=1
+# compiles the test sources in batches instead.
 ALL=OFF
 [ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
+BATCHED=OFF
+[ -n "${ZOR_FUZZ_TESTS_BATCHED:-}" ] && BATCHED=ON
 # Nobody steps through this build, so its sources are compiled in batches.
 start=$(date +%s)
 # Line tables only: a crash's report still names file and line, and full debug information
@@ -38,7 +43,7 @@ start=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
-      -DZOR_BUILD_BENCH=$ALL -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
+      -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=$BATCHED -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 echo "clang build took $(($(date +%s) - start)) s"
 start=$(date +%s)
@@ -60,6 +65,10 @@ fuzz_one() {
     if [ "$status" -eq 0 ]; then
         "$BUILD/bin/fuzz-$name" -max_total_time="$SECONDS_PER_TARGET" \
             -artifact_prefix="$BUILD/crashes/$name-" "$corpus" >>"$log" 2>&1 || status=$?
+    fi
+    if [ "$status" -eq 0 ] && ! grep -q "INITED" "$log"; then
+        echo "fuzz-$name ended before it had run its seed corpus" >>"$log"
+        status=1
     fi
     echo "$status" >"$BUILD/$name.status"
 }

@@ -4,18 +4,26 @@
 # Then builds every target in Release with g++ (where the benchmarks are measured, and
 # where g++ warns differently), and with clang while fuzzing each parser briefly.
 # Each stage ends with a line "stage <name> <seconds> s".
+# On fewer than four cores it leaves out what guards only the tests' own sources and
+# shortens the fuzzing (each stage line says what it left out); ZOR_TEST_FULL=1 runs
+# everything there too.
 set -eu
 cd "$(dirname "$0")/.."
 
 stage_start=0
 begin() { stage_start=$(date +%s); }
-done_stage() { echo "stage $1 $(($(date +%s) - stage_start)) s"; }
+# done_stage <name> [what a small machine left out]
+done_stage() { echo "stage $1 $(($(date +%s) - stage_start)) s${2:+ ($2)}"; }
 
 begin
 ./scripts/install-deps.sh
 done_stage packages
 
 JOBS=$(nproc)
+SMALL=""
+if [ "$JOBS" -lt 4 ] && [ -z "${ZOR_TEST_FULL:-}" ]; then
+    SMALL=1
+fi
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
@@ -23,15 +31,24 @@ begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
 # reports, and less to write and link.
+# On a small machine the slow suites run each in one process, like every other suite,
+# instead of a process per test (their entries then take longer: hence the timeout).
+PER_TEST=ON
+TIMEOUT=300
+if [ -n "$SMALL" ]; then
+    PER_TEST=OFF
+    TIMEOUT=900
+fi
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
-    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST >/dev/null
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build
 
 # -noreset: the server would otherwise reset each time a test closes its last window.
 begin
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 300
+    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout "$TIMEOUT"
 done_stage tests
 
 # No tests run here: the build is the check, so its sources are compiled in batches. The
@@ -46,6 +63,16 @@ done_stage release-build
 # Each parser of outside data is fuzzed briefly so regressions show, within one budget
 # shared by all targets. That build is also the check that everything, tests and
 # benchmarks included, builds with clang.
+# On a small machine the test sources are compiled there in batches too (each alone is a
+# check of their own includes, nothing the product runs), and each target fuzzes for 3 s:
+# its whole seed corpus still runs first, and fuzz.sh fails a run that did not.
 begin
-ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
-done_stage clang-build-and-fuzz
+if [ -n "$SMALL" ]; then
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TESTS_BATCHED=1 ZOR_FUZZ_TOTAL_SECONDS=0 \
+        ZOR_FUZZ_FLOOR=3 ./scripts/fuzz.sh
+    done_stage clang-build-and-fuzz \
+        "fewer than 4 cores: test sources not compiled alone, fuzzing 3 s a target, not 8"
+else
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
+    done_stage clang-build-and-fuzz
+fi

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -32,10 +34,46 @@ std::vector<makeui::FolderSource> SampleUIFolders(bool withExpressions) {
     return folders;
 }
 
+namespace {
+
+// Everything a folder's packed files depend on.
+std::string FolderKey(const makeui::FolderSource& folder) {
+    std::string key = folder.folder;
+    for (const makeui::AnimSource& anim : folder.anims) {
+        for (const std::string* text : {&anim.kind, &anim.name, &anim.text}) {
+            key += '\0';
+            key += *text;
+        }
+        for (uint32_t value : {anim.width, anim.height, anim.frames, anim.colour, anim.seed,
+                               anim.firstDigit}) {
+            key += '\0';
+            key += std::to_string(value);
+        }
+    }
+    return key;
+}
+
+// Drawing and encoding every picture of the sample's folders takes seconds under the
+// sanitizers, and most archives a program's tests write hold the same folders: each
+// folder is packed once a program.
+const std::vector<makeui::PackedFile>& PackedFolder(const makeui::FolderSource& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<makeui::PackedFile>> packed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::string key = FolderKey(folder);
+    auto it = packed.find(key);
+    if (it == packed.end()) {
+        it = packed.emplace(std::move(key), makeui::PackFolder(folder)).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
 void AddUIFolders(CArcWriter& writer, const std::vector<makeui::FolderSource>& folders) {
     for (const makeui::FolderSource& folder : folders) {
-        for (makeui::PackedFile& file : makeui::PackFolder(folder)) {
-            writer.AddData("UI\\" + file.path, std::move(file.data));
+        for (const makeui::PackedFile& file : PackedFolder(folder)) {
+            writer.AddData("UI\\" + file.path, file.data);
         }
     }
 }

@@ -36,9 +36,12 @@ extern "C" {
 // The crash record's test installs its own fatal-signal handler. Dynamic TLS is not
 // tracked: the leak check at exit otherwise now and then walks a stale thread-vector entry
 // of the main thread (left by libraries loaded and unloaded at run time) and its tracer
-// dies with SIGSEGV after every test has passed.
+// dies with SIGSEGV after every test has passed. The shadow of a freed large block is
+// cleared in place rather than handed back to the kernel and faulted in again by the next
+// picture-sized block: the same shadow, a tenth less processor time.
 const char* __asan_default_options() {
-    return "allow_user_segv_handler=1:detect_leaks=1:intercept_tls_get_addr=0";
+    return "allow_user_segv_handler=1:detect_leaks=1:intercept_tls_get_addr=0:"
+           "clear_shadow_mmap_threshold=1073741824";
 }
 
 // Leaks inside system libraries only, never our own code: the one suppressions file.
