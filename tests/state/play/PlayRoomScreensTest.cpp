@@ -12,6 +12,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
@@ -126,6 +127,66 @@ TEST(PlayRoomScreens, ADancerMovedByALeaveWearsItsTeamColour) {
     ASSERT_NE(tag, nullptr) << "place 5's dancer named on slot 1";
     EXPECT_EQ(play->seatToDancer[5], 1);
     EXPECT_EQ(tag->m_textColour, 0xFF4FE400u) << "team 2's colour";
+}
+
+// Team rooms: "PlayerCount" counts the front spots that hold a dancer. A team whose last
+// member leaves gives up its spot; a leader that leaves hands the spot to a teammate.
+TEST(PlayRoomScreens, ThePlayerCountLeavesOutATeamThatHasLeft) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    struct Case {
+        uint8_t layout;
+        uint8_t teams[6];
+        std::vector<uint8_t> leavers;
+        int32_t before, after;
+    };
+    const Case cases[] = {
+        {3, {1, 1, 2, 2, 3, 3}, {4, 5}, 3, 2},
+        {2, {1, 1, 1, 2, 2, 2}, {5, 3, 4}, 2, 1},
+        {3, {1, 1, 2, 2, 3, 3}, {4}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << int{c.layout} << ", "
+                                        << c.leavers.size() << " leave");
+        test::PlayPictures pictures([&c](CRoomMgr& room) {
+            room.teamLayout = c.layout;
+            for (int p = 0; p < 6; ++p) {
+                room.placeBytesA[p] = c.teams[p];
+                room.places[p]->team = c.teams[p];
+            }
+        });
+        ASSERT_TRUE(pictures.Ready());
+        const auto shown = [] {
+            auto* count =
+                dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl("PlayerCount"));
+            EXPECT_NE(count, nullptr);
+            return count != nullptr && count->IsVisible() ? count->m_value : -1;
+        };
+        std::size_t left = 0;
+        bool leaving = false;
+        pictures.SetServe([&](uint32_t, const std::vector<CMsg>&) {
+            std::vector<CMsg> out;
+            if (leaving && left < c.leavers.size()) {
+                CMsg msg;
+                msg.ID(3007) << c.leavers[left++] << uint8_t{0} << uint8_t{0};
+                out.push_back(msg);
+            }
+            return out;
+        });
+        ASSERT_TRUE(pictures.RunUntil([&] { return Started(pictures, 5); }));
+        pictures.Frame();
+        EXPECT_EQ(shown(), c.before);
+        leaving = true;
+        const auto players = static_cast<uint32_t>(6 - c.leavers.size());
+        ASSERT_TRUE(pictures.RunUntil([&] { return pictures.Play()->playerCount == players; }));
+        // A second for a teammate to take the spot and the scores to come round again.
+        for (int f = 0; f < 60; ++f) {
+            pictures.Frame();
+        }
+        EXPECT_EQ(shown(), c.after);
+    }
 }
 
 // A couple room of six: the camera follows the own couple's big heart (60 below it), not
