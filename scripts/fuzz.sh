@@ -30,20 +30,20 @@ if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
 fi
 
 # ZOR_FUZZ_BUILD_ALL=1 also builds the tests and benchmarks with clang (the test command
-# uses it as its clang build check), each test source alone; ZOR_FUZZ_TESTS_BATCHED=1
-# compiles the test sources in batches instead.
+# uses it as its clang build check), each test source alone; ZOR_FUZZ_NO_TESTS=1 leaves
+# the tests out of it.
 ALL=OFF
 [ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
-BATCHED=OFF
-[ -n "${ZOR_FUZZ_TESTS_BATCHED:-}" ] && BATCHED=ON
+TESTS=$ALL
+[ -n "${ZOR_FUZZ_NO_TESTS:-}" ] && TESTS=OFF
 # Nobody steps through this build, so its sources are compiled in batches.
 start=$(date +%s)
 # Line tables only: a crash's report still names file and line, and full debug information
 # was about a quarter of each instrumented object's compile.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$ALL \
-      -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=$BATCHED -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$TESTS \
+      -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 echo "clang build took $(($(date +%s) - start)) s"
 start=$(date +%s)

@@ -31,19 +31,26 @@ begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
 # reports, and less to write and link.
-# On a small machine the slow suites run each in one process, like every other suite,
-# instead of a process per test (their entries then take longer: hence the timeout).
+# On a small machine this build is clang's: it compiles about a third faster than g++, and
+# it is then also the clang check of the tests, which the clang build below leaves out
+# (g++ still checks the product in the Release build). The tools' sources are batched
+# there, as in the other builds, and the benchmarks, which nothing runs here, are left to
+# the Release and clang builds. The slow suites run each in one process, like every other
+# suite, instead of a process per test (their entries then take longer: hence the timeout).
 PER_TEST=ON
 TIMEOUT=300
+SMALL_BUILD="-DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
 if [ -n "$SMALL" ]; then
     PER_TEST=OFF
     TIMEOUT=900
+    SMALL_BUILD="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
 fi
+# shellcheck disable=SC2086 # SMALL_BUILD is a list of options
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
     -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST >/dev/null
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST $SMALL_BUILD >/dev/null
 cmake --build build-test -j "$JOBS"
-done_stage sanitizer-build
+done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched, no benchmarks"}
 
 # -noreset: the server would otherwise reset each time a test closes its last window.
 begin
@@ -63,15 +70,16 @@ done_stage release-build
 # Each parser of outside data is fuzzed briefly so regressions show, within one budget
 # shared by all targets. That build is also the check that everything, tests and
 # benchmarks included, builds with clang.
-# On a small machine the test sources are compiled there in batches too (each alone is a
-# check of their own includes, nothing the product runs), and each target fuzzes for 3 s:
-# its whole seed corpus still runs first, and fuzz.sh fails a run that did not.
+# On a small machine the tests are not compiled there (the sanitizer build compiled and ran
+# them with clang, in batches: each test source alone is a check of its own includes,
+# nothing the product runs), and each target fuzzes for 3 s: its whole seed corpus still
+# runs first, and fuzz.sh fails a run that did not.
 begin
 if [ -n "$SMALL" ]; then
-    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TESTS_BATCHED=1 ZOR_FUZZ_TOTAL_SECONDS=0 \
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_NO_TESTS=1 ZOR_FUZZ_TOTAL_SECONDS=0 \
         ZOR_FUZZ_FLOOR=3 ./scripts/fuzz.sh
     done_stage clang-build-and-fuzz \
-        "fewer than 4 cores: test sources not compiled alone, fuzzing 3 s a target, not 8"
+        "fewer than 4 cores: tests compiled by the sanitizer build, fuzzing 3 s a target, not 8"
 else
     ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
     done_stage clang-build-and-fuzz
