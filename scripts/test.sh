@@ -4,9 +4,9 @@
 # Then builds every target in Release with g++ (where the benchmarks are measured, and
 # where g++ warns differently), and with clang while fuzzing each parser briefly.
 # Each stage ends with a line "stage <name> <seconds> s".
-# On fewer than four cores it leaves out what guards only the tests' own sources and
-# shortens the fuzzing (each stage line says what it left out); ZOR_TEST_FULL=1 runs
-# everything there too.
+# On fewer than four cores its sanitizer build is clang's, and it leaves out what guards
+# only the tests' and tools' own sources and shortens the fuzzing (each stage line says
+# what it left out); ZOR_TEST_FULL=1 runs everything there too.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -31,24 +31,25 @@ begin
 # The test programs' sources are compiled in batches (each library's file still compiles
 # alone here), and debug information is line tables only: enough for the sanitizers'
 # reports, and less to write and link.
-# On a small machine this build is clang's: it compiles about a third faster than g++, and
-# it is then also the clang check of the tests, which the clang build below leaves out
-# (g++ still checks the product in the Release build). The tools' sources are batched
-# there, as in the other builds, and the benchmarks, which nothing runs here, are left to
-# the Release and clang builds. The slow suites run each in one process, like every other
+# On a small machine this build is clang's: it compiles in about half the processor time
+# of g++'s, and it is then also the clang check of the tests, which the clang build below
+# leaves out (g++ still checks the product in the Release build). The tools' sources are
+# batched there, as in the other builds, and the benchmarks, which nothing runs here, are
+# left to the Release and clang builds. The slow suites run each in one process, like every other
 # suite, instead of a process per test (their entries then take longer: hence the timeout).
 PER_TEST=ON
 TIMEOUT=300
-SMALL_BUILD="-DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
+# The compilers are named in both cases: a build folder keeps the one it was made with.
+BUILD_OPTIONS="-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
 if [ -n "$SMALL" ]; then
     PER_TEST=OFF
     TIMEOUT=900
-    SMALL_BUILD="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
+    BUILD_OPTIONS="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
 fi
-# shellcheck disable=SC2086 # SMALL_BUILD is a list of options
+# shellcheck disable=SC2086 # BUILD_OPTIONS is a list of options
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
     -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST $SMALL_BUILD >/dev/null
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST $BUILD_OPTIONS >/dev/null
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched, no benchmarks"}
 
@@ -59,7 +60,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
 done_stage tests
 
 # No tests run here: the build is the check, so its sources are compiled in batches. The
-# test programs, already built with g++ above and built with clang below, are left out:
+# test programs, already built in the sanitizer build (and with clang below), are left out:
 # optimised, they were half of this stage's time.
 begin
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
