@@ -111,9 +111,10 @@ while [ $# -gt 0 ]; do
     done
     wait
     for name in $batch; do
-        if [ "$(cat "$BUILD/$name.status" 2>/dev/null || echo none)" != 0 ]; then
+        status=$(cat "$BUILD/$name.status" 2>/dev/null || echo "none (the job died)")
+        if [ "$status" != 0 ]; then
             tail -n 40 "$BUILD/$name.log"
-            echo "fuzz-$name failed" >&2
+            echo "fuzz-$name failed: status $status" >&2
             failed="$failed $name"
         else
             tail -n 2 "$BUILD/$name.log"
