@@ -158,11 +158,12 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     World().Type("ChatEdit", "[Kai] hi Kai");
     test::PressKey(*g_pZorUIMgr, test::Key::Enter);
     ASSERT_TRUE(Until([&] {
-        return AllListHas(lobby, std::string("Kai") + plat::Gbk("对你说:") + "See you in room 101!");
+        return AllListHas(lobby,
+                          std::string("Kai") + plat::Gbk("对你说:") + "See you in room 101!");
     }));
     EXPECT_EQ(lobby->Chat().Talkback(), "[Kai] ");
-    EXPECT_TRUE(AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") +
-                                      "hi Kai"));
+    EXPECT_TRUE(
+        AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") + "hi Kai"));
 
     // A hostile phase: broken messages change nothing and the connection stays.
     const auto lobbyConn = s_loop->server.Clients().front();

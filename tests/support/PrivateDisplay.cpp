@@ -63,7 +63,8 @@ void PrivateDisplay::Start(int width, int height) {
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        m_reason = rc == ENOENT ? "Xvfb is not installed" : std::string("Xvfb: ") + std::strerror(rc);
+        m_reason =
+            rc == ENOENT ? "Xvfb is not installed" : std::string("Xvfb: ") + std::strerror(rc);
         return;
     }
     m_pid = pid;
@@ -75,8 +76,8 @@ void PrivateDisplay::Start(int width, int height) {
             end - std::chrono::steady_clock::now());
         pollfd p{fds[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            m_reason = "Xvfb gave no display number within " +
-                       std::to_string(kDeadline.count()) + " s";
+            m_reason =
+                "Xvfb gave no display number within " + std::to_string(kDeadline.count()) + " s";
             break;
         }
         char c = 0;
