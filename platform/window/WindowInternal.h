@@ -45,8 +45,10 @@ struct WindowObj {
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     // The keyboard is with one of the client's own windows over it (SetKeyboardHolders):
-    // the loss of focus has not been reported.
+    // the window counts as active, whatever SDL last saw.
     bool focusLent = false;
+    // The last change of focus the window's procedure and listeners were told was a gain.
+    bool activeReported = false;
     // The input method: the composition in progress and the results still in the queue.
     bool composing = false;
     std::string composition;
