@@ -130,8 +130,9 @@ bool SdlDisplayMode(DisplayMode& out);
 bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 // A held hot key's press or release, which X reports on the root window: the key event
-// of the window with the keyboard focus (as if the key had reached it), false while no
-// window of this program has the focus (the press comes to nothing) or for other events.
+// of the window with the keyboard focus, or of the window a holder has it for (as if the
+// key had reached it), false while no window of this program has the focus (the press
+// comes to nothing) or for other events.
 bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out);
 // The X window with the keyboard focus on the window's display (0: none, or not X).
 uint64_t XFocusWindow(const WindowObj& w);

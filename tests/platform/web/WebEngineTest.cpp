@@ -830,6 +830,59 @@ TEST_F(WebEngine, APageThatGoesWithTheKeyboardGivesItBackAndTheGameStaysActive) 
     }
 }
 
+// Print Screen is the game's while it runs: a page that holds the keyboard for it passes
+// the key on to the game's keyboard, which takes the screenshot.
+TEST_F(WebEngine, PrintScreenWhileAPageHoldsTheKeyboardReachesTheGame) {
+    const Window game = plat::NativeWindowId(s_game);
+    ASSERT_TRUE(plat::RegisterHotKey(s_game, -2, 0, plat::VK_SNAPSHOT));
+    struct Released {
+        ~Released() { plat::UnregisterHotKey(s_game, -2); }
+    } released;
+    ASSERT_TRUE(GameHasKeyboard());
+    RecordingHost host;
+    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    ASSERT_NE(shown.page, nullptr) << "drawn";
+    const auto& frame = shown.frame;
+    std::unique_ptr<plat::CDirectInput> input;
+    std::unique_ptr<plat::CInputDevice> keyboard;
+    ASSERT_EQ(plat::DirectInputCreate(input), plat::DI_OK);
+    ASSERT_EQ(input->CreateKeyboard(keyboard), plat::DI_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(plat::DataFormat::Keyboard), plat::DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(s_game,
+                                            plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND),
+              plat::DI_OK);
+    ASSERT_EQ(keyboard->SetBufferSize(32), plat::DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), plat::DI_OK);
+    std::vector<uint32_t> keys; // codes pressed
+    const auto read = [&] {
+        plat::DIDEVICEOBJECTDATA records[32];
+        uint32_t count = 32;
+        if (keyboard->GetDeviceData(records, count) == plat::DI_OK) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if ((records[i].dwData & 0x80) != 0) {
+                    keys.push_back(records[i].dwOfs);
+                }
+            }
+        }
+    };
+
+    ClickAt(shown.x, shown.y);
+    ASSERT_TRUE(Until(frame, [&] {
+        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
+    })) << "the page takes the keyboard";
+    TypeKey(XK_Print);
+    TypeKey(XK_p); // the page's: it tells when both keys went by
+    EXPECT_TRUE(Until(frame, [&] {
+        read();
+        return Asked("/typed-p.png");
+    }));
+    frame();
+    read();
+    EXPECT_EQ(keys, std::vector<uint32_t>{0xB7}) << "Print Screen, and only that, for the game";
+    plat::WebBackend().ReturnKeyboard();
+    EXPECT_TRUE(Until(frame, [&] { return Focus() == game; }));
+}
+
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {
     RecordingHost host;
     const plat::WebRect where{60, 60, 80, 80};
