@@ -191,6 +191,8 @@ bool IsHotKeyHeld(uint32_t modifiers, uint32_t vk);
 void SetNullHotKeyTakenElsewhere(uint32_t modifiers, uint32_t vk, bool taken);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
+// Whether the window itself has the keyboard (not while a holder has it for the window:
+// see below).
 bool IsWindowActive(HWND hwnd);
 // The client's own windows laid over a window (its web pages) hold the keyboard for it:
 // lenderOf(native id) is the native id of the window a holder lies over, 0 for any other
