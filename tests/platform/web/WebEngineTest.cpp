@@ -198,12 +198,14 @@ protected:
                                          "<iframe src=\"b.html\"></iframe></body></html>");
         WriteFile(root + "/a.html", "<html><body>a</body></html>");
         WriteFile(root + "/b.html", "<html><body>b</body></html>");
-        // The field's focus and what is typed into it show as the addresses it asks for.
+        // The field's focus and what is typed into it show as the addresses it asks for,
+        // named after the page's query (KeysPage).
         WriteFile(root + "/keys.html",
-                  "<html><body style=\"margin:0\"><input style=\"width:100%;height:100%;"
-                  "margin:0;border:0;background:#12ab34\" onfocus=\"new Image().src="
-                  "'/field-focused.png'\" oninput=\"new Image().src='/typed-'+this.value+"
-                  "'.png'\"></body></html>");
+                  "<html><body style=\"margin:0\"><script>var n=location.search.slice(1);"
+                  "</script><input style=\"width:100%;height:100%;margin:0;border:0;"
+                  "background:#12ab34\" onfocus=\"new Image().src='/field-focused-'+n+"
+                  "'.png'\" oninput=\"new Image().src='/typed-'+n+'-'+this.value+'.png'\">"
+                  "</body></html>");
         WriteFile(root + "/colour.html",
                   "<html><body style=\"margin:0;background:#12ab34\"></body></html>");
         s_server = new CPageServer;
@@ -285,6 +287,18 @@ protected:
             shown.page.reset();
         }
         return shown;
+    }
+    // The keys page over the game window; the addresses it asks for carry name, one a page
+    // in a run (the server's list keeps every request).
+    static ShownPage ShowKeysPage(const std::string& name, RecordingHost& host) {
+        return ShowOverGame({30, 30, 160, 60}, ("/keys.html?" + name).c_str(), host);
+    }
+    static bool FieldFocused(const std::string& name) {
+        return Asked("/field-focused-" + name + ".png");
+    }
+    // The page's field holds text.
+    static bool Typed(const std::string& name, const std::string& text) {
+        return Asked("/typed-" + name + "-" + text + ".png");
     }
     // Frames until done, under one deadline for a loaded machine.
     static bool Until(const std::function<void()>& frame, const std::function<bool()>& done) {
@@ -449,6 +463,27 @@ protected:
         FullScreenGame& operator=(const FullScreenGame&) = delete;
 
         bool ok = false;
+    };
+
+    // A keys page shown over the game window, and what the game hears from then on.
+    struct KeysOverGame {
+        explicit KeysOverGame(std::string pageName)
+            : name(std::move(pageName)), shown(ShowKeysPage(name, host)) {}
+        bool Ok() const { return shown.page != nullptr && watch.ok; }
+        // The player's click into the page while the game has the keyboard: the page's
+        // field takes it, and SDL tells of the game's loss a moment later.
+        bool ClickTakesKeyboard() {
+            ClickAt(shown.x, shown.y);
+            return Until(shown.frame, [this] {
+                return Focus() != plat::NativeWindowId(s_game) && FieldFocused(name) &&
+                       !plat::IsWindowActive(s_game);
+            });
+        }
+
+        const std::string name;
+        RecordingHost host;
+        ShownPage shown;
+        GameWatch watch;
     };
 
     static bool Asked(const std::string& path) {
@@ -669,7 +704,7 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
 // The game window has the keyboard, as a window manager gives it to the active window.
 TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    const ShownPage shown = ShowKeysPage("click", host);
     ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
     const int x = shown.x, y = shown.y;
@@ -679,11 +714,11 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     XTestFakeMotionEvent(s_x, -1, x, y, CurrentTime);
     TypeKey(XK_j); // to the game, though the pointer is over the page
     ClickAt(x, y);
-    EXPECT_TRUE(Until(frame, [&] { return Focus() != game && Asked("/field-focused.png"); }))
+    EXPECT_TRUE(Until(frame, [&] { return Focus() != game && FieldFocused("click"); }))
         << "the page takes the keyboard, its field the page's";
     TypeKey(XK_k);
-    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
-    EXPECT_FALSE(Asked("/typed-j.png"));
+    EXPECT_TRUE(Until(frame, [] { return Typed("click", "k"); })) << "typed into the page";
+    EXPECT_FALSE(Typed("click", "j"));
     plat::WebBackend().ReturnKeyboard(); // a click on the game window
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game; })) << "the game has it back";
 }
@@ -695,28 +730,21 @@ TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActiv
     const Window game = plat::NativeWindowId(s_game);
     const FullScreenGame fullScreen;
     ASSERT_TRUE(fullScreen.ok);
-    RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr) << "drawn";
-    const auto& frame = shown.frame;
-    const int x = shown.x, y = shown.y;
-    GameWatch watch;
-    ASSERT_TRUE(watch.ok);
+    KeysOverGame keys("full");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
 
-    ClickAt(x, y);
-    // SDL tells of the lost focus a moment after the page took it.
-    EXPECT_TRUE(Until(frame, [&] {
-        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
-    })) << "the page takes the keyboard";
+    EXPECT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
     frame();
     EXPECT_EQ(watch.activations, std::vector<uint64_t>{}) << "the game stays active";
     EXPECT_FALSE(watch.AskedToMinimise()) << "and full screen";
     EXPECT_TRUE(Viewable(game));
     EXPECT_TRUE(watch.MouseHeld()) << "its mouse stays taken";
     TypeKey(XK_k);
-    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
+    EXPECT_TRUE(Until(frame, [] { return Typed("full", "k"); })) << "typed into the page";
 
-    ClickAt(x + 500, y + 400); // on the game, away from the page
+    ClickAt(keys.shown.x + 500, keys.shown.y + 400); // on the game, away from the page
     EXPECT_TRUE(Until(frame, [&] { return watch.LeftButtonDown(); })) << "the game takes the click";
     plat::WebBackend().ReturnKeyboard(); // what the game does with it
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game && plat::IsWindowActive(s_game); }))
@@ -730,19 +758,13 @@ TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActiv
 // inactive from then on, and full screen leaves the display (minimised), as it would had
 // the game itself held the keyboard.
 TEST_F(WebEngine, KeyboardThatGoesFromAPageToAnotherProgramLeavesTheGameInactive) {
-    const Window game = plat::NativeWindowId(s_game);
     const FullScreenGame fullScreen;
     ASSERT_TRUE(fullScreen.ok);
-    RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr) << "drawn";
-    const auto& frame = shown.frame;
-    GameWatch watch;
-    ASSERT_TRUE(watch.ok);
-    ClickAt(shown.x, shown.y);
-    ASSERT_TRUE(Until(frame, [&] {
-        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
-    })) << "the page takes the keyboard";
+    KeysOverGame keys("leaves");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
+    ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
     frame();
     ASSERT_EQ(watch.activations, std::vector<uint64_t>{});
 
@@ -767,27 +789,25 @@ TEST_F(WebEngine, KeyboardThatGoesFromAPageToAnotherProgramLeavesTheGameInactive
 TEST_F(WebEngine, AClickIntoAPageFromAnotherProgramMakesTheGameActiveAgain) {
     const Window game = plat::NativeWindowId(s_game);
     ASSERT_TRUE(GameHasKeyboard());
-    RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr) << "drawn";
-    const auto& frame = shown.frame;
-    GameWatch watch;
-    ASSERT_TRUE(watch.ok);
+    KeysOverGame keys("back");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
     OtherProgram other;
     ASSERT_TRUE(other.TakeKeyboard());
     ASSERT_TRUE(Until(frame, [&] { return !watch.activations.empty(); }));
     ASSERT_EQ(watch.activations, std::vector<uint64_t>{0}) << "inactive in the other program";
     ASSERT_NE(watch.mouse->Acquire(), plat::DI_OK);
 
-    ClickAt(shown.x, shown.y);
+    ClickAt(keys.shown.x, keys.shown.y);
     EXPECT_TRUE(Until(frame, [&] {
-        return Focus() != game && Asked("/field-focused.png") && watch.activations.size() > 1;
+        return Focus() != game && FieldFocused("back") && watch.activations.size() > 1;
     })) << "the page takes the keyboard, and the game hears of it";
     EXPECT_EQ(watch.activations, (std::vector<uint64_t>{0, 1})) << "active again";
     EXPECT_EQ(watch.mouse->Acquire(), plat::DI_OK) << "its mouse taken again";
     EXPECT_TRUE(watch.MouseHeld());
     TypeKey(XK_m);
-    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-m.png"); })) << "typed into the page";
+    EXPECT_TRUE(Until(frame, [] { return Typed("back", "m"); })) << "typed into the page";
 
     plat::WebBackend().ReturnKeyboard(); // a click on the game window
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game && plat::IsWindowActive(s_game); }));
@@ -804,22 +824,18 @@ TEST_F(WebEngine, APageThatGoesWithTheKeyboardGivesItBackAndTheGameStaysActive) 
         SCOPED_TRACE(onLoaderThread ? "closed on a loader thread" : "closed on the main thread");
         const FullScreenGame fullScreen;
         ASSERT_TRUE(fullScreen.ok);
-        RecordingHost host;
-        ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-        ASSERT_NE(shown.page, nullptr) << "drawn";
-        GameWatch watch;
-        ASSERT_TRUE(watch.ok);
-        ClickAt(shown.x, shown.y);
-        ASSERT_TRUE(Until(shown.frame, [&] {
-            return Focus() != game && !plat::IsWindowActive(s_game);
-        })) << "the page takes the keyboard";
-        shown.frame();
+        KeysOverGame keys(onLoaderThread ? "goes-loader" : "goes-main");
+        ASSERT_TRUE(keys.Ok()) << "drawn";
+        GameWatch& watch = keys.watch;
+        ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
+        keys.shown.frame();
         ASSERT_EQ(watch.activations, std::vector<uint64_t>{});
 
+        std::unique_ptr<plat::IWebPage>& page = keys.shown.page;
         if (onLoaderThread) {
-            std::thread([&shown] { shown.page.reset(); }).join();
+            std::thread([&page] { page.reset(); }).join();
         } else {
-            shown.page.reset();
+            page.reset();
         }
         EXPECT_TRUE(Until(Pump, [&] { return Focus() == game && plat::IsWindowActive(s_game); }))
             << "the game has the keyboard back";
@@ -839,46 +855,40 @@ TEST_F(WebEngine, PrintScreenWhileAPageHoldsTheKeyboardReachesTheGame) {
         ~Released() { plat::UnregisterHotKey(s_game, -2); }
     } released;
     ASSERT_TRUE(GameHasKeyboard());
-    RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr) << "drawn";
-    const auto& frame = shown.frame;
-    std::unique_ptr<plat::CDirectInput> input;
+    KeysOverGame keys("print");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
     std::unique_ptr<plat::CInputDevice> keyboard;
-    ASSERT_EQ(plat::DirectInputCreate(input), plat::DI_OK);
-    ASSERT_EQ(input->CreateKeyboard(keyboard), plat::DI_OK);
+    ASSERT_EQ(keys.watch.input->CreateKeyboard(keyboard), plat::DI_OK);
     ASSERT_EQ(keyboard->SetDataFormat(plat::DataFormat::Keyboard), plat::DI_OK);
     ASSERT_EQ(keyboard->SetCooperativeLevel(s_game,
                                             plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND),
               plat::DI_OK);
     ASSERT_EQ(keyboard->SetBufferSize(32), plat::DI_OK);
     ASSERT_EQ(keyboard->Acquire(), plat::DI_OK);
-    std::vector<uint32_t> keys; // codes pressed
+    std::vector<uint32_t> pressed; // key codes
     const auto read = [&] {
         plat::DIDEVICEOBJECTDATA records[32];
         uint32_t count = 32;
         if (keyboard->GetDeviceData(records, count) == plat::DI_OK) {
             for (uint32_t i = 0; i < count; ++i) {
                 if ((records[i].dwData & 0x80) != 0) {
-                    keys.push_back(records[i].dwOfs);
+                    pressed.push_back(records[i].dwOfs);
                 }
             }
         }
     };
 
-    ClickAt(shown.x, shown.y);
-    ASSERT_TRUE(Until(frame, [&] {
-        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
-    })) << "the page takes the keyboard";
+    ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
     TypeKey(XK_Print);
     TypeKey(XK_p); // the page's: it tells when both keys went by
     EXPECT_TRUE(Until(frame, [&] {
         read();
-        return Asked("/typed-p.png");
+        return Typed("print", "p");
     }));
     frame();
     read();
-    EXPECT_EQ(keys, std::vector<uint32_t>{0xB7}) << "Print Screen, and only that, for the game";
+    EXPECT_EQ(pressed, std::vector<uint32_t>{0xB7}) << "Print Screen, and only that, for the game";
     plat::WebBackend().ReturnKeyboard();
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game; }));
 }
