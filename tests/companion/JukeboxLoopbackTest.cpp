@@ -187,6 +187,37 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         EXPECT_TRUE(wardrobe.HasIcon(9));
         EXPECT_FALSE(wardrobe.HasIcon(7)) << "1421 is flat";
         EXPECT_TRUE(wardrobe.HasIcon(1)) << "the coat on its mannequin model";
+        // Each item is drawn on its mannequin, magnified into the cell: the coat, both
+        // trousers and the one-piece (the coat's row) stand over the cell's middle; the
+        // hair is in the cell (at its top, on the sample's tall mannequin).
+        const struct {
+            int index;
+            uint32_t id;
+            bool middle;
+        } rendered[] = {{1, 2203, true}, {2, 2305, true}, {10, 2211, true}, {11, 2306, true},
+                        {0, 2101, false}, {12, 2102, false}};
+        for (const auto& r : rendered) {
+            SCOPED_TRACE(r.id);
+            ASSERT_EQ(core.GetOwnedItem(r.index)->itemId, r.id);
+            const plat::canvas::Image* icon = wardrobe.Icon(r.index);
+            ASSERT_NE(icon, nullptr);
+            // The middle: the middle third of the cell each way.
+            const int w = icon->Width(), h = icon->Height();
+            int opaque = 0, opaqueMiddle = 0, middle = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const bool on = icon->AlphaAt(x, y) == 255;
+                    const bool inMiddle = x >= w / 3 && x < w * 2 / 3 && y >= h / 3 && y < h * 2 / 3;
+                    opaque += on ? 1 : 0;
+                    opaqueMiddle += on && inMiddle ? 1 : 0;
+                    middle += inMiddle ? 1 : 0;
+                }
+            }
+            EXPECT_GT(opaque, 200) << "the item, not the cell's back";
+            if (r.middle) {
+                EXPECT_GT(opaqueMiddle, middle / 2) << "the item over the cell's middle";
+            }
+        }
         for (int i = 0; i < 3; ++i) {
             wardrobe.OnTimer(CWardRobeDlg::kTimerId);
         }
@@ -196,6 +227,10 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         test::ExpectGolden("companion-wardrobe-preview", comptest::PictureOf(canvas));
         // Page 2's first cell: owned item 6, the glasses 1420, not worn yet.
         wardrobe.OnCommand(CWardRobeDlg::IDC_NEXT);
+        // The second page: the flat pictures, the one-piece and the trousers on their
+        // mannequins.
+        wardrobe.Render(canvas);
+        test::ExpectGolden("companion-wardrobe-page2", comptest::PictureOf(canvas));
         const uint16_t slot = core.GetOwnedItem(6)->bagSlot;
         wardrobe.WindowProc(plat::WM_LBUTTONDBLCLK, 0, comptest::At(215, 100));
         ASSERT_TRUE(test::WaitFor([&] {
