@@ -31,7 +31,6 @@ int64_t PackPoint(int x, int y) {
 void PlaceBeside(const plat::WinRect& d, int screenW, int screenH, int order, int width,
                  int height, const PlacedDialog& first, const PlacedDialog& second,
                  PlacementState& state, int& x, int& y) {
-    (void)screenW;
     x = d.right + width < screenW ? d.right : d.left - width;
     const int h1 = first.height, h2 = second.height;
     const bool m1 = first.userMoved, m2 = second.userMoved;
