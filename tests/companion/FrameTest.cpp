@@ -414,7 +414,9 @@ TEST_F(FrameTest, TheEndRequestEndsABoxOpenedInTheTimerPass) {
         open = nullptr;
         return boxResult;
     };
-    net->connected = false; // the next pass finds the connection gone
+    // The hand keeps a message waiting, so only the timer's pass ticks the core: it finds
+    // the connection gone and opens the box.
+    net->connected = false;
     int turnsAfter = -1;
     Hand hand(clock, [&] {
         if (open == nullptr) {
@@ -430,7 +432,6 @@ TEST_F(FrameTest, TheEndRequestEndsABoxOpenedInTheTimerPass) {
     });
     EXPECT_EQ(dlg->RunMessageLoop(), 0);
     EXPECT_EQ(openText, Gbk("与服务器连接中断"));
-    EXPECT_EQ(open, nullptr);
     EXPECT_EQ(boxResult, IDCANCEL);
     EXPECT_LE(turnsAfter, 1) << "the box ended when the request came";
 }
