@@ -86,7 +86,8 @@ Portrait ReadPortrait(IDirect3DDevice9* device, IDirect3DSurface9* target) {
     out.pixels.resize(static_cast<size_t>(out.width * out.height));
     for (int y = 0; y < out.height; ++y) {
         std::memcpy(&out.pixels[static_cast<size_t>(y * out.width)],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    static_cast<const uint8_t*>(locked.pBits) +
+                        static_cast<size_t>(y) * locked.Pitch,
                     static_cast<size_t>(out.width) * 4);
     }
     copy->UnlockRect();
@@ -129,7 +130,8 @@ void ExpectHeadsInPortraits(CStateRoom& state, IDirect3DDevice9* device) {
         ASSERT_EQ(portrait.height, 80);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < portrait.width; ++x) {
-                ASSERT_FALSE(Drawn(portrait.At(x, y))) << "nothing above the head: " << x << ',' << y;
+                ASSERT_FALSE(Drawn(portrait.At(x, y)))
+                    << "nothing above the head: " << x << ',' << y;
             }
         }
         EXPECT_TRUE(Skin(portrait.At(cx, cy - 4)))

@@ -35,8 +35,9 @@ using scenekit::EftI32;
 
 // Emitter offsets the tests fill.
 constexpr uint32_t kFlags = 0x004, kSpawn = 0x030, kLife = 0x038, kDirection = 0x050,
-                   kScale = 0x080, kTrigger = 0x0D8, kAttach = 0x0DC, kStartAtParent = 0x0E0,
-                   kTriggerParam = 0x0EC, kFrameCount = 0x114, kChannels = 0x2AC;
+                   kPosition = 0x05C, kScale = 0x080, kTrigger = 0x0D8, kAttach = 0x0DC,
+                   kStartAtParent = 0x0E0, kTriggerParam = 0x0EC, kFrameCount = 0x114,
+                   kChannels = 0x2AC;
 
 // A channel's key count (an integer) and its keys, min and max (floats).
 void AddChannel(scenekit::EftEmitterDesc* e, int channel,
@@ -171,8 +172,7 @@ protected:
         scenekit::MshMeshDesc mesh;
         mesh.kind = 1;
         mesh.materials.push_back(scenekit::MshMaterialDesc{"", 0, {1, 1, 1, 1}});
-        mesh.pieces.push_back(
-            scenekit::Box(0, 0, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
+        mesh.pieces.push_back(scenekit::Box(0, 0, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
         std::vector<uint8_t> msh;
         std::string error;
         ASSERT_TRUE(scenekit::BuildMsh({mesh}, bones, &msh, &error)) << error;
@@ -680,13 +680,13 @@ TEST_F(Effects, ModelParticlesDrawWithTheirParticlesWorldMatrix) {
         {{-40, 5, 0}, 1, {0, 0, 2}, 0.5f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "start " << c.start.x << ',' << c.start.y << ','
-                                        << c.start.z << " scale " << c.startScale << " particle "
-                                        << c.scale);
+        SCOPED_TRACE(testing::Message()
+                     << "start " << c.start.x << ',' << c.start.y << ',' << c.start.z << " scale "
+                     << c.startScale << " particle " << c.scale);
         scenekit::EftDesc desc;
         scenekit::EftEmitterDesc e = Mover(30, {0, 0, 0});
         e.patches.push_back(EftI32(kFlags, {1 | 0x20000}));
-        e.patches.push_back(EftF32(0x05C, {c.position.x, c.position.y, c.position.z}));
+        e.patches.push_back(EftF32(kPosition, {c.position.x, c.position.y, c.position.z}));
         e.patches.push_back(EftF32(kScale, {c.scale, c.scale, c.scale}));
         desc.emitters = {e};
         desc.roots = {{0, 0}};
@@ -867,8 +867,7 @@ const EftEmitter* Child(const CEft3DMgr* mgr) {
 }
 
 TEST_F(Effects, HomingTurnsOrPullsTowardsTheParent) {
-    constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888,
-                       kPosition = 0x05C;
+    constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888;
     const struct {
         int mode;
         int startAge;
