@@ -2,12 +2,14 @@
 // owner's and the ready marks, a chat bubble and the six previews; and what a spectator
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
-// and the countdown (OpenGL device under Xvfb, every clock stopped).
+// and the countdown. In each, every preview frames its player's head (OpenGL device under
+// Xvfb, every clock stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
@@ -56,6 +58,97 @@ struct RoomShot {
     std::function<void(CStateRoom&)> entered;
     const char* golden = "";
 };
+
+// One player's portrait as the room drew it into its target.
+struct Portrait {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // ARGB, rows top down
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Portrait ReadPortrait(IDirect3DDevice9* device, IDirect3DSurface9* target) {
+    Portrait out;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_SYSTEMMEM, &copy),
+              D3D_OK);
+    if (copy == nullptr) {
+        return out;
+    }
+    EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    out.width = static_cast<int>(desc.Width);
+    out.height = static_cast<int>(desc.Height);
+    out.pixels.resize(static_cast<size_t>(out.width * out.height));
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(&out.pixels[static_cast<size_t>(y * out.width)],
+                    static_cast<const uint8_t*>(locked.pBits) +
+                        static_cast<size_t>(y) * locked.Pitch,
+                    static_cast<size_t>(out.width) * 4);
+    }
+    copy->UnlockRect();
+    copy->Release();
+    return out;
+}
+
+bool Drawn(uint32_t argb) {
+    return (argb & 0xFFFFFF) != 0;
+}
+
+// The sample's skin, lit: red over green over blue, blue a little below green (the pink
+// and blonde hair and the gowns are far from it).
+bool Skin(uint32_t argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r > g && g > b && b * 10 >= g * 7;
+}
+
+// Every portrait frames its player's head: the preview's camera looks from (0, 5, -25) at
+// (0, 3, 0), and the head bone stands at the origin, so the face sits just above the
+// origin's point, the hair over it and nothing above the hair.
+void ExpectHeadsInPortraits(CStateRoom& state, IDirect3DDevice9* device) {
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, 5, -25), at(0, 3, 0), up(0, 1, 0), origin(0, 0, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 1.2375f, 5.0f, 75000.0f);
+    const D3DXMATRIX viewProjection = view * projection;
+    D3DXVECTOR3 head;
+    D3DXVec3TransformCoord(&head, &origin, &viewProjection);
+    const int cx = static_cast<int>((head.x + 1) * 0.5f * 99);
+    const int cy = static_cast<int>((1 - head.y) * 0.5f * 80);
+    for (int p = 0; p < 6; ++p) {
+        if (state.roomChars[p] == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "place " << p);
+        ASSERT_NE(state.previewSurfaces[p], nullptr);
+        const Portrait portrait = ReadPortrait(device, state.previewSurfaces[p]);
+        ASSERT_EQ(portrait.width, 99);
+        ASSERT_EQ(portrait.height, 80);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < portrait.width; ++x) {
+                ASSERT_FALSE(Drawn(portrait.At(x, y)))
+                    << "nothing above the head: " << x << ',' << y;
+            }
+        }
+        EXPECT_TRUE(Skin(portrait.At(cx, cy - 4)))
+            << "the face on the head bone: " << std::hex << portrait.At(cx, cy - 4);
+        // Down the middle: clear space, then hair, then the face.
+        int y = 0;
+        while (y < cy && !Drawn(portrait.At(cx, y))) {
+            ++y;
+        }
+        const int hairTop = y;
+        while (y < cy && Drawn(portrait.At(cx, y)) && !Skin(portrait.At(cx, y))) {
+            ++y;
+        }
+        EXPECT_GT(y - hairTop, 3) << "hair from row " << hairTop;
+        EXPECT_LT(y, cy - 4) << "the face below the hair";
+    }
+}
 
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
@@ -122,6 +215,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
             client.queue->UpdateTransforms();
         }
 
+        ExpectHeadsInPortraits(*state, client.render->GetDevice());
         ASSERT_TRUE(client.DrawSceneFrame());
         test::ExpectGolden(shot.golden, test::ReadFrame(client.render->GetDevice()));
         state->Leave();

@@ -16,7 +16,9 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "state/room/StateMatchRoom_Stage.h"
+#include "system/AnimPlayer.h"
 #include "system/File.h"
+#include "system/MotionLibrary.h"
 #include "tests/state/RoomFixture.h"
 
 namespace roomtest {
@@ -296,6 +298,27 @@ TEST_F(RoomPlaces, PreviewsAreDrawnInASceneOfTheirOwn) {
     Frame();
     EXPECT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(rec->frame.scenes, open + 1);
+}
+
+// The previews draw each player as he stands: in a frame of the main loop (the state's
+// step, then the scene's update) his motion moves on by the frame's time once.
+TEST_F(RoomPlaces, APreviewDrawsThePlayerWithoutSteppingHisMotion) {
+    CMotionLibrary motions;
+    motions.Load();
+    Seat(0, {"own"});
+    Seat(3, {"b", 0});
+    Enter();
+    Frame();
+    queue->UpdateTransforms();
+    for (int place : {0, 3}) {
+        SCOPED_TRACE(place);
+        CAnimPlayer* player = state->roomChars[place]->GetAvatar()->GetAnimPlayer();
+        ASSERT_NE(player->GetMotion(), nullptr);
+        const float before = player->GetTime();
+        Frame(20);
+        queue->UpdateTransforms();
+        EXPECT_FLOAT_EQ(player->GetTime() - before, 20 * player->GetSpeed());
+    }
 }
 
 TEST_F(RoomPlaces, PreviewsAreFetchedAgainAfterALostDevice) {
