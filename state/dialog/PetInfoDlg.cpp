@@ -571,11 +571,14 @@ void CPetInfoDlg::PlayVoice() {
     const PetSlot& slot = m_slots[m_current];
     uint8_t state = slot.state;
     int32_t kind = slot.pet.petUid != -1 ? slot.pet.petValue : 0;
-    const CPlayerInfo* me = PetOwner();
     // Before the list arrives the local record's pet speaks, by its own state (the
     // record's state byte), not by the dialog's still empty entry.
-    if (const CPetEntry* own =
-            me != nullptr && m_count == 0 && m_current < me->petCount ? me->pets[m_current] : nullptr) {
+    const CPlayerInfo* me = PetOwner();
+    const CPetEntry* own = nullptr;
+    if (me != nullptr && m_count == 0 && m_current < me->petCount) {
+        own = me->pets[m_current];
+    }
+    if (own != nullptr) {
         state = own->carried;
         kind = own->petKind;
     }

@@ -91,11 +91,12 @@ TEST(MakeUiPanel, TextWritesItsWordsAcrossThePanel) {
 TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
     std::vector<makeui::FolderSource> folders;
     std::string error;
-    ASSERT_TRUE(makeui::ParseUISource("folder F\nbadge G.an 40 28 3 0xFFE0B020 text=100|9_5|0\n"
-                                      "badge H.an 40 28 3 0xFFE0B020\n"
-                                      "portrait P.an 48 48 6 0xFF506078 text=||QUEEN|PRINCESS|KING|PRINCE\n"
-                                      "portrait Q.an 48 48 2 0xFF506078\n",
-                                      folders, error))
+    ASSERT_TRUE(
+        makeui::ParseUISource("folder F\nbadge G.an 40 28 3 0xFFE0B020 text=100|9_5|0\n"
+                              "badge H.an 40 28 3 0xFFE0B020\n"
+                              "portrait P.an 48 48 6 0xFF506078 text=||QUEEN|PRINCESS|KING|PRINCE\n"
+                              "portrait Q.an 48 48 2 0xFF506078\n",
+                              folders, error))
         << error;
     const std::vector<makeui::AnimSource>& anims = folders[0].anims;
     EXPECT_EQ(makeui::FrameText(anims[0], 0), "100");
@@ -133,7 +134,8 @@ TEST(MakeUiFrames, TheSamplesGradesAndPortraitsDifferFrameByFrame) {
         const char* folder;
         const char* name;
         uint32_t frames;
-    } sets[] = {{"Statis", "Level.an", 21}, {"MatchStatis", "Level.an", 21},
+    } sets[] = {{"Statis", "Level.an", 21},
+                {"MatchStatis", "Level.an", 21},
                 {"gameplay", "touxiang.an", 6}};
     for (const auto& set : sets) {
         SCOPED_TRACE(std::string(set.folder) + "\\" + set.name);

@@ -141,8 +141,8 @@ TEST_F(WorldModes, TeamResultsRankEveryPlayerByTheirTeamsTotal) {
         for (int n = 0; n < row.reports; ++n) {
             // step, length, the four counts, the fighter's score, life
             CMsg report;
-            report.ID(4014) << uint32_t{0} << uint32_t{0} << row.perfect << row.cool
-                            << uint32_t{0} << uint32_t{0} << uint32_t{123456} << int32_t{1000};
+            report.ID(4014) << uint32_t{0} << uint32_t{0} << row.perfect << row.cool << uint32_t{0}
+                            << uint32_t{0} << uint32_t{123456} << int32_t{1000};
             Send(report);
             scores += 4;
             ASSERT_TRUE(Got(4015, scores));

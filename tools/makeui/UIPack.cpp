@@ -216,7 +216,8 @@ void DrawPortrait(Canvas& c, uint32_t colour, uint32_t frame) {
     c.Disc(cx, headY, r, 0xFFF0C8A0u);
     if (!look.longHair) {
         // Short hair: the top of the head.
-        for (int y = static_cast<int>(headY - r - 1); y < static_cast<int>(headY - r * 0.35f); ++y) {
+        for (int y = static_cast<int>(headY - r - 1); y < static_cast<int>(headY - r * 0.35f);
+             ++y) {
             for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
                 if (std::hypot(x + 0.5f - cx, y + 0.5f - headY) <= r + 1) {
                     c.Set(x, y, look.hair);
@@ -323,9 +324,9 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         std::vector<std::string> fields = words;
         if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
             anim.text = fields.back().substr(5);
-            bool known = (anim.kind == "panel" || anim.kind == "badge" ||
-                          anim.kind == "portrait") &&
-                         anim.text.find_first_not_of('|') != std::string::npos;
+            bool known =
+                (anim.kind == "panel" || anim.kind == "badge" || anim.kind == "portrait") &&
+                anim.text.find_first_not_of('|') != std::string::npos;
             for (char c : anim.text) {
                 known = known && (c == '_' || c == '|' || tools::PixelGlyph(c) != nullptr);
             }
@@ -356,7 +357,8 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             error = where + "bad size, frame count or colour";
             return false;
         }
-        const auto parts = static_cast<uint32_t>(std::count(anim.text.begin(), anim.text.end(), '|'));
+        const auto parts =
+            static_cast<uint32_t>(std::count(anim.text.begin(), anim.text.end(), '|'));
         if (parts != 0 && parts + 1 != anim.frames) {
             error = where + "text= gives one word for every frame or one for each";
             return false;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -202,7 +202,8 @@ TEST_F(StagePlay, PortraitsByCostume) {
         };
         EXPECT_TRUE(still(before));
         if (c.own < 6) {
-            EXPECT_EQ(left->GetBackground()->GetFrames(), std::vector<uint32_t>{s->m_portraitFrames[1]});
+            EXPECT_EQ(left->GetBackground()->GetFrames(),
+                      std::vector<uint32_t>{s->m_portraitFrames[1]});
         } else {
             EXPECT_TRUE(still(left->GetBackground()->GetFrames())) << "a spectator's own";
         }

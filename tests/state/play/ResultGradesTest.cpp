@@ -34,7 +34,8 @@ protected:
         std::vector<uint8_t> pixels;
         const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
         for (uint32_t y = 0; y < desc.Height; ++y) {
-            pixels.insert(pixels.end(), bytes + y * locked.Pitch, bytes + y * locked.Pitch + desc.Width * 4);
+            pixels.insert(pixels.end(), bytes + y * locked.Pitch,
+                          bytes + y * locked.Pitch + desc.Width * 4);
         }
         texture->UnlockRect(0);
         return pixels;
@@ -47,12 +48,12 @@ TEST_F(ResultGrades, EachRowShowsItsGradesOwnPicture) {
         uint32_t perfect, miss;
         int grade;
     } rows[] = {
-        {40, 0, 0},      // 100
-        {2100, 100, 1},  // 95.45
-        {9, 1, 3},       // 90
-        {17, 8, 8},      // 68
-        {1, 1, 15},      // 50
-        {0, 0, 20},      // nothing judged
+        {40, 0, 0},     // 100
+        {2100, 100, 1}, // 95.45
+        {9, 1, 3},      // 90
+        {17, 8, 8},     // 68
+        {1, 1, 15},     // 50
+        {0, 0, 20},     // nothing judged
     };
     for (const char* folder : {"Statis", "MatchStatis"}) {
         SCOPED_TRACE(folder);
@@ -85,7 +86,8 @@ TEST_F(ResultGrades, EachRowShowsItsGradesOwnPicture) {
                 ASSERT_NE(level->GetBackground(), nullptr) << "a picture to show the grade on";
                 EXPECT_EQ(level->GetBackground()->GetFrames(),
                           std::vector<uint32_t>{grades[static_cast<std::size_t>(rows[n].grade)]});
-                const std::vector<uint8_t> pixels = Pixels(grades[static_cast<std::size_t>(rows[n].grade)]);
+                const std::vector<uint8_t> pixels =
+                    Pixels(grades[static_cast<std::size_t>(rows[n].grade)]);
                 EXPECT_FALSE(pixels.empty());
                 EXPECT_TRUE(seen.insert(pixels).second) << "a grade drawn like another";
             }
