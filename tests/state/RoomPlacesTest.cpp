@@ -95,7 +95,11 @@ TEST_F(RoomPlaces, EnteringAndLeavingPlayersAreAnnouncedAndPlaced) {
     Msg player = Entered(2, "ann", 0, 3, 10, 20);
     Deliver(player);
     ASSERT_NE(state->roomChars[2], nullptr);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->position.x, 10.0f) << "where the walk position says";
     EXPECT_FLOAT_EQ(state->roomChars[2]->position.y, 1.0f) << "raised by one";
+    EXPECT_FLOAT_EQ(state->roomChars[2]->position.z, 20.0f);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->tagAnchor.x, 10.0f);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->tagAnchor.z, 0.0f) << "the tag's anchor 20 nearer";
     EXPECT_EQ(LastLine(), "ann 进入房间游戏");
     EXPECT_EQ(state->placeBubbles[2], state->femaleBubbles[2]);
     EXPECT_TRUE(state->femaleBubbles[2]->IsVisible()) << "the bound bubble shows its lines";
