@@ -2,15 +2,18 @@
 // owner's and the ready marks, a chat bubble and the six previews; and what a spectator
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
-// and the countdown. In each, every preview frames its player's head (OpenGL device under
-// Xvfb, every clock stopped).
+// and the countdown. In each, every preview frames its player's head, and the player's name
+// and the place's marks stand over the preview (OpenGL device under Xvfb, every clock
+// stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "2DControl/Control.h"
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
@@ -56,6 +59,7 @@ struct RoomShot {
     std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
+    std::vector<const char*> colouredMarks; // the ready and owner marks the room shows
     const char* golden = "";
 };
 
@@ -150,6 +154,58 @@ void ExpectHeadsInPortraits(CStateRoom& state, IDirect3DDevice9* device) {
     }
 }
 
+// The screen's middle point of a control.
+void MiddleOnScreen(const char* name, int* x, int* y) {
+    Ctl2D::CCtlBase* control = g_pZorUIMgr->FindControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    float fx = static_cast<float>(control->Width()) / 2;
+    float fy = static_cast<float>(control->Height()) / 2;
+    control->LocalToScreen(&fx, &fy);
+    *x = static_cast<int>(fx);
+    *y = static_cast<int>(fy);
+}
+
+// On the screen, each seated player's name shows on the bar at the bottom of the preview
+// (white letters, several columns of them for each letter), and the ready and owner marks
+// show their own colours, not a preview or the panel's pane drawn over them.
+void ExpectNamesAndMarksOverPortraits(const CRoomMgr& room, const std::vector<const char*>& marks,
+                                      const test::Picture& screen) {
+    for (int p = 0; p < 6; ++p) {
+        if (room.places[p] == nullptr) {
+            continue;
+        }
+        const std::string name = "AvatarName" + std::to_string(p);
+        Ctl2D::CCtlBase* bar = g_pZorUIMgr->FindControl(name);
+        ASSERT_NE(bar, nullptr) << name;
+        float left = 0, top = 0;
+        bar->LocalToScreen(&left, &top);
+        int letterColumns = 0;
+        for (int x = 0; x < bar->Width(); ++x) {
+            for (int y = 0; y < bar->Height(); ++y) {
+                const uint32_t argb = screen.At(static_cast<uint32_t>(left) + x,
+                                                static_cast<uint32_t>(top) + y);
+                const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+                if (std::min({r, g, b}) >= 0xE0) {
+                    ++letterColumns;
+                    break;
+                }
+            }
+        }
+        const auto letters = static_cast<int>(std::strlen(room.places[p]->name));
+        EXPECT_GE(letterColumns, 3 * letters)
+            << "the name " << room.places[p]->name << " on its bar, place " << p;
+    }
+    // The marks' pictures have a dark channel (0x40); a pane or preview over them lifts it.
+    for (const char* mark : marks) {
+        int x = 0, y = 0;
+        MiddleOnScreen(mark, &x, &y);
+        const uint32_t argb = screen.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        EXPECT_LE(std::min({r, g, b}), 0x60) << mark << " drawn under something: " << std::hex
+                                             << argb;
+    }
+}
+
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
     test::SampleClient client(true, shot.serverClock);
@@ -217,7 +273,9 @@ void ExpectRoomGolden(const RoomShot& shot) {
 
         ExpectHeadsInPortraits(*state, client.render->GetDevice());
         ASSERT_TRUE(client.DrawSceneFrame());
-        test::ExpectGolden(shot.golden, test::ReadFrame(client.render->GetDevice()));
+        const test::Picture screen = test::ReadFrame(client.render->GetDevice());
+        ExpectNamesAndMarksOverPortraits(*room, shot.colouredMarks, screen);
+        test::ExpectGolden(shot.golden, screen);
         state->Leave();
     }
     bag.reset();
@@ -248,6 +306,7 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
             state.OnNetMessage(said);
         }
     };
+    shot.colouredMarks = {"master0", "charready2", "charready3"};
     shot.golden = "room-six";
     ExpectRoomGolden(shot);
 }
@@ -272,6 +331,7 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
         clock2501.Clear();
         state.OnNetMessage(clock2501);
     };
+    shot.colouredMarks = {"charready0", "charready1", "charready2", "charready3", "charready4"};
     shot.golden = "match-room";
     ExpectRoomGolden(shot);
 }
@@ -306,6 +366,7 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         clock2501.Clear();
         state.OnNetMessage(clock2501);
     };
+    shot.colouredMarks = {"master0", "charready1", "charready2"};
     shot.golden = "stage-room";
     ExpectRoomGolden(shot);
 }
