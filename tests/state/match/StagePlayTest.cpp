@@ -688,6 +688,39 @@ TEST_F(StagePlay, TheFifthStagesVerdictAndRankingEndOnTheResultsTable) {
     EXPECT_TRUE(s->m_pStageDlg->Won());
 }
 
+// A failed stage after the stage's end: the fourth (index 3) still asks whether to quit,
+// the fifth goes straight to the results table.
+TEST_F(StagePlay, AFailedFourthStageAsksWhetherToQuitTheFifthShowsTheTable) {
+    for (uint8_t last : {uint8_t{3}, uint8_t{4}}) {
+        SCOPED_TRACE(int(last));
+        SetUpRun(1, 3);
+        clock->time = milli.ms + 7;
+        for (uint8_t stage = 0; stage < last; ++stage) {
+            Msg verdicts = Verdicts({{1, 1}, {2, 1}});
+            s->OnNetMessage(verdicts.m);
+            Step();
+            ASSERT_TRUE(test::Click(*ui, "stage_continute"));
+            Step();
+            NextStage({1, 2});
+        }
+        ASSERT_EQ(s->m_currentRound, last);
+        s->m_stageEndPhase = 1; // as the stage's song ends (4021 sent)
+        for (int frame = 0; frame < 10 && s->m_pStageDlg == nullptr; ++frame) {
+            Step();
+        }
+        ASSERT_NE(s->m_pStageDlg, nullptr);
+        Msg failed = Verdicts({{1, 0}, {2, 1}});
+        s->OnNetMessage(failed.m);
+        Step();
+        EXPECT_EQ(BoxOpen(), last == 3) << "the quit question";
+        EXPECT_EQ(TableShown(), last == 4);
+        if (BoxOpen()) {
+            ui->CloseMessageBox();
+        }
+        s.reset();
+    }
+}
+
 // 4060 opens this stage's dialog for a player (final when eliminated) and gives it the
 // own verdict; a watcher gets none; a cut message changes nothing.
 TEST_F(StagePlay, VerdictOpensTheDialog) {
