@@ -188,10 +188,7 @@ void CStateGameplayMatch::SetUpMatch() {
         }
     } else {
         m_isSpectator = 1;
-        if (m_screen != nullptr) {
-            Show(m_screen->normalGame, false);
-            Show(m_screen->pkGame, false);
-        }
+        HideWatcherPanels();
     }
 }
 

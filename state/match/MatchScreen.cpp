@@ -5,6 +5,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/UINode.h"
@@ -64,6 +65,16 @@ void CStateGameplayMatch::SetText(Ctl2D::CCtlBase* control, const std::string& t
 void CStateGameplayMatch::SetPicture(Ctl2D::CCtlBase* control, uint32_t texture) {
     if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(control)) {
         picture->SetAniFrames({texture});
+    }
+}
+
+void CStateGameplayMatch::HideWatcherPanels() {
+    if (m_screen == nullptr) {
+        return;
+    }
+    for (Ctl2D::CCtlBase* c : {m_screen->normalGame, m_screen->pkGame, m_screen->myCurRank,
+                               m_screen->playerCount}) {
+        Show(c, false);
     }
 }
 
@@ -247,6 +258,12 @@ void CStateGameplayMatch::FindControls() {
     s.cirwin1 = ScreenEffect("Cirwin1");
     s.cirwin2 = ScreenEffect("Cirwin2");
     s.myScore = match::ScreenControl("myscore");
+    // The own score and the ShowTime scores count up to each new value.
+    for (Ctl2D::CCtlBase* c : {s.myScore, s.energyScore, s.energyBonus}) {
+        if (auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+            number->SetAnimated(true);
+        }
+    }
     s.medicine = match::ScreenControl("medicine");
     for (int i = 0; i < 3; ++i) {
         s.pkScore1Team[i] = match::ScreenControl("PKscore1_team%d", i + 1);

@@ -77,8 +77,7 @@ void CStateGameplayMatch_Stage::SetUpStage() {
     }
     if (own >= kPlaces) {
         m_isSpectator = 1;
-        Show(m_screen->normalGame, false);
-        Show(m_screen->pkGame, false);
+        HideWatcherPanels();
     }
 }
 
