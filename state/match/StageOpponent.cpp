@@ -152,8 +152,8 @@ void CStateGameplayMatch_Stage::ResetStageCounters() {
 }
 
 void CStateGameplayMatch_Stage::UpdateStageProgress() {
-    auto* me = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_meProgress);
-    auto* npc = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_npcProgress);
+    Ctl2D::CCtlProgressBar* me = m_meProgress;
+    Ctl2D::CCtlProgressBar* npc = m_npcProgress;
     if (me == nullptr || npc == nullptr || m_progressCenter == nullptr) {
         return;
     }

@@ -46,6 +46,7 @@ struct RoundData;
 
 namespace Ctl2D {
 class CCtlBase;
+class CCtlProgressBar;
 class CUIPiece;
 class IEffect;
 } // namespace Ctl2D
