@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,38 +50,46 @@ struct Control {
 };
 
 // The layouts (paths inside the UI folder) that build one screen, and what its state
-// drives of them; a layout may leave out any control. A screen whose panels (the layout's
-// top-level controls) may all be shown at once keeps each panel's text apart from the
-// others'.
+// drives of them; a layout may leave out any control. A screen may share the controls of
+// another whose layouts include its own. A screen whose panels (the layout's top-level
+// controls) may all be shown at once keeps each panel's text apart from the others'.
 struct Screen {
     std::span<const std::string_view> layouts;
     std::span<const Control> controls;
     bool panelsTogether = false;
+    std::span<const Control> shared{}; // the controls of the screen it shares
 };
 
-// The position of the control in the screen's table, -1 when it is not listed.
-constexpr int IndexOf(const Screen& screen, std::string_view name) {
-    for (std::size_t i = 0; i < screen.controls.size(); ++i) {
-        if (screen.controls[i].name == name) {
-            return static_cast<int>(i);
+struct Listing {
+    bool listed = false;
+    Control control;
+};
+
+// The control of that name in the screen's table or in the one it shares.
+constexpr Listing Lookup(const Screen& screen, std::string_view name) {
+    for (std::span<const Control> table : {screen.controls, screen.shared}) {
+        for (const Control& c : table) {
+            if (c.name == name) {
+                return {true, c};
+            }
         }
     }
-    return -1;
+    return {};
 }
 
 // A control's name as a state of the screen drives it as T: built at compile time, and only
 // for a name the screen lists under T's kind.
 template <class T, const Screen& S> class Name {
 public:
-    consteval Name(const char* name) : m_control(Checked(IndexOf(S, name))) {}
+    consteval Name(const char* name) : m_control(Checked(Lookup(S, name))) {}
     const Control& Get() const { return m_control; }
 
 private:
-    static consteval Control Checked(int index) {
-        if (index < 0 || S.controls[static_cast<std::size_t>(index)].kind != KindOf<T>::value) {
+    static consteval Control Checked(const Listing& listing) {
+        if (!listing.listed || listing.control.kind != KindOf<T>::value) {
             throw "the screen's table does not list this control as this kind";
         }
-        return S.controls[static_cast<std::size_t>(index)];
+        return listing.control;
     }
     Control m_control;
 };
@@ -93,28 +102,26 @@ bool Is(Kind kind, Ctl2D::CCtlBase* control);
 const char* KindName(Kind kind);
 
 // clang-format off
-// The playing state (normal, team, couple, item, pet modes).
-inline constexpr std::string_view kPlayLayouts[] = {"GamePlay\\ZorGamePlay.xml"};
-inline constexpr Control kPlayControls[] = {
+// What the playing, match and stage states drive alike on their play screens.
+inline constexpr std::string_view kPlayScreensLayouts[] = {
+    "GamePlay\\ZorGamePlay.xml", "GamePlay\\ZorGamePlayMatch.xml",
+    "GamePlay\\ZorGamePlayMatchStage.xml"};
+inline constexpr Control kPlayScreensControls[] = {
     {"myscore", Kind::NumLabel},
     {"MyCurRank", Kind::NumLabel},
     {"PlayerCount", Kind::NumLabel},
     {"EnergyScore", Kind::NumLabel},
     {"EnergyBonus", Kind::NumLabel},
-    {"PKscore1_team%d", Kind::NumLabel, 1, 3},
-    {"PKscore2_team%d", Kind::NumLabel, 1, 3},
-    {"PetCookyNum1", Kind::NumLabel},
-    {"PetCookyNum2", Kind::NumLabel},
     {"hp%d_progress", Kind::ProgressBar, 0, 5},
     {"myhp_progress", Kind::ProgressBar},
     {"HpEft_Progress", Kind::ProgressBar},
-    {"lefthp_progress", Kind::ProgressBar},
-    {"righthp_progress", Kind::ProgressBar},
     {"EnergyProgress%d", Kind::ProgressBar, 1, 3},
     {"itemtimer_progress", Kind::ProgressBar},
     {"itemtimer_progress1", Kind::ProgressBar},
-    {"PetCooky_Pro", Kind::ProgressBar},
-    {"PetShow", Kind::AvtShow},
+    {"ChatList", Kind::TextList},
+    {"FriendChatList", Kind::TextList},
+    {"FamilyChatList", Kind::TextList},
+    {"ChatEdit", Kind::Edit},
     {"avttarget%d", Kind::AvtShow, 0, 5},
     {"nick%d", Kind::Label, 0, 5},
     {"score%d", Kind::Label, 0, 5},
@@ -125,52 +132,33 @@ inline constexpr Control kPlayControls[] = {
     {"s_musicname", Kind::Label},
     {"s_musiclevel", Kind::Label},
     {"s_musicbpm", Kind::Label},
+};
+inline constexpr Screen kPlayScreens{kPlayScreensLayouts, kPlayScreensControls, true};
+
+// The playing state (normal, team, couple, item, pet modes).
+inline constexpr std::string_view kPlayLayouts[] = {"GamePlay\\ZorGamePlay.xml"};
+inline constexpr Control kPlayControls[] = {
+    {"PKscore1_team%d", Kind::NumLabel, 1, 3},
+    {"PKscore2_team%d", Kind::NumLabel, 1, 3},
+    {"PetCookyNum1", Kind::NumLabel},
+    {"PetCookyNum2", Kind::NumLabel},
+    {"lefthp_progress", Kind::ProgressBar},
+    {"righthp_progress", Kind::ProgressBar},
+    {"PetCooky_Pro", Kind::ProgressBar},
+    {"PetShow", Kind::AvtShow},
     {"CurPlayer1Name", Kind::Label},
     {"CurPlayer2Name", Kind::Label},
 };
-inline constexpr Screen kPlay{kPlayLayouts, kPlayControls, true};
+inline constexpr Screen kPlay{kPlayLayouts, kPlayControls, true, kPlayScreensControls};
 
 // The match and the stage playing states (the stage's screen is the match's, changed).
 inline constexpr std::string_view kMatchLayouts[] = {"GamePlay\\ZorGamePlayMatch.xml",
                                                      "GamePlay\\ZorGamePlayMatchStage.xml"};
 inline constexpr Control kMatchControls[] = {
-    {"myscore", Kind::NumLabel},
-    {"MyCurRank", Kind::NumLabel},
-    {"PlayerCount", Kind::NumLabel},
-    {"EnergyScore", Kind::NumLabel},
-    {"EnergyBonus", Kind::NumLabel},
-    {"hp%d_progress", Kind::ProgressBar, 0, 5},
-    {"myhp_progress", Kind::ProgressBar},
-    {"HpEft_Progress", Kind::ProgressBar},
-    {"EnergyProgress%d", Kind::ProgressBar, 1, 3},
-    {"itemtimer_progress", Kind::ProgressBar},
-    {"itemtimer_progress1", Kind::ProgressBar},
     {"Stage_Me_Progress", Kind::ProgressBar},
     {"Stage_NPC_Progress", Kind::ProgressBar},
-    {"avttarget%d", Kind::AvtShow, 0, 5},
-    {"nick%d", Kind::Label, 0, 5},
-    {"score%d", Kind::Label, 0, 5},
-    {"looker%d", Kind::Label, 0, 9},
-    {"musicname", Kind::Label},
-    {"musiclev", Kind::Label},
-    {"musictime", Kind::Label},
-    {"s_musicname", Kind::Label},
-    {"s_musiclevel", Kind::Label},
-    {"s_musicbpm", Kind::Label},
 };
-inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true};
-
-// The chat panel that the playing, match and stage states share.
-inline constexpr std::string_view kPlayChatLayouts[] = {
-    "GamePlay\\ZorGamePlay.xml", "GamePlay\\ZorGamePlayMatch.xml",
-    "GamePlay\\ZorGamePlayMatchStage.xml"};
-inline constexpr Control kPlayChatControls[] = {
-    {"ChatList", Kind::TextList},
-    {"FriendChatList", Kind::TextList},
-    {"FamilyChatList", Kind::TextList},
-    {"ChatEdit", Kind::Edit},
-};
-inline constexpr Screen kPlayChat{kPlayChatLayouts, kPlayChatControls};
+inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true, kPlayScreensControls};
 
 // The results dialog of the playing and match states.
 inline constexpr std::string_view kResultsLayouts[] = {
@@ -220,8 +208,8 @@ inline constexpr Control kFamilyControls[] = {
 };
 inline constexpr Screen kFamily{kFamilyLayouts, kFamilyControls};
 
-inline constexpr const Screen* kScreens[] = {&kPlay,          &kMatch,  &kPlayChat, &kResults,
-                                             &kStageResults, &kFamily};
+inline constexpr const Screen* kScreens[] = {&kPlayScreens, &kPlay,         &kMatch,
+                                             &kResults,     &kStageResults, &kFamily};
 // clang-format on
 
 } // namespace driven

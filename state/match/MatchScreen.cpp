@@ -218,10 +218,10 @@ void CStateGameplayMatch::FindControls() {
     s.musicLev = match::MatchControl<Ctl2D::CCtlLabel>("musiclev");
     s.winChat = match::ScreenControl("winchat");
     s.chatSendButton = match::ScreenControl("ChatSendButton");
-    s.chatEdit = screenui::Driven<Ctl2D::CCtlEdit, driven::kPlayChat>("ChatEdit");
-    s.chatList = screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("ChatList");
-    s.friendChatList = screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("FriendChatList");
-    s.familyChatList = screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("FamilyChatList");
+    s.chatEdit = match::MatchControl<Ctl2D::CCtlEdit>("ChatEdit");
+    s.chatList = match::MatchControl<Ctl2D::CCtlTextList>("ChatList");
+    s.friendChatList = match::MatchControl<Ctl2D::CCtlTextList>("FriendChatList");
+    s.familyChatList = match::MatchControl<Ctl2D::CCtlTextList>("FamilyChatList");
     s.magicProgress = match::ScreenControl("magic_progress");
     s.curPlayer1Name = match::ScreenControl("CurPlayer1Name");
     s.curPlayer2Name = match::ScreenControl("CurPlayer2Name");

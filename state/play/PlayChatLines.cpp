@@ -17,11 +17,11 @@ constexpr std::size_t kFriendListNameBytes = 19;
 Ctl2D::CCtlTextList* PlayChatListControl(int i) {
     switch (i) {
     case 0:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("ChatList");
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("ChatList");
     case 1:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("FriendChatList");
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FriendChatList");
     default:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayChat>("FamilyChatList");
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FamilyChatList");
     }
 }
 
