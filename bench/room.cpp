@@ -251,7 +251,7 @@ public:
     // Each section of a split frame, timed to the GPU's end.
     std::vector<double> previewMs, sceneMs, layersMs, screensMs;
 
-    // The six previews: each avatar at the origin into its 99x80 target.
+    // The six previews: each avatar's head at the origin, into its 99x80 target.
     void DrawPreviews() {
         CRenderSysD3D* rs = g_pRenderSysD3D;
         const D3DVIEWPORT9 small{0, 0, 99, 80, 0.0f, 1.0f};
@@ -261,10 +261,9 @@ public:
         for (int p : m_previews) {
             CAvatar* avatar = m_room.roomChars[p]->GetAvatar();
             const D3DXVECTOR3 saved = avatar->GetLocalPosition();
-            avatar->SetPosition(D3DXVECTOR3(0, 0, 0));
+            avatar->SetPosition(0.0f, 0.0f, 0.0f); // the head at the origin, as the room does
             rs->SetRenderTarget(0, m_room.previewSurfaces[p]);
             rs->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-            avatar->UpdateTransform(true);
             avatar->Render();
             avatar->SetPosition(saved);
         }

@@ -19,10 +19,13 @@ public:
         return HasWindow() && plat::GetWindowRect(GetSafeHwnd(), r) ? r.top : 0;
     }
 
-    // Shows the window and runs what showing it does.
+    // Shows the window; what showing it does runs only when it was hidden.
     void Show() {
+        const bool wasShown = IsWindowVisible();
         ShowWindow(true);
-        OnShown();
+        if (!wasShown) {
+            OnShown();
+        }
     }
 
     // Set when the user drags the dialog.

@@ -199,8 +199,8 @@ bool CWardRobeDlg::HasFlatPicture(int32_t itemId) const {
     return wardrobe::IsFlatItem(itemId) && m_flat[itemId - wardrobe::kFirstFlat] != nullptr;
 }
 
-bool CWardRobeDlg::HasIcon(int index) const {
-    return index >= 0 && index < wardrobe::kIconCount && m_icons[index] != nullptr;
+const plat::canvas::Image* CWardRobeDlg::Icon(int index) const {
+    return index >= 0 && index < wardrobe::kIconCount ? m_icons[index].get() : nullptr;
 }
 
 bool CWardRobeDlg::OnInitDialog() {
@@ -322,8 +322,9 @@ bool CWardRobeDlg::RenderAvatarInto(IDirect3DSurface9* target, CAvatar* avatar, 
         if (mannequin) {
             const D3DXVECTOR3 eye(0, 0, -220), at(0, 0, 0);
             D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+            // The whole figure magnified as a node, its body left as built.
             const wardrobe::Placement place = wardrobe::MannequinPlacement(kind);
-            avatar->SetBodySize(1.0f, place.scale);
+            avatar->SetScaleXYZ(place.scale, place.scale, place.scale);
             avatar->SetPositionXYZ(0, place.y, 0);
             avatar->UpdateTransform(true);
         } else {

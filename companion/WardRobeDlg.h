@@ -76,7 +76,9 @@ public:
     CAvatar* GetPreview() const { return m_preview; }
     float PreviewBodyScale() const { return m_previewScale; }
     bool HasFlatPicture(int32_t itemId) const;
-    bool HasIcon(int index) const;
+    bool HasIcon(int index) const { return Icon(index) != nullptr; }
+    // The picture rendered for owned item index (65 x 81), or null.
+    const plat::canvas::Image* Icon(int index) const;
     // The avatar picture (142 x 191) of the last preview render.
     const plat::canvas::Image* AvatarPicture() const { return m_avatarPicture.get(); }
 

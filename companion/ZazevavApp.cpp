@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kDefaultPort = 15010;
 constexpr std::size_t kHostMax = 259;
-constexpr int kShownWaitMs = 30;
-constexpr int kHiddenWaitMs = 200;
 
 volatile std::sig_atomic_t g_terminate = 0;
 
@@ -120,20 +118,8 @@ int RunZazevav(int argc, const char* const* argv) {
             std::fprintf(stderr, "Zazevav: %s\n", e.what());
             status = 1;
         }
-        while (status == 0) {
-            if (g_terminate != 0) {
-                dialog.PostQuit();
-            }
-            plat::MSG msg;
-            if (plat::PeekMessage(msg)) {
-                if (msg.message == plat::WM_QUIT) {
-                    break;
-                }
-                plat::DispatchMessage(msg);
-                continue;
-            }
-            dialog.IdlePass();
-            plat::WaitMessage(core.IsHidden() ? kHiddenWaitMs : kShownWaitMs);
+        if (status == 0) {
+            status = dialog.RunMessageLoop();
         }
         dialog.RemoveTrayAndHook();
     }

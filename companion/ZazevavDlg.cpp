@@ -20,12 +20,17 @@ int SizeOfIndex(int32_t index) {
     return index == 0 ? 128 : index == 1 ? 192 : 256;
 }
 
+// A screen point in a message's lParam, as the mouse messages carry it.
+int64_t PackPoint(int x, int y) {
+    return static_cast<int64_t>(static_cast<uint16_t>(x)) |
+           static_cast<int64_t>(static_cast<uint16_t>(y)) << 16;
+}
+
 } // namespace
 
 void PlaceBeside(const plat::WinRect& d, int screenW, int screenH, int order, int width,
                  int height, const PlacedDialog& first, const PlacedDialog& second,
                  PlacementState& state, int& x, int& y) {
-    (void)screenW;
     x = d.right + width < screenW ? d.right : d.left - width;
     const int h1 = first.height, h2 = second.height;
     const bool m1 = first.userMoved, m2 = second.userMoved;
@@ -60,6 +65,9 @@ CZazevavDlg::CZazevavDlg(plat::desktop::IDesktop* desktop, plat::tray::ITray* tr
     : m_desktop(desktop), m_tray(tray), m_core(std::make_unique<CDancerCore>(this)) {}
 
 CZazevavDlg::~CZazevavDlg() {
+    if (m_idleHook != 0) {
+        plat::RemoveIdleHook(m_idleHook);
+    }
     m_core->Shutdown(); // lets the wardrobe go of the engine's objects first
     m_core.reset();
     if (m_hwnd != nullptr) {
@@ -87,8 +95,22 @@ bool CZazevavDlg::Create() {
 void CZazevavDlg::InstallTrayAndHook(plat::HWND deviceWindow) {
     if (m_tray != nullptr) {
         const companion::ResourcePicture icon = companion::LoadResourcePicture(companion::IDI_SMALL);
+        // A click is the icon's window message: handled where the loop dispatches it,
+        // never inside the timer's pass, whose stopped timer would hold the core.
         m_tray->Add(icon.argb.data(), icon.width, icon.height,
-                    [this](const plat::tray::TrayClick& click) { OnTrayClick(click); });
+                    [this](const plat::tray::TrayClick& click) {
+                        plat::PostMessage(m_hwnd, kTrayMessage, click.mouseMessage,
+                                          PackPoint(click.x, click.y));
+                    });
+    }
+    // Every loop that waits runs the idle hooks, a box's or a menu's opened in the
+    // timer's pass too: the quit ends each of them in turn.
+    if (m_idleHook == 0) {
+        m_idleHook = plat::AddIdleHook([this] {
+            if (terminateRequested && terminateRequested()) {
+                PostQuit();
+            }
+        });
     }
     if (m_desktop != nullptr) {
         m_desktop->IgnoreWindow(plat::NativeWindowId(m_hwnd));
@@ -105,6 +127,10 @@ void CZazevavDlg::InstallTrayAndHook(plat::HWND deviceWindow) {
 void CZazevavDlg::RemoveTrayAndHook() {
     if (m_tray != nullptr) {
         m_tray->Remove();
+    }
+    if (m_idleHook != 0) {
+        plat::RemoveIdleHook(m_idleHook);
+        m_idleHook = 0;
     }
 }
 
@@ -142,6 +168,10 @@ int64_t CZazevavDlg::WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam) {
             TimerPass();
         }
         return 0;
+    case kTrayMessage:
+        OnTrayClick({static_cast<uint32_t>(wParam), static_cast<int16_t>(lParam & 0xFFFF),
+                     static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+        return 0;
     case plat::WM_MOVING: {
         const auto* rect = reinterpret_cast<const plat::WinRect*>(lParam);
         if (rect != nullptr) {
@@ -164,11 +194,22 @@ int64_t CZazevavDlg::WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam) {
     }
 }
 
-void CZazevavDlg::IdlePass() {
-    if (terminateRequested && terminateRequested()) {
-        PostQuit();
-        return;
+int CZazevavDlg::RunMessageLoop() {
+    for (;;) {
+        plat::MSG msg;
+        if (plat::PeekMessage(msg)) {
+            if (msg.message == plat::WM_QUIT) {
+                return static_cast<int>(msg.wParam);
+            }
+            plat::DispatchMessage(msg);
+            continue;
+        }
+        IdlePass();
+        plat::WaitMessage(m_core->IsHidden() ? kHiddenWaitMs : kShownWaitMs);
     }
+}
+
+void CZazevavDlg::IdlePass() {
     if (m_tray != nullptr) {
         m_tray->Pump();
     }
@@ -279,12 +320,18 @@ void CZazevavDlg::ShowTrayMenu(int x, int y) {
         menu.m_info3 = coupons;
         menu.LoadMenu(companion::IDR_TRAY_MENU, "Datas/UI_Mini/MenuBg.png");
         if (CMenuEx* popup = menu.GetSubMenu(0)) {
+            m_trackedMenu = popup;
             command = popup->TrackPopupMenu(x, y);
+            m_trackedMenu = nullptr;
         }
     }
     if (command != 0) {
         OnCommand(command);
     }
+}
+
+plat::HWND CZazevavDlg::TrayMenuWindow() const {
+    return m_trackedMenu != nullptr ? m_trackedMenu->TrackingWindow() : nullptr;
 }
 
 void CZazevavDlg::OnCommand(uint32_t id) {

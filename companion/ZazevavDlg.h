@@ -2,7 +2,7 @@
 // owns the tray icon and its menu, watches the desktop for changes (the stand-in for the
 // hook's event), runs the 30-ms timer that keeps the core ticking while modal dialogs run,
 // turns keys and menu commands into core operations and opens the three modeless dialogs
-// beside the dancer. It is the core's ICompanionFrame.
+// beside the dancer. It is the core's ICompanionFrame and runs the program's loop.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@
 #include "companion/SongListDlg.h"
 #include "companion/WardRobeDlg.h"
 #include "platform/window/Window.h"
+
+class CMenuEx;
 
 namespace plat::desktop {
 class IDesktop;
@@ -49,6 +51,9 @@ public:
         ID_REFRESH = 32800, ID_SWITCH = 32804, ID_MINIMIZE = 32807, ID_EXIT = 32778,
     };
     static constexpr int kSize = 256;
+    // The loop's wait between idle passes while the dancer is shown, and hidden.
+    static constexpr int kShownWaitMs = 30;
+    static constexpr int kHiddenWaitMs = 200;
 
     // The services are the caller's (real or fake); either may be null.
     CZazevavDlg(plat::desktop::IDesktop* desktop, plat::tray::ITray* tray);
@@ -58,11 +63,15 @@ public:
 
     // The window: 256 x 256, centred, top-most, hidden, out of the task bar.
     bool Create();
-    // Tray icon, desktop watch, the core's engine on the device window, the timer.
-    // deviceWindow null: the core starts without an engine (tests).
+    // Tray icon, desktop watch, the core's engine on the device window, the timer, the
+    // watch for the end request. deviceWindow null: the core starts without an engine
+    // (tests).
     void InstallTrayAndHook(plat::HWND deviceWindow);
     void RemoveTrayAndHook();
     int64_t WindowProc(uint32_t msg, uint64_t wParam, int64_t lParam);
+    // The program's loop until WM_QUIT: a waiting message is dispatched at once, otherwise
+    // one idle pass and a wait. The quit's exit code.
+    int RunMessageLoop();
     // One pass of the program's loop when no message waits: the tray, the core, its event.
     void IdlePass();
     void HandleEvent(int32_t event);
@@ -83,6 +92,8 @@ public:
     bool IsQuitPosted() const { return m_quitPosted; }
     // The menu of the last ShowTrayMenu (its information lines), for tests.
     const std::vector<std::string>& LastMenuInfo() const { return m_lastMenuInfo; }
+    // The tray menu's window while it is open (null otherwise).
+    plat::HWND TrayMenuWindow() const;
 
     // ICompanionFrame.
     int MessageBox(const char* textGbk, uint32_t style, BoxOwner owner) override;
@@ -100,7 +111,8 @@ public:
     std::function<uint32_t(int x, int y)> trackMenu;
     std::function<int(CNoticeDlg& box)> messageBox;
     std::function<int()> loginDialog;
-    // Asked on every pass, nested loops included: true ends the program (SIGTERM).
+    // Asked whenever a message loop finds no message waiting, the nested loops of boxes
+    // and menus included: true ends each loop in order, then the program (SIGTERM).
     std::function<bool()> terminateRequested;
     // Prints "companion state A -> B" on stderr whenever a pass changed the state.
     bool trace = false;
@@ -120,5 +132,7 @@ private:
     plat::HWND m_hwnd = nullptr;
     bool m_quitPosted = false;
     std::vector<std::string> m_lastMenuInfo;
+    CMenuEx* m_trackedMenu = nullptr;
     int m_tracedState = 0;
+    int m_idleHook = 0;
 };

@@ -82,7 +82,6 @@ public:
     uint32_t songId = 0;
     uint32_t sceneId = 0;
     uint8_t sceneByte = 0;
-    uint8_t sceneSwitchByte = 0; // 2067
     uint32_t optionWord = 0;
     int32_t noteSkin = 0;       // 0 none chosen, 1-10 skins, 11 the 3-D board
     int32_t randomSkinMark = 0; // the note controller drew the skin
@@ -101,6 +100,8 @@ public:
     NoteHeader* noteHeaders[kNoteHeaderCount] = {};
     uint8_t levelFilter = 255;
     uint8_t gameStarted = 0;
+    // The body of 2067, kept by the login and server-selection states: 1 keeps stage
+    // scene 12, anything else makes it 13.
     uint8_t stageVariantByte = 0;
     uint32_t savedSongId = 1u << 24;
     uint8_t savedLevel = 0;

@@ -223,6 +223,8 @@ public:
     uint32_t m_blink = 0;
     uint32_t m_showTimeStart = 0;
     uint8_t m_heldKeys[kLaneCount] = {};
+    // A lane's key is down, as the controller reads the keys (judged or not): what the
+    // boards draw pressed.
     uint32_t m_pressedKeys[kLaneCount] = {};
     uint16_t m_lastGrade[kLaneCount] = {};
     uint32_t m_laneWord[kLaneCount] = {};
@@ -306,7 +308,6 @@ public:
     uint32_t m_moveUpPage = 0;
     uint32_t m_moveUpLineShown = 0;
     int32_t m_moveUpLineY = 0;
-    uint32_t m_moveUpKeyDown[6] = {};
     uint8_t m_moveUpLevel = 0;
     int32_t m_moveUpPhase = 0;
 

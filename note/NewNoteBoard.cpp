@@ -309,8 +309,10 @@ void CNewNote::DrawBoard(uint8_t subMode) {
             m_node->DrawPicture(275.0f, 339.0f, m_board.moveUpBoard, nullptr, kWhite);
             m_node->DrawPicture(275.0f, 328.0f, NotePicture(160 + static_cast<uint32_t>(m_noteFrame)),
                                 nullptr, kWhite);
+            // MoveUp keys 0-5 are lanes 0-5: a key shows down while the controller marks
+            // it pressed.
             for (int k = 0; k < 6; ++k) {
-                if (m_moveUpKeyDown[k]) {
+                if (m_pressedKeys[k]) {
                     const uint32_t picture =
                         m_board.moveUpKeyDown[(k == 1 || k == 4) ? 1 : 0];
                     m_node->DrawPicture(static_cast<float>(278 + 35 * k), 347.0f, picture,
@@ -451,7 +453,7 @@ void CNewNote::DrawMoveUpKeys() {
     static const int32_t kKeyX[6] = {276, 313, 348, 383, 418, 453};
     for (int k = 0; k < 6; ++k) {
         m_node->DrawPicture(static_cast<float>(kKeyX[k]), 557.0f,
-                            m_board.moveUpKeys[k][m_moveUpKeyDown[k] ? 1 : 0], nullptr, kWhite);
+                            m_board.moveUpKeys[k][m_pressedKeys[k] ? 1 : 0], nullptr, kWhite);
     }
     static const struct {
         int picture;

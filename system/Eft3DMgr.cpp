@@ -143,6 +143,8 @@ uint32_t CEft3DMgr::LoadResourceLists() {
             row.node = CModelNode::Create(row.mesh, row.skeleton);
             if (row.node != nullptr && row.node->GetInstance() != nullptr) {
                 row.node->GetInstance()->zWrite = false;
+                // Each particle that shows the row writes its own world matrix into it.
+                row.node->SetExternalMatrix(true);
             }
         }
     }

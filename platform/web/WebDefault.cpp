@@ -103,8 +103,8 @@ private:
         if (engine != nullptr) {
             m_gameActive = IsWindowActive(game);
             AddIdleHook([this] { Pump(); });
-            // A click in a page gives it the keyboard: the game stays active meanwhile.
-            SetKeyboardHolders([engine](uint64_t window) { return engine->IsPageWindow(window); });
+            // A click in a page gives it the keyboard: the game is active meanwhile.
+            SetKeyboardHolders([engine](uint64_t window) { return engine->GameWindowOf(window); });
         } else {
             std::lock_guard<std::mutex> lock(m_lock);
             m_error = "Web pages stay empty: " + error;

@@ -16,7 +16,7 @@ namespace plat {
 constexpr const char* kWebEngineModule = "zor-webengine.so";
 constexpr const char* kWebEngineFactory = "ZorCreateWebEngine";
 // Raised whenever this interface changes: a module of another build is refused.
-constexpr uint32_t kWebEngineVersion = 3;
+constexpr uint32_t kWebEngineVersion = 4;
 
 class IWebEngine {
 public:
@@ -36,8 +36,9 @@ public:
     // The keyboard back to the game window from a page that holds it (a click on the game
     // window).
     virtual void ReturnKeyboard() = 0;
-    // Whether the X window is one of the pages' own: the game lends it the keyboard.
-    virtual bool IsPageWindow(uint64_t window) = 0;
+    // The game window (its X11 window id) that the page with this X window lies over, 0
+    // when the window is no page's: the page holds the keyboard for that game window.
+    virtual uint64_t GameWindowOf(uint64_t window) = 0;
     // A failure since the last call (a page process that ended), once; empty when none.
     virtual std::string TakeError() = 0;
 };

@@ -14,8 +14,10 @@
 // - The keyboard: the popup is managed by no window manager; a click in a page gives it
 //   the keyboard focus (a form can be typed into), and a click on the game window, a move
 //   of the game window or the page leaving the screen gives it back to the game window.
-//   The game lends it the keyboard (IsPageWindow): it stays active meanwhile. A window
-//   manager may still draw the game window as inactive while a page has the keyboard.
+//   The page holds the keyboard for the game (GameWindowOf): the game stays active
+//   meanwhile, and a click into a page from another program makes it active again. A
+//   window manager may still draw the game window as inactive while a page has the
+//   keyboard, and leaves it where it is in the stacking order after such a click.
 // - A page shows only while the game window is viewable: minimised or unmapped, the game
 //   takes its pages off the screen, and they come back with it.
 // - A window manager that raises the game window puts it over the pages: they are raised
@@ -90,13 +92,13 @@ public:
             window->GiveFocusBack();
         }
     }
-    bool IsPageWindow(uint64_t window) override {
+    uint64_t GameWindowOf(uint64_t window) override {
         for (PageWindow* page : m_windows) {
             if (window != 0 && page->XWindow() == window) {
-                return true;
+                return page->GameWindow();
             }
         }
-        return false;
+        return 0;
     }
     void Raise() override {
         for (PageWindow* window : m_windows) {
@@ -147,6 +149,10 @@ public:
         return window;
     }
     void Close(PageWindow* window) {
+        // A page that went with the keyboard would leave it with no window at all. Given
+        // back while the page still holds it for the game: the game's next look at the
+        // focus finds it on the game, never on a page it no longer knows.
+        window->GiveFocusBack();
         m_windows.erase(window);
         delete window;
     }

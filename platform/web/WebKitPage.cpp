@@ -154,8 +154,6 @@ PageWindow::PageWindow(WebKitWebContext* context, uint64_t gameWindow, const Web
 }
 
 PageWindow::~PageWindow() {
-    // A page that goes with the keyboard would leave it with no window at all.
-    GiveFocusBack();
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     gtk_widget_destroy(m_window); // and the view in it
@@ -212,6 +210,9 @@ void PageWindow::GiveFocusBack() {
     // The game window may be unmapped by now: its error is expected.
     gdk_x11_display_error_trap_push(display);
     XSetInputFocus(x, static_cast<Window>(m_gameWindow), RevertToParent, CurrentTime);
+    // Done before the game looks at the focus again: it reads it on a connection of its
+    // own, and would find it still here, on a page that may be gone by then.
+    XSync(x, False);
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 

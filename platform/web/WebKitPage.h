@@ -32,7 +32,7 @@ public:
     // Then gives the keyboard focus back to the game window, should the page hold it.
     void Move(const WebRect& rect);
     // The keyboard back to the game window, should the page hold it (a click on the game
-    // window).
+    // window, the page going); the X server has it done on return.
     void GiveFocusBack();
     // Whether the game window is viewable: a page shows only over a game window that is
     // (never over the desktop of a minimised or unmapped game).

@@ -191,13 +191,18 @@ bool IsHotKeyHeld(uint32_t modifiers, uint32_t vk);
 void SetNullHotKeyTakenElsewhere(uint32_t modifiers, uint32_t vk, bool taken);
 // Cursor position in client coordinates.
 bool GetCursorPos(HWND hwnd, int& x, int& y);
+// Whether the window itself has the keyboard (not while a holder has it for the window:
+// see below).
 bool IsWindowActive(HWND hwnd);
-// The client's own windows laid over a window (its web pages) may take the keyboard from
-// it without taking its activation: while the X focus is on a window for which
-// holds(native id) is true, the window that lent it stays active (no WM_ACTIVATE 0, its
-// input devices stay acquired, full screen stays). Focus that goes on from there to
-// anything but the window deactivates it then. Null: none. Main thread.
-void SetKeyboardHolders(std::function<bool(uint64_t nativeWindow)> holds);
+// The client's own windows laid over a window (its web pages) hold the keyboard for it:
+// lenderOf(native id) is the native id of the window a holder lies over, 0 for any other
+// window. While the X focus is on one of its holders, a window is active: the holder
+// taking the keyboard from it deactivates nothing (no WM_ACTIVATE 0, its input devices
+// stay acquired, full screen stays), and a holder taking it from another program
+// activates it (WM_ACTIVATE 1, its devices may be acquired again), as a click into the
+// window itself would. Focus that goes on from a holder to anything but the window
+// deactivates it then. Null: none. Main thread.
+void SetKeyboardHolders(std::function<uint64_t(uint64_t nativeWindow)> lenderOf);
 
 // Surface windows. Positions are screen pixels of the window's top-left corner.
 void ShowWindow(HWND hwnd, bool show);

@@ -45,8 +45,10 @@ struct WindowObj {
     SDL_Window* sdl = nullptr;
     uint32_t sdlId = 0;
     // The keyboard is with one of the client's own windows over it (SetKeyboardHolders):
-    // the loss of focus has not been reported.
+    // the window counts as active, whatever SDL last saw.
     bool focusLent = false;
+    // The last change of focus the window's procedure and listeners were told was a gain.
+    bool activeReported = false;
     // The input method: the composition in progress and the results still in the queue.
     bool composing = false;
     std::string composition;
@@ -128,8 +130,9 @@ bool SdlDisplayMode(DisplayMode& out);
 bool XGrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 void XUngrabHotKey(const WindowObj& w, uint32_t modifiers, uint32_t vk);
 // A held hot key's press or release, which X reports on the root window: the key event
-// of the window with the keyboard focus (as if the key had reached it), false while no
-// window of this program has the focus (the press comes to nothing) or for other events.
+// of the window with the keyboard focus, or of the window a holder has it for (as if the
+// key had reached it), false while no window of this program has the focus (the press
+// comes to nothing) or for other events.
 bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out);
 // The X window with the keyboard focus on the window's display (0: none, or not X).
 uint64_t XFocusWindow(const WindowObj& w);

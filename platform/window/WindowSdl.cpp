@@ -28,7 +28,7 @@ struct SdlState {
     bool videoUp = false;
     int nextListenerId = 1;
     std::vector<std::shared_ptr<Listener>> listeners;
-    std::function<bool(uint64_t)> keyboardHolders;
+    std::function<uint64_t(uint64_t)> lenderOf; // SetKeyboardHolders
 };
 
 SdlState& Sdl() {
@@ -638,6 +638,12 @@ namespace {
 using Listeners = std::vector<std::shared_ptr<Listener>>;
 
 void Deliver(const SDL_Event& e, const Listeners& listeners) {
+    if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                      e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+        if (WindowObj* w = FindSdl(e.window.windowID)) {
+            w->activeReported = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        }
+    }
     Translate(e);
     for (const auto& l : listeners) {
         if (!l->removed) {
@@ -646,9 +652,11 @@ void Deliver(const SDL_Event& e, const Listeners& listeners) {
     }
 }
 
-bool IsHolder(uint64_t focus) {
-    const auto& holders = Sdl().keyboardHolders;
-    return focus != 0 && holders && holders(focus);
+// Whether the X window with the focus is one of the window's keyboard holders.
+bool HeldFor(const WindowObj& w, uint64_t focus) {
+    const auto& lenderOf = Sdl().lenderOf;
+    const uint64_t own = SdlNativeId(w);
+    return focus != 0 && own != 0 && lenderOf && lenderOf(focus) == own;
 }
 
 // What SDL does by default for a window in a display mode of its own: the desktop gets
@@ -675,7 +683,7 @@ bool KeyboardLent(const SDL_Event& e) {
     if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST || w->focusLent) {
         return false;
     }
-    if (Sdl().keyboardHolders && IsHolder(XFocusWindow(*w))) {
+    if (Sdl().lenderOf && HeldFor(*w, XFocusWindow(*w))) {
         w->focusLent = true;
         return true;
     }
@@ -683,30 +691,46 @@ bool KeyboardLent(const SDL_Event& e) {
     return false;
 }
 
-// A holder gives the keyboard to another program (or to nothing): the window that lent
-// it loses it now. SDL saw the loss when the holder took it, so it reports nothing more.
-void ReportLentFocusLost(const Listeners& listeners) {
-    std::vector<uint32_t> lost;
+void DeliverFocus(uint32_t windowId, bool gained, const Listeners& listeners) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.timestamp = SDL_GetTicks();
+    e.window.windowID = windowId;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    Deliver(e, listeners);
+    if (WindowObj* w = FindSdl(windowId); w != nullptr && !gained) {
+        MinimiseOnLoss(*w);
+    }
+}
+
+// The keyboard moves between a window's holders and other programs without the window
+// hearing of it from SDL: a holder that gives it to another program (or to nothing)
+// deactivates the window now, and one that takes it from another program (the player
+// comes back by a click into a page) activates it.
+void FollowLentFocus(const Listeners& listeners) {
+    if (!Sdl().lenderOf) {
+        return;
+    }
+    std::vector<std::pair<uint32_t, bool>> changes;
     for (const auto& w : State().live) {
-        if (!w->focusLent || w->sdl == nullptr || w->destroying) {
+        // A window not known to be active asks the server where the focus is once a
+        // pass: cheap beside the sleep of an inactive game's pass.
+        const bool inactive = !w->activeReported && !w->surface && w->visible;
+        if (w->sdl == nullptr || w->destroying || (!w->focusLent && !inactive)) {
             continue;
         }
         const uint64_t focus = XFocusWindow(*w);
-        if (focus != SdlNativeId(*w) && !IsHolder(focus)) {
+        const bool held = HeldFor(*w, focus);
+        if (w->focusLent && !held && focus != SdlNativeId(*w)) {
             w->focusLent = false;
-            lost.push_back(w->sdlId);
+            changes.emplace_back(w->sdlId, false);
+        } else if (!w->focusLent && held) {
+            w->focusLent = true; // SDL reports the window's own gain, when it comes, as lent
+            changes.emplace_back(w->sdlId, true);
         }
     }
-    for (const uint32_t id : lost) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.timestamp = SDL_GetTicks();
-        e.window.windowID = id;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        Deliver(e, listeners);
-        if (WindowObj* w = FindSdl(id)) {
-            MinimiseOnLoss(*w);
-        }
+    for (const auto& [id, gained] : changes) {
+        DeliverFocus(id, gained, listeners);
     }
 }
 
@@ -732,7 +756,7 @@ void SdlPump() {
             SDL_free(e.editExt.text); // taken off the queue, it is ours to free
         }
     }
-    ReportLentFocusLost(listeners);
+    FollowLentFocus(listeners);
 }
 
 void SdlSetTitle(WindowObj& w) {
@@ -831,8 +855,8 @@ SDL_Rect FrameViewport(HWND hwnd, int drawableWidth, int drawableHeight) {
     return win::FrameRect(*w, drawableWidth, drawableHeight);
 }
 
-void SetKeyboardHolders(std::function<bool(uint64_t nativeWindow)> holds) {
-    win::Sdl().keyboardHolders = std::move(holds);
+void SetKeyboardHolders(std::function<uint64_t(uint64_t nativeWindow)> lenderOf) {
+    win::Sdl().lenderOf = std::move(lenderOf);
 }
 
 int AddSdlEventListener(SdlEventListener listener) {

@@ -126,6 +126,10 @@ bool XHotKeyEvent(const SDL_Event& syswm, SDL_Event& out) {
         return false;
     }
     SDL_Window* focus = SDL_GetKeyboardFocus();
+    // A page of ours holds the keyboard for a window: the key is that window's.
+    for (auto w = State().live.begin(); focus == nullptr && w != State().live.end(); ++w) {
+        focus = (*w)->focusLent && !(*w)->destroying ? (*w)->sdl : nullptr;
+    }
     if (focus == nullptr || XLookupKeysym(&x.xkey, 0) != XK_Print) {
         return false;
     }

@@ -266,7 +266,8 @@ void CPetInfoDlg::Initialize() {
     PetSendId(11014);
     m_current = 0;
     if (const CPlayerInfo* me = PetOwner()) {
-        for (int i = 0; i < CPlayerInfo::kPetSlots; ++i) {
+        // The record's own pets only: entries past its count are left from an older list.
+        for (int i = 0; i < me->petCount && i < CPlayerInfo::kPetSlots; ++i) {
             if (me->pets[i] != nullptr && me->pets[i]->carried == 1) {
                 m_current = i;
             }
@@ -564,16 +565,24 @@ void CPetInfoDlg::DisplayPet() {
 }
 
 void CPetInfoDlg::PlayVoice() {
-    const PetSlot& slot = m_slots[m_current];
-    if (g_pSoundMgr == nullptr || slot.state == kExploring || slot.state == kRanAway) {
+    if (g_pSoundMgr == nullptr) {
         return;
     }
-    const int32_t type = slot.pet.petUid != -1 ? slot.pet.petValue : 0;
+    const PetSlot& slot = m_slots[m_current];
+    uint8_t state = slot.state;
+    int32_t kind = slot.pet.petUid != -1 ? slot.pet.petValue : 0;
+    // Before the list arrives the local record's pet speaks, by its own state (the
+    // record's state byte), not by the dialog's still empty entry.
     const CPlayerInfo* me = PetOwner();
-    // Before the list arrives the local record's pet speaks.
-    const CPetEntry* own = me != nullptr && m_count == 0 ? me->pets[m_current] : nullptr;
-    const int32_t kind = own != nullptr ? own->petKind : type;
-    if (kind != 0) {
+    const CPetEntry* own = nullptr;
+    if (me != nullptr && m_count == 0 && m_current < me->petCount) {
+        own = me->pets[m_current];
+    }
+    if (own != nullptr) {
+        state = own->carried;
+        kind = own->petKind;
+    }
+    if (state != kExploring && state != kRanAway && kind != 0) {
         g_pSoundMgr->PlayPetVoice(kind);
     }
 }

@@ -372,11 +372,11 @@ void CStateLobbySel::OnNetMessage(CMsg& msg) {
         break;
     case 2067: {
         CMsgReader r(msg);
-        const auto scene = r.Get<uint8_t>();
+        const auto variant = r.Get<uint8_t>();
         if (!r.Ok()) {
             r.Drop(kSelWho);
         } else if (g_pRoomMgr) {
-            g_pRoomMgr->sceneSwitchByte = scene;
+            g_pRoomMgr->stageVariantByte = variant;
         }
         break;
     }

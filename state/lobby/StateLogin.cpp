@@ -328,13 +328,13 @@ void CStateLogin::OnNetMessage(CMsg& msg) {
         break;
     case 2067: {
         CMsgReader r(msg);
-        const auto scene = r.Get<uint8_t>();
+        const auto variant = r.Get<uint8_t>();
         if (!r.Ok()) {
             r.Drop("CStateLogin::OnNetMessage");
             break;
         }
         if (g_pRoomMgr) {
-            g_pRoomMgr->sceneSwitchByte = scene;
+            g_pRoomMgr->stageVariantByte = variant;
         }
         m_nextState = 2;
         m_switchPending = true;

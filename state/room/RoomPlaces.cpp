@@ -775,8 +775,9 @@ void CStateRoom::DrawPreviews() {
             Show(view, avatar != nullptr);
             continue;
         }
+        // The preview frames the head: it is placed at the origin, not the feet.
         const D3DXVECTOR3 saved = avatar->GetLocalPosition();
-        avatar->SetPosition(D3DXVECTOR3(0, 0, 0));
+        avatar->SetPosition(0.0f, 0.0f, 0.0f);
         D3DXMATRIX viewMatrix, projection;
         const D3DXVECTOR3 eye(0, 5, -25), at(0, 3, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&viewMatrix, &eye, &at, &up);
@@ -785,7 +786,6 @@ void CStateRoom::DrawPreviews() {
         rs->SetViewMatrix(&viewMatrix);
         rs->SetProjectionMatrix(&projection);
         rs->Clear(3, 0, 1.0f, 0);
-        avatar->UpdateTransform(true);
         avatar->Render();
         if (auto* label = FindAs<Ctl2D::CCtlLabel>(view)) {
             if (Ctl2D::CEftAnimation* bg = label->GetBackground()) {

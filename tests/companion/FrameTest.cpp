@@ -1,16 +1,80 @@
 // The main dialog on the null window backend with the fake tray and desktop: tray clicks,
-// the menu's commands, the hand-over message, the recapture and the placement rule.
+// the menu's commands, the hand-over message, the recapture and the placement rule; the
+// program's loop with the tray menu or a box open, and the end request.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "companion/DataPack.h"
 #include "companion/SkinDialog.h"
 #include "companion/ZazevavDlg.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/tray/Tray.h"
+#include "tests/companion/CompanionFixture.h"
 #include "tests/companion/CoreFixture.h"
+#include "tests/companion/DialogFixture.h"
+#include "tests/companion/SampleSong.h"
 
 namespace {
 
 using comptest::Gbk;
+
+// The user's side while the program's loop runs headless: a message kept waiting that
+// moves the clocks on by kStepMs and runs the test's step each time it is dispatched, so
+// a nested loop (which on the null backend ends once nothing waits) stays open until the
+// step acts on it. A step that returns false leaves one turn with nothing waiting, in
+// which the loops' idle hooks run. After kMaxTurns the hand ends the loop with status 99.
+class Hand {
+public:
+    static constexpr uint32_t kStepMs = 10;
+    static constexpr int kMaxTurns = 3000;
+    static constexpr uint32_t kMove = plat::WM_USER + 7;
+
+    Hand(test::FakeLocalTime* clock, std::function<bool()> step)
+        : m_clock(clock), m_step(std::move(step)) {
+        m_window = plat::CreateSurfaceWindow({}, [this](plat::HWND, uint32_t msg, uint64_t, int64_t) {
+            if (msg == kMove) {
+                Move();
+            }
+            return int64_t{0};
+        });
+        m_hook = plat::AddIdleHook([this] {
+            if (m_resting) {
+                m_resting = false;
+                Post();
+            }
+        });
+        Post();
+    }
+    ~Hand() {
+        plat::RemoveIdleHook(m_hook);
+        plat::DestroyWindow(m_window);
+    }
+    Hand(const Hand&) = delete;
+    Hand& operator=(const Hand&) = delete;
+
+private:
+    void Post() { plat::PostMessage(m_window, kMove, 0, 0); }
+    void Move() {
+        m_clock->time += kStepMs;
+        if (++m_turns > kMaxTurns) {
+            plat::PostQuitMessage(99);
+            return;
+        }
+        if (m_step()) {
+            Post();
+        } else {
+            m_resting = true;
+        }
+    }
+
+    test::FakeLocalTime* m_clock;
+    std::function<bool()> m_step;
+    plat::HWND m_window = nullptr;
+    int m_hook = 0;
+    int m_turns = 0;
+    bool m_resting = false;
+};
 
 class FrameTest : public testing::Test {
 protected:
@@ -19,6 +83,8 @@ protected:
         net = new comptest::ScriptedNet;
         clock = new test::FakeLocalTime;
         clock->step = 0;
+        // The window timers keep the frame clock's time.
+        plat::SetTimerClock([clock = clock] { return uint64_t{clock->time}; });
         kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, net);
         dlg = std::make_unique<CZazevavDlg>(&desktop, &tray);
         dlg->messageBox = [this](CNoticeDlg& box) {
@@ -42,11 +108,15 @@ protected:
     void TearDown() override {
         dlg->RemoveTrayAndHook();
         dlg.reset();
+        plat::SetTimerClock({});
         kernel.reset();
     }
+    // An idle pass of the program's loop, then the messages it left waiting (the tray's
+    // clicks, a due timer) dispatched as the loop does.
     void Pass(uint32_t advanceMs = 0) {
         clock->time += advanceMs;
         dlg->IdlePass();
+        comptest::Pump();
     }
     void Road() {
         world::Account a;
@@ -243,6 +313,127 @@ TEST_F(FrameTest, TheThreeDialogsOpenBesideTheDancer) {
     // A connection reset hides them.
     dlg->Core().ResetConnection();
     EXPECT_FALSE(dlg->Options().IsWindowVisible());
+}
+
+// A right click on the tray icon while the loop waits for its timer: the click is
+// taken in the timer's pass, and the menu it opens must leave the timer running.
+TEST_F(FrameTest, TheCoreTicksWhileTheTrayMenuIsOpen) {
+    Road();
+    const chartmaker::ChartImage chart = comptest::SampleChart();
+    ASSERT_TRUE(chartmaker::WriteBinaryFile("chart.gn", chart.file));
+    net->incoming.push_back(comptest::PlayAnswer(0, 9999, &chart.header));
+    Pass();
+    CDancerCore& core = dlg->Core();
+    ASSERT_TRUE(core.LoadDanceChart("chart.gn"));
+    core.SetDanceFile(comptest::SampleDance());
+    ASSERT_TRUE(core.StartDance());
+    ASSERT_EQ(core.GetBarLength(), 2000u);
+    const uint32_t danceStart = clock->time;
+    dlg->trackMenu = nullptr; // the menu itself
+    tray.Click(plat::WM_RBUTTONUP, 600, 400);
+
+    constexpr int kOpenTurns = 500; // 5 s
+    int openTurns = 0, closedTurns = 0;
+    int ticksAtOpen = 0, ticksWhileOpen = 0;
+    int32_t barsWhileOpen = 0, barAtOpen = 0;
+    bool handledWhileOpen = false;
+    Hand hand(clock, [&] {
+        const plat::HWND menu = dlg->TrayMenuWindow();
+        if (menu != nullptr) {
+            if (openTurns++ == 0) {
+                ticksAtOpen = clock->updates;
+                barAtOpen = core.GetBarIndex();
+                world::OwnPlayer p;
+                p.name = "Mira";
+                p.coupons = 9;
+                net->incoming.push_back(world::CompanionAccountInfo(p, "dancer1"));
+            }
+            handledWhileOpen = handledWhileOpen || core.GetCoupons() == 9;
+            if (openTurns == kOpenTurns) {
+                ticksWhileOpen = clock->updates - ticksAtOpen;
+                barsWhileOpen = core.GetBarIndex() - barAtOpen;
+                plat::PostMessage(menu, plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+            }
+        } else if (openTurns > 0 && ++closedTurns == 50) {
+            dlg->PostQuit();
+        }
+        return true;
+    });
+    EXPECT_EQ(dlg->RunMessageLoop(), 0);
+    ASSERT_EQ(openTurns, kOpenTurns) << "the menu opened from the tray's click";
+    // 5 s of timer passes, 30 ms apart and a step late at most.
+    EXPECT_GT(ticksWhileOpen, 5000 / 40 - 5);
+    EXPECT_TRUE(handledWhileOpen) << "the server's message handled while the menu is open";
+    EXPECT_EQ(barsWhileOpen, 2);
+    EXPECT_EQ(core.GetBarIndex(), static_cast<int32_t>((clock->time - danceStart) / 2000))
+        << "the dance on the song's bar after the menu";
+}
+
+// Choosing "选项" while the options are open keeps what they remembered at the opening.
+TEST_F(FrameTest, CancelInTheOptionsPutsBackWhatWasThereBeforeTheyOpened) {
+    comptest::WriteSkins(dir.Path());
+    CDataPack pack;
+    Road();
+    CDancerCore& core = dlg->Core();
+    core.SetVolume(35);
+    core.SetSizeIndex(1);
+    Pass();
+    command = CZazevavDlg::ID_OPTIONS;
+    tray.Click(plat::WM_RBUTTONUP);
+    Pass();
+    COptionDialog& options = dlg->Options();
+    ASSERT_TRUE(options.IsWindowVisible());
+    comptest::DialogTest::ClickControl(options, COptionDialog::IDC_SMALL);
+    const plat::canvas::Rect bar = options.Volume().GetRect();
+    comptest::DialogTest::Click(options, bar.x + 80, bar.y + 2);
+    ASSERT_EQ(core.GetSizeIndex(), 0);
+    ASSERT_EQ(int{core.GetVolume()}, 80);
+    tray.Click(plat::WM_RBUTTONUP); // "选项" again
+    Pass();
+    EXPECT_TRUE(options.IsWindowVisible());
+    EXPECT_EQ(options.Button(COptionDialog::IDC_SMALL).GetCheck(), 1);
+    comptest::DialogTest::ClickControl(options, COptionDialog::IDC_CANCEL);
+    EXPECT_EQ(core.GetSizeIndex(), 1);
+    EXPECT_EQ(int{core.GetVolume()}, 35);
+    EXPECT_FALSE(options.IsWindowVisible());
+}
+
+// SIGTERM while a box opened in the timer's pass waits for a person: the box ends, then
+// the program, with status 0.
+TEST_F(FrameTest, TheEndRequestEndsABoxOpenedInTheTimerPass) {
+    Road();
+    bool terminate = false;
+    dlg->terminateRequested = [&] { return terminate; };
+    CNoticeDlg* open = nullptr;
+    std::string openText;
+    int boxResult = -1;
+    dlg->messageBox = [&](CNoticeDlg& box) {
+        open = &box;
+        openText = box.GetText();
+        boxResult = box.DoModal();
+        open = nullptr;
+        return boxResult;
+    };
+    // The hand keeps a message waiting, so only the timer's pass ticks the core: it finds
+    // the connection gone and opens the box.
+    net->connected = false;
+    int turnsAfter = -1;
+    Hand hand(clock, [&] {
+        if (open == nullptr) {
+            return true;
+        }
+        if (!terminate) {
+            terminate = true;
+            turnsAfter = 0;
+            return false; // a turn with nothing waiting, as the signal comes
+        }
+        ++turnsAfter;
+        return true;
+    });
+    EXPECT_EQ(dlg->RunMessageLoop(), 0);
+    EXPECT_EQ(openText, Gbk("与服务器连接中断"));
+    EXPECT_EQ(boxResult, IDCANCEL);
+    EXPECT_LE(turnsAfter, 1) << "the box ended when the request came";
 }
 
 TEST(CompanionPlacement, TheRuleForEachOrder) {

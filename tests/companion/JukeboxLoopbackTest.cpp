@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "character/Avatar.h"
 #include "companion/DataPack.h"
 #include "companion/SongListDlg.h"
@@ -187,6 +189,54 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         EXPECT_TRUE(wardrobe.HasIcon(9));
         EXPECT_FALSE(wardrobe.HasIcon(7)) << "1421 is flat";
         EXPECT_TRUE(wardrobe.HasIcon(1)) << "the coat on its mannequin model";
+        // Each item is drawn on its mannequin, magnified into the cell: the middle of what
+        // shows of it lies in the middle third of the cell each way. The hair and the
+        // glasses show whole; the coat, trousers and one-piece (the coat's row) are seen
+        // close up, cut by the cell and covering most of its middle.
+        const struct {
+            int index;
+            uint32_t id;
+            bool whole;
+        } rendered[] = {{0, 2101, true}, {1, 2203, false},  {2, 2305, false},  {6, 1420, true},
+                        {9, 1433, true}, {10, 2211, false}, {11, 2306, false}, {12, 2102, true}};
+        for (const auto& r : rendered) {
+            SCOPED_TRACE(r.id);
+            ASSERT_EQ(core.GetOwnedItem(r.index)->itemId, r.id);
+            const plat::canvas::Image* icon = wardrobe.Icon(r.index);
+            ASSERT_NE(icon, nullptr);
+            const int w = icon->Width(), h = icon->Height();
+            int opaque = 0, onEdge = 0, opaqueMiddle = 0, middle = 0;
+            int left = w, right = -1, top = h, bottom = -1;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const bool inMiddle =
+                        x >= w / 3 && x < w * 2 / 3 && y >= h / 3 && y < h * 2 / 3;
+                    middle += inMiddle ? 1 : 0;
+                    if (icon->AlphaAt(x, y) != 255) {
+                        continue;
+                    }
+                    ++opaque;
+                    opaqueMiddle += inMiddle ? 1 : 0;
+                    onEdge += x == 0 || y == 0 || x == w - 1 || y == h - 1 ? 1 : 0;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            EXPECT_GT(opaque, 60) << "the item, not the cell's back";
+            if (opaque == 0) {
+                continue;
+            }
+            const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+            EXPECT_TRUE(midX >= w / 3 && midX < w * 2 / 3) << left << ".." << right;
+            EXPECT_TRUE(midY >= h / 3 && midY < h * 2 / 3) << top << ".." << bottom;
+            if (r.whole) {
+                EXPECT_EQ(onEdge, 0) << "cut by the cell's edge";
+            } else {
+                EXPECT_GT(opaqueMiddle, middle / 2) << "the item over the cell's middle";
+            }
+        }
         for (int i = 0; i < 3; ++i) {
             wardrobe.OnTimer(CWardRobeDlg::kTimerId);
         }
@@ -196,6 +246,10 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         test::ExpectGolden("companion-wardrobe-preview", comptest::PictureOf(canvas));
         // Page 2's first cell: owned item 6, the glasses 1420, not worn yet.
         wardrobe.OnCommand(CWardRobeDlg::IDC_NEXT);
+        // The second page: both glasses, the one-piece and the trousers on their mannequins,
+        // the two flat pictures.
+        wardrobe.Render(canvas);
+        test::ExpectGolden("companion-wardrobe-page2", comptest::PictureOf(canvas));
         const uint16_t slot = core.GetOwnedItem(6)->bagSlot;
         wardrobe.WindowProc(plat::WM_LBUTTONDBLCLK, 0, comptest::At(215, 100));
         ASSERT_TRUE(test::WaitFor([&] {

@@ -81,6 +81,7 @@ TEST_F(OptionTest, SpeedsAndVolumeClicksFindTheirPositions) {
     } speeds[] = {{8.0f, 10}, {0.125f, 0}, {1.0f, 5}, {0.3f, 5}};
     for (const Speed& s : speeds) {
         core->SetSpeed(s.speed);
+        dlg.ShowWindow(false); // closed and opened again
         dlg.Show();
         EXPECT_EQ(dlg.Speed().GetPos(), s.position) << s.speed;
     }

@@ -11,6 +11,7 @@
 #include "note/NoteFile.h"
 #include "system/PasFile.h"
 #include "tests/companion/CoreFixture.h"
+#include "tests/companion/SampleSong.h"
 #include "tools/chartmaker/ChartWriter.h"
 #include "tools/scenekit/PasWriter.h"
 
@@ -18,46 +19,10 @@ namespace {
 
 using comptest::CoreTest;
 using comptest::Gbk;
-
-std::string ReadSource(const std::string& relative) {
-    std::string text;
-    EXPECT_TRUE(chartmaker::ReadTextFile(std::string(ZOR_SOURCE_DIR) + "/" + relative, text))
-        << relative;
-    return text;
-}
-
-chartmaker::ChartImage SampleChart() {
-    chartmaker::ChartSource source;
-    std::string error;
-    EXPECT_TRUE(chartmaker::ParseChartSource(ReadSource("sample/music/vktm0001.txt"), source,
-                                             error))
-        << error;
-    return chartmaker::BuildChart(source);
-}
-
-std::unique_ptr<CPasFile> SampleDance() {
-    std::vector<scenekit::PasSource> sources;
-    std::string error;
-    EXPECT_TRUE(scenekit::ParsePasSource(ReadSource("sample/Dance/vktm0001.txt"), sources, error))
-        << error;
-    auto dance = std::make_unique<CPasFile>();
-    const std::vector<uint8_t> bytes = scenekit::BuildPasFile(sources.at(0));
-    EXPECT_TRUE(dance->LoadFromMemory(bytes.data(), bytes.size()));
-    return dance;
-}
-
-CMsg PlayAnswer(int32_t result, uint32_t id, const NoteHeader* header, std::size_t cut = 0) {
-    CMsg msg;
-    msg.ID(3805) << result;
-    if (header != nullptr) {
-        msg << id;
-        std::vector<uint8_t> rest(header->bytes, header->bytes + NoteHeader::kSize);
-        rest.resize(rest.size() + 8 + 512, 0x5A);
-        rest.resize(rest.size() - cut);
-        msg.WriteData(rest.data(), rest.size());
-    }
-    return msg;
-}
+using comptest::PlayAnswer;
+using comptest::ReadSource;
+using comptest::SampleChart;
+using comptest::SampleDance;
 
 class SongTest : public CoreTest {
 protected:

@@ -264,6 +264,40 @@ TEST(NoteBoard, MoveUpPagesStandStillAndTheDrumTurns) {
     }
 }
 
+// A MoveUp key pressed with the game's keys shows its key-down picture on the panel and its
+// pressed picture in the key row, until it is let go.
+TEST(NoteBoard, MoveUpKeysShowTheirPressWhileHeld) {
+    BoardStage b;
+    b.stage.room.subMode = kSubModeMoveUp;
+    CNewNote& note = b.stage.Begin(b.stage.WriteChart({{1, 8, {0, 0, 0, Tap()}}}, 3));
+    ASSERT_TRUE(b.stage.RunTo(192 + 100, kTick));
+    ASSERT_EQ(note.m_moveUpPage, 1u);
+    const float keyRowX[6] = {276, 313, 348, 383, 418, 453};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const uint32_t down = note.m_board.moveUpKeyDown[k == 1 || k == 4 ? 1 : 0];
+        b.stage.Press(k);
+        b.stage.Frame(kTick);
+        std::vector<DrawnQuad> quads = b.Draw();
+        const auto shown = BoardStage::With(quads, down);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_FLOAT_EQ(shown[0].x, 278.0f + 35.0f * static_cast<float>(k) - 0.5f);
+        EXPECT_FLOAT_EQ(shown[0].y, 347.0f - 0.5f);
+        const auto pressed = BoardStage::With(quads, note.m_board.moveUpKeys[k][1]);
+        ASSERT_EQ(pressed.size(), 1u);
+        EXPECT_FLOAT_EQ(pressed[0].x, keyRowX[k] - 0.5f);
+        EXPECT_FLOAT_EQ(pressed[0].y, 557.0f - 0.5f);
+        EXPECT_TRUE(BoardStage::With(quads, note.m_board.moveUpKeys[k][0]).empty());
+
+        b.stage.Release(k);
+        b.stage.Frame(kTick);
+        quads = b.Draw();
+        EXPECT_TRUE(BoardStage::With(quads, down).empty());
+        EXPECT_TRUE(BoardStage::With(quads, note.m_board.moveUpKeys[k][1]).empty());
+        EXPECT_EQ(BoardStage::With(quads, note.m_board.moveUpKeys[k][0]).size(), 1u);
+    }
+}
+
 TEST(NoteBoard, EffectLayerCombosGradesBannersAndEvents) {
     BoardStage b;
     b.config->SetNotesPadPos(0);

@@ -37,8 +37,8 @@ std::string Snapshot() {
         }
     }
     CNoticeBoxDlg* box = g_pZorUIMgr->GetMessageBox();
-    s << " box " << (box ? box->GetText() : std::string("-")) << " fade "
-      << g_pZorUIMgr->IsFading() << " scene " << int{g_pRoomMgr->sceneSwitchByte} << " config "
+    s << " box " << (box ? box->GetText() : std::string("-")) << " fade " << g_pZorUIMgr->IsFading()
+      << " scene " << int{g_pRoomMgr->stageVariantByte} << " config "
       << int{g_pClientConfig->characterCreated} << int{g_pClientConfig->optionsPrompt}
       << int{g_pClientConfig->startingSet} << int{g_pClientConfig->tutorialProgress} << ' '
       << g_pClientConfig->playerName;

@@ -2,13 +2,18 @@
 // owner's and the ready marks, a chat bubble and the six previews; and what a spectator
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
-// and the countdown (OpenGL device under Xvfb, every clock stopped).
+// and the countdown. In each, every preview frames its player's head, and the player's name
+// and the place's marks stand over the preview (OpenGL device under Xvfb, every clock
+// stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "2DControl/Control.h"
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
@@ -54,8 +59,152 @@ struct RoomShot {
     std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
+    std::vector<const char*> colouredMarks; // the ready and owner marks the room shows
     const char* golden = "";
 };
+
+// One player's portrait as the room drew it into its target.
+struct Portrait {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // ARGB, rows top down
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Portrait ReadPortrait(IDirect3DDevice9* device, IDirect3DSurface9* target) {
+    Portrait out;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_SYSTEMMEM, &copy),
+              D3D_OK);
+    if (copy == nullptr) {
+        return out;
+    }
+    EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    out.width = static_cast<int>(desc.Width);
+    out.height = static_cast<int>(desc.Height);
+    out.pixels.resize(static_cast<size_t>(out.width * out.height));
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(&out.pixels[static_cast<size_t>(y * out.width)],
+                    static_cast<const uint8_t*>(locked.pBits) +
+                        static_cast<size_t>(y) * locked.Pitch,
+                    static_cast<size_t>(out.width) * 4);
+    }
+    copy->UnlockRect();
+    copy->Release();
+    return out;
+}
+
+bool Drawn(uint32_t argb) {
+    return (argb & 0xFFFFFF) != 0;
+}
+
+// The sample's skin, lit: red over green over blue, blue a little below green (the pink
+// and blonde hair and the gowns are far from it).
+bool Skin(uint32_t argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r > g && g > b && b * 10 >= g * 7;
+}
+
+// Every portrait frames its player's head: the preview's camera looks from (0, 5, -25) at
+// (0, 3, 0), and the head bone stands at the origin, so the face sits just above the
+// origin's point, the hair over it and nothing above the hair.
+void ExpectHeadsInPortraits(CStateRoom& state, IDirect3DDevice9* device) {
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, 5, -25), at(0, 3, 0), up(0, 1, 0), origin(0, 0, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 1.2375f, 5.0f, 75000.0f);
+    const D3DXMATRIX viewProjection = view * projection;
+    D3DXVECTOR3 head;
+    D3DXVec3TransformCoord(&head, &origin, &viewProjection);
+    const int cx = static_cast<int>((head.x + 1) * 0.5f * 99);
+    const int cy = static_cast<int>((1 - head.y) * 0.5f * 80);
+    for (int p = 0; p < 6; ++p) {
+        if (state.roomChars[p] == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "place " << p);
+        ASSERT_NE(state.previewSurfaces[p], nullptr);
+        const Portrait portrait = ReadPortrait(device, state.previewSurfaces[p]);
+        ASSERT_EQ(portrait.width, 99);
+        ASSERT_EQ(portrait.height, 80);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < portrait.width; ++x) {
+                ASSERT_FALSE(Drawn(portrait.At(x, y)))
+                    << "nothing above the head: " << x << ',' << y;
+            }
+        }
+        EXPECT_TRUE(Skin(portrait.At(cx, cy - 4)))
+            << "the face on the head bone: " << std::hex << portrait.At(cx, cy - 4);
+        // Down the middle: clear space, then hair, then the face.
+        int y = 0;
+        while (y < cy && !Drawn(portrait.At(cx, y))) {
+            ++y;
+        }
+        const int hairTop = y;
+        while (y < cy && Drawn(portrait.At(cx, y)) && !Skin(portrait.At(cx, y))) {
+            ++y;
+        }
+        EXPECT_GT(y - hairTop, 3) << "hair from row " << hairTop;
+        EXPECT_LT(y, cy - 4) << "the face below the hair";
+    }
+}
+
+// The screen's middle point of a control.
+void MiddleOnScreen(const char* name, int* x, int* y) {
+    Ctl2D::CCtlBase* control = g_pZorUIMgr->FindControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    float fx = static_cast<float>(control->Width()) / 2;
+    float fy = static_cast<float>(control->Height()) / 2;
+    control->LocalToScreen(&fx, &fy);
+    *x = static_cast<int>(fx);
+    *y = static_cast<int>(fy);
+}
+
+// On the screen, each seated player's name shows on the bar at the bottom of the preview
+// (white letters, several columns of them for each letter), and the ready and owner marks
+// show their own colours, not a preview or the panel's pane drawn over them.
+void ExpectNamesAndMarksOverPortraits(const CRoomMgr& room, const std::vector<const char*>& marks,
+                                      const test::Picture& screen) {
+    for (int p = 0; p < 6; ++p) {
+        if (room.places[p] == nullptr) {
+            continue;
+        }
+        const std::string name = "AvatarName" + std::to_string(p);
+        Ctl2D::CCtlBase* bar = g_pZorUIMgr->FindControl(name);
+        ASSERT_NE(bar, nullptr) << name;
+        float left = 0, top = 0;
+        bar->LocalToScreen(&left, &top);
+        int letterColumns = 0;
+        for (int x = 0; x < bar->Width(); ++x) {
+            for (int y = 0; y < bar->Height(); ++y) {
+                const uint32_t argb = screen.At(static_cast<uint32_t>(left) + x,
+                                                static_cast<uint32_t>(top) + y);
+                const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+                if (std::min({r, g, b}) >= 0xE0) {
+                    ++letterColumns;
+                    break;
+                }
+            }
+        }
+        const auto letters = static_cast<int>(std::strlen(room.places[p]->name));
+        EXPECT_GE(letterColumns, 3 * letters)
+            << "the name " << room.places[p]->name << " on its bar, place " << p;
+    }
+    // The marks' pictures have a dark channel (0x40); a pane or preview over them lifts it.
+    for (const char* mark : marks) {
+        int x = 0, y = 0;
+        MiddleOnScreen(mark, &x, &y);
+        const uint32_t argb = screen.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        EXPECT_LE(std::min({r, g, b}), 0x60) << mark << " drawn under something: " << std::hex
+                                             << argb;
+    }
+}
 
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
@@ -122,8 +271,11 @@ void ExpectRoomGolden(const RoomShot& shot) {
             client.queue->UpdateTransforms();
         }
 
+        ExpectHeadsInPortraits(*state, client.render->GetDevice());
         ASSERT_TRUE(client.DrawSceneFrame());
-        test::ExpectGolden(shot.golden, test::ReadFrame(client.render->GetDevice()));
+        const test::Picture screen = test::ReadFrame(client.render->GetDevice());
+        ExpectNamesAndMarksOverPortraits(*room, shot.colouredMarks, screen);
+        test::ExpectGolden(shot.golden, screen);
         state->Leave();
     }
     bag.reset();
@@ -154,6 +306,7 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
             state.OnNetMessage(said);
         }
     };
+    shot.colouredMarks = {"master0", "charready2", "charready3"};
     shot.golden = "room-six";
     ExpectRoomGolden(shot);
 }
@@ -178,6 +331,7 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
         clock2501.Clear();
         state.OnNetMessage(clock2501);
     };
+    shot.colouredMarks = {"charready0", "charready1", "charready2", "charready3", "charready4"};
     shot.golden = "match-room";
     ExpectRoomGolden(shot);
 }
@@ -212,6 +366,7 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         clock2501.Clear();
         state.OnNetMessage(clock2501);
     };
+    shot.colouredMarks = {"master0", "charready1", "charready2"};
     shot.golden = "stage-room";
     ExpectRoomGolden(shot);
 }

@@ -16,7 +16,9 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "state/room/StateMatchRoom_Stage.h"
+#include "system/AnimPlayer.h"
 #include "system/File.h"
+#include "system/MotionLibrary.h"
 #include "tests/state/RoomFixture.h"
 
 namespace roomtest {
@@ -93,7 +95,11 @@ TEST_F(RoomPlaces, EnteringAndLeavingPlayersAreAnnouncedAndPlaced) {
     Msg player = Entered(2, "ann", 0, 3, 10, 20);
     Deliver(player);
     ASSERT_NE(state->roomChars[2], nullptr);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->position.x, 10.0f) << "where the walk position says";
     EXPECT_FLOAT_EQ(state->roomChars[2]->position.y, 1.0f) << "raised by one";
+    EXPECT_FLOAT_EQ(state->roomChars[2]->position.z, 20.0f);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->tagAnchor.x, 10.0f);
+    EXPECT_FLOAT_EQ(state->roomChars[2]->tagAnchor.z, 0.0f) << "the tag's anchor 20 nearer";
     EXPECT_EQ(LastLine(), "ann 进入房间游戏");
     EXPECT_EQ(state->placeBubbles[2], state->femaleBubbles[2]);
     EXPECT_TRUE(state->femaleBubbles[2]->IsVisible()) << "the bound bubble shows its lines";
@@ -292,6 +298,27 @@ TEST_F(RoomPlaces, PreviewsAreDrawnInASceneOfTheirOwn) {
     Frame();
     EXPECT_EQ(device->EndScene(), D3D_OK);
     EXPECT_EQ(rec->frame.scenes, open + 1);
+}
+
+// The previews draw each player as he stands: in a frame of the main loop (the state's
+// step, then the scene's update) his motion moves on by the frame's time once.
+TEST_F(RoomPlaces, APreviewDrawsThePlayerWithoutSteppingHisMotion) {
+    CMotionLibrary motions;
+    motions.Load();
+    Seat(0, {"own"});
+    Seat(3, {"b", 0});
+    Enter();
+    Frame();
+    queue->UpdateTransforms();
+    for (int place : {0, 3}) {
+        SCOPED_TRACE(place);
+        CAnimPlayer* player = state->roomChars[place]->GetAvatar()->GetAnimPlayer();
+        ASSERT_NE(player->GetMotion(), nullptr);
+        const float before = player->GetTime();
+        Frame(20);
+        queue->UpdateTransforms();
+        EXPECT_FLOAT_EQ(player->GetTime() - before, 20 * player->GetSpeed());
+    }
 }
 
 TEST_F(RoomPlaces, PreviewsAreFetchedAgainAfterALostDevice) {

@@ -2,6 +2,7 @@
 // players arrive, and Start leads to the playing state with the setup in the room model.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,7 +144,37 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     EXPECT_EQ(room.places[3]->team, 2);
     EXPECT_EQ(room.places[1]->skinTone, 2) << "the new look";
     EXPECT_EQ(room.places[1]->roomFlagB, 1) << "the last walk stopped";
-    EXPECT_NEAR(state.roomChars[4]->position.x, 30, 1);
+    // Each player on a spot of their own, where the world's join and walk lines put them
+    // (the own player where the room's entry put her), and the name tags apart on screen.
+    const struct {
+        int place;
+        float x, z;
+    } spots[] = {{0, 0, 0}, {1, -30, 20}, {2, 89, 40}, {3, 34, 70}, {4, 60, 30}, {5, -67, 60}};
+    const auto onSpot = [&](int place, float x, float z) {
+        const CRoomChar* c = state.roomChars[place];
+        return c != nullptr && std::abs(c->position.x - x) <= 1 && std::abs(c->position.z - z) <= 1;
+    };
+    // The last two walks end a few frames on.
+    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 60, 30); });
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(spot.place);
+        ASSERT_NE(state.roomChars[spot.place], nullptr);
+        EXPECT_NEAR(state.roomChars[spot.place]->position.x, spot.x, 1);
+        EXPECT_NEAR(state.roomChars[spot.place]->position.z, spot.z, 1);
+        RECT at{0, 0, 0, 0};
+        state.nameTagWindows[spot.place]->RectToScreen(&at);
+        for (const auto& other : spots) {
+            if (other.place <= spot.place) {
+                continue;
+            }
+            RECT there{0, 0, 0, 0};
+            state.nameTagWindows[other.place]->RectToScreen(&there);
+            // A tag's name and level are some 50 pixels wide and 30 high.
+            EXPECT_TRUE(std::abs(at.left - there.left) >= 60 || std::abs(at.top - there.top) >= 30)
+                << "tags of places " << spot.place << " and " << other.place << " at " << at.left
+                << "," << at.top << " and " << there.left << "," << there.top;
+        }
+    }
     EXPECT_EQ(state.placeBubbles[2]->ChainCount(), 1) << "the chat line in the bubble";
     EXPECT_NE(room.places[4]->shownPet, nullptr);
     Frame();

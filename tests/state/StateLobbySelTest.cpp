@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "2DControl/CtlProgressBar.h"
+#include "character/StageScene.h"
 #include "data/RoomMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/dialog/NewPlayerDlg.h"
@@ -44,7 +45,7 @@ protected:
     // Logs in (with or without a character) and waits for the selection to run, with
     // the server answering the names and, when given, the channel list.
     void EnterSelection(const std::vector<Channel>& channels, uint8_t created = 1,
-                        bool answerList = true) {
+                        bool answerList = true, uint8_t stageVariant = 0) {
         CStateLobbySel::ResetRemembered();
         server.SetReply(1000, [created](ConnId, CMsg&) {
             CMsg reply;
@@ -52,9 +53,9 @@ protected:
                            << "Mira" << uint8_t{1};
             return std::vector<CMsg>{reply};
         });
-        server.SetReply(2066, [](ConnId, CMsg&) {
+        server.SetReply(2066, [stageVariant](ConnId, CMsg&) {
             CMsg scene;
-            scene.ID(2067) << uint8_t{0};
+            scene.ID(2067) << stageVariant;
             return std::vector<CMsg>{scene};
         });
         server.SetReply(1018, [](ConnId, CMsg&) {
@@ -329,6 +330,41 @@ TEST_F(SelectionState, ANewAccountMakesItsCharacterThenMayChooseALesson) {
     ASSERT_TRUE(FrameUntil([this] { return Sel()->GetTeachingDlg() == nullptr; }));
     Frames(80);
     EXPECT_TRUE(Running(2)) << "cancelled: no tutorial";
+}
+
+// Stage 12 is a day stage only where the server says so: the body of 2067, the answer to
+// the login's 2066 and to the one the server list sends once its channels are in, is what
+// the stage scene reads (1 keeps 12, anything else makes it 13).
+TEST_F(SelectionState, TheStageVariantOf2067ReachesTheStageScene) {
+    EnterSelection({}, 1, false, 1); // the list is pushed by hand
+    {
+        CStageScene stage(12);
+        EXPECT_EQ(stage.sceneType, 12) << "from the answer to the login";
+    }
+    server.SetReply(2066, [](ConnId, CMsg&) {
+        CMsg variant;
+        variant.ID(2067) << uint8_t{0};
+        return std::vector<CMsg>{variant};
+    });
+    const ConnId conn = server.Clients().front();
+    server.Push(conn, ChannelList({{0, 0, 100, 5}}, 0));
+    ASSERT_TRUE(FrameUntil([this] { return Count(2066) == 2; }));
+    ASSERT_TRUE(FrameUntil([] { return g_pRoomMgr->stageVariantByte == 0; }));
+    {
+        CStageScene stage(12);
+        EXPECT_EQ(stage.sceneType, 13) << "from the answer to the server list";
+    }
+    // Later bodies, as the server may send them.
+    for (const auto& [variant, type] : {std::pair{1, 12}, std::pair{2, 13}}) {
+        SCOPED_TRACE(variant);
+        CMsg pushed;
+        pushed.ID(2067) << static_cast<uint8_t>(variant);
+        server.Push(conn, pushed);
+        ASSERT_TRUE(FrameUntil([v = variant] { return g_pRoomMgr->stageVariantByte == v; }));
+        CStageScene stage(12);
+        EXPECT_EQ(stage.sceneType, type);
+    }
+    EXPECT_TRUE(Running(2));
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_P(AcceptedLogin, SwitchesToTheServerListAfterTheSceneByte) {
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(ids[0], 1000);
     EXPECT_EQ(ids[1], 2066);
-    EXPECT_EQ(g_pRoomMgr->sceneSwitchByte, 3);
+    EXPECT_EQ(g_pRoomMgr->stageVariantByte, 3);
     EXPECT_EQ(g_loginAccountName, "dancer1");
     EXPECT_STREQ(g_pClientConfig->GetAccountName(), "dancer1");
     EXPECT_STREQ(g_pClientConfig->playerName, "Mira");

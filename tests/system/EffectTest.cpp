@@ -35,8 +35,9 @@ using scenekit::EftI32;
 
 // Emitter offsets the tests fill.
 constexpr uint32_t kFlags = 0x004, kSpawn = 0x030, kLife = 0x038, kDirection = 0x050,
-                   kScale = 0x080, kTrigger = 0x0D8, kAttach = 0x0DC, kStartAtParent = 0x0E0,
-                   kTriggerParam = 0x0EC, kFrameCount = 0x114, kChannels = 0x2AC;
+                   kPosition = 0x05C, kScale = 0x080, kTrigger = 0x0D8, kAttach = 0x0DC,
+                   kStartAtParent = 0x0E0, kTriggerParam = 0x0EC, kFrameCount = 0x114,
+                   kChannels = 0x2AC;
 
 // A channel's key count (an integer) and its keys, min and max (floats).
 void AddChannel(scenekit::EftEmitterDesc* e, int channel,
@@ -76,6 +77,33 @@ std::vector<uint8_t> Build(const scenekit::EftDesc& desc) {
     return out;
 }
 
+// The render system, noting each world matrix set and how many draws the device had
+// recorded then: the matrix a draw was made with is the last one set before it.
+class WorldLog : public CRenderSysD3D {
+public:
+    void SetWorldMatrix(const D3DMATRIX* matrix) override {
+        const gfx::DeviceRecord* record = gfx::RecordOf(GetDevice());
+        if (matrix != nullptr && record != nullptr) {
+            sets.push_back({record->frame.draws.size(), D3DXMATRIX(*matrix)});
+        }
+        CRenderSysD3D::SetWorldMatrix(matrix);
+    }
+    const D3DXMATRIX* AtDraw(size_t draw) const {
+        const D3DXMATRIX* world = nullptr;
+        for (const Set& s : sets) {
+            if (s.draws <= draw) {
+                world = &s.world;
+            }
+        }
+        return world;
+    }
+    struct Set {
+        size_t draws;
+        D3DXMATRIX world;
+    };
+    std::vector<Set> sets;
+};
+
 class Effects : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +114,7 @@ protected:
                 boxes.push_back(plat::GbkToUtf8(caption) + ": " + plat::GbkToUtf8(text));
                 return plat::IDOK;
             });
-        render = new CRenderSysD3D;
+        render = worlds = new WorldLog;
         render->Initialize();
         clock = new test::FakeLocalTime;
         kernel = new CKernel(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
@@ -135,10 +163,34 @@ protected:
         }
     }
     int Live() const { return mgr->ActiveCount(); }
+    // Model row 0, a unit cube on its one-bone skeleton, and row 1, the same mesh without a
+    // skeleton; then a manager loaded from them.
+    void LoadCubeRows() {
+        std::vector<scenekit::HrcBone> bones(1);
+        bones[0].name = "root";
+        D3DXMatrixIdentity(&bones[0].local);
+        scenekit::MshMeshDesc mesh;
+        mesh.kind = 1;
+        mesh.materials.push_back(scenekit::MshMaterialDesc{"", 0, {1, 1, 1, 1}});
+        mesh.pieces.push_back(scenekit::Box(0, 0, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
+        std::vector<uint8_t> msh;
+        std::string error;
+        ASSERT_TRUE(scenekit::BuildMsh({mesh}, bones, &msh, &error)) << error;
+        Write("cube.msh", msh);
+        Write("cube.hrc", scenekit::BuildHrc(bones));
+        Write("bare.msh", msh);
+        WriteText("xmesh/list.txt", "0 cube\n1 bare\n");
+        WriteText("generic/list.txt", "");
+        delete mgr;
+        mgr = new CEft3DMgr;
+        mgr->Load();
+        boxes.clear();
+    }
 
     test::ScopedTempDir dir;
     std::vector<std::string> boxes;
     CRenderSysD3D* render = nullptr;
+    WorldLog* worlds = nullptr; // the same object
     test::FakeLocalTime* clock = nullptr;
     CKernel* kernel = nullptr;
     CResourceMgr* cache = nullptr;
@@ -580,24 +632,7 @@ TEST_F(Effects, OutsideNumbersStayDefined) {
 }
 
 TEST_F(Effects, ModelRowsAndModelParticles) {
-    std::vector<scenekit::HrcBone> bones(1);
-    bones[0].name = "root";
-    D3DXMatrixIdentity(&bones[0].local);
-    scenekit::MshMeshDesc mesh;
-    mesh.kind = 1;
-    mesh.materials.push_back(scenekit::MshMaterialDesc{"", 0, {1, 1, 1, 1}});
-    mesh.pieces.push_back(scenekit::Box(0, 0, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 1), 1));
-    std::vector<uint8_t> msh;
-    std::string error;
-    ASSERT_TRUE(scenekit::BuildMsh({mesh}, bones, &msh, &error)) << error;
-    Write("cube.msh", msh);
-    Write("cube.hrc", scenekit::BuildHrc(bones));
-    Write("bare.msh", msh);
-    WriteText("xmesh/list.txt", "0 cube\n1 bare\n");
-    WriteText("generic/list.txt", "");
-    mgr = new CEft3DMgr;
-    mgr->Load();
-    boxes.clear();
+    LoadCubeRows();
     ASSERT_EQ(mgr->ModelRowCount(), 2);
     EXPECT_NE(mgr->ModelRow(0).node, nullptr);
     EXPECT_FALSE(mgr->ModelRow(0).node->GetInstance()->zWrite);
@@ -628,6 +663,58 @@ TEST_F(Effects, ModelRowsAndModelParticles) {
         EXPECT_NE(record->frame.draws[i].fvf, 0x1C2u) << "no quad for a model particle";
     }
     EXPECT_EQ(Live(), 3);
+}
+
+// A model particle is drawn where its particle stands and at its size: with the effect
+// started away from the origin and scaled, and the particle moved and scaled in its file,
+// the cube is drawn with the particle's world matrix.
+TEST_F(Effects, ModelParticlesDrawWithTheirParticlesWorldMatrix) {
+    LoadCubeRows();
+    const struct {
+        D3DXVECTOR3 start;
+        float startScale;
+        D3DXVECTOR3 position; // the particle's, in the effect's space
+        float scale;          // the particle's
+    } cases[] = {
+        {{10, 20, 30}, 2, {1, 0, 0}, 3},
+        {{-40, 5, 0}, 1, {0, 0, 2}, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "start " << c.start.x << ',' << c.start.y << ',' << c.start.z << " scale "
+                     << c.startScale << " particle " << c.scale);
+        scenekit::EftDesc desc;
+        scenekit::EftEmitterDesc e = Mover(30, {0, 0, 0});
+        e.patches.push_back(EftI32(kFlags, {1 | 0x20000}));
+        e.patches.push_back(EftF32(kPosition, {c.position.x, c.position.y, c.position.z}));
+        e.patches.push_back(EftF32(kScale, {c.scale, c.scale, c.scale}));
+        desc.emitters = {e};
+        desc.roots = {{0, 0}};
+        Write("model.eft", Build(desc));
+        ASSERT_EQ(mgr->LoadEftFile("model.eft", 17), 1);
+        CEft3DHandle a;
+        a.Start(17, c.start, {0, 0, 0}, {c.startScale, c.startScale, c.startScale}, 2, 0);
+        mgr->Step();
+        const gfx::DeviceRecord* record = gfx::RecordOf(render->GetDevice());
+        ASSERT_TRUE(render->BeginScene());
+        const size_t before = record->frame.draws.size();
+        worlds->sets.clear();
+        mgr->Render(0);
+        render->EndScene();
+        ASSERT_EQ(record->frame.draws.size(), before + 1);
+        const D3DXMATRIX* world = worlds->AtDraw(before);
+        ASSERT_NE(world, nullptr);
+        const float size = c.startScale * c.scale;
+        const D3DXVECTOR3 at = c.start + c.position * c.startScale;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(world->m[i][i], size, 1e-4f) << "axis " << i;
+        }
+        EXPECT_NEAR(world->m[3][0], at.x, 1e-3f);
+        EXPECT_NEAR(world->m[3][1], at.y, 1e-3f);
+        EXPECT_NEAR(world->m[3][2], at.z, 1e-3f);
+        a.Stop();
+        mgr->Step();
+    }
 }
 
 TEST_F(Effects, CurvesAndRings) {
@@ -780,8 +867,7 @@ const EftEmitter* Child(const CEft3DMgr* mgr) {
 }
 
 TEST_F(Effects, HomingTurnsOrPullsTowardsTheParent) {
-    constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888,
-                       kPosition = 0x05C;
+    constexpr uint32_t kHoming = 0x83C, kHomingBoost = 0x84C, kHomingStart = 0x888;
     const struct {
         int mode;
         int startAge;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,75 @@ TEST(MakeUiPanel, TextWritesItsWordsAcrossThePanel) {
                             "folder F\npanel A.an 8 8 1 0xFF000000 text=A.B\n"}) {
         folders.clear();
         EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// A '|' list gives each frame its own words; a badge's colour fades over its frames and a
+// portrait's figure changes with its frame, so no two frames look alike.
+TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(
+        makeui::ParseUISource("folder F\nbadge G.an 40 28 3 0xFFE0B020 text=100|9_5|0\n"
+                              "badge H.an 40 28 3 0xFFE0B020\n"
+                              "portrait P.an 48 48 6 0xFF506078 text=||QUEEN|PRINCESS|KING|PRINCE\n"
+                              "portrait Q.an 48 48 2 0xFF506078\n",
+                              folders, error))
+        << error;
+    const std::vector<makeui::AnimSource>& anims = folders[0].anims;
+    EXPECT_EQ(makeui::FrameText(anims[0], 0), "100");
+    EXPECT_EQ(makeui::FrameText(anims[0], 1), "9\n5");
+    EXPECT_EQ(makeui::FrameText(anims[0], 2), "0");
+    EXPECT_EQ(makeui::FrameText(anims[2], 1), "");
+    EXPECT_EQ(makeui::FrameText(anims[2], 3), "PRINCESS");
+    for (const makeui::AnimSource& anim : anims) {
+        SCOPED_TRACE(anim.name);
+        for (uint32_t a = 0; a < anim.frames; ++a) {
+            for (uint32_t b = a + 1; b < anim.frames; ++b) {
+                EXPECT_NE(makeui::DrawFrame(anim, a).argb, makeui::DrawFrame(anim, b).argb)
+                    << "frames " << a << " and " << b;
+            }
+        }
+    }
+    for (const char* bad : {"folder F\nbadge A.an 8 8 3 0xFF000000 text=A|B\n",
+                            "folder F\nbadge A.an 8 8 2 0xFF000000 text=|\n",
+                            "folder F\ndigits A.an 8 8 2 0xFF000000 text=A|B\n",
+                            "folder F\nbutton A.an 8 8 2 0xFF000000 text=A|B\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// The sample's grade pictures and stage portraits: every frame its own picture.
+TEST(MakeUiFrames, TheSamplesGradesAndPortraitsDifferFrameByFrame) {
+    std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/play.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource(text.str(), folders, error)) << error;
+    const struct {
+        const char* folder;
+        const char* name;
+        uint32_t frames;
+    } sets[] = {{"Statis", "Level.an", 21},
+                {"MatchStatis", "Level.an", 21},
+                {"gameplay", "touxiang.an", 6}};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(std::string(set.folder) + "\\" + set.name);
+        const makeui::AnimSource* anim = nullptr;
+        for (const makeui::FolderSource& f : folders) {
+            for (const makeui::AnimSource& a : f.anims) {
+                if (f.folder == set.folder && a.name == set.name) {
+                    anim = &a;
+                }
+            }
+        }
+        ASSERT_NE(anim, nullptr);
+        ASSERT_EQ(anim->frames, set.frames);
+        std::set<std::vector<uint32_t>> seen;
+        for (uint32_t f = 0; f < anim->frames; ++f) {
+            EXPECT_TRUE(seen.insert(makeui::DrawFrame(*anim, f).argb).second) << "frame " << f;
+        }
     }
 }

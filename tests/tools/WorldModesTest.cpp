@@ -1,6 +1,6 @@
 // The world's play replies of the mode rooms over a real connection: in-play events timed
-// from each round's start, the team results with team 2 first, and the item, ShowTime and
-// mirror relays.
+// from each round's start, the team results ranked by the teams' totals, and the item,
+// ShowTime and mirror relays.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -121,28 +121,47 @@ TEST_F(WorldModes, InPlayEventsCountFromEachRoundsStart) {
     EXPECT_EQ(Count(4020), 1u) << "each event once";
 }
 
-TEST_F(WorldModes, TeamResultsRankTeamTwoFirst) {
-    // The own player (team 1) scores most; team 2 still ranks first.
-    CMsg report;
-    report.ID(4014) << uint32_t{0} << uint32_t{0} << uint32_t{30} << uint32_t{0} << uint32_t{0}
-                    << uint32_t{0} << uint32_t{30} << int32_t{1000};
-    Send(report);
-    ASSERT_TRUE(Got(4015, 4));
-    Send(CMsg().ID(4016) << uint8_t{0} << uint8_t{0});
-    ASSERT_TRUE(Got(4018));
-    const Bytes& b = heard.bodies[4018][0];
-    // count, then per record: place, 4 counts, combo, score, rank, ...
-    const std::size_t record = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4 + 4;
-    ASSERT_EQ(b.size(), 4 + 4 * record);
-    std::map<uint8_t, uint8_t> rankOf;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t at = 4 + i * record;
-        rankOf[b[at]] = b[at + 1 + 16 + 4 + 4];
+TEST_F(WorldModes, TeamResultsRankEveryPlayerByTheirTeamsTotal) {
+    // Team 1 is the own player (place 0) and A (1), team 2 B (2) and C (3). Each own report
+    // also scores 850 for each of the three others, so team 2 gains 850 on team 1 for every
+    // report the own player scores less than that in. Rows run in order; scores add up.
+    const struct {
+        const char* what;
+        int reports;
+        uint32_t perfect, cool; // of each own report
+        uint8_t ranks[4];       // by place
+    } rows[] = {
+        {"850 against 850 each: a tie ranks everybody first", 1, 8, 1, {1, 1, 1, 1}},
+        {"5550 against 3400: both of team 1 first", 1, 30, 0, {1, 1, 2, 2}},
+        {"8100 against 8500: both of team 2 first", 3, 0, 0, {2, 2, 1, 1}},
+    };
+    std::size_t scores = 0, results = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int n = 0; n < row.reports; ++n) {
+            // step, length, the four counts, the fighter's score, life
+            CMsg report;
+            report.ID(4014) << uint32_t{0} << uint32_t{0} << row.perfect << row.cool << uint32_t{0}
+                            << uint32_t{0} << uint32_t{123456} << int32_t{1000};
+            Send(report);
+            scores += 4;
+            ASSERT_TRUE(Got(4015, scores));
+        }
+        Send(CMsg().ID(4016) << uint8_t{0} << uint8_t{0});
+        ASSERT_TRUE(Got(4018, ++results));
+        const Bytes& b = heard.bodies[4018].back();
+        // count, then per record: place, 4 counts, combo, score, rank, ...
+        const std::size_t record = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4 + 4;
+        ASSERT_EQ(b.size(), 4 + 4 * record);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t at = 4 + i * record;
+            ASSERT_LT(b[at], 4);
+            EXPECT_EQ(b[at + 1 + 16 + 4 + 4], row.ranks[b[at]]) << "place " << int{b[at]};
+            if (b[at] == 0) {
+                EXPECT_EQ(b[at + 1 + 16], 0) << "the fighter's score is no combo";
+            }
+        }
     }
-    EXPECT_LE(rankOf[2], 2);
-    EXPECT_LE(rankOf[3], 2);
-    EXPECT_GE(rankOf[0], 3);
-    EXPECT_GE(rankOf[1], 3);
 }
 
 TEST_F(WorldModes, ItemShowTimeAndMirrorRelays) {

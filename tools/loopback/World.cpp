@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -452,6 +453,11 @@ bool World::Parse(const std::string& text, std::string& error) {
                 l.Num("t3", e.words[2]);
                 if (!EventKind(what, e.kind)) {
                     fault = "unknown event kind '" + what + "'";
+                }
+                if (e.kind == Event::Join) {
+                    // A player joins standing on the floor at x, z: its walk position.
+                    const float spot[3] = {static_cast<float>(e.x), 0, static_cast<float>(e.z)};
+                    std::memcpy(e.player.values, spot, sizeof spot);
                 }
                 const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer ||
                                     e.kind == Event::ShowTime || e.kind == Event::Item ||

@@ -24,6 +24,7 @@
 //   event key=value...         a scripted event of the last room, after= ms after entry:
 //                              kind=join|leave|ready|team|move|pet|state|refresh|
 //                              values|byte|lobby|walk|chat|gesture|looks (WorldRoom.h);
+//                              a join stands the player at x= z= on the floor;
 //                              in play (round=N, after= ms after that round's start):
 //                              out (4020), cheer (4032, value the key), showtime
 //                              (4047), item (4049, x=1 reflected) and turntable (4026,

@@ -241,10 +241,13 @@ void CLoopbackWorld::AttachPlay() {
             play = std::make_shared<PlayScores>();
         }
         const PlayLayout layout = PlayLayoutOf(room->Header().mode, room->Header().subMode);
-        uint32_t step = 0, valueBits = 0, c[4] = {}, maxCombo = 0;
+        uint32_t step = 0, valueBits = 0, c[4] = {}, maxCombo = 0, fighterScore = 0;
         int32_t life = 0;
         uint8_t grade = 0;
-        request >> step >> valueBits >> c[0] >> c[1] >> c[2] >> c[3] >> maxCombo >> life;
+        // A team fight's report carries the fighter's score where the others carry the
+        // maximum combo.
+        uint32_t& seventh = room->Header().mode == 1 ? fighterScore : maxCombo;
+        request >> step >> valueBits >> c[0] >> c[1] >> c[2] >> c[3] >> seventh >> life;
         float length = 0;
         if (layout.moveUp) {
             request >> grade; // a measure's report: its hit count, not a length
@@ -287,6 +290,19 @@ void CLoopbackWorld::AttachPlay() {
         if (!play) {
             play = std::make_shared<PlayScores>();
         }
+        // A team fight ranks by the teams' totals: every player of the team with the most
+        // ranks 1 (the client counts rank 1 of two teams a win), the next team 2, and teams
+        // that tie share a rank. Elsewhere each player ranks by score, a tie shared.
+        const bool teams = room->Header().mode == 1;
+        const auto teamOf = [&](uint8_t p) {
+            return std::min<uint8_t>(room->At(p).player.team, 3);
+        };
+        uint64_t totals[4] = {};
+        for (uint8_t p = 0; p < 6; ++p) {
+            if (room->At(p).state == 1) {
+                totals[teamOf(p)] += play->scores[p];
+            }
+        }
         std::vector<ResultEntry> entries;
         for (uint8_t p = 0; p < 6; ++p) {
             if (room->At(p).state != 1) {
@@ -298,18 +314,13 @@ void CLoopbackWorld::AttachPlay() {
             e.maxCombo = play->maxCombo[p];
             e.score = play->scores[p];
             e.rank = 1;
-            // Team rooms: team 2 ranks before team 1, by score within a team.
-            const bool teams = room->Header().mode == 1;
-            const auto before = [&](uint8_t q) {
-                const uint8_t tq = room->At(q).player.team, tp = room->At(p).player.team;
-                if (teams && tq != tp) {
-                    return tq == 2;
+            if (teams) {
+                for (uint64_t total : totals) {
+                    e.rank += total > totals[teamOf(p)] ? 1 : 0;
                 }
-                return play->scores[q] > play->scores[p];
-            };
-            for (uint8_t q = 0; q < 6; ++q) {
-                if (room->At(q).state == 1 && before(q)) {
-                    ++e.rank;
+            } else {
+                for (uint8_t q = 0; q < 6; ++q) {
+                    e.rank += room->At(q).state == 1 && play->scores[q] > play->scores[p] ? 1 : 0;
                 }
             }
             e.experience = e.score / 100;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/text/Gbk.h"
@@ -183,6 +184,76 @@ void DrawFace(Canvas& c, uint32_t seed, uint32_t frame) {
     }
 }
 
+// The stage's portraits by frame: a woman and a man (the own player by sex), then the
+// four costumes.
+struct PortraitLook {
+    bool longHair;
+    uint32_t hair, clothes;
+    int headwear; // 0 none, 1 crown, 2 circlet
+    bool beard;
+};
+constexpr PortraitLook kPortraitLooks[] = {
+    {true, 0xFF4A2A18u, 0xFFD04888u, 0, false},  // woman
+    {false, 0xFF202020u, 0xFF3C64C8u, 0, false}, // man
+    {true, 0xFFE8C860u, 0xFF7A2898u, 1, false},  // queen
+    {true, 0xFFB06030u, 0xFFF088C0u, 2, false},  // princess
+    {false, 0xFF808080u, 0xFFB02424u, 1, true},  // king
+    {false, 0xFF6A4020u, 0xFF208898u, 2, false}, // prince
+};
+
+void DrawPortrait(Canvas& c, uint32_t colour, uint32_t frame) {
+    const PortraitLook& look = kPortraitLooks[frame % std::size(kPortraitLooks)];
+    DrawPanel(c, colour);
+    const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
+    const float cx = w / 2, headY = h * 0.40f, r = std::min(w, h) * 0.20f;
+    // Shoulders, cut by the bottom edge.
+    c.Disc(cx, h * 1.02f, w * 0.40f, look.clothes);
+    if (look.longHair) {
+        c.Disc(cx, headY, r * 1.25f, look.hair);
+        c.Fill(static_cast<int>(cx - r * 1.25f), static_cast<int>(headY),
+               static_cast<int>(cx + r * 1.25f), static_cast<int>(headY + r * 1.7f), look.hair);
+    }
+    c.Disc(cx, headY, r, 0xFFF0C8A0u);
+    if (!look.longHair) {
+        // Short hair: the top of the head.
+        for (int y = static_cast<int>(headY - r - 1); y < static_cast<int>(headY - r * 0.35f);
+             ++y) {
+            for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+                if (std::hypot(x + 0.5f - cx, y + 0.5f - headY) <= r + 1) {
+                    c.Set(x, y, look.hair);
+                }
+            }
+        }
+    }
+    if (look.beard) {
+        c.Disc(cx, headY + r * 0.75f, r * 0.6f, look.hair);
+    }
+    const float eyeY = headY - r * 0.05f, eyeR = std::max(1.0f, r * 0.14f);
+    c.Disc(cx - r * 0.4f, eyeY, eyeR, 0xFF000000u);
+    c.Disc(cx + r * 0.4f, eyeY, eyeR, 0xFF000000u);
+    if (!look.beard) {
+        c.Fill(static_cast<int>(cx - r * 0.3f), static_cast<int>(headY + r * 0.5f),
+               static_cast<int>(cx + r * 0.3f) + 1, static_cast<int>(headY + r * 0.5f) + 1,
+               0xFF902020u);
+    }
+    const uint32_t gold = 0xFFF0C020u;
+    const int top = static_cast<int>(headY - r * 1.05f);
+    if (look.headwear == 1) {
+        // A crown: a band and three points.
+        const int left = static_cast<int>(cx - r * 0.9f), right = static_cast<int>(cx + r * 0.9f);
+        c.Fill(left, top - 2, right + 1, top + 1, gold);
+        for (int k = 0; k < 3; ++k) {
+            const int x = left + (right - left) * k / 2;
+            c.Fill(x - 1, top - 6, x + 2, top - 2, gold);
+        }
+    } else if (look.headwear == 2) {
+        // A circlet with one stone.
+        c.Fill(static_cast<int>(cx - r * 0.8f), top, static_cast<int>(cx + r * 0.8f) + 1, top + 2,
+               gold);
+        c.Fill(static_cast<int>(cx) - 1, top - 2, static_cast<int>(cx) + 2, top + 1, 0xFF30C0F0u);
+    }
+}
+
 void WriteWord(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<char>(v >> (8 * i)));
@@ -240,7 +311,7 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             continue;
         }
         if (words[0] != "panel" && words[0] != "button" && words[0] != "digits" &&
-            words[0] != "face") {
+            words[0] != "face" && words[0] != "badge" && words[0] != "portrait") {
             error = where + "unknown kind " + words[0];
             return false;
         }
@@ -253,14 +324,16 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         std::vector<std::string> fields = words;
         if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
             anim.text = fields.back().substr(5);
-            bool known = anim.kind == "panel" && !anim.text.empty();
+            bool known =
+                (anim.kind == "panel" || anim.kind == "badge" || anim.kind == "portrait") &&
+                anim.text.find_first_not_of('|') != std::string::npos;
             for (char c : anim.text) {
-                known = known && (c == '_' || tools::PixelGlyph(c) != nullptr);
+                known = known && (c == '_' || c == '|' || tools::PixelGlyph(c) != nullptr);
             }
             std::replace(anim.text.begin(), anim.text.end(), '_', '\n');
             if (!known) {
-                error = where + "text= takes capitals, digits and '!' ('_' breaks the line), and "
-                                "only for a panel";
+                error = where + "text= takes capitals, digits and '!' ('_' breaks the line, '|' "
+                                "parts frames), and only for a panel, badge or portrait";
                 return false;
             }
             fields.pop_back();
@@ -284,6 +357,12 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             error = where + "bad size, frame count or colour";
             return false;
         }
+        const auto parts =
+            static_cast<uint32_t>(std::count(anim.text.begin(), anim.text.end(), '|'));
+        if (parts != 0 && parts + 1 != anim.frames) {
+            error = where + "text= gives one word for every frame or one for each";
+            return false;
+        }
         std::vector<std::pair<std::string, uint32_t>> names;
         if (!ExpandRange(words[1], names)) {
             error = where + "bad range in " + words[1];
@@ -298,6 +377,21 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
     return true;
 }
 
+std::string FrameText(const AnimSource& anim, uint32_t frame) {
+    if (anim.text.find('|') == std::string::npos) {
+        return anim.text;
+    }
+    std::size_t begin = 0;
+    for (uint32_t f = 0; f < frame && begin != std::string::npos; ++f) {
+        begin = anim.text.find('|', begin);
+        begin = begin == std::string::npos ? begin : begin + 1;
+    }
+    if (begin == std::string::npos) {
+        return {};
+    }
+    return anim.text.substr(begin, anim.text.find('|', begin) - begin);
+}
+
 Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
     Canvas canvas(anim.width, anim.height);
     if (anim.kind == "button") {
@@ -306,14 +400,27 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawDigit(canvas, anim.colour, anim.firstDigit + frame);
     } else if (anim.kind == "face") {
         DrawFace(canvas, anim.seed, frame);
+    } else if (anim.kind == "badge") {
+        // Best first: the last frame is the colour's grey.
+        const uint32_t alpha = anim.colour & 0xFF000000u;
+        const float t = anim.frames > 1 ? static_cast<float>(frame) / (anim.frames - 1) : 0;
+        DrawPanel(canvas, Mix(anim.colour, alpha | 0x606060u, 0.85f * t));
+    } else if (anim.kind == "portrait") {
+        DrawPortrait(canvas, anim.colour, frame);
     } else {
         DrawPanel(canvas, anim.colour);
     }
     Picture picture = canvas.Take();
-    if (!anim.text.empty()) {
-        tools::DrawPixelTextCentred(picture.argb, static_cast<int>(picture.width),
-                                    static_cast<int>(picture.height), anim.text, 0xFFFFFFFFu,
-                                    0xFF101018u);
+    const std::string text = FrameText(anim, frame);
+    const int w = static_cast<int>(picture.width), h = static_cast<int>(picture.height);
+    if (!text.empty() && anim.kind == "portrait") {
+        // A name strip along the bottom, the figure above it.
+        tools::DrawPixelText(picture.argb, w, h, text, (w - tools::PixelTextWidth(text, 1)) / 2,
+                             h - 9, 1, 0xFFFFFFFFu, 0xFF101018u);
+    } else if (!text.empty()) {
+        // A badge keeps its colour around its words, the grade's other sign.
+        tools::DrawPixelTextCentred(picture.argb, w, h, text, 0xFFFFFFFFu, 0xFF101018u,
+                                    anim.kind == "badge" ? 2 : 8);
     }
     return picture;
 }

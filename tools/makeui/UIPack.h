@@ -8,8 +8,12 @@
 //                                     gets empty index files
 //   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
-//       eleventh a minus sign; from=N: frame k shows the digit N + k), face; text= writes
-//       words across a panel (capitals, digits and '!'; '_' starts a new line)
+//       eleventh a minus sign; from=N: frame k shows the digit N + k), face, badge (a
+//       panel whose colour fades to grey over its frames, best first), portrait (a
+//       head and shoulders: frame 0 a woman, 1 a man, then a queen, a princess, a king
+//       and a prince, over again); text= writes words across a panel or badge, or under a
+//       portrait (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives
+//       each frame its own words, one a frame, an empty one none
 //       a name may hold one range "{a..b}", giving one animation per number
 #pragma once
 
@@ -28,7 +32,7 @@ struct AnimSource {
     uint32_t colour = 0xFF6688CCu;
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
-    std::string text;        // panel: a word written across it
+    std::string text;        // panel, badge, portrait: its words, '|' between frames'
 };
 
 struct FolderSource {
@@ -47,6 +51,8 @@ struct Picture {
 };
 
 Picture DrawFrame(const AnimSource& anim, uint32_t frame);
+// The words frame shows: the one text of every frame, or the frame's own of a '|' list.
+std::string FrameText(const AnimSource& anim, uint32_t frame);
 std::string EncodePng(const Picture& picture);
 
 // The folder's files by their path inside the UI folder ("expressions\pid.dat",

@@ -3,8 +3,9 @@
 // may not take, and a page over the game window as the player sees it (the screen's
 // pixels, clicks and keys through the X server's test extension): hidden while the system
 // screen is up or the game window unmapped, following the game window when it moves, given
-// the keyboard by a click (the game, full screen, staying active), gone when its process
-// dies.
+// the keyboard by a click (the game, full screen, staying active, or made active again when
+// the player comes back from another program), giving it back when it goes, gone when its
+// process dies.
 //
 // One suite: the engine binds to the display it starts on, once a process.
 #include <gtest/gtest.h>
@@ -197,12 +198,14 @@ protected:
                                          "<iframe src=\"b.html\"></iframe></body></html>");
         WriteFile(root + "/a.html", "<html><body>a</body></html>");
         WriteFile(root + "/b.html", "<html><body>b</body></html>");
-        // The field's focus and what is typed into it show as the addresses it asks for.
+        // The field's focus and what is typed into it show as the addresses it asks for,
+        // named after the page's query (KeysPage).
         WriteFile(root + "/keys.html",
-                  "<html><body style=\"margin:0\"><input style=\"width:100%;height:100%;"
-                  "margin:0;border:0;background:#12ab34\" onfocus=\"new Image().src="
-                  "'/field-focused.png'\" oninput=\"new Image().src='/typed-'+this.value+"
-                  "'.png'\"></body></html>");
+                  "<html><body style=\"margin:0\"><script>var n=location.search.slice(1);"
+                  "</script><input style=\"width:100%;height:100%;margin:0;border:0;"
+                  "background:#12ab34\" onfocus=\"new Image().src='/field-focused-'+n+"
+                  "'.png'\" oninput=\"new Image().src='/typed-'+n+'-'+this.value+'.png'\">"
+                  "</body></html>");
         WriteFile(root + "/colour.html",
                   "<html><body style=\"margin:0;background:#12ab34\"></body></html>");
         s_server = new CPageServer;
@@ -285,6 +288,18 @@ protected:
         }
         return shown;
     }
+    // The keys page over the game window; the addresses it asks for carry name, one a page
+    // in a run (the server's list keeps every request).
+    static ShownPage ShowKeysPage(const std::string& name, RecordingHost& host) {
+        return ShowOverGame({30, 30, 160, 60}, ("/keys.html?" + name).c_str(), host);
+    }
+    static bool FieldFocused(const std::string& name) {
+        return Asked("/field-focused-" + name + ".png");
+    }
+    // The page's field holds text.
+    static bool Typed(const std::string& name, const std::string& text) {
+        return Asked("/typed-" + name + "-" + text + ".png");
+    }
     // Frames until done, under one deadline for a loaded machine.
     static bool Until(const std::function<void()>& frame, const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -334,6 +349,142 @@ protected:
         XGetInputFocus(s_x, &focus, &revert);
         return focus;
     }
+    static bool Viewable(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(s_x, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+    // The game window given the keyboard, as a window manager gives it to the active
+    // window, once the game has seen it.
+    static bool GameHasKeyboard() {
+        XSetInputFocus(s_x, plat::NativeWindowId(s_game), RevertToParent, CurrentTime);
+        XSync(s_x, False);
+        return Until(Pump, [] { return plat::IsWindowActive(s_game); });
+    }
+
+    // What the game hears while it lives: its window's activations, what it asks a window
+    // manager (to minimise it), and its mouse, which it holds only while its window is
+    // active.
+    struct GameWatch {
+        GameWatch() {
+            previous = plat::SetWindowProc(
+                s_game, [this](plat::HWND h, uint32_t m, uint64_t w, int64_t l) {
+                    if (m == plat::WM_ACTIVATE) {
+                        activations.push_back(w);
+                    }
+                    return plat::DefWindowProc(h, m, w, l);
+                });
+            XSelectInput(s_x, DefaultRootWindow(s_x), SubstructureNotifyMask);
+            ok = plat::DirectInputCreate(input) == plat::DI_OK &&
+                 input->CreateMouse(mouse) == plat::DI_OK &&
+                 mouse->SetDataFormat(plat::DataFormat::Mouse) == plat::DI_OK &&
+                 mouse->SetCooperativeLevel(
+                     s_game, plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND) == plat::DI_OK &&
+                 mouse->Acquire() == plat::DI_OK && MouseHeld();
+        }
+        ~GameWatch() {
+            XSelectInput(s_x, DefaultRootWindow(s_x), NoEventMask);
+            AskedToMinimise();
+            plat::SetWindowProc(s_game, previous);
+        }
+        GameWatch(const GameWatch&) = delete;
+        GameWatch& operator=(const GameWatch&) = delete;
+
+        bool MouseHeld() {
+            plat::DIMOUSESTATE state;
+            return mouse->GetDeviceState(state) == plat::DI_OK;
+        }
+        bool LeftButtonDown() {
+            plat::DIMOUSESTATE state;
+            return mouse->GetDeviceState(state) == plat::DI_OK && state.rgbButtons[0] != 0;
+        }
+        // Asked since the watch began.
+        bool AskedToMinimise() {
+            const Atom changeState = XInternAtom(s_x, "WM_CHANGE_STATE", False);
+            while (XPending(s_x) > 0) {
+                XEvent event;
+                XNextEvent(s_x, &event);
+                minimiseAsked = minimiseAsked || (event.type == ClientMessage &&
+                                                  event.xclient.message_type == changeState &&
+                                                  event.xclient.data.l[0] == IconicState);
+            }
+            return minimiseAsked;
+        }
+
+        bool ok = false;
+        std::vector<uint64_t> activations;
+        std::unique_ptr<plat::CDirectInput> input;
+        std::unique_ptr<plat::CInputDevice> mouse;
+
+    private:
+        plat::WNDPROC previous;
+        bool minimiseAsked = false;
+    };
+
+    // Another program's window, away from the game's pages, that the player switches to.
+    struct OtherProgram {
+        OtherProgram() {
+            window = XCreateSimpleWindow(s_x, DefaultRootWindow(s_x), 0, 0, 20, 20, 0, 0, 0);
+            XMapWindow(s_x, window);
+            XFlush(s_x);
+        }
+        ~OtherProgram() {
+            XDestroyWindow(s_x, window);
+            XFlush(s_x);
+        }
+        OtherProgram(const OtherProgram&) = delete;
+        OtherProgram& operator=(const OtherProgram&) = delete;
+
+        // It takes the keyboard, as a window manager gives it to the window clicked.
+        bool TakeKeyboard() {
+            if (!Until(Pump, [this] { return Viewable(window); })) {
+                return false;
+            }
+            XSetInputFocus(s_x, window, RevertToParent, CurrentTime);
+            XSync(s_x, False);
+            return true;
+        }
+
+        Window window = 0;
+    };
+
+    // The game full screen in a mode of the display's own, which it leaves (minimised)
+    // when it loses the keyboard; windowed again when it goes.
+    struct FullScreenGame {
+        FullScreenGame() {
+            // A window as large as the display takes the display's own mode.
+            ok = plat::SetWindowFullScreen(s_game, true, 1024, 768) &&
+                 plat::GetWindowFullScreen(s_game) == plat::FullScreenKind::DisplayMode &&
+                 Until(Pump, [] { return Viewable(plat::NativeWindowId(s_game)); }) &&
+                 GameHasKeyboard();
+        }
+        ~FullScreenGame() { plat::SetWindowFullScreen(s_game, false, 800, 600); }
+        FullScreenGame(const FullScreenGame&) = delete;
+        FullScreenGame& operator=(const FullScreenGame&) = delete;
+
+        bool ok = false;
+    };
+
+    // A keys page shown over the game window, and what the game hears from then on.
+    struct KeysOverGame {
+        explicit KeysOverGame(std::string pageName)
+            : name(std::move(pageName)), shown(ShowKeysPage(name, host)) {}
+        bool Ok() const { return shown.page != nullptr && watch.ok; }
+        // The player's click into the page while the game has the keyboard: the page's
+        // field takes it, and SDL tells of the game's loss a moment later.
+        bool ClickTakesKeyboard() {
+            ClickAt(shown.x, shown.y);
+            return Until(shown.frame, [this] {
+                return Focus() != plat::NativeWindowId(s_game) && FieldFocused(name) &&
+                       !plat::IsWindowActive(s_game);
+            });
+        }
+
+        const std::string name;
+        RecordingHost host;
+        ShownPage shown;
+        GameWatch watch;
+    };
 
     static bool Asked(const std::string& path) {
         for (const CPageServer::Request& request : s_server->Requests()) {
@@ -553,7 +704,7 @@ TEST_F(WebEngine, APageLeavesTheScreenWhileTheGameWindowIsUnmappedAndComesBackWi
 // The game window has the keyboard, as a window manager gives it to the active window.
 TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
+    const ShownPage shown = ShowKeysPage("click", host);
     ASSERT_NE(shown.page, nullptr) << "drawn";
     const auto& frame = shown.frame;
     const int x = shown.x, y = shown.y;
@@ -563,11 +714,11 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
     XTestFakeMotionEvent(s_x, -1, x, y, CurrentTime);
     TypeKey(XK_j); // to the game, though the pointer is over the page
     ClickAt(x, y);
-    EXPECT_TRUE(Until(frame, [&] { return Focus() != game && Asked("/field-focused.png"); }))
+    EXPECT_TRUE(Until(frame, [&] { return Focus() != game && FieldFocused("click"); }))
         << "the page takes the keyboard, its field the page's";
     TypeKey(XK_k);
-    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
-    EXPECT_FALSE(Asked("/typed-j.png"));
+    EXPECT_TRUE(Until(frame, [] { return Typed("click", "k"); })) << "typed into the page";
+    EXPECT_FALSE(Typed("click", "j"));
     plat::WebBackend().ReturnKeyboard(); // a click on the game window
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game; })) << "the game has it back";
 }
@@ -577,91 +728,169 @@ TEST_F(WebEngine, AClickInThePageGivesItTheKeyboardAndTheGameTakesItBack) {
 // active and keeps its mouse, whose click takes the keyboard back.
 TEST_F(WebEngine, APageOverAFullScreenGameTakesTheKeyboardWhileTheGameStaysActive) {
     const Window game = plat::NativeWindowId(s_game);
-    const auto viewable = [&] {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(s_x, game, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    };
-    // A window as large as the display takes the display's own mode.
-    ASSERT_TRUE(plat::SetWindowFullScreen(s_game, true, 1024, 768));
-    struct Windowed {
-        ~Windowed() { plat::SetWindowFullScreen(s_game, false, 800, 600); }
-    } windowed;
-    ASSERT_EQ(plat::GetWindowFullScreen(s_game), plat::FullScreenKind::DisplayMode);
-    ASSERT_TRUE(Until(Pump, viewable));
-    XSetInputFocus(s_x, game, RevertToParent, CurrentTime); // as a window manager does
-    XSync(s_x, False);
-    ASSERT_TRUE(Until(Pump, [] { return plat::IsWindowActive(s_game); }));
+    const FullScreenGame fullScreen;
+    ASSERT_TRUE(fullScreen.ok);
+    KeysOverGame keys("full");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
 
-    RecordingHost host;
-    const ShownPage shown = ShowOverGame({30, 30, 160, 60}, "/keys.html", host);
-    ASSERT_NE(shown.page, nullptr) << "drawn";
-    const auto& frame = shown.frame;
-    const int x = shown.x, y = shown.y;
-
-    // The game's mouse, taken only while its window is active.
-    std::unique_ptr<plat::CDirectInput> input;
-    std::unique_ptr<plat::CInputDevice> mouse;
-    ASSERT_EQ(plat::DirectInputCreate(input), plat::DI_OK);
-    ASSERT_EQ(input->CreateMouse(mouse), plat::DI_OK);
-    ASSERT_EQ(mouse->SetDataFormat(plat::DataFormat::Mouse), plat::DI_OK);
-    ASSERT_EQ(mouse->SetCooperativeLevel(s_game, plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND),
-              plat::DI_OK);
-    ASSERT_EQ(mouse->Acquire(), plat::DI_OK);
-    plat::DIMOUSESTATE state;
-    ASSERT_EQ(mouse->GetDeviceState(state), plat::DI_OK);
-
-    // What the game's window hears of its activation, and what it asks a window manager.
-    std::vector<uint64_t> activations;
-    const plat::WNDPROC previous = plat::SetWindowProc(
-        s_game, [&activations](plat::HWND h, uint32_t m, uint64_t w, int64_t l) {
-            if (m == plat::WM_ACTIVATE) {
-                activations.push_back(w);
-            }
-            return plat::DefWindowProc(h, m, w, l);
-        });
-    const Window root = DefaultRootWindow(s_x);
-    XSelectInput(s_x, root, SubstructureNotifyMask);
-    const Atom changeState = XInternAtom(s_x, "WM_CHANGE_STATE", False);
-    bool minimiseAsked = false;
-    const auto askedToMinimise = [&] {
-        while (XPending(s_x) > 0) {
-            XEvent event;
-            XNextEvent(s_x, &event);
-            minimiseAsked = minimiseAsked || (event.type == ClientMessage &&
-                                              event.xclient.message_type == changeState &&
-                                              event.xclient.data.l[0] == IconicState);
-        }
-        return minimiseAsked;
-    };
-
-    ClickAt(x, y);
-    // SDL tells of the lost focus a moment after the page took it.
-    EXPECT_TRUE(Until(frame, [&] {
-        return Focus() != game && Asked("/field-focused.png") && !plat::IsWindowActive(s_game);
-    })) << "the page takes the keyboard";
+    EXPECT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
     frame();
-    EXPECT_EQ(activations, std::vector<uint64_t>{}) << "the game stays active";
-    EXPECT_FALSE(askedToMinimise()) << "and full screen";
-    EXPECT_TRUE(viewable());
-    EXPECT_EQ(mouse->GetDeviceState(state), plat::DI_OK) << "its mouse stays taken";
+    EXPECT_EQ(watch.activations, std::vector<uint64_t>{}) << "the game stays active";
+    EXPECT_FALSE(watch.AskedToMinimise()) << "and full screen";
+    EXPECT_TRUE(Viewable(game));
+    EXPECT_TRUE(watch.MouseHeld()) << "its mouse stays taken";
     TypeKey(XK_k);
-    EXPECT_TRUE(Until(frame, [] { return Asked("/typed-k.png"); })) << "typed into the page";
+    EXPECT_TRUE(Until(frame, [] { return Typed("full", "k"); })) << "typed into the page";
 
-    ClickAt(x + 500, y + 400); // on the game, away from the page
-    EXPECT_TRUE(Until(frame, [&] {
-        return mouse->GetDeviceState(state) == plat::DI_OK && state.rgbButtons[0] != 0;
-    })) << "the game takes the click";
+    ClickAt(keys.shown.x + 500, keys.shown.y + 400); // on the game, away from the page
+    EXPECT_TRUE(Until(frame, [&] { return watch.LeftButtonDown(); })) << "the game takes the click";
     plat::WebBackend().ReturnKeyboard(); // what the game does with it
     EXPECT_TRUE(Until(frame, [&] { return Focus() == game && plat::IsWindowActive(s_game); }))
         << "the game has the keyboard back";
     frame();
-    EXPECT_EQ(activations, std::vector<uint64_t>{}) << "it never lost it";
-    EXPECT_FALSE(askedToMinimise());
+    EXPECT_EQ(watch.activations, std::vector<uint64_t>{}) << "it never lost it";
+    EXPECT_FALSE(watch.AskedToMinimise());
+}
 
-    XSelectInput(s_x, root, NoEventMask);
-    askedToMinimise();
-    plat::SetWindowProc(s_game, previous);
+// While a page holds the keyboard, the player switches to another program: the game is
+// inactive from then on, and full screen leaves the display (minimised), as it would had
+// the game itself held the keyboard.
+TEST_F(WebEngine, KeyboardThatGoesFromAPageToAnotherProgramLeavesTheGameInactive) {
+    const FullScreenGame fullScreen;
+    ASSERT_TRUE(fullScreen.ok);
+    KeysOverGame keys("leaves");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
+    ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
+    frame();
+    ASSERT_EQ(watch.activations, std::vector<uint64_t>{});
+
+    OtherProgram other;
+    ASSERT_TRUE(other.TakeKeyboard());
+    EXPECT_TRUE(Until(frame, [&] { return !watch.activations.empty(); }));
+    EXPECT_EQ(watch.activations, std::vector<uint64_t>{0}) << "the game is inactive";
+    EXPECT_TRUE(Until(frame, [&] { return watch.AskedToMinimise(); })) << "and minimised";
+    EXPECT_FALSE(watch.MouseHeld()) << "its mouse lost";
+    EXPECT_NE(watch.mouse->Acquire(), plat::DI_OK) << "and not to be taken again";
+
+    // Back to the game as a window manager brings it back.
+    EXPECT_TRUE(GameHasKeyboard());
+    frame();
+    EXPECT_EQ(watch.activations, (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(watch.mouse->Acquire(), plat::DI_OK);
+}
+
+// The player was in another program and comes back by a click straight into a page (the
+// page takes the keyboard; no window manager gives the game a focus of its own): the game
+// is active again, as a click into the game would make it, and holds its devices again.
+TEST_F(WebEngine, AClickIntoAPageFromAnotherProgramMakesTheGameActiveAgain) {
+    const Window game = plat::NativeWindowId(s_game);
+    ASSERT_TRUE(GameHasKeyboard());
+    KeysOverGame keys("back");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    GameWatch& watch = keys.watch;
+    OtherProgram other;
+    ASSERT_TRUE(other.TakeKeyboard());
+    ASSERT_TRUE(Until(frame, [&] { return !watch.activations.empty(); }));
+    ASSERT_EQ(watch.activations, std::vector<uint64_t>{0}) << "inactive in the other program";
+    ASSERT_NE(watch.mouse->Acquire(), plat::DI_OK);
+
+    ClickAt(keys.shown.x, keys.shown.y);
+    EXPECT_TRUE(Until(frame, [&] {
+        return Focus() != game && FieldFocused("back") && watch.activations.size() > 1;
+    })) << "the page takes the keyboard, and the game hears of it";
+    EXPECT_EQ(watch.activations, (std::vector<uint64_t>{0, 1})) << "active again";
+    EXPECT_EQ(watch.mouse->Acquire(), plat::DI_OK) << "its mouse taken again";
+    EXPECT_TRUE(watch.MouseHeld());
+    TypeKey(XK_m);
+    EXPECT_TRUE(Until(frame, [] { return Typed("back", "m"); })) << "typed into the page";
+
+    plat::WebBackend().ReturnKeyboard(); // a click on the game window
+    EXPECT_TRUE(Until(frame, [&] { return Focus() == game && plat::IsWindowActive(s_game); }));
+    frame();
+    EXPECT_EQ(watch.activations, (std::vector<uint64_t>{0, 1})) << "told once";
+}
+
+// A page that goes while it holds the keyboard (its screen closed on the main thread, or
+// on a loader thread) gives it back to the game, which is never told it was inactive
+// meanwhile, nor leaves full screen.
+TEST_F(WebEngine, APageThatGoesWithTheKeyboardGivesItBackAndTheGameStaysActive) {
+    const Window game = plat::NativeWindowId(s_game);
+    for (const bool onLoaderThread : {false, true}) {
+        SCOPED_TRACE(onLoaderThread ? "closed on a loader thread" : "closed on the main thread");
+        const FullScreenGame fullScreen;
+        ASSERT_TRUE(fullScreen.ok);
+        KeysOverGame keys(onLoaderThread ? "goes-loader" : "goes-main");
+        ASSERT_TRUE(keys.Ok()) << "drawn";
+        GameWatch& watch = keys.watch;
+        ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
+        keys.shown.frame();
+        ASSERT_EQ(watch.activations, std::vector<uint64_t>{});
+
+        std::unique_ptr<plat::IWebPage>& page = keys.shown.page;
+        if (onLoaderThread) {
+            std::thread([&page] { page.reset(); }).join();
+        } else {
+            page.reset();
+        }
+        EXPECT_TRUE(Until(Pump, [&] { return Focus() == game && plat::IsWindowActive(s_game); }))
+            << "the game has the keyboard back";
+        Pump();
+        EXPECT_EQ(watch.activations, std::vector<uint64_t>{}) << "never inactive";
+        EXPECT_FALSE(watch.AskedToMinimise()) << "nor minimised";
+        EXPECT_TRUE(watch.MouseHeld());
+    }
+}
+
+// Print Screen is the game's while it runs: a page that holds the keyboard for it passes
+// the key on to the game's keyboard, which takes the screenshot.
+TEST_F(WebEngine, PrintScreenWhileAPageHoldsTheKeyboardReachesTheGame) {
+    const Window game = plat::NativeWindowId(s_game);
+    ASSERT_TRUE(plat::RegisterHotKey(s_game, -2, 0, plat::VK_SNAPSHOT));
+    struct Released {
+        ~Released() { plat::UnregisterHotKey(s_game, -2); }
+    } released;
+    ASSERT_TRUE(GameHasKeyboard());
+    KeysOverGame keys("print");
+    ASSERT_TRUE(keys.Ok()) << "drawn";
+    const auto& frame = keys.shown.frame;
+    std::unique_ptr<plat::CInputDevice> keyboard;
+    ASSERT_EQ(keys.watch.input->CreateKeyboard(keyboard), plat::DI_OK);
+    ASSERT_EQ(keyboard->SetDataFormat(plat::DataFormat::Keyboard), plat::DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(s_game,
+                                            plat::DISCL_NONEXCLUSIVE | plat::DISCL_FOREGROUND),
+              plat::DI_OK);
+    ASSERT_EQ(keyboard->SetBufferSize(32), plat::DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), plat::DI_OK);
+    std::vector<uint32_t> pressed; // key codes
+    const auto read = [&] {
+        plat::DIDEVICEOBJECTDATA records[32];
+        uint32_t count = 32;
+        if (keyboard->GetDeviceData(records, count) == plat::DI_OK) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if ((records[i].dwData & 0x80) != 0) {
+                    pressed.push_back(records[i].dwOfs);
+                }
+            }
+        }
+    };
+
+    ASSERT_TRUE(keys.ClickTakesKeyboard()) << "the page takes the keyboard";
+    TypeKey(XK_Print);
+    TypeKey(XK_p); // the page's: it tells when both keys went by
+    EXPECT_TRUE(Until(frame, [&] {
+        read();
+        return Typed("print", "p");
+    }));
+    frame();
+    read();
+    EXPECT_EQ(pressed, std::vector<uint32_t>{0xB7}) << "Print Screen, and only that, for the game";
+    plat::WebBackend().ReturnKeyboard();
+    EXPECT_TRUE(Until(frame, [&] { return Focus() == game; }));
 }
 
 TEST_F(WebEngine, APageWhoseProcessDiesLeavesItsPlaceEmptyAndTheReasonIsGivenOnce) {

@@ -10,7 +10,9 @@
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "state/dialog/PetInfoDlg.h"
+#include "system/StateMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
+#include "tools/loopback/World.h"
 
 namespace dlgtest {
 namespace {
@@ -240,9 +242,9 @@ TEST_F(PetInfoDlgTest, PagingWrapsAndSpeaksUnlessAway) {
     a.id = 1, b.id = 2, c.id = 3;
     a.type = 1000001, b.type = 1000002, c.type = 1000004;
     b.state = 3;
+    played.clear(); // from before opening: the record holds no pet, so opening is silent
     auto* d = OpenPets({a, b, c});
     EXPECT_TRUE(Shown("prev"));
-    played.clear();
     Fire("next");
     EXPECT_EQ(d->Current(), 1);
     Fire("next");
@@ -265,6 +267,56 @@ TEST_F(PetInfoDlgTest, PagingWrapsAndSpeaksUnlessAway) {
     empty->OnNext(0, 0, 0);
     empty->OnPrev(0, 0, 0);
     EXPECT_EQ(empty->Current(), 0);
+}
+
+// On opening, before the dialog's own list arrives, the pet the own record names speaks
+// by its own state: the carried one, else the first, never one out exploring or away.
+TEST_F(PetInfoDlgTest, OpeningSpeaksForTheOwnRecordsPetByItsState) {
+    using P = CSoundMgr::PlayedSound;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> states; // the record's pets in order, kinds 1000001, 1000002, ...
+        int32_t voice;               // 0: silent
+    } cases[] = {
+        {"first resting", {0, 0}, 1000001},
+        {"first exploring, none carried", {3, 0}, 0},
+        {"first ran away, none carried", {2}, 0},
+        {"second carried", {3, 1}, 1000002},
+        {"none left, older entries still held", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.reset();
+        world::OwnPlayer own;
+        own.name = "Mira";
+        own.sex = 0;
+        for (std::size_t i = 0; i < c.states.size(); ++i) {
+            world::Pet pet;
+            pet.kind = static_cast<int32_t>(1000001 + i);
+            pet.value = pet.kind;
+            pet.uid = static_cast<int32_t>(70 + i);
+            pet.name = "P" + std::to_string(i);
+            pet.carried = c.states[i]; // the record's state byte
+            own.pets.push_back(pet);
+        }
+        CMsg info = world::OwnInfo(own);
+        info.Clear();
+        ASSERT_TRUE(CStateMgr::RouteToModels(info));
+        ASSERT_EQ(me->petCount, static_cast<int>(c.states.size()));
+        played.clear();
+        Open(new CPetInfoDlg);
+        std::vector<P> voices;
+        for (const P& p : played) {
+            if (p.kind == P::PetVoice) {
+                voices.push_back(p);
+            }
+        }
+        std::vector<P> expected;
+        if (c.voice != 0) {
+            expected.push_back({P::PetVoice, c.voice});
+        }
+        EXPECT_EQ(voices, expected);
+    }
 }
 
 TEST_F(PetInfoDlgTest, RequestsCarryTheirBytes) {

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <utility>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -170,14 +171,17 @@ TEST_F(StagePlay, SetUpOncePerRun) {
     }
 }
 
-// The portraits: the own by its sex, the opponent's by its costume name.
+// The portraits: the own by its sex, the opponent's by its costume name; one the stage
+// names no face for (a spectator's own, an opponent of no costume) keeps a still picture.
 TEST_F(StagePlay, PortraitsByCostume) {
     struct Case {
         const char* opponent;
         int frame; // -1: unchanged
+        uint8_t own = 1;
     };
-    for (const Case& c : {Case{"StageQueen", 2}, Case{"StagePrince", 5}, Case{"Nobody", -1}}) {
-        Build(1, 0, false);
+    for (const Case& c : {Case{"StageQueen", 2}, Case{"StagePrince", 5}, Case{"Nobody", -1},
+                          Case{"StageKing", 4, 7}}) {
+        Build(c.own, 0, false);
         std::snprintf(room->places[0]->name, sizeof room->places[0]->name, "%s", c.opponent);
         room->places[1]->sex = 1;
         s->PreLoad();
@@ -193,7 +197,17 @@ TEST_F(StagePlay, PortraitsByCostume) {
         EXPECT_EQ(right->GetBackground()->GetFrames(),
                   c.frame < 0 ? before : std::vector<uint32_t>{s->m_portraitFrames[static_cast<std::size_t>(c.frame)]})
             << c.opponent;
-        EXPECT_EQ(left->GetBackground()->GetFrames(), std::vector<uint32_t>{s->m_portraitFrames[1]});
+        // One picture however often the folder was loaded, not the six portraits in turn.
+        const auto still = [](const std::vector<uint32_t>& frames) {
+            return std::set<uint32_t>(frames.begin(), frames.end()).size() == 1;
+        };
+        EXPECT_TRUE(still(before));
+        if (c.own < 6) {
+            EXPECT_EQ(left->GetBackground()->GetFrames(),
+                      std::vector<uint32_t>{s->m_portraitFrames[1]});
+        } else {
+            EXPECT_TRUE(still(left->GetBackground()->GetFrames())) << "a spectator's own";
+        }
     }
 }
 

@@ -259,8 +259,8 @@ TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
 }
 
 // The app test's team room through the world: joined and started (4012 -> 4013), the
-// world's scripted outs 1000 ms into each round end both rounds (4020, 4021 -> 4022), and
-// the team results come back with team 2 first.
+// world's scripted outs 1000 ms into each round end both rounds (4020, 4021 -> 4022)
+// before anybody scores, and the team results of 0 : 0 come back a draw.
 TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     Send(CMsg().ID(2000));
     ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
@@ -292,7 +292,7 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
         << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022];
     EXPECT_EQ(seen.ids[4020], 4);
-    EXPECT_EQ(Play()->teamDraw, 0);
+    EXPECT_EQ(Play()->teamDraw, 1);
     ASSERT_NE(Play()->resultsDialog, nullptr);
 }
 
