@@ -283,6 +283,7 @@ void CStatisticDlg::HideResultBanners() {
     if (m_allFirst) {
         DlgShow(Find("YouWin"), false);
         DlgShow(Find("YouLose"), false);
+        m_noBanner = true; // a tie names no winner, the reveal's banner included
     }
 }
 
@@ -540,7 +541,7 @@ void CStatisticDlg::Update() {
             break;
         case 4:
             if (after(500)) {
-                if (!m_spectator) {
+                if (!m_spectator && !m_noBanner) {
                     DlgShow(Find(m_won ? "YouWin" : "YouLose"), true);
                     DlgRestartEffect(m_won ? "scalewin" : "scalelose");
                 }
