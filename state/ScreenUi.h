@@ -7,6 +7,7 @@
 #include <string>
 
 #include "2DControl/Control.h"
+#include "state/DrivenControls.h"
 
 class CMsg;
 class CNoticeBoxDlg;
@@ -23,6 +24,11 @@ template <class T> T* FindAs(const std::string& name) {
 }
 // "name%d" with n.
 std::string Named(const char* format, int n);
+// A control a screen's table lists as T (numbered ones with n); null when the layout lacks
+// it or builds it as another kind.
+template <class T, const driven::Screen& S> T* Driven(driven::Name<T, S> name, int n = -1) {
+    return dynamic_cast<T*>(Find(driven::NameOf(name.Get(), n)));
+}
 void Show(const std::string& name, bool visible);
 void Enable(const std::string& name, bool enabled);
 bool IsShown(const std::string& name);

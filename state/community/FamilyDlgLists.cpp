@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
 #include "data/MsgReader.h"
@@ -28,13 +29,21 @@ constexpr std::size_t kListRowBytes = 2 + 1 + 2 + 4 + 1;
 // A 7528 row: name, head, u16 members, date, u32 honour.
 constexpr std::size_t kSearchRowBytes = 1 + 1 + 2 + 1 + 4;
 
-Ctl2D::CCtlReportList* ListsFind(const char* name) {
-    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
+// A control of the family dialog as its table lists it.
+template <class T> T* FamilyControl(driven::Name<T, driven::kFamily> name) {
+    return screenui::Driven(name);
 }
 
-void ListsClear(const char* name) {
-    if (auto* list = ListsFind(name)) {
+void ListsClear(Ctl2D::CCtlReportList* list) {
+    if (list != nullptr) {
         list->DeleteAllItems();
+    }
+}
+
+// A total in its number label.
+void ListsTotal(Ctl2D::CCtlNumLabel* label, int32_t total) {
+    if (label != nullptr) {
+        label->SetValue(total);
     }
 }
 
@@ -56,8 +65,7 @@ void ListsEmblem(Ctl2D::CCtlReportList& list, int32_t row, int col, uint16_t emb
 }
 
 // The newest and hot lists: number from 1, name, members, date, emblem.
-void ListsAddShort(const char* listName, const FamilyRecord& rec, std::size_t index) {
-    auto* list = ListsFind(listName);
+void ListsAddShort(Ctl2D::CCtlReportList* list, const FamilyRecord& rec, std::size_t index) {
     if (list == nullptr) {
         return;
     }
@@ -73,7 +81,7 @@ void ListsAddShort(const char* listName, const FamilyRecord& rec, std::size_t in
 
 // The family list: name, head, members, date, honour.
 void ListsAddFamily(const FamilyRecord& rec) {
-    auto* list = ListsFind("FamilyList");
+    auto* list = FamilyControl<Ctl2D::CCtlReportList>("FamilyList");
     if (list == nullptr) {
         return;
     }
@@ -88,8 +96,7 @@ void ListsAddFamily(const FamilyRecord& rec) {
 }
 
 // The first selected row's text in column, "" without a selection.
-std::string ListsSelected(const char* listName, int column) {
-    auto* list = ListsFind(listName);
+std::string ListsSelected(Ctl2D::CCtlReportList* list, int column) {
     std::string out;
     if (list == nullptr) {
         return out;
@@ -127,9 +134,9 @@ void CFamilyDlg::OnTotalsAck(CMsg& msg) {
         return;
     }
     m_familyTotal = families;
-    screenui::SetText("FamilyCount", std::to_string(families).c_str());
+    ListsTotal(FamilyControl<Ctl2D::CCtlNumLabel>("FamilyCount"), families);
     m_familyPager.Layout(families);
-    screenui::SetText("PlayerCount", std::to_string(players).c_str());
+    ListsTotal(FamilyControl<Ctl2D::CCtlNumLabel>("PlayerCount"), players);
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->EnableStateScreen(true);
     }
@@ -158,27 +165,27 @@ void CFamilyDlg::OnFamilyListsAck(CMsg& msg) {
         return;
     }
     if (kind == kNewestKind) {
-        ListsClear("NewList");
+        ListsClear(FamilyControl<Ctl2D::CCtlReportList>("NewList"));
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            ListsAddShort("NewList", rows[i], i);
+            ListsAddShort(FamilyControl<Ctl2D::CCtlReportList>("NewList"), rows[i], i);
         }
         ListsSend7518(kHotKind);
     } else if (kind == kHotKind) {
         m_hotFamilies = std::move(rows);
-        ListsClear("HotList");
+        ListsClear(FamilyControl<Ctl2D::CCtlReportList>("HotList"));
         for (std::size_t i = 0; i < m_hotFamilies.size(); ++i) {
-            ListsAddShort("HotList", m_hotFamilies[i], i);
+            ListsAddShort(FamilyControl<Ctl2D::CCtlReportList>("HotList"), m_hotFamilies[i], i);
         }
         ListsSend7518(kHonourKind);
     } else {
         m_honourRanking = std::move(rows);
-        ListsClear("RankList");
+        ListsClear(FamilyControl<Ctl2D::CCtlReportList>("RankList"));
         ListRanking(0);
     }
 }
 
 void CFamilyDlg::ListFamilies(const std::vector<FamilyRecord>& rows, int first) {
-    ListsClear("FamilyList");
+    ListsClear(FamilyControl<Ctl2D::CCtlReportList>("FamilyList"));
     for (int i = 0; i < kFamilyRows; ++i) {
         const int64_t at = static_cast<int64_t>(first) + i;
         if (at < 0 || at >= static_cast<int64_t>(rows.size())) {
@@ -193,7 +200,7 @@ const std::vector<FamilyRecord>& CFamilyDlg::RankingShown() const {
 }
 
 void CFamilyDlg::ListRanking(int first) {
-    auto* list = ListsFind("RankList");
+    auto* list = FamilyControl<Ctl2D::CCtlReportList>("RankList");
     if (list == nullptr) {
         return;
     }
@@ -233,7 +240,7 @@ void CFamilyDlg::OnFamilyPageAck(CMsg& msg) {
         r.Drop(kListsWho);
         return;
     }
-    ListsClear("FamilyList");
+    ListsClear(FamilyControl<Ctl2D::CCtlReportList>("FamilyList"));
     if (first == 0) {
         for (int k = 0; k < CFamilyPager::kButtons; ++k) {
             m_familyPager.SetLabel(k, k + 1);
@@ -319,7 +326,7 @@ void CFamilyDlg::OnSearchAck(CMsg& msg) {
     }
     if (flag == 1) { // a new search: its count starts again too
         m_searchFound = 0;
-        ListsClear("FamilyList");
+        ListsClear(FamilyControl<Ctl2D::CCtlReportList>("FamilyList"));
         m_searchResults.clear();
     }
     m_searchFound += static_cast<int32_t>(rows.size());
@@ -348,11 +355,11 @@ void CFamilyDlg::AskFamily(const std::string& gbkName) {
 }
 
 void CFamilyDlg::OnDetailListClick() {
-    AskFamily(ListsSelected("FamilyList", 0));
+    AskFamily(ListsSelected(FamilyControl<Ctl2D::CCtlReportList>("FamilyList"), 0));
 }
 
 void CFamilyDlg::OnDetailRankClick() {
-    AskFamily(ListsSelected("RankList", 2));
+    AskFamily(ListsSelected(FamilyControl<Ctl2D::CCtlReportList>("RankList"), 2));
 }
 
 void CFamilyDlg::OnInfoBackClick() {
@@ -372,11 +379,11 @@ void CFamilyDlg::JoinFamily(const std::string& gbkName) {
 }
 
 void CFamilyDlg::OnJoinListClick() {
-    JoinFamily(ListsSelected("FamilyList", 0));
+    JoinFamily(ListsSelected(FamilyControl<Ctl2D::CCtlReportList>("FamilyList"), 0));
 }
 
 void CFamilyDlg::OnJoinRankClick() {
-    JoinFamily(ListsSelected("RankList", 2));
+    JoinFamily(ListsSelected(FamilyControl<Ctl2D::CCtlReportList>("RankList"), 2));
 }
 
 void CFamilyDlg::OnJoinInfoClick() {

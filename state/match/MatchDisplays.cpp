@@ -32,8 +32,8 @@ void DisplaySound(int index) {
     }
 }
 
-void DisplayBar(Ctl2D::CCtlBase* c, int32_t max, int32_t value, bool setRange) {
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+void DisplayBar(Ctl2D::CCtlProgressBar* bar, int32_t max, int32_t value, bool setRange) {
+    if (bar != nullptr) {
         if (setRange) {
             bar->m_min = 0;
             bar->m_max = max;
@@ -54,14 +54,13 @@ void CStateGameplayMatch::SetTimerBars(int32_t max, int32_t value) {
 void CStateGameplayMatch::StepItemTimers() {
     Screen& s = *m_screen;
     Show(s.itemAvatar, false);
-    for (Ctl2D::CCtlBase* c : s.avtTarget) {
-        auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(c);
+    for (Ctl2D::CCtlAvtShow* show : s.avtTarget) {
         CAvatar* avatar = show != nullptr ? show->GetMainModel() : nullptr;
         if (avatar == nullptr) {
             continue;
         }
         if ((avatar->GetMotionFlags() & 1) == 0) {
-            Show(c, false);
+            Show(show, false);
         } else {
             Show(s.itemAvatar, true);
         }
@@ -157,7 +156,7 @@ void CStateGameplayMatch::StepHpDisplay() {
         const int32_t ownWidth = s.hpEffect->Width();
         const float x = static_cast<float>((hp + 150) * barWidth / 1150 + 14 - ownWidth) + s.myHp->m_x;
         s.hpEffect->m_x = std::max(x, s.myHp->m_x);
-        if (auto* glow = dynamic_cast<Ctl2D::CCtlProgressBar*>(s.hpEffect)) {
+        if (auto* glow = s.hpEffect) {
             // A bar of no width has no cap to add.
             glow->SetPos(ownWidth > 0 ? (glow->m_max - glow->m_min) * 14 / ownWidth + hp : hp);
         }
@@ -203,8 +202,8 @@ void CStateGameplayMatch::StepGaugeDisplay() {
                     m_levelAnimStart = now;
                     m_levelAnimLevel = level;
                     m_levelAnimRising = 1;
-                    for (Ctl2D::CCtlBase* c : s.energyProgress) {
-                        DisplayBar(c, 0, 0, false);
+                    for (Ctl2D::CCtlProgressBar* bar : s.energyProgress) {
+                        DisplayBar(bar, 0, 0, false);
                     }
                     DisplaySound(79);
                 }
@@ -290,7 +289,7 @@ void CStateGameplayMatch::StepLevelAnimation() {
         const int bar = level < 3 ? level : 0;
         DisplayBar(s.energyProgress[bar], 0, static_cast<int32_t>(m_levelAnimStart + 500 - now), false);
     }
-    auto* first = dynamic_cast<Ctl2D::CCtlProgressBar*>(s.energyProgress[0]);
+    auto* first = s.energyProgress[0];
     const int32_t max = first != nullptr ? first->m_max : 0;
     if (m_showTimeActive == 0 && max > 0 && since > static_cast<uint32_t>(max)) {
         m_levelAnimStart = 0;

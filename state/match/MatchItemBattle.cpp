@@ -100,7 +100,7 @@ void CStateGameplayMatch::OnKeyDown(uintptr_t key, uintptr_t flags, uintptr_t) {
                 m_chatPanel->OnShortcutKeyDown(CLobbyChatPanel::kKeyEnter, 0, 0);
             } else {
                 if (m_chatFocusArmed != 0 && m_screen != nullptr) {
-                    if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(m_screen->chatEdit)) {
+                    if (auto* edit = m_screen->chatEdit) {
                         edit->SetFocus();
                     }
                 }
@@ -220,7 +220,7 @@ void CStateGameplayMatch::ShowItemPortrait(uint8_t place, uint8_t item) {
     const CPlayerInfo* player =
         g_pRoomMgr != nullptr && place < kPlaces ? g_pRoomMgr->places[place] : nullptr;
     auto* view =
-        place < kPlaces ? dynamic_cast<Ctl2D::CCtlAvtShow*>(m_screen->avtTarget[place]) : nullptr;
+        place < kPlaces ? m_screen->avtTarget[place] : nullptr;
     if (view != nullptr && player != nullptr) {
         const bool male = player->sex == 1;
         if (CAvatar* model = view->GetMainModel()) {
@@ -313,7 +313,7 @@ void CStateGameplayMatch::StartShowTime(bool) {
     }
     if (m_leanView == 0) {
         for (int i = 0; i < 3; ++i) {
-            if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_screen->energyProgress[i])) {
+            if (auto* bar = m_screen->energyProgress[i]) {
                 bar->SetPos(0);
             }
             Show(m_screen->energyEft[i], false);

@@ -678,14 +678,14 @@ void CStateGameplayMatch::OnScoreBoardAck(CMsg& msg) {
     }
     const uint8_t own = OwnPlace();
     if (s.place == own) {
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->myScore)) {
+        if (auto* num = m_screen->myScore) {
             num->AnimateTo(static_cast<int32_t>(s.score));
         }
         if (m_showTime == 1 && m_resultPhase == 0) {
-            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyScore)) {
+            if (auto* num = m_screen->energyScore) {
                 num->AnimateTo(static_cast<int32_t>(s.score));
             }
-            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyBonus)) {
+            if (auto* num = m_screen->energyBonus) {
                 num->AnimateTo(static_cast<int32_t>(s.showTimeBonus));
             }
         }

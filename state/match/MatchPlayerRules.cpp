@@ -147,14 +147,6 @@ std::vector<int> ResultRows(const std::vector<ResultEntry>& entries, int32_t roo
         for (const ResultRow* r : OrderResults(teams)) {
             rows[r->place] = index++;
         }
-        // Players without a team come first; the teams follow them in order (sorted above).
-        if (!teams[0].empty()) {
-            for (int team = 1; team <= 3; ++team) {
-                for (const ResultRow& r : teams[team]) {
-                    rows[r.place] = index++;
-                }
-            }
-        }
         return rows;
     }
     std::vector<std::size_t> order(entries.size());

@@ -44,9 +44,8 @@ DeviceRanks RankByDevice(uint32_t n, const int32_t scores[6], const uint8_t devi
 
 // The rows of the results list's entries, by entry: with a dance-mat player in the room, a
 // dancer's scoreboard row (boardRow, -1 none) and the next free rows after the highest
-// handed out for the others; else in room modes 0 and 5 by team (shared results order:
-// players without a team first, else teams whose best rank is 1, then 2, then the rest),
-// each team by rank then score; else in list order, room mode 1 sorted by rank then score.
+// handed out for the others; else in room modes 0 and 5 in the playing state's results
+// order (OrderResults); else in list order, room mode 1 sorted by rank then score.
 struct ResultEntry {
     uint8_t team = 0;
     uint8_t rank = 255;

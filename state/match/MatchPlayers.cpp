@@ -51,8 +51,8 @@ constexpr uint32_t kOtherBoardColour = 0xFFFFAE11;
 constexpr uint32_t kBoardOutline = 0xFFA61B00;
 constexpr int32_t kBoardOutlineStyle = 2; // the font's outline (not its shadow)
 
-void BoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+void BoardText(Ctl2D::CCtlLabel* label, const char* text, uint32_t colour) {
+    if (label != nullptr) {
         label->SetText(text);
         if (colour != 0) {
             label->m_textColour = colour;
@@ -62,18 +62,16 @@ void BoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
     }
 }
 
-void BoardNumber(Ctl2D::CCtlBase* control, int32_t value) {
-    if (auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(control)) {
+void BoardNumber(Ctl2D::CCtlNumLabel* number, int32_t value) {
+    if (number != nullptr) {
         number->SetValue(value);
     }
 }
 
-void BoardBar(Ctl2D::CCtlBase* control, int32_t pos, bool shown) {
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(control)) {
+void BoardBar(Ctl2D::CCtlProgressBar* bar, int32_t pos, bool shown) {
+    if (bar != nullptr) {
         bar->SetPos(std::clamp(pos, bar->m_min, bar->m_max));
-    }
-    if (control != nullptr) {
-        control->SetVisible(shown);
+        bar->SetVisible(shown);
     }
 }
 
@@ -188,10 +186,7 @@ void CStateGameplayMatch::SetUpMatch() {
         }
     } else {
         m_isSpectator = 1;
-        if (m_screen != nullptr) {
-            Show(m_screen->normalGame, false);
-            Show(m_screen->pkGame, false);
-        }
+        HideWatcherPanels();
     }
 }
 
@@ -233,7 +228,7 @@ void CStateGameplayMatch::CreateDancers() {
         CAvatar* second = CAvatar::CreateFromPlayer(player);
         CAvatar* third = CAvatar::CreateFromPlayer(player);
         if (m_screen != nullptr) {
-            if (auto* portrait = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_screen->avtTarget[p])) {
+            if (auto* portrait = m_screen->avtTarget[p]) {
                 if (third != nullptr) {
                     third->SetFacePaint(player->skinTone, 0, male ? 1 : 0);
                 }
@@ -600,7 +595,7 @@ void CStateGameplayMatch::RefreshSpectators() {
     if (m_screen == nullptr) {
         return;
     }
-    for (Ctl2D::CCtlBase* label : m_screen->looker) {
+    for (Ctl2D::CCtlLabel* label : m_screen->looker) {
         BoardText(label, "", 0);
     }
     int shown = 0;
@@ -679,10 +674,10 @@ void CStateGameplayMatch::ShowMatchResult() {
         if ((m_roomMode == 0 || m_roomMode == 5) && m_playerCountAtStart > 1) {
             m_resultPhase = 1;
             auto* score = m_screen != nullptr
-                              ? dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyScore)
+                              ? m_screen->energyScore
                               : nullptr;
             auto* bonus = m_screen != nullptr
-                              ? dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->energyBonus)
+                              ? m_screen->energyBonus
                               : nullptr;
             if (m_showTime != 0 && score != nullptr && bonus != nullptr) {
                 const int32_t extra = ShownNumber(*bonus);

@@ -1,10 +1,12 @@
 // The match's play screen: the layout, the controls and effects the other files drive,
 // the name tags and the lean view's moves. Built on the loader thread.
 #include <cstdio>
+#include <initializer_list>
 
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/UINode.h"
@@ -67,6 +69,16 @@ void CStateGameplayMatch::SetPicture(Ctl2D::CCtlBase* control, uint32_t texture)
     }
 }
 
+void CStateGameplayMatch::HideWatcherPanels() {
+    if (m_screen == nullptr) {
+        return;
+    }
+    for (Ctl2D::CCtlBase* c : std::initializer_list<Ctl2D::CCtlBase*>{
+             m_screen->normalGame, m_screen->pkGame, m_screen->myCurRank, m_screen->playerCount}) {
+        Show(c, false);
+    }
+}
+
 bool CStateGameplayMatch::EffectStopped(Ctl2D::IEffect* e) {
     return e == nullptr || e->IsStopped();
 }
@@ -118,8 +130,8 @@ void CStateGameplayMatch::Load2DInterface() {
         SetPicture(c, m_itemPictures[0]);
     }
     Screen& s = *m_screen;
-    for (Ctl2D::CCtlBase* c : {s.itemTimerProgress, s.itemTimerProgress1}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+    for (Ctl2D::CCtlProgressBar* bar : {s.itemTimerProgress, s.itemTimerProgress1}) {
+        if (bar != nullptr) {
             bar->SetPos(bar->m_pos);
         }
     }
@@ -160,9 +172,9 @@ void CStateGameplayMatch::FindControls() {
     Screen& s = *m_screen;
     s.start1 = ScreenEffect("Start1");
     s.start2 = ScreenEffect("Start2");
-    s.songName = match::ScreenControl("s_musicname");
-    s.songLevel = match::ScreenControl("s_musiclevel");
-    s.songBpm = match::ScreenControl("s_musicbpm");
+    s.songName = match::MatchControl<Ctl2D::CCtlLabel>("s_musicname");
+    s.songLevel = match::MatchControl<Ctl2D::CCtlLabel>("s_musiclevel");
+    s.songBpm = match::MatchControl<Ctl2D::CCtlLabel>("s_musicbpm");
     for (Ctl2D::CCtlBase* c : {s.songName, s.songLevel, s.songBpm}) {
         Show(c, false);
         ScreenOutline(c, 2, 0xFF000000u);
@@ -192,39 +204,40 @@ void CStateGameplayMatch::FindControls() {
     s.stage = match::ScreenControl("Stage");
     Show(s.stage, false);
     for (int i = 0; i < 6; ++i) {
-        s.nick[i] = match::ScreenControl("nick%d", i);
-        s.score[i] = match::ScreenControl("score%d", i);
-        s.hpBar[i] = match::ScreenControl("hp%d_progress", i);
+        s.nick[i] = match::MatchControl<Ctl2D::CCtlLabel>("nick%d", i);
+        s.score[i] = match::MatchControl<Ctl2D::CCtlLabel>("score%d", i);
+        s.hpBar[i] = match::MatchControl<Ctl2D::CCtlProgressBar>("hp%d_progress", i);
     }
     for (int i = 0; i < 10; ++i) {
-        s.looker[i] = match::ScreenControl("looker%d", i);
+        s.looker[i] = match::MatchControl<Ctl2D::CCtlLabel>("looker%d", i);
         ScreenOutline(s.looker[i], 1, 0xFF000000u);
     }
     s.lookerTitle = match::ScreenControl("lookerTitle");
     RefreshSpectators();
-    s.musicName = match::ScreenControl("musicname");
-    s.musicLev = match::ScreenControl("musiclev");
+    s.musicName = match::MatchControl<Ctl2D::CCtlLabel>("musicname");
+    s.musicLev = match::MatchControl<Ctl2D::CCtlLabel>("musiclev");
     s.winChat = match::ScreenControl("winchat");
     s.chatSendButton = match::ScreenControl("ChatSendButton");
-    s.chatEdit = match::ScreenControl("ChatEdit");
-    s.chatList = match::ScreenControl("ChatList");
-    s.friendChatList = match::ScreenControl("FriendChatList");
-    s.familyChatList = match::ScreenControl("FamilyChatList");
+    s.chatEdit = match::MatchControl<Ctl2D::CCtlEdit>("ChatEdit");
+    s.chatList = match::MatchControl<Ctl2D::CCtlTextList>("ChatList");
+    s.friendChatList = match::MatchControl<Ctl2D::CCtlTextList>("FriendChatList");
+    s.familyChatList = match::MatchControl<Ctl2D::CCtlTextList>("FamilyChatList");
     s.magicProgress = match::ScreenControl("magic_progress");
     s.curPlayer1Name = match::ScreenControl("CurPlayer1Name");
     s.curPlayer2Name = match::ScreenControl("CurPlayer2Name");
-    s.myHp = match::ScreenControl("myhp_progress");
-    s.hpEffect = match::ScreenControl("HpEft_Progress");
+    s.myHp = match::MatchControl<Ctl2D::CCtlProgressBar>("myhp_progress");
+    s.hpEffect = match::MatchControl<Ctl2D::CCtlProgressBar>("HpEft_Progress");
     s.myFullHp = match::ScreenControl("MyFullHp");
     s.myHpBack = match::ScreenControl("MyHpBack");
-    for (Ctl2D::CCtlBase* c : {s.myHp, s.hpEffect, s.myFullHp, s.myHpBack}) {
+    for (Ctl2D::CCtlBase* c :
+         std::initializer_list<Ctl2D::CCtlBase*>{s.myHp, s.hpEffect, s.myFullHp, s.myHpBack}) {
         Show(c, false);
     }
     for (int i = 0; i < 4; ++i) {
         s.pkFlag[i] = match::ScreenControl("PKFlag%d", i + 1);
         Show(s.pkFlag[i], false);
     }
-    s.musicTime = match::ScreenControl("musictime");
+    s.musicTime = match::MatchControl<Ctl2D::CCtlLabel>("musictime");
     s.winMyEnergy = match::ScreenControl("WinMyEnergy");
     s.showTimeScore = match::ScreenControl("ShowTimeScore");
     s.space = match::ScreenControl("space");
@@ -238,15 +251,21 @@ void CStateGameplayMatch::FindControls() {
         Show(s.energyEft[i], false);
     }
     for (int i = 0; i < 3; ++i) {
-        s.energyProgress[i] = match::ScreenControl("EnergyProgress%d", i + 1);
+        s.energyProgress[i] = match::MatchControl<Ctl2D::CCtlProgressBar>("EnergyProgress%d", i + 1);
     }
-    s.energyScore = match::ScreenControl("EnergyScore");
-    s.energyBonus = match::ScreenControl("EnergyBonus");
+    s.energyScore = match::MatchControl<Ctl2D::CCtlNumLabel>("EnergyScore");
+    s.energyBonus = match::MatchControl<Ctl2D::CCtlNumLabel>("EnergyBonus");
     s.transShowTime1 = ScreenEffect("TransShowTime1");
     s.transShowTime2 = ScreenEffect("TransShowTime2");
     s.cirwin1 = ScreenEffect("Cirwin1");
     s.cirwin2 = ScreenEffect("Cirwin2");
-    s.myScore = match::ScreenControl("myscore");
+    s.myScore = match::MatchControl<Ctl2D::CCtlNumLabel>("myscore");
+    // The own score and the ShowTime scores count up to each new value.
+    for (Ctl2D::CCtlNumLabel* number : {s.myScore, s.energyScore, s.energyBonus}) {
+        if (number != nullptr) {
+            number->SetAnimated(true);
+        }
+    }
     s.medicine = match::ScreenControl("medicine");
     for (int i = 0; i < 3; ++i) {
         s.pkScore1Team[i] = match::ScreenControl("PKscore1_team%d", i + 1);
@@ -254,8 +273,8 @@ void CStateGameplayMatch::FindControls() {
         Show(s.pkScore1Team[i], false);
         Show(s.pkScore2Team[i], false);
     }
-    s.myCurRank = match::ScreenControl("MyCurRank");
-    s.playerCount = match::ScreenControl("PlayerCount");
+    s.myCurRank = match::MatchControl<Ctl2D::CCtlNumLabel>("MyCurRank");
+    s.playerCount = match::MatchControl<Ctl2D::CCtlNumLabel>("PlayerCount");
     s.winMyHp = match::ScreenControl("WinMyHp");
     if (m_showTime == 1 || m_roomMode == CRoomMgr::kModeItemBattle) {
         Show(s.winMyHp, false);
@@ -323,8 +342,8 @@ void CStateGameplayMatch::FindControls() {
         finished(s.scaleItemStar2[i]);
     }
     s.winItem = match::ScreenControl("winitemgame");
-    s.itemTimerProgress = match::ScreenControl("itemtimer_progress");
-    s.itemTimerProgress1 = match::ScreenControl("itemtimer_progress1");
+    s.itemTimerProgress = match::MatchControl<Ctl2D::CCtlProgressBar>("itemtimer_progress");
+    s.itemTimerProgress1 = match::MatchControl<Ctl2D::CCtlProgressBar>("itemtimer_progress1");
     s.itemTimer1 = match::ScreenControl("ItemTimer1");
     s.itemTimer2 = match::ScreenControl("ItemTimer2");
     s.timeBack1 = match::ScreenControl("TimeBack1");
@@ -357,7 +376,7 @@ void CStateGameplayMatch::FindControls() {
     s.itemAvatar = match::ScreenControl("itemavtar");
     Show(s.itemAvatar, false);
     for (int i = 0; i < 6; ++i) {
-        s.avtTarget[i] = match::ScreenControl("avttarget%d", i);
+        s.avtTarget[i] = match::MatchControl<Ctl2D::CCtlAvtShow>("avttarget%d", i);
         s.playItem[i] = match::ScreenControl("playitem%d", i);
         Show(s.avtTarget[i], false);
     }
@@ -379,14 +398,16 @@ void CStateGameplayMatch::SetUpScreenForModes() {
 
 void CStateGameplayMatch::MoveForLeanView() {
     Screen& s = *m_screen;
-    for (Ctl2D::CCtlBase* c : {s.chatMode, s.friendChatMode, s.familyChatMode, s.expression1,
-                               s.winChat2, s.chatSendButton, s.chatEdit}) {
+    for (Ctl2D::CCtlBase* c :
+         std::initializer_list<Ctl2D::CCtlBase*>{s.chatMode, s.friendChatMode, s.familyChatMode,
+                                                 s.expression1, s.winChat2, s.chatSendButton,
+                                                 s.chatEdit}) {
         match::MoveControl(c, 0, -560);
     }
     match::MoveControl(s.chatModeMenu, 0, -428);
     match::MoveControl(s.musicAttr, 420, 0);
     match::MoveControl(s.playersAndLookers, -550, 0);
-    for (Ctl2D::CCtlBase* c : {s.chatList, s.friendChatList, s.familyChatList}) {
+    for (Ctl2D::CCtlTextList* c : {s.chatList, s.friendChatList, s.familyChatList}) {
         match::MoveControl(c, 5, -320);
     }
 }

@@ -2,7 +2,15 @@
 // built; any may be missing (null) and is then skipped.
 #pragma once
 
+#include "state/ScreenUi.h"
 #include "state/match/StateGameplayMatch.h"
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlTextList.h"
 
 namespace Ctl2D {
 class CCtlBase;
@@ -14,6 +22,11 @@ namespace match {
 // A control of the match and stage play screens by name, or by "name%d" with n (null when
 // the layout lacks it).
 Ctl2D::CCtlBase* ScreenControl(const char* format, int n = -1);
+// A control of the match and stage play screens as their table lists it (numbered ones
+// with n).
+template <class T> T* MatchControl(driven::Name<T, driven::kMatch> name, int n = -1) {
+    return screenui::Driven(name, n);
+}
 // A control moved by (dx, dy); a missing one is skipped.
 void MoveControl(Ctl2D::CCtlBase* c, float dx, float dy);
 
@@ -22,11 +35,14 @@ void MoveControl(Ctl2D::CCtlBase* c, float dx, float dy);
 struct CStateGameplayMatch::Screen {
     using C = Ctl2D::CCtlBase*;
     using E = Ctl2D::IEffect*;
+    using L = Ctl2D::CCtlLabel*;
+    using N = Ctl2D::CCtlNumLabel*;
+    using B = Ctl2D::CCtlProgressBar*;
 
     // Round start and round labels.
     E start1 = nullptr, start2 = nullptr;
-    C songName = nullptr, songLevel = nullptr, songBpm = nullptr; // "s_music*"
-    C musicName = nullptr, musicLev = nullptr, musicTime = nullptr;
+    L songName = nullptr, songLevel = nullptr, songBpm = nullptr; // "s_music*"
+    L musicName = nullptr, musicLev = nullptr, musicTime = nullptr;
     C win2 = nullptr, normalGame = nullptr, pkGame = nullptr, stage = nullptr;
     C audiLabel = nullptr;
 
@@ -35,27 +51,33 @@ struct CStateGameplayMatch::Screen {
     C chatMode = nullptr, friendChatMode = nullptr, familyChatMode = nullptr;
     C chatModeCur = nullptr, chatModeFriend = nullptr, chatModeFamily = nullptr;
     C chatModeTalkback = nullptr;
-    C winChat = nullptr, chatSendButton = nullptr, chatEdit = nullptr;
-    C chatList = nullptr, friendChatList = nullptr, familyChatList = nullptr;
+    C winChat = nullptr, chatSendButton = nullptr;
+    Ctl2D::CCtlEdit* chatEdit = nullptr;
+    Ctl2D::CCtlTextList* chatList = nullptr;
+    Ctl2D::CCtlTextList* friendChatList = nullptr;
+    Ctl2D::CCtlTextList* familyChatList = nullptr;
 
     // Scoreboard and spectators.
-    C nick[6] = {}, score[6] = {}, hpBar[6] = {};
-    C looker[10] = {};
+    L nick[6] = {}, score[6] = {};
+    B hpBar[6] = {};
+    L looker[10] = {};
     C lookerTitle = nullptr;
-    C myScore = nullptr, myCurRank = nullptr, playerCount = nullptr;
+    N myScore = nullptr, myCurRank = nullptr, playerCount = nullptr;
     C pkScore1Team[3] = {}, pkScore2Team[3] = {};
     C pkFlag[4] = {};
     C magicProgress = nullptr, curPlayer1Name = nullptr, curPlayer2Name = nullptr;
     C medicine = nullptr;
 
     // Life.
-    C myHp = nullptr, hpEffect = nullptr, myFullHp = nullptr, myHpBack = nullptr;
+    B myHp = nullptr, hpEffect = nullptr;
+    C myFullHp = nullptr, myHpBack = nullptr;
     C winMyHp = nullptr;
 
     // ShowTime.
     C winMyEnergy = nullptr, showTimeScore = nullptr, space = nullptr;
-    C energyLevel[3] = {}, energyEft[3] = {}, energyProgress[3] = {};
-    C energyScore = nullptr, energyBonus = nullptr;
+    C energyLevel[3] = {}, energyEft[3] = {};
+    B energyProgress[3] = {};
+    N energyScore = nullptr, energyBonus = nullptr;
     E transShowTime1 = nullptr, transShowTime2 = nullptr, cirwin1 = nullptr, cirwin2 = nullptr;
     C winMyEnergyLean = nullptr, energyLean = nullptr, light = nullptr;
     C x[3] = {}, energyLevelLean[3] = {};
@@ -71,10 +93,11 @@ struct CStateGameplayMatch::Screen {
     C itemStar[6] = {};
     E scaleItemStar[6] = {}, scaleItemStar1[6] = {}, scaleItemStar2[6] = {};
     C winItem = nullptr;
-    C itemTimerProgress = nullptr, itemTimerProgress1 = nullptr;
+    B itemTimerProgress = nullptr, itemTimerProgress1 = nullptr;
     C itemTimer1 = nullptr, itemTimer2 = nullptr, timeBack1 = nullptr, timeBack2 = nullptr;
     C itemTimer = nullptr, itemAvatar = nullptr;
-    C avtTarget[6] = {}, playItem[6] = {};
+    Ctl2D::CCtlAvtShow* avtTarget[6] = {};
+    C playItem[6] = {};
 
     // Keys and the lean view's moves.
     C shortCutWin = nullptr;

@@ -82,8 +82,7 @@ void CStateGameplayMatch_Stage::OnStageContinueAck(CMsg& msg) {
         }
         if (c.place == own) {
             m_isSpectator = 1;
-            Show(m_screen->normalGame, false);
-            Show(m_screen->pkGame, false);
+            HideWatcherPanels();
             Show(m_screen->audiLabel, true);
         }
     }

@@ -77,8 +77,7 @@ void CStateGameplayMatch_Stage::SetUpStage() {
     }
     if (own >= kPlaces) {
         m_isSpectator = 1;
-        Show(m_screen->normalGame, false);
-        Show(m_screen->pkGame, false);
+        HideWatcherPanels();
     }
 }
 
@@ -153,8 +152,8 @@ void CStateGameplayMatch_Stage::ResetStageCounters() {
 }
 
 void CStateGameplayMatch_Stage::UpdateStageProgress() {
-    auto* me = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_meProgress);
-    auto* npc = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_npcProgress);
+    Ctl2D::CCtlProgressBar* me = m_meProgress;
+    Ctl2D::CCtlProgressBar* npc = m_npcProgress;
     if (me == nullptr || npc == nullptr || m_progressCenter == nullptr) {
         return;
     }

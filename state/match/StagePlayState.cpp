@@ -96,8 +96,8 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
         Show(match::ScreenControl("BG_Stage%d", j), false);
         Show(match::ScreenControl("BG_Stage%d_bg", j), false);
     }
-    m_meProgress = match::ScreenControl("Stage_Me_Progress");
-    m_npcProgress = match::ScreenControl("Stage_NPC_Progress");
+    m_meProgress = match::MatchControl<Ctl2D::CCtlProgressBar>("Stage_Me_Progress");
+    m_npcProgress = match::MatchControl<Ctl2D::CCtlProgressBar>("Stage_NPC_Progress");
     m_progressCenter = match::ScreenControl("stageprogresscenter");
     m_portraitL = match::ScreenControl("touxiangL");
     m_portraitR = match::ScreenControl("touxiangR");
@@ -264,8 +264,8 @@ void CStateGameplayMatch_Stage::OnGoAck(CMsg& msg) {
     m_gameStartTime = FrameTime();
     Screen& s = *m_screen;
     Show(s.win2, true);
-    for (Ctl2D::CCtlBase* c : {s.myHp, s.hpEffect}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+    for (Ctl2D::CCtlProgressBar* bar : {s.myHp, s.hpEffect}) {
+        if (bar != nullptr) {
             bar->SetPos(std::clamp(1000, bar->m_min, bar->m_max));
         }
     }
@@ -354,7 +354,7 @@ void CStateGameplayMatch_Stage::OnKeyDown(uintptr_t key, uintptr_t flags, uintpt
         break;
     case kStageKeyEnter:
         if (m_chatFocus != 0) {
-            if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(m_screen->chatEdit)) {
+            if (auto* edit = m_screen->chatEdit) {
                 edit->SetFocus();
             }
         }

@@ -58,7 +58,7 @@ void CStateGameplayMatch_Stage::OnScoreBoardAck(CMsg& msg) {
     }
     const uint8_t own = OwnPlace();
     if (s.place == own) {
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_screen->myScore)) {
+        if (auto* num = m_screen->myScore) {
             num->AnimateTo(static_cast<int32_t>(s.score));
         }
     }

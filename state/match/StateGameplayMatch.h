@@ -46,6 +46,7 @@ struct RoundData;
 
 namespace Ctl2D {
 class CCtlBase;
+class CCtlProgressBar;
 class CUIPiece;
 class IEffect;
 } // namespace Ctl2D
@@ -255,6 +256,9 @@ public:
     void MoveForLeanView();
     void CreateNameTags();
     void DeleteNameTags();
+    // A watcher's screen: neither mode's panel, and no own rank or player count (they stand
+    // on the scoreboard, which a watcher sees too).
+    void HideWatcherPanels();
     static bool EffectStopped(Ctl2D::IEffect* effect);
     static void Show(Ctl2D::CCtlBase* control, bool shown);
     static void SetText(Ctl2D::CCtlBase* control, const std::string& text);

@@ -114,8 +114,8 @@ public:
     uint8_t m_ownDialogPending = 1;
 
     // Stage controls.
-    Ctl2D::CCtlBase* m_meProgress = nullptr;
-    Ctl2D::CCtlBase* m_npcProgress = nullptr;
+    Ctl2D::CCtlProgressBar* m_meProgress = nullptr;
+    Ctl2D::CCtlProgressBar* m_npcProgress = nullptr;
     Ctl2D::CCtlBase* m_progressCenter = nullptr;
     Ctl2D::CCtlBase* m_portraitL = nullptr;
     Ctl2D::CCtlBase* m_portraitR = nullptr;

@@ -31,6 +31,12 @@ using screenui::Named;
 
 namespace {
 
+// A control of the stage result layout as its table lists it (numbered ones with n).
+template <class T>
+T* StageResultsControl(driven::Name<T, driven::kStageResults> name, int n = -1) {
+    return screenui::Driven(name, n);
+}
+
 constexpr uint8_t kStageDlgServerType = 6;
 constexpr uint32_t kStageDlgMedalBase = 1000000;
 
@@ -96,7 +102,7 @@ void CStatisticStageDlg::Initialize() {
         screenui::Show("stage_title", false);
 
         // The stage's prize for the local player's sex.
-        if (auto* prize = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem")) {
+        if (auto* prize = StageResultsControl<Ctl2D::CCtlAvtShow>("AvtMatchItem")) {
             prize->SetVisible(true);
             const CPlayerInfo* me = screenui::Local();
             const bool male = me != nullptr && me->sex == 1;
@@ -207,7 +213,7 @@ void CStatisticStageDlg::UpdateReveal() {
         if (!screenui::IsShown("exp") && RevealAfter(1500)) {
             screenui::Show("exp", true);
             if (m_expTarget != 0) {
-                if (auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
+                if (auto* exp = StageResultsControl<Ctl2D::CCtlNumLabel>("exp")) {
                     exp->SetAnimated(true);
                     exp->AnimateTo(static_cast<int32_t>(std::min<uint32_t>(m_expTarget, 99999)));
                 }
@@ -390,10 +396,10 @@ void CStatisticStageDlg::AddRow(const CPlayerInfo& record, uint8_t place, uint8_
     }
     const int n = row + 1;
     screenui::Show(Named("Rank%d", n), true);
-    if (auto* number = screenui::FindAs<Ctl2D::CCtlNumLabel>(Named("rank%d", n))) {
+    if (auto* number = StageResultsControl<Ctl2D::CCtlNumLabel>("rank%d", n)) {
         number->SetValue(rank == 255 ? 0 : rank);
     }
-    if (auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp")) {
+    if (auto* exp = StageResultsControl<Ctl2D::CCtlNumLabel>("exp")) {
         exp->SetValue(0);
     }
     screenui::SetText(Named("nick%d", n), record.name);
@@ -431,7 +437,7 @@ void CStatisticStageDlg::OnNetMessage(CMsg& msg) {
     if (medal < 1 || medal > 12) {
         return;
     }
-    auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtMatchItem");
+    auto* preview = StageResultsControl<Ctl2D::CCtlAvtShow>("AvtMatchItem");
     DressEntry entry;
     if (preview != nullptr &&
         GetDressTable().Find(static_cast<int32_t>(kStageDlgMedalBase + medal), &entry)) {

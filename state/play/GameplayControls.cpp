@@ -1,10 +1,12 @@
 #include "state/play/GameplayControls.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlLabel.h"
@@ -31,8 +33,8 @@ void ControlsHide(Ctl2D::CCtlBase* c) {
     }
 }
 
-void SetLabelText(Ctl2D::CCtlBase* c, const char* text) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
+void SetLabelText(Ctl2D::CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
         label->SetText(text);
     }
 }
@@ -41,48 +43,48 @@ void SetLabelText(Ctl2D::CCtlBase* c, const char* text) {
 
 void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t showTime) {
     audiLabel = FindNamed("AudiLabel");
-    myScore = FindNamed("myscore");
-    myHp = FindNamed("myhp_progress");
-    hpEffect = FindNamed("HpEft_Progress");
+    myScore = PlayControl<Ctl2D::CCtlNumLabel>("myscore");
+    myHp = PlayControl<Ctl2D::CCtlProgressBar>("myhp_progress");
+    hpEffect = PlayControl<Ctl2D::CCtlProgressBar>("HpEft_Progress");
     myFullHp = FindNamed("MyFullHp");
     myHpBack = FindNamed("MyHpBack");
-    musicName = FindNamed("musicname");
-    musicLevel = FindNamed("musiclev");
-    musicTime = FindNamed("musictime");
-    songName = FindNamed("s_musicname");
-    songLevel = FindNamed("s_musiclevel");
-    songBpm = FindNamed("s_musicbpm");
+    musicName = PlayControl<Ctl2D::CCtlLabel>("musicname");
+    musicLevel = PlayControl<Ctl2D::CCtlLabel>("musiclev");
+    musicTime = PlayControl<Ctl2D::CCtlLabel>("musictime");
+    songName = PlayControl<Ctl2D::CCtlLabel>("s_musicname");
+    songLevel = PlayControl<Ctl2D::CCtlLabel>("s_musiclevel");
+    songBpm = PlayControl<Ctl2D::CCtlLabel>("s_musicbpm");
     win2 = FindNamed("win2");
     pkGame = FindNamed("PKgame");
     normalGame = FindNamed("normalgame");
-    myCurRank = FindNamed("MyCurRank");
-    playerCount = FindNamed("PlayerCount");
+    myCurRank = PlayControl<Ctl2D::CCtlNumLabel>("MyCurRank");
+    playerCount = PlayControl<Ctl2D::CCtlNumLabel>("PlayerCount");
     lookerTitle = FindNamed("lookerTitle");
-    energyScore = FindNamed("EnergyScore");
-    energyBonus = FindNamed("EnergyBonus");
-    petShow = FindNamed("PetShow");
+    energyScore = PlayControl<Ctl2D::CCtlNumLabel>("EnergyScore");
+    energyBonus = PlayControl<Ctl2D::CCtlNumLabel>("EnergyBonus");
+    petShow = PlayControl<Ctl2D::CCtlAvtShow>("PetShow");
     for (int i = 0; i < 6; ++i) {
-        nick[i] = FindNamed("nick%d", i);
-        score[i] = FindNamed("score%d", i);
-        hpBar[i] = FindNamed("hp%d_progress", i);
+        nick[i] = PlayControl<Ctl2D::CCtlLabel>("nick%d", i);
+        score[i] = PlayControl<Ctl2D::CCtlLabel>("score%d", i);
+        hpBar[i] = PlayControl<Ctl2D::CCtlProgressBar>("hp%d_progress", i);
     }
     energyLean = FindNamed("Energylean");
     for (int i = 0; i < 6; ++i) {
         items[i] = FindNamed("item%d", i);
     }
     for (int i = 0; i < 10; ++i) {
-        lookers[i] = FindNamed("looker%d", i);
-        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(lookers[i])) {
-            label->m_outlineStyle = 1;
-            label->m_outlineColour = 0xFF000000u;
+        lookers[i] = PlayControl<Ctl2D::CCtlLabel>("looker%d", i);
+        if (lookers[i] != nullptr) {
+            lookers[i]->m_outlineStyle = 1;
+            lookers[i]->m_outlineColour = 0xFF000000u;
         }
     }
-    for (Ctl2D::CCtlBase* c :
-         {songName, songLevel, songBpm, win2, myHp, hpEffect, myFullHp, myHpBack}) {
+    for (Ctl2D::CCtlBase* c : std::initializer_list<Ctl2D::CCtlBase*>{
+             songName, songLevel, songBpm, win2, myHp, hpEffect, myFullHp, myHpBack}) {
         ControlsHide(c);
     }
     // The song panel's labels: a one-pixel black outline.
-    for (Ctl2D::CCtlBase* c : {songName, songLevel, songBpm}) {
+    for (Ctl2D::CCtlLabel* c : {songName, songLevel, songBpm}) {
         if (c != nullptr) {
             c->m_outlineStyle = 2;
             c->m_outlineColour = 0xFF000000u;
@@ -96,17 +98,15 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
     if (gameMode == 6) {
         ControlsHide(petShow);
     }
-    if (subMode == 3) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(myHp)) {
-            bar->m_min = 0;
-            bar->m_max = 3;
-            bar->SetPos(0);
-        }
-    } else if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(myHp)) {
-        bar->SetPos(1000);
+    if (subMode == 3 && myHp != nullptr) {
+        myHp->m_min = 0;
+        myHp->m_max = 3;
+        myHp->SetPos(0);
+    } else if (myHp != nullptr) {
+        myHp->SetPos(1000);
     }
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(hpEffect)) {
-        bar->SetPos(1000);
+    if (hpEffect != nullptr) {
+        hpEffect->SetPos(1000);
     }
     (void)showTime;
     // The name tags and arrow markers float over the dancers, one anchor per layer.
@@ -158,14 +158,14 @@ void ScreenMove(const char* name, float dx, float dy) {
     }
 }
 
-void ScreenBarAt(Ctl2D::CCtlBase* c, int32_t pos) {
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+void ScreenBarAt(Ctl2D::CCtlProgressBar* bar, int32_t pos) {
+    if (bar != nullptr) {
         bar->SetPos(pos);
     }
 }
 
-void ScreenCountUp(const char* name) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlNumLabel*>(FindNamed(name))) {
+void ScreenCountUp(Ctl2D::CCtlNumLabel* label) {
+    if (label != nullptr) {
         label->SetAnimated(true);
     }
 }
@@ -175,15 +175,15 @@ void ScreenCountUp(const char* name) {
 void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
     // Life bars: the fill side by mode, a blank text each.
     const struct {
-        const char* name;
+        Ctl2D::CCtlProgressBar* bar;
         uint32_t mode;
         int32_t fill;
-    } lifeBars[] = {{"lefthp_progress", 2, 2},
-                    {"righthp_progress", 1, 1},
-                    {"myhp_progress", 1, 1},
-                    {"HpEft_Progress", 1, 1}};
+    } lifeBars[] = {{PlayControl<Ctl2D::CCtlProgressBar>("lefthp_progress"), 2, 2},
+                    {PlayControl<Ctl2D::CCtlProgressBar>("righthp_progress"), 1, 1},
+                    {myHp, 1, 1},
+                    {hpEffect, 1, 1}};
     for (const auto& b : lifeBars) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(FindNamed(b.name))) {
+        if (auto* bar = b.bar) {
             if (m.gameMode == b.mode) {
                 bar->m_fillMode = b.fill;
             }
@@ -204,11 +204,11 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
     ScreenHideAll("EnergyLevel%d", 1, 3);
     ScreenHideAll("EnergyEft%d", 1, 3);
     for (int i = 1; i <= 3; ++i) {
-        ScreenBarAt(FindNamed("EnergyProgress%d", i), 0);
+        ScreenBarAt(PlayControl<Ctl2D::CCtlProgressBar>("EnergyProgress%d", i), 0);
     }
-    ScreenCountUp("myscore");
-    ScreenCountUp("EnergyScore");
-    ScreenCountUp("EnergyBonus");
+    ScreenCountUp(myScore);
+    ScreenCountUp(energyScore);
+    ScreenCountUp(energyBonus);
     // ShowTime in the tilt view.
     ControlsHide(FindNamed("WinMyEnergyLean"));
     ScreenHideAll("X%d", 1, 3);
@@ -231,8 +231,8 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
             ControlsHide(FindNamed(name));
         }
     }
-    ScreenBarAt(FindNamed("itemtimer_progress"), 0);
-    ScreenBarAt(FindNamed("itemtimer_progress1"), 0);
+    ScreenBarAt(PlayControl<Ctl2D::CCtlProgressBar>("itemtimer_progress"), 0);
+    ScreenBarAt(PlayControl<Ctl2D::CCtlProgressBar>("itemtimer_progress1"), 0);
     if (m.subMode == 1) {
         for (const char* name : {"ItemTimer1", "ItemTimer2", "itemtimer_progress"}) {
             ControlsHide(FindNamed(name));
@@ -254,7 +254,7 @@ void CStateGameplay::Controls::SetUpModes(const PlayScreenModes& m) {
             c->SetVisible(true);
         }
     }
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(FindNamed("PetCooky_Pro"))) {
+    if (auto* bar = PlayControl<Ctl2D::CCtlProgressBar>("PetCooky_Pro")) {
         bar->m_min = 0;
         bar->m_max = 100;
         bar->SetPos(0);

@@ -5,10 +5,20 @@
 #include <cstdint>
 
 #include "note/SongRecord.h"
+#include "state/ScreenUi.h"
 #include "state/play/StateGameplay.h"
 
 namespace Ctl2D {
+class CCtlAvtShow;
 class CCtlBase;
+class CCtlLabel;
+class CCtlNumLabel;
+class CCtlProgressBar;
+} // namespace Ctl2D
+
+// A control of the play screen as its table lists it (numbered ones with n).
+template <class T> T* PlayControl(driven::Name<T, driven::kPlay> name, int n = -1) {
+    return screenui::Driven(name, n);
 }
 
 // What the play screen's set-up depends on.
@@ -39,30 +49,30 @@ struct CStateGameplay::Controls {
     void Forget() { *this = Controls{}; }
 
     Ctl2D::CCtlBase* audiLabel = nullptr;
-    Ctl2D::CCtlBase* myScore = nullptr;
-    Ctl2D::CCtlBase* myHp = nullptr;
-    Ctl2D::CCtlBase* hpEffect = nullptr;
+    Ctl2D::CCtlNumLabel* myScore = nullptr;
+    Ctl2D::CCtlProgressBar* myHp = nullptr;
+    Ctl2D::CCtlProgressBar* hpEffect = nullptr;
     Ctl2D::CCtlBase* myFullHp = nullptr;
     Ctl2D::CCtlBase* myHpBack = nullptr;
-    Ctl2D::CCtlBase* musicName = nullptr;
-    Ctl2D::CCtlBase* musicLevel = nullptr;
-    Ctl2D::CCtlBase* musicTime = nullptr;
-    Ctl2D::CCtlBase* songName = nullptr;
-    Ctl2D::CCtlBase* songLevel = nullptr;
-    Ctl2D::CCtlBase* songBpm = nullptr;
+    Ctl2D::CCtlLabel* musicName = nullptr;
+    Ctl2D::CCtlLabel* musicLevel = nullptr;
+    Ctl2D::CCtlLabel* musicTime = nullptr;
+    Ctl2D::CCtlLabel* songName = nullptr;
+    Ctl2D::CCtlLabel* songLevel = nullptr;
+    Ctl2D::CCtlLabel* songBpm = nullptr;
     Ctl2D::CCtlBase* win2 = nullptr;
     Ctl2D::CCtlBase* pkGame = nullptr;
     Ctl2D::CCtlBase* normalGame = nullptr;
-    Ctl2D::CCtlBase* nick[6] = {};
-    Ctl2D::CCtlBase* score[6] = {};
-    Ctl2D::CCtlBase* hpBar[6] = {};
-    Ctl2D::CCtlBase* myCurRank = nullptr;
-    Ctl2D::CCtlBase* playerCount = nullptr;
-    Ctl2D::CCtlBase* lookers[10] = {};
+    Ctl2D::CCtlLabel* nick[6] = {};
+    Ctl2D::CCtlLabel* score[6] = {};
+    Ctl2D::CCtlProgressBar* hpBar[6] = {};
+    Ctl2D::CCtlNumLabel* myCurRank = nullptr;
+    Ctl2D::CCtlNumLabel* playerCount = nullptr;
+    Ctl2D::CCtlLabel* lookers[10] = {};
     Ctl2D::CCtlBase* lookerTitle = nullptr;
-    Ctl2D::CCtlBase* energyScore = nullptr;
-    Ctl2D::CCtlBase* energyBonus = nullptr;
-    Ctl2D::CCtlBase* petShow = nullptr;
+    Ctl2D::CCtlNumLabel* energyScore = nullptr;
+    Ctl2D::CCtlNumLabel* energyBonus = nullptr;
+    Ctl2D::CCtlAvtShow* petShow = nullptr;
     Ctl2D::CCtlBase* energyLean = nullptr;
     Ctl2D::CCtlBase* items[6] = {};
     Ctl2D::CCtlBase* tags[6] = {};

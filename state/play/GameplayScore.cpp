@@ -66,8 +66,8 @@ void ScoreScreenBurst(CEft3DHandle& effect, int templateId, const D3DXVECTOR3& a
                  CEft3DHandle::kAlwaysOn, 2, true, &view, &projection);
 }
 
-void ScoreSetPending(Ctl2D::CCtlBase* control, int32_t kind, int32_t pet, bool on, bool flag) {
-    if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(control)) {
+void ScoreSetPending(Ctl2D::CCtlAvtShow* show, int32_t kind, int32_t pet, bool on, bool flag) {
+    if (show != nullptr) {
         show->SetPendingObject(kind, pet, on, flag);
     }
 }
@@ -75,7 +75,7 @@ void ScoreSetPending(Ctl2D::CCtlBase* control, int32_t kind, int32_t pet, bool o
 // A grade's combo: a good one grows it (unless not counted) after the pet's cheer at combos
 // past 10 and past 50, and sends its milestones; a lower one ends it.
 void ScoreGradeCombo(CDancer& d, uint32_t grade, bool counted, uint32_t lastCombo,
-                     Ctl2D::CCtlBase* petShow, CDelegateList& milestones, uint8_t display) {
+                     Ctl2D::CCtlAvtShow* petShow, CDelegateList& milestones, uint8_t display) {
     if (grade < 3) {
         play::LostGrade(d, counted);
         return;
@@ -89,8 +89,8 @@ void ScoreGradeCombo(CDancer& d, uint32_t grade, bool counted, uint32_t lastComb
     play::GoodGrade(d, counted, lastCombo, milestones, display);
 }
 
-void ScoreSetText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+void ScoreSetText(Ctl2D::CCtlLabel* label, const char* text, uint32_t colour) {
+    if (label != nullptr) {
         label->SetText(text);
         if (colour != 0) {
             label->m_textColour = colour;
@@ -99,8 +99,8 @@ void ScoreSetText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
     }
 }
 
-void ScoreSetNumber(Ctl2D::CCtlBase* control, int32_t v) {
-    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(control)) {
+void ScoreSetNumber(Ctl2D::CCtlNumLabel* num, int32_t v) {
+    if (num != nullptr) {
         num->SetValue(v);
     }
 }
@@ -533,8 +533,8 @@ void CStateGameplay::ShowResults() {
         resultsShown = 1;
         resultStep = 1;
         if (showTime != 0) {
-            if (auto* energy = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->energyScore)) {
-                auto* bonus = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->energyBonus);
+            if (auto* energy = m_ui->energyScore) {
+                auto* bonus = m_ui->energyBonus;
                 const int32_t extra = bonus != nullptr ? bonus->m_value : 0;
                 energy->AnimateTo(energy->m_value + extra);
                 if (bonus != nullptr) {
@@ -735,7 +735,7 @@ void CStateGameplay::RefreshScoreboard() {
     for (int r = 0; r < kPlayers; ++r) {
         ScoreSetText(m_ui->nick[r], "", 0);
         ScoreSetText(m_ui->score[r], "", 0);
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->hpBar[r])) {
+        if (auto* bar = m_ui->hpBar[r]) {
             bar->SetPos(0);
             bar->SetVisible(false);
         }
@@ -789,7 +789,7 @@ void CStateGameplay::RefreshScoreboard() {
 }
 
 void CStateGameplay::RefreshLookers() {
-    for (Ctl2D::CCtlBase* looker : m_ui->lookers) {
+    for (Ctl2D::CCtlLabel* looker : m_ui->lookers) {
         ScoreSetText(looker, "", 0);
     }
     int written = 0;
@@ -932,8 +932,8 @@ bool CStateGameplay::TakeStartTime(uint32_t start) {
 void CStateGameplay::ShowStartScreen(Ctl2D::CCtlBase* otherPanel, bool lifeBars) {
     ShowControl(m_ui->win2, true);
     if (lifeBars) {
-        for (Ctl2D::CCtlBase* c : {m_ui->myHp, m_ui->hpEffect}) {
-            if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(c)) {
+        for (Ctl2D::CCtlProgressBar* bar : {m_ui->myHp, m_ui->hpEffect}) {
+            if (bar != nullptr) {
                 bar->SetPos(1000);
             }
         }
@@ -964,21 +964,21 @@ void CStateGameplay::OnPlayerScoreNormal(CMsg& msg) {
         }
         RefreshScoreboard();
         if (local) {
-            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->myScore)) {
+            if (auto* num = m_ui->myScore) {
                 num->AnimateTo(static_cast<int32_t>(s.score));
             }
         }
         return;
     }
     if (local) {
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->myScore)) {
+        if (auto* num = m_ui->myScore) {
             num->AnimateTo(static_cast<int32_t>(s.score));
         }
         if (showTime != 0 && resultStep == 0 && resultsShown == 0) {
-            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->energyScore)) {
+            if (auto* num = m_ui->energyScore) {
                 num->AnimateTo(static_cast<int32_t>(s.score));
             }
-            if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->energyBonus)) {
+            if (auto* num = m_ui->energyBonus) {
                 num->AnimateTo(static_cast<int32_t>(s.bonus));
             }
         }

@@ -6,18 +6,23 @@
 #include "data/ChatHistory.h"
 #include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
 
 namespace {
 
-constexpr const char* kPlayChatListNames[3] = {"ChatList", "FriendChatList", "FamilyChatList"};
 constexpr const char* kPlayHistoryNames[3] = {"AllChatList", "FriendChatList", "FamilyChatList"};
 // Bytes of one friend name in 2032 (terminator excluded).
 constexpr std::size_t kFriendListNameBytes = 19;
 
 Ctl2D::CCtlTextList* PlayChatListControl(int i) {
-    return g_pZorUIMgr != nullptr
-               ? dynamic_cast<Ctl2D::CCtlTextList*>(g_pZorUIMgr->FindControl(kPlayChatListNames[i]))
-               : nullptr;
+    switch (i) {
+    case 0:
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("ChatList");
+    case 1:
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FriendChatList");
+    default:
+        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FamilyChatList");
+    }
 }
 
 } // namespace

@@ -21,8 +21,8 @@ constexpr uint32_t kCoupleOwnColour = 0xFFFEFF96u;
 constexpr uint32_t kCoupleOtherColour = 0xFFFFAE11u;
 constexpr uint32_t kCoupleOutline = 0xFFA61B00u;
 
-void CoupleBoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+void CoupleBoardText(Ctl2D::CCtlLabel* label, const char* text, uint32_t colour) {
+    if (label != nullptr) {
         label->SetText(text);
         if (colour != 0) {
             label->m_textColour = colour;
@@ -31,8 +31,8 @@ void CoupleBoardText(Ctl2D::CCtlBase* control, const char* text, uint32_t colour
     }
 }
 
-void CoupleBoardNumber(Ctl2D::CCtlBase* control, int32_t v) {
-    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(control)) {
+void CoupleBoardNumber(Ctl2D::CCtlNumLabel* num, int32_t v) {
+    if (num != nullptr) {
         num->SetValue(v);
     }
 }
@@ -65,7 +65,7 @@ bool CStateGameplay::RefreshCoupleScoreboard() {
     for (int r = 0; r < kPlayers; ++r) {
         CoupleBoardText(m_ui->nick[r], "", 0);
         CoupleBoardText(m_ui->score[r], "", 0);
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->hpBar[r])) {
+        if (auto* bar = m_ui->hpBar[r]) {
             bar->SetPos(0);
             bar->SetVisible(false);
         }

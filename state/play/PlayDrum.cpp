@@ -1,5 +1,6 @@
 // The drum sub-mode's play step (the big-hit hint and every dancer's drum item over its
 // steps) and what phase 6 hides.
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/Control.h"
 #include "ZorUIMgr.h"
 #include "data/RoomMgr.h"

@@ -55,8 +55,9 @@ void ShowSlotIcon(bool lean, uint8_t slot, uint8_t code, bool shown) {
 }
 
 void SetItemTimers(int32_t range, int32_t pos) {
-    for (const char* name : {"itemtimer_progress", "itemtimer_progress1"}) {
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(ItemControl(name))) {
+    for (Ctl2D::CCtlProgressBar* bar : {PlayControl<Ctl2D::CCtlProgressBar>("itemtimer_progress"),
+                                        PlayControl<Ctl2D::CCtlProgressBar>("itemtimer_progress1")}) {
+        if (bar != nullptr) {
             bar->m_min = 0;
             bar->m_max = range;
             bar->SetPos(pos);
@@ -312,9 +313,7 @@ Ctl2D::CCtlAvtShow* CStateGameplay::ItemPortrait(uint8_t place) {
     if (place >= kPlayers) {
         return nullptr;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "avttarget%d", place);
-    return dynamic_cast<Ctl2D::CCtlAvtShow*>(ItemControl(name));
+    return PlayControl<Ctl2D::CCtlAvtShow>("avttarget%d", place);
 }
 
 void CStateGameplay::ShowItemPortrait(uint8_t place, uint8_t item) {
@@ -383,7 +382,7 @@ void CStateGameplay::StepItemBattle() {
             } else if (pet != nullptr && pet->petValue == 1000005) {
                 ItemSound(129);
             }
-            if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_ui->petShow);
+            if (auto* preview = m_ui->petShow;
                 preview != nullptr && pet != nullptr) {
                 preview->SetPendingObject(5, pet->petKind, true, false);
             }

@@ -16,6 +16,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/lobby/LobbyChatPanel.h"
+#include "state/play/GameplayControls.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/ShowTimeRules.h"
@@ -227,9 +228,7 @@ bool CStateGameplay::StartShowTime(bool space) {
                                 {70, 70, 70});
         }
         for (int i = 1; i <= 3; ++i) {
-            std::snprintf(name, sizeof name, "EnergyProgress%d", i);
-            if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(
-                    g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr)) {
+            if (auto* bar = PlayControl<Ctl2D::CCtlProgressBar>("EnergyProgress%d", i)) {
                 bar->SetPos(0);
             }
             std::snprintf(name, sizeof name, "EnergyEft%d", i);

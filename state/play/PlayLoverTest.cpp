@@ -3,6 +3,7 @@
 // results dialog.
 #include <algorithm>
 
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"

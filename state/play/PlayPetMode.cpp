@@ -146,26 +146,23 @@ void CStateGameplay::OnPetCookyNote(int32_t*) {
     c = play::AddCookie(c);
     cookyCount = c.count;
     cookyLevel = c.level;
-    Ctl2D::CCtlBase* bar =
-        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("PetCooky_Pro") : nullptr;
-    if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
+    auto* progress = PlayControl<Ctl2D::CCtlProgressBar>("PetCooky_Pro");
+    if (progress != nullptr) {
         progress->SetPos(c.filled ? 100 : c.bar);
     }
-    const char* digits[2] = {"PetCookyNum1", "PetCookyNum2"};
-    const int32_t values[2] = {cookyLevel / 10, cookyLevel % 10};
-    for (int k = 0; k < 2; ++k) {
-        Ctl2D::CCtlBase* c2 =
-            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(digits[k]) : nullptr;
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c2)) {
-            num->SetValue(values[k]);
-        }
+    // Tens and units of the cookie level.
+    if (auto* tens = PlayControl<Ctl2D::CCtlNumLabel>("PetCookyNum1")) {
+        tens->SetValue(cookyLevel / 10);
+    }
+    if (auto* units = PlayControl<Ctl2D::CCtlNumLabel>("PetCookyNum2")) {
+        units->SetValue(cookyLevel % 10);
     }
     if (c.filled) {
         if (g_pSoundMgr != nullptr) {
             g_pSoundMgr->PlayEffect(117, true, 0);
         }
         play::StartPlayEffect("Cooky_EF");
-        if (auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(bar)) {
+        if (progress != nullptr) {
             progress->SetPos(0);
         }
     }

@@ -15,6 +15,7 @@
 #include "note/NoteController.h"
 #include "platform/net/Netvio.h"
 #include "sound/SoundMgr.h"
+#include "state/play/GameplayControls.h"
 #include "state/play/Replay.h"
 #include "state/play/ShowTimeRules.h"
 #include "state/play/StateGameplay.h"
@@ -40,10 +41,7 @@ void ShowTimeControl(const char* format, int i, bool shown) {
 }
 
 void SetEnergyBar(int i, int32_t pos) {
-    char name[32];
-    std::snprintf(name, sizeof name, "EnergyProgress%d", i);
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(
-            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr)) {
+    if (auto* bar = PlayControl<Ctl2D::CCtlProgressBar>("EnergyProgress%d", i)) {
         bar->SetPos(pos);
     }
 }
@@ -243,10 +241,7 @@ void CStateGameplay::StepLevelFlash(uint32_t now) {
     const uint32_t since = now - levelFlashClock;
     const auto shown = static_cast<int32_t>(std::min<uint32_t>(since, 500));
     SetEnergyBar(bar, levelFlashMode == 1 ? shown : 500 - shown);
-    char name[32];
-    std::snprintf(name, sizeof name, "EnergyProgress%d", bar);
-    auto* progress = dynamic_cast<Ctl2D::CCtlProgressBar*>(
-        g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr);
+    auto* progress = PlayControl<Ctl2D::CCtlProgressBar>("EnergyProgress%d", bar);
     const auto most = static_cast<uint32_t>(std::max(progress != nullptr ? progress->m_max : 0, 0));
     if (showTimeActive != 0 || since <= most) {
         return;

@@ -62,8 +62,8 @@ Ctl2D::CCtlBase* TeamFind(const char* name) {
     return g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr;
 }
 
-void TeamText(const char* name, const char* text) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(TeamFind(name))) {
+void TeamText(Ctl2D::CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
         label->SetText(text);
     }
 }
@@ -74,16 +74,15 @@ void TeamShow(const char* name, bool shown) {
     }
 }
 
-void TeamBar(Ctl2D::CCtlBase* control, int32_t value) {
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(control)) {
+void TeamBar(Ctl2D::CCtlProgressBar* bar, int32_t value) {
+    if (bar != nullptr) {
         bar->SetPos(value);
     }
 }
 
 // A life bar's fill shows its fighter's team picture: picture team - 1 of those the bar's
 // picture effect holds (the layout keeps it from playing: the other modes share the bar).
-void TeamBarPicture(Ctl2D::CCtlBase* control, const CDancer* fighter) {
-    auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(control);
+void TeamBarPicture(Ctl2D::CCtlProgressBar* bar, const CDancer* fighter) {
     Ctl2D::CCtlStatic* fill = bar != nullptr ? bar->m_foreground : nullptr;
     if (fill == nullptr || fill->GetBackground() == nullptr || fighter == nullptr) {
         return;
@@ -346,10 +345,10 @@ void CStateGameplay::UpdateTeamPK() {
         fighterA = dancers[a];
         fighterB = dancers[b];
         CreateTeamNotes3D();
-        TeamText("CurPlayer1Name", fighterA != nullptr ? fighterA->name : "");
-        TeamText("CurPlayer2Name", fighterB != nullptr ? fighterB->name : "");
-        TeamBarPicture(TeamFind("lefthp_progress"), fighterA);
-        TeamBarPicture(TeamFind("righthp_progress"), fighterB);
+        TeamText(PlayControl<Ctl2D::CCtlLabel>("CurPlayer1Name"), fighterA != nullptr ? fighterA->name : "");
+        TeamText(PlayControl<Ctl2D::CCtlLabel>("CurPlayer2Name"), fighterB != nullptr ? fighterB->name : "");
+        TeamBarPicture(PlayControl<Ctl2D::CCtlProgressBar>("lefthp_progress"), fighterA);
+        TeamBarPicture(PlayControl<Ctl2D::CCtlProgressBar>("righthp_progress"), fighterB);
         ownIsFighter = ownDancer != nullptr && (ownDancer == fighterA || ownDancer == fighterB);
         stepMs = roundDances[0]->GetGroupValue(0) * measureMs;
         SendReady();
@@ -415,8 +414,8 @@ void CStateGameplay::UpdateTeamPK() {
     // 9. The other mode's panel.
     ShowControl(m_ui->normalGame, false);
     // 10. The fighters' life bars.
-    TeamBar(TeamFind("lefthp_progress"), fighterA != nullptr ? fighterA->hp : CDancer::kDeadHp);
-    TeamBar(TeamFind("righthp_progress"), fighterB != nullptr ? fighterB->hp : CDancer::kDeadHp);
+    TeamBar(PlayControl<Ctl2D::CCtlProgressBar>("lefthp_progress"), fighterA != nullptr ? fighterA->hp : CDancer::kDeadHp);
+    TeamBar(PlayControl<Ctl2D::CCtlProgressBar>("righthp_progress"), fighterB != nullptr ? fighterB->hp : CDancer::kDeadHp);
     // 11.
     if (playPhase == 2) {
         DrawLoadingImage(0, 1, 1);
@@ -847,8 +846,8 @@ void CStateGameplay::StartNextTeamRound() {
             }
         }
     }
-    TeamText("CurPlayer1Name", fighterA != nullptr ? fighterA->name : "");
-    TeamText("CurPlayer2Name", fighterB != nullptr ? fighterB->name : "");
+    TeamText(PlayControl<Ctl2D::CCtlLabel>("CurPlayer1Name"), fighterA != nullptr ? fighterA->name : "");
+    TeamText(PlayControl<Ctl2D::CCtlLabel>("CurPlayer2Name"), fighterB != nullptr ? fighterB->name : "");
 }
 
 void CStateGameplay::StepTeamSwaps() {
@@ -898,13 +897,13 @@ void CStateGameplay::RefreshTeamScoreboard() {
         }
         ++count;
         const uint32_t colour = p == room->ownPlace ? 0xFFFEFF96u : 0xFFFFAE11u;
-        if (auto* nick = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->nick[ranks[d]])) {
+        if (auto* nick = m_ui->nick[ranks[d]]) {
             nick->SetText(room->places[p]->name);
             nick->m_textColour = colour;
         }
         char text[16];
         std::snprintf(text, sizeof text, "%u", teamScores[d]);
-        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->score[ranks[d]])) {
+        if (auto* label = m_ui->score[ranks[d]]) {
             label->SetText(text);
             label->m_textColour = colour;
         }
@@ -1070,7 +1069,7 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
     }
     CRoomMgr* room = g_pRoomMgr;
     if (room != nullptr && place == room->ownPlace) {
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(m_ui->myScore)) {
+        if (auto* num = m_ui->myScore) {
             num->SetNumber(score);
         }
     }
@@ -1112,7 +1111,7 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
         CDancer* f = side == 0 ? fighterA : fighterB;
         if (f == nullptr) {
             if (side == 1) {
-                TeamText("CurPlayer2Name", "");
+                TeamText(PlayControl<Ctl2D::CCtlLabel>("CurPlayer2Name"), "");
             }
             continue;
         }
@@ -1122,9 +1121,10 @@ void CStateGameplay::OnTeamScoreAck(CMsg& msg) {
                 total += teamScores[i];
             }
         }
-        char name[24];
-        std::snprintf(name, sizeof name, "PKscore%d_team%d", side + 1, f->ringLevel);
-        if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(TeamFind(name))) {
+        Ctl2D::CCtlNumLabel* num =
+            side == 0 ? PlayControl<Ctl2D::CCtlNumLabel>("PKscore1_team%d", f->ringLevel)
+                      : PlayControl<Ctl2D::CCtlNumLabel>("PKscore2_team%d", f->ringLevel);
+        if (num != nullptr) {
             num->SetVisible(true);
             num->SetAnimated(true);
             num->AnimateTo(static_cast<int32_t>(total));

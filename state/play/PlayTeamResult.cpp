@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/Control.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"

@@ -52,6 +52,18 @@ template <class F> void EachField(ResultRow& r, const ResultsLayout& l, F&& f) {
     }
 }
 
+// Each team by rank, equal ranks by result score, highest first.
+void SortTeams(std::vector<ResultRow> (&teams)[4]) {
+    for (auto& team : teams) {
+        std::stable_sort(team.begin(), team.end(), [](const ResultRow& a, const ResultRow& b) {
+            if (a.rank != b.rank) {
+                return a.rank < b.rank;
+            }
+            return a.resultScore > b.resultScore;
+        });
+    }
+}
+
 } // namespace
 
 bool ReadResults(CMsg& msg, const ResultsLayout& layout, std::vector<ResultRow>* out) {
@@ -99,10 +111,13 @@ void CompleteResultRow(ResultRow& row, CRoomMgr& room) {
 }
 
 std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]) {
-    std::vector<const ResultRow*> order = OrderTeamResults(teams);
-    if (!teams[0].empty()) {
-        order.clear();
-        for (const ResultRow& row : teams[0]) {
+    if (teams[0].empty()) {
+        return OrderTeamResults(teams);
+    }
+    SortTeams(teams);
+    std::vector<const ResultRow*> order;
+    for (const auto& team : teams) {
+        for (const ResultRow& row : team) {
             order.push_back(&row);
         }
     }
@@ -110,14 +125,7 @@ std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]) {
 }
 
 std::vector<const ResultRow*> OrderTeamResults(std::vector<ResultRow> (&teams)[4]) {
-    for (auto& team : teams) {
-        std::stable_sort(team.begin(), team.end(), [](const ResultRow& a, const ResultRow& b) {
-            if (a.rank != b.rank) {
-                return a.rank < b.rank;
-            }
-            return a.resultScore > b.resultScore;
-        });
-    }
+    SortTeams(teams);
     std::vector<const ResultRow*> order;
     bool taken[4] = {};
     for (uint8_t best : {uint8_t{1}, uint8_t{2}}) {

@@ -60,9 +60,10 @@ CMsg ResultsMsg(const std::vector<ResultRow>& rows, const ResultsLayout& layout)
 // experience; the level gained is added to the room's record.
 void CompleteResultRow(ResultRow& row, CRoomMgr& room);
 
-// The shown order of rows sorted into their team vectors (team bytes 0-3): players without
-// a team first; else the teams whose best rank is 1, then 2 (in team order), then the rest
-// of teams 1-3. Each team by rank, then by result score, highest first.
+// The shown order of rows sorted into their team vectors (team bytes 0-3), each team by
+// rank, then by result score, highest first: players without a team first, then teams 1-3
+// in order; with no such player, the teams whose best rank is 1, then 2 (in team order),
+// then the rest of teams 1-3.
 std::vector<const ResultRow*> OrderResults(std::vector<ResultRow> (&teams)[4]);
 // The same for teams 1-3 alone (rows without a team are not shown).
 std::vector<const ResultRow*> OrderTeamResults(std::vector<ResultRow> (&teams)[4]);

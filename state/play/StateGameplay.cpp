@@ -180,7 +180,7 @@ void CStateGameplay::Load2DInterface() {
     m_ui->PlacePetShow(modes);
     const CPlayerInfo* me = g_pUserMgr != nullptr ? g_pUserMgr->GetLocalPlayer() : nullptr;
     CPetEntry* pet = me != nullptr ? me->shownPet : nullptr;
-    if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_ui->petShow)) {
+    if (auto* preview = m_ui->petShow) {
         if (pet != nullptr) {
             SetCurrentArc("Datas\\PetAvatar.bin");
             preview->SetState(5);
@@ -834,7 +834,7 @@ void CStateGameplay::UpdateLifeBar() {
         return;
     }
     const int32_t hp = ownDancer->hp;
-    if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->myHp)) {
+    if (auto* bar = m_ui->myHp) {
         bar->SetPos(hp);
     }
     ShowControl(m_ui->hpEffect, hp >= -149);
@@ -845,15 +845,15 @@ void CStateGameplay::UpdateLifeBar() {
         const float x = static_cast<float>((hp + 150) * barWidth / 1150 + 14 - ownWidth) +
                         m_ui->myHp->m_x;
         m_ui->hpEffect->m_x = std::max(x, m_ui->myHp->m_x);
-        if (auto* glow = dynamic_cast<Ctl2D::CCtlProgressBar*>(m_ui->hpEffect)) {
+        if (auto* glow = m_ui->hpEffect) {
             glow->SetPos(ownWidth != 0 ? hp + (glow->m_max - glow->m_min) * 14 / ownWidth : hp);
         }
     }
     ShowControl(m_ui->myFullHp, hp >= 1000);
 }
 
-void CStateGameplay::SetLabel(Ctl2D::CCtlBase* control, const char* text) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+void CStateGameplay::SetLabel(Ctl2D::CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
         label->SetText(text);
     }
 }

@@ -53,8 +53,9 @@ namespace Ctl2D {
 class CCtlAvtShow;
 class CCtlNotesShow;
 class CCtlBase;
+class CCtlLabel;
 class CUIPiece;
-}
+} // namespace Ctl2D
 
 class CStateGameplay : public IState {
 public:
@@ -458,7 +459,7 @@ private:
     // The local step's tail shared by both step reports.
     void StepOthers();
     void StepOwn(float rate);
-    void SetLabel(Ctl2D::CCtlBase* control, const char* text);
+    void SetLabel(Ctl2D::CCtlLabel* label, const char* text);
     void ShowControl(Ctl2D::CCtlBase* control, bool shown);
     void ChangeTo(uint32_t state);
 

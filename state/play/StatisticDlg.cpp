@@ -23,6 +23,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayTimeNotice.h"
 #include "state/play/Results.h"
@@ -73,6 +74,11 @@ constexpr MissionText kMissions[] = {
     {98, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
 };
 
+// A control of the results layouts as their table lists it (numbered ones with n).
+template <class T> T* ResultsControl(driven::Name<T, driven::kResults> name, int n = -1) {
+    return screenui::Driven(name, n);
+}
+
 void DlgSetText(Ctl2D::CCtlBase* c, const char* text) {
     if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
         label->SetText(text);
@@ -87,13 +93,15 @@ void DlgSetNumber(Ctl2D::CCtlBase* c, int32_t v) {
         DlgSetText(c, text);
     }
 }
-// A number label counts up to the value; another control shows it at once.
-void DlgCountTo(Ctl2D::CCtlBase* c, int32_t v) {
-    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+void DlgCountTo(Ctl2D::CCtlNumLabel* num, int32_t v) {
+    if (num != nullptr) {
         num->SetAnimated(true);
         num->AnimateTo(v);
-    } else {
-        DlgSetNumber(c, v);
+    }
+}
+void DlgSetValue(Ctl2D::CCtlNumLabel* num, int32_t v) {
+    if (num != nullptr) {
+        num->SetValue(v);
     }
 }
 void DlgShow(Ctl2D::CCtlBase* c, bool shown) {
@@ -197,14 +205,14 @@ void CStatisticDlg::Initialize() {
         ShowSongLabels();
         m_showTime = room != nullptr && room->showTime != 0;
         // The pet layout's panel.
-        DlgShow(Find("CookyNum"), false);
-        DlgShow(Find("PetMood"), false);
-        if (auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(Find("pro_exp"))) {
+        DlgShow(ResultsControl<Ctl2D::CCtlNumLabel>("CookyNum"), false);
+        DlgShow(ResultsControl<Ctl2D::CCtlNumLabel>("PetMood"), false);
+        if (auto* bar = ResultsControl<Ctl2D::CCtlProgressBar>("pro_exp")) {
             bar->m_min = 0;
             bar->m_max = 100;
             bar->SetPos(0);
         }
-        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(Find("petexp_num"))) {
+        if (auto* label = ResultsControl<Ctl2D::CCtlLabel>("petexp_num")) {
             label->m_outlineStyle = 3;
             label->m_outlineColour = 0xFFFFFFFFu;
         }
@@ -218,7 +226,7 @@ void CStatisticDlg::Initialize() {
             }
             if (match) {
                 for (int k = 0; k < 3; ++k) {
-                    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(Find("Explo%d", k))) {
+                    if (auto* label = ResultsControl<Ctl2D::CCtlLabel>("Explo%d", k)) {
                         label->m_outlineStyle = 2;
                         label->m_outlineColour = 0xFF252525u;
                         label->SetText("");
@@ -275,6 +283,7 @@ void CStatisticDlg::HideResultBanners() {
     if (m_allFirst) {
         DlgShow(Find("YouWin"), false);
         DlgShow(Find("YouLose"), false);
+        m_noBanner = true; // a tie names no winner, the reveal's banner included
     }
 }
 
@@ -285,17 +294,17 @@ void CStatisticDlg::ShowSongLabels() {
         g_pSongMgr->CopySong(static_cast<int32_t>(room->songId), &record, room->deviceList);
     }
     const std::string name(record.GetSongName());
-    DlgSetText(Find("songname"), name.c_str());
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("songname"), name.c_str());
     // Difficulties above 2 read as 0.
     const int difficulty = room != nullptr && room->songLevel <= 2 ? room->songLevel : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(record.GetLevel(difficulty)));
-    DlgSetText(Find("songlevel"), text);
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("songlevel"), text);
     // A speed index past the table reads as the first factor.
     const uint32_t speed = room != nullptr ? room->roomKind : 0;
     std::snprintf(text, sizeof text, "%.1f",
                   static_cast<double>(CNewNote::kSpeeds[speed < CNewNote::kSpeedCount ? speed : 0]));
-    DlgSetText(Find("songspeed"), text);
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("songspeed"), text);
     DlgSetText(Find("bestscore"), "");
 }
 
@@ -372,17 +381,15 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     if (levelUp) {
         DlgPlaySound(36);
     }
-    for (const char* name : {"exp", "expadd", "expall"}) {
-        DlgSetNumber(Find(name), 0);
-    }
+    DlgSetValue(ResultsControl<Ctl2D::CCtlNumLabel>("exp"), 0);
+    DlgSetValue(ResultsControl<Ctl2D::CCtlNumLabel>("expadd"), 0);
+    DlgSetValue(ResultsControl<Ctl2D::CCtlNumLabel>("expall"), 0);
     // The dance-mat mark: the record's input device 0.
     DlgShow(Find("pad%d", n), row.record.isListed == 0);
-    if (Ctl2D::CCtlBase* nick = Find("nick%d", n)) {
+    if (auto* nick = ResultsControl<Ctl2D::CCtlLabel>("nick%d", n)) {
         // The pet layout names the pet (the results put its name in the second name).
-        DlgSetText(nick, m_petLayout ? row.record.partnerName : row.record.name);
-        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(nick)) {
-            label->m_textColour = kTeamColours[row.record.team & 3];
-        }
+        nick->SetText(m_petLayout ? row.record.partnerName : row.record.name);
+        nick->m_textColour = kTeamColours[row.record.team & 3];
     }
     DlgSetNumber(Find("perfect%d", n), static_cast<int32_t>(row.counts[0]));
     DlgSetNumber(Find("cool%d", n), static_cast<int32_t>(row.counts[1]));
@@ -439,10 +446,12 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
     }
     if (room != nullptr && row.place == room->ownPlace) {
         if (room->mode == 6) {
-            DlgShow(Find("CookyNum"), true);
-            DlgSetNumber(Find("CookyNum"), static_cast<int32_t>(row.petValues[0]));
-            DlgShow(Find("PetMood"), true);
-            DlgSetNumber(Find("PetMood"), static_cast<int32_t>(row.petValues[1]));
+            auto* cookies = ResultsControl<Ctl2D::CCtlNumLabel>("CookyNum");
+            auto* mood = ResultsControl<Ctl2D::CCtlNumLabel>("PetMood");
+            DlgShow(cookies, true);
+            DlgSetValue(cookies, static_cast<int32_t>(row.petValues[0]));
+            DlgShow(mood, true);
+            DlgSetValue(mood, static_cast<int32_t>(row.petValues[1]));
         }
         // The money values: the value after the experience, then the one kept in the record.
         const uint32_t g1 = row.shownValue;
@@ -515,9 +524,11 @@ void CStatisticDlg::Update() {
                 } else {
                     const int32_t gained =
                         static_cast<int32_t>(std::min<uint32_t>(m_expGained, 99999));
-                    DlgCountTo(Find("exp"), gained);
-                    DlgCountTo(Find("expadd"), static_cast<int32_t>(m_expBonus));
-                    DlgCountTo(Find("expall"), gained + static_cast<int32_t>(m_expBonus));
+                    DlgCountTo(ResultsControl<Ctl2D::CCtlNumLabel>("exp"), gained);
+                    DlgCountTo(ResultsControl<Ctl2D::CCtlNumLabel>("expadd"),
+                               static_cast<int32_t>(m_expBonus));
+                    DlgCountTo(ResultsControl<Ctl2D::CCtlNumLabel>("expall"),
+                               gained + static_cast<int32_t>(m_expBonus));
                     DlgPlaySound(21);
                     m_phase = 3;
                 }
@@ -530,7 +541,7 @@ void CStatisticDlg::Update() {
             break;
         case 4:
             if (after(500)) {
-                if (!m_spectator) {
+                if (!m_spectator && !m_noBanner) {
                     DlgShow(Find(m_won ? "YouWin" : "YouLose"), true);
                     DlgRestartEffect(m_won ? "scalewin" : "scalelose");
                 }
@@ -657,7 +668,7 @@ void CStatisticDlg::StepPrizes() {
 }
 
 void CStatisticDlg::RevealPetExperience() {
-    auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(Find("pro_exp"));
+    auto* bar = ResultsControl<Ctl2D::CCtlProgressBar>("pro_exp");
     char text[32];
     if (m_petExpGained == 0) {
         if (bar != nullptr) {
@@ -665,7 +676,7 @@ void CStatisticDlg::RevealPetExperience() {
                                       static_cast<int32_t>(m_petLevel)));
         }
         std::snprintf(text, sizeof text, "+%d EXP", 0);
-        DlgSetText(Find("petexp_num"), text);
+        DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("petexp_num"), text);
         m_phase = 4;
         return;
     }
@@ -682,24 +693,24 @@ void CStatisticDlg::RevealPetExperience() {
             PetExpPercent(static_cast<uint32_t>(m_petExp), static_cast<int32_t>(m_petLevel)));
     }
     std::snprintf(text, sizeof text, "+%d EXP", static_cast<int32_t>(m_petExpGained));
-    DlgSetText(Find("petexp_num"), text);
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("petexp_num"), text);
     DlgPlaySound(21);
     m_phase = 3;
 }
 
 void CStatisticDlg::ShowMissionTexts() {
-    DlgSetText(Find("Notice0"), plat::Gbk("注意：在任务没有完成之前进行的"));
-    DlgSetText(Find("Notice1"), plat::Gbk("游戏将不再获得经验值。"));
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Notice0"), plat::Gbk("注意：在任务没有完成之前进行的"));
+    DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Notice1"), plat::Gbk("游戏将不再获得经验值。"));
     if (m_ownLevel == 0 || m_ownLevel == 1) {
-        DlgSetText(Find("Mission0"), "");
-        DlgSetText(Find("Mission1"), "");
+        DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Mission0"), "");
+        DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Mission1"), "");
         return;
     }
     for (const MissionText& m : kMissions) {
         if (m.level == m_ownLevel) {
-            DlgSetText(Find("Mission0"), plat::Gbk(m.first));
+            DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Mission0"), plat::Gbk(m.first));
             if (m.second != nullptr) {
-                DlgSetText(Find("Mission1"), plat::Gbk(m.second));
+                DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("Mission1"), plat::Gbk(m.second));
             }
         }
     }

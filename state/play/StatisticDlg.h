@@ -78,6 +78,7 @@ private:
     bool m_allFirst = true;
     bool m_noneRanked = true;
     bool m_won = false;
+    bool m_noBanner = false; // HideResultBanners found every row first
     bool m_sent = false;
     uint32_t m_expGained = 0;
     uint32_t m_expBonus = 0;

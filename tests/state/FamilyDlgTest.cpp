@@ -8,6 +8,7 @@
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlScrollBar.h"
 #include "data/FamilyInfo.h"
 #include "platform/text/Gbk.h"
@@ -28,6 +29,11 @@ protected:
         Own()->familyPost = 1;
     }
     void Give(Msg& m) { dlg->OnNetMessage(m.m); }
+    // A total the window shows: its number label's value, -1 when it is not a number label.
+    static int32_t Total(const char* name) {
+        auto* number = screenui::FindAs<Ctl2D::CCtlNumLabel>(name);
+        return number != nullptr ? number->m_value : -1;
+    }
     void Result(uint16_t id, int32_t result) {
         Msg m(id);
         m << result;
@@ -461,8 +467,8 @@ TEST_F(FamilyDlgTest, ListsChainAndPageAndSearch) {
     Msg totals(7524);
     totals << int32_t{95} << int32_t{1200};
     Give(totals);
-    EXPECT_EQ(LabelText("FamilyCount"), "95");
-    EXPECT_EQ(LabelText("PlayerCount"), "1200");
+    EXPECT_EQ(Total("FamilyCount"), 95);
+    EXPECT_EQ(Total("PlayerCount"), 1200);
     EXPECT_EQ(Body(7518), (std::vector<uint8_t>{2}));
     for (uint8_t kind : {uint8_t{2}, uint8_t{1}, uint8_t{0}}) {
         Msg list(7519);
@@ -599,7 +605,7 @@ TEST_F(FamilyDlgTest, CutAndOverCountedRepliesChangeNothing) {
             return m;
         }(),
     };
-    const std::string before = LabelText("FamilyName") + LabelText("FamilyCount") +
+    const std::string before = LabelText("FamilyName") + std::to_string(Total("FamilyCount")) +
                                std::to_string(dlg->HonourRanking().size()) +
                                std::to_string(dlg->SearchFound());
     for (const Msg& w : whole) {
@@ -632,7 +638,7 @@ TEST_F(FamilyDlgTest, CutAndOverCountedRepliesChangeNothing) {
         Give(huge);
         EXPECT_EQ(Warnings(), warned + 1) << id;
     }
-    EXPECT_EQ(LabelText("FamilyName") + LabelText("FamilyCount") +
+    EXPECT_EQ(LabelText("FamilyName") + std::to_string(Total("FamilyCount")) +
                   std::to_string(dlg->HonourRanking().size()) +
                   std::to_string(dlg->SearchFound()),
               before);
@@ -663,8 +669,8 @@ TEST_F(FamilyDlgTest, EveryBuiltReplyCutOrOverCountedOnEveryPage) {
         Open();
         Tab(page);
         const auto snapshot = [&] {
-            return LabelText("FamilyName") + "|" + LabelText("FamilyCount") + "|" +
-                   LabelText("PlayerCount") + "|" + std::to_string(dlg->Page()) + "|" +
+            return LabelText("FamilyName") + "|" + std::to_string(Total("FamilyCount")) + "|" +
+                   std::to_string(Total("PlayerCount")) + "|" + std::to_string(dlg->Page()) + "|" +
                    std::to_string(dlg->HonourRanking().size()) + "|" +
                    std::to_string(dlg->SearchFound()) + "|" +
                    std::to_string(family.Family().members.size());

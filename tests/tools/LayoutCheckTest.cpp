@@ -108,6 +108,28 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
          "<Window x=\"0\" y=\"0\" w=\"8\" h=\"8\">\n  <!-- note -->\n  </Window>",
          "3: <Window> holds a comment: the building stops there"},
         {"Check/NotWellFormed.xml", "<Screen><Label></Screen>", "1: not well-formed XML"},
+        // The states' own layouts: a control a state drives as one kind, declared another.
+        {"GamePlay/ZorGamePlayMatch.xml",
+         R"(<Label name="myscore" x="0" y="0" w="80" h="16"/>)",
+         R"(2: "myscore": its state drives a number label, the layout declares <Label>)"},
+        {"GamePlay/ZorGamePlay.xml",
+         "<ProgressBar name=\"hp0_progress\" x=\"0\" y=\"0\" w=\"8\" h=\"8\" "
+         "forename=\"BarFore.an\" backname=\"BarBack.an\"/>\n"
+         "  <Window name=\"avttarget3\" x=\"0\" y=\"9\" w=\"8\" h=\"8\"/>",
+         R"(3: "avttarget3": its state drives an avatar view, the layout declares <Window>)"},
+        {"Check/ZorGamePlay.xml", R"(<Window name="avttarget3" x="0" y="0" w="8" h="8"/>)", ""},
+        // A play screen's panels may all be shown at once: one's text over another's is a
+        // fault there, not within one panel nor beside it.
+        {"GamePlay/ZorGamePlayMatchStage.xml",
+         "<Window name=\"board\" x=\"500\" y=\"0\" w=\"100\" h=\"40\">\n"
+         "    <Label name=\"nick0\" x=\"0\" y=\"0\" w=\"60\" h=\"18\"/>\n"
+         "    <Label name=\"score0\" x=\"70\" y=\"0\" w=\"30\" h=\"18\"/>\n"
+         "  </Window>\n"
+         "  <Window name=\"fight\" x=\"500\" y=\"18\" w=\"100\" h=\"40\">\n"
+         "    <Label name=\"beside\" x=\"0\" y=\"0\" w=\"60\" h=\"18\"/>\n"
+         "    <Label name=\"over\" x=\"0\" y=\"-10\" w=\"60\" h=\"18\"/>\n"
+         "  </Window>",
+         R"(8: the text of "nick0" (panel "board") and of "over" (panel "fight") stand over each other)"},
     };
     for (const auto& c : cases) {
         const std::string body = c.body;

@@ -1,18 +1,24 @@
 #include "tools/makeui/LayoutCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/CtlTextList.h"
 #include "2DControl/XMLInterfacePharse.h"
 #include "ZorUIMgr.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
+#include "state/DrivenControls.h"
 #include "system/File.h"
 #include "system/RenderSysD3D.h"
 #include "system/UIPicMgr.h"
@@ -95,6 +101,124 @@ private:
     std::vector<LayoutFault>& m_out;
 };
 
+bool SamePath(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The element that declares the named control, null when none does.
+const plat::XmlNode* Declaring(const plat::XmlNode& node, const std::string& name) {
+    const std::string* own = node.IsElement() ? node.Attribute("name") : nullptr;
+    if (own != nullptr && *own == name) {
+        return &node;
+    }
+    for (const plat::XmlNode& child : node.children) {
+        if (const plat::XmlNode* found = Declaring(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// What draws text: labels (buttons, a number label's digits, a bar's caption among them),
+// edit boxes and lists.
+bool DrawsText(Ctl2D::CCtlBase* c) {
+    return dynamic_cast<Ctl2D::CCtlLabel*>(c) != nullptr ||
+           dynamic_cast<Ctl2D::CCtlEdit*>(c) != nullptr ||
+           dynamic_cast<Ctl2D::CCtlTextList*>(c) != nullptr ||
+           dynamic_cast<Ctl2D::CCtlListCtrl*>(c) != nullptr;
+}
+
+struct TextArea {
+    std::string name; // the control's, or its nearest named holder's
+    RECT rect{};
+};
+
+void CollectText(Ctl2D::CCtlBase* c, const std::string& holder, std::vector<TextArea>& out) {
+    const std::string name = c->GetName().empty() ? holder : c->GetName();
+    if (DrawsText(c) && c->Width() > 0 && c->Height() > 0) {
+        TextArea area{name, {0, 0, c->Width(), c->Height()}};
+        c->RectToScreen(&area.rect);
+        out.push_back(area);
+    }
+    for (Ctl2D::CCtlBase* child = c->GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling()) {
+        CollectText(child, name, out);
+    }
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// On a screen whose panels may all be shown at once, a panel's text over another panel's is
+// text over text, told once a pair of controls at the later one's line.
+void CheckPanelsApart(Ctl2D::CCtlBase& root, const plat::XmlNode& doc, FaultList& faults) {
+    std::vector<std::pair<std::string, std::vector<TextArea>>> panels;
+    for (Ctl2D::CCtlBase* panel = root.GetFirstChild(); panel != nullptr;
+         panel = panel->GetNextSibling()) {
+        panels.emplace_back(panel->GetName(), std::vector<TextArea>{});
+        CollectText(panel, panel->GetName(), panels.back().second);
+    }
+    std::reverse(panels.begin(), panels.end()); // the chain holds the last declared first
+    std::set<std::pair<std::string, std::string>> told;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        for (std::size_t j = i + 1; j < panels.size(); ++j) {
+            for (const TextArea& a : panels[i].second) {
+                for (const TextArea& b : panels[j].second) {
+                    if (!Overlap(a.rect, b.rect) || !told.insert({a.name, b.name}).second) {
+                        continue;
+                    }
+                    const plat::XmlNode* ea = Declaring(doc, a.name);
+                    const plat::XmlNode* eb = Declaring(doc, b.name);
+                    const int line = std::max(ea != nullptr ? ea->line : doc.line,
+                                              eb != nullptr ? eb->line : doc.line);
+                    faults.Fault(line, "the text of \"" + a.name + "\" (panel \"" +
+                                           panels[i].first + "\") and of \"" + b.name +
+                                           "\" (panel \"" + panels[j].first +
+                                           "\") stand over each other");
+                }
+            }
+        }
+    }
+}
+
+// Every control the states drive of this layout (state/DrivenControls.h) is of the kind they
+// drive it as; a control the layout leaves out is the state's to skip.
+void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root, const std::string& path,
+                 const plat::XmlNode& doc, FaultList& faults) {
+    bool panelsTogether = false;
+    for (const driven::Screen* screen : driven::kScreens) {
+        const bool listed = std::any_of(screen->layouts.begin(), screen->layouts.end(),
+                                        [&](std::string_view l) { return SamePath(l, path); });
+        if (!listed) {
+            continue;
+        }
+        panelsTogether = panelsTogether || screen->panelsTogether;
+        for (const driven::Control& c : screen->controls) {
+            const bool numbered = c.last >= c.first;
+            for (int n = numbered ? c.first : -1; n <= (numbered ? c.last : -1); ++n) {
+                const std::string name = driven::NameOf(c, n);
+                Ctl2D::CCtlBase* control = ui.FindControl(name);
+                if (control == nullptr || driven::Is(c.kind, control)) {
+                    continue;
+                }
+                const plat::XmlNode* element = Declaring(doc, name);
+                faults.Fault(element != nullptr ? element->line : doc.line,
+                             "\"" + name + "\": its state drives " +
+                                 driven::KindName(c.kind) + ", the layout declares <" +
+                                 (element != nullptr ? element->name : "?") + ">");
+            }
+        }
+    }
+    if (panelsTogether) {
+        CheckPanelsApart(root, doc, faults);
+    }
+}
+
 // Builds one layout (GBK, at its path inside the UI folder) as the client would.
 void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk,
            FaultList& faults) {
@@ -113,6 +237,7 @@ void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk
             Ctl2D::CCtlStatic root;
             SetCurrentUIFolderFromPath(path.c_str());
             reader.CreateScreenFromText(&root, gbk);
+            CheckDriven(headless.Ui(), root, path, doc, faults);
             headless.Ui().ClearRegistry();
         }
     } catch (const CZorException& e) {

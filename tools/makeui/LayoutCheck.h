@@ -1,7 +1,10 @@
 // makeui --check: every layout under a folder is built by the client's own layout reader, on
 // the null device, with the UI pictures of an archive loaded as the client loads them: the
 // common folders, and each layout's own folder. Whatever the reader would skip, refuse or
-// get wrong comes back as a fault at its file and line.
+// get wrong comes back as a fault at its file and line; so does, in the layouts the states'
+// table names (state/DrivenControls.h), a control declared as another kind than its state
+// drives it as, and on a screen whose panels may all be shown at once, one panel's text
+// standing over another's.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/CtlTip.h"
@@ -881,6 +882,57 @@ TEST_F(MatchCast, ALeavingFrontHandsItsSpotToItsBestTeammate) {
         }
         m.reset();
         for (std::size_t p = 0; p < c.teams.size(); ++p) {
+            room->places[p] = nullptr;
+        }
+    }
+}
+
+// The own rank and the player count on the board of every player, in a team fight too
+// (whose board sets them as well); a watcher sees neither, not even after the go shows the
+// board.
+TEST_F(MatchCast, TheOwnRankShowsForEveryPlayerNotForAWatcher) {
+    struct Case {
+        uint8_t mode, own;
+        bool shown;
+    };
+    for (const Case& c : {Case{0, 1, true}, Case{1, 1, true}, Case{0, 7, false},
+                          Case{1, 7, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " own " << int{c.own});
+        SetLocal(c.own == 1 ? "bob" : "eve");
+        SeatThree({"ann", "bob", "cid"}, c.own, c.mode);
+        room->masterPlace = 0;
+        m = std::make_unique<CStateGameplayMatch>();
+        LoadScreen();
+        m->m_roundPhase = 0;
+        Msg start(2506);
+        for (uint8_t i = 0; i < 6; ++i) {
+            start << i << uint32_t{0} << uint8_t{0};
+        }
+        m->OnNetMessage(start.m);
+        Msg go(4028);
+        go << uint32_t{5000};
+        m->OnNetMessage(go.m);
+        for (uint8_t p = 0; p < 3; ++p) {
+            Msg score(4015);
+            score << p << uint32_t{0};
+            score.F(1.0f) << uint32_t{100u * (p + 1)} << int32_t{1000} << uint32_t{0}
+                          << uint32_t{0} << uint32_t{0} << uint32_t{0};
+            m->OnNetMessage(score.m);
+        }
+        ASSERT_TRUE(g_pZorUIMgr->FindControl("win2")->IsShown());
+        const auto number = [](const char* name) {
+            return dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl(name));
+        };
+        for (const char* name : {"MyCurRank", "PlayerCount"}) {
+            ASSERT_NE(number(name), nullptr) << name;
+            EXPECT_EQ(number(name)->IsShown(), c.shown) << name;
+        }
+        if (c.shown) {
+            EXPECT_EQ(number("MyCurRank")->m_value, 2) << "bob's 200 of 100, 200, 300";
+            EXPECT_EQ(number("PlayerCount")->m_value, 3);
+        }
+        m.reset();
+        for (int p = 0; p < 16; ++p) {
             room->places[p] = nullptr;
         }
     }

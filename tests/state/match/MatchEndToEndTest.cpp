@@ -1,7 +1,8 @@
 // A match end to end, headless: the in-process loopback server speaking the sample world,
 // the real network library and state manager; the match lobby seats the player in a match
 // room, the room's countdown starts the match, five rounds with presses through the input
-// mapper, the end motions, the results and the dialog's timed close to the web page.
+// mapper (the own score counting up on the screen), the end motions, the results and the
+// dialog's timed close to the web page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +58,9 @@ protected:
                 << int(r) << " now " << int(Match()->m_currentRound) << " phase "
                 << int(Match()->m_roundPhase) << " 4022 " << seen.ids[4022];
             ASSERT_NE(Match()->m_pMyDancer, nullptr);
+            if (r == 1) {
+                ASSERT_NO_FATAL_FAILURE(ExpectOwnScoreCountsUp());
+            }
         }
         EXPECT_GT(Match()->m_outFrameCount, 0u) << "the out animation of the sample pack";
         ASSERT_TRUE(RunUntil([&] { return Match()->m_pResultDlg != nullptr; }))

@@ -2,7 +2,7 @@
 // world, the real network library and state manager. The stage server's match lobby seats
 // the player in the stage room beside the costume opponent and two scripted players; the
 // room's start push begins the run, and the stages play with presses through the input
-// mapper. The scripted players stop after the first stage or die in the second; the
+// mapper, the own score counting up on the screen. The scripted players stop after the first stage or die in the second; the
 // client goes on through all five (the results, the win, the timed close to the web page)
 // or stops after the first (the ranking at once, the timed close). Each road is played twice
 // in one process, sending the same messages and recording the same replay.
@@ -94,6 +94,9 @@ protected:
                 << s << " now " << int(Stage()->m_currentRound) << " phase "
                 << int(Stage()->m_roundPhase);
             ASSERT_NE(Stage()->m_pMyDancer, nullptr);
+            if (s == 0) {
+                ASSERT_NO_FATAL_FAILURE(ExpectOwnScoreCountsUp());
+            }
             ASSERT_TRUE(RunUntil([&] { return seen.ids[4060] == s + 1; }))
                 << "no verdicts after stage " << s << ", phase " << int(Stage()->m_roundPhase);
             if (s == 4) {

@@ -14,6 +14,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
@@ -700,6 +701,76 @@ TEST_F(StagePlay, TheFifthStagesVerdictAndRankingEndOnTheResultsTable) {
     EXPECT_EQ(s->m_pStageDlg->RevealedRows(), 3);
     EXPECT_TRUE(TableShown());
     EXPECT_TRUE(s->m_pStageDlg->Won());
+}
+
+// The own rank and the player count go with the player: a player who stops after a stage
+// and stays to watch keeps no numbers frozen on the board; the others' numbers stay.
+TEST_F(StagePlay, AStoppedPlayerWatchingKeepsNoRankOnTheBoard) {
+    Build(1, 0, false, 3);
+    s->PreLoad();
+    s->Load2DInterface();
+    Msg ready(2512);
+    s->OnNetMessage(ready.m);
+    Msg go(4028);
+    go << FarAhead();
+    s->OnNetMessage(go.m);
+    const auto score = [&](uint8_t place, uint32_t points) {
+        Msg m(4015);
+        m << place << uint32_t{0};
+        m.F(1.0f) << points << int32_t{1000} << uint32_t{0};
+        s->OnNetMessage(m.m);
+    };
+    score(1, 300);
+    score(2, 500);
+    const auto shown = [&](const char* name) {
+        auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui->FindControl(name));
+        EXPECT_NE(number, nullptr) << name;
+        return number != nullptr && number->IsShown() ? number->m_value : -1;
+    };
+    EXPECT_EQ(shown("PlayerCount"), 3);
+    EXPECT_GT(shown("MyCurRank"), 0);
+    Msg choices(4057);
+    choices << uint8_t{2} << uint8_t{1} << uint8_t{0} << uint8_t{2} << uint8_t{1};
+    s->OnNetMessage(choices.m);
+    ASSERT_EQ(s->m_isSpectator, 1);
+    score(2, 900);
+    Step();
+    EXPECT_EQ(shown("MyCurRank"), -1);
+    EXPECT_EQ(shown("PlayerCount"), -1);
+    EXPECT_TRUE(ui->FindControl("AudiLabel")->IsShown());
+}
+
+// A failed stage after the stage's end: the fourth (index 3) still asks whether to quit,
+// the fifth goes straight to the results table.
+TEST_F(StagePlay, AFailedFourthStageAsksWhetherToQuitTheFifthShowsTheTable) {
+    for (uint8_t last : {uint8_t{3}, uint8_t{4}}) {
+        SCOPED_TRACE(int(last));
+        SetUpRun(1, 3);
+        clock->time = milli.ms + 7;
+        for (uint8_t stage = 0; stage < last; ++stage) {
+            Msg verdicts = Verdicts({{1, 1}, {2, 1}});
+            s->OnNetMessage(verdicts.m);
+            Step();
+            ASSERT_TRUE(test::Click(*ui, "stage_continute"));
+            Step();
+            NextStage({1, 2});
+        }
+        ASSERT_EQ(s->m_currentRound, last);
+        s->m_stageEndPhase = 1; // as the stage's song ends (4021 sent)
+        for (int frame = 0; frame < 10 && s->m_pStageDlg == nullptr; ++frame) {
+            Step();
+        }
+        ASSERT_NE(s->m_pStageDlg, nullptr);
+        Msg failed = Verdicts({{1, 0}, {2, 1}});
+        s->OnNetMessage(failed.m);
+        Step();
+        EXPECT_EQ(BoxOpen(), last == 3) << "the quit question";
+        EXPECT_EQ(TableShown(), last == 4);
+        if (BoxOpen()) {
+            ui->CloseMessageBox();
+        }
+        s.reset();
+    }
 }
 
 // 4060 opens this stage's dialog for a player (final when eliminated) and gives it the

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/Delegate.h"
+#include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "note/SongMgr.h"
 #include "platform/clock/Clock.h"
@@ -271,6 +273,21 @@ protected:
         return true;
     }
     void Send(CMsg msg) { ASSERT_TRUE(realNet->SendMsg(msg, 1, 0)); }
+
+    // The own score as the player sees it: a number label, shown, that counts up to the
+    // score the server reports for the own place (and its dancer keeps).
+    void ExpectOwnScoreCountsUp() {
+        auto* shown = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui->FindControl("myscore"));
+        ASSERT_NE(shown, nullptr) << "the own score is a number label";
+        EXPECT_TRUE(shown->IsShown());
+        bool counted = false;
+        ASSERT_TRUE(RunUntil([&] {
+            const CDancer* own = Match() != nullptr ? Match()->m_pMyDancer : nullptr;
+            counted = counted || (shown->m_state == 0 && shown->m_value < shown->m_target);
+            return counted && own != nullptr && own->score > 0 && shown->m_state != 0 &&
+                   shown->m_value == own->score;
+        })) << "shown " << shown->m_value;
+    }
 
     std::filesystem::path m_previous;
     test::ExactClock exact;

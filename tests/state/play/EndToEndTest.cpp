@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "2DControl/Control.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/Delegate.h"
+#include "ZorUIMgr.h"
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
@@ -293,6 +295,17 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     EXPECT_EQ(seen.ids[4020], 4);
     EXPECT_EQ(Play()->teamDraw, 1);
     ASSERT_NE(Play()->resultsDialog, nullptr);
+    // A draw names no winner: past the reveal's banner step, neither banner shows.
+    ASSERT_TRUE(RunUntil([&] {
+        return Play() == nullptr || Play()->resultsDialog == nullptr ||
+               Play()->resultsDialog->RevealPhase() >= 5;
+    }));
+    ASSERT_TRUE(Play() != nullptr && Play()->resultsDialog != nullptr);
+    for (const char* banner : {"YouWin", "YouLose"}) {
+        Ctl2D::CCtlBase* control = g_pZorUIMgr->FindControl(banner);
+        ASSERT_NE(control, nullptr) << banner;
+        EXPECT_FALSE(control->IsVisible()) << banner;
+    }
 }
 
 // The world's couple room of three couples (3037 gives team 1 its couple item): started

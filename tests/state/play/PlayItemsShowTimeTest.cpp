@@ -289,7 +289,7 @@ TEST(ShowTimeGauge, TheSongsLevelValueGivesTheOwnDancersThresholds) {
     } cases[] = {
         {3, 900, {300, 460, 800}},
         {3, 1250, {420, 644, 1120}},
-        {9, 150, {60, 92, 160}},
+        {400, 150, {60, 92, 160}}, // a level number of 400 would give the third row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

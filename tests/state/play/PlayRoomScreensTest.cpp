@@ -41,6 +41,22 @@ void TwoTeams(CRoomMgr& room) {
     }
 }
 
+// A room of six in a mode (1: two teams of three, every round the sample song), the local
+// player on own.
+void ModeRoom(CRoomMgr& room, uint8_t mode, uint8_t own) {
+    room.mode = mode;
+    room.ownPlace = own;
+    if (mode == 1) {
+        TwoTeams(room);
+        for (int j = 0; j < 3; ++j) {
+            room.songWords[j] = 0;
+        }
+        for (int j = 1; j < 3; ++j) {
+            room.SetNoteHeader(j, room.noteHeaders[0]);
+        }
+    }
+}
+
 bool Started(const test::PlayPictures& pictures, uint32_t phase) {
     const CStateGameplay* p = pictures.Play();
     return p != nullptr && p->playPhase >= phase;
@@ -61,19 +77,7 @@ TEST(PlayRoomScreens, ASpectatorSeesNeitherModesPanel) {
     const Case cases[] = {{0, 7, "normalgame", false}, {1, 7, "PKgame", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " own " << int{c.own});
-        test::PlayPictures pictures([&c](CRoomMgr& room) {
-            room.mode = c.mode;
-            room.ownPlace = c.own;
-            if (c.mode == 1) {
-                TwoTeams(room);
-                for (int j = 0; j < 3; ++j) {
-                    room.songWords[j] = 0;
-                }
-                for (int j = 1; j < 3; ++j) {
-                    room.SetNoteHeader(j, room.noteHeaders[0]);
-                }
-            }
-        });
+        test::PlayPictures pictures([&c](CRoomMgr& room) { ModeRoom(room, c.mode, c.own); });
         ASSERT_TRUE(pictures.Ready());
         ASSERT_TRUE(pictures.RunUntil([&] { return Started(pictures, 3); }));
         pictures.Frame();
@@ -81,6 +85,38 @@ TEST(PlayRoomScreens, ASpectatorSeesNeitherModesPanel) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->IsVisible(), c.shown);
         EXPECT_EQ(pictures.Play()->spectator, c.own >= 6 ? 1 : 0);
+    }
+}
+
+// The own rank and the player count stand only where the scoreboard sets them: for a player
+// of a room without the team fight, not for a spectator nor in a team fight (whose board
+// sets neither).
+TEST(PlayRoomScreens, TheOwnRankAndCountOnlyWhereTheBoardSetsThem) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    struct Case {
+        uint8_t mode, own;
+        bool shown;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 7, false}, {1, 0, false}, {1, 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " own " << int{c.own});
+        test::PlayPictures pictures([&c](CRoomMgr& room) { ModeRoom(room, c.mode, c.own); });
+        ASSERT_TRUE(pictures.Ready());
+        ASSERT_TRUE(pictures.RunUntil([&] { return Started(pictures, 5); }));
+        pictures.Frame();
+        for (const char* name : {"MyCurRank", "PlayerCount"}) {
+            auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl(name));
+            ASSERT_NE(number, nullptr) << name;
+            EXPECT_EQ(number->IsShown(), c.shown) << name;
+        }
+        if (c.shown) {
+            auto* count =
+                dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl("PlayerCount"));
+            EXPECT_EQ(count->m_value, 6);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
@@ -184,7 +185,12 @@ TEST(PlayScreen, ResultsShowTheOwnMoneyAndThePetsExperience) {
             EXPECT_EQ(text("G1"), "120");
             EXPECT_EQ(text("G2"), "35");
             EXPECT_EQ(text("G"), "155");
-            EXPECT_EQ(text("CookyNum"), "7");
+            auto* cookies = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui.FindControl("CookyNum"));
+            auto* mood = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui.FindControl("PetMood"));
+            ASSERT_NE(cookies, nullptr) << "a number label";
+            ASSERT_NE(mood, nullptr) << "a number label";
+            EXPECT_EQ(cookies->m_value, 7);
+            EXPECT_EQ(mood->m_value, 3);
             EXPECT_EQ(text("nick1"), "Wolfy") << "the pet layout names the pet";
             EXPECT_TRUE(ui.FindControl("PetMood")->IsVisible());
             for (int i = 0; i < 200 && dlg.RevealPhase() < 3; ++i) {
