@@ -9,6 +9,7 @@
 # saying so (INITED) fails.
 set -eu
 cd "$(dirname "$0")/.."
+. ./scripts/lib.sh
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${ZOR_FUZZ_BUILD:-build-fuzz}
 # Absolute: a target may change its working folder (the entry states write into one of
@@ -33,18 +34,25 @@ fi
 # uses it as its clang build check), each test source alone; ZOR_FUZZ_NO_TESTS=1 leaves
 # the tests out of it.
 ALL=OFF
-[ -n "${ZOR_FUZZ_BUILD_ALL:-}" ] && ALL=ON
+[ "${ZOR_FUZZ_BUILD_ALL:-}" = 1 ] && ALL=ON
 TESTS=$ALL
-[ -n "${ZOR_FUZZ_NO_TESTS:-}" ] && TESTS=OFF
+[ "${ZOR_FUZZ_NO_TESTS:-}" = 1 ] && TESTS=OFF
+WERROR=OFF
+case "${ZOR_WERROR:-}" in ON | 1) WERROR=ON ;; esac
 # Nobody steps through this build, so its sources are compiled in batches.
 start=$(date +%s)
+# A folder made with other compilers is configured afresh (cmake would keep only the
+# compilers of the options below), and the build must then be the one asked for.
+configure_afresh_unless "$BUILD" clang-14 clang++-14
 # Line tables only: a crash's report still names file and line, and full debug information
 # was about a quarter of each instrumented object's compile.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$TESTS \
-      -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR="${ZOR_WERROR:-OFF}" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+      -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR=$WERROR >/dev/null
+require_cache "$BUILD" clang-14 clang++-14 ZOR_FUZZ=ON ZOR_WERROR=$WERROR ZOR_BUILD_TESTS=$TESTS \
+    ZOR_BUILD_BENCH=$ALL
+cmake --build "$BUILD" -j "$(cores)"
 echo "clang build took $(($(date +%s) - start)) s"
 start=$(date +%s)
 
@@ -73,7 +81,7 @@ fuzz_one() {
     echo "$status" >"$BUILD/$name.status"
 }
 
-JOBS=${ZOR_FUZZ_JOBS:-$(nproc)}
+JOBS=${ZOR_FUZZ_JOBS:-$(cores)}
 names=""
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
@@ -97,13 +105,16 @@ while [ $# -gt 0 ]; do
     done
     for name in $batch; do
         echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
+        # A job that dies before it writes its status leaves none, not the last run's.
+        rm -f "$BUILD/$name.status"
         fuzz_one "$name" &
     done
     wait
     for name in $batch; do
-        if [ "$(cat "$BUILD/$name.status")" != 0 ]; then
+        status=$(cat "$BUILD/$name.status" 2>/dev/null || echo "none (the job died)")
+        if [ "$status" != 0 ]; then
             tail -n 40 "$BUILD/$name.log"
-            echo "fuzz-$name failed" >&2
+            echo "fuzz-$name failed: status $status" >&2
             failed="$failed $name"
         else
             tail -n 2 "$BUILD/$name.log"

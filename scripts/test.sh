@@ -4,11 +4,13 @@
 # Then builds every target in Release with g++ (where the benchmarks are measured, and
 # where g++ warns differently), and with clang while fuzzing each parser briefly.
 # Each stage ends with a line "stage <name> <seconds> s".
-# On fewer than four cores its sanitizer build is clang's, and it leaves out what guards
-# only the tests' and tools' own sources and shortens the fuzzing (each stage line says
-# what it left out); ZOR_TEST_FULL=1 runs everything there too.
+# On fewer than four cores (those it is given: taskset, a CPU quota) its sanitizer build is
+# clang's, and it leaves out what guards only the tests' and tools' own sources and shortens
+# the fuzzing (each stage line says what it left out); ZOR_TEST_FULL=1 runs everything there
+# too.
 set -eu
 cd "$(dirname "$0")/.."
+. ./scripts/lib.sh
 
 stage_start=0
 begin() { stage_start=$(date +%s); }
@@ -19,13 +21,15 @@ begin
 ./scripts/install-deps.sh
 done_stage packages
 
-JOBS=$(nproc)
+JOBS=$(cores)
 SMALL=""
-if [ "$JOBS" -lt 4 ] && [ -z "${ZOR_TEST_FULL:-}" ]; then
+if [ "$JOBS" -lt 4 ] && [ "${ZOR_TEST_FULL:-}" != 1 ]; then
     SMALL=1
 fi
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
+# A test whose display of its own cannot start fails here rather than skips.
+export ZOR_TEST_REQUIRE_XVFB=1
 
 begin
 # The test programs' sources are compiled in batches (each library's file still compiles
@@ -39,17 +43,27 @@ begin
 # suite, instead of a process per test (their entries then take longer: hence the timeout).
 PER_TEST=ON
 TIMEOUT=300
-# The compilers are named in both cases: a build folder keeps the one it was made with.
-BUILD_OPTIONS="-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
+CC_NAME=gcc
+CXX_NAME=g++
+BUILD_OPTIONS="-DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
 if [ -n "$SMALL" ]; then
     PER_TEST=OFF
     TIMEOUT=900
-    BUILD_OPTIONS="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
+    CC_NAME=clang-14
+    CXX_NAME=clang++-14
+    BUILD_OPTIONS="-DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
 fi
+# A folder made with other compilers (a small machine's run, a plain cmake) or without the
+# sanitizers is configured afresh: cmake would keep only the compilers of the options given
+# here. The stage fails unless it then holds the sanitized Debug build with warnings as
+# errors.
+configure_afresh_unless build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON
 # shellcheck disable=SC2086 # BUILD_OPTIONS is a list of options
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
     -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST $BUILD_OPTIONS >/dev/null
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST -DCMAKE_C_COMPILER="$CC_NAME" \
+    -DCMAKE_CXX_COMPILER="$CXX_NAME" $BUILD_OPTIONS >/dev/null
+require_cache build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON CMAKE_BUILD_TYPE=Debug ZOR_WERROR=ON
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched, no benchmarks"}
 
@@ -61,10 +75,13 @@ done_stage tests
 
 # No tests run here: the build is the check, so its sources are compiled in batches. The
 # test programs, already built in the sanitizer build (and with clang below), are left out:
-# optimised, they were half of this stage's time.
+# optimised, they were half of this stage's time. g++ is named, as for the sanitizer build.
 begin
+configure_afresh_unless build-release gcc g++ ZOR_SANITIZE=OFF
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
-    -DZOR_WERROR=ON -DZOR_BUILD_TESTS=OFF >/dev/null
+    -DZOR_WERROR=ON -DZOR_BUILD_TESTS=OFF -DZOR_SANITIZE=OFF -DCMAKE_C_COMPILER=gcc \
+    -DCMAKE_CXX_COMPILER=g++ >/dev/null
+require_cache build-release gcc g++ ZOR_SANITIZE=OFF CMAKE_BUILD_TYPE=Release ZOR_WERROR=ON
 cmake --build build-release -j "$JOBS"
 done_stage release-build
 

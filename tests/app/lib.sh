@@ -111,13 +111,10 @@ own_display_wait() {
 # wait_window PID TITLE: prints the id of PID's viewable window whose title starts so.
 wait_window() { "$BIN/xwin" find -t "$(seconds_left)" -p "$1" -prefix "$2"; }
 
-# wait_exit PID [SECONDS]: waits for PID to end and reaps it into STATUS.
+# wait_exit PID: waits for PID to end and reaps it into STATUS. No bound of its own: a
+# sanitized program's exit takes seconds of a loaded machine.
 wait_exit() {
-    if [ $# -ge 2 ]; then
-        wait_until -s "$2" ended "$1" || return 1
-    else
-        wait_until ended "$1" || return 1
-    fi
+    wait_until ended "$1" || return 1
     STATUS=0
     wait "$1" || STATUS=$?
     untrack "$1"

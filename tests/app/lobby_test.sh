@@ -28,7 +28,8 @@ while [ "$n" -lt 12 ]; do
 done
 "$BIN/xwin" type "$WINDOW" roomone || fail "keys not sent"
 road_click $OK
-wait_line server.out '^in 2004 ' "$CLIENT" || fail "no 2004 ($(cat server.out))"
+# The server traces 2004 as it reads it and the 2005 it answers afterwards.
+wait_line server.out '^out 2005 ' "$CLIENT" || fail "no 2005 ($(cat server.out))"
 
 ids() { sed -n 's/^\(in\|out\) \(200[2-5]\) .*/\1 \2/p' server.out | tr '\n' ' '; }
 case "$(ids)" in

@@ -150,7 +150,7 @@ TEST(CompanionConnect, ARefusedConnectionIsShownAtOnce) {
     EXPECT_TRUE(test::WaitFor([&] {
         core.Tick();
         return !frame.boxes.empty();
-    }, std::chrono::seconds(10)));
+    }));
     EXPECT_EQ(frame.boxes, (std::vector<std::string>{Gbk("与服务器连接失败！")}));
     EXPECT_EQ(core.Tick(), CDancerCore::kLoginWanted) << "the login dialog again";
     core.Shutdown();

@@ -264,7 +264,7 @@ TEST_F(SongWithoutDanceTest, ItsMusicPausesStopsAndEndsIntoTheNextSong) {
     EXPECT_TRUE(test::WaitFor([&] {
         Tick();
         return !Requests().empty();
-    }, std::chrono::seconds(10)));
+    }));
     Tick();
     EXPECT_EQ(Requests(), (std::vector<uint32_t>{10}));
     // Song 10 has neither a dance nor music: the song error, and the playlist waits.

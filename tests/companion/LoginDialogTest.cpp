@@ -10,6 +10,7 @@
 #include "tests/companion/CompanionFixture.h"
 #include "platform/window/WindowSdl.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(LoginTest, TypingAndDraggingOnAPrivateDisplay) {
         const uint64_t id = plat::NativeWindowId(dlg.GetSafeHwnd());
         ASSERT_EQ(display.Run("xdotool mousemove 200 155 type bob"), 0);
         const auto pumpUntil = [](const std::function<bool()>& done) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto end = std::chrono::steady_clock::now() + test::kDeadline;
             while (!done() && std::chrono::steady_clock::now() < end) {
                 plat::WaitMessage(20);
                 comptest::Pump();

@@ -15,6 +15,7 @@
 #include "tests/companion/CoreFixture.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TrayHost.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(CompanionX, TrayClicksMenuAndHandOverOnAPrivateDisplay) {
         ASSERT_TRUE(dlg.Create());
         dlg.InstallTrayAndHook(nullptr);
         const auto pumpUntil = [&](const std::function<bool()>& done) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto end = std::chrono::steady_clock::now() + test::kDeadline;
             while (!done() && std::chrono::steady_clock::now() < end) {
                 host.Pump();
                 plat::WaitMessage(20);

@@ -42,7 +42,7 @@ std::string SampleWorldText() {
     if (!w.Parse(worldText, error)) {
         return ::testing::AssertionFailure() << error;
     }
-    served = std::make_unique<CLoopbackWorld>(w, [this] { return WorldNow(); });
+    served = std::make_unique<CLoopbackWorld>(w);
     served->Attach(server);
     if (!server.Start(0)) {
         return ::testing::AssertionFailure() << server.LastError();
@@ -72,24 +72,10 @@ std::string SampleWorldText() {
     return ::testing::AssertionSuccess();
 }
 
-uint64_t LobbyLoopbackServer::WorldNow() const {
-    return m_held ? m_heldAt.load() : CLoopbackWorld::SteadyMs() - m_lost;
-}
-
-void LobbyLoopbackServer::HoldClock(bool hold) {
-    if (hold == m_held) {
-        return;
-    }
-    if (hold) {
-        m_heldAt = CLoopbackWorld::SteadyMs() - m_lost;
-    } else {
-        m_lost = CLoopbackWorld::SteadyMs() - m_heldAt;
-    }
-    m_held = hold;
-    server.Wake();
-}
-
 void LobbyLoopbackServer::Stop(LobbyWorld& lobbyWorld) {
+    if (served) {
+        served->ReleaseAll();
+    }
     lobbyWorld.reconnect = nullptr;
     lobbyWorld.LeaveLobby();
     server.Stop();

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,18 +27,10 @@ struct LobbyLoopbackServer {
     // The lobby left and the server stopped; the world itself is the caller's to delete.
     void Stop(LobbyWorld& lobbyWorld);
 
-    // The world's clock is real time, except that it stands still while held: no timed
-    // push then replaces a box the test has yet to read, however slow its frames.
-    void HoldClock(bool hold);
-    uint64_t WorldNow() const;
-
+    // The world on real time: a test that must look before its next timed push holds it
+    // at the step that push follows (CLoopbackWorld::HoldAt).
     std::unique_ptr<CLoopbackWorld> served;
     CLoopbackServer server;
-
-private:
-    std::atomic<bool> m_held{false};
-    std::atomic<uint64_t> m_heldAt{0};
-    std::atomic<uint64_t> m_lost{0}; // ms spent held
 };
 
 } // namespace test

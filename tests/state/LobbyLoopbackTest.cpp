@@ -53,6 +53,12 @@ protected:
         delete s_loop;
         s_world = nullptr;
     }
+    // A test that failed while the world was held leaves the next one a running world.
+    void TearDown() override {
+        if (s_loop->served) {
+            s_loop->served->ReleaseAll();
+        }
+    }
     static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
     static std::string BoxText() {
         auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("State-Label"));
@@ -145,15 +151,19 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     other.Send(back);
     ASSERT_TRUE(Until([&] { return AllListHas(lobby, me + ":hi back"); }));
 
-    // A whisper to the world's scripted user, and its answer.
+    // A whisper to the world's scripted user, and its answer. The world holds there: its
+    // timed lines stay out of the count below.
+    s_loop->served->HoldAt(world::Step::ChatAnswer);
     World().clock->time += 10000;
     World().Type("ChatEdit", "[Kai] hi Kai");
     test::PressKey(*g_pZorUIMgr, test::Key::Enter);
-    ASSERT_TRUE(Until([&] { return lobby->Chat().Talkback() == "[Kai] "; }));
-    EXPECT_TRUE(AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") +
-                                      "hi Kai"));
-    EXPECT_TRUE(AllListHas(lobby, std::string("Kai") + plat::Gbk("对你说:") +
-                                      "See you in room 101!"));
+    ASSERT_TRUE(Until([&] {
+        return AllListHas(lobby,
+                          std::string("Kai") + plat::Gbk("对你说:") + "See you in room 101!");
+    }));
+    EXPECT_EQ(lobby->Chat().Talkback(), "[Kai] ");
+    EXPECT_TRUE(
+        AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") + "hi Kai"));
 
     // A hostile phase: broken messages change nothing and the connection stays.
     const auto lobbyConn = s_loop->server.Clients().front();
@@ -170,6 +180,7 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     EXPECT_EQ(lobby->WaitingRooms().size(), rooms);
     EXPECT_EQ(lobby->Chat().AllList()->GetItemCount(), lines + 1);
     EXPECT_TRUE(g_pKernel->GetNetHandler()->IsConnected());
+    s_loop->served->Release();
 
     // The password join: the dialog, the world's password, then the room after the fade.
     World().clock->step = 100;

@@ -56,7 +56,14 @@ protected:
         delete s_loop;
         s_world = nullptr;
     }
+    // A test that failed while the world was held leaves the next one a running world.
+    void TearDown() override {
+        if (s_loop->served) {
+            s_loop->served->ReleaseAll();
+        }
+    }
     static bool Until(const std::function<bool()>& done) { return World().FrameUntil(done); }
+    static CLoopbackWorld& Served() { return *s_loop->served; }
 
     static test::LobbyWorld* s_world;
     static test::LobbyLoopbackServer* s_loop;
@@ -65,6 +72,10 @@ test::LobbyWorld* LobbyUsersLoopback::s_world = nullptr;
 test::LobbyLoopbackServer* LobbyUsersLoopback::s_loop = nullptr;
 
 TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesChangeNothing) {
+    // The world waits for the test at the guest's status (its departure comes next) and at
+    // the proposal (the ring change's box would replace it).
+    Served().HoldAt(world::Step::UserStatus);
+    Served().HoldAt(world::Step::Proposal);
     CStateLobby* lobby = World().EnterLobby();
     ASSERT_NE(lobby, nullptr);
     Ctl2D::CCtlReportList* all = UsersList("AllUserList");
@@ -80,18 +91,12 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
         const int32_t row = all->FindItem("Guest0");
         return row >= 0 && all->GetCellText(row, 3, where) && where == "100";
     }));
+    Served().Release();
     ASSERT_TRUE(Until([&] { return all->FindItem("Guest0") < 0; }));
     EXPECT_NE(g_pUserMgr->FindUser("Guest0"), nullptr);
 
-    // The partner proposes; Yes goes back with the name and comes back as a marriage. The
-    // world's next box waits meanwhile.
-    ASSERT_TRUE(Until([&] {
-        if (lobby->Proposer() != "Kai") {
-            return false;
-        }
-        s_loop->HoldClock(true);
-        return true;
-    }));
+    // The partner proposes; Yes goes back with the name and comes back as a marriage.
+    ASSERT_TRUE(Until([&] { return lobby->Proposer() == "Kai"; }));
     ASSERT_TRUE(Until([] {
         return test::Reachable(*g_pZorUIMgr, test::BoxButton(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
     }));
@@ -100,9 +105,9 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
         return UsersBoxText() ==
                std::string(plat::Gbk("恭喜您与玩家Kai正式结为夫妻。请到邮件箱领取结婚礼品。"));
     }));
-    s_loop->HoldClock(false);
 
-    // A hostile phase.
+    // A hostile phase, the world still held: none of its own pushes (a pet outing resets the
+    // exploration, a timed invitation names room 100) comes between.
     const auto conn = s_loop->server.Clients().front();
     using world::Break;
     const int32_t kai = all->FindItem("Kai");
@@ -116,12 +121,15 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
     EXPECT_GE(all->FindItem("Kai"), 0);
     EXPECT_EQ(lobby->Pets().Exploration().count, -1);
     EXPECT_TRUE(g_pKernel->GetNetHandler()->IsConnected());
+    Served().Release();
 }
 
 TEST_F(LobbyUsersLoopback, TheMatchLobbyFromItsStartToTheSeat) {
     for (uint16_t server : {uint16_t{5}, uint16_t{6}}) {
         SCOPED_TRACE(server);
         World().LeaveLobby();
+        // The seat follows the lock: the world waits at the lock for the leave's check.
+        Served().HoldAt(world::Step::LeaveLock);
         g_pRoomMgr->currentServer = server;
         g_pStateMgr->ChangeState(4);
         ASSERT_TRUE(Until([] {
@@ -137,10 +145,16 @@ TEST_F(LobbyUsersLoopback, TheMatchLobbyFromItsStartToTheSeat) {
             auto* bonus = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl("bonus"));
             ASSERT_TRUE(Until([&] { return bonus && bonus->m_value == 5000; }));
         }
+        // The level prize's box, on top of the screen: the mail can wait.
+        ASSERT_TRUE(Until([] { return UsersBoxText().find("27") != std::string::npos; }));
+        World().Answer(CNoticeBoxDlg::kNo);
+        // The lock itself, on a screen that takes input: a box disables the button too.
         Ctl2D::CCtlBase* back = g_pZorUIMgr->FindControl("returnlubbysel");
-        ASSERT_TRUE(Until([&] { return back && back->IsDisabled(); })) << "the leave lock";
+        ASSERT_TRUE(Until([&] { return back && back->m_disabled && !back->m_parentDisabled; }))
+            << "the leave lock";
         lobby->OnEscape();
         EXPECT_FALSE(lobby->Departure().Started());
+        Served().Release();
         ASSERT_TRUE(Until([&] { return lobby->Departure().Started(); })) << "the seat";
         EXPECT_EQ(lobby->Departure().NextState(), server == 5 ? 7 : 8);
         World().clock->step = 100;

@@ -10,6 +10,7 @@
 #include "system/Kernel.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/WaitFor.h"
 
 namespace test {
 
@@ -94,7 +95,7 @@ void LobbyWorld::Answer(int result) {
 }
 
 bool LobbyWorld::FrameUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;

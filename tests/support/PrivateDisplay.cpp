@@ -1,21 +1,53 @@
 #include "tests/support/PrivateDisplay.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
 namespace test {
 
+namespace {
+
+// Fatal: a fixture's SetUp that skips on it does not run the test's body either.
+void FailWithoutDisplay(const std::string& reason) {
+    FAIL() << "no private display: " << reason;
+}
+
+} // namespace
+
 PrivateDisplay::PrivateDisplay(int width, int height) {
+    Start(width, height);
+    if (Ok()) {
+        if (const char* old = std::getenv("DISPLAY")) {
+            m_previous = old;
+            m_hadPrevious = true;
+        }
+        setenv("DISPLAY", m_name.c_str(), 1);
+        return;
+    }
+    const char* required = std::getenv("ZOR_TEST_REQUIRE_XVFB");
+    if (m_pid > 0 || (required != nullptr && std::strcmp(required, "1") == 0)) {
+        FailWithoutDisplay(m_reason);
+    }
+}
+
+void PrivateDisplay::Start(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) {
+        m_reason = std::string("pipe: ") + std::strerror(errno);
         return;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -31,35 +63,46 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
+        m_reason =
+            rc == ENOENT ? "Xvfb is not installed" : std::string("Xvfb: ") + std::strerror(rc);
         return;
     }
     m_pid = pid;
     // The server writes its number once it listens; it may take a while on a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            m_reason =
+                "Xvfb gave no display number within " + std::to_string(kDeadline.count()) + " s";
+            break;
+        }
         char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') {
+        if (read(fds[0], &c, 1) != 1) {
+            m_reason = "Xvfb ended before it gave a display number";
+            break;
+        }
+        if (c == '\n') {
             break;
         }
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) {
-        return;
+    if (m_reason.empty() && number.empty()) {
+        m_reason = "Xvfb gave an empty display number";
     }
-    m_name = ":" + number;
-    if (const char* old = std::getenv("DISPLAY")) {
-        m_previous = old;
-        m_hadPrevious = true;
+    if (m_reason.empty()) {
+        m_name = ":" + number;
     }
-    setenv("DISPLAY", m_name.c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay() {
     if (m_hadPrevious) {
         setenv("DISPLAY", m_previous.c_str(), 1);
-    } else {
+    } else if (Ok()) {
         unsetenv("DISPLAY");
     }
     if (m_pid > 0) {

@@ -7,10 +7,13 @@
 
 namespace test {
 
-// Polls until done() or the deadline; true when done() came true. The deadline is only a
-// bound for a hang: loading a state under the sanitizers on a loaded machine takes seconds.
+// The tests' one deadline for an event: only a bound for a hang, since loading a state
+// under the sanitizers on a loaded machine takes seconds.
+inline constexpr std::chrono::seconds kDeadline{60};
+
+// Polls until done() or the deadline; true when done() came true.
 inline bool WaitFor(const std::function<bool()>& done,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+                    std::chrono::milliseconds deadline = kDeadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {

@@ -106,32 +106,55 @@ void CLoopbackServer::Stop() {
 
 void CLoopbackServer::Run() {
     for (;;) {
-        std::deque<std::function<void()>> commands;
         std::function<void()> ticker;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop) {
                 return;
             }
-            commands.swap(m_commands);
             ticker = m_ticker;
         }
-        for (auto& command : commands) {
-            command();
-        }
+        RunCommands();
         if (ticker) {
+            {
+                std::lock_guard lock(m_roundMutex);
+                ++m_roundsBegun;
+            }
             ticker();
-            ++m_ticks;
+            RunCommands();
+            {
+                std::lock_guard lock(m_roundMutex);
+                ++m_roundsEnded;
+            }
+            m_roundDone.notify_all();
         }
         m_server.Poll(ticker ? 10 : 100);
     }
 }
 
-void CLoopbackServer::WaitTickAfter(uint64_t ticks, std::chrono::microseconds limit) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (m_ticks.load() <= ticks && std::chrono::steady_clock::now() < end) {
-        std::this_thread::yield();
+void CLoopbackServer::RunCommands() {
+    std::deque<std::function<void()>> commands;
+    {
+        std::lock_guard lock(m_mutex);
+        commands.swap(m_commands);
     }
+    for (auto& command : commands) {
+        command();
+    }
+}
+
+bool CLoopbackServer::Settle(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(m_roundMutex);
+    // A round under way may have read its clock before it moved: the next one counts.
+    const uint64_t target = m_roundsBegun + 1;
+    while (m_roundsEnded < target) {
+        m_server.Wake();
+        if (m_roundDone.wait_until(lock, end) == std::cv_status::timeout) {
+            return m_roundsEnded >= target;
+        }
+    }
+    return true;
 }
 
 void CLoopbackServer::Post(std::function<void()> command) {

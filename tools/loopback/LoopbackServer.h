@@ -9,7 +9,6 @@
 // raw byte up to a limit.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -73,13 +72,14 @@ public:
     void Disconnect(ConnId conn);
 
     // Runs on the server thread after every round of socket activity (at least every 10 ms
-    // while set); empty removes it. Wake makes a round happen now.
+    // while set); empty removes it. What it pushes goes out within its round. Wake makes a
+    // round happen now.
     void SetTicker(std::function<void()> ticker);
     void Wake() { m_server.Wake(); }
-    // Rounds of the ticker run so far, and a wait (at most `limit`) for the next to end: a
-    // test on a fake clock keeps the server within a frame of it on a loaded machine.
-    uint64_t Ticks() const { return m_ticks.load(); }
-    void WaitTickAfter(uint64_t ticks, std::chrono::microseconds limit) const;
+    // Returns once a round of the ticker that began after the call has ended: a test on a
+    // fake clock calls it after moving the clock, and its client then finds all the world
+    // pushed by that time, however loaded the machine. False at the limit.
+    bool Settle(std::chrono::milliseconds limit);
 
     // Clients that have finished the key exchange.
     std::vector<ConnId> Clients() const;
@@ -93,6 +93,7 @@ public:
 
 private:
     void Run();
+    void RunCommands();
     void Post(std::function<void()> command);
     void OnMessage(ConnId conn, CMsg& msg);
     void Send(ConnId conn, const CMsg& msg);
@@ -112,7 +113,10 @@ private:
     Gate m_gate;
     std::FILE* m_trace = nullptr;
     std::function<void()> m_ticker;
-    std::atomic<uint64_t> m_ticks{0};
+    std::mutex m_roundMutex;
+    std::condition_variable m_roundDone;
+    uint64_t m_roundsBegun = 0; // rounds of the ticker (m_roundMutex)
+    uint64_t m_roundsEnded = 0;
     std::vector<ConnId> m_clients;
     std::vector<Received> m_received;
     std::vector<uint8_t> m_rawInput;

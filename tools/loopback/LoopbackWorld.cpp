@@ -340,7 +340,8 @@ uint64_t CLoopbackWorld::SteadyMs() {
 }
 
 CLoopbackWorld::CLoopbackWorld(world::World w, Clock clock)
-    : m_world(std::move(w)), m_clock(clock ? std::move(clock) : Clock(&SteadyMs)) {
+    : m_world(std::move(w)), m_hold(clock ? std::move(clock) : Clock(&SteadyMs)),
+      m_clock([this] { return m_hold.Now(); }) {
     for (std::size_t i = 0; i < m_world.rooms.size(); ++i) {
         m_rooms.emplace_back(m_world.rooms[i]);
         m_scripts.push_back(static_cast<int>(i));
@@ -396,7 +397,24 @@ std::vector<CMsg> CLoopbackWorld::LeaveRoom(ConnId conn) {
     return {LeaveReply(0)};
 }
 
+void CLoopbackWorld::Release() {
+    m_hold.Release();
+    if (m_server != nullptr) {
+        m_server->Wake();
+    }
+}
+
+void CLoopbackWorld::ReleaseAll() {
+    m_hold.ReleaseAll();
+    if (m_server != nullptr) {
+        m_server->Wake();
+    }
+}
+
 void CLoopbackWorld::Tick() {
+    if (m_hold.Held()) {
+        return;
+    }
     const uint64_t now = m_clock();
     for (auto& [conn, s] : m_sessions) {
         Become(conn);
@@ -412,6 +430,9 @@ void CLoopbackWorld::Tick() {
         }
         TickLobby(conn, s, now);
         TickLobbyUsers(conn, s, now);
+        if (m_hold.Held()) {
+            return; // it stops at the step it holds at
+        }
         TickMatch(conn, s, now);
         TickStage(conn, s, now);
         if (s.room < 0) {

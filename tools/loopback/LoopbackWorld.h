@@ -15,6 +15,7 @@
 
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/World.h"
+#include "tools/loopback/WorldHold.h"
 #include "tools/loopback/WorldLobby.h"
 
 namespace world {
@@ -73,6 +74,13 @@ public:
     // Installs the replies and the script ticker on server (before Start or after).
     void Attach(CLoopbackServer& server);
     const world::World& World() const { return m_world; }
+
+    // Holds the world the next time it takes step, until Release (WorldHold.h).
+    void HoldAt(world::Step step) { m_hold.At(step); }
+    bool Held() const { return m_hold.Held(); }
+    // Ends the hold; ReleaseAll also forgets the holds at steps not yet taken.
+    void Release();
+    void ReleaseAll();
 
 private:
     using ConnId = CLoopbackServer::ConnId;
@@ -219,7 +227,8 @@ private:
     struct PlayScores;
 
     world::World m_world;
-    Clock m_clock;
+    world::Hold m_hold;
+    Clock m_clock; // the given clock less the time held
     CLoopbackServer* m_server = nullptr;
     // Touched only on the server thread.
     std::vector<world::LiveRoom> m_rooms;

@@ -326,6 +326,7 @@ void CLoopbackWorld::AttachLobby() {
             return Replies{WhisperReply(0, me, text, kind)};
         }
         if (!m_world.chatUser.empty() && target == m_world.chatUser) {
+            m_hold.Reach(Step::ChatAnswer);
             return Replies{WhisperReply(0, target, text, kind),
                            WhisperPush(m_world.chatUser, m_world.chatAnswer)};
         }

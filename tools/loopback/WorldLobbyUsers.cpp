@@ -247,7 +247,11 @@ void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
         const uint64_t since = now - s.matchAt;
         if (m.lockAfter != 0 && since >= m.lockAfter && !(s.matchSteps & kMatchLocked)) {
             s.matchSteps |= kMatchLocked;
+            const bool held = m_hold.Reach(Step::LeaveLock);
             m_server->Push(conn, LeaveLock());
+            if (held) {
+                return; // the seat, however late, waits for the release
+            }
         }
         if (m.unlockAfter != 0 && since >= m.unlockAfter && !(s.matchSteps & kMatchUnlocked)) {
             s.matchSteps |= kMatchUnlocked;
@@ -296,6 +300,7 @@ void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
                                           kNoItem));
         break;
     case 1:
+        m_hold.Reach(Step::UserStatus);
         m_server->Push(conn, UserStatus(visitor, 100));
         break;
     case 2:
@@ -305,6 +310,7 @@ void CLoopbackWorld::TickLobbyUsers(ConnId conn, Session& s, uint64_t now) {
         m_server->Push(conn, Invite(visitor, 100, 0));
         break;
     case 4:
+        m_hold.Reach(Step::Proposal);
         m_server->Push(conn, Proposal(1, m_world.player.partner.empty() ? visitor
                                                                         : m_world.player.partner,
                                       5, "\xd3\xc0\xd4\xb6")); // 永远

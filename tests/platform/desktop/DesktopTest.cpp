@@ -18,6 +18,7 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/WaitFor.h"
 
 extern char** environ;
 
@@ -26,8 +27,8 @@ namespace {
 using namespace plat::desktop;
 using Clock = std::chrono::steady_clock;
 
-bool Within(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + limit;
+bool Within(const std::function<bool()>& done) {
+    const auto end = Clock::now() + test::kDeadline;
     while (!done()) {
         if (Clock::now() > end) {
             return false;
@@ -212,7 +213,7 @@ TEST_F(DesktopTest, SwitchReachesASecondProcess) {
     m_desktop->BroadcastSwitch();
     EXPECT_FALSE(m_desktop->TakeSwitch()); // never to itself
     int status = -1;
-    ASSERT_TRUE(Within([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(Within([&] { return waitpid(child, &status, WNOHANG) == child; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

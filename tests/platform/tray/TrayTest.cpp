@@ -10,6 +10,7 @@
 #include "platform/window/Window.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TrayHost.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ protected:
         return m_tray->Add(m_icon.data(), 16, 16, [this](const TrayClick& c) { m_clicks.push_back(c); });
     }
 
-    // Pumps the tray and the hosts until done() (ten seconds at most).
+    // Pumps the tray and the hosts until done() (the tests' deadline at most).
     bool Until(const std::function<bool()>& done, std::vector<test::TrayHost*> hosts = {}) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + test::kDeadline;
         for (;;) {
             for (test::TrayHost* h : hosts) {
                 h->Pump();

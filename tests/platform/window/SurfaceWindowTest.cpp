@@ -12,6 +12,7 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
 #include "tests/support/PrivateDisplay.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -179,9 +180,9 @@ protected:
         m_windows.push_back(h);
         return h;
     }
-    // Pumps until the log holds a message of that kind (ten seconds at most).
+    // Pumps until the log holds a message of that kind (the tests' deadline at most).
     static bool WaitFor(Log& log, uint32_t msg, int count = 1) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + test::kDeadline;
         while (log.Count(msg) < count) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;
@@ -305,7 +306,7 @@ TEST_F(XSurfaceTest, OwnDragMovesTheWindowWithMovingFirst) {
     ASSERT_EQ(m_display.Run("xdotool mousemove 110 110 mousedown 1"), 0);
     ASSERT_TRUE(WaitFor(log, WM_LBUTTONDOWN));
     ASSERT_EQ(m_display.Run("xdotool mousemove 150 130 mousemove 210 180 mouseup 1"), 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     while (IsWindowDragging(h) && std::chrono::steady_clock::now() < end) {
         WaitMessage(20);
         PumpAll();

@@ -37,6 +37,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
@@ -248,11 +249,9 @@ protected:
         localTime->elapsed = 16;
         milli.ms += 16;
         now += 16;
-        // The world's pushes of this time before the client reads: on a loaded machine its
-        // thread could otherwise fall seconds of play behind.
-        const uint64_t ticks = server->Ticks();
-        server->Wake();
-        server->WaitTickAfter(ticks, std::chrono::milliseconds(5));
+        // The world's pushes of this time before the client reads, however loaded the
+        // machine: a world a few frames behind would push them into other frames.
+        EXPECT_TRUE(server->Settle(test::kDeadline));
         realNet->Poll();
         cameras->Update();
         states->Update();

@@ -41,6 +41,7 @@
 #include "tests/support/Keyboard.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/LoopbackLogin.h"
+#include "tests/support/WaitFor.h"
 #include "tests/state/RoomFixture.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
@@ -153,11 +154,9 @@ protected:
         localTime->elapsed = 16;
         milli.ms += 16;
         now += 16;
-        // The world's pushes of this time before the client reads: on a loaded machine its
-        // thread could otherwise fall seconds of play behind.
-        const uint64_t ticks = server.Ticks();
-        server.Wake();
-        server.WaitTickAfter(ticks, std::chrono::milliseconds(5));
+        // The world's pushes of this time before the client reads, however loaded the
+        // machine: a world a few frames behind would push them into other frames.
+        EXPECT_TRUE(server.Settle(test::kDeadline));
         realNet->Poll();
         cameras->Update(); // camera paths run on, as the client's frame runs them
         states->Update();
