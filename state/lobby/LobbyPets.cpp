@@ -75,12 +75,6 @@ void CLobbyPets::Bind() {
 }
 
 bool CLobbyPets::OnPetRisk(CMsg& msg) {
-    m_exploration.count = -1;
-    for (uint32_t& item : m_exploration.items) {
-        item = 0;
-    }
-    m_exploration.points = 0;
-
     CLobbyReader r(msg, kPetsWho);
     const int32_t result = r.Get<int32_t>();
     int32_t kind = -1;
@@ -111,8 +105,13 @@ bool CLobbyPets::OnPetRisk(CMsg& msg) {
         }
     }
     if (!r.Finish()) {
-        return false;
+        return false; // a broken message keeps the last result
     }
+    m_exploration.count = -1;
+    for (uint32_t& item : m_exploration.items) {
+        item = 0;
+    }
+    m_exploration.points = 0;
     bool show = false;
     if (result == 0 && kind == 0) {
         if (event >= 0 && event < 8) {

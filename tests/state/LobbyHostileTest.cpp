@@ -206,6 +206,9 @@ TEST_F(LobbyHostile, EveryBrokenMessageIsDroppedWithOneWarningOrAppliesWithAtMos
     own->pets[0]->petExtra[0] = 40;
     own->ShowOwnPet(own->pets[0]);
     lobby->Dialogs().OnItemsButtonClick(0, 0, 0); // keeps 7001 from closing boxes and showing notices
+    // An exploration result the broken 11013s must leave alone: two items and the reward.
+    World().Deliver(world::PetExploration({11, 12}, 150));
+    ASSERT_EQ(lobby->Pets().Exploration().count, 3);
 
     for (const HostileCase& c : kHostileCases) {
         const CMsg whole = c.build({});
