@@ -457,6 +457,30 @@ TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponent
     EXPECT_EQ(standIn.received[4041], 1) << "once";
 }
 
+// A round that comes late after the match lobby's 2500 (a loaded machine) may find the
+// match lobby's own seat due too: the stage server still seats in the stage room.
+TEST_F(LoopbackWorldTest, OnTheStageServerALateRoundStillSeatsInTheStageRoom) {
+    EnterLobby();
+    CMsg channel;
+    channel.ID(1004) << uint16_t{6} << uint16_t{0};
+    Send(channel);
+    ASSERT_TRUE(Got(1005));
+    Advance(1);
+    // The clock moves between the answer and the world's next round.
+    const CLoopbackServer::Reply answer = server.GetReply(2500);
+    ASSERT_TRUE(answer);
+    server.SetReply(2500, [this, answer](CLoopbackServer::ConnId conn, CMsg& msg) {
+        auto replies = answer(conn, msg);
+        now += w.match.seatAfter;
+        return replies;
+    });
+    Send(2500);
+    ASSERT_TRUE(Got(3003));
+    ASSERT_NE(room.places[0], nullptr);
+    EXPECT_STREQ(room.places[0]->name, "StageQueen");
+    EXPECT_EQ(room.ownPlace, w.match.seats[0].place);
+}
+
 TEST_F(LoopbackWorldTest, RoomScriptLandsInTheRoomModel) {
     EnterLobby();
     EnterRoom(101);

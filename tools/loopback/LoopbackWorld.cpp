@@ -429,12 +429,14 @@ void CLoopbackWorld::Tick() {
             }
         }
         TickLobby(conn, s, now);
+        // The stage server seats at once: however late this round, before the match
+        // lobby's own seat puts the player in a match room.
+        TickStage(conn, s, now);
         TickLobbyUsers(conn, s, now);
         if (m_hold.Held()) {
             return; // it stops at the step it holds at
         }
         TickMatch(conn, s, now);
-        TickStage(conn, s, now);
         if (s.room < 0) {
             continue;
         }
