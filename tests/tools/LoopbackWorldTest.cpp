@@ -111,6 +111,15 @@ protected:
         ASSERT_NE(users.GetLocalPlayer(), nullptr);
     }
 
+    // The stage server's first channel; the clock then past 0, where a 2500 would read as none.
+    void EnterStageServer() {
+        CMsg channel;
+        channel.ID(1004) << uint16_t{6} << uint16_t{0};
+        Send(channel);
+        ASSERT_TRUE(Got(1005));
+        Advance(1);
+    }
+
     void EnterRoom(uint32_t number) {
         CMsg enter;
         enter.ID(3002) << number << "";
@@ -403,11 +412,7 @@ TEST_F(LoopbackWorldTest, TheMatchSeatPutsTheAccountInItsMatchRoomWhichTheServer
 
 TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponentUntilTheRunStarts) {
     EnterLobby();
-    CMsg channel;
-    channel.ID(1004) << uint16_t{6} << uint16_t{0};
-    Send(channel);
-    ASSERT_TRUE(Got(1005));
-    Advance(1);
+    EnterStageServer();
     Send(2500); // the match lobby's
     ASSERT_TRUE(Got(2501));
     Advance(1);
@@ -461,11 +466,7 @@ TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponent
 // match lobby's own seat due too: the stage server still seats in the stage room.
 TEST_F(LoopbackWorldTest, OnTheStageServerALateRoundStillSeatsInTheStageRoom) {
     EnterLobby();
-    CMsg channel;
-    channel.ID(1004) << uint16_t{6} << uint16_t{0};
-    Send(channel);
-    ASSERT_TRUE(Got(1005));
-    Advance(1);
+    EnterStageServer();
     // The clock moves between the answer and the world's next round.
     const CLoopbackServer::Reply answer = server.GetReply(2500);
     ASSERT_TRUE(answer);
