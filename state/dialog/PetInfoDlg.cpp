@@ -722,7 +722,9 @@ void CPetInfoDlg::FillRows() {
         const std::string n = std::to_string(row + 1);
         auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("CabinetItem" + n);
         screenui::SetText("CabinetLabel" + n, "");
+        // The layout's expiry text stands under every cell: only an expired item shows it.
         screenui::Show("ExpireFlag" + n, false);
+        screenui::Show("ExpireText" + n, false);
         screenui::Show("EquipFlagBack" + n, false);
         screenui::SetTip("CabinetButton" + n, "");
         screenui::SetPushed("CabinetButton" + n,
@@ -757,6 +759,7 @@ void CPetInfoDlg::FillRows() {
         }
         screenui::SetTip("CabinetButton" + n, tip.c_str());
         screenui::Show("ExpireFlag" + n, item->expired == 1);
+        screenui::Show("ExpireText" + n, item->expired == 1);
         screenui::Show("EquipFlagBack" + n, IsWornSlot(item->bagSlot, false));
     }
 }

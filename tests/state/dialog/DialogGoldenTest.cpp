@@ -1,12 +1,15 @@
 // What a player sees of the lobby dialogs: the pet dialog with a hungry carried pet at the
-// bubble's 35th second on the head tab, and a married player's card with both avatars over
-// the couple background of their ring (OpenGL device under Xvfb, clocks stopped or stepped
-// by hand).
+// bubble's 35th second on the head tab (read from the screen: the expiry word under the
+// expired item only, the pet in its preview, the level's pips, the bubble's two lines
+// inside it), and a married player's card with both avatars over the couple background of
+// their ring (OpenGL device under Xvfb, clocks stopped or stepped by hand).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
@@ -26,12 +29,60 @@
 #include "tests/state/dialog/DialogFixture.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/GoldenWindow.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/WorldProfile.h"
 
 namespace dlgtest {
 namespace {
+
+// A control's rectangle on the screen, as the layout places it.
+RECT ScreenRect(const char* name) {
+    Ctl2D::CCtlBase* c = g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl(name) : nullptr;
+    if (c == nullptr) {
+        ADD_FAILURE() << "no control " << name;
+        return RECT{};
+    }
+    float x = 0, y = 0;
+    c->LocalToScreen(&x, &y);
+    const auto left = static_cast<int32_t>(x), top = static_cast<int32_t>(y);
+    return RECT{left, top, left + c->Width(), top + c->Height()};
+}
+
+uint32_t Channel(uint32_t argb, int shift) {
+    return (argb >> shift) & 0xFFu;
+}
+
+// Pixels of an area (clipped to the picture) that pass a test.
+template <typename Test>
+int CountPixels(const test::Picture& p, RECT r, Test test) {
+    int n = 0;
+    for (int32_t y = std::max<int32_t>(r.top, 0); y < std::min<int32_t>(r.bottom, static_cast<int32_t>(p.height)); ++y) {
+        for (int32_t x = std::max<int32_t>(r.left, 0); x < std::min<int32_t>(r.right, static_cast<int32_t>(p.width)); ++x) {
+            n += test(p.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y))) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+bool Near(uint32_t argb, uint32_t rgb, uint32_t within) {
+    for (int shift : {0, 8, 16}) {
+        const uint32_t a = Channel(argb, shift), b = Channel(rgb, shift);
+        if ((a > b ? a - b : b - a) > within) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// White text on the dialog; black text in the bubble.
+bool WhiteText(uint32_t argb) {
+    return Channel(argb, 16) >= 220 && Channel(argb, 8) >= 220 && Channel(argb, 0) >= 220;
+}
+bool BlackText(uint32_t argb) {
+    return Channel(argb, 16) < 12 && Channel(argb, 8) < 12 && Channel(argb, 0) < 12;
+}
 
 // The client's drawing on the sample pack, the local player "Mira"; each test shows one
 // dialog frame by frame and compares what is drawn.
@@ -51,10 +102,11 @@ protected:
         own.storageSlots[0] = 8; // head
         users->AddUser(&own, true, true);
         client->motions->Load();
-        ASSERT_TRUE(LoadDressTable());
+        ASSERT_TRUE(test::LoadSampleDressTables()); // the pets' tables too, as the game loads them
         client->pictures->PreloadCommon();
     }
     void TearDown() override {
+        test::ClearDressTables();
         bag.reset();
         users.reset();
         config.reset();
@@ -76,10 +128,11 @@ protected:
             Frame(dlg, 50);
         }
     }
-    void Draw(const char* golden) {
-        ASSERT_TRUE(client->DrawSceneFrame());
-        test::ExpectGolden(golden, test::ReadFrame(client->render->GetDevice()));
+    test::Picture Shot() {
+        EXPECT_TRUE(client->DrawSceneFrame());
+        return test::ReadFrame(client->render->GetDevice());
     }
+    void Draw(const char* golden) { test::ExpectGolden(golden, Shot()); }
 
     test::ScopedTempDir dir;
     std::unique_ptr<test::SampleClient> client;
@@ -118,7 +171,46 @@ TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
         Frame(dlg, 500);
     }
     Frame(dlg, 100);
-    Draw("dlg-pet");
+    const test::Picture screen = Shot();
+
+    // Only the expired Cap's cell says "过期": not the unexpired Bell's, nor the empty ones.
+    for (int cell = 1; cell <= 8; ++cell) {
+        const std::string text = "ExpireText" + std::to_string(cell);
+        const int white = CountPixels(screen, ScreenRect(text.c_str()), WhiteText);
+        if (cell == 2) {
+            EXPECT_GT(white, 20) << text;
+        } else {
+            EXPECT_EQ(white, 0) << text;
+        }
+    }
+    // The carried pet stands in the preview: much of it is not the dialog's background.
+    const RECT preview = ScreenRect("PetShow1");
+    const RECT bubble = ScreenRect("Bubble");
+    const uint32_t background = screen.At(static_cast<uint32_t>(preview.left + 10), 460);
+    const int pet = CountPixels(screen, RECT{preview.left, std::max(preview.top, bubble.bottom), preview.right, preview.bottom},
+                                [&](uint32_t c) { return !Near(c, background, 24); });
+    EXPECT_GT(pet, 2000) << "the preview shows no pet";
+    // Level 12: the first two pips of the second tier lit on the bar, the other eight dark.
+    for (int pip = 1; pip <= 10; ++pip) {
+        const std::string name = "lev" + std::to_string(pip);
+        const RECT r = ScreenRect(name.c_str());
+        const uint32_t middle = screen.At(static_cast<uint32_t>((r.left + r.right) / 2), static_cast<uint32_t>((r.top + r.bottom) / 2));
+        EXPECT_EQ(Near(middle, 0x60E080, 40), pip <= 2) << name << std::hex << " " << middle;
+    }
+    // The hungry words stand on their two lines inside the bubble: no black text beside
+    // it, and two rows of text within it.
+    const RECT dialog = ScreenRect("PetInfo");
+    EXPECT_EQ(CountPixels(screen, RECT{dialog.left, bubble.top, bubble.left, bubble.bottom}, BlackText), 0);
+    EXPECT_EQ(CountPixels(screen, RECT{bubble.right, bubble.top, bubble.right + 60, bubble.bottom}, BlackText), 0);
+    int lines = 0;
+    bool inLine = false;
+    for (int32_t y = bubble.top; y < bubble.bottom; ++y) {
+        const bool ink = CountPixels(screen, RECT{bubble.left, y, bubble.right, y + 1}, BlackText) > 0;
+        lines += ink && !inLine ? 1 : 0;
+        inLine = ink;
+    }
+    EXPECT_EQ(lines, 2);
+    test::ExpectGolden("dlg-pet", screen);
 }
 
 TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {

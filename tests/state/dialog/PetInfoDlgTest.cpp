@@ -413,6 +413,10 @@ TEST_F(PetInfoDlgTest, StorageTabsRowsAndItemUse) {
     EXPECT_TRUE(Shown("EquipFlagBack1"));
     EXPECT_FALSE(Shown("EquipFlagBack2"));
     EXPECT_TRUE(Shown("ExpireFlag2"));
+    // The expiry text too stands only under the expired item, not the others or empty cells.
+    for (int row = 1; row <= 8; ++row) {
+        EXPECT_EQ(Shown("ExpireText" + std::to_string(row)), row == 2) << row;
+    }
     EXPECT_EQ(Tip("CabinetButton1"), "Ears(M币)\r\n等级限制：3级\r\n到期时间：2027-05-05");
     EXPECT_TRUE(Shown("buyheadslot"));
 
