@@ -1,5 +1,6 @@
 #include "2DControl/CtlChatBubble.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -7,13 +8,16 @@
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/ExpressionLines.h"
 #include "ZorUIMgr.h"
 #include "data/ChatExpressions.h"
 #include "data/ChatMgr.h"
 #include "platform/text/Gbk.h"
+#include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FontMgr.h"
 #include "system/FrameClock.h"
+#include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
 
@@ -105,55 +109,9 @@ private:
     std::vector<CExpressionHit*> m_hits;
 };
 
-int32_t TextWidth(uint32_t font, const char* text, int32_t length) {
-    int32_t w = 0, h = 0;
-    if (g_pFontMgr == nullptr || length <= 0 ||
-        g_pFontMgr->MeasureText(font, text, length, FONT_SINGLELINE, &w, &h) < 0) {
-        return 0;
-    }
-    return w;
-}
-
-// Lines the text takes at a width when laid out as a chain bubble shows it: a character
-// or a whole expression (24 pixels) at a time, each line taking at least one of them.
 int32_t LaidOutLines(uint32_t font, const std::string& text,
                      const std::vector<CExpressionHit*>& hits, int32_t width) {
-    int32_t lines = 0;
-    std::size_t i = 0;
-    std::size_t next = 0;
-    while (i < text.size()) {
-        ++lines;
-        int32_t w = 0;
-        int items = 0;
-        while (i < text.size()) {
-            // An expression overlapping one already placed is never drawn.
-            while (next < hits.size() && static_cast<std::size_t>(hits[next]->first) < i) {
-                ++next;
-            }
-            const bool isHit =
-                next < hits.size() && static_cast<std::size_t>(hits[next]->first) == i;
-            std::size_t step = 0;
-            int32_t add = 0;
-            if (isHit) {
-                step = static_cast<std::size_t>(hits[next]->last) + 1 - i;
-                add = kExpressionWidth;
-            } else {
-                const auto b = static_cast<unsigned char>(text[i]);
-                step = b >= 0x80 && i + 1 < text.size() ? 2 : 1;
-                add = TextWidth(font, text.c_str() + i, static_cast<int32_t>(step));
-            }
-            if (items > 0 && w + add > width) {
-                break;
-            }
-            w += add;
-            i += step;
-            ++items;
-            if (isHit) {
-                ++next;
-            }
-        }
-    }
-    return lines;
+    return static_cast<int32_t>(LayOutExpressionText(text, hits, width, font).lines.size());
 }
 
 } // namespace
@@ -332,12 +290,66 @@ int32_t CCtlChatBubble::ChooseSize(const char* text) {
 }
 
 bool CCtlChatBubble::ShowMessage(const char* text) {
-    AddBubble(ChooseSize(text));
+    return ShowInChain(ChooseSize(text), text);
+}
+
+bool CCtlChatBubble::ShowInChain(int32_t size, const char* text) {
+    AddBubble(size);
     if (m_newest == nullptr) {
         return false;
     }
-    m_newest->SetText(text ? text : "");
+    const CCtlLabel* label = m_newest->GetInnerLabel();
+    m_newest->SetText(
+        FitText(m_newest->m_style, text ? text : "", label ? label->m_font : MeasureFont())
+            .c_str());
     return true;
+}
+
+std::string CCtlChatBubble::FitText(int32_t size, const std::string& text, uint32_t font) {
+    const RECT& r = kTextRects[size >= 0 && size < kSizes ? size : 0];
+    const int32_t width = r.right - r.left;
+    const auto room = static_cast<std::size_t>((r.bottom - r.top) / kLineHeight);
+    const auto lines = [&](const std::string& t) {
+        const ExpressionHits hits(t.c_str());
+        return LayOutExpressionText(t, hits.Get(), width, font);
+    };
+    const ExpressionLayout whole = lines(text);
+    if (whole.lines.size() <= room) {
+        return text;
+    }
+    std::string cut = text.substr(0, whole.lines[room - 1].end);
+    while (!cut.empty()) {
+        const std::string shown = cut + "...";
+        if (lines(shown).lines.size() <= room) {
+            return shown;
+        }
+        // Off goes the last expression, double-byte character or Latin word, then blanks.
+        const ExpressionHits hits(cut.c_str());
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < cut.size();) {
+            last = i;
+            i += static_cast<unsigned char>(cut[i]) >= 0x80 && i + 1 < cut.size() ? 2 : 1;
+        }
+        for (const CExpressionHit* hit : hits.Get()) {
+            if (static_cast<std::size_t>(hit->last) + 1 == cut.size()) {
+                last = static_cast<std::size_t>(hit->first);
+            }
+        }
+        const auto latin = [&](std::size_t i) {
+            const auto b = static_cast<unsigned char>(cut[i]);
+            return b < 0x80 && b != ' ' && b != '\t' && b != '\n' && b != '\r';
+        };
+        if (last + 1 == cut.size() && latin(last)) {
+            while (last > 0 && latin(last - 1)) {
+                --last;
+            }
+        }
+        cut.erase(last);
+        while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t')) {
+            cut.pop_back();
+        }
+    }
+    return "...";
 }
 
 void CCtlChatBubble::SetTextColour(uint32_t colour) {
@@ -459,10 +471,7 @@ void CCtlChatBubble::OnKeyCommand(uint32_t key, uint32_t, uint32_t) {
             m_sendList.Fire2(reinterpret_cast<uintptr_t>(static_cast<IControl*>(this)),
                              reinterpret_cast<uintptr_t>(text.c_str()));
             if (m_showOwnText) {
-                AddBubble(m_size);
-                if (m_newest != nullptr) {
-                    m_newest->SetText(text.c_str());
-                }
+                ShowInChain(m_size, text.c_str());
             }
         }
         m_edit->SetText("");
@@ -519,7 +528,56 @@ void CCtlChatBubble::OnFrame() {
         m_lastChange = FrameTime();
         DropNewest();
     }
+    KeepOnScreen();
     CCtlLabel::OnFrame();
+}
+
+// A dancer near an edge would carry its bubbles off the screen: the bubble moves so that
+// the chain and the open input stand on it.
+void CCtlChatBubble::KeepOnScreen() {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    const auto take = [&](const CCtlBase* part) {
+        if (part == nullptr || !part->m_visible) {
+            return;
+        }
+        // What is drawn: the part's picture at its own size, else its rectangle.
+        float w = static_cast<float>(part->Width()), h = static_cast<float>(part->Height());
+        if (part->m_picture != 0 && g_pTextureMgr != nullptr &&
+            g_pTextureMgr->GetWidth(part->m_picture) != 0) {
+            w = static_cast<float>(g_pTextureMgr->GetWidth(part->m_picture));
+            h = static_cast<float>(g_pTextureMgr->GetHeight(part->m_picture));
+        }
+        float x = 0, y = 0;
+        part->LocalToScreen(&x, &y);
+        left = any ? std::min(left, x) : x;
+        top = any ? std::min(top, y) : y;
+        right = any ? std::max(right, x + w) : x + w;
+        bottom = any ? std::max(bottom, y + h) : y + h;
+        any = true;
+    };
+    for (int i = 0; i < m_count; ++i) {
+        take(m_chain[i]);
+    }
+    if (m_open) {
+        take(m_opening);
+        take(m_pictures[m_size]);
+    }
+    if (!any) {
+        return;
+    }
+    const auto screenW =
+        static_cast<float>(g_pClientConfig != nullptr ? g_pClientConfig->width : 800);
+    const auto screenH =
+        static_cast<float>(g_pClientConfig != nullptr ? g_pClientConfig->height : 600);
+    const auto shift = [](float low, float high, float limit) {
+        if (high > limit) {
+            return std::max(limit - high, -low); // a part wider than the screen keeps its start
+        }
+        return low < 0 ? -low : 0.0f;
+    };
+    m_x += shift(left, right, screenW);
+    m_y += shift(top, bottom, screenH);
 }
 
 } // namespace Ctl2D

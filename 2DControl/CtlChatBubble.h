@@ -29,7 +29,8 @@ public:
     // The text colour of the bubbles and of the edit part.
     void SetTextColour(uint32_t colour);
     // The bubble goes to the rectangle; its chain, input edit and pictures sit at its own
-    // origin, so moving the bubble moves them all.
+    // origin, so moving the bubble moves them all (a room character moves it to the
+    // dancer's head). Each frame it keeps what it shows on the screen.
     bool Create(const RECT* rect, CCtlBase* parent, bool inputEnabled);
     // The local player's bubble: the input edit is enabled and shown by the flag.
     void SetInputEnabled(bool on);
@@ -63,6 +64,12 @@ public:
 
 private:
     void AddBubble(int32_t size);
+    bool ShowInChain(int32_t size, const char* text);
+    // The text as a chain bubble of that size shows it in the font: whole when its lines
+    // fit the size's text rectangle (only the largest size can be too small), else cut
+    // after what fits and ended with "...".
+    static std::string FitText(int32_t size, const std::string& text, uint32_t font);
+    void KeepOnScreen();
     void DropNewest();
     void Resize();
     void OnEditChange(uintptr_t, uintptr_t, uintptr_t);

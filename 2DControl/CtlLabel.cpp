@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "2DControl/ExpressionLines.h"
 #include "ZorUIMgr.h"
 #include "data/ChatMgr.h"
 #include "platform/clock/Utilix.h"
@@ -65,14 +66,7 @@ void CCtlLabel::UpdateFont() {
 }
 
 int32_t CCtlLabel::MeasureWidth(const char* text, int32_t length) const {
-    int32_t w = 0, h = 0;
-    if (g_pFontMgr == nullptr || length == 0) {
-        return 0;
-    }
-    if (g_pFontMgr->MeasureText(m_font, text, length, FONT_SINGLELINE, &w, &h) < 0) {
-        return 0;
-    }
-    return w;
+    return TextWidth(m_font, text, length);
 }
 
 int32_t CCtlLabel::MeasureHeight(const char* text) const {
@@ -123,78 +117,35 @@ void CCtlLabel::MarqueeFill() {
     }
 }
 
-// Lines are laid out one after another; each takes at least one character or expression,
-// so a label narrower than its first one still ends.
+// The lines and the expressions' places come from the shared chat layout; each expression
+// control is created once it is known to stand on a line.
 void CCtlLabel::LayOutExpressions(const char* text) {
     const std::string savedFolder = GetCurrentUIFolder();
     SetCurrentUIFolder("Expressions\\");
     ReleaseExpressions();
     m_lines.clear();
     CChatMgr::FindExpressions(text, &m_expressions);
-
-    std::string rest = text;
-    int32_t offset = 0;   // of rest in the whole text
-    std::size_t next = 0; // the first expression not placed yet
-    int32_t line = 0;
-    while (true) {
-        int32_t w = 0;
-        std::size_t i = 0;
-        int items = 0;
-        bool lastWasHit = false;
-        std::size_t lastBytes = 0;
-        while (w <= Width() && i < rest.size()) {
-            if (next < m_expressions.size() &&
-                m_expressions[next]->first - offset == static_cast<int32_t>(i)) {
-                CExpressionHit* hit = m_expressions[next];
-                if (hit->anim->GetBackground() == nullptr) {
-                    const RECT square{0, 0, kExpressionSize, kExpressionSize};
-                    hit->anim->Create(hit->name.c_str(), &square, nullptr, -1);
-                    hit->anim->SetAnimationElapse(static_cast<uint32_t>(hit->elapse));
-                }
-                hit->line = line;
-                w += kExpressionSize;
-                i = static_cast<std::size_t>(hit->last - offset + 1);
-                ++next;
-                lastWasHit = true;
-            } else {
-                lastBytes = CharBytes(rest, i);
-                w += MeasureWidth(rest.c_str() + i, static_cast<int32_t>(lastBytes));
-                i += lastBytes;
-                lastWasHit = false;
-            }
-            ++items;
-        }
-        if (w > Width() && items > 1) {
-            if (lastWasHit) {
-                --next;
-                i = static_cast<std::size_t>(m_expressions[next]->first - offset);
-            } else {
-                i -= lastBytes;
-            }
-        }
-        if (i >= rest.size()) {
-            m_lines.push_back(rest);
-            break;
-        }
-        m_lines.push_back(rest.substr(0, i));
-        rest.erase(0, i);
-        offset += static_cast<int32_t>(i);
-        ++line;
+    const std::string whole = text;
+    const ExpressionLayout layout = LayOutExpressionText(whole, m_expressions, Width(), m_font);
+    for (const TextLine& line : layout.lines) {
+        m_lines.push_back(whole.substr(line.begin, line.end - line.begin));
     }
-    // Positions become relative to the start of their own line.
-    std::vector<int32_t> starts;
-    int32_t at = 0;
-    for (const std::string& l : m_lines) {
-        starts.push_back(at);
-        at += static_cast<int32_t>(l.size());
-    }
-    for (CExpressionHit* hit : m_expressions) {
+    for (std::size_t k = 0; k < m_expressions.size(); ++k) {
+        CExpressionHit* hit = m_expressions[k];
+        hit->line = layout.hitLines[k];
         if (hit->line < 0) {
             continue; // inside an expression placed before it: never drawn
         }
-        const int32_t start = starts[static_cast<std::size_t>(hit->line)];
+        // Positions become relative to the start of their own line.
+        const auto start =
+            static_cast<int32_t>(layout.lines[static_cast<std::size_t>(hit->line)].begin);
         hit->first -= start;
         hit->last -= start;
+        if (hit->anim->GetBackground() == nullptr) {
+            const RECT square{0, 0, kExpressionSize, kExpressionSize};
+            hit->anim->Create(hit->name.c_str(), &square, nullptr, -1);
+            hit->anim->SetAnimationElapse(static_cast<uint32_t>(hit->elapse));
+        }
     }
     SetCurrentUIFolder(savedFolder);
 }

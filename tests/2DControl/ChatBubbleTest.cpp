@@ -1,10 +1,12 @@
 // Chat bubbles on the fake rasteriser with the makeui bubble pictures: the chain grows to
 // ten and then replaces its newest, followers trail their leader, an idle chain empties
 // itself every 10 s, the input bubble opens on a key and sends with Enter, chain
-// bubbles can be dragged; the bubble's parts follow its own place, its picture folder
-// stays loaded while any bubble uses it, and a room character binds it.
+// bubbles can be dragged; every line a bubble draws stands inside it, words whole; the
+// bubble's parts follow its own place and stay on the screen, its picture folder stays
+// loaded while any bubble uses it, and a room character binds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,7 +15,9 @@
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlChatBubble.h"
+#include "2DControl/UIDrawList.h"
 #include "character/RoomChar.h"
+#include "data/ChatExpressions.h"
 #include "data/PlayerInfo.h"
 #include "platform/font/Font.h"
 #include "platform/text/Gbk.h"
@@ -330,6 +334,215 @@ TEST_F(ChatBubbles, TheSizeCountsExpressionsAndLinesInTheEditFont) {
         bubble->UpdateFont();
         for (const Case& c : cases) {
             EXPECT_EQ(bubble->ChooseSize(c.text.c_str()), c.size) << c.text << " " << labelHeight;
+        }
+    }
+}
+
+// The text drawn through the interface's draw list: where each piece stands on the screen
+// and how the font lays it out there.
+class TextRecorder : public CUIDrawList {
+public:
+    struct Piece {
+        std::string text;
+        RECT box; // on the screen
+        int lines;
+    };
+    void AddText(const RECT& rect, uint32_t, uint32_t font, const char* text, int32_t length,
+                 uint32_t flags, uint32_t, uint32_t, int32_t, const D3DXMATRIX* world) override {
+        const std::string piece =
+            length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+        CFont* f = g_pFontMgr->GetFontObject(font);
+        ASSERT_NE(f, nullptr);
+        // As the font draws it: wrapped at the rectangle's width unless single-line.
+        RECT extent{};
+        const bool single = (flags & FONT_SINGLELINE) != 0;
+        f->MeasureText(piece.c_str(), static_cast<int32_t>(piece.size()), flags, &extent,
+                       single ? -1 : rect.right - rect.left);
+        int32_t x = rect.left, y = rect.top;
+        if ((flags & FONT_CENTER) != 0) {
+            x += (rect.right - rect.left - extent.right) / 2;
+        } else if ((flags & FONT_RIGHT) != 0) {
+            x = rect.right - extent.right;
+        }
+        if ((flags & FONT_BOTTOM) != 0) {
+            y = rect.bottom - extent.bottom;
+        } else if ((flags & FONT_VCENTER) != 0) {
+            y += (rect.bottom - rect.top - extent.bottom) / 2;
+        }
+        const float dx = world != nullptr ? world->_41() : 0,
+                    dy = world != nullptr ? world->_42() : 0;
+        const auto left = x + static_cast<int32_t>(dx), top = y + static_cast<int32_t>(dy);
+        RECT line{};
+        f->MeasureText("A", 1, FONT_SINGLELINE, &line, -1);
+        pieces.push_back({piece, RECT{left, top, left + extent.right, top + extent.bottom},
+                          line.bottom > 0 ? extent.bottom / line.bottom : 1});
+    }
+    std::vector<Piece> pieces;
+};
+
+bool IsLatin(char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t' && c != '\n' && c != '\r';
+}
+
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Each text of a player becomes one chain bubble as the bubble chooses its size; every line
+// it draws stands inside the bubble's picture and its text rectangle's width, in no more
+// lines than that size holds; a Latin word is not split unless it alone is wider than the
+// bubble; a text too long for the largest bubble is cut after what fits and ends in "...".
+TEST_F(ChatBubbles, EveryDrawnLineStandsInsideItsBubble) {
+    // The sizes' text rectangles and lines (16 pixels each).
+    const RECT rects[CCtlChatBubble::kSizes] = {
+        {63, 48, 109, 64}, {59, 48, 114, 64}, {54, 48, 118, 64}, {50, 48, 122, 64},
+        {45, 48, 127, 64}, {42, 48, 132, 64}, {37, 48, 137, 64}, {32, 46, 141, 62},
+        {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72},
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool whole; // shown without a cut
+    } cases[] = {
+        {"short", "Hi!", true},
+        {"short Chinese", plat::Gbk("你好"), true},
+        {"words over two lines", "Pick the sample song and press start", true},
+        {"mixed Chinese and Latin", plat::Gbk("大家好! Pick the sample song"), true},
+        {"a line break", "line one\nline two", true},
+        {"a Windows line break", plat::Gbk("第一行\r\n第二行"), true},
+        {"an expression", "hello /GO there", true},
+        {"one word wider than the bubble", "Supercalifragilisticexpialidocious", true},
+        {"too long for the largest bubble",
+         plat::Gbk(
+             "大家好! Pick the sample song and press start when you are ready, 我们一起跳舞吧!"),
+         false},
+        {"many lines", "a\nb\nc\nd", false},
+    };
+    uint32_t pictureW = 0, pictureH = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bubble->Clear();
+        ASSERT_TRUE(bubble->ShowMessage(c.text.c_str()));
+        CCtlLabelButton* b = bubble->Newest();
+        const int32_t size = b->m_style;
+        ASSERT_GE(size, 0);
+        ASSERT_LT(size, CCtlChatBubble::kSizes);
+        pictures.GetPictureSize(("bubble2\\n" + std::to_string(size + 1) + ".an").c_str(),
+                                &pictureW, &pictureH);
+        ASSERT_GT(pictureW, 0u);
+        float bx = 0, by = 0;
+        b->LocalToScreen(&bx, &by);
+        const RECT& r = rects[size];
+        const int32_t left = static_cast<int32_t>(bx), top = static_cast<int32_t>(by);
+
+        TextRecorder recorder;
+        CUIDrawList* before = CUIDrawList::Instance();
+        CUIDrawList::SetInstance(&recorder);
+        root.Render(nullptr);
+        CUIDrawList::SetInstance(before);
+        ASSERT_FALSE(recorder.pieces.empty());
+        int lines = 0;
+        std::string shown;
+        for (const TextRecorder::Piece& p : recorder.pieces) {
+            SCOPED_TRACE(p.text);
+            EXPECT_GE(p.box.left, left + r.left);
+            EXPECT_LE(p.box.right, left + r.right);
+            EXPECT_GE(p.box.top, top);
+            EXPECT_LE(p.box.bottom, top + static_cast<int32_t>(pictureH));
+            lines += p.lines;
+            shown += p.text;
+        }
+        for (const CExpressionHit* hit : b->GetInnerLabel()->GetExpressions()) {
+            float x = 0, y = 0;
+            b->GetInnerLabel()->LocalToScreen(&x, &y);
+            x += hit->anim->m_x;
+            y += hit->anim->m_y;
+            EXPECT_GE(x, static_cast<float>(left + r.left));
+            EXPECT_LE(x + 24, static_cast<float>(left + r.right));
+            EXPECT_GE(y, static_cast<float>(top));
+            EXPECT_LE(y + 24, static_cast<float>(top) + static_cast<float>(pictureH));
+        }
+        EXPECT_LE(lines, (r.bottom - r.top) / 16) << "more lines than the size holds";
+        // Words are whole: a line ends inside a Latin word (the next line goes on at once
+        // in the text) only when that word alone is wider than the bubble.
+        const std::vector<std::string>& laid = b->GetInnerLabel()->GetLines();
+        std::size_t at = 0;
+        for (std::size_t l = 0; l + 1 < laid.size(); ++l) {
+            const std::size_t here = c.text.find(laid[l], at);
+            const std::size_t next =
+                here == std::string::npos ? here : c.text.find(laid[l + 1], here + laid[l].size());
+            if (here == std::string::npos || next == std::string::npos) {
+                break; // the cut line
+            }
+            at = here + laid[l].size();
+            if (next != at || laid[l].empty() || laid[l + 1].empty() || !IsLatin(laid[l].back()) ||
+                !IsLatin(laid[l + 1].front())) {
+                continue;
+            }
+            std::size_t from = laid[l].size();
+            while (from > 0 && IsLatin(laid[l][from - 1])) {
+                --from;
+            }
+            std::size_t to = 0;
+            while (to < laid[l + 1].size() && IsLatin(laid[l + 1][to])) {
+                ++to;
+            }
+            const int32_t word =
+                static_cast<int32_t>(laid[l].size() - from + to) * 6; // 6 px a letter
+            EXPECT_GT(word, r.right - r.left) << "split: " << laid[l] << " / " << laid[l + 1];
+        }
+        // Nothing is lost but what a cut leaves out.
+        std::string joined;
+        for (const std::string& l : laid) {
+            joined += l;
+        }
+        const std::string all = WithoutBlanks(c.text), seen = WithoutBlanks(joined);
+        if (c.whole) {
+            EXPECT_EQ(seen, all);
+        } else {
+            ASSERT_GE(seen.size(), 3u);
+            EXPECT_EQ(seen.substr(seen.size() - 3), "...");
+            EXPECT_EQ(all.compare(0, seen.size() - 3, seen, 0, seen.size() - 3), 0) << seen;
+            EXPECT_EQ(size, CCtlChatBubble::kSizes - 1) << "only the largest bubble cuts";
+        }
+    }
+}
+
+// A dancer near an edge of the screen keeps its bubbles on it, its chain as its open input;
+// one in the middle keeps them where it stands.
+TEST_F(ChatBubbles, BubblesStayOnTheScreen) {
+    struct Case {
+        float x, y;
+        bool moved;
+    } cases[] = {
+        {300, 250, false}, {700, 250, true}, {-40, 250, true}, {300, -30, true}, {760, 580, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        bubble->Clear();
+        bubble->SetInputEnabled(true);
+        ASSERT_TRUE(bubble->ShowMessage("on the screen"));
+        bubble->GetEdit()->SetFocus();
+        Key(30); // the input opens too
+        ASSERT_TRUE(bubble->IsOpen());
+        bubble->m_x = c.x; // the room character puts it at the dancer's head
+        bubble->m_y = c.y;
+        Frame(16);
+        EXPECT_EQ(bubble->m_x != c.x || bubble->m_y != c.y, c.moved);
+        for (Ctl2D::CCtlBase* part :
+             {static_cast<Ctl2D::CCtlBase*>(bubble->Chain(0)),
+              static_cast<Ctl2D::CCtlBase*>(bubble->InputPicture(bubble->InputSize()))}) {
+            float x = 0, y = 0;
+            part->LocalToScreen(&x, &y);
+            EXPECT_GE(x, 0.0f);
+            EXPECT_GE(y, 0.0f);
+            EXPECT_LE(x + 176, 800.0f);
+            EXPECT_LE(y + 80, 600.0f);
         }
     }
 }

@@ -141,7 +141,7 @@ TEST_F(Labels, AMarqueeFillsWithBlanksAndTurnsWholeCharacters) {
     EXPECT_EQ(label->GetText(), "\xD6");
 }
 
-TEST_F(Labels, ExpressionModeWrapsCharactersAndMovesExpressionsWhole) {
+TEST_F(Labels, ExpressionModeWrapsCharactersAndWordsAndMovesExpressionsWhole) {
     LoadExpressions();
     struct Case {
         const char* what;
@@ -167,6 +167,13 @@ TEST_F(Labels, ExpressionModeWrapsCharactersAndMovesExpressionsWhole) {
          {Gbk("/是"), Gbk("/开始")},
          {0, 1}},
         {"a label of width 0 still ends", 0, "ab", {"a", "b"}, {}},
+        {"a Latin word moves whole, the blank between goes", 30, "ab cdef", {"ab", "cdef"}, {}},
+        {"a word wider than the label breaks where it must",
+         18,
+         "abcdefg",
+         {"abc", "def", "g"},
+         {}},
+        {"a line break starts a new line", 100, "ab\ncd\r\nef", {"ab", "cd", "ef"}, {}},
     };
     for (const Case& c : cases) {
         auto label = Make(c.width == 0 ? 1 : c.width);
