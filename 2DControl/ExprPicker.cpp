@@ -40,7 +40,8 @@ int CExprPicker::ButtonsOnPage() const {
     return left < 0 ? 0 : left > kButtons ? kButtons : left;
 }
 
-void CExprPicker::Init(Ctl2D::CCtlPopMenu* menu) {
+void CExprPicker::Init(Ctl2D::CCtlPopMenu* menu, Ctl2D::CCtlLabel* totalPages,
+                       Ctl2D::CCtlLabel* currentPage) {
     m_menu = menu;
     ShowControl(m_menu, false);
     m_prev = Find("preexp");
@@ -68,9 +69,8 @@ void CExprPicker::Init(Ctl2D::CCtlPopMenu* menu) {
     }
     m_page = 0;
     ShowPageBackground();
-    // A control of another kind under a label's name is left alone.
-    m_totalPages = dynamic_cast<CCtlLabel*>(Find("TotalPage"));
-    m_currentPage = dynamic_cast<CCtlLabel*>(Find("CurrentPage"));
+    m_totalPages = totalPages;
+    m_currentPage = currentPage;
     if (m_totalPages != nullptr) {
         m_totalPages->SetLabelNumber(GetPageCount());
     }

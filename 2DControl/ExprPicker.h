@@ -23,8 +23,10 @@ public:
     CExprPicker(const CExprPicker&) = delete;
     CExprPicker& operator=(const CExprPicker&) = delete;
 
-    // Binds the named controls (missing ones are left out) and shows page 0, hidden.
-    void Init(Ctl2D::CCtlPopMenu* menu);
+    // Binds the named controls (missing ones are left out) and shows page 0, hidden; the
+    // page labels are the state's, found through its pop menu's table.
+    void Init(Ctl2D::CCtlPopMenu* menu, Ctl2D::CCtlLabel* totalPages,
+              Ctl2D::CCtlLabel* currentPage);
     void Show(bool visible);
     void MoveToCursor();
     void ShowPageBackground();

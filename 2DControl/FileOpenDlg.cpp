@@ -5,10 +5,12 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/FrameworkControls.h"
 #include "ZorUIMgr.h"
 #include "platform/fs/Folder.h"
 #include "platform/fs/Path.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 
@@ -82,12 +84,13 @@ void CFileOpenDlg::Initialize() {
     }
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     m_closed = false;
-    if (auto* title = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("title"))) {
+    using FileOpenUi = screenui::Controls<driven::kFileOpen>;
+    if (auto* title = FileOpenUi::Find<Ctl2D::CCtlLabel>("title")) {
         title->SetText(kTitle);
     }
-    m_folderLabel = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("folder"));
-    m_edit = dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl("FileName"));
-    m_list = dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl("FileList"));
+    m_folderLabel = FileOpenUi::Find<Ctl2D::CCtlLabel>("folder");
+    m_edit = FileOpenUi::Find<Ctl2D::CCtlEdit>("FileName");
+    m_list = FileOpenUi::Find<Ctl2D::CCtlReportList>("FileList");
     if (m_list) {
         m_list->m_doubleClicked.Append(MakeMemberDelegate(this, &CFileOpenDlg::OnRowDoubleClick));
         m_list->m_pressed.Append(MakeMemberDelegate(this, &CFileOpenDlg::OnRowPress));

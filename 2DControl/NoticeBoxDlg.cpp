@@ -7,6 +7,7 @@
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "system/File.h"
 
 using Ctl2D::CCtlBase;
@@ -120,12 +121,14 @@ void CNoticeBoxDlg::SetShown(Named which, bool shown) {
     }
 }
 
-Ctl2D::CCtlLabel* CNoticeBoxDlg::Label(Named which) const {
-    return dynamic_cast<Ctl2D::CCtlLabel*>(m_controls[which].Get());
-}
-
-Ctl2D::CCtlAvtShow* CNoticeBoxDlg::Preview() const {
-    return dynamic_cast<Ctl2D::CCtlAvtShow*>(m_controls[kItemAvt].Get());
+template <class T> T* CNoticeBoxDlg::Found(driven::Name<T, driven::kNoticeBox> name) const {
+    const std::string text = name.Text();
+    for (int i = 0; i < kNamedCount; ++i) {
+        if (text == kNames[i]) {
+            return screenui::Controls<driven::kNoticeBox>::As<T>(name, m_controls[i].Get());
+        }
+    }
+    return nullptr;
 }
 
 void CNoticeBoxDlg::Initialize() {
@@ -152,10 +155,10 @@ void CNoticeBoxDlg::Initialize() {
     SetShown(kConnectTime, false);
     SetShown(kButtonNull, false);
     SetShown(kGaming, false);
-    if (Ctl2D::CCtlLabel* label = Label(kItemName0)) {
+    if (Ctl2D::CCtlLabel* label = Found<Ctl2D::CCtlLabel>("Gaming-ItemName0")) {
         label->SetText(plat::Gbk("成功获得道具"));
     }
-    if (Ctl2D::CCtlLabel* label = Label(kItemName2)) {
+    if (Ctl2D::CCtlLabel* label = Found<Ctl2D::CCtlLabel>("Gaming-ItemName2")) {
         label->SetText(plat::Gbk("请至短信收件箱查收"));
     }
     if (CCtlBase* bg = m_controls[kBG]) {
@@ -210,10 +213,10 @@ void CNoticeBoxDlg::SetItem(uint32_t item, const char* text) {
         m_itemText = text ? text : "";
         return;
     }
-    if (Ctl2D::CCtlAvtShow* preview = Preview()) {
+    if (Ctl2D::CCtlAvtShow* preview = Found<Ctl2D::CCtlAvtShow>("Gaming-ItemAvt")) {
         preview->ShowItem(item, false);
     }
-    if (Ctl2D::CCtlLabel* label = Label(kItemName1)) {
+    if (Ctl2D::CCtlLabel* label = Found<Ctl2D::CCtlLabel>("Gaming-ItemName1")) {
         label->SetText(text);
     }
 }
@@ -255,7 +258,7 @@ void CNoticeBoxDlg::OnButtonClick(uintptr_t key, uintptr_t, uintptr_t control) {
 
 void CNoticeBoxDlg::Update() {
     if (m_textChanged) {
-        if (Ctl2D::CCtlLabel* label = Label(kStateLabel)) {
+        if (Ctl2D::CCtlLabel* label = Found<Ctl2D::CCtlLabel>("State-Label")) {
             label->SetText(m_text.c_str());
         }
         m_textChanged = false;

@@ -8,6 +8,7 @@
 
 #include "2DControl/Delegate.h"
 #include "2DControl/DialogBase.h"
+#include "2DControl/FrameworkControls.h"
 
 namespace Ctl2D {
 class CCtlAvtShow;
@@ -70,8 +71,9 @@ private:
     };
     void Arrange();
     void SetShown(Named which, bool shown);
-    Ctl2D::CCtlLabel* Label(Named which) const;
-    Ctl2D::CCtlAvtShow* Preview() const;
+    // The control the box found under that name, as its table lists it; null when it is
+    // missing or of another kind.
+    template <class T> T* Found(driven::Name<T, driven::kNoticeBox> name) const;
     // Takes the box's handlers off controls still on the message screen.
     void Unbind();
 

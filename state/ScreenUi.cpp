@@ -54,28 +54,6 @@ bool IsEnabled(const std::string& name) {
     return c != nullptr && !c->IsDisabled();
 }
 
-void SetText(const std::string& name, const char* text) {
-    if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
-        label->SetText(text);
-    }
-}
-
-void SetPushed(const std::string& name, bool pushed) {
-    if (auto* check = FindAs<Ctl2D::CCtl3StateButton>(name)) {
-        check->SetChecked(pushed);
-    } else if (auto* button = FindAs<Ctl2D::CCtlButton>(name)) {
-        button->m_pressed = pushed;
-    }
-}
-
-bool IsPushed(const std::string& name) {
-    if (auto* check = FindAs<Ctl2D::CCtl3StateButton>(name)) {
-        return check->IsChecked();
-    }
-    auto* button = FindAs<Ctl2D::CCtlButton>(name);
-    return button != nullptr && button->m_pressed;
-}
-
 void SetTip(const std::string& name, const char* text) {
     if (Ctl2D::CCtlBase* c = Find(name)) {
         c->SetTipText(text);
@@ -103,47 +81,77 @@ int NameNumber(const std::string& name) {
     return i < name.size() && name.size() - i <= 2 ? std::atoi(name.c_str() + i) : 0;
 }
 
-void SetNumber(const std::string& name, int32_t n) {
-    if (auto* digits = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+void Casts::SetText(Ctl2D::CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
+        label->SetText(text);
+    }
+}
+
+void Casts::SetLabelColour(Ctl2D::CCtlLabel* label, uint32_t colour) {
+    if (label != nullptr) {
+        label->m_textColour = colour;
+    }
+}
+
+void Casts::SetNumber(Ctl2D::CCtlNumLabel* digits, int32_t n) {
+    if (digits != nullptr) {
         digits->SetValue(n);
     }
 }
 
-void ShowNumber(const std::string& name, int32_t n) {
-    if (auto* digits = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+void Casts::ShowNumber(const std::string& name, int32_t n) {
+    if (auto* digits = NumLabel(name)) {
         digits->SetValue(n);
-    } else if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
+    } else if (auto* label = Label(name)) {
         label->SetLabelNumber(n);
     }
 }
 
-void SetNumberText(const std::string& name, int64_t n) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
-    SetText(name, text);
+void Casts::SetPushed(Ctl2D::CCtlButton* button, bool pushed) {
+    if (auto* check = dynamic_cast<Ctl2D::CCtl3StateButton*>(button)) {
+        check->SetChecked(pushed);
+    } else if (button != nullptr) {
+        button->m_pressed = pushed;
+    }
 }
 
-std::string EditText(const std::string& name) {
-    auto* edit = FindAs<Ctl2D::CCtlEdit>(name);
+bool Casts::IsPushed(Ctl2D::CCtlButton* button) {
+    if (auto* check = dynamic_cast<Ctl2D::CCtl3StateButton*>(button)) {
+        return check->IsChecked();
+    }
+    return button != nullptr && button->m_pressed;
+}
+
+std::string Casts::EditText(Ctl2D::CCtlEdit* edit) {
     return edit != nullptr ? edit->GetText() : std::string();
 }
 
-void SetEditText(const std::string& name, const char* text) {
-    if (auto* edit = FindAs<Ctl2D::CCtlEdit>(name)) {
+void Casts::SetEditText(Ctl2D::CCtlEdit* edit, const char* text) {
+    if (edit != nullptr) {
         edit->SetText(text);
     }
 }
 
-void SetEditColour(const std::string& name, uint32_t colour) {
-    if (auto* edit = FindAs<Ctl2D::CCtlEdit>(name)) {
+void Casts::SetEditColour(Ctl2D::CCtlEdit* edit, uint32_t colour) {
+    if (edit != nullptr) {
         edit->SetTextColor(colour);
     }
 }
 
-void SetLabelColour(const std::string& name, uint32_t colour) {
-    if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
-        label->m_textColour = colour;
-    }
+Ctl2D::CCtlLabel* Casts::Label(const std::string& name) {
+    return dynamic_cast<Ctl2D::CCtlLabel*>(Find(name));
+}
+
+Ctl2D::CCtlNumLabel* Casts::NumLabel(const std::string& name) {
+    return dynamic_cast<Ctl2D::CCtlNumLabel*>(Find(name));
+}
+
+Ctl2D::CCtlButton* Casts::Button(const std::string& name) {
+    return dynamic_cast<Ctl2D::CCtlButton*>(Find(name));
+}
+
+Ctl2D::CCtlEdit* Casts::Edit(const std::string& name) {
+    return dynamic_cast<Ctl2D::CCtlEdit*>(Find(name));
 }
 
 Ctl2D::IEffect* Effect(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlListCtrl.h"
 #include "data/MsgReader.h"
 #include "data/WordFilter.h"
@@ -95,14 +96,16 @@ void FillFriendRows(Ctl2D::CCtlReportList& list, const std::vector<std::string>&
     list.UpdateScrollRange();
 }
 
-bool PickFriend(Ctl2D::CCtlReportList* list, const std::string& edit) {
+bool PickFriend(Ctl2D::CCtlReportList* list, Ctl2D::CCtlEdit* edit) {
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return false;
     }
     std::string name;
     list->GetCellText(row, 0, name);
-    screenui::SetEditText(edit, name.c_str());
+    if (edit != nullptr) {
+        edit->SetText(name.c_str());
+    }
     return true;
 }
 

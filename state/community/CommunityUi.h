@@ -10,6 +10,7 @@
 
 class CMsg;
 namespace Ctl2D {
+class CCtlEdit;
 class CCtlReportList;
 }
 
@@ -36,6 +37,6 @@ bool ReadFriendNames(CMsg& msg, const char* who, std::vector<std::string>& names
 void FillFriendRows(Ctl2D::CCtlReportList& list, const std::vector<std::string>& names,
                     uint32_t colour);
 // The list's selected name typed into the edit; false when no row is selected.
-bool PickFriend(Ctl2D::CCtlReportList* list, const std::string& edit);
+bool PickFriend(Ctl2D::CCtlReportList* list, Ctl2D::CCtlEdit* edit);
 
 } // namespace commui

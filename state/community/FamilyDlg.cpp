@@ -56,8 +56,8 @@ CFamilyDlg::~CFamilyDlg() {
     }
 }
 
-std::string CFamilyDlg::GetLabelText(const std::string& name) {
-    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
+std::string CFamilyDlg::GetLabelText(FamilyUi::Name<Ctl2D::CCtlLabel> name) {
+    auto* label = FamilyUi::Find<Ctl2D::CCtlLabel>(name);
     return label != nullptr ? label->GetText() : std::string();
 }
 
@@ -79,7 +79,7 @@ void CFamilyDlg::Initialize() {
     for (int p = 0; p < kPages; ++p) {
         screenui::Show(screenui::Named("Family%d", p), p == 0);
         bind3(screenui::Named("Button%d", p), &CFamilyDlg::OnTabClick);
-        screenui::SetPushed(screenui::Named("Button%d", p), p == 0);
+        FamilyUi::SetPushed({"Button%d", p}, p == 0);
     }
     bind3("JoinFamily", &CFamilyDlg::OnTabClick);
     bind("Close", &CFamilyDlg::OnCloseClick);
@@ -89,19 +89,19 @@ void CFamilyDlg::Initialize() {
     bind("Cancel", &CFamilyDlg::OnCreateCancelClick);
     for (int i = 0; i < kEmblemPreviews; ++i) {
         bind3(screenui::Named("emblemcheck%d", i), &CFamilyDlg::OnEmblemCheck);
-        screenui::SetPushed(screenui::Named("emblemcheck%d", i), false);
+        FamilyUi::SetPushed({"emblemcheck%d", i}, false);
     }
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = FamilyUi::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->ChangeList().Append(MakeMemberDelegate(this, &CFamilyDlg::OnEmblemScroll));
     }
     bind("familyinfo", &CFamilyDlg::OnInfoTabClick);
     bind("familyMem", &CFamilyDlg::OnMemberTabClick);
     bind("familyAffice", &CFamilyDlg::OnNoticeTabClick);
-    screenui::SetPushed("familyAffice", true);
+    FamilyUi::SetPushed("familyAffice", true);
     bind("FamilyQuit", &CFamilyDlg::OnQuitClick);
     bind("Mem", &CFamilyDlg::OnMembersClick);
     bind("PrepMem", &CFamilyDlg::OnApplicantsClick);
-    screenui::SetPushed("Mem", true);
+    FamilyUi::SetPushed("Mem", true);
     for (int i = 0; i < kMemberRows; ++i) {
         bind3(screenui::Named("Select%d", i), &CFamilyDlg::OnSelectClick);
     }
@@ -118,8 +118,8 @@ void CFamilyDlg::Initialize() {
     bind("disemploy", &CFamilyDlg::OnExpelClick);
     bind("pass", &CFamilyDlg::OnApproveClick);
     bind("refuse", &CFamilyDlg::OnRefuseClick);
-    for (const char* edit : {"AfficeTitle", "AfficeText"}) {
-        if (auto* box = screenui::FindAs<Ctl2D::CCtlEdit>(edit)) {
+    for (auto edit : FamilyUi::Names<Ctl2D::CCtlEdit>{"AfficeTitle", "AfficeText"}) {
+        if (auto* box = FamilyUi::Find<Ctl2D::CCtlEdit>(edit)) {
             box->ChangeList().Append(MakeMemberDelegate(this, &CFamilyDlg::OnNoticeEdited));
         }
     }
@@ -143,7 +143,7 @@ void CFamilyDlg::Initialize() {
     const CPlayerInfo* me = screenui::Local();
     const bool head = me != nullptr && me->familyPost == kHeadRank;
     if (!head) {
-        screenui::SetPushed("afficeChange", true);
+        FamilyUi::SetPushed("afficeChange", true);
         screenui::Enable("afficeChange", false);
         screenui::Enable("AfficeTitle", false);
         screenui::Enable("AfficeText", false);
@@ -153,9 +153,9 @@ void CFamilyDlg::Initialize() {
     screenui::Show("pass", false);
     screenui::Show("refuse", false);
     screenui::Show("WinFamilyInfo", false);
-    screenui::SetText("ApplicationType", plat::Gbk("加入家族申请"));
+    FamilyUi::SetText("ApplicationType", plat::Gbk("加入家族申请"));
     ShowEmblems(0);
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = FamilyUi::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetRange(0, kEmblemScrollMax);
         bar->m_step = 4;
         bar->SetPos(bar->GetPos());
@@ -167,7 +167,7 @@ void CFamilyDlg::Initialize() {
 void CFamilyDlg::ShowEmblems(int first) {
     SetCurrentUIFolder(kEmblemFolder);
     for (int i = 0; i < kEmblemPreviews; ++i) {
-        if (auto* preview = screenui::FindAs<Ctl2D::CCtlStatic>(screenui::Named("emblem%d", i))) {
+        if (auto* preview = FamilyUi::Find<Ctl2D::CCtlStatic>({"emblem%d", i})) {
             if (Ctl2D::CEftAnimation* bg = preview->GetBackground()) {
                 char name[32];
                 std::snprintf(name, sizeof name, "big%d.an", first + i);
@@ -210,7 +210,7 @@ void CFamilyDlg::Update() {
     screenui::Show("WinRule", true);
     screenui::Show("WinCreate", false);
     for (int p = 0; p < kPages; ++p) {
-        screenui::SetPushed(screenui::Named("Button%d", p), p == m_page);
+        FamilyUi::SetPushed({"Button%d", p}, p == m_page);
         screenui::Show(screenui::Named("Family%d", p), p == m_page);
     }
     m_pageSwitch = false;
@@ -237,11 +237,11 @@ void CFamilyDlg::OnTab(int page) {
     const bool hasFamily = me != nullptr && me->familyName[0] != '\0';
     if (page == 1 && !hasFamily) {
         screenui::Box(1, "您没有家族");
-        screenui::SetPushed("Button1", false);
+        FamilyUi::SetPushed({"Button%d", 1}, false);
         return;
     }
     for (int p = 0; p < kPages; ++p) {
-        screenui::SetPushed(screenui::Named("Button%d", p), p == page);
+        FamilyUi::SetPushed({"Button%d", p}, p == page);
     }
     m_searchMode = false;
     m_searchFound = 0;
@@ -264,8 +264,8 @@ void CFamilyDlg::OnTab(int page) {
     } else if (page == 4) {
         screenui::Show("WinFamilyRank", true);
         screenui::Show("WinFamilyInfo", false);
-        screenui::SetPushed("HonourRank", true);
-        screenui::SetPushed("HotRank", false);
+        FamilyUi::SetPushed("HonourRank", true);
+        FamilyUi::SetPushed("HotRank", false);
         m_hotRankingShown = false;
         m_rankPager.Layout(static_cast<int64_t>(m_honourRanking.size()));
         ListRanking(0);
@@ -343,8 +343,8 @@ void CFamilyDlg::OnEmblemScroll(uintptr_t, uintptr_t position) {
 
 void CFamilyDlg::OnEmblemCheck(uintptr_t, uintptr_t control, uintptr_t) {
     for (int i = 0; i < kEmblemPreviews; ++i) {
-        const std::string name = screenui::Named("emblemcheck%d", i);
-        screenui::SetPushed(name, FamilyAddress(name) == control);
+        FamilyUi::SetPushed({"emblemcheck%d", i},
+                            FamilyAddress(screenui::Named("emblemcheck%d", i)) == control);
     }
 }
 
@@ -370,7 +370,7 @@ std::string FamilyFiltered(const std::string& gbk) {
 } // namespace
 
 void CFamilyDlg::OnNameCheckClick() {
-    const std::string name = screenui::EditText("EditFamilyName");
+    const std::string name = FamilyUi::EditText("EditFamilyName");
     if (name.empty()) {
         screenui::Box(1, "请输入家族名称");
         return;
@@ -401,13 +401,13 @@ void CFamilyDlg::OnNameCheckAck(CMsg& msg) {
 void CFamilyDlg::OnCreateClick() {
     int checked = -1;
     for (int i = 0; i < kEmblemPreviews && checked < 0; ++i) {
-        if (screenui::IsPushed(screenui::Named("emblemcheck%d", i))) {
+        if (FamilyUi::IsPushed({"emblemcheck%d", i})) {
             checked = i;
         }
     }
-    const std::string name = screenui::EditText("EditFamilyName");
-    const std::string slogan = screenui::EditText("EditSlogan");
-    const std::string intro = screenui::EditText("EditIntro");
+    const std::string name = FamilyUi::EditText("EditFamilyName");
+    const std::string slogan = FamilyUi::EditText("EditSlogan");
+    const std::string intro = FamilyUi::EditText("EditIntro");
     const char* refusal = nullptr;
     if (checked < 0) {
         refusal = "请选择家族徽章";
@@ -425,7 +425,7 @@ void CFamilyDlg::OnCreateClick() {
         return;
     }
     int first = 0;
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = FamilyUi::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
         first = bar->GetPos();
     }
     m_pending = std::make_unique<CMsg>();
@@ -486,8 +486,8 @@ void CFamilyDlg::OnFamilyInfoAck(CMsg& msg) {
 
 namespace {
 
-void FamilyEmblem(const char* control, uint16_t emblem) {
-    auto* preview = screenui::FindAs<Ctl2D::CCtlStatic>(control);
+void FamilyEmblem(FamilyUi::Name<Ctl2D::CCtlStatic> control, uint16_t emblem) {
+    auto* preview = FamilyUi::Find<Ctl2D::CCtlStatic>(control);
     if (Ctl2D::CEftAnimation* bg = preview != nullptr ? preview->GetBackground() : nullptr) {
         char name[32];
         std::snprintf(name, sizeof name, "big%u.an", unsigned{emblem});
@@ -495,13 +495,13 @@ void FamilyEmblem(const char* control, uint16_t emblem) {
     }
 }
 
-void FamilyNumber(const char* control, int64_t value) {
-    screenui::SetText(control, std::to_string(value).c_str());
+void FamilyNumber(FamilyUi::Name<Ctl2D::CCtlLabel> control, int64_t value) {
+    FamilyUi::SetText(control, std::to_string(value).c_str());
 }
 
-void FamilyRankText(const char* control, int32_t rank) {
+void FamilyRankText(FamilyUi::Name<Ctl2D::CCtlLabel> control, int32_t rank) {
     if (rank == FamilyRecord::kUnranked) {
-        screenui::SetText(control, plat::Gbk("排行榜外"));
+        FamilyUi::SetText(control, plat::Gbk("排行榜外"));
     } else {
         FamilyNumber(control, rank);
     }
@@ -519,24 +519,24 @@ void CFamilyDlg::ShowOwnFamily(const FamilyRecord& rec) {
         own.applicants = std::move(applicants);
     }
     FamilyEmblem("FamilyEmblem", rec.emblemId);
-    screenui::SetText("FamilyName", rec.name);
+    FamilyUi::SetText("FamilyName", rec.name);
     FamilyNumber("Member", rec.memberCount);
     FamilyNumber("Honour", rec.honour);
     FamilyRankText("Rank", rec.rank);
-    screenui::SetText("Shaikh", rec.headName);
-    screenui::SetText("Slogan", rec.slogan);
-    screenui::SetText("Introduce", rec.introduction);
-    screenui::SetEditText("AfficeTitle", rec.noticeTitle);
-    screenui::SetEditText("AfficeText", rec.noticeText);
-    screenui::SetText("AfficePeople", rec.headName);
-    screenui::SetText("AfficeTime", rec.noticeTime);
+    FamilyUi::SetText("Shaikh", rec.headName);
+    FamilyUi::SetText("Slogan", rec.slogan);
+    FamilyUi::SetText("Introduce", rec.introduction);
+    FamilyUi::SetEditText("AfficeTitle", rec.noticeTitle);
+    FamilyUi::SetEditText("AfficeText", rec.noticeText);
+    FamilyUi::SetText("AfficePeople", rec.headName);
+    FamilyUi::SetText("AfficeTime", rec.noticeTime);
     m_noticeDirty = false; // loaded, not edited
     for (const char* tab : {"familyinfo", "familyMem", "familyAffice"}) {
         screenui::Enable(tab, true);
     }
-    screenui::SetPushed("familyinfo", false);
-    screenui::SetPushed("familyMem", false);
-    screenui::SetPushed("familyAffice", true);
+    FamilyUi::SetPushed("familyinfo", false);
+    FamilyUi::SetPushed("familyMem", false);
+    FamilyUi::SetPushed("familyAffice", true);
     m_ownView = OwnView::Notice;
     screenui::Show("WinInfo", false);
     screenui::Show("WinMem", false);
@@ -546,8 +546,8 @@ void CFamilyDlg::ShowOwnFamily(const FamilyRecord& rec) {
 
 void CFamilyDlg::ShowApplication() {
     const CPlayerInfo* me = screenui::Local();
-    screenui::SetText("ApplicationTime", me->familyTitle);
-    screenui::SetText("ApplicationFamilyName", me->familyName);
+    FamilyUi::SetText("ApplicationTime", me->familyTitle);
+    FamilyUi::SetText("ApplicationFamilyName", me->familyName);
     for (const char* tab : {"familyinfo", "familyMem", "familyAffice"}) {
         screenui::Enable(tab, false);
     }
@@ -559,13 +559,13 @@ void CFamilyDlg::ShowApplication() {
 
 void CFamilyDlg::ShowOtherFamily(const FamilyRecord& rec) {
     FamilyEmblem("FamilyEmblem1", rec.emblemId);
-    screenui::SetText("FamilyName1", rec.name);
+    FamilyUi::SetText("FamilyName1", rec.name);
     FamilyNumber("Member1", rec.memberCount);
     FamilyNumber("Honour1", rec.honour);
     FamilyRankText("Rank1", rec.rank);
-    screenui::SetText("Shaikh1", rec.headName);
-    screenui::SetText("Slogan1", rec.slogan);
-    screenui::SetText("Introduce1", rec.introduction);
+    FamilyUi::SetText("Shaikh1", rec.headName);
+    FamilyUi::SetText("Slogan1", rec.slogan);
+    FamilyUi::SetText("Introduce1", rec.introduction);
     screenui::Enable("familyinfo", true);
     screenui::Enable("familyMem", true);
     screenui::Show("WinFamilyInfo", true);
@@ -638,17 +638,17 @@ void CFamilyDlg::OnNoticeEdited() {
 }
 
 void CFamilyDlg::OnNoticeChangeClick() {
-    const std::string title = screenui::EditText("AfficeTitle");
-    const std::string text = screenui::EditText("AfficeText");
+    const std::string title = FamilyUi::EditText("AfficeTitle");
+    const std::string text = FamilyUi::EditText("AfficeText");
     const FamilyRecord* own = g_pFamilyInfo != nullptr ? &g_pFamilyInfo->Family() : nullptr;
     if (title.empty()) {
         screenui::Box(1, "公告标题不能为空");
-        screenui::SetEditText("AfficeTitle", own != nullptr ? own->noticeTitle : "");
+        FamilyUi::SetEditText("AfficeTitle", own != nullptr ? own->noticeTitle : "");
         return;
     }
     if (text.empty()) {
         screenui::Box(1, "公告内容不能为空");
-        screenui::SetEditText("AfficeText", own != nullptr ? own->noticeText : "");
+        FamilyUi::SetEditText("AfficeText", own != nullptr ? own->noticeText : "");
         return;
     }
     CMsg change;

@@ -119,7 +119,7 @@ public:
     const CMsg* Pending() const { return m_pending.get(); }
 
     // The text of a label, "" when it is missing.
-    static std::string GetLabelText(const std::string& name);
+    static std::string GetLabelText(FamilyUi::Name<Ctl2D::CCtlLabel> name);
 
 protected:
     void Initialize() override;
@@ -164,7 +164,12 @@ private:
     OwnView m_ownView = OwnView::Notice;
     bool m_applicantsShown = false;
     bool m_hotRankingShown = false;
-    CFamilyPager m_memberPager{"MemNum%d", "MemLeft", "MemRight", kMemberRows};
-    CFamilyPager m_familyPager{"Num%d", "Left", "Right", kFamilyRows};
-    CFamilyPager m_rankPager{"RankNum%d", "RankLeft", "RankRight", kFamilyRows};
+    // The pagers' buttons (named here, in a constant: clang 14 leaves a table name given in a
+    // member's initializer to run time, where its check cannot).
+    static constexpr FamilyUi::Numbered<Ctl2D::CCtlButton> kMemberPages{"MemNum%d"};
+    static constexpr FamilyUi::Numbered<Ctl2D::CCtlButton> kFamilyPages{"Num%d"};
+    static constexpr FamilyUi::Numbered<Ctl2D::CCtlButton> kRankPages{"RankNum%d"};
+    CFamilyPager m_memberPager{kMemberPages, kMemberRows};
+    CFamilyPager m_familyPager{kFamilyPages, kFamilyRows};
+    CFamilyPager m_rankPager{kRankPages, kFamilyRows};
 };

@@ -30,8 +30,8 @@ constexpr std::size_t kListRowBytes = 2 + 1 + 2 + 4 + 1;
 constexpr std::size_t kSearchRowBytes = 1 + 1 + 2 + 1 + 4;
 
 // A control of the family dialog as its table lists it.
-template <class T> T* FamilyControl(driven::Name<T, driven::kFamily> name) {
-    return screenui::Driven(name);
+template <class T> T* FamilyControl(FamilyUi::Name<T> name) {
+    return FamilyUi::Find<T>(name);
 }
 
 void ListsClear(Ctl2D::CCtlReportList* list) {
@@ -247,7 +247,7 @@ void CFamilyDlg::OnFamilyPageAck(CMsg& msg) {
             screenui::Show(m_familyPager.Button(k), int64_t{10} * k < m_familyTotal);
         }
         if (FamilyVisible(m_familyPager.Button(0))) {
-            screenui::SetPushed(m_familyPager.Button(0), true);
+            FamilyUi::SetPushed(m_familyPager.ButtonName(0), true);
         }
     }
     for (int k = 0; k < CFamilyPager::kButtons; ++k) {
@@ -295,7 +295,7 @@ void CFamilyDlg::OnFamilyPagesRight() {
 }
 
 void CFamilyDlg::OnSearchClick() {
-    const std::string text = screenui::EditText("SerchFamilyName");
+    const std::string text = FamilyUi::EditText("SerchFamilyName");
     if (text.empty()) {
         screenui::Box(1, "请输入家族名称");
         return;
@@ -415,9 +415,9 @@ void CFamilyDlg::OnApplyAck(CMsg& msg) {
 void CFamilyDlg::OnHonourRankClick() {
     const bool wasHot = m_hotRankingShown;
     m_hotRankingShown = false;
-    screenui::SetPushed("HonourRank", true);
+    FamilyUi::SetPushed("HonourRank", true);
     if (wasHot) {
-        screenui::SetPushed("HotRank", false);
+        FamilyUi::SetPushed("HotRank", false);
         m_rankPager.Layout(static_cast<int64_t>(m_honourRanking.size()));
         ListRanking(0);
     }
@@ -426,9 +426,9 @@ void CFamilyDlg::OnHonourRankClick() {
 void CFamilyDlg::OnHotRankClick() {
     const bool wasHonour = !m_hotRankingShown;
     m_hotRankingShown = true;
-    screenui::SetPushed("HotRank", true);
+    FamilyUi::SetPushed("HotRank", true);
     if (wasHonour) {
-        screenui::SetPushed("HonourRank", false);
+        FamilyUi::SetPushed("HonourRank", false);
         m_rankPager.Layout(static_cast<int64_t>(m_hotFamilies.size()));
         ListRanking(0);
     }

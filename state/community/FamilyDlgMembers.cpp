@@ -30,9 +30,9 @@ const FamilyRecord* MembersRecord() {
     return g_pFamilyInfo != nullptr ? &g_pFamilyInfo->Family() : nullptr;
 }
 
-void MembersFill(const char* listName, const std::vector<FamilyMemberRow>& rows, int first,
-                 bool second) {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName);
+void MembersFill(FamilyUi::Name<Ctl2D::CCtlReportList> listName,
+                 const std::vector<FamilyMemberRow>& rows, int first, bool second) {
+    auto* list = FamilyUi::Find<Ctl2D::CCtlReportList>(listName);
     if (list == nullptr) {
         return;
     }
@@ -60,9 +60,9 @@ void MembersFill(const char* listName, const std::vector<FamilyMemberRow>& rows,
     }
 }
 
-std::string MembersCell(const char* listName, int row, int column) {
+std::string MembersCell(FamilyUi::Name<Ctl2D::CCtlReportList> listName, int row, int column) {
     std::string out;
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName)) {
+    if (auto* list = FamilyUi::Find<Ctl2D::CCtlReportList>(listName)) {
         list->GetCellText(row, column, out);
     }
     return out;
@@ -73,7 +73,7 @@ std::string MembersCell(const char* listName, int row, int column) {
 void CFamilyDlg::HideRowChecks() {
     for (int i = 0; i < kMemberRows; ++i) {
         screenui::Show(screenui::Named("Select%d", i), false);
-        screenui::SetPushed(screenui::Named("Select%d", i), false);
+        FamilyUi::SetPushed({"Select%d", i}, false);
     }
 }
 
@@ -104,8 +104,8 @@ int64_t MembersCount(bool members) {
 }
 
 void MembersClearLists() {
-    for (const char* name : {"MemList", "PrepMemList"}) {
-        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(name)) {
+    for (auto name : FamilyUi::Names<Ctl2D::CCtlReportList>{"MemList", "PrepMemList"}) {
+        if (auto* list = FamilyUi::Find<Ctl2D::CCtlReportList>(name)) {
             list->DeleteAllItems();
         }
     }
@@ -116,10 +116,10 @@ void MembersClearLists() {
 void CFamilyDlg::OnInfoTabClick() {
     const bool other = m_ownView != OwnView::Info;
     m_ownView = OwnView::Info;
-    screenui::SetPushed("familyinfo", true);
+    FamilyUi::SetPushed("familyinfo", true);
     if (other) {
-        screenui::SetPushed("familyMem", false);
-        screenui::SetPushed("familyAffice", false);
+        FamilyUi::SetPushed("familyMem", false);
+        FamilyUi::SetPushed("familyAffice", false);
         screenui::Show("WinInfo", true);
         screenui::Show("WinMem", false);
         screenui::Show("WinAffice", false);
@@ -129,10 +129,10 @@ void CFamilyDlg::OnInfoTabClick() {
 void CFamilyDlg::OnNoticeTabClick() {
     const bool other = m_ownView != OwnView::Notice;
     m_ownView = OwnView::Notice;
-    screenui::SetPushed("familyAffice", true);
+    FamilyUi::SetPushed("familyAffice", true);
     if (other) {
-        screenui::SetPushed("familyMem", false);
-        screenui::SetPushed("familyinfo", false);
+        FamilyUi::SetPushed("familyMem", false);
+        FamilyUi::SetPushed("familyinfo", false);
         screenui::Show("WinAffice", true);
         screenui::Show("WinMem", false);
         screenui::Show("WinInfo", false);
@@ -142,24 +142,24 @@ void CFamilyDlg::OnNoticeTabClick() {
 void CFamilyDlg::OnMemberTabClick() {
     const bool other = m_ownView != OwnView::Members;
     m_ownView = OwnView::Members;
-    screenui::SetPushed("familyMem", true);
+    FamilyUi::SetPushed("familyMem", true);
     if (!other) {
         return;
     }
     MembersClearLists();
-    screenui::SetPushed("familyinfo", false);
-    screenui::SetPushed("familyAffice", false);
+    FamilyUi::SetPushed("familyinfo", false);
+    FamilyUi::SetPushed("familyAffice", false);
     screenui::Show("WinInfo", false);
     screenui::Show("WinAffice", false);
     screenui::Show("WinMem", true);
-    screenui::SetPushed("SelectAll", false);
+    FamilyUi::SetPushed("SelectAll", false);
     HideRowChecks();
     m_memberPager.Layout(MembersCount(true));
     ListApplicants(0);
     HideRowChecks(); // the checks follow the member view, not the hidden applicants
     ListMembers(0);
-    screenui::SetPushed("Mem", true);
-    screenui::SetPushed("PrepMem", false);
+    FamilyUi::SetPushed("Mem", true);
+    FamilyUi::SetPushed("PrepMem", false);
     m_applicantsShown = false;
     screenui::Show("WinMemList", true);
     screenui::Show("WinPrepMemList", false);
@@ -168,11 +168,11 @@ void CFamilyDlg::OnMemberTabClick() {
 void CFamilyDlg::OnMembersClick() {
     const bool wasApplicants = m_applicantsShown;
     m_applicantsShown = false;
-    screenui::SetPushed("Mem", true);
+    FamilyUi::SetPushed("Mem", true);
     if (!wasApplicants) {
         return;
     }
-    screenui::SetPushed("PrepMem", false);
+    FamilyUi::SetPushed("PrepMem", false);
     screenui::Show("disemploy", MembersOwnHead());
     m_memberPager.Layout(MembersCount(true));
     HideRowChecks();
@@ -184,16 +184,16 @@ void CFamilyDlg::OnMembersClick() {
 void CFamilyDlg::OnApplicantsClick() {
     const bool wasMembers = !m_applicantsShown;
     m_applicantsShown = true;
-    screenui::SetPushed("PrepMem", true);
+    FamilyUi::SetPushed("PrepMem", true);
     if (!wasMembers) {
         return;
     }
-    screenui::SetPushed("Mem", false);
+    FamilyUi::SetPushed("Mem", false);
     screenui::Show("WinMemList", false);
     screenui::Show("WinPrepMemList", true);
     screenui::Show("disemploy", false);
     const bool head = MembersOwnHead();
-    screenui::SetPushed("SelectAll", false);
+    FamilyUi::SetPushed("SelectAll", false);
     for (const char* name : {"SelectAll", "pass", "refuse"}) {
         screenui::Show(name, head);
     }
@@ -208,8 +208,8 @@ void CFamilyDlg::OnMemberListAck(CMsg&) {
     HideRowChecks(); // the checks follow the member view, not the hidden applicants
     ListMembers(0);
     screenui::Show("disemploy", MembersOwnHead());
-    screenui::SetPushed("Mem", true);
-    screenui::SetPushed("PrepMem", false);
+    FamilyUi::SetPushed("Mem", true);
+    FamilyUi::SetPushed("PrepMem", false);
     m_applicantsShown = false;
     screenui::Show("WinMemList", true);
     screenui::Show("WinPrepMemList", false);
@@ -218,25 +218,23 @@ void CFamilyDlg::OnMemberListAck(CMsg&) {
 void CFamilyDlg::OnSelectClick(uintptr_t, uintptr_t control, uintptr_t) {
     if (MemberViewShown()) {
         for (int i = 0; i < kMemberRows; ++i) {
-            const std::string name = screenui::Named("Select%d", i);
-            Ctl2D::CCtlBase* c = screenui::Find(name);
-            screenui::SetPushed(
-                name, c != nullptr &&
-                          reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) == control);
+            Ctl2D::CCtlBase* c = screenui::Find(screenui::Named("Select%d", i));
+            FamilyUi::SetPushed({"Select%d", i},
+                                c != nullptr && reinterpret_cast<uintptr_t>(
+                                                    static_cast<Ctl2D::IControl*>(c)) == control);
         }
         return;
     }
-    screenui::SetPushed("SelectAll", false);
+    FamilyUi::SetPushed("SelectAll", false);
 }
 
 void CFamilyDlg::OnSelectAllClick() {
-    const bool all = screenui::IsPushed("SelectAll");
+    const bool all = FamilyUi::IsPushed("SelectAll");
     for (int i = 0; i < kMemberRows; ++i) {
-        const std::string name = screenui::Named("Select%d", i);
-        if (all && !FamilyVisible(name)) {
+        if (all && !FamilyVisible(screenui::Named("Select%d", i))) {
             break;
         }
-        screenui::SetPushed(name, all);
+        FamilyUi::SetPushed({"Select%d", i}, all);
     }
 }
 
@@ -245,7 +243,7 @@ void CFamilyDlg::OnMemberPageClick(uintptr_t, uintptr_t control, uintptr_t) {
     if (page <= 0) {
         return;
     }
-    screenui::SetPushed("SelectAll", false);
+    FamilyUi::SetPushed("SelectAll", false);
     HideRowChecks();
     const int first = (page - 1) * kMemberRows;
     if (MemberViewShown()) {
@@ -279,8 +277,7 @@ namespace {
 
 int MembersFirstChecked() {
     for (int i = 0; i < CFamilyDlg::kMemberRows; ++i) {
-        const std::string name = screenui::Named("Select%d", i);
-        if (FamilyVisible(name) && screenui::IsPushed(name)) {
+        if (FamilyVisible(screenui::Named("Select%d", i)) && FamilyUi::IsPushed({"Select%d", i})) {
             return i;
         }
     }
@@ -361,8 +358,7 @@ void CFamilyDlg::OnRefuseConfirm(uintptr_t result) {
 void CFamilyDlg::SendDecision(uint8_t decision) {
     std::vector<std::string> names;
     for (int i = 0; i < kMemberRows; ++i) {
-        const std::string check = screenui::Named("Select%d", i);
-        if (FamilyVisible(check) && screenui::IsPushed(check)) {
+        if (FamilyVisible(screenui::Named("Select%d", i)) && FamilyUi::IsPushed({"Select%d", i})) {
             names.push_back(MembersCell("PrepMemList", i, 1));
         }
     }

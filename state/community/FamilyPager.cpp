@@ -10,25 +10,24 @@ bool FamilyVisible(const std::string& name) {
     return c != nullptr && c->IsVisible();
 }
 
-CFamilyPager::CFamilyPager(const char* buttonFormat, const char* left, const char* right,
-                           int rows)
-    : m_format(buttonFormat), m_left(left), m_right(right), m_rows(rows) {}
+CFamilyPager::CFamilyPager(FamilyUi::Numbered<Ctl2D::CCtlButton> buttonFormat, int rows)
+    : m_format(buttonFormat), m_rows(rows) {}
 
 std::string CFamilyPager::Button(int index) const {
-    return screenui::Named(m_format, index);
+    return ButtonName(index).Text();
 }
 
 int CFamilyPager::Label(int index) const {
-    auto* button = screenui::FindAs<Ctl2D::CCtlButton>(Button(index));
+    auto* button = FamilyUi::Find<Ctl2D::CCtlButton>(ButtonName(index));
     return button != nullptr ? std::atoi(button->GetText().c_str()) : 0;
 }
 
 void CFamilyPager::SetLabel(int index, int page) {
-    screenui::SetText(Button(index), std::to_string(page).c_str());
+    FamilyUi::SetText(ButtonName(index), std::to_string(page).c_str());
 }
 
 void CFamilyPager::SetCurrent(int index, bool current) {
-    if (auto* button = screenui::FindAs<Ctl2D::CCtlButton>(Button(index))) {
+    if (auto* button = FamilyUi::Find<Ctl2D::CCtlButton>(ButtonName(index))) {
         button->m_textColour = current ? kCurrentColour : kNormalColour;
         button->m_outlineColour = current ? kCurrentOutline : kNormalOutline;
         button->m_outlineStyle = kOutlineStyle;

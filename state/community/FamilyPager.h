@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "state/ScreenUi.h"
+#include "state/community/CommunityControls.h"
+
+namespace Ctl2D {
+class CCtlButton;
+} // namespace Ctl2D
+
+// What the family window's code casts of its layout.
+using FamilyUi = screenui::Controls<driven::kFamily>;
+
 class CFamilyPager {
 public:
     static constexpr int kButtons = 8;
@@ -15,7 +25,7 @@ public:
     static constexpr uint32_t kCurrentOutline = 0xFF551400u;
     static constexpr int32_t kOutlineStyle = 2;
 
-    CFamilyPager(const char* buttonFormat, const char* left, const char* right, int rows);
+    CFamilyPager(FamilyUi::Numbered<Ctl2D::CCtlButton> buttonFormat, int rows);
 
     // Buttons for n rows: min(8, ceil(n / rows)) shown, the first current.
     void Layout(int64_t n);
@@ -28,15 +38,14 @@ public:
     // The index of a button control (its address as an event sends it), -1 for none.
     int IndexOf(uintptr_t control) const;
     std::string Button(int index) const;
+    FamilyUi::Name<Ctl2D::CCtlButton> ButtonName(int index) const { return {m_format, index}; }
     int Label(int index) const;
     void SetLabel(int index, int page);
     void SetCurrent(int index, bool current);
     int Rows() const { return m_rows; }
 
 private:
-    const char* m_format;
-    const char* m_left;
-    const char* m_right;
+    FamilyUi::Numbered<Ctl2D::CCtlButton> m_format;
     int m_rows;
 };
 

@@ -17,11 +17,14 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/community/CommunityControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 
 namespace {
+
+using GamingUi = screenui::Controls<driven::kGaming>;
 
 constexpr const char* kGamingWho = "CGamingDlg";
 constexpr const char* kGamingFolder = "GamingDlg\\";
@@ -65,12 +68,12 @@ void GamingPlay(int entry, bool releaseAll, int loop = 0) {
     }
 }
 
-Ctl2D::CEftAnimation* GamingBackground(const std::string& name) {
-    auto* c = screenui::FindAs<Ctl2D::CCtlStatic>(name);
+Ctl2D::CEftAnimation* GamingBackground(GamingUi::Name<Ctl2D::CCtlStatic> name) {
+    auto* c = GamingUi::Find<Ctl2D::CCtlStatic>(name);
     return c != nullptr ? c->GetBackground() : nullptr;
 }
 
-void GamingRestart(const std::string& name) {
+void GamingRestart(GamingUi::Name<Ctl2D::CCtlStatic> name) {
     if (Ctl2D::CEftAnimation* bg = GamingBackground(name)) {
         bg->Restart();
     }
@@ -81,10 +84,12 @@ bool GamingVisible(const std::string& name) {
     return c != nullptr && c->IsVisible();
 }
 
+GamingUi::Name<Ctl2D::CCtlStatic> GamingCardName(int reel, int card) {
+    return {"roll%d-%d", reel, card};
+}
+
 std::string GamingCard(int reel, int card) {
-    char name[16];
-    std::snprintf(name, sizeof name, "roll%d-%d", reel, card);
-    return name;
+    return GamingCardName(reel, card).Text();
 }
 
 CPlayerInfo* GamingOwn() {
@@ -181,7 +186,7 @@ void CGamingDlg::ShowCoupons() {
     const CPlayerInfo* me = GamingOwn();
     const int32_t coupons = me != nullptr ? me->yPoints : 0;
     const int32_t shown = coupons > kShownCouponsMax ? kShownCouponsMax : coupons;
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlNumLabel>("bonus")) {
+    if (auto* label = GamingUi::Find<Ctl2D::CCtlNumLabel>("bonus")) {
         label->SetNumber(static_cast<uint32_t>(shown < 0 ? 0 : shown));
     }
 }
@@ -451,7 +456,7 @@ void CGamingDlg::SetLook(int reel, int card, Look look) {
     const auto ri = static_cast<std::size_t>(reel);
     const auto ki = static_cast<std::size_t>(card);
     m_look[ri][ki] = look;
-    Ctl2D::CEftAnimation* bg = GamingBackground(GamingCard(reel, card));
+    Ctl2D::CEftAnimation* bg = GamingBackground(GamingCardName(reel, card));
     if (bg == nullptr) {
         return;
     }
@@ -537,8 +542,8 @@ void CGamingDlg::PrizeShow(uint32_t now) {
     }
     if (stopped && !GamingVisible("BG") && m_pattern != cards::kNoPattern &&
         since > kBannerDelayMs) {
-        for (const char* shown : {"BG", "BinGo-Left", "BinGo-Right"}) {
-            screenui::Show(shown, true);
+        for (auto shown : GamingUi::Names<Ctl2D::CCtlStatic>{"BG", "BinGo-Left", "BinGo-Right"}) {
+            screenui::Show(shown.Text(), true);
             GamingRestart(shown);
         }
         m_scaleStep = 1;
@@ -583,9 +588,8 @@ void CGamingDlg::PrizeShow(uint32_t now) {
         break;
     case 4: // the fireworks one by one, a longer gap after the third
         if (since > (m_fireworks == 4 ? 700u : 400u)) {
-            const std::string name = screenui::Named("FireWorks%d", m_fireworks);
-            screenui::Show(name, true);
-            GamingRestart(name);
+            screenui::Show(screenui::Named("FireWorks%d", m_fireworks), true);
+            GamingRestart({"FireWorks%d", m_fireworks});
             m_stepTime = now;
             if (++m_fireworks > 5) {
                 m_phase = 5;

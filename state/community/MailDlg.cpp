@@ -18,6 +18,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/community/CommunityControls.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 
@@ -26,7 +27,10 @@ namespace {
 constexpr const char* kMailWho = "CMailDlg";
 constexpr uint32_t kMailWhite = 0xFFFFFFFFu;
 constexpr uint32_t kMailBlack = 0xFF000000u;
-constexpr const char* kShownLabels[] = {"MailSenderLabel", "MailTitleLabel", "MailTextLabel"};
+using MailUi = screenui::Controls<driven::kMail>;
+
+const MailUi::Name<Ctl2D::CCtlLabel> kShownLabels[] = {"MailSenderLabel", "MailTitleLabel",
+                                                       "MailTextLabel"};
 
 std::string MailNamed(const char* format, int n) {
     return screenui::Named(format, n);
@@ -79,7 +83,7 @@ void CMailDlg::Initialize() {
     }
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
-    if (auto* text = screenui::FindAs<Ctl2D::CCtlEdit>("EditMailText")) {
+    if (auto* text = MailUi::Find<Ctl2D::CCtlEdit>("EditMailText")) {
         text->SetSingleLine(false);
     }
     screenui::Show("namepet", false);
@@ -96,7 +100,7 @@ void CMailDlg::Initialize() {
     for (const char* close : {"Close", "Close1", "Close2"}) {
         screenui::Bind(close, 2, MakeMemberDelegate(self, &CDialogBase::Close));
     }
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
+    if (auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CMailDlg::OnMailSelect));
         list->m_scrolled.Append(MakeMemberDelegate(this, &CMailDlg::OnListScroll));
     }
@@ -112,7 +116,7 @@ void CMailDlg::Initialize() {
     screenui::Bind("CloseSend", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
     screenui::Bind("CloseSend1", 2, MakeMemberDelegate(this, &CMailDlg::OnCloseSendClick));
     screenui::Bind("Friend", 2, MakeMemberDelegate(this, &CMailDlg::OnFriendClick));
-    if (auto* friends = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList")) {
+    if (auto* friends = MailUi::Find<Ctl2D::CCtlReportList>("FriendList")) {
         friends->m_pressed.Append(MakeMemberDelegate(this, &CMailDlg::OnFriendPick));
     }
     screenui::Bind("SendMail", 2, MakeMemberDelegate(this, &CMailDlg::OnSendClick));
@@ -125,8 +129,8 @@ void CMailDlg::Initialize() {
     for (const char* hidden : {"Accept", "Refuse", "SetRcv", "WinSendMail", "FriendList"}) {
         screenui::Show(hidden, false);
     }
-    for (const char* attach : {"AttachRcvName", "AttachRcvLevel"}) {
-        screenui::SetLabelColour(attach, kMailBlack);
+    for (auto attach : MailUi::Names<Ctl2D::CCtlLabel>{"AttachRcvName", "AttachRcvLevel"}) {
+        MailUi::SetLabelColour(attach, kMailBlack);
     }
     const CPlayerInfo* me = screenui::Local();
     const bool inFamily = me != nullptr && me->familyByte != 255;
@@ -139,7 +143,7 @@ void CMailDlg::Initialize() {
         m_readIcon = g_pUIPicMgr->GetPicture("MailDlg\\MailDlg26.an");
         m_unreadIcon = g_pUIPicMgr->GetPicture("MailDlg\\MailDlg27.an");
     }
-    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    if (auto* preview = MailUi::Find<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         SetCurrentArc("Datas\\Avatar.bin");
         preview->SetModelFile(IsMale() ? "mshop0001.hrc" : "wshop0001.hrc", IsMale());
         SetCurrentArc("Datas\\UI.bin");
@@ -153,7 +157,7 @@ void CMailDlg::Initialize() {
     // Until the list arrives; its last part enables the state screen again, which carries
     // the key catcher that brings Esc to this dialog.
     g_pZorUIMgr->EnableStateScreen(false);
-    screenui::SetEditText("EditMailAddress", m_recipient.c_str());
+    MailUi::SetEditText("EditMailAddress", m_recipient.c_str());
     m_selected = -1;
     m_billAction = 0;
 }
@@ -222,7 +226,7 @@ void CMailDlg::OnMailListAck(CMsg& msg) {
 }
 
 void CMailDlg::RebuildList() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     if (list != nullptr && g_pMailBox != nullptr) {
         list->DeleteAllItems();
         CMailBox::Iterator it;
@@ -247,7 +251,7 @@ void CMailDlg::RebuildList() {
 }
 
 int32_t CMailDlg::RowOfMail(uint32_t id) const {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     if (list == nullptr) {
         return -1;
     }
@@ -268,7 +272,7 @@ MailRecord* CMailDlg::Selected() const {
 }
 
 void CMailDlg::OnMailSelect() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
@@ -301,7 +305,7 @@ void CMailDlg::OnListScroll() {
 }
 
 void CMailDlg::ShowMarker() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     const int32_t shown = row >= 0 ? row - list->GetTopRow() : -1;
     for (int i = 1; i <= kRowMarkers; ++i) {
@@ -324,8 +328,8 @@ void CMailDlg::OnMailContentAck(CMsg& msg) {
         r.Drop(kMailWho);
         return;
     }
-    for (const char* label : kShownLabels) {
-        screenui::SetLabelColour(label, kMailWhite);
+    for (MailUi::Name<Ctl2D::CCtlLabel> label : kShownLabels) {
+        MailUi::SetLabelColour(label, kMailWhite);
     }
     if (result != 0 || mail == nullptr) {
         return;
@@ -342,32 +346,32 @@ void CMailDlg::OnMailContentAck(CMsg& msg) {
         mail->contentLoaded = 1;
     }
     ShowKindButtons(*mail);
-    screenui::SetText("MailSenderLabel", mail->mailSender);
-    screenui::SetText("MailTitleLabel", mail->mailTitle);
-    screenui::SetText("MailTextLabel", mail->contentText);
+    MailUi::SetText("MailSenderLabel", mail->mailSender);
+    MailUi::SetText("MailTitleLabel", mail->mailTitle);
+    MailUi::SetText("MailTextLabel", mail->contentText);
     if (mail->attachItem != kNoAttachment) {
-        screenui::SetText("AttachRcvName", mail->attachName);
+        MailUi::SetText("AttachRcvName", mail->attachName);
         char level[64];
         std::snprintf(level, sizeof level, "%s %d", plat::Gbk("等级限制："),
                       static_cast<int>(mail->attachLevel));
-        screenui::SetText("AttachRcvLevel", level);
+        MailUi::SetText("AttachRcvLevel", level);
     } else {
-        screenui::SetText("AttachRcvName", "");
-        screenui::SetText("AttachRcvLevel", "");
+        MailUi::SetText("AttachRcvName", "");
+        MailUi::SetText("AttachRcvLevel", "");
     }
     for (int i = 0; i < kReadBackgrounds; ++i) {
         screenui::Show(MailNamed("MailBG%d", i), i == mail->kind);
     }
     if (mail->kind >= 1 && mail->kind <= 17) {
-        for (const char* label : kShownLabels) {
-            screenui::SetLabelColour(label, kMailBlack);
+        for (MailUi::Name<Ctl2D::CCtlLabel> label : kShownLabels) {
+            MailUi::SetLabelColour(label, kMailBlack);
         }
     }
     ShowAttachment(*mail);
     if (mail->mailRead == 0) {
         mail->mailRead = 1;
         const int32_t row = RowOfMail(mail->mailId);
-        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+        auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
         if (list != nullptr && row >= 0) {
             list->SetCellValue(row, 1, m_readIcon);
         }
@@ -390,7 +394,7 @@ void CMailDlg::ShowKindButtons(const MailRecord& mail) {
 
 void CMailDlg::ClearPreview() {
     screenui::Show("SetRcv", false);
-    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    if (auto* preview = MailUi::Find<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         preview->ShowItem(static_cast<uint32_t>(kEmptyItem), IsMale());
         preview->ShowPicture(nullptr);
     }
@@ -406,7 +410,7 @@ void CMailDlg::ShowAttachment(const MailRecord& mail) {
         screenui::Show("SetRcv", true);
         return;
     }
-    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AttachRcv")) {
+    if (auto* preview = MailUi::Find<Ctl2D::CCtlAvtShow>("AttachRcv")) {
         const std::string folder = GetCurrentUIFolder();
         SetCurrentArc("Datas\\avatar.bin");
         // An avatar item goes on the body of its own sex (part kinds of 100 and up are
@@ -422,11 +426,11 @@ void CMailDlg::ShowAttachment(const MailRecord& mail) {
 }
 
 void CMailDlg::ClearShown() {
-    for (const char* label : kShownLabels) {
-        screenui::SetText(label, "");
+    for (MailUi::Name<Ctl2D::CCtlLabel> label : kShownLabels) {
+        MailUi::SetText(label, "");
     }
-    screenui::SetText("AttachRcvName", "");
-    screenui::SetText("AttachRcvLevel", "");
+    MailUi::SetText("AttachRcvName", "");
+    MailUi::SetText("AttachRcvLevel", "");
     ClearPreview();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
@@ -14,6 +15,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/community/CommunityControls.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/MailDlg.h"
 
@@ -23,7 +25,10 @@ constexpr const char* kMailActionsWho = "CMailDlg";
 constexpr int kLetterPaperPair = 13; // the record's stationery entry
 constexpr uint32_t kFriendColour = 0xFF19004Du;
 constexpr uint32_t kFriendHighlight = 0xFFA1C0D4u;
-constexpr const char* kWriteEdits[] = {"EditMailAddress", "EditMailTitle", "EditMailText"};
+using MailUi = screenui::Controls<driven::kMail>;
+
+const MailUi::Name<Ctl2D::CCtlEdit> kWriteEdits[] = {"EditMailAddress", "EditMailTitle",
+                                                     "EditMailText"};
 
 bool IsPetGift(uint32_t item) {
     return item >= 1000000 && item <= 1009999;
@@ -75,8 +80,8 @@ void CMailDlg::CloseWriting() {
     screenui::Enable("WinSendMail", false);
     screenui::Enable("WinMailList", true);
     HideFriendList();
-    for (const char* edit : kWriteEdits) {
-        screenui::SetEditText(edit, "");
+    for (MailUi::Name<Ctl2D::CCtlEdit> edit : kWriteEdits) {
+        MailUi::SetEditText(edit, "");
     }
 }
 
@@ -84,7 +89,7 @@ void CMailDlg::HideFriendList() {
     screenui::Show("FriendList", false);
     screenui::Enable("FriendList", false);
     screenui::Show("WinMap1", false);
-    screenui::SetPushed("Friend", false);
+    MailUi::SetPushed("Friend", false);
 }
 
 void CMailDlg::ShowPaper(bool colours) {
@@ -100,8 +105,8 @@ void CMailDlg::ShowPaper(bool colours) {
         }
     }
     if (colours) {
-        for (const char* edit : kWriteEdits) {
-            screenui::SetEditColour(edit, m_paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
+        for (MailUi::Name<Ctl2D::CCtlEdit> edit : kWriteEdits) {
+            MailUi::SetEditColour(edit, m_paper != 0 ? 0xFF000000u : 0xFFFFFFFFu);
         }
     }
     for (int i = 0; i < kPaperBackgrounds; ++i) {
@@ -118,7 +123,7 @@ void CMailDlg::OnNewMailClick() {
 }
 
 void CMailDlg::OnReplyClick() {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0) {
         return;
@@ -126,7 +131,7 @@ void CMailDlg::OnReplyClick() {
     OpenWriting();
     std::string sender;
     list->GetCellText(row, 2, sender);
-    screenui::SetEditText("EditMailAddress", sender.c_str());
+    MailUi::SetEditText("EditMailAddress", sender.c_str());
     m_familyMail = 0;
     ShowPaper(false);
 }
@@ -134,7 +139,7 @@ void CMailDlg::OnReplyClick() {
 void CMailDlg::OnFamilyMailClick() {
     OpenWriting();
     screenui::Show("Friend", false);
-    screenui::SetEditText("EditMailAddress", plat::Gbk("家族全体成员"));
+    MailUi::SetEditText("EditMailAddress", plat::Gbk("家族全体成员"));
     screenui::Enable("EditMailAddress", false);
     m_familyMail = 1;
 }
@@ -156,7 +161,7 @@ void CMailDlg::OnFriendClick() {
     screenui::Show("FriendList", show);
     screenui::Enable("FriendList", show);
     screenui::Show("WinMap1", show);
-    screenui::SetPushed("Friend", show);
+    MailUi::SetPushed("Friend", show);
 }
 
 void CMailDlg::OnFriendListAck(CMsg& msg) {
@@ -164,7 +169,7 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
     if (!commui::ReadFriendNames(msg, kMailActionsWho, names)) {
         return;
     }
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("FriendList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("FriendList");
     if (list == nullptr) {
         return;
     }
@@ -174,21 +179,21 @@ void CMailDlg::OnFriendListAck(CMsg& msg) {
 }
 
 void CMailDlg::OnFriendPick() {
-    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("FriendList"),
-                           "EditMailAddress")) {
+    if (commui::PickFriend(MailUi::Find<Ctl2D::CCtlReportList>("FriendList"),
+                           MailUi::Find<Ctl2D::CCtlEdit>("EditMailAddress"))) {
         HideFriendList();
     }
 }
 
 void CMailDlg::OnSendClick() {
-    const std::string recipient = screenui::EditText("EditMailAddress");
+    const std::string recipient = MailUi::EditText("EditMailAddress");
     if (recipient.empty()) {
         screenui::Box(1, "收件人不能为空");
         return;
     }
     HideFriendList();
-    const std::string title = screenui::EditText("EditMailTitle");
-    const std::string text = screenui::EditText("EditMailText");
+    const std::string title = MailUi::EditText("EditMailTitle");
+    const std::string text = MailUi::EditText("EditMailText");
     CMsg send;
     if (m_familyMail != 0) {
         send.ID(7520) << title << text;
@@ -260,7 +265,7 @@ void CMailDlg::OnDeleteMailAck(CMsg& msg) {
         screenui::Box(1, "邮件删除失败");
         return;
     }
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList");
+    auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList");
     const int32_t row = RowOfMail(id);
     if (list != nullptr && row >= 0) {
         const int32_t shown = row - list->GetTopRow();
@@ -311,7 +316,7 @@ void CMailDlg::OnDeleteAllAck(CMsg& msg) {
         r.Drop(kMailActionsWho);
         return;
     }
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("MailShowList")) {
+    if (auto* list = MailUi::Find<Ctl2D::CCtlReportList>("MailShowList")) {
         list->DeleteAllItems();
         list->UpdateScrollRange();
     }
@@ -343,7 +348,7 @@ void CMailDlg::OnSaveAttachmentClick() {
 }
 
 void CMailDlg::OnNameOkClick() {
-    const std::string typed = screenui::EditText("Petname");
+    const std::string typed = MailUi::EditText("Petname");
     if (const char* refusal = commui::PetNameRefusal(typed)) {
         screenui::Box(1, refusal);
         return;
@@ -388,8 +393,8 @@ void CMailDlg::OnSaveAttachmentAck(CMsg& msg) {
             mail->attachItem = kNoAttachment;
         }
         screenui::Enable("SaveAttachment", false);
-        screenui::SetText("AttachRcvName", "");
-        screenui::SetText("AttachRcvLevel", "");
+        MailUi::SetText("AttachRcvName", "");
+        MailUi::SetText("AttachRcvLevel", "");
         ClearPreview();
         screenui::Box(1, "礼物保存成功");
         break;

@@ -5,6 +5,7 @@
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
@@ -14,11 +15,14 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/community/CommunityControls.h"
 #include "state/community/CommunityUi.h"
 #include "state/community/OutsideRoomPushes.h"
 #include "system/File.h"
 
 namespace {
+
+using MerryUi = screenui::Controls<driven::kMerry>;
 
 constexpr const char* kMerryWho = "CMerryDlg";
 constexpr uint32_t kMerryFriendColour = 0xFF19004Du;
@@ -79,8 +83,8 @@ void CMerryDlg::Initialize() {
                        MakeMemberDelegate(this, &CMerryDlg::OnTabClick));
     }
     ShowTabs();
-    screenui::SetText("ApplicationType1", plat::Gbk("求婚申请"));
-    screenui::SetText("ApplicationType2", plat::Gbk("离婚申请"));
+    MerryUi::SetText("ApplicationType1", plat::Gbk("求婚申请"));
+    MerryUi::SetText("ApplicationType2", plat::Gbk("离婚申请"));
     for (const char* cancel : {"CancelApplication1", "CancelApplication2"}) {
         screenui::Bind(cancel, 2, MakeMemberDelegate(this, &CMerryDlg::OnCancelApplicationClick));
         screenui::Show(cancel, false);
@@ -99,13 +103,13 @@ void CMerryDlg::Initialize() {
     screenui::Bind("Ring", 2, MakeMemberDelegate(this, &CMerryDlg::OnRingClick));
     screenui::Bind("Ring1", 2, MakeMemberDelegate(this, &CMerryDlg::OnRing1Click));
     struct ListBinding {
-        const char* name;
+        MerryUi::Name<Ctl2D::CCtlReportList> name;
         void (CMerryDlg::*pick)();
     };
     for (const ListBinding& b : {ListBinding{"Friend_List", &CMerryDlg::OnFriendPick},
                                  ListBinding{"Ring_List", &CMerryDlg::OnRingPick},
                                  ListBinding{"Ring_List1", &CMerryDlg::OnRing1Pick}}) {
-        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(b.name)) {
+        if (auto* list = MerryUi::Find<Ctl2D::CCtlReportList>(b.name)) {
             list->m_pressed.Append(MakeMemberDelegate(this, b.pick));
         }
     }
@@ -122,8 +126,8 @@ void CMerryDlg::Initialize() {
             }
         }
     }
-    for (const char* listName : {"Ring_List", "Ring_List1"}) {
-        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName)) {
+    for (auto listName : MerryUi::Names<Ctl2D::CCtlReportList>{"Ring_List", "Ring_List1"}) {
+        if (auto* list = MerryUi::Find<Ctl2D::CCtlReportList>(listName)) {
             for (const OwnedRing& r : m_rings) {
                 list->AddItem(r.name.c_str(), false);
             }
@@ -131,21 +135,22 @@ void CMerryDlg::Initialize() {
             list->UpdateScrollRange();
         }
     }
-    screenui::SetText("RingNameNow", commui::RingName(OwnRing()));
+    MerryUi::SetText("RingNameNow", commui::RingName(OwnRing()));
     for (const char* hidden : {"back", "send", "quit"}) {
         screenui::Show(hidden, false);
     }
     screenui::Show("quit1", true);
     const CPlayerInfo* me = screenui::Local();
-    screenui::SetEditText("EditNick", me != nullptr ? me->partnerName : "");
+    MerryUi::SetEditText("EditNick", me != nullptr ? me->partnerName : "");
     screenui::Enable("EditNick", false);
     screenui::Enable("EditText", false);
-    for (const char* multi : {"EditChangeRingText", "EditMailText", "EditText"}) {
-        if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(multi)) {
+    for (auto multi :
+         MerryUi::Names<Ctl2D::CCtlEdit>{"EditChangeRingText", "EditMailText", "EditText"}) {
+        if (auto* edit = MerryUi::Find<Ctl2D::CCtlEdit>(multi)) {
             edit->SetSingleLine(false);
         }
     }
-    if (auto* fox = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarFox")) {
+    if (auto* fox = MerryUi::Find<Ctl2D::CCtlAvtShow>("AvatarFox")) {
         SetCurrentArc("Datas\\avatar.bin");
         fox->SetOffset(0, 100, 0);
         fox->m_freeScale = 5.0f;
@@ -246,7 +251,7 @@ void CMerryDlg::OnTab(int tab) {
         screenui::Box(1, "您尚未结婚,不能更换戒指");
         return;
     }
-    screenui::SetText("RingNameNow", commui::RingName(OwnRing()));
+    MerryUi::SetText("RingNameNow", commui::RingName(OwnRing()));
     SetPage(tab + 1);
 }
 
@@ -267,34 +272,37 @@ void CMerryDlg::OnRing1Click() {
 }
 
 void CMerryDlg::OnFriendPick() {
-    if (commui::PickFriend(screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List"),
-                           "EditMailAddress")) {
+    if (commui::PickFriend(MerryUi::Find<Ctl2D::CCtlReportList>("Friend_List"),
+                           MerryUi::Find<Ctl2D::CCtlEdit>("EditMailAddress"))) {
         screenui::Show("WinFriend", false);
     }
 }
 
-void CMerryDlg::PickRing(const char* listName, const char* label) {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(listName);
+void CMerryDlg::PickRing(Ctl2D::CCtlReportList* list, Ctl2D::CCtlLabel* label) {
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     if (row < 0 || static_cast<std::size_t>(row) >= m_rings.size()) {
         return;
     }
     m_chosenRing = m_rings[static_cast<std::size_t>(row)].ring;
-    screenui::SetText(label, m_rings[static_cast<std::size_t>(row)].name.c_str());
-    screenui::Show(listName, false);
+    if (label != nullptr) {
+        label->SetText(m_rings[static_cast<std::size_t>(row)].name.c_str());
+    }
+    list->SetVisible(false);
 }
 
 void CMerryDlg::OnRingPick() {
-    PickRing("Ring_List", "RingName");
+    PickRing(MerryUi::Find<Ctl2D::CCtlReportList>("Ring_List"),
+             MerryUi::Find<Ctl2D::CCtlLabel>("RingName"));
 }
 
 void CMerryDlg::OnRing1Pick() {
-    PickRing("Ring_List1", "RingNameChange");
+    PickRing(MerryUi::Find<Ctl2D::CCtlReportList>("Ring_List1"),
+             MerryUi::Find<Ctl2D::CCtlLabel>("RingNameChange"));
 }
 
 void CMerryDlg::OnSendClick() {
     if (m_page == 4) {
-        const std::string nick = screenui::EditText("EditMailAddress");
+        const std::string nick = MerryUi::EditText("EditMailAddress");
         if (nick.empty()) {
             screenui::Box(1, "收件人不能为空");
             return;
@@ -304,20 +312,20 @@ void CMerryDlg::OnSendClick() {
             return;
         }
         m_prepared = std::make_unique<CMsg>();
-        m_prepared->ID(6500) << nick << screenui::EditText("EditMailText") << m_chosenRing;
+        m_prepared->ID(6500) << nick << MerryUi::EditText("EditMailText") << m_chosenRing;
         const std::string question =
             commui::ComposeBounded(256, plat::Gbk("确定要向%s求婚吗？"), nick.c_str());
         if (CNoticeBoxDlg* box = screenui::BoxGbk(3, question.c_str())) {
             box->m_results.Append(MakeMemberDelegate(this, &CMerryDlg::OnRequestConfirm));
         }
     } else if (m_page == 6) {
-        const std::string spouse = screenui::EditText("EditNick");
+        const std::string spouse = MerryUi::EditText("EditNick");
         if (spouse.empty()) {
             screenui::Box(1, "收件人不能为空");
             return;
         }
         m_prepared = std::make_unique<CMsg>();
-        m_prepared->ID(6502) << screenui::EditText("EditText");
+        m_prepared->ID(6502) << MerryUi::EditText("EditText");
         const std::string question =
             commui::ComposeBounded(256, plat::Gbk("确定要和%s离婚吗？"), spouse.c_str());
         if (CNoticeBoxDlg* box = screenui::BoxGbk(3, question.c_str())) {
@@ -346,7 +354,7 @@ void CMerryDlg::OnRingChangeConfirm(uintptr_t result) {
         return;
     }
     CMsg change;
-    change.ID(6506) << m_chosenRing << screenui::EditText("EditChangeRingText");
+    change.ID(6506) << m_chosenRing << MerryUi::EditText("EditChangeRingText");
     screenui::Send(change, 0);
 }
 
@@ -382,7 +390,7 @@ void CMerryDlg::OnFriendListAck(CMsg& msg) {
     if (!commui::ReadFriendNames(msg, kMerryWho, names)) {
         return;
     }
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List");
+    auto* list = MerryUi::Find<Ctl2D::CCtlReportList>("Friend_List");
     if (list == nullptr) {
         return;
     }
@@ -460,8 +468,10 @@ void CMerryDlg::OnApplicationInfo(CMsg& msg) {
         return;
     }
     if (kind == 1 || kind == 2) {
-        screenui::SetText(kind == 1 ? "Name1" : "Name2", name);
-        screenui::SetText(kind == 1 ? "ApplicationTime1" : "ApplicationTime2", time);
+        MerryUi::SetText(kind == 1 ? MerryUi::Name<Ctl2D::CCtlLabel>("Name1") : "Name2", name);
+        MerryUi::SetText(kind == 1 ? MerryUi::Name<Ctl2D::CCtlLabel>("ApplicationTime1")
+                                   : "ApplicationTime2",
+                         time);
     } else if (kind != 0 && kind != 3) {
         screenui::Box(1, "未知错误。");
     }

@@ -11,6 +11,10 @@
 #include "2DControl/DialogBase.h"
 
 class CMsg;
+namespace Ctl2D {
+class CCtlLabel;
+class CCtlReportList;
+} // namespace Ctl2D
 
 class CMerryDlg : public CDialogBase {
 public:
@@ -65,7 +69,7 @@ private:
     void SetPage(int32_t page);
     // The tab buttons a player of this marital status has.
     void ShowTabs();
-    void PickRing(const char* list, const char* label);
+    void PickRing(Ctl2D::CCtlReportList* list, Ctl2D::CCtlLabel* label);
 
     std::unique_ptr<CMsg> m_prepared;
     std::vector<OwnedRing> m_rings;

@@ -6,9 +6,12 @@
 #include "platform/net/Netvio.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/dialog/DialogControls.h"
 #include "system/File.h"
 
 namespace {
+
+using AddFriendUi = screenui::Controls<driven::kAddFriend>;
 
 constexpr int kAddFriendClickList = 2;
 
@@ -48,7 +51,7 @@ void CAddFriendDlg::Initialize() {
 }
 
 void CAddFriendDlg::OnSend(uintptr_t, uintptr_t, uintptr_t) {
-    const std::string name = screenui::EditText("Dialog-PlayerName");
+    const std::string name = AddFriendUi::EditText("Dialog-PlayerName");
     if (name.empty()) {
         screenui::Box(1, "请输入玩家昵称");
         return;

@@ -7,9 +7,12 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/dialog/DialogControls.h"
 #include "system/File.h"
 
 namespace {
+
+using FriendNoticeUi = screenui::Controls<driven::kFriendNotice>;
 
 constexpr int kNoticeClickList = 2;
 
@@ -62,7 +65,7 @@ void CFriendNoticeDlg::Initialize() {
                    MakeMemberDelegate(this, &CFriendNoticeDlg::OnConfirm));
     g_pNoticeQueue->GetFront(m_current);
     StepButtons();
-    screenui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加为好友")).c_str());
+    FriendNoticeUi::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加为好友")).c_str());
     ClearCurrentArc();
 }
 
@@ -89,7 +92,8 @@ void CFriendNoticeDlg::OnNext(uintptr_t, uintptr_t, uintptr_t) {
     if (NoticeCount() > 1) {
         g_pNoticeQueue->Pop();
         g_pNoticeQueue->GetFront(m_current);
-        screenui::SetText("Text", (m_current + plat::Utf8ToGbk("已将你添加至好友列表")).c_str());
+        FriendNoticeUi::SetText("Text",
+                                (m_current + plat::Utf8ToGbk("已将你添加至好友列表")).c_str());
     }
     StepButtons();
 }

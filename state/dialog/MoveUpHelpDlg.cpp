@@ -2,8 +2,15 @@
 
 #include "ZorUIMgr.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
+
+namespace {
+
+using MoveUpHelpUi = screenui::Controls<driven::kMoveUpHelp>;
+
+} // namespace
 
 CMoveUpHelpDlg::CMoveUpHelpDlg() {
     m_fade = m_rotation = m_scale = true;
@@ -23,15 +30,15 @@ void CMoveUpHelpDlg::Initialize() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     screenui::Bind("ButtonOK", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnOk));
     screenui::Bind("CheckMoveUpHelp", 2, MakeMemberDelegate(this, &CMoveUpHelpDlg::OnCheck));
-    screenui::SetPushed("CheckMoveUpHelp",
-                        g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp == 0);
+    MoveUpHelpUi::SetPushed("CheckMoveUpHelp",
+                            g_pClientConfig != nullptr && g_pClientConfig->levelUpHelp == 0);
 }
 
 void CMoveUpHelpDlg::OnCheck(uintptr_t, uintptr_t, uintptr_t) {
     if (g_pClientConfig == nullptr) {
         return;
     }
-    g_pClientConfig->levelUpHelp = screenui::IsPushed("CheckMoveUpHelp") ? 0 : 1;
+    g_pClientConfig->levelUpHelp = MoveUpHelpUi::IsPushed("CheckMoveUpHelp") ? 0 : 1;
     // An unwritable file writes nothing and says nothing.
     g_pClientConfig->WriteConfigFile();
 }

@@ -10,11 +10,14 @@
 #include "platform/net/Netvio.h"
 #include "state/NameTables.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 
 namespace {
+
+using NewPlayerUi = screenui::Controls<driven::kNewPlayer>;
 
 constexpr uint32_t kNewPlayerTextColour = 0xff494949;
 constexpr uint8_t kNewPlayerSkinCodes[] = {0, 2, 3};
@@ -29,7 +32,7 @@ constexpr int32_t kNewPlayerItems[4][2][2] = {
 constexpr int kNewPlayerRowSlots[4] = {1, 2, 3, 5};
 
 Ctl2D::CCtlAvtShow* NewPlayerPreview() {
-    return screenui::FindAs<Ctl2D::CCtlAvtShow>("Avtar");
+    return NewPlayerUi::Find<Ctl2D::CCtlAvtShow>("Avtar");
 }
 
 // The row of an arrow among its side's six, or -1.
@@ -77,16 +80,16 @@ void CNewPlayerDlg::Initialize() {
         show->m_freeScale = 2.5f;
         show->m_dragTurning = true;
     }
-    auto style = [](const std::string& name) {
-        if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+    auto style = [](NewPlayerUi::Name<Ctl2D::CCtlLabel> name) {
+        if (auto* label = NewPlayerUi::Find<Ctl2D::CCtlLabel>(name)) {
             label->m_textColour = kNewPlayerTextColour;
             label->m_hAlign = 2;
         }
     };
     style("nick");
-    screenui::SetText("nick", m_nickname.c_str());
+    NewPlayerUi::SetText("nick", m_nickname.c_str());
     for (int row = 0; row < kRows; ++row) {
-        style(screenui::Named("Label%d", row));
+        style({"Label%d", row});
         screenui::Bind(screenui::Named("left%d", row), 2,
                        MakeMemberDelegate(this, &CNewPlayerDlg::OnLeft));
         screenui::Bind(screenui::Named("right%d", row), 2,
@@ -148,8 +151,7 @@ void CNewPlayerDlg::WriteRows() {
                                        &TopNames,      &TrousersNames,  &ShoesNames};
     for (int row = 0; row < kRows; ++row) {
         const std::size_t perSex = row < 2 ? 3 : 2;
-        screenui::SetText(screenui::Named("Label%d", row),
-                          (*tables[row])[m_sex * perSex + m_choice[row]]);
+        NewPlayerUi::SetText({"Label%d", row}, (*tables[row])[m_sex * perSex + m_choice[row]]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "2DControl/CtlTab.h"
 #include "ZorUIMgr.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/GlowFilter.h"
@@ -15,6 +16,8 @@
 #include "system/WindowWnd.h"
 
 namespace {
+
+using OptionUi = screenui::Controls<driven::kOption>;
 
 struct KeyCap {
     uint8_t code;
@@ -36,32 +39,35 @@ constexpr KeyCap kKeyCaps[] = {
 };
 
 // The eight slots: set one, then set two.
-constexpr const char* kSlotNames[COptionDlg::kKeySlots] = {"k4-1",  "k4-2",  "k4-3",  "k4-4",
-                                                         "k42-1", "k42-2", "k42-3", "k42-4"};
-constexpr const char* kSlotLabels[COptionDlg::kKeySlots] = {
-    "Label4-1", "Label4-2", "Label4-3", "Label4-4", "Label42-1", "Label42-2", "Label42-3", "Label42-4"};
+const OptionUi::Name<Ctl2D::CCtlButton> kSlotNames[COptionDlg::kKeySlots] = {
+    "k4-1", "k4-2", "k4-3", "k4-4", "k42-1", "k42-2", "k42-3", "k42-4"};
+const OptionUi::Name<Ctl2D::CCtlStatic> kSlotLabels[COptionDlg::kKeySlots] = {
+    "Label4-1",  "Label4-2",  "Label4-3",  "Label4-4",
+    "Label42-1", "Label42-2", "Label42-3", "Label42-4"};
 constexpr const char* kPressLabels[COptionDlg::kKeySlots] = {
     "PressLabel4-1",  "PressLabel4-2",  "PressLabel4-3",  "PressLabel4-4",
     "PressLabel42-1", "PressLabel42-2", "PressLabel42-3", "PressLabel42-4"};
 // Radio pairs: the first of each is "on".
-constexpr const char* kOptionPairs[][2] = {{"fullscreen", "window"},
-                                           {"screenlight_open", "screenlight_close"},
-                                           {"notespadpos_left", "notespadpos_centert"},
-                                           {"view_fixation", "view_default"}};
-constexpr const char* kVolumeSliders[3] = {"BGVolume", "SEVolume", "GameMusicVolume"};
+const OptionUi::Name<Ctl2D::CCtlButton> kOptionPairs[][2] = {
+    {"fullscreen", "window"},
+    {"screenlight_open", "screenlight_close"},
+    {"notespadpos_left", "notespadpos_centert"},
+    {"view_fixation", "view_default"}};
+const OptionUi::Name<Ctl2D::CCtlScrollBar> kVolumeSliders[3] = {"BGVolume", "SEVolume",
+                                                                "GameMusicVolume"};
 
-uintptr_t OptionSelf(const char* name) {
+uintptr_t OptionSelf(const std::string& name) {
     Ctl2D::CCtlBase* c = screenui::Find(name);
     return c != nullptr ? reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) : 0;
 }
 
-int32_t SliderPos(const char* name, int32_t fallback) {
-    auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name);
+int32_t SliderPos(OptionUi::Name<Ctl2D::CCtlScrollBar> name, int32_t fallback) {
+    auto* s = OptionUi::Find<Ctl2D::CCtlScrollBar>(name);
     return s != nullptr ? s->GetPos() : fallback;
 }
 
-void SetSlider(const char* name, int32_t pos) {
-    if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
+void SetSlider(OptionUi::Name<Ctl2D::CCtlScrollBar> name, int32_t pos) {
+    if (auto* s = OptionUi::Find<Ctl2D::CCtlScrollBar>(name)) {
         s->SetPos(pos);
     }
 }
@@ -112,7 +118,7 @@ const char* COptionDlg::KeyName(uint8_t code) {
     return "";
 }
 
-bool COptionDlg::LoadKeyPicture(uint8_t code, const char* label) {
+bool COptionDlg::LoadKeyPicture(uint8_t code, Ctl2D::CCtlStatic* label) {
     const char* name = KeyName(code);
     if (*name == '\0') {
         return false;
@@ -126,7 +132,7 @@ bool COptionDlg::LoadKeyPicture(uint8_t code, const char* label) {
         }
     }
     m_keyPicture = handle;
-    if (auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(label)) {
+    if (Ctl2D::CCtlStatic* s = label) {
         if (Ctl2D::CEftAnimation* bg = s->GetBackground()) {
             // A missing picture leaves the label empty.
             if (handle != 0) {
@@ -150,24 +156,24 @@ void COptionDlg::Initialize() {
     screenui::Bind("save", 2, MakeMemberDelegate(this, &COptionDlg::OnSave));
     screenui::Bind("defaultoption", 2, MakeMemberDelegate(this, &COptionDlg::OnDefault));
     for (const auto& pair : kOptionPairs) {
-        for (const char* name : pair) {
-            screenui::Bind(name, 2, MakeMemberDelegate(this, &COptionDlg::OnRadio));
+        for (const OptionUi::Name<Ctl2D::CCtlButton>& name : pair) {
+            screenui::Bind(name.Text(), 2, MakeMemberDelegate(this, &COptionDlg::OnRadio));
         }
     }
     screenui::Bind("effect_player", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
     screenui::Bind("effect_sence", 2, MakeMemberDelegate(this, &COptionDlg::OnEffects));
-    for (const char* name : kVolumeSliders) {
-        if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>(name)) {
+    for (const OptionUi::Name<Ctl2D::CCtlScrollBar>& name : kVolumeSliders) {
+        if (auto* s = OptionUi::Find<Ctl2D::CCtlScrollBar>(name)) {
             s->SetRange(0, 255);
             s->ChangeList().Append(MakeMemberDelegate(this, &COptionDlg::OnVolume));
         }
     }
-    if (auto* s = screenui::FindAs<Ctl2D::CCtlScrollBar>("Transparence")) {
+    if (auto* s = OptionUi::Find<Ctl2D::CCtlScrollBar>("Transparence")) {
         s->SetRange(0, 255);
     }
     screenui::Bind("test4", 2, MakeMemberDelegate(this, &COptionDlg::OnTest));
-    for (const char* slot : kSlotNames) {
-        screenui::Bind(slot, 2, MakeMemberDelegate(this, &COptionDlg::OnSlot));
+    for (const OptionUi::Name<Ctl2D::CCtlButton>& slot : kSlotNames) {
+        screenui::Bind(slot.Text(), 2, MakeMemberDelegate(this, &COptionDlg::OnSlot));
     }
     screenui::Bind("Label4-1", 0, MakeMemberDelegate(this, &COptionDlg::OnKeyDown));
     screenui::Bind("Label4-1", 1, MakeMemberDelegate(this, &COptionDlg::OnKeyUp));
@@ -185,11 +191,11 @@ void COptionDlg::FromConfig() {
     const bool on[] = {fullScreenChoice != 0, config->IsGlowOn(), config->GetNotesPadPos() == 0,
                        config->IsFixedView()};
     for (std::size_t i = 0; i < std::size(kOptionPairs); ++i) {
-        screenui::SetPushed(kOptionPairs[i][0], on[i]);
-        screenui::SetPushed(kOptionPairs[i][1], !on[i]);
+        OptionUi::SetPushed(kOptionPairs[i][0], on[i]);
+        OptionUi::SetPushed(kOptionPairs[i][1], !on[i]);
     }
-    screenui::SetPushed("effect_player", config->IsPlayerEffectOn());
-    screenui::SetPushed("effect_sence", config->IsSceneEffectOn());
+    OptionUi::SetPushed("effect_player", config->IsPlayerEffectOn());
+    OptionUi::SetPushed("effect_sence", config->IsSceneEffectOn());
     rememberedVolumes[0] = config->GetBGVolume();
     rememberedVolumes[1] = config->GetSEVolume();
     rememberedVolumes[2] = config->GetGameMusicVolume();
@@ -199,12 +205,12 @@ void COptionDlg::FromConfig() {
     SetSlider("Transparence", config->GetTransparence());
     ReleasePictures();
     for (int i = 0; i < kKeySlots; ++i) {
-        LoadKeyPicture(keys[i], kSlotLabels[i]);
+        LoadKeyPicture(keys[i], OptionUi::Find<Ctl2D::CCtlStatic>(kSlotLabels[i]));
     }
 }
 
 void COptionDlg::Update() {
-    auto* tab = screenui::FindAs<Ctl2D::CCtlTab>("OptionTab");
+    auto* tab = OptionUi::Find<Ctl2D::CCtlTab>("OptionTab");
     if (tab == nullptr) {
         return;
     }
@@ -230,11 +236,11 @@ void COptionDlg::OnClose(uintptr_t, uintptr_t, uintptr_t) {
 void COptionDlg::OnRadio(uintptr_t, uintptr_t control, uintptr_t) {
     for (std::size_t i = 0; i < std::size(kOptionPairs); ++i) {
         for (int side = 0; side < 2; ++side) {
-            if (control != OptionSelf(kOptionPairs[i][side])) {
+            if (control != OptionSelf(kOptionPairs[i][side].Text())) {
                 continue;
             }
-            screenui::SetPushed(kOptionPairs[i][side], true);
-            screenui::SetPushed(kOptionPairs[i][1 - side], false);
+            OptionUi::SetPushed(kOptionPairs[i][side], true);
+            OptionUi::SetPushed(kOptionPairs[i][1 - side], false);
             if (i == 0) {
                 fullScreenChoice = side == 0 ? 1 : 0;
             }
@@ -245,8 +251,8 @@ void COptionDlg::OnRadio(uintptr_t, uintptr_t control, uintptr_t) {
 
 void COptionDlg::OnEffects(uintptr_t, uintptr_t, uintptr_t) {
     if (g_pClientConfig != nullptr) {
-        g_pClientConfig->SetPlayerEffect(screenui::IsPushed("effect_player"));
-        g_pClientConfig->SetSceneEffect(screenui::IsPushed("effect_sence"));
+        g_pClientConfig->SetPlayerEffect(OptionUi::IsPushed("effect_player"));
+        g_pClientConfig->SetSceneEffect(OptionUi::IsPushed("effect_sence"));
     }
 }
 
@@ -255,7 +261,7 @@ void COptionDlg::OnVolume(uintptr_t bar, uintptr_t position) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        if (bar == OptionSelf(kVolumeSliders[i])) {
+        if (bar == OptionSelf(kVolumeSliders[i].Text())) {
             SetVolume(i, VolumeByte(static_cast<int32_t>(position)));
         }
     }
@@ -272,21 +278,21 @@ void COptionDlg::OnSave(uintptr_t, uintptr_t, uintptr_t) {
         SetVolume(i, volume);
         rememberedVolumes[i] = volume;
     }
-    if (screenui::IsPushed("screenlight_open")) {
+    if (OptionUi::IsPushed("screenlight_open")) {
         if (g_pGlowFilter != nullptr) {
             g_pGlowFilter->enabled = true;
         }
         config->SetGlow(true);
-    } else if (screenui::IsPushed("screenlight_close")) {
+    } else if (OptionUi::IsPushed("screenlight_close")) {
         if (g_pGlowFilter != nullptr) {
             g_pGlowFilter->enabled = false;
         }
         config->SetGlow(false);
     }
-    config->SetNotesPadPos(screenui::IsPushed("notespadpos_centert") ? 1 : 0);
-    config->SetPlayerEffect(screenui::IsPushed("effect_player"));
-    config->SetSceneEffect(screenui::IsPushed("effect_sence"));
-    config->SetFixedView(screenui::IsPushed("view_fixation"));
+    config->SetNotesPadPos(OptionUi::IsPushed("notespadpos_centert") ? 1 : 0);
+    config->SetPlayerEffect(OptionUi::IsPushed("effect_player"));
+    config->SetSceneEffect(OptionUi::IsPushed("effect_sence"));
+    config->SetFixedView(OptionUi::IsPushed("view_fixation"));
     config->SetTransparence(VolumeByte(SliderPos("Transparence", config->GetTransparence())));
     if (fullScreenChoice != config->fullScreen) {
         if (g_pWindowWnd != nullptr) {
@@ -308,24 +314,24 @@ void COptionDlg::OnDefault(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void COptionDlg::OnSlot(uintptr_t, uintptr_t control, uintptr_t) {
-    for (const char* slot : kSlotNames) {
-        screenui::SetPushed(slot, control == OptionSelf(slot));
+    for (const OptionUi::Name<Ctl2D::CCtlButton>& slot : kSlotNames) {
+        OptionUi::SetPushed(slot, control == OptionSelf(slot.Text()));
     }
 }
 
 void COptionDlg::OnTest(uintptr_t, uintptr_t, uintptr_t) {
-    const bool testing = screenui::IsPushed("test4");
-    for (const char* slot : kSlotNames) {
+    const bool testing = OptionUi::IsPushed("test4");
+    for (const OptionUi::Name<Ctl2D::CCtlButton>& slot : kSlotNames) {
         if (testing) {
-            screenui::SetPushed(slot, false);
+            OptionUi::SetPushed(slot, false);
         }
-        screenui::Enable(slot, !testing);
+        screenui::Enable(slot.Text(), !testing);
     }
 }
 
 void COptionDlg::OnKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
     const uint8_t code = static_cast<uint8_t>(key);
-    if (screenui::IsPushed("test4")) {
+    if (OptionUi::IsPushed("test4")) {
         for (int i = 0; i < kKeySlots; ++i) {
             if (keys[i] == code && key <= 0xFF) {
                 screenui::Show(kPressLabels[i], true);
@@ -334,16 +340,17 @@ void COptionDlg::OnKeyDown(uintptr_t key, uintptr_t, uintptr_t) {
         return;
     }
     for (int i = 0; i < kKeySlots; ++i) {
-        if (!screenui::IsPushed(kSlotNames[i])) {
+        if (!OptionUi::IsPushed(kSlotNames[i])) {
             continue;
         }
-        if (key > 0xFF || !LoadKeyPicture(code, kSlotLabels[i])) {
+        if (key > 0xFF ||
+            !LoadKeyPicture(code, OptionUi::Find<Ctl2D::CCtlStatic>(kSlotLabels[i]))) {
             return;
         }
         keys[i] = code;
         const int next = (i / 4) * 4 + (i + 1) % 4;
-        screenui::SetPushed(kSlotNames[i], false);
-        screenui::SetPushed(kSlotNames[next], true);
+        OptionUi::SetPushed(kSlotNames[i], false);
+        OptionUi::SetPushed(kSlotNames[next], true);
         return;
     }
 }

@@ -9,6 +9,9 @@
 #include "2DControl/DialogBase.h"
 
 class CMsg;
+namespace Ctl2D {
+class CCtlStatic;
+} // namespace Ctl2D
 
 class COptionDlg : public CDialogBase {
 public:
@@ -33,7 +36,7 @@ public:
     void OnNetMessage(CMsg&) {}
 
     // Shows the key's cap on the label; false for a key that cannot be bound.
-    bool LoadKeyPicture(uint8_t code, const char* label);
+    bool LoadKeyPicture(uint8_t code, Ctl2D::CCtlStatic* label);
     // The cap's file name of a bindable key ("" for any other).
     static const char* KeyName(uint8_t code);
 

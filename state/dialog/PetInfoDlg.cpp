@@ -20,6 +20,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "state/dialog/PetSkillText.h"
 #include "system/File.h"
 #include "system/Kernel.h"
@@ -27,13 +28,15 @@
 
 namespace {
 
+using PetInfoUi = screenui::Controls<driven::kPetInfo>;
+
 constexpr const char* kPetWho = "CPetInfoDlg";
 constexpr int32_t kPetNoItem = INT_MAX;
 // Bytes of an 11011 record without its two texts' characters.
 constexpr std::size_t kPetRecordMinBytes = 4 + 1 + 4 + 1 + 1 + 4 + 2 + 2 + 2 + 6 + 1 + 1;
 // 11005's item record without its texts' characters.
 constexpr std::size_t kPetUsedItemMinBytes = 2 + 4 + 2 + 1 + 1 + 1 + 2;
-constexpr const char* kPetTabNames[4] = {"head", "face", "cloth", "item"};
+const PetInfoUi::Name<Ctl2D::CCtlButton> kPetTabNames[4] = {"head", "face", "cloth", "item"};
 constexpr const char* kPetBuyButtons[4] = {"buyheadslot", "buyfaceslot", "buyclothslot", "buyitemslot"};
 constexpr uint32_t kPetTabAreas[4] = {1100, 1300, 1200, 1000};
 // The local player's pet-space counters: head, cloth, face, items.
@@ -80,8 +83,8 @@ uintptr_t PetSelf(const std::string& name) {
     return c != nullptr ? reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) : 0;
 }
 
-void PetBar(const char* name, int32_t value) {
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+void PetBar(PetInfoUi::Name<Ctl2D::CCtlProgressBar> name, int32_t value) {
+    if (auto* bar = PetInfoUi::Find<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(value); // clamped to the bar's range
     }
 }
@@ -212,8 +215,8 @@ void CPetInfoDlg::Initialize() {
     bind("ok", &CPetInfoDlg::OnClose);
     bind("prev", &CPetInfoDlg::OnPrev);
     bind("next", &CPetInfoDlg::OnNext);
-    for (const char* tab : kPetTabNames) {
-        bind(tab, &CPetInfoDlg::OnTab);
+    for (const PetInfoUi::Name<Ctl2D::CCtlButton>& tab : kPetTabNames) {
+        bind(tab.Text(), &CPetInfoDlg::OnTab);
     }
     for (int row = 0; row < kRows; ++row) {
         bind(screenui::Named("CabinetButton%d", row + 1), &CPetInfoDlg::OnRowClick);
@@ -224,7 +227,7 @@ void CPetInfoDlg::Initialize() {
         screenui::Bind(screenui::Named("EquipButton%d", i), 3,
                        MakeMemberDelegate(this, &CPetInfoDlg::OnTakeOff));
     }
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = PetInfoUi::Find<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->ChangeList().Append(MakeMemberDelegate(this, &CPetInfoDlg::OnScroll));
     }
     bind("claim", &CPetInfoDlg::OnClaim);
@@ -276,11 +279,11 @@ void CPetInfoDlg::Initialize() {
     SelectTab(kHeadTab);
     PlayVoice();
     SetCurrentArc("Datas\\PetAvatar.bin");
-    if (auto* head = screenui::FindAs<Ctl2D::CCtlAvtShow>("Equip3")) {
+    if (auto* head = PetInfoUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", 3})) {
         head->SetModelFile("1030000_all_headear.hrc", true);
     }
-    for (const char* worn : {"Equip1", "Equip2"}) {
-        if (auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(worn)) {
+    for (int worn : {1, 2}) {
+        if (auto* show = PetInfoUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", worn})) {
             show->SetModelFile("chongwu_shop.hrc", true);
         }
     }
@@ -415,7 +418,7 @@ void CPetInfoDlg::OnPetListAck(CMsg& msg) {
 }
 
 void CPetInfoDlg::ShowPetPreview(int i) {
-    auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("PetShow%d", i + 1));
+    auto* show = PetInfoUi::Find<Ctl2D::CCtlAvtShow>({"PetShow%d", i + 1});
     if (show == nullptr) {
         return;
     }
@@ -439,8 +442,8 @@ void CPetInfoDlg::ShowPreviews() {
                    cur.pet.petUid != -1 && cur.state != kRanAway && cur.state != kExploring);
 }
 
-void CPetInfoDlg::SetLevelPicture(const std::string& control, int tier) {
-    auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(control);
+void CPetInfoDlg::SetLevelPicture(int control, int tier) {
+    auto* s = PetInfoUi::Find<Ctl2D::CCtlStatic>({"lev%d", control});
     if (s == nullptr || s->GetBackground() == nullptr) {
         return;
     }
@@ -468,14 +471,14 @@ void CPetInfoDlg::DisplayPet() {
     screenui::Show(screenui::Named("PetShow%d", m_current + 1), pet.petUid != -1);
 
     char text[128];
-    screenui::SetText("petname", pet.petName);
+    PetInfoUi::SetText("petname", pet.petName);
     std::snprintf(text, sizeof text, "level:%2d", pet.petLevel);
     screenui::SetTip("level", text);
     const int level = pet.petLevel;
     const int q = (level - 1) / 10;
     const int r = (level - 1) % 10;
     for (int i = 1; i <= 10; ++i) {
-        SetLevelPicture(screenui::Named("lev%d", i), i <= r + 1 ? q + 1 : 0);
+        SetLevelPicture(i, i <= r + 1 ? q + 1 : 0);
     }
     screenui::Show("back1", q < 3);
     screenui::Show("back2", q == 3);
@@ -521,14 +524,17 @@ void CPetInfoDlg::DisplayPet() {
         screenui::Show(screenui::Named("PetShow%d", m_current + 1), false);
         // Two digits: larger values show 99.
         const uint32_t value = std::min<uint32_t>(m_exploration, 99);
-        const std::pair<const char*, uint32_t> digits[] = {{"time1", value / 10}, {"time2", value % 10}};
+        const struct {
+            PetInfoUi::Name<Ctl2D::CCtlStatic> name;
+            uint32_t digit;
+        } digits[] = {{"time1", value / 10}, {"time2", value % 10}};
         for (const auto& [name, digit] : digits) {
-            if (auto* s = screenui::FindAs<Ctl2D::CCtlStatic>(name)) {
+            if (auto* s = PetInfoUi::Find<Ctl2D::CCtlStatic>(name)) {
                 if (s->GetBackground() != nullptr && m_digits[digit] != 0) {
                     s->GetBackground()->SetPicture(m_digits[digit]);
                 }
             }
-            screenui::Show(name, true);
+            screenui::Show(name.Text(), true);
         }
         break;
     }
@@ -539,11 +545,12 @@ void CPetInfoDlg::DisplayPet() {
     const bool hungry = pet.fullness < 30;
     screenui::Show("pro_hunger", !hungry);
     screenui::Show("pro_hunger2", hungry);
-    PetBar(hungry ? "pro_hunger2" : "pro_hunger", pet.fullness);
+    PetBar(hungry ? PetInfoUi::Name<Ctl2D::CCtlProgressBar>("pro_hunger2") : "pro_hunger",
+           pet.fullness);
     const bool sad = pet.mood < 30;
     screenui::Show("pro_happy", !sad);
     screenui::Show("pro_happy2", sad);
-    PetBar(sad ? "pro_happy2" : "pro_happy", pet.mood);
+    PetBar(sad ? PetInfoUi::Name<Ctl2D::CCtlProgressBar>("pro_happy2") : "pro_happy", pet.mood);
     PetBar("pro_pow", pet.actionPoints);
     PetBar("pro_exp", PetExpPercent(static_cast<uint32_t>(pet.petExp), pet.petLevel));
     const char* hunger = pet.fullness <= 30 ? "饥饿" : pet.fullness < 90 ? "暂时不饿" : "吃得很撑";
@@ -561,7 +568,7 @@ void CPetInfoDlg::DisplayPet() {
     screenui::SetTip(
         "hunger", plat::Gbk("饱食度随时间消耗，喂食可以提高饱食度，饱食到0则宠物不会再获得经验 "));
     screenui::SetTip("exp", plat::Gbk("宠物升级所需经验值 "));
-    screenui::SetText("labab", GetPetSkillText(pet).c_str());
+    PetInfoUi::SetText("labab", GetPetSkillText(pet).c_str());
 }
 
 void CPetInfoDlg::PlayVoice() {
@@ -604,7 +611,7 @@ void CPetInfoDlg::Page(int step) {
 void CPetInfoDlg::FillWorn() {
     const CPetEntry& pet = m_slots[m_current].pet;
     for (int w = 0; w < 3; ++w) {
-        auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", w + 1));
+        auto* show = PetInfoUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", w + 1});
         if (show == nullptr) {
             continue;
         }
@@ -664,17 +671,17 @@ void CPetInfoDlg::OnItemListAck(CMsg& msg) {
 
 void CPetInfoDlg::SelectTab(int tab) {
     for (int t = 0; t < 4; ++t) {
-        screenui::SetPushed(kPetTabNames[t], t == tab);
+        PetInfoUi::SetPushed(kPetTabNames[t], t == tab);
         screenui::Show(kPetBuyButtons[t], false);
     }
     m_tab = tab;
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = PetInfoUi::Find<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetPos(0);
     }
     const CPlayerInfo* me = PetOwner();
     m_tabs[tab].size = me != nullptr ? me->storageSlots[kPetTabCounter[tab]] : 0;
     m_tabs[tab].first = 0;
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = PetInfoUi::Find<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetRange(0, std::max(0, m_tabs[tab].size - kRows));
     }
     screenui::Show(kPetBuyButtons[tab], true);
@@ -683,7 +690,7 @@ void CPetInfoDlg::SelectTab(int tab) {
 
 void CPetInfoDlg::OnTab(uintptr_t, uintptr_t control, uintptr_t) {
     for (int t = 0; t < 4; ++t) {
-        if (control == PetSelf(kPetTabNames[t])) {
+        if (control == PetSelf(kPetTabNames[t].Text())) {
             SelectTab(t);
         }
     }
@@ -720,15 +727,16 @@ void CPetInfoDlg::FillRows() {
     for (int row = 0; row < kRows; ++row) {
         const BagItemRecord* item = RowItem(row);
         const std::string n = std::to_string(row + 1);
-        auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("CabinetItem" + n);
-        screenui::SetText("CabinetLabel" + n, "");
+        auto* show = PetInfoUi::Find<Ctl2D::CCtlAvtShow>({"CabinetItem%d", row + 1});
+        PetInfoUi::SetText({"CabinetLabel%d", row + 1}, "");
         // The layout's expiry text stands under every cell: only an expired item shows it.
         screenui::Show("ExpireFlag" + n, false);
         screenui::Show("ExpireText" + n, false);
         screenui::Show("EquipFlagBack" + n, false);
         screenui::SetTip("CabinetButton" + n, "");
-        screenui::SetPushed("CabinetButton" + n,
-                            item != nullptr && m_tabs[m_tab].selected == m_tabs[m_tab].first + row);
+        PetInfoUi::SetPushed({"CabinetButton%d", row + 1},
+                             item != nullptr &&
+                                 m_tabs[m_tab].selected == m_tabs[m_tab].first + row);
         if (item == nullptr) {
             if (show != nullptr) {
                 show->SetVisible(false);
@@ -742,7 +750,7 @@ void CPetInfoDlg::FillRows() {
         }
         const bool counted = item->itemId >= 1090000 && item->itemId <= 1099999;
         if (counted) {
-            screenui::SetText("CabinetLabel" + n, std::to_string(item->count).c_str());
+            PetInfoUi::SetText({"CabinetLabel%d", row + 1}, std::to_string(item->count).c_str());
         }
         const char* food = m_tab == kItemTab ? PetFoodText(item->itemId) : nullptr;
         std::string tip;
@@ -991,7 +999,7 @@ void CPetInfoDlg::OnBuySpaceAck(CMsg& msg) {
             }
         }
     }
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("pet_scroll")) {
+    if (auto* bar = PetInfoUi::Find<Ctl2D::CCtlScrollBar>("pet_scroll")) {
         bar->SetRange(0, std::max(0, m_tabs[m_tab].size - kRows));
     }
     if (CPlayerInfo* me = PetOwner()) {
@@ -1004,7 +1012,7 @@ void CPetInfoDlg::OnBuySpaceAck(CMsg& msg) {
 void CPetInfoDlg::OnClaim(uintptr_t, uintptr_t, uintptr_t) {
     screenui::Show("PetClaim", true);
     screenui::Enable("PetInfo", false);
-    screenui::SetText("notice", plat::Gbk("认领宠物需要500M币 "));
+    PetInfoUi::SetText("notice", plat::Gbk("认领宠物需要500M币 "));
 }
 
 void CPetInfoDlg::OnClaimOk(uintptr_t, uintptr_t, uintptr_t) {
@@ -1235,7 +1243,7 @@ void CPetInfoDlg::StartCycle() {
 }
 
 void CPetInfoDlg::SetExpression(const char* name) {
-    auto* s = screenui::FindAs<Ctl2D::CCtlStatic>("expre");
+    auto* s = PetInfoUi::Find<Ctl2D::CCtlStatic>("expre");
     if (s == nullptr || s->GetBackground() == nullptr) {
         return;
     }
@@ -1256,7 +1264,7 @@ void CPetInfoDlg::Update() {
         m_candyBubble = false;
         SetExpression("expr4.an");
         screenui::Show("Bubble", true);
-        screenui::SetText("labeltext", plat::Gbk("心情真好，\n亲爱的主人，么么~"));
+        PetInfoUi::SetText("labeltext", plat::Gbk("心情真好，\n亲爱的主人，么么~"));
     }
     // Unsigned: a clock that wrapped still counts forward.
     const uint32_t t = FrameNow() - m_cycleStart;
@@ -1280,12 +1288,12 @@ void CPetInfoDlg::Update() {
         SetExpression(hungry ? "expr10.an" : "expr9.an");
     }
     if (step(2, 35000) && (hungry || full)) {
-        screenui::SetText("labeltext",
-                          plat::Gbk(hungry ? "主人，我好饿啊!\n去商城给我买点吃的好吗~ "
-                                           : "吃的好撑，好满足啊！\n主人你真好~"));
+        PetInfoUi::SetText("labeltext",
+                           plat::Gbk(hungry ? "主人，我好饿啊!\n去商城给我买点吃的好吗~ "
+                                            : "吃的好撑，好满足啊！\n主人你真好~"));
     }
     if (step(3, 38000)) {
-        screenui::SetText("labeltext", "");
+        PetInfoUi::SetText("labeltext", "");
         screenui::Show("Bubble", false);
     }
     if (step(4, 59500) && (sad || happy)) {
@@ -1295,12 +1303,12 @@ void CPetInfoDlg::Update() {
         SetExpression(sad ? "expr6.an" : "expr4.an");
     }
     if (step(6, 60000) && (sad || happy)) {
-        screenui::SetText("labeltext", plat::Gbk(sad ? "不开心！\n我要跳宠舞模式啦~ "
-                                                     : "心情真好，\n亲爱的主人，么么~"));
+        PetInfoUi::SetText("labeltext", plat::Gbk(sad ? "不开心！\n我要跳宠舞模式啦~ "
+                                                      : "心情真好，\n亲爱的主人，么么~"));
     }
     if (t >= kCycleMs) {
         screenui::Show("Bubble", false);
-        screenui::SetText("labeltext", "");
+        PetInfoUi::SetText("labeltext", "");
         StartCycle();
     }
 }

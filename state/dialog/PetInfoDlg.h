@@ -117,7 +117,8 @@ private:
     void PlayVoice();
     void StartCycle();
     void SetExpression(const char* name);
-    void SetLevelPicture(const std::string& control, int tier);
+    // The tier picture of the level mark "lev<control>".
+    void SetLevelPicture(int control, int tier);
     int RowOf(uintptr_t control, const char* format) const;
     const BagItemRecord* RowItem(int row) const;
     const BagItemRecord* Selected() const;

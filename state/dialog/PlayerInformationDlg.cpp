@@ -28,7 +28,6 @@
 
 using screenui::Enable;
 using screenui::Find;
-using screenui::FindAs;
 using screenui::Named;
 
 namespace {
@@ -46,25 +45,25 @@ constexpr const char* kRadarZones[] = {"服务器选择界面", "同城相约", 
 constexpr int kRadarChannelChars = 20;
 
 // The view values of an avatar preview.
-void ProfileView(const char* name, float x, float y, float z, float scale) {
-    if (auto* show = FindAs<Ctl2D::CCtlAvtShow>(name)) {
+void ProfileView(ProfileUi::Name<Ctl2D::CCtlAvtShow> name, float x, float y, float z, float scale) {
+    if (auto* show = ProfileUi::Find<Ctl2D::CCtlAvtShow>(name)) {
         show->SetOffset(x, y, z);
         show->m_freeScale = scale;
     }
 }
 
-void ProfileLabel(const char* name, const char* gbk) {
-    screenui::SetText(name, gbk);
+void ProfileLabel(ProfileUi::Name<Ctl2D::CCtlLabel> name, const char* gbk) {
+    ProfileUi::SetText(name, gbk);
 }
 
-void ProfileLevel(const char* name, int32_t level) {
+void ProfileLevel(ProfileUi::Name<Ctl2D::CCtlLabel> name, int32_t level) {
     char text[32];
     std::snprintf(text, sizeof text, "Level:%d", level);
     ProfileLabel(name, text);
 }
 
-void ProfileCheck(const char* name, bool ticked) {
-    screenui::SetPushed(name, ticked);
+void ProfileCheck(ProfileUi::Name<Ctl2D::CCtlButton> name, bool ticked) {
+    ProfileUi::SetPushed(name, ticked);
 }
 
 void ProfileBoxText(const std::string& gbk) {
@@ -146,9 +145,10 @@ void CPlayerInformationDlg::Initialize() {
     }
     Enable("Confirm", false);
     screenui::Show("MyBlog", false);
-    for (const char* label : {"name", "level", "couplename", "couplelevel"}) {
+    for (auto label :
+         ProfileUi::Names<Ctl2D::CCtlLabel>{"name", "level", "couplename", "couplelevel"}) {
         ProfileLabel(label, "");
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(label)) {
+        if (auto* l = ProfileUi::Find<Ctl2D::CCtlLabel>(label)) {
             l->m_textColour = kProfileNameColour;
         }
     }
@@ -162,9 +162,10 @@ void CPlayerInformationDlg::Initialize() {
     Enable("CouplePetTipShow", false);
     screenui::Show("PlayerTWT", false);
     screenui::Show("CoupleTWT", false);
-    for (const char* edit : {"age_edit", "city_edit", "QQ_edit", "constellation_edit"}) {
-        Enable(edit, false);
-        if (auto* e = FindAs<Ctl2D::CCtlEdit>(edit)) {
+    for (auto edit : ProfileUi::Names<Ctl2D::CCtlEdit>{"age_edit", "city_edit", "QQ_edit",
+                                                       "constellation_edit"}) {
+        Enable(edit.Text(), false);
+        if (auto* e = ProfileUi::Find<Ctl2D::CCtlEdit>(edit)) {
             e->ChangeList().Append(MakeMemberDelegate(this, &CPlayerInformationDlg::OnEdit));
         }
     }
@@ -235,10 +236,10 @@ bool CPlayerInformationDlg::IsOwn(const CPlayerInfo& record) const {
 }
 
 CPlayerInfo* CPlayerInformationDlg::Selected() {
-    if (screenui::IsPushed("checkme")) {
+    if (ProfileUi::IsPushed("checkme")) {
         return &m_shown;
     }
-    if (screenui::IsPushed("checkcouple")) {
+    if (ProfileUi::IsPushed("checkcouple")) {
         return &m_partner;
     }
     return nullptr;
@@ -326,7 +327,7 @@ void CPlayerInformationDlg::OnPlayerInfo(CMsg& msg) {
 }
 
 void CPlayerInformationDlg::ShowPetOf(const CPlayerInfo& record, const char* tip,
-                                      const char* preview) {
+                                      ProfileUi::Name<Ctl2D::CCtlAvtShow> preview) {
     CPetEntry* pet = record.shownPet;
     if (pet == nullptr) {
         return;
@@ -338,8 +339,8 @@ void CPlayerInformationDlg::ShowPetOf(const CPlayerInfo& record, const char* tip
     std::snprintf(text, sizeof text, "%s\nLV:%d\n%s", name, int{pet->petLevel}, skill.c_str());
     screenui::SetTip(tip, text);
     Enable(tip, true);
-    screenui::Show(preview, true);
-    if (auto* show = FindAs<Ctl2D::CCtlAvtShow>(preview)) {
+    screenui::Show(preview.Text(), true);
+    if (auto* show = ProfileUi::Find<Ctl2D::CCtlAvtShow>(preview)) {
         SetCurrentArc("Datas\\PetAvatar.bin");
         show->SetState(5);
         show->SetModelKeepPet(CAvatar::CreatePet(pet, 0));
@@ -349,7 +350,7 @@ void CPlayerInformationDlg::ShowPetOf(const CPlayerInfo& record, const char* tip
 }
 
 void CPlayerInformationDlg::ShowAvatars(bool pair) {
-    auto* show = FindAs<Ctl2D::CCtlAvtShow>("AvatarShow");
+    auto* show = ProfileUi::Find<Ctl2D::CCtlAvtShow>("AvatarShow");
     if (show == nullptr) {
         return;
     }
@@ -500,8 +501,8 @@ void CPlayerInformationDlg::OnEnemyReply(CMsg& msg, bool added) {
     if (result != 0) {
         return;
     }
-    for (CPlayerInfo* rec : {screenui::IsPushed("checkme") ? &m_shown : nullptr,
-                             screenui::IsPushed("checkcouple") ? &m_partner : nullptr}) {
+    for (CPlayerInfo* rec : {ProfileUi::IsPushed("checkme") ? &m_shown : nullptr,
+                             ProfileUi::IsPushed("checkcouple") ? &m_partner : nullptr}) {
         if (rec == nullptr || !SameName(rec->name, name)) {
             continue;
         }
@@ -585,11 +586,11 @@ void CPlayerInformationDlg::OnSendMail(uintptr_t, uintptr_t, uintptr_t) {
 
 bool CPlayerInformationDlg::TakeChatTarget(std::string& out) {
     out.clear();
-    if (screenui::IsPushed("Dialog")) {
+    if (ProfileUi::IsPushed("Dialog")) {
         out.push_back('[');
-        if (screenui::IsPushed("checkme")) {
+        if (ProfileUi::IsPushed("checkme")) {
             out += m_shown.name;
-        } else if (screenui::IsPushed("checkcouple")) {
+        } else if (ProfileUi::IsPushed("checkcouple")) {
             out += m_partner.name;
         }
         out += "] ";
@@ -606,9 +607,9 @@ bool CPlayerInformationDlg::TakeMailTarget(std::string& out) {
         out.clear();
         return false;
     }
-    if (screenui::IsPushed("checkme")) {
+    if (ProfileUi::IsPushed("checkme")) {
         out = m_shown.name;
-    } else if (screenui::IsPushed("checkcouple")) {
+    } else if (ProfileUi::IsPushed("checkcouple")) {
         out = m_partner.name;
     }
     return true;
@@ -629,20 +630,19 @@ void CPlayerInformationDlg::OnPrivacy(uintptr_t, uintptr_t control, uintptr_t) {
 }
 
 void CPlayerInformationDlg::OnEdit(uintptr_t control, uintptr_t, uintptr_t) {
-    auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(reinterpret_cast<Ctl2D::IControl*>(control));
-    if (edit == nullptr) {
-        return;
-    }
-    const std::string text = screenui::EditText(edit->GetName());
-    const std::string& name = edit->GetName();
-    if (name == "age_edit") {
-        m_age = text;
-    } else if (name == "city_edit") {
-        m_city = text;
-    } else if (name == "QQ_edit") {
-        m_qq = text;
-    } else if (name == "constellation_edit") {
-        m_constellation = text;
+    const struct {
+        ProfileUi::Name<Ctl2D::CCtlEdit> name;
+        std::string CPlayerInformationDlg::*text;
+    } kEdits[] = {{"age_edit", &CPlayerInformationDlg::m_age},
+                  {"city_edit", &CPlayerInformationDlg::m_city},
+                  {"QQ_edit", &CPlayerInformationDlg::m_qq},
+                  {"constellation_edit", &CPlayerInformationDlg::m_constellation}};
+    for (const auto& e : kEdits) {
+        auto* edit = ProfileUi::Find<Ctl2D::CCtlEdit>(e.name);
+        if (edit != nullptr &&
+            reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(edit)) == control) {
+            this->*e.text = edit->GetText();
+        }
     }
 }
 

@@ -11,6 +11,11 @@
 #include "2DControl/DialogBase.h"
 #include "data/PlayerInfo.h"
 #include "platform/net/Netvio.h"
+#include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
+
+// What the player card's code casts of its layout.
+using ProfileUi = screenui::Controls<driven::kPlayerInfo>;
 
 class CPlayerInformationDlg : public CDialogBase {
 public:
@@ -79,7 +84,8 @@ private:
     void OnPetState(CMsg& msg);
     // The ticked record: the shown player, the partner, or null.
     CPlayerInfo* Selected();
-    void ShowPetOf(const CPlayerInfo& record, const char* tip, const char* preview);
+    void ShowPetOf(const CPlayerInfo& record, const char* tip,
+                   ProfileUi::Name<Ctl2D::CCtlAvtShow> preview);
     void ShowAvatars(bool pair);
     void ShowMedalPage(bool hideFirst);
     void SendName(uint16_t id, const char* name);

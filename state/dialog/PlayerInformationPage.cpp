@@ -23,7 +23,6 @@
 
 using screenui::Enable;
 using screenui::Find;
-using screenui::FindAs;
 using screenui::Named;
 
 namespace {
@@ -58,10 +57,12 @@ int32_t PieceItem(int puzzle, int piece) {
     return puzzle < 7 ? 1000100 + 6 * puzzle + piece : 1000142 + piece;
 }
 
+ProfileUi::Name<Ctl2D::CCtlStatic> Piece(int puzzle, int piece) {
+    return {"PinTu%d_%d", puzzle, piece};
+}
+
 std::string PieceName(int puzzle, int piece) {
-    char name[32];
-    std::snprintf(name, sizeof name, "PinTu%d_%d", puzzle, piece);
-    return name;
+    return Piece(puzzle, piece).Text();
 }
 
 // The tier point table: P[0] = P[1] = 0, P[n] = 100 x (n x n - n + 1).
@@ -81,15 +82,15 @@ int32_t BarShare(double part, double whole) {
     return v >= kBarMax ? kBarMax : static_cast<int32_t>(v);
 }
 
-void SetBar(const char* name, int32_t value) {
-    if (auto* bar = FindAs<Ctl2D::CCtlProgressBar>(name)) {
+void SetBar(ProfileUi::Name<Ctl2D::CCtlProgressBar> name, int32_t value) {
+    if (auto* bar = ProfileUi::Find<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(value < 0 ? 0 : (value > kBarMax ? kBarMax : value));
     }
 }
 
 // A bar keeps its percentage in a caption label of its own.
-void StyleProfileBarCaption(const char* name) {
-    auto* bar = FindAs<Ctl2D::CCtlProgressBar>(name);
+void StyleProfileBarCaption(ProfileUi::Name<Ctl2D::CCtlProgressBar> name) {
+    auto* bar = ProfileUi::Find<Ctl2D::CCtlProgressBar>(name);
     if (bar != nullptr && bar->m_caption != nullptr) {
         bar->m_caption->m_textColour = kBarColour;
         bar->m_caption->m_weight = kBold;
@@ -97,9 +98,9 @@ void StyleProfileBarCaption(const char* name) {
 }
 
 // Shows picture (folder + name) on a static control; a name the folder lacks shows nothing.
-void SetPagePicture(const std::string& control, const std::string& folder,
+void SetPagePicture(ProfileUi::Name<Ctl2D::CCtlStatic> control, const std::string& folder,
                     const std::string& name) {
-    auto* c = FindAs<Ctl2D::CCtlStatic>(control);
+    auto* c = ProfileUi::Find<Ctl2D::CCtlStatic>(control);
     Ctl2D::CEftAnimation* bg = c != nullptr ? c->GetBackground() : nullptr;
     if (bg == nullptr || g_pUIPicMgr == nullptr) {
         return;
@@ -111,18 +112,19 @@ void SetPagePicture(const std::string& control, const std::string& folder,
     SetCurrentUIFolder(before);
 }
 
-void SetItemPicture(const std::string& control, const std::string& folder, int32_t item) {
+void SetItemPicture(ProfileUi::Name<Ctl2D::CCtlStatic> control, const std::string& folder,
+                    int32_t item) {
     SetPagePicture(control, folder, GetDressTable().Get(item).modelName);
 }
 
-void SetNumber(const std::string& name, int32_t value) {
-    if (auto* n = FindAs<Ctl2D::CCtlNumLabel>(name)) {
+void SetNumber(ProfileUi::Name<Ctl2D::CCtlNumLabel> name, int32_t value) {
+    if (auto* n = ProfileUi::Find<Ctl2D::CCtlNumLabel>(name)) {
         n->SetValue(value);
     }
 }
 
-void PageText(const char* name, const char* text) {
-    screenui::SetText(name, text);
+void PageText(ProfileUi::Name<Ctl2D::CCtlLabel> name, const char* text) {
+    ProfileUi::SetText(name, text);
 }
 
 } // namespace
@@ -144,15 +146,15 @@ void CPlayerInformationDlg::InitPage() {
         screenui::Show(Named("PinTu%d", k), false);
         screenui::Bind(Named("PinTu%d", k), kPageClickList,
                        MakeMemberDelegate(this, &CPlayerInformationDlg::OnMerge));
-        SetNumber(Named("Complete%d", k), 0);
-        SetNumber(Named("All%d", k), 0);
+        SetNumber({"Complete%d", k}, 0);
+        SetNumber({"All%d", k}, 0);
         for (int j = 0; j < PiecesOf(k); ++j) {
             screenui::Show(PieceName(k, j), false);
-            SetItemPicture(PieceName(k, j), "MatchItems\\", PieceItem(k, j));
+            SetItemPicture(Piece(k, j), "MatchItems\\", PieceItem(k, j));
         }
     }
-    screenui::SetPushed("xunzhang0", true);
-    screenui::SetPushed("xunzhang1", false);
+    ProfileUi::SetPushed("xunzhang0", true);
+    ProfileUi::SetPushed("xunzhang1", false);
     for (const char* hidden : kHiddenPageControls) {
         screenui::Show(hidden, false);
     }
@@ -160,9 +162,10 @@ void CPlayerInformationDlg::InitPage() {
          {"CoupleBack", "CoupleBack1", "CoupleBack2", "CoupleBack3", "CoupleFore"}) {
         screenui::Show(back, false);
     }
-    for (const char* bar : {"pro_exp", "pro_winrate", "pro_hitrate", "pro_perfectrate",
-                            "pro_goodrate", "pro_badrate", "pro_missrate", "pro_duanwei"}) {
-        if (auto* b = FindAs<Ctl2D::CCtlProgressBar>(bar)) {
+    for (auto bar : ProfileUi::Names<Ctl2D::CCtlProgressBar>{
+             "pro_exp", "pro_winrate", "pro_hitrate", "pro_perfectrate", "pro_goodrate",
+             "pro_badrate", "pro_missrate", "pro_duanwei"}) {
+        if (auto* b = ProfileUi::Find<Ctl2D::CCtlProgressBar>(bar)) {
             b->m_min = 0;
             b->m_max = kBarMax;
             b->SetPos(0);
@@ -183,13 +186,13 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     const char* edits[] = {"age_edit", "city_edit", "QQ_edit", "constellation_edit"};
     const std::string age = r.age != 0 ? std::to_string(r.age) : std::string();
     auto showRecordDetails = [&]() {
-        screenui::SetPushed("OpenBill", r.openBill != 1);
-        screenui::SetPushed("OpenInvite", r.openInvite != 1);
-        screenui::SetPushed("OpenInfo", r.openInfo == 1);
-        screenui::SetEditText("age_edit", age.c_str());
-        screenui::SetEditText("city_edit", r.city);
-        screenui::SetEditText("QQ_edit", r.qqText);
-        screenui::SetEditText("constellation_edit", r.constellation);
+        ProfileUi::SetPushed("OpenBill", r.openBill != 1);
+        ProfileUi::SetPushed("OpenInvite", r.openInvite != 1);
+        ProfileUi::SetPushed("OpenInfo", r.openInfo == 1);
+        ProfileUi::SetEditText("age_edit", age.c_str());
+        ProfileUi::SetEditText("city_edit", r.city);
+        ProfileUi::SetEditText("QQ_edit", r.qqText);
+        ProfileUi::SetEditText("constellation_edit", r.constellation);
     };
     if (IsOwn(r)) {
         for (const char* c : boxes) {
@@ -204,13 +207,13 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
             screenui::Show(c, false);
         }
         if (shownRecord) {
-            screenui::SetPushed("OpenBill", m_refuseBills == 0);
-            screenui::SetPushed("OpenInvite", m_refuseInvites == 0);
-            screenui::SetPushed("OpenInfo", m_openDetails != 0);
-            screenui::SetEditText("age_edit", m_age.c_str());
-            screenui::SetEditText("city_edit", m_city.c_str());
-            screenui::SetEditText("QQ_edit", m_qq.c_str());
-            screenui::SetEditText("constellation_edit", m_constellation.c_str());
+            ProfileUi::SetPushed("OpenBill", m_refuseBills == 0);
+            ProfileUi::SetPushed("OpenInvite", m_refuseInvites == 0);
+            ProfileUi::SetPushed("OpenInfo", m_openDetails != 0);
+            ProfileUi::SetEditText("age_edit", m_age.c_str());
+            ProfileUi::SetEditText("city_edit", m_city.c_str());
+            ProfileUi::SetEditText("QQ_edit", m_qq.c_str());
+            ProfileUi::SetEditText("constellation_edit", m_constellation.c_str());
         } else {
             showRecordDetails();
             for (const char* c : boxes) {
@@ -279,7 +282,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     screenui::SetTip("luckylabel", text);
 
     if (r.familyPost != 0) {
-        screenui::SetText("familyname", r.familyName);
+        ProfileUi::SetText("familyname", r.familyName);
     }
     std::snprintf(text, sizeof text, "%d", r.familyContribution);
     PageText("offer", text);
@@ -317,7 +320,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     PageText("weeklyscore", text);
     std::snprintf(text, sizeof text, "LV: %d", r.danGrade);
     PageText("duanweitip", text);
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>("duanweitip")) {
+    if (auto* l = ProfileUi::Find<Ctl2D::CCtlLabel>("duanweitip")) {
         l->m_textColour = kTierTipColour;
         l->m_hAlign = 2;
         l->m_weight = kBold;
@@ -339,7 +342,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
         const bool layered = r.coupleLevel == 7;
         for (int i = 1; i <= 3; ++i) {
             if (layered) {
-                SetPagePicture(Named("CoupleBack%d", i), folder, base + Named("B%d.an", i));
+                SetPagePicture({"CoupleBack%d", i}, folder, base + Named("B%d.an", i));
             }
             screenui::Show(Named("CoupleBack%d", i), layered);
         }
@@ -360,7 +363,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     m_medals = m_medalsCopy = static_cast<uint16_t>(r.profileShort);
     for (int k = 0; k < kMedals; ++k) {
         if ((m_medals >> k) & 1u) {
-            SetItemPicture(Named("AvtXunzhang%d", k + 1), "MatchItems\\", kFirstMedal + k);
+            SetItemPicture({"AvtXunzhang%d", k + 1}, "MatchItems\\", kFirstMedal + k);
             Enable(Named("BtnXunzhang%d", k + 1), true);
         }
     }
@@ -371,13 +374,13 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
 void CPlayerInformationDlg::OnMedalPage(uintptr_t, uintptr_t control, uintptr_t) {
     const bool second = reinterpret_cast<Ctl2D::IControl*>(control) ==
                         static_cast<Ctl2D::IControl*>(Find("xunzhang1"));
-    screenui::SetPushed("xunzhang0", !second);
-    screenui::SetPushed("xunzhang1", second);
+    ProfileUi::SetPushed("xunzhang0", !second);
+    ProfileUi::SetPushed("xunzhang1", second);
     ShowMedalPage(true);
 }
 
 void CPlayerInformationDlg::ShowMedalPage(bool hideFirst) {
-    const bool first = screenui::IsPushed("xunzhang0");
+    const bool first = ProfileUi::IsPushed("xunzhang0");
     if (hideFirst) {
         for (int k = 1; k <= kMedals; ++k) {
             screenui::Show(Named("AvtXunzhang%d", k), false);
@@ -421,8 +424,8 @@ void CPlayerInformationDlg::ShowPuzzles(const CPlayerInfo& r) {
                 ++count;
             }
         }
-        SetNumber(Named("Complete%d", k), count);
-        SetNumber(Named("All%d", k), PiecesOf(k));
+        SetNumber({"Complete%d", k}, count);
+        SetNumber({"All%d", k}, PiecesOf(k));
         screenui::Show(Named("PinTuNotComplete%d", k), true);
         if (count == PiecesOf(k)) {
             screenui::Show(Named("PinTuComplete%d", k), true);
@@ -438,7 +441,7 @@ void CPlayerInformationDlg::ShowPuzzles(const CPlayerInfo& r) {
 }
 
 void CPlayerInformationDlg::SelectPuzzleTab() {
-    auto* tab = FindAs<Ctl2D::CCtlTab>("PinTuTab");
+    auto* tab = ProfileUi::Find<Ctl2D::CCtlTab>("PinTuTab");
     if (tab == nullptr) {
         return;
     }
@@ -480,8 +483,8 @@ void CPlayerInformationDlg::OnMergeConfirm(int result) {
     screenui::Show(Named("PinTuNotComplete%d", k), false);
     screenui::Show(Named("PinTu%d", k), false);
     screenui::Show("BtnDuiHuanGray", true);
-    SetNumber(Named("Complete%d", k), 0);
-    SetNumber(Named("All%d", k), 0);
+    SetNumber({"Complete%d", k}, 0);
+    SetNumber({"All%d", k}, 0);
     for (int j = 0; j < PiecesOf(k); ++j) {
         screenui::Show(PieceName(k, j), false);
     }

@@ -5,9 +5,12 @@
 #include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/File.h"
 
 namespace {
+
+using QuickIntoUi = screenui::Controls<driven::kQuickInto>;
 
 // Room mode and sub-mode by choice.
 constexpr uint8_t kQuickModes[CQuickIntoDlg::kChoices][2] = {
@@ -43,7 +46,7 @@ void CQuickIntoDlg::Initialize() {
         screenui::Bind(QuickCheck(i), 3, MakeMemberDelegate(this, &CQuickIntoDlg::OnJoin));
         screenui::Show(screenui::Named("checklabel%d", i), false);
     }
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = QuickIntoUi::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetRange(0, kChoices - kShownRows);
         bar->ChangeList().Append(MakeMemberDelegate(this, &CQuickIntoDlg::OnScroll));
     }
@@ -74,7 +77,7 @@ int CQuickIntoDlg::ChoiceOf(uintptr_t control) const {
 }
 
 void CQuickIntoDlg::SetRowPicture(int index) {
-    auto* check = screenui::FindAs<Ctl2D::CCtlStatic>(QuickCheck(index));
+    auto* check = QuickIntoUi::Find<Ctl2D::CCtlStatic>({"check_%d", index});
     if (check == nullptr || check->GetBackground() == nullptr) {
         return;
     }
@@ -88,7 +91,7 @@ void CQuickIntoDlg::Choose(int index) {
     for (int i = 0; i < kChoices; ++i) {
         chosen[i] = i == index ? 1 : 0;
         screenui::Show(screenui::Named("checklabel%d", i), i == index);
-        screenui::SetPushed(QuickCheck(i), i == index);
+        QuickIntoUi::SetPushed({"check_%d", i}, i == index);
         SetRowPicture(i);
     }
     mode = kQuickModes[index][0];
@@ -122,7 +125,7 @@ void CQuickIntoDlg::OnWheel(uintptr_t, uintptr_t notches) {
     Choose(next);
     if ((next - m_scroll + kChoices) % kChoices >= kShownRows) {
         const int32_t position = step < 0 ? m_scroll + 1 : m_scroll - 1;
-        if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+        if (auto* bar = QuickIntoUi::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
             bar->SetPos(position);
         }
         OnScroll(0, static_cast<uintptr_t>(position));

@@ -6,9 +6,12 @@
 #include "character/DressTable.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/File.h"
 
 namespace {
+
+using RiskResultUi = screenui::Controls<driven::kRiskResult>;
 
 // The names shown for haul items; other items leave the name as it was.
 const char* RiskItemName(uint32_t item) {
@@ -86,7 +89,7 @@ void CRiskResultDlg::OnNext(uintptr_t, uintptr_t, uintptr_t) {
 
 void CRiskResultDlg::ShowItem(int32_t index) {
     const uint32_t item = items[index];
-    if (auto* picture = screenui::FindAs<Ctl2D::CCtlStatic>("ItemEquipped1")) {
+    if (auto* picture = RiskResultUi::Find<Ctl2D::CCtlStatic>("ItemEquipped1")) {
         if (Ctl2D::CEftAnimation* bg = picture->GetBackground()) {
             const std::string folder = GetCurrentUIFolder();
             SetCurrentArc("Datas\\daoju.bin");
@@ -101,6 +104,6 @@ void CRiskResultDlg::ShowItem(int32_t index) {
         }
     }
     if (const char* name = RiskItemName(item)) {
-        screenui::SetText("ItemName", plat::Gbk(name));
+        RiskResultUi::SetText("ItemName", plat::Gbk(name));
     }
 }

@@ -5,20 +5,21 @@
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
+#include "state/dialog/DialogControls.h"
 #include "system/File.h"
 #include "system/Kernel.h"
 
 namespace {
+
+using CreateUi = screenui::Controls<driven::kRoomCreate>;
+using PasswordUi = screenui::Controls<driven::kPassword>;
 
 // Both dialogs open and close quickly, from a little smaller than full size.
 void QuickEffects(uint32_t& fadePeriod, uint32_t& scalePeriod, float& scaleX, float& scaleY) {
     fadePeriod = 140;
     scalePeriod = 140;
     scaleX = scaleY = 0.6f;
-}
-
-Ctl2D::CCtlEdit* FindEdit(const char* name) {
-    return dynamic_cast<Ctl2D::CCtlEdit*>(g_pZorUIMgr->FindControl(name));
 }
 
 void BindButton(const char* name, IDelegate* handler) {
@@ -49,8 +50,8 @@ void CRoomCreateDlg::Initialize() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     BindButton("Dialog-OK", MakeMemberDelegate(this, &CRoomCreateDlg::OnOk));
     BindButton("Dialog-Cancel", MakeMemberDelegate(this, &CRoomCreateDlg::OnCancel));
-    m_name = FindEdit("roomname");
-    m_password = FindEdit("password");
+    m_name = CreateUi::Find<Ctl2D::CCtlEdit>("roomname");
+    m_password = CreateUi::Find<Ctl2D::CCtlEdit>("password");
 }
 
 void CRoomCreateDlg::OnOk(uintptr_t, uintptr_t, uintptr_t) {
@@ -91,7 +92,7 @@ void CPasswordDlg::Initialize() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     BindButton("Dialog-OK", MakeMemberDelegate(this, &CPasswordDlg::OnOk));
     BindButton("Dialog-Cancel", MakeMemberDelegate(this, &CPasswordDlg::OnCancel));
-    m_password = FindEdit("Dialog-Password");
+    m_password = PasswordUi::Find<Ctl2D::CCtlEdit>("Dialog-Password");
 }
 
 void CPasswordDlg::OnOk(uintptr_t, uintptr_t, uintptr_t) {

@@ -13,12 +13,16 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/dialog/DialogControls.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
 #include "system/UIPicMgr.h"
 
 namespace {
+
+using RoomInfoUi = screenui::Controls<driven::kRoomInfo>;
+using MenuUi = screenui::Controls<driven::kRoomInfoMenu>;
 
 constexpr const char* kRoomCardWho = "CRoomInFormationDlg::OnNetMessage";
 constexpr int kRoomCardClickList = 2;
@@ -76,8 +80,8 @@ const char* RoomModeText(const CardDetails& d) {
     return d.mode < std::size(kRoomModeNames) ? kRoomModeNames[d.mode] : nullptr;
 }
 
-void SetCardLabel(const char* name, const std::string& gbk) {
-    screenui::SetText(name, gbk.c_str());
+void SetCardLabel(RoomInfoUi::Name<Ctl2D::CCtlLabel> name, const std::string& gbk) {
+    RoomInfoUi::SetText(name, gbk.c_str());
 }
 
 } // namespace
@@ -111,7 +115,7 @@ void CRoomInFormationDlg::OpenCard() {
     g_pZorUIMgr->OpenDialogScreen(kLayout, true);
     g_pZorUIMgr->CreatePopMenu(kMenuLayout);
     m_closed = false;
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList")) {
+    if (auto* list = RoomInfoUi::Find<Ctl2D::CCtlReportList>("RoomPlayerList")) {
         list->m_pressed.Append(MakeMemberDelegate(this, &CRoomInFormationDlg::OnRow));
     }
     for (const char* button : {"enter", "cancel", "close"}) {
@@ -122,8 +126,8 @@ void CRoomInFormationDlg::OpenCard() {
         const std::string name = screenui::Named("Pop_Button%d", i);
         screenui::Bind(name, kRoomCardClickList,
                        MakeMemberDelegate(this, &CRoomInFormationDlg::OnMenu));
-        screenui::SetText(name, plat::Gbk(kRoomMenuTexts[i]));
-        if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        MenuUi::SetText({"Pop_Button%d", i}, plat::Gbk(kRoomMenuTexts[i]));
+        if (auto* label = MenuUi::Find<Ctl2D::CCtlLabel>({"Pop_Button%d", i})) {
             label->m_textColour = kMenuTextColour;
             label->m_hAlign = 2;
         }
@@ -196,19 +200,19 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
     }
     SetCardLabel("roomname", d.name);
     if (const char* mode = RoomModeText(d)) {
-        screenui::SetText("gamemode", plat::Gbk(mode));
+        RoomInfoUi::SetText("gamemode", plat::Gbk(mode));
     }
     if (d.state == 1) {
-        screenui::SetText("gamestate",
-                          plat::Gbk(d.players == kListedPlayers ? "(满员)" : "(等待)"));
+        RoomInfoUi::SetText("gamestate",
+                            plat::Gbk(d.players == kListedPlayers ? "(满员)" : "(等待)"));
     } else if (d.state == 2) {
-        screenui::SetText("gamestate", plat::Gbk("(游戏)"));
+        RoomInfoUi::SetText("gamestate", plat::Gbk("(游戏)"));
     }
     char text[128];
     std::snprintf(text, sizeof text, "%d/%d", int{d.players}, int{d.places});
-    screenui::SetText("playersnum", text);
+    RoomInfoUi::SetText("playersnum", text);
     std::snprintf(text, sizeof text, "%d/%d", int{d.audience}, int{d.seats});
-    screenui::SetText("audinum", text);
+    RoomInfoUi::SetText("audinum", text);
     if (d.songChoice == kChosenSong) {
         SongRecord rec;
         int difficulty = d.difficulty < 3 ? d.difficulty : 2;
@@ -223,11 +227,11 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
         const std::string song(rec.GetText(SongRecord::kSongName));
         std::snprintf(text, sizeof text, plat::Gbk("%s (%d级)"), song.c_str(),
                       int{rec.GetLevel(difficulty)});
-        screenui::SetText("musicname", text);
+        RoomInfoUi::SetText("musicname", text);
     } else {
-        screenui::SetText("musicname", plat::Gbk("随机"));
+        RoomInfoUi::SetText("musicname", plat::Gbk("随机"));
     }
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = RoomInfoUi::Find<Ctl2D::CCtlReportList>("RoomPlayerList");
     if (list == nullptr) {
         return;
     }
@@ -244,13 +248,13 @@ void CRoomInFormationDlg::Fill(CMsg& reply) {
 }
 
 void CRoomInFormationDlg::OnRow(uintptr_t, uintptr_t row) {
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = RoomInfoUi::Find<Ctl2D::CCtlReportList>("RoomPlayerList");
     std::string name;
     if (list == nullptr || !list->GetCellText(static_cast<int32_t>(row), 0, name)) {
         return;
     }
     m_selected = name;
-    if (auto* menu = screenui::FindAs<Ctl2D::CCtlPopMenu>("Pop_Menu")) {
+    if (auto* menu = MenuUi::Find<Ctl2D::CCtlPopMenu>("Pop_Menu")) {
         menu->MoveToCursor();
     }
     screenui::Show("Pop_Menu", true);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "2DControl/CtlAvtShow.h"
-#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
@@ -17,11 +17,14 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ItemMoney.h"
 #include "state/item/ItemTexts.h"
 #include "system/File.h"
 
 namespace {
+
+using HouseCabinetUi = screenui::Controls<driven::kHouseCabinet>;
 
 constexpr const char* kWardrobeWho = "CHouseCabinetDlg";
 constexpr uint32_t kFemaleStep = 100;
@@ -125,19 +128,19 @@ void CHouseCabinetDlg::Initialize() {
     }
     screenui::Show("WearWin", true);
     screenui::Enable("WearWin", true);
-    screenui::SetPushed("Dress", true);
+    HouseCabinetUi::SetPushed("Dress", true);
     screenui::Show("OtherWin", false);
     screenui::Enable("OtherWin", false);
-    screenui::SetPushed("Other", false);
+    HouseCabinetUi::SetPushed("Other", false);
     // The item previews frame the part they show; the avatar keeps its whole-figure view,
     // where its dance plays.
     for (int i = 1; i <= kWorn; ++i) {
-        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", i))) {
+        if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", i})) {
             p->SetState(0);
         }
     }
     for (int i = 1; i <= kSlots; ++i) {
-        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
+        if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"CabinetWear%d", i})) {
             p->SetState(0);
         }
     }
@@ -148,8 +151,7 @@ void CHouseCabinetDlg::Initialize() {
         const bool male = me->sex == 1;
         SetCurrentArc("Datas\\Avatar.bin");
         for (int i = 1; i <= kSlots; ++i) {
-            if (auto* p =
-                    screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
+            if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"CabinetWear%d", i})) {
                 p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
             }
         }
@@ -172,19 +174,19 @@ void CHouseCabinetDlg::Initialize() {
 
 void CHouseCabinetDlg::ShowBalances() {
     const CPlayerInfo* me = screenui::Local();
-    screenui::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
-    screenui::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
-    screenui::SetNumberText("Money_P", me != nullptr ? me->points : 0);
+    HouseCabinetUi::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
+    HouseCabinetUi::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
+    HouseCabinetUi::SetNumberText("Money_P", me != nullptr ? me->points : 0);
 }
 
 void CHouseCabinetDlg::ShowPageNumbers() {
-    screenui::SetNumber("WearCurrentPage", m_pages[m_tab].page);
-    screenui::SetNumber("WearTotalPage", m_pages[m_tab].count);
+    HouseCabinetUi::SetNumber("WearCurrentPage", m_pages[m_tab].page);
+    HouseCabinetUi::SetNumber("WearTotalPage", m_pages[m_tab].count);
 }
 
 void CHouseCabinetDlg::ShowAvatar() {
     const CPlayerInfo* me = screenui::Local();
-    auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarShow");
+    auto* show = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>("AvatarShow");
     if (me == nullptr || show == nullptr) {
         return;
     }
@@ -206,9 +208,8 @@ void CHouseCabinetDlg::ShowEquipped() {
     bool onePiece = false;
     bool starFace = false;
     for (int i = 0; i < kWorn; ++i) {
-        const std::string name = screenui::Named("Equip%d", i + 1);
         screenui::Enable(screenui::Named("EquipButton%d", i + 1), false);
-        auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name);
+        auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", i + 1});
         if (p == nullptr) {
             continue;
         }
@@ -236,7 +237,7 @@ void CHouseCabinetDlg::ShowEquipped() {
         starFace = starFace || kind == 51 || kind == 51 + kFemaleStep;
     }
     auto empty = [&](int slot) {
-        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("Equip%d", slot + 1))) {
+        if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"Equip%d", slot + 1})) {
             p->SetModelFile(male ? "mshop0001.hrc" : "wshop0001.hrc", male);
             p->ShowPicture(nullptr);
         }
@@ -270,9 +271,9 @@ void CHouseCabinetDlg::ClearSlots() {
     for (int i = 1; i <= kSlots; ++i) {
         const std::string button = screenui::Named("CabinetButton%d", i);
         screenui::Enable(button, false);
-        screenui::SetPushed(button, false);
+        HouseCabinetUi::SetPushed({"CabinetButton%d", i}, false);
         screenui::SetTip(button, "");
-        if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", i))) {
+        if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"CabinetWear%d", i})) {
             p->ShowItem(static_cast<uint32_t>(kEmptyItem), WardrobeMale());
             p->ShowPicture(nullptr);
         }
@@ -294,9 +295,9 @@ void CHouseCabinetDlg::FillSlots() {
         const BagItemRecord& item = list[index];
         const std::string button = screenui::Named("CabinetButton%d", k + 1);
         screenui::Enable(button, true);
-        screenui::SetPushed(button, static_cast<int32_t>(index) == page.selected);
-        if (auto* p =
-                screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("CabinetWear%d", k + 1))) {
+        HouseCabinetUi::SetPushed({"CabinetButton%d", k + 1},
+                                  static_cast<int32_t>(index) == page.selected);
+        if (auto* p = HouseCabinetUi::Find<Ctl2D::CCtlAvtShow>({"CabinetWear%d", k + 1})) {
             const uint32_t kind = KindOf(item.itemId);
             const bool male = m_tab == kDress && kind != kNoPartKind ? kind < kFemaleStep
                                                                       : WardrobeMale();
@@ -327,7 +328,7 @@ void CHouseCabinetDlg::FillSlots() {
 
 void CHouseCabinetDlg::ReleaseSlots() {
     for (int i = 1; i <= kSlots; ++i) {
-        screenui::SetPushed(screenui::Named("CabinetButton%d", i), false);
+        HouseCabinetUi::SetPushed({"CabinetButton%d", i}, false);
     }
 }
 
@@ -428,14 +429,15 @@ void CHouseCabinetDlg::OnUserInfoAck(CMsg& msg) {
 
 void CHouseCabinetDlg::OnTabClick(uintptr_t, uintptr_t sender) {
     const Tab tab = screenui::SenderName(sender) == "Other" ? kOther : kDress;
-    screenui::SetPushed("Dress", false);
-    screenui::SetPushed("Other", false);
+    HouseCabinetUi::SetPushed("Dress", false);
+    HouseCabinetUi::SetPushed("Other", false);
     screenui::Show("WearWin", false);
     screenui::Show("OtherWin", false);
     ClearSlots();
     m_tab = tab;
     const char* window = tab == kDress ? "WearWin" : "OtherWin";
-    screenui::SetPushed(tab == kDress ? "Dress" : "Other", true);
+    HouseCabinetUi::SetPushed(
+        tab == kDress ? HouseCabinetUi::Name<Ctl2D::CCtlButton>("Dress") : "Other", true);
     screenui::Show(window, true);
     screenui::Enable(window, true);
     screenui::Show("BuyWearSlot", true);
@@ -472,11 +474,13 @@ void CHouseCabinetDlg::OnSlotClick(uintptr_t, uintptr_t sender) {
     }
     for (int i = 1; i <= kSlots; ++i) {
         if (i != slot) {
-            screenui::SetPushed(screenui::Named("CabinetButton%d", i), false);
+            HouseCabinetUi::SetPushed({"CabinetButton%d", i}, false);
         }
     }
     Page& page = m_pages[m_tab];
-    page.selected = screenui::IsPushed(name) ? (page.page - 1) * kSlots + slot - 1 : -1;
+    page.selected = HouseCabinetUi::IsPushed({"CabinetButton%d", slot})
+                        ? (page.page - 1) * kSlots + slot - 1
+                        : -1;
 }
 
 void CHouseCabinetDlg::AskPrice(uint16_t position) {
@@ -692,7 +696,7 @@ void CHouseCabinetDlg::OnBuySpaceAck(CMsg& msg) {
     me->wearSlots = static_cast<uint8_t>(capacity);
     m_pages[kDress].count = me->wearSlots > 0 ? (me->wearSlots - 1) / kSlots + 1 : 1;
     ShowPageNumbers();
-    screenui::SetNumberText("Money_G", me->gCoins);
+    HouseCabinetUi::SetNumberText("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);
     screenui::Send(record, 1);

@@ -24,6 +24,7 @@
 #include "state/dialog/DialogClose.h"
 #include "state/item/ComputerFigures.h"
 #include "state/item/HouseSongs.h"
+#include "state/item/ItemControls.h"
 #include "system/File.h"
 #include "system/FontMgr.h"
 #include "system/UIPicMgr.h"
@@ -31,22 +32,26 @@
 
 namespace {
 
+using HouseComputerUi = screenui::Controls<driven::kHouseComputer>;
+
 constexpr const char* kComputerWho = "CHouseComputerDlg";
 constexpr uint32_t kBarTint = 0xff0f0499u;
-constexpr const char* kRateBars[] = {"pro_winrate",  "pro_hitrate", "pro_perfectrate",
-                                     "pro_goodrate", "pro_badrate", "pro_missrate"};
+const HouseComputerUi::Name<Ctl2D::CCtlProgressBar> kRateBars[] = {
+    "pro_winrate", "pro_hitrate", "pro_perfectrate", "pro_goodrate", "pro_badrate", "pro_missrate"};
 constexpr const char* kPages[] = {"UserInfo", "Statistic", "MusicList"};
+const HouseComputerUi::Name<Ctl2D::CCtlButton> kPageButtons[] = {
+    "UserInfoButton", "StatisticButton", "MusicListButton"};
 
-void ComputerText(const char* name, const std::string& gbk) {
-    screenui::SetText(name, gbk.c_str());
+void ComputerText(HouseComputerUi::Name<Ctl2D::CCtlLabel> name, const std::string& gbk) {
+    HouseComputerUi::SetText(name, gbk.c_str());
 }
 
-void ComputerUtf8(const char* name, const char* utf8) {
+void ComputerUtf8(HouseComputerUi::Name<Ctl2D::CCtlLabel> name, const char* utf8) {
     ComputerText(name, plat::Utf8ToGbk(utf8));
 }
 
-void ComputerBar(const char* name, int32_t value) {
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+void ComputerBar(HouseComputerUi::Name<Ctl2D::CCtlProgressBar> name, int32_t value) {
+    if (auto* bar = HouseComputerUi::Find<Ctl2D::CCtlProgressBar>(name)) {
         bar->SetPos(std::clamp(value, bar->m_min, std::max(bar->m_min, bar->m_max)));
     }
 }
@@ -65,19 +70,19 @@ void StyleBarCaption(Ctl2D::CCtlProgressBar* bar) {
     caption->m_textColour = 0xFFFFFFFFu;
 }
 
-std::string EditOf(const char* name) {
-    auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(name);
+std::string EditOf(HouseComputerUi::Name<Ctl2D::CCtlEdit> name) {
+    auto* edit = HouseComputerUi::Find<Ctl2D::CCtlEdit>(name);
     return edit != nullptr ? edit->GetText() : std::string();
 }
 
-void SetEditOf(const char* name, const char* text) {
-    if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>(name)) {
+void SetEditOf(HouseComputerUi::Name<Ctl2D::CCtlEdit> name, const char* text) {
+    if (auto* edit = HouseComputerUi::Find<Ctl2D::CCtlEdit>(name)) {
         edit->SetText(text);
     }
 }
 
 Ctl2D::CCtlReportList* MusicList() {
-    return screenui::FindAs<Ctl2D::CCtlReportList>("MusicList");
+    return HouseComputerUi::Find<Ctl2D::CCtlReportList>("MusicList");
 }
 
 bool ListedSong(uint32_t id) {
@@ -145,13 +150,13 @@ void CHouseComputerDlg::Initialize() {
     for (int n = 1; n <= 24; ++n) {
         screenui::Show(screenui::Named("Charm%d", n), false);
     }
-    if (auto* exp = screenui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
+    if (auto* exp = HouseComputerUi::Find<Ctl2D::CCtlProgressBar>("ExpProgress")) {
         if (exp->m_caption != nullptr) {
             exp->m_caption->m_textColour = 0xFFFFFFFFu;
         }
     }
-    for (const char* name : kRateBars) {
-        if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>(name)) {
+    for (const HouseComputerUi::Name<Ctl2D::CCtlProgressBar>& name : kRateBars) {
+        if (auto* bar = HouseComputerUi::Find<Ctl2D::CCtlProgressBar>(name)) {
             bar->m_min = 0;
             bar->m_max = 99;
             bar->SetPos(0);
@@ -163,20 +168,22 @@ void CHouseComputerDlg::Initialize() {
     const std::size_t songs = housesongs::ServerSongs().size();
     m_page = 1;
     m_pageCount = static_cast<int32_t>((songs + kRowsPerPage - 1) / kRowsPerPage);
-    screenui::ShowNumber("MusicPage", 1);
-    screenui::ShowNumber("AllMusicPage", m_pageCount);
+    HouseComputerUi::ShowNumber("MusicPage", 1);
+    HouseComputerUi::ShowNumber("AllMusicPage", m_pageCount);
     screenui::Bind("ModeBlanket", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
     screenui::Bind("ModeKeyboard", 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnModeSelect));
     const CPlayerInfo* me = screenui::Local();
     m_device = me != nullptr ? me->isListed : 0; // the record's device byte
-    screenui::SetPushed("ModeBlanket", m_device == 0);
-    screenui::SetPushed("ModeKeyboard", m_device != 0);
-    for (const char* level : {"LevelEasy", "LevelNormal", "LevelHard"}) {
-        screenui::Bind(level, 2, MakeMemberDelegate(this, &CHouseComputerDlg::OnLevelSelect));
-        screenui::SetPushed(level, level == std::string("LevelEasy"));
+    HouseComputerUi::SetPushed("ModeBlanket", m_device == 0);
+    HouseComputerUi::SetPushed("ModeKeyboard", m_device != 0);
+    for (auto level :
+         HouseComputerUi::Names<Ctl2D::CCtlButton>{"LevelEasy", "LevelNormal", "LevelHard"}) {
+        screenui::Bind(level.Text(), 2,
+                       MakeMemberDelegate(this, &CHouseComputerDlg::OnLevelSelect));
+        HouseComputerUi::SetPushed(level, level.Text() == "LevelEasy");
     }
     m_difficulty = 0;
-    if (auto* show = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarShow")) {
+    if (auto* show = HouseComputerUi::Find<Ctl2D::CCtlAvtShow>("AvatarShow")) {
         show->SetOffset(0, 0, 0);
         show->m_freeScale = 2.3f;
         if (me != nullptr) {
@@ -225,7 +232,7 @@ void CHouseComputerDlg::ShowPage(int which) {
         const std::string window = std::string(kPages[i]) + "Win";
         screenui::Enable(window, i == which);
         screenui::Show(window, i == which);
-        screenui::SetPushed(std::string(kPages[i]) + "Button", i == which);
+        HouseComputerUi::SetPushed(kPageButtons[i], i == which);
     }
 }
 
@@ -253,13 +260,13 @@ void CHouseComputerDlg::OnMusicPage(uintptr_t, uintptr_t sender) {
     if (Ctl2D::CCtlReportList* list = MusicList()) {
         list->SetTopRow((m_page - 1) * kRowsPerPage);
     }
-    screenui::ShowNumber("MusicPage", m_page);
+    HouseComputerUi::ShowNumber("MusicPage", m_page);
 }
 
 void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
     const uint8_t device = screenui::SenderName(sender) == "ModeBlanket" ? 0 : 1;
-    screenui::SetPushed("ModeBlanket", device == 0);
-    screenui::SetPushed("ModeKeyboard", device != 0);
+    HouseComputerUi::SetPushed("ModeBlanket", device == 0);
+    HouseComputerUi::SetPushed("ModeKeyboard", device != 0);
     if (device != m_device) {
         m_device = device;
         RequestSongRecords();
@@ -269,9 +276,9 @@ void CHouseComputerDlg::OnModeSelect(uintptr_t, uintptr_t sender) {
 void CHouseComputerDlg::OnLevelSelect(uintptr_t, uintptr_t sender) {
     const std::string name = screenui::SenderName(sender);
     const uint8_t level = name == "LevelHard" ? 2 : (name == "LevelNormal" ? 1 : 0);
-    screenui::SetPushed("LevelEasy", level == 0);
-    screenui::SetPushed("LevelNormal", level == 1);
-    screenui::SetPushed("LevelHard", level == 2);
+    HouseComputerUi::SetPushed("LevelEasy", level == 0);
+    HouseComputerUi::SetPushed("LevelNormal", level == 1);
+    HouseComputerUi::SetPushed("LevelHard", level == 2);
     if (level != m_difficulty) {
         m_difficulty = level;
         RequestSongRecords();
@@ -287,7 +294,7 @@ void CHouseComputerDlg::RequestSongRecords() {
             list->SetCellValue(row, 6, m_emptyPicture);
         }
     }
-    screenui::SetText("SongRate", "");
+    HouseComputerUi::SetText("SongRate", "");
     m_matched = 0;
     CMsg ask;
     ask.ID(7004) << m_device << m_difficulty;
@@ -295,9 +302,9 @@ void CHouseComputerDlg::RequestSongRecords() {
 }
 
 void CHouseComputerDlg::OnSubmit() {
-    const uint8_t refuseBills = screenui::IsPushed("ReceiveBill") ? 0 : 1;
-    const uint8_t refuseInvites = screenui::IsPushed("ReceiveInvite") ? 0 : 1;
-    const uint8_t open = screenui::IsPushed("OpenDetail") ? 1 : 0;
+    const uint8_t refuseBills = HouseComputerUi::IsPushed("ReceiveBill") ? 0 : 1;
+    const uint8_t refuseInvites = HouseComputerUi::IsPushed("ReceiveInvite") ? 0 : 1;
+    const uint8_t open = HouseComputerUi::IsPushed("OpenDetail") ? 1 : 0;
     const long age = std::strtol(EditOf("AgeEdit").c_str(), nullptr, 10);
     CMsg save;
     save.ID(2043) << refuseBills << refuseInvites << open
@@ -423,7 +430,7 @@ void CHouseComputerDlg::OnSongRecordAck(CMsg& msg) {
     }
     if (continued == 0) {
         const int64_t songs = static_cast<int64_t>(housesongs::ServerSongs().size());
-        screenui::ShowNumber("TotalSong", static_cast<int32_t>(songs));
+        HouseComputerUi::ShowNumber("TotalSong", static_cast<int32_t>(songs));
         ComputerText("SongRate", computer::RateText(m_matched, songs));
         m_matched = 0;
     }
@@ -448,14 +455,14 @@ void CHouseComputerDlg::OnPlayerInfoAck(CMsg& msg) {
 void CHouseComputerDlg::FillRecord(const CPlayerInfo& p, bool details) {
     char text[96];
     ComputerText("NickName", p.name);
-    if (auto* l = screenui::FindAs<Ctl2D::CCtlLabel>("Level")) {
+    if (auto* l = HouseComputerUi::Find<Ctl2D::CCtlLabel>("Level")) {
         l->SetLabelNumber(p.level);
     }
-    if (auto* l = screenui::FindAs<Ctl2D::CCtlLabel>("Exp")) {
+    if (auto* l = HouseComputerUi::Find<Ctl2D::CCtlLabel>("Exp")) {
         l->SetLabelNumber(p.experience);
     }
     ComputerText("Family", p.familyName);
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlProgressBar>("ExpProgress")) {
+    if (auto* bar = HouseComputerUi::Find<Ctl2D::CCtlProgressBar>("ExpProgress")) {
         bar->SetPos(std::clamp(computer::ExpPercent(p.level, p.experience), bar->m_min,
                                std::max(bar->m_min, bar->m_max)));
         StyleBarCaption(bar);
@@ -512,7 +519,7 @@ void CHouseComputerDlg::FillRecord(const CPlayerInfo& p, bool details) {
     SetEditOf("CityEdit", p.city);
     SetEditOf("QqEdit", p.qqText);
     SetEditOf("ConstellationEdit", p.constellation);
-    screenui::SetPushed("OpenDetail", p.openInfo != 0);
-    screenui::SetPushed("ReceiveInvite", p.openInvite == 0);
-    screenui::SetPushed("ReceiveBill", p.openBill == 0);
+    HouseComputerUi::SetPushed("OpenDetail", p.openInfo != 0);
+    HouseComputerUi::SetPushed("ReceiveInvite", p.openInvite == 0);
+    HouseComputerUi::SetPushed("ReceiveBill", p.openBill == 0);
 }

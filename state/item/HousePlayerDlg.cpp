@@ -16,6 +16,7 @@
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
 #include "state/item/HouseSongs.h"
+#include "state/item/ItemControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
@@ -23,13 +24,15 @@
 
 namespace {
 
+using HousePlayerUi = screenui::Controls<driven::kHousePlayer>;
+
 constexpr const char* kPlayerWho = "CHousePlayerDlg";
 constexpr uint32_t kWebState = 16;
 constexpr std::size_t kKeyBlock = 8;
 constexpr std::size_t kHeadBlock = 512;
 // Tab buttons by tab index (all, recent, favourite, hot, recommended).
-constexpr const char* kTabButtons[] = {"AllMusic", "RecentMusic", "FavoriteMusic", "HotMusic",
-                                       "RecommendMusic"};
+const HousePlayerUi::Name<Ctl2D::CCtlButton> kTabButtons[] = {
+    "AllMusic", "RecentMusic", "FavoriteMusic", "HotMusic", "RecommendMusic"};
 
 void ShowButton(const std::string& name, bool on) {
     screenui::Show(name, on);
@@ -113,8 +116,9 @@ void CHousePlayerDlg::Initialize() {
     screenui::Bind("PageUp", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageUp));
     screenui::Bind("PageDown", 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnPageDown));
     for (int t = 0; t < kTabs; ++t) {
-        screenui::Bind(kTabButtons[t], 2, MakeMemberDelegate(this, &CHousePlayerDlg::OnTabSelect));
-        screenui::SetPushed(kTabButtons[t], t == kAll);
+        screenui::Bind(kTabButtons[t].Text(), 2,
+                       MakeMemberDelegate(this, &CHousePlayerDlg::OnTabSelect));
+        HousePlayerUi::SetPushed(kTabButtons[t], t == kAll);
     }
     for (int n = 1; n <= kSlots; ++n) {
         screenui::Bind(screenui::Named("playmusic%d", n), 2,
@@ -170,15 +174,19 @@ void CHousePlayerDlg::Initialize() {
 }
 
 void CHousePlayerDlg::ShowPageNumbers() {
-    screenui::SetNumber("CurrentPage", m_tabs[static_cast<std::size_t>(m_tab)].page);
-    screenui::SetNumber("TotalPage", m_tabs[static_cast<std::size_t>(m_tab)].pages);
+    HousePlayerUi::SetNumber("CurrentPage", m_tabs[static_cast<std::size_t>(m_tab)].page);
+    HousePlayerUi::SetNumber("TotalPage", m_tabs[static_cast<std::size_t>(m_tab)].pages);
 }
 
 void CHousePlayerDlg::ClearSlots() {
     for (int n = 1; n <= kSlots; ++n) {
-        for (const char* label :
-             {"musicname%d", "musiclevel%d", "artist%d", "maker%d", "notenum%d", "speed%d"}) {
-            screenui::SetText(screenui::Named(label, n), "");
+        for (auto label : {HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("musicname%d"),
+                           HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("musiclevel%d"),
+                           HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("artist%d"),
+                           HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("maker%d"),
+                           HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("notenum%d"),
+                           HousePlayerUi::Numbered<Ctl2D::CCtlLabel>("speed%d")}) {
+            HousePlayerUi::SetText({label, n}, "");
         }
         screenui::Show(screenui::Named("musicpic%d", n), false);
         uint32_t& icon = m_icons[static_cast<std::size_t>(n - 1)];
@@ -208,27 +216,26 @@ void CHousePlayerDlg::FillPage() {
         const int32_t index = tab.songs[at];
         const SongRecord song = housesongs::Copy(index);
         const int n = static_cast<int>(k) + 1;
-        screenui::SetText(screenui::Named("musicname%d", n),
-                          std::string(song.GetSongName()).c_str());
+        HousePlayerUi::SetText({"musicname%d", n}, std::string(song.GetSongName()).c_str());
         char text[64];
         std::snprintf(text, sizeof text, "%d/%d/%d", song.GetLevel(0), song.GetLevel(1),
                       song.GetLevel(2));
-        screenui::SetText(screenui::Named("musiclevel%d", n), text);
-        screenui::SetText(screenui::Named("artist%d", n), std::string(song.GetProducer()).c_str());
-        screenui::SetText(screenui::Named("maker%d", n), ""); // the record holds no maker
+        HousePlayerUi::SetText({"musiclevel%d", n}, text);
+        HousePlayerUi::SetText({"artist%d", n}, std::string(song.GetProducer()).c_str());
+        HousePlayerUi::SetText({"maker%d", n}, ""); // the record holds no maker
         const uint32_t notes[3] = {song.GetNoteCount(0), song.GetNoteCount(1),
                                    song.GetNoteCount(2)};
-        screenui::SetText(screenui::Named("notenum%d", n), Joined(notes).c_str());
+        HousePlayerUi::SetText({"notenum%d", n}, Joined(notes).c_str());
         const uint32_t length = song.GetSongLength(0);
         std::snprintf(text, sizeof text, "%u%s%u%s", length / 60, plat::Utf8ToGbk("分").c_str(),
                       length % 60, plat::Utf8ToGbk("秒").c_str());
-        screenui::SetText(screenui::Named("speed%d", n), text);
+        HousePlayerUi::SetText({"speed%d", n}, text);
         const std::string icon = "Music\\IconsS\\" + std::string(song.GetIconFileName());
         uint32_t& handle = m_icons[static_cast<std::size_t>(k)];
         if (g_pTextureMgr != nullptr && !song.GetIconFileName().empty()) {
             g_pTextureMgr->LoadTexture(&handle, icon.c_str(), 1, true);
         }
-        if (auto* pic = screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("musicpic%d", n))) {
+        if (auto* pic = HousePlayerUi::Find<Ctl2D::CCtlLabel>({"musicpic%d", n})) {
             if (Ctl2D::CEftAnimation* bg = pic->GetBackground()) {
                 bg->SetPicture(handle);
             }
@@ -252,12 +259,12 @@ void CHousePlayerDlg::FillPage() {
 void CHousePlayerDlg::OnTabSelect(uintptr_t, uintptr_t sender) {
     const std::string name = screenui::SenderName(sender);
     for (int t = 0; t < kTabs; ++t) {
-        if (name == kTabButtons[t]) {
+        if (name == kTabButtons[t].Text()) {
             m_tab = t;
         }
     }
     for (int t = 0; t < kTabs; ++t) {
-        screenui::SetPushed(kTabButtons[t], t == m_tab);
+        HousePlayerUi::SetPushed(kTabButtons[t], t == m_tab);
     }
     ShowPageNumbers();
     m_sound.Stop();
@@ -273,7 +280,7 @@ void CHousePlayerDlg::OnPageUp() {
     }
     --tab.page;
     tab.first -= kSlots;
-    screenui::SetNumber("CurrentPage", tab.page);
+    HousePlayerUi::SetNumber("CurrentPage", tab.page);
     FillPage();
 }
 
@@ -284,7 +291,7 @@ void CHousePlayerDlg::OnPageDown() {
     }
     ++tab.page;
     tab.first += kSlots;
-    screenui::SetNumber("CurrentPage", tab.page);
+    HousePlayerUi::SetNumber("CurrentPage", tab.page);
     FillPage();
 }
 

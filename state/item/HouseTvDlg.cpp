@@ -11,6 +11,7 @@
 #include "platform/fs/Folder.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/item/ItemControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/LogMgr.h"
@@ -18,8 +19,10 @@
 
 namespace {
 
+using HouseTvUi = screenui::Controls<driven::kHouseTv>;
+
 Ctl2D::CCtlReportList* TvList() {
-    return screenui::FindAs<Ctl2D::CCtlReportList>("TvList");
+    return HouseTvUi::Find<Ctl2D::CCtlReportList>("TvList");
 }
 
 std::string DateText(const TvFileEntry& e, bool replay) {
@@ -75,7 +78,7 @@ void CHouseTvDlg::Initialize() {
     screenui::Bind("Delete", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnDeleteClick));
     screenui::Bind("Movie", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
     screenui::Bind("Play", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnPlayClick));
-    screenui::SetPushed("Movie", true);
+    HouseTvUi::SetPushed("Movie", true);
     m_replayChosen = 0;
     m_replays = ScanReplays();
     m_keptReplay = m_replays.empty() ? -1 : 0;
@@ -83,7 +86,7 @@ void CHouseTvDlg::Initialize() {
     screenui::Show("Avi", false); // never shown again
     screenui::Show("WinPhoto", false);
     screenui::Bind("Photo", 2, MakeMemberDelegate(this, &CHouseTvDlg::OnTabClick));
-    screenui::SetPushed("Photo", false);
+    HouseTvUi::SetPushed("Photo", false);
     m_screenshots = ScanScreenshots();
     m_keptScreenshot = m_screenshots.empty() ? -1 : 0;
     FillRows(false);
@@ -98,11 +101,11 @@ void CHouseTvDlg::Initialize() {
 }
 
 bool CHouseTvDlg::MovieShown() const {
-    return screenui::IsPushed("Movie");
+    return HouseTvUi::IsPushed("Movie");
 }
 
 bool CHouseTvDlg::PhotoShown() const {
-    return screenui::IsPushed("Photo");
+    return HouseTvUi::IsPushed("Photo");
 }
 
 void CHouseTvDlg::FillRows(bool photo) {
@@ -118,8 +121,8 @@ void CHouseTvDlg::FillRows(bool photo) {
 }
 
 void CHouseTvDlg::ShowPages() {
-    screenui::SetNumber("CurrentPage", m_page);
-    screenui::SetNumber("TotalPage", m_pageCount);
+    HouseTvUi::SetNumber("CurrentPage", m_page);
+    HouseTvUi::SetNumber("TotalPage", m_pageCount);
 }
 
 void CHouseTvDlg::ReleasePicture() {
@@ -131,9 +134,9 @@ void CHouseTvDlg::ReleasePicture() {
 
 void CHouseTvDlg::OnTabClick(uintptr_t, uintptr_t sender) {
     const bool photo = screenui::SenderName(sender) == "Photo";
-    screenui::SetPushed("Movie", false);
-    screenui::SetPushed("Photo", false);
-    screenui::SetPushed(photo ? "Photo" : "Movie", true);
+    HouseTvUi::SetPushed("Movie", false);
+    HouseTvUi::SetPushed("Photo", false);
+    HouseTvUi::SetPushed(photo ? HouseTvUi::Name<Ctl2D::CCtlButton>("Photo") : "Movie", true);
     FillRows(photo);
     const int32_t kept = photo ? m_keptScreenshot : m_keptReplay;
     if (kept != -1 && TvList() != nullptr) {
@@ -172,7 +175,7 @@ void CHouseTvDlg::OnListSelect() {
     if (g_pTextureMgr != nullptr) {
         g_pTextureMgr->LoadTexture(&m_picture, path.c_str(), 1, true);
     }
-    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>("LabelPhoto");
+    auto* label = HouseTvUi::Find<Ctl2D::CCtlLabel>("LabelPhoto");
     if (Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr) {
         bg->SetPicture(m_picture);
     }
@@ -188,7 +191,7 @@ void CHouseTvDlg::OnPageClick(uintptr_t, uintptr_t sender) {
     if (Ctl2D::CCtlReportList* list = TvList()) {
         list->ScrollToRow((m_page - 1) * kRowsPerPage);
     }
-    screenui::SetNumber("CurrentPage", m_page);
+    HouseTvUi::SetNumber("CurrentPage", m_page);
 }
 
 void CHouseTvDlg::OnDeleteClick() {

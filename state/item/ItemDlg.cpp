@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "2DControl/CtlAvtShow.h"
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
@@ -21,11 +21,14 @@
 #include "state/NameTables.h"
 #include "state/ScreenUi.h"
 #include "state/dialog/DialogClose.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ItemMoney.h"
 #include "state/item/ItemTexts.h"
 #include "system/File.h"
 
 namespace {
+
+using ItemUi = screenui::Controls<driven::kItem>;
 
 constexpr const char* kBagWho = "CItemDlg";
 constexpr uint16_t kNoSlot = 65535;
@@ -43,22 +46,22 @@ bool LocalMale() {
     return me != nullptr && me->sex == 1;
 }
 
-void EmptyPreview(const std::string& name) {
-    if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
+void EmptyPreview(ItemUi::Name<Ctl2D::CCtlAvtShow> name) {
+    if (auto* p = ItemUi::Find<Ctl2D::CCtlAvtShow>(name)) {
         p->ShowItem(static_cast<uint32_t>(kEmptyItem), LocalMale());
         p->ShowPicture(nullptr);
     }
 }
 
-void ShowItemIn(const std::string& name, uint32_t itemId) {
-    if (auto* p = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
+void ShowItemIn(ItemUi::Name<Ctl2D::CCtlAvtShow> name, uint32_t itemId) {
+    if (auto* p = ItemUi::Find<Ctl2D::CCtlAvtShow>(name)) {
         p->ShowItem(itemId, LocalMale());
     }
 }
 
 // A label's picture from a UI folder: the item's 2-D picture, none for an empty item.
-void ShowItemPicture(const std::string& name, const char* folder, int32_t itemId) {
-    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
+void ShowItemPicture(ItemUi::Name<Ctl2D::CCtlLabel> name, const char* folder, int32_t itemId) {
+    auto* label = ItemUi::Find<Ctl2D::CCtlLabel>(name);
     Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
     if (bg == nullptr) {
         return;
@@ -192,7 +195,7 @@ void CItemDlg::Initialize() {
     screenui::Bind("ItemPageUp", 2, MakeMemberDelegate(this, &CItemDlg::OnPageUp));
     screenui::Bind("ItemPageDown", 2, MakeMemberDelegate(this, &CItemDlg::OnPageDown));
     // The panels.
-    if (auto* friends = screenui::FindAs<Ctl2D::CCtlReportList>("InviteFriendList")) {
+    if (auto* friends = ItemUi::Find<Ctl2D::CCtlReportList>("InviteFriendList")) {
         friends->m_multiSelect = true;
         friends->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnInviteFriendList));
     }
@@ -201,7 +204,7 @@ void CItemDlg::Initialize() {
     screenui::Bind("CloseInvitation", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
     screenui::Bind("CloseInvitation1", 2, MakeMemberDelegate(this, &CItemDlg::OnCloseInvitation));
     screenui::Bind("BannerObj", 2, MakeMemberDelegate(this, &CItemDlg::OnBannerObj));
-    if (auto* pick = screenui::FindAs<Ctl2D::CCtlReportList>("BannerObjList")) {
+    if (auto* pick = ItemUi::Find<Ctl2D::CCtlReportList>("BannerObjList")) {
         pick->m_pressed.Append(MakeMemberDelegate(this, &CItemDlg::OnBannerObjList));
     }
     screenui::Bind("SendBanner", 2, MakeMemberDelegate(this, &CItemDlg::OnSendBanner));
@@ -212,10 +215,10 @@ void CItemDlg::Initialize() {
         screenui::Show(panel, false);
         screenui::Enable(panel, false);
     }
-    screenui::SetText("InvitationReceiver", plat::Gbk("0 位好友"));
+    ItemUi::SetText("InvitationReceiver", plat::Gbk("0 位好友"));
 
     const CPlayerInfo* me = screenui::Local();
-    screenui::SetText("NickName", me != nullptr ? me->name : "");
+    ItemUi::SetText("NickName", me != nullptr ? me->name : "");
     ShowBalances();
     m_pageCount = (me != nullptr ? me->itemSlots : 0) > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     m_page = 1;
@@ -224,8 +227,8 @@ void CItemDlg::Initialize() {
     m_cardPage = 1;
     m_cardFirst = 0;
     ShowPageNumbers();
-    screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
-    screenui::ShowNumber("ItemEquippedTotalPage", 2);
+    ItemUi::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
+    ItemUi::ShowNumber("ItemEquippedTotalPage", 2);
     LoadDescriptions();
     CMsg friends;
     friends.ID(2031);
@@ -240,14 +243,14 @@ void CItemDlg::Initialize() {
 
 void CItemDlg::ShowBalances() {
     const CPlayerInfo* me = screenui::Local();
-    screenui::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
-    screenui::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
-    screenui::SetNumberText("Money_P", me != nullptr ? me->points : 0);
+    ItemUi::SetNumberText("Money_G", me != nullptr ? me->gCoins : 0);
+    ItemUi::SetNumberText("Money_M", me != nullptr ? me->mCoins : 0);
+    ItemUi::SetNumberText("Money_P", me != nullptr ? me->points : 0);
 }
 
 void CItemDlg::ShowPageNumbers() {
-    screenui::ShowNumber("ItemCurrentPage", m_page);
-    screenui::ShowNumber("ItemTotalPage", m_pageCount);
+    ItemUi::ShowNumber("ItemCurrentPage", m_page);
+    ItemUi::ShowNumber("ItemTotalPage", m_pageCount);
 }
 
 bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
@@ -269,8 +272,8 @@ bool CItemDlg::IsInUseSlot(uint16_t slot, bool withSticker) const {
 void CItemDlg::ClearRows() {
     for (int r = 1; r <= kRows; ++r) {
         screenui::Enable(screenui::Named("CabinetButton%d", r), false);
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
-        EmptyPreview(screenui::Named("CabinetItem%d", r));
+        ItemUi::SetPushed({"CabinetButton%d", r}, false);
+        EmptyPreview({"CabinetItem%d", r});
         screenui::Show(screenui::Named("EquipFlagBack%d", r), false);
     }
 }
@@ -286,18 +289,18 @@ void CItemDlg::FillRows() {
             continue;
         }
         screenui::Enable(screenui::Named("CabinetButton%d", r + 1), true);
-        ShowItemIn(screenui::Named("CabinetItem%d", r + 1), item.itemId);
+        ShowItemIn({"CabinetItem%d", r + 1}, item.itemId);
         screenui::Show(screenui::Named("EquipFlagBack%d", r + 1), IsInUseSlot(item.bagSlot, true));
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r + 1),
-                            static_cast<int32_t>(index) == m_selected);
+        ItemUi::SetPushed({"CabinetButton%d", r + 1}, static_cast<int32_t>(index) == m_selected);
     }
     SetCurrentArc("Datas\\UI.bin");
 }
 
 void CItemDlg::ClearDetail() {
     EmptyPreview("ItemSel");
-    for (const char* label : {"ItemName", "ItemAmount", "LimitLevel", "LimitTime", "ItemDesc"}) {
-        screenui::SetText(label, "");
+    for (auto label : ItemUi::Names<Ctl2D::CCtlLabel>{"ItemName", "ItemAmount", "LimitLevel",
+                                                      "LimitTime", "ItemDesc"}) {
+        ItemUi::SetText(label, "");
     }
     screenui::Show("MoneyGPic", false);
     screenui::Show("MoneyMPic", false);
@@ -308,20 +311,20 @@ void CItemDlg::ShowDetail(const BagItemRecord& item) {
     SetCurrentArc("Datas\\UI.bin");
     screenui::Show("MoneyMPic", item.currency == 1);
     screenui::Show("MoneyGPic", item.currency == 0);
-    screenui::SetText("ItemName", item.name);
+    ItemUi::SetText("ItemName", item.name);
     if (item.count != BagItemRecord::kUncounted) {
         char amount[16];
         std::snprintf(amount, sizeof amount, "X%u", static_cast<unsigned>(item.count));
-        screenui::SetText("ItemAmount", amount);
+        ItemUi::SetText("ItemAmount", amount);
     }
     char level[64];
     std::snprintf(level, sizeof level, "%s%u%s", plat::Gbk("等级限制："),
                   static_cast<unsigned>(item.levelLimit), plat::Gbk("级"));
-    screenui::SetText("LimitLevel", level);
+    ItemUi::SetText("LimitLevel", level);
     const std::string expiry = std::string(plat::Gbk("到期时间：\r\n")) + item.expiry;
-    screenui::SetText("LimitTime", expiry.c_str());
+    ItemUi::SetText("LimitTime", expiry.c_str());
     const auto found = m_descriptions.find(item.itemId);
-    screenui::SetText("ItemDesc", found != m_descriptions.end() ? found->second.c_str() : "");
+    ItemUi::SetText("ItemDesc", found != m_descriptions.end() ? found->second.c_str() : "");
 }
 
 void CItemDlg::RefreshCards() {
@@ -329,14 +332,14 @@ void CItemDlg::RefreshCards() {
     for (int r = 0; r < kRows; ++r) {
         const int kind = m_cardFirst + r;
         const std::string button = screenui::Named("ItemEquippedButton%d", r + 1);
-        const std::string preview = screenui::Named("ItemEquipped%d", r + 1);
+        const ItemUi::Name<Ctl2D::CCtlAvtShow> preview{"ItemEquipped%d", r + 1};
         EmptyPreview(preview);
         screenui::Enable(button, false);
         if (kind > 15) {
-            screenui::SetText(screenui::Named("ItemEquippedCate%d", r + 1), "");
+            ItemUi::SetText({"ItemEquippedCate%d", r + 1}, "");
             continue;
         }
-        screenui::SetText(screenui::Named("ItemEquippedCate%d", r + 1), CardKindNames[kind]);
+        ItemUi::SetText({"ItemEquippedCate%d", r + 1}, CardKindNames[kind]);
         const int pair = PairOfCardName(CardKindNames[kind]);
         if (me == nullptr || pair < 0 || me->functionItems[pair].itemId == kEmptyItem) {
             continue;
@@ -452,7 +455,7 @@ void CItemDlg::TurnPage(int step) {
 void CItemDlg::OnCardPageStep() {
     m_cardPage = m_cardPage == 1 ? 2 : 1;
     m_cardFirst = (m_cardPage - 1) * kRows;
-    screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
+    ItemUi::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
     RefreshCards();
 }
 
@@ -473,7 +476,7 @@ void CItemDlg::OnRowClick(uintptr_t, uintptr_t sender) {
     const std::size_t index = static_cast<std::size_t>(m_firstShown + row - 1);
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r), r == row);
+        ItemUi::SetPushed({"CabinetButton%d", r}, r == row);
     }
     m_selected = static_cast<int32_t>(index);
     ShowDetail(m_items[index]);
@@ -672,7 +675,7 @@ void CItemDlg::OnUserInfoAck(CMsg& msg) {
         if (kind >= 0) {
             m_cardFirst = kind / kRows * kRows;
             m_cardPage = m_cardFirst / kRows + 1;
-            screenui::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
+            ItemUi::ShowNumber("ItemEquippedCurrentPage", m_cardPage);
         }
         m_lastUsed = -1;
     }
@@ -713,7 +716,7 @@ void CItemDlg::OnSellConfirm(uintptr_t result) {
     }
     m_selected = -1;
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
+        ItemUi::SetPushed({"CabinetButton%d", r}, false);
     }
 }
 
@@ -769,7 +772,7 @@ void CItemDlg::OnBuySpaceAck(CMsg& msg) {
     me->itemSlots = static_cast<uint8_t>(capacity);
     m_pageCount = me->itemSlots > 0 ? (me->itemSlots - 1) / kRows + 1 : 1;
     ShowPageNumbers();
-    screenui::SetNumberText("Money_G", me->gCoins);
+    ItemUi::SetNumberText("Money_G", me->gCoins);
     CMsg record;
     record.ID(2000);
     SendNow(record);

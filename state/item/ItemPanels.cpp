@@ -14,9 +14,12 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ItemDlg.h"
 
 namespace {
+
+using ItemUi = screenui::Controls<driven::kItem>;
 
 constexpr const char* kPanelWho = "CItemDlg panels";
 
@@ -43,8 +46,8 @@ const BannerRow* BannerOf(uint32_t item) {
     return nullptr;
 }
 
-Ctl2D::CCtlReportList* PanelList(const char* name) {
-    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
+Ctl2D::CCtlReportList* PanelList(ItemUi::Name<Ctl2D::CCtlReportList> name) {
+    return ItemUi::Find<Ctl2D::CCtlReportList>(name);
 }
 
 void ShowEnable(const char* name, bool on) {
@@ -66,14 +69,14 @@ void CItemDlg::OpenBanner(const BagItemRecord& item) {
     }
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
+        ItemUi::SetPushed({"CabinetButton%d", r}, false);
     }
     ShowEnable("WinBannerUse", true);
     screenui::Enable("WinItemMain", false);
     for (int w = 1; w <= 4; ++w) {
         screenui::Show(screenui::Named("Win%d", w), w == row->window);
     }
-    screenui::SetText("BannerCaption", row->caption != nullptr ? plat::Gbk(row->caption) : "");
+    ItemUi::SetText("BannerCaption", row->caption != nullptr ? plat::Gbk(row->caption) : "");
     m_pendingSlot = item.bagSlot;
     m_pendingBanner = item.itemId;
 }
@@ -81,7 +84,7 @@ void CItemDlg::OpenBanner(const BagItemRecord& item) {
 void CItemDlg::OpenInvitation(const BagItemRecord& item) {
     ClearDetail();
     for (int r = 1; r <= kRows; ++r) {
-        screenui::SetPushed(screenui::Named("CabinetButton%d", r), false);
+        ItemUi::SetPushed({"CabinetButton%d", r}, false);
     }
     ShowEnable("WinInvitation", true);
     screenui::Enable("WinItemMain", false);
@@ -91,7 +94,7 @@ void CItemDlg::OpenInvitation(const BagItemRecord& item) {
     char rest[16];
     std::snprintf(rest, sizeof rest, "%u",
                   static_cast<unsigned>(birthday ? m_birthdayCards : m_weddingCards));
-    screenui::SetText("InvitationNumRest", rest);
+    ItemUi::SetText("InvitationNumRest", rest);
     screenui::Show("BirthDayCard", birthday);
     screenui::Show("BirthDayCard2", !birthday);
 }
@@ -135,10 +138,10 @@ void CItemDlg::OnInviteFriendList() {
     }
     // The list toggles the pressed row: recount from the rows themselves.
     m_selectedFriends = list->GetSelectedCount();
-    screenui::SetPushed("InviteAll", list->RowCount() > 0 && m_selectedFriends == list->RowCount());
+    ItemUi::SetPushed("InviteAll", list->RowCount() > 0 && m_selectedFriends == list->RowCount());
     char text[32];
     std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
-    screenui::SetText("InvitationReceiver", text);
+    ItemUi::SetText("InvitationReceiver", text);
 }
 
 void CItemDlg::OnInviteAll() {
@@ -146,14 +149,14 @@ void CItemDlg::OnInviteAll() {
     if (list == nullptr) {
         return;
     }
-    const bool all = screenui::IsPushed("InviteAll");
+    const bool all = ItemUi::IsPushed("InviteAll");
     for (auto& row : list->m_rows) {
         row->selected = all;
     }
     m_selectedFriends = all ? list->RowCount() : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%d%s", m_selectedFriends, plat::Gbk(" 位好友"));
-    screenui::SetText("InvitationReceiver", text);
+    ItemUi::SetText("InvitationReceiver", text);
 }
 
 void CItemDlg::OnSendInvitation() {
@@ -171,8 +174,8 @@ void CItemDlg::OnSendInvitation() {
     if (list == nullptr) {
         return;
     }
-    const std::string title = screenui::EditText("InvitationTitle");
-    const std::string text = screenui::EditText("InvitationText");
+    const std::string title = ItemUi::EditText("InvitationTitle");
+    const std::string text = ItemUi::EditText("InvitationText");
     int32_t sent = 0;
     int32_t index = 0;
     for (auto& row : list->m_rows) {
@@ -222,17 +225,17 @@ void CItemDlg::OnInvitationAck(CMsg& msg) {
 void CItemDlg::EmptyInvitation() {
     screenui::Enable("WinItemMain", true);
     ShowEnable("WinInvitation", false);
-    screenui::SetEditText("InvitationTitle", "");
-    screenui::SetEditText("InvitationText", "");
-    screenui::SetText("InvitationNumRest", "");
-    screenui::SetText("InvitationReceiver", "");
+    ItemUi::SetEditText("InvitationTitle", "");
+    ItemUi::SetEditText("InvitationText", "");
+    ItemUi::SetText("InvitationNumRest", "");
+    ItemUi::SetText("InvitationReceiver", "");
     if (Ctl2D::CCtlReportList* list = PanelList("InviteFriendList")) {
         for (auto& row : list->m_rows) {
             row->selected = false;
         }
     }
     m_selectedFriends = 0;
-    screenui::SetPushed("InviteAll", false);
+    ItemUi::SetPushed("InviteAll", false);
 }
 
 void CItemDlg::OnCloseInvitation() {
@@ -240,7 +243,7 @@ void CItemDlg::OnCloseInvitation() {
 }
 
 void CItemDlg::OnBannerObj() {
-    const bool on = screenui::IsPushed("BannerObj");
+    const bool on = ItemUi::IsPushed("BannerObj");
     ShowEnable("ReportListWin", on);
 }
 
@@ -251,14 +254,14 @@ void CItemDlg::OnBannerObjList() {
         !list->GetCellText(list->GetSelectedItem(), 0, name)) {
         return;
     }
-    screenui::SetEditText("BannerReceiver", name.c_str());
+    ItemUi::SetEditText("BannerReceiver", name.c_str());
     ShowEnable("ReportListWin", false);
-    screenui::SetPushed("BannerObj", false);
+    ItemUi::SetPushed("BannerObj", false);
 }
 
 void CItemDlg::OnSendBanner() {
-    const std::string receiver = screenui::EditText("BannerReceiver");
-    const std::string text = screenui::EditText("BannerText");
+    const std::string receiver = ItemUi::EditText("BannerReceiver");
+    const std::string text = ItemUi::EditText("BannerText");
     if (receiver.empty()) {
         screenui::Box(1, "请输入对象");
         return;
@@ -305,8 +308,8 @@ void CItemDlg::OnBannerAck(CMsg& msg) {
     if (screenui::IsShown("WinBannerUse")) {
         ShowEnable("WinBannerUse", false);
         screenui::Enable("WinItemMain", true);
-        screenui::SetEditText("BannerReceiver", "");
-        screenui::SetEditText("BannerText", "");
+        ItemUi::SetEditText("BannerReceiver", "");
+        ItemUi::SetEditText("BannerText", "");
         ShowEnable("ReportListWin", false);
         m_pendingSlot = -1;
     }
@@ -318,16 +321,16 @@ void CItemDlg::OnBannerAck(CMsg& msg) {
 void CItemDlg::OnCloseBanner() {
     screenui::Enable("WinItemMain", true);
     ShowEnable("WinBannerUse", false);
-    screenui::SetEditText("BannerReceiver", "");
-    screenui::SetEditText("BannerText", "");
+    ItemUi::SetEditText("BannerReceiver", "");
+    ItemUi::SetEditText("BannerText", "");
     screenui::Show("ReportListWin", false);
-    screenui::SetPushed("BannerObj", false);
+    ItemUi::SetPushed("BannerObj", false);
     m_pendingSlot = -1;
     m_pendingBanner = kNone;
 }
 
 void CItemDlg::OnUseRadar() {
-    const std::string target = screenui::EditText("RadarObj");
+    const std::string target = ItemUi::EditText("RadarObj");
     if (target.empty()) {
         screenui::Box(1, "请输入搜索对象");
         return;
@@ -384,5 +387,5 @@ void CItemDlg::OnRadarAck(CMsg& msg) {
 void CItemDlg::OnCloseRadar() {
     screenui::Enable("WinItemMain", true);
     ShowEnable("WinRadarUse", false);
-    screenui::SetEditText("RadarObj", "");
+    ItemUi::SetEditText("RadarObj", "");
 }

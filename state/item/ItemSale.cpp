@@ -8,7 +8,14 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ItemMoney.h"
+
+namespace {
+
+using ItemUi = screenui::Controls<driven::kItem>;
+
+} // namespace
 
 void CItemSale::Ask(uint16_t position) {
     m_asked = position;
@@ -83,7 +90,7 @@ bool CItemSale::TakeSold(CMsg& msg, const char* who, uint16_t* position) {
     }
     if (CPlayerInfo* me = screenui::Local()) {
         me->gCoins = AddClamped(me->gCoins, price);
-        screenui::SetNumberText("Money_G", me->gCoins);
+        ItemUi::SetNumberText("Money_G", me->gCoins);
     }
     *position = slot;
     return true;

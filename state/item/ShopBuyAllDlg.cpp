@@ -12,10 +12,13 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/StateShop.h"
 #include "system/File.h"
 
 namespace {
+
+using ShopDlgUi = screenui::Controls<driven::kShopDlg>;
 
 constexpr const char* kCartWho = "CShopBuyAllDlg";
 constexpr int kVisibleRows = 3;
@@ -68,7 +71,7 @@ CShopBuyAllDlg::~CShopBuyAllDlg() {
 }
 
 int32_t CShopBuyAllDlg::ScrollPosition() const {
-    const auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll");
+    const auto* scroll = ShopDlgUi::Find<Ctl2D::CCtlScrollBar>("ItemScroll");
     return scroll != nullptr ? scroll->GetPos() : 0;
 }
 
@@ -84,13 +87,13 @@ void CShopBuyAllDlg::Initialize() {
                    MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnPaymentClick));
     screenui::Bind("FriendList", 2,
                    MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnFriendListClick));
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("payment_list")) {
+    if (auto* list = ShopDlgUi::Find<Ctl2D::CCtlReportList>("payment_list")) {
         list->m_pressed.Append(MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnPaymentSelect));
         list->DeleteAllItems();
         list->AddItem(plat::Gbk("自己支付"), false);
         list->AddItem(plat::Gbk("好友支付"), false);
     }
-    if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("Friend_List")) {
+    if (auto* list = ShopDlgUi::Find<Ctl2D::CCtlReportList>("Friend_List")) {
         list->m_pressed.Append(MakeMemberDelegate(static_cast<CShopDlg*>(this), &CShopDlg::OnFriendPick));
     }
     for (int i = 1; i <= kVisibleRows; ++i) {
@@ -98,8 +101,7 @@ void CShopBuyAllDlg::Initialize() {
                        MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowSelect));
         screenui::Bind(screenui::Named("price%d", i), 2,
                        MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowPriceClick));
-        if (auto* list =
-                screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i))) {
+        if (auto* list = ShopDlgUi::Find<Ctl2D::CCtlReportList>({"price_list%d", i})) {
             list->m_pressed.Append(MakeMemberDelegate(this, &CShopBuyAllDlg::OnRowPriceSelect));
         }
         screenui::Show(screenui::Named("price_list%d", i), false);
@@ -107,10 +109,10 @@ void CShopBuyAllDlg::Initialize() {
     HideFriendPanel();
     screenui::Enable(m_payerEdit, false);
     screenui::Enable("FriendList", false);
-    screenui::SetText("curpayment", plat::Gbk("自己支付"));
-    screenui::SetPushed("payment", false);
+    ShopDlgUi::SetText("curpayment", plat::Gbk("自己支付"));
+    ShopDlgUi::SetPushed("payment", false);
     screenui::Show("payment_list", false);
-    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("ItemScroll")) {
+    if (auto* scroll = ShopDlgUi::Find<Ctl2D::CCtlScrollBar>("ItemScroll")) {
         scroll->m_step = 1;
         const int32_t rows = static_cast<int32_t>(m_rows.size());
         scroll->SetRange(0, rows < 4 ? 0 : rows - kVisibleRows);
@@ -131,16 +133,15 @@ void CShopBuyAllDlg::ShowRows(int32_t position) {
         }
         Row& row = m_rows[static_cast<std::size_t>(r)];
         screenui::Show(screenui::Named("WinItem%d", i), true);
-        screenui::SetText(screenui::Named("ItemName%d", i), row.name.c_str());
+        ShopDlgUi::SetText({"ItemName%d", i}, row.name.c_str());
         if (row.selected >= row.options.size()) {
             row.selected = 0;
             UpdateTotals();
         }
-        screenui::SetText(screenui::Named("CurPrice%d", i),
-                          row.options.empty() ? "" : row.options[row.selected].text.c_str());
-        screenui::SetPushed(screenui::Named("select%d", i), row.chosen != 0);
-        if (auto* list =
-                screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i))) {
+        ShopDlgUi::SetText({"CurPrice%d", i},
+                           row.options.empty() ? "" : row.options[row.selected].text.c_str());
+        ShopDlgUi::SetPushed({"select%d", i}, row.chosen != 0);
+        if (auto* list = ShopDlgUi::Find<Ctl2D::CCtlReportList>({"price_list%d", i})) {
             list->DeleteAllItems();
             for (const Option& o : row.options) {
                 list->AddItem(o.text.c_str(), false);
@@ -167,10 +168,10 @@ void CShopBuyAllDlg::UpdateTotals() {
         coins[row.currency & 1] -= price;
         m_totals[row.currency & 1] += price;
     }
-    screenui::SetNumberText("G_count", coins[0]);
-    screenui::SetNumberText("M_count", coins[1]);
-    screenui::SetNumberText("G_Total", m_totals[0]);
-    screenui::SetNumberText("M_Total", m_totals[1]);
+    ShopDlgUi::SetNumberText("G_count", coins[0]);
+    ShopDlgUi::SetNumberText("M_count", coins[1]);
+    ShopDlgUi::SetNumberText("G_Total", m_totals[0]);
+    ShopDlgUi::SetNumberText("M_Total", m_totals[1]);
 }
 
 void CShopBuyAllDlg::UpdatePayment() {
@@ -198,9 +199,9 @@ void CShopBuyAllDlg::SetChosen(std::size_t row, bool chosen) {
 
 void CShopBuyAllDlg::OnRowSelect(uintptr_t, uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
-        const std::string name = screenui::Named("select%d", i);
-        if (ShopIsControl(control, name)) {
-            SetChosen(static_cast<std::size_t>(ScrollPosition() + i - 1), screenui::IsPushed(name));
+        if (ShopIsControl(control, screenui::Named("select%d", i))) {
+            SetChosen(static_cast<std::size_t>(ScrollPosition() + i - 1),
+                      ShopDlgUi::IsPushed({"select%d", i}));
         }
     }
 }
@@ -211,7 +212,7 @@ void CShopBuyAllDlg::OnRowPriceClick(uintptr_t, uintptr_t control) {
         const bool mine = ShopIsControl(control, screenui::Named("price%d", i));
         screenui::Show(list, mine && !screenui::IsShown(list));
     }
-    screenui::SetPushed("payment", false);
+    ShopDlgUi::SetPushed("payment", false);
     screenui::Show("payment_list", false);
     HideFriendPanel();
     if (m_payer == 1) {
@@ -228,7 +229,7 @@ void CShopBuyAllDlg::HidePriceLists() {
 
 void CShopBuyAllDlg::OnRowPriceSelect(uintptr_t control) {
     for (int i = 1; i <= kVisibleRows; ++i) {
-        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(screenui::Named("price_list%d", i));
+        auto* list = ShopDlgUi::Find<Ctl2D::CCtlReportList>({"price_list%d", i});
         if (list != nullptr && ShopIsControl(control, screenui::Named("price_list%d", i))) {
             ChooseOption(i, list->GetSelectedItem());
         }
@@ -243,8 +244,7 @@ void CShopBuyAllDlg::ChooseOption(int visible, int option) {
     Row& row = m_rows[static_cast<std::size_t>(r)];
     row.selected = static_cast<std::size_t>(option) < row.options.size() ? static_cast<uint32_t>(option) : 0;
     if (!row.options.empty()) {
-        screenui::SetText(screenui::Named("CurPrice%d", visible),
-                          row.options[row.selected].text.c_str());
+        ShopDlgUi::SetText({"CurPrice%d", visible}, row.options[row.selected].text.c_str());
     }
     UpdateTotals();
     screenui::Show(screenui::Named("price_list%d", visible), false);
@@ -308,7 +308,7 @@ void CShopBuyAllDlg::SendPurchase() {
 void CShopBuyAllDlg::SendBill() {
     m_pending = 5017;
     CMsg m;
-    m.ID(5016) << screenui::EditText(m_payerEdit) << m_purchase[m_billIndex];
+    m.ID(5016) << PayerText() << m_purchase[m_billIndex];
     screenui::Send(m, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ShopBuyAllDlg.h"
 #include "state/item/ShopDlg.h"
 #include "state/item/StateShop.h"
@@ -18,8 +19,10 @@
 
 namespace {
 
+using ShopUi = screenui::Controls<driven::kShop>;
+
 struct ShopCategory {
-    const char* button;
+    ShopUi::Name<Ctl2D::CCtlButton> button;
     int32_t code;
 };
 
@@ -41,14 +44,16 @@ constexpr const char* kPanels[] = {"Exclusive", "Clothing", "Cosmetology",
                                    "Property",  "Recent",   "Shoppet"};
 constexpr const char* kTabFirst[] = {"hot", "upper", "hair", "funcprop", "RecentCloth", "Petavt"};
 
-const char* CategoryButton(int32_t code) {
+const ShopUi::Name<Ctl2D::CCtlButton>* CategoryButton(int32_t code) {
     for (const ShopCategory& c : kCategories) {
         if (c.code == code) {
-            return c.button;
+            return &c.button;
         }
     }
     return nullptr;
 }
+
+constexpr ShopUi::Numbered<Ctl2D::CCtlButton> kSubTypes[] = {"SubItemType%d", "SubSetItemType%d"};
 
 const CShopData::ItemList& NoItems() {
     static const CShopData::ItemList kNone;
@@ -60,8 +65,8 @@ const CShopData::SetList& NoSets() {
     return kNone;
 }
 
-void StyleSubType(const std::string& name, bool checked) {
-    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
+void StyleSubType(ShopUi::Name<Ctl2D::CCtlButton> name, bool checked) {
+    auto* label = ShopUi::Find<Ctl2D::CCtlLabel>(name);
     if (label == nullptr) {
         return;
     }
@@ -71,7 +76,7 @@ void StyleSubType(const std::string& name, bool checked) {
     // The checked one stands out with a four-way outline.
     label->m_outlineStyle = checked ? 2 : 0;
     label->m_outlineColour = checked ? 0xFF003411u : label->m_outlineColour;
-    screenui::SetPushed(name, checked);
+    ShopUi::SetPushed(name, checked);
 }
 
 } // namespace
@@ -82,30 +87,30 @@ bool ShopIsControl(uintptr_t control, const std::string& name) {
            reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c)) == control;
 }
 
-bool CStateShop::CheckedButton(const char* name) const {
-    return screenui::IsPushed(name);
+bool CStateShop::CheckedButton(ShopButton name) const {
+    return ShopUi::IsPushed(name);
 }
 
 void CStateShop::BindCatalogueControls() {
     for (const ShopCategory& c : kCategories) {
-        screenui::Bind(c.button, 2, MakeMemberDelegate(this, &CStateShop::OnCategoryClick));
+        screenui::Bind(c.button.Text(), 2, MakeMemberDelegate(this, &CStateShop::OnCategoryClick));
     }
     screenui::Show("festival", false);
     screenui::Show("Petface", false);
     screenui::Bind("male", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
     screenui::Bind("female", 2, MakeMemberDelegate(this, &CStateShop::OnSexClick));
-    screenui::SetPushed("male", m_sex == 1);
-    screenui::SetPushed("female", m_sex == 0);
+    ShopUi::SetPushed("male", m_sex == 1);
+    ShopUi::SetPushed("female", m_sex == 0);
     for (const char* c : {"G", "M", "P"}) {
         screenui::Bind(c, 2, MakeMemberDelegate(this, &CStateShop::OnCurrencyClick));
     }
-    screenui::SetPushed("G", m_filter == 0);
-    screenui::SetPushed("M", m_filter == 255);
-    screenui::SetPushed("P", m_filter == kPointFilter);
+    ShopUi::SetPushed("G", m_filter == 0);
+    ShopUi::SetPushed("M", m_filter == 255);
+    ShopUi::SetPushed("P", m_filter == kPointFilter);
     for (int t = 0; t < 6; ++t) {
-        const std::string tab = screenui::Named("Shop_%d", t);
-        screenui::Bind(tab, 2, MakeMemberDelegate(this, &CStateShop::OnTabClick));
-        screenui::SetPushed(tab, t == 1);
+        screenui::Bind(screenui::Named("Shop_%d", t), 2,
+                       MakeMemberDelegate(this, &CStateShop::OnTabClick));
+        ShopUi::SetPushed({"Shop_%d", t}, t == 1);
     }
     screenui::Show("Bubble", false);
     for (int i = 1; i <= kItemCells; ++i) {
@@ -119,12 +124,11 @@ void CStateShop::BindCatalogueControls() {
                        MakeMemberDelegate(this, &CStateShop::OnItemHover));
         screenui::Bind(screenui::Named("bagcancel_%d", i), 2,
                        MakeMemberDelegate(this, &CStateShop::OnBagCancelClick));
-        if (auto* price =
-                screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("pricenormal_%d", i))) {
+        if (auto* price = ShopUi::Find<Ctl2D::CCtlLabel>({"pricenormal_%d", i})) {
             price->m_outlineColour = 0xFFF3FFE7u;
             price->m_outlineStyle = 2;
         }
-        if (auto* cell = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("avtnormal_%d", i))) {
+        if (auto* cell = ShopUi::Find<Ctl2D::CCtlAvtShow>({"avtnormal_%d", i})) {
             cell->SetState(0);
             m_zoomOrigin[i - 1][0] = cell->m_zoom;
         }
@@ -138,11 +142,11 @@ void CStateShop::BindCatalogueControls() {
                        MakeMemberDelegate(this, &CStateShop::OnTryOnSetClick));
         screenui::Bind(screenui::Named("fitsuit_%d", i), 5,
                        MakeMemberDelegate(this, &CStateShop::OnSetHover));
-        if (auto* price = screenui::FindAs<Ctl2D::CCtlLabel>(screenui::Named("pricesuit_%d", i))) {
+        if (auto* price = ShopUi::Find<Ctl2D::CCtlLabel>({"pricesuit_%d", i})) {
             price->m_outlineColour = 0xFFE2FFFFu;
             price->m_outlineStyle = 2;
         }
-        if (auto* cell = screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("avtsuit_%d", i))) {
+        if (auto* cell = ShopUi::Find<Ctl2D::CCtlAvtShow>({"avtsuit_%d", i})) {
             cell->SetState(1);
             cell->SetOffset(0.0f, 0.0f, 0.0f);
             cell->m_freeScale = 2.3f;
@@ -158,17 +162,16 @@ void CStateShop::BindCatalogueControls() {
 }
 
 int32_t CStateShop::ScrollPosition() const {
-    const auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
+    const auto* scroll = ShopUi::Find<Ctl2D::CCtlScrollBar>("shop_scroll");
     return scroll != nullptr ? scroll->GetPos() : 0;
 }
 
 void CStateShop::OnTabClick(uintptr_t, uintptr_t control) {
     for (const ShopCategory& c : kCategories) {
-        screenui::SetPushed(c.button, false);
+        ShopUi::SetPushed(c.button, false);
     }
     for (int t = 0; t < 6; ++t) {
-        const std::string tab = screenui::Named("Shop_%d", t);
-        screenui::SetPushed(tab, ShopIsControl(control, tab));
+        ShopUi::SetPushed({"Shop_%d", t}, ShopIsControl(control, screenui::Named("Shop_%d", t)));
     }
     ShowTab();
 }
@@ -176,7 +179,7 @@ void CStateShop::OnTabClick(uintptr_t, uintptr_t control) {
 void CStateShop::ShowTab() {
     m_tab = 1;
     for (int t = 0; t < 6; ++t) {
-        if (screenui::IsPushed(screenui::Named("Shop_%d", t))) {
+        if (ShopUi::IsPushed({"Shop_%d", t})) {
             m_tab = t;
             break;
         }
@@ -185,7 +188,7 @@ void CStateShop::ShowTab() {
         screenui::Show(kPanels[t], t == m_tab);
     }
     for (const ShopCategory& c : kCategories) {
-        if (std::string(c.button) == kTabFirst[m_tab]) {
+        if (c.button.Text() == kTabFirst[m_tab]) {
             SelectCategory(c.code);
         }
     }
@@ -200,7 +203,7 @@ void CStateShop::ShowTab() {
 
 void CStateShop::OnCategoryClick(uintptr_t, uintptr_t control) {
     for (const ShopCategory& c : kCategories) {
-        if (ShopIsControl(control, c.button)) {
+        if (ShopIsControl(control, c.button.Text())) {
             SelectCategory(c.code);
             return;
         }
@@ -218,12 +221,12 @@ void CStateShop::ComputeKey() {
 
 void CStateShop::SelectCategory(int32_t code) {
     for (const ShopCategory& c : kCategories) {
-        screenui::SetPushed(c.button, false);
+        ShopUi::SetPushed(c.button, false);
     }
     const int32_t before = m_category;
     m_category = code;
-    if (const char* button = CategoryButton(code)) {
-        screenui::SetPushed(button, true);
+    if (const ShopUi::Name<Ctl2D::CCtlButton>* button = CategoryButton(code)) {
+        ShopUi::SetPushed(*button, true);
     }
     ComputeKey();
     ShowSubTypes();
@@ -239,19 +242,19 @@ void CStateShop::SelectCategory(int32_t code) {
 
 void CStateShop::ShowSubTypes() {
     for (int j = 0; j < 8; ++j) {
-        for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            const std::string name = screenui::Named(format, j);
-            screenui::Show(name, false);
-            screenui::SetPushed(name, false);
+        for (const ShopUi::Numbered<Ctl2D::CCtlButton>& format : kSubTypes) {
+            const ShopUi::Name<Ctl2D::CCtlButton> name{format, j};
+            screenui::Show(name.Text(), false);
+            ShopUi::SetPushed(name, false);
         }
     }
     const std::vector<std::string>& names = m_data->StyleNames(static_cast<uint32_t>(m_category));
     for (std::size_t j = 0; j < names.size() && j < 8; ++j) {
-        for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            const std::string name = screenui::Named(format, static_cast<int>(j));
-            screenui::SetText(name, names[j].c_str());
+        for (const ShopUi::Numbered<Ctl2D::CCtlButton>& format : kSubTypes) {
+            const ShopUi::Name<Ctl2D::CCtlButton> name{format, static_cast<int>(j)};
+            ShopUi::SetText(name, names[j].c_str());
             StyleSubType(name, false);
-            screenui::Show(name, true);
+            screenui::Show(name.Text(), true);
         }
     }
 }
@@ -269,8 +272,8 @@ void CStateShop::OnSubTypeClick(uintptr_t, uintptr_t control) {
 
 void CStateShop::SelectSubType(int j) {
     for (int k = 0; k < 8; ++k) {
-        for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-            StyleSubType(screenui::Named(format, k), k == j);
+        for (const ShopUi::Numbered<Ctl2D::CCtlButton>& format : kSubTypes) {
+            StyleSubType({format, k}, k == j);
         }
     }
     m_subOffset = CShopData::kStyleStep * static_cast<uint32_t>(j);
@@ -291,9 +294,9 @@ void CStateShop::OnCurrencyClick(uintptr_t, uintptr_t control) {
 }
 
 void CStateShop::SelectCurrency(int32_t filter) {
-    screenui::SetPushed("G", filter == 0);
-    screenui::SetPushed("M", filter == 255);
-    screenui::SetPushed("P", filter == kPointFilter);
+    ShopUi::SetPushed("G", filter == 0);
+    ShopUi::SetPushed("M", filter == 255);
+    ShopUi::SetPushed("P", filter == kPointFilter);
     const bool changed = filter != m_filter;
     if (filter == kPointFilter) {
         m_filter = filter;
@@ -302,9 +305,10 @@ void CStateShop::SelectCurrency(int32_t filter) {
             screenui::Show(kPanels[t], false);
         }
         for (int j = 0; j < 8; ++j) {
-            for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-                screenui::Show(screenui::Named(format, j), false);
-                screenui::SetPushed(screenui::Named(format, j), false);
+            for (const ShopUi::Numbered<Ctl2D::CCtlButton>& format : kSubTypes) {
+                const ShopUi::Name<Ctl2D::CCtlButton> name{format, j};
+                screenui::Show(name.Text(), false);
+                ShopUi::SetPushed(name, false);
             }
         }
         screenui::Show("suitwin", false);
@@ -318,14 +322,13 @@ void CStateShop::SelectCurrency(int32_t filter) {
     } else if (changed) {
         m_filter = filter;
         for (int t = 0; t < 6; ++t) {
-            const std::string tab = screenui::Named("Shop_%d", t);
-            screenui::Enable(tab, true);
-            if (screenui::IsPushed(tab)) {
+            screenui::Enable(screenui::Named("Shop_%d", t), true);
+            if (ShopUi::IsPushed({"Shop_%d", t})) {
                 screenui::Show(kPanels[t], true);
             }
         }
         ShowSubTypes();
-        if (screenui::IsPushed("suit")) {
+        if (ShopUi::IsPushed("suit")) {
             screenui::Show("suitwin", true);
             screenui::Show("normalwin", false);
             for (int i = 1; i <= kItemCells; ++i) {
@@ -348,8 +351,8 @@ void CStateShop::OnSexClick(uintptr_t, uintptr_t control) {
 }
 
 void CStateShop::SelectSex(uint8_t sex) {
-    screenui::SetPushed("male", sex == 1);
-    screenui::SetPushed("female", sex == 0);
+    ShopUi::SetPushed("male", sex == 1);
+    ShopUi::SetPushed("female", sex == 0);
     if (sex != m_sex) {
         m_sex = sex;
         const uint8_t own = screenui::Local() != nullptr && screenui::Local()->sex == 1 ? 1 : 0;
@@ -387,7 +390,7 @@ const CShopData::SetList& CStateShop::SetPageList() const {
 }
 
 void CStateShop::SetScrollRange(int32_t count, int32_t page, int32_t step) {
-    auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll");
+    auto* scroll = ShopUi::Find<Ctl2D::CCtlScrollBar>("shop_scroll");
     if (scroll == nullptr) {
         return;
     }
@@ -411,8 +414,8 @@ void CStateShop::RefreshList() {
     if (m_filter != kPointFilter) {
         for (int k = 0; k < 8; ++k) {
             const bool checked = m_subOffset == CShopData::kStyleStep * static_cast<uint32_t>(k);
-            for (const char* format : {"SubItemType%d", "SubSetItemType%d"}) {
-                StyleSubType(screenui::Named(format, k), checked);
+            for (const ShopUi::Numbered<Ctl2D::CCtlButton>& format : kSubTypes) {
+                StyleSubType({format, k}, checked);
             }
         }
     }
@@ -467,7 +470,7 @@ void CStateShop::RefreshList() {
 }
 
 void CStateShop::ScrollTo(int32_t position) {
-    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    if (auto* scroll = ShopUi::Find<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->SetPos(position);
     }
     OnScroll();
@@ -481,7 +484,7 @@ void CStateShop::OnScroll() {
 
 void CStateShop::OnSearchClick() {
     std::string text;
-    if (auto* edit = screenui::FindAs<Ctl2D::CCtlEdit>("SearchEdit")) {
+    if (auto* edit = ShopUi::Find<Ctl2D::CCtlEdit>("SearchEdit")) {
         text = edit->GetText();
     }
     if (text.empty()) {
@@ -494,7 +497,7 @@ void CStateShop::OnSearchClick() {
     }
     m_searching = 1;
     SetScrollRange(static_cast<int32_t>(m_data->SearchResults().size()), 9, 9);
-    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    if (auto* scroll = ShopUi::Find<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->SetPos(0);
     }
     ClearPage();

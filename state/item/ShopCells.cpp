@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/StateShop.h"
 #include "system/File.h"
 #include "system/Model.h"
@@ -17,16 +18,18 @@
 
 namespace {
 
+using ShopUi = screenui::Controls<driven::kShop>;
+
 constexpr uint32_t kPriceColour = 0xFF520078u;
 constexpr float kZoomSpeed = 0.07f;
 constexpr uint32_t kZoomPeriod = 15;
 
-Ctl2D::CCtlAvtShow* CellPreview(const char* format, int i) {
-    return screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named(format, i));
+Ctl2D::CCtlAvtShow* CellPreview(ShopUi::Numbered<Ctl2D::CCtlAvtShow> format, int i) {
+    return ShopUi::Find<Ctl2D::CCtlAvtShow>({format, i});
 }
 
-void SetPriceLabel(const std::string& name, const std::string& gbk) {
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+void SetPriceLabel(ShopUi::Name<Ctl2D::CCtlLabel> name, const std::string& gbk) {
+    if (auto* label = ShopUi::Find<Ctl2D::CCtlLabel>(name)) {
         label->SetText(gbk.c_str());
         label->m_textColour = kPriceColour;
     }
@@ -94,8 +97,11 @@ void CStateShop::ClearPage() {
             screenui::Show(screenui::Named(format, i), false);
         }
         screenui::Enable(screenui::Named("fitnormal_%d", i), false);
-        for (const char* format : {"namenormal_%d", "pricenormal_%d", "priceold_%d", "lvnormal_%d"}) {
-            screenui::SetText(screenui::Named(format, i), "");
+        for (auto format : {ShopUi::Numbered<Ctl2D::CCtlLabel>("namenormal_%d"),
+                            ShopUi::Numbered<Ctl2D::CCtlLabel>("pricenormal_%d"),
+                            ShopUi::Numbered<Ctl2D::CCtlLabel>("priceold_%d"),
+                            ShopUi::Numbered<Ctl2D::CCtlLabel>("lvnormal_%d")}) {
+            ShopUi::SetText({format, i}, "");
         }
         if (auto* cell = CellPreview("avtnormal_%d", i)) {
             cell->ShowPicture("");
@@ -108,8 +114,10 @@ void CStateShop::ClearPage() {
             screenui::Show(screenui::Named(format, i), false);
         }
         screenui::Enable(screenui::Named("fitsuit_%d", i), false);
-        for (const char* format : {"namesuit_%d", "pricesuit_%d", "lvsuit_%d"}) {
-            screenui::SetText(screenui::Named(format, i), "");
+        for (auto format : {ShopUi::Numbered<Ctl2D::CCtlLabel>("namesuit_%d"),
+                            ShopUi::Numbered<Ctl2D::CCtlLabel>("pricesuit_%d"),
+                            ShopUi::Numbered<Ctl2D::CCtlLabel>("lvsuit_%d")}) {
+            ShopUi::SetText({format, i}, "");
         }
         if (auto* cell = CellPreview("avtsuit_%d", i)) {
             cell->ShowPicture("");
@@ -124,18 +132,18 @@ void CStateShop::ClearPage() {
 }
 
 void CStateShop::ShowPrice(const ShopItemRecord& r, int i) {
-    const std::string price = screenui::Named("pricenormal_%d", i);
+    const ShopUi::Name<Ctl2D::CCtlLabel> price{"pricenormal_%d", i};
     if (r.currency == 4) {
         SetPriceLabel(price, r.GetPriceText(-1, 10.0f));
         return;
     }
     int option = 0;
-    if (screenui::IsPushed("G") || screenui::IsPushed("M")) {
+    if (ShopUi::IsPushed("G") || ShopUi::IsPushed("M")) {
         option = ThirtyDayOption(r);
     }
     if (r.tagged != 0) {
         const std::string old = std::string(plat::Gbk("原价：")) + " " + r.GetListPriceText(option);
-        SetPriceLabel(screenui::Named("priceold_%d", i), old);
+        SetPriceLabel({"priceold_%d", i}, old);
         SetPriceLabel(price, std::string(plat::Gbk("现价：")) + " " + r.GetPriceText(option, 10.0f));
         return;
     }
@@ -154,7 +162,7 @@ void CStateShop::FillPage(int32_t position) {
         return;
     }
     LoadCellModel(list[static_cast<std::size_t>(at)]->itemId);
-    const bool male = screenui::IsPushed("male");
+    const bool male = ShopUi::IsPushed("male");
     for (int i = 1; i <= kItemCells; ++i) {
         const std::size_t index = static_cast<std::size_t>(position) + static_cast<std::size_t>(i - 1);
         if (index >= list.size()) {
@@ -177,13 +185,13 @@ void CStateShop::FillPage(int32_t position) {
         const auto text = m_data->ProductTexts().find(r.itemId);
         screenui::SetTip(screenui::Named("fitnormal_%d", i),
                          text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-        screenui::SetText(screenui::Named("namenormal_%d", i), r.name);
+        ShopUi::SetText({"namenormal_%d", i}, r.name);
         screenui::Show(screenui::Named("onsale_%d", i), r.tagged != 0);
         screenui::Show(screenui::Named("XX_%d", i), r.tagged != 0);
         screenui::Show(screenui::Named("hot_%d", i), r.hot != 0);
         screenui::Show(screenui::Named("new_%d", i), r.isNew != 0);
         ShowPrice(r, i);
-        screenui::SetText(screenui::Named("lvnormal_%d", i), LevelText(r.levelLimit).c_str());
+        ShopUi::SetText({"lvnormal_%d", i}, LevelText(r.levelLimit).c_str());
     }
     ++m_loadStep;
 }
@@ -202,7 +210,7 @@ void CStateShop::FillSetPage(int32_t position) {
         }
         LoadCellModel(m.itemId);
     }
-    const bool male = screenui::IsPushed("male");
+    const bool male = ShopUi::IsPushed("male");
     if (m_category == 10000 || m_category == 31000) {
         for (int i = 1; i <= kSetCells; ++i) {
             const std::size_t index = static_cast<std::size_t>(position) + static_cast<std::size_t>(i - 1);
@@ -251,11 +259,11 @@ void CStateShop::FillSetPage(int32_t position) {
             const auto text = m_data->ProductTexts().find(s.itemId);
             screenui::SetTip(screenui::Named("fitsuit_%d", i),
                              text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-            screenui::SetText(screenui::Named("namesuit_%d", i), s.name);
+            ShopUi::SetText({"namesuit_%d", i}, s.name);
             const int option =
-                screenui::IsPushed("G") || screenui::IsPushed("M") ? ThirtyDayOption(s) : 0;
-            SetPriceLabel(screenui::Named("pricesuit_%d", i), s.GetPriceText(option, 10.0f));
-            screenui::SetText(screenui::Named("lvsuit_%d", i), LevelText(s.levelLimit).c_str());
+                ShopUi::IsPushed("G") || ShopUi::IsPushed("M") ? ThirtyDayOption(s) : 0;
+            SetPriceLabel({"pricesuit_%d", i}, s.GetPriceText(option, 10.0f));
+            ShopUi::SetText({"lvsuit_%d", i}, LevelText(s.levelLimit).c_str());
         }
     } else {
         for (int i = 1; i <= kItemCells; ++i) {
@@ -278,7 +286,7 @@ void CStateShop::FillSetPage(int32_t position) {
             const auto text = m_data->ProductTexts().find(p.itemId);
             screenui::SetTip(screenui::Named("fitnormal_%d", i),
                              text != m_data->ProductTexts().end() ? text->second.c_str() : "");
-            screenui::SetText(screenui::Named("namenormal_%d", i), p.name);
+            ShopUi::SetText({"namenormal_%d", i}, p.name);
             screenui::Show(screenui::Named("onsale_%d", i), p.tagged != 0);
             screenui::Show(screenui::Named("XX_%d", i), p.tagged != 0);
             screenui::Show(screenui::Named("hot_%d", i), p.hot != 0);
@@ -286,8 +294,8 @@ void CStateShop::FillSetPage(int32_t position) {
             char price[32];
             std::snprintf(price, sizeof price, p.currency == 0 ? "%d G" : "%d M",
                           static_cast<int>(static_cast<int32_t>(p.price)));
-            SetPriceLabel(screenui::Named("pricenormal_%d", i), price);
-            screenui::SetText(screenui::Named("lvnormal_%d", i), LevelText(p.levelLimit).c_str());
+            SetPriceLabel({"pricenormal_%d", i}, price);
+            ShopUi::SetText({"lvnormal_%d", i}, LevelText(p.levelLimit).c_str());
         }
     }
     ++m_loadStep;
@@ -406,7 +414,8 @@ void CStateShop::StepZoom() {
         if (m_zoomCount[z] <= 0) {
             continue;
         }
-        auto* cell = CellPreview(items ? "avtnormal_%d" : "avtsuit_%d", c + 1);
+        auto* cell = CellPreview(
+            items ? ShopUi::Numbered<Ctl2D::CCtlAvtShow>("avtnormal_%d") : "avtsuit_%d", c + 1);
         if (cell != nullptr) {
             // The preview zooms about its own centre: scale 1 to 2.
             cell->m_zoom = std::clamp(cell->m_zoom + m_zoomSpeed[z], 1.0f, 2.0f);

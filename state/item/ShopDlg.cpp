@@ -15,10 +15,13 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/community/CommunityUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/StateShop.h"
 #include "system/File.h"
 
 namespace {
+
+using ShopDlgUi = screenui::Controls<driven::kShopDlg>;
 
 constexpr const char* kShopDlgWho = "CShopDlg";
 constexpr uint32_t kFriendRowColour = 0xFF19004Du;
@@ -29,17 +32,18 @@ bool IsExemptKind(uint32_t kind) {
                                                          kind % 1000 == 0);
 }
 
-Ctl2D::CCtlReportList* DlgList(const char* name) {
-    return screenui::FindAs<Ctl2D::CCtlReportList>(name);
+Ctl2D::CCtlReportList* DlgList(ShopDlgUi::Name<Ctl2D::CCtlReportList> name) {
+    return ShopDlgUi::Find<Ctl2D::CCtlReportList>(name);
 }
 
-int DlgSelectedRow(const char* name) {
+int DlgSelectedRow(ShopDlgUi::Name<Ctl2D::CCtlReportList> name) {
     auto* list = DlgList(name);
     return list != nullptr ? list->GetSelectedItem() : -1;
 }
 
-void SetDlgLabel(const char* name, const std::string& gbk, uint32_t colour = 0) {
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+void SetDlgLabel(ShopDlgUi::Name<Ctl2D::CCtlLabel> name, const std::string& gbk,
+                 uint32_t colour = 0) {
+    if (auto* label = ShopDlgUi::Find<Ctl2D::CCtlLabel>(name)) {
         label->SetText(gbk.c_str());
         if (colour != 0) {
             label->m_textColour = colour;
@@ -166,6 +170,20 @@ const ShopItemRecord& CShopDlg::Shown() const {
     return *m_item;
 }
 
+Ctl2D::CCtlEdit* CShopDlg::PayerEdit() const {
+    for (auto name : ShopDlgUi::Names<Ctl2D::CCtlEdit>{"PlayerName", "PaiderName"}) {
+        if (name.Text() == m_payerEdit) {
+            return ShopDlgUi::Find<Ctl2D::CCtlEdit>(name);
+        }
+    }
+    return nullptr;
+}
+
+std::string CShopDlg::PayerText() const {
+    Ctl2D::CCtlEdit* payer = PayerEdit();
+    return payer != nullptr ? payer->GetText() : std::string();
+}
+
 void CShopDlg::Box(int type, const char* utf8) {
     screenui::Box(type, utf8);
 }
@@ -215,11 +233,11 @@ void CShopDlg::BindHandlers() {
         screenui::Enable("Title", true);
         screenui::Enable("Content", true);
     }
-    screenui::SetPushed("payment", false);
+    ShopDlgUi::SetPushed("payment", false);
     screenui::Show("payment_list", false);
     screenui::Show("price_list", false);
-    screenui::SetText("curpayment", plat::Gbk("自己支付"));
-    screenui::SetText("ItemName", Shown().name);
+    ShopDlgUi::SetText("curpayment", plat::Gbk("自己支付"));
+    ShopDlgUi::SetText("ItemName", Shown().name);
 }
 
 float CShopDlg::OptionMultiplier(const PriceOption& option) const {
@@ -245,7 +263,7 @@ void CShopDlg::FillPriceRows(bool adjust) {
         list->DeleteAllItems();
     }
     if (m_state.CheckedButton("P")) {
-        screenui::SetText("CurPrice", r.GetPriceText(-1, 10.0f).c_str());
+        ShopDlgUi::SetText("CurPrice", r.GetPriceText(-1, 10.0f).c_str());
         m_optionId = r.key;
         screenui::Show("price", false);
         if (m_set == nullptr) {
@@ -265,7 +283,7 @@ void CShopDlg::FillPriceRows(bool adjust) {
         if (i == 0) {
             m_multiplier = m;
             m_optionId = options[0].key;
-            screenui::SetText("CurPrice", text.c_str());
+            ShopDlgUi::SetText("CurPrice", text.c_str());
             ShowBalance(mList ? 1 : 0,
                         ShopTimesTenths(static_cast<int32_t>(options[0].price), m));
         }
@@ -291,12 +309,12 @@ void CShopDlg::Initialize() {
     if (m_kind == 1) {
         screenui::Enable("namepet", false);
         screenui::Show("namepet", false);
-        screenui::SetText("function",
-                          plat::Gbk(ShopPetAbility(static_cast<int32_t>(m_item->itemId))));
+        ShopDlgUi::SetText("function",
+                           plat::Gbk(ShopPetAbility(static_cast<int32_t>(m_item->itemId))));
     }
     BindHandlers();
     FillPriceRows(m_adjust != 0);
-    if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvatarItem")) {
+    if (auto* preview = ShopDlgUi::Find<Ctl2D::CCtlAvtShow>("AvatarItem")) {
         preview->SetState(0);
         preview->ShowItem(Shown().itemId, m_state.CheckedButton("male"));
     }
@@ -312,8 +330,8 @@ void CShopDlg::Update() {
 }
 
 void CShopDlg::ShowBalance(int kind, int32_t price) {
-    auto* g = screenui::FindAs<Ctl2D::CCtlLabel>("G_count");
-    auto* m = screenui::FindAs<Ctl2D::CCtlLabel>("M_count");
+    auto* g = ShopDlgUi::Find<Ctl2D::CCtlLabel>("G_count");
+    auto* m = ShopDlgUi::Find<Ctl2D::CCtlLabel>("M_count");
     if (g == nullptr || m == nullptr) {
         return;
     }
@@ -338,7 +356,7 @@ void CShopDlg::OnPriceClick() {
     HideFriendPanel();
     if (m_giftFields == 0) {
         screenui::Show("payment_list", false);
-        screenui::SetPushed("payment", false);
+        ShopDlgUi::SetPushed("payment", false);
         if (m_payer == 1) {
             screenui::Enable(m_payerEdit, true);
             screenui::Enable("FriendList", true);
@@ -360,7 +378,7 @@ void CShopDlg::SelectPrice(int row) {
     const float m = m_adjust != 0 ? OptionMultiplier(o) : 10.0f;
     m_multiplier = m;
     m_optionId = o.key;
-    screenui::SetText("CurPrice", r.GetPriceText(row, m).c_str());
+    ShopDlgUi::SetText("CurPrice", r.GetPriceText(row, m).c_str());
     ShowBalance(r.currency == 1 ? 1 : 0, ShopTimesTenths(static_cast<int32_t>(o.price), m));
     screenui::Show("price_list", false);
 }
@@ -373,7 +391,7 @@ void CShopDlg::OnPaymentClick() {
     screenui::Show("payment_list", !screenui::IsShown("payment_list"));
     HidePriceLists();
     HideFriendPanel();
-    const bool editable = !screenui::IsPushed("payment") && m_payer == 1;
+    const bool editable = !ShopDlgUi::IsPushed("payment") && m_payer == 1;
     screenui::Enable(m_payerEdit, editable);
     screenui::Enable("FriendList", editable);
 }
@@ -384,19 +402,21 @@ void CShopDlg::OnPaymentSelect() {
 
 void CShopDlg::SelectPayment(int row) {
     if (row == 0) {
-        screenui::SetEditText(m_payerEdit, "");
+        if (Ctl2D::CCtlEdit* payer = PayerEdit()) {
+            payer->SetText("");
+        }
         screenui::Enable(m_payerEdit, false);
         screenui::Enable("FriendList", false);
-        screenui::SetText("curpayment", plat::Gbk("自己支付"));
+        ShopDlgUi::SetText("curpayment", plat::Gbk("自己支付"));
     } else if (row == 1) {
         screenui::Enable(m_payerEdit, true);
         screenui::Enable("FriendList", true);
-        screenui::SetText("curpayment", plat::Gbk("好友支付"));
+        ShopDlgUi::SetText("curpayment", plat::Gbk("好友支付"));
     } else {
         return;
     }
     m_payer = static_cast<uint8_t>(row);
-    screenui::SetPushed("payment", false);
+    ShopDlgUi::SetPushed("payment", false);
     screenui::Show("payment_list", false);
 }
 
@@ -414,7 +434,7 @@ void CShopDlg::OnFriendListClick() {
 }
 
 void CShopDlg::OnFriendPick() {
-    if (commui::PickFriend(DlgList("Friend_List"), m_payerEdit)) {
+    if (commui::PickFriend(DlgList("Friend_List"), PayerEdit())) {
         HideFriendPanel();
     }
 }
@@ -435,7 +455,7 @@ void CShopDlg::SendPurchase(const std::string& petName) {
     screenui::Box(0, "请稍候");
     CMsg m;
     if (m_payer == 1) {
-        m.ID(5016) << screenui::EditText(m_payerEdit) << m_optionId;
+        m.ID(5016) << PayerText() << m_optionId;
     } else {
         m.ID(5002) << m_optionId;
     }
@@ -449,7 +469,7 @@ void CShopDlg::SendGift() {
     if (m_pending != 0) {
         return;
     }
-    const std::string receiver = screenui::EditText(m_payerEdit);
+    const std::string receiver = PayerText();
     if (receiver.empty()) {
         Box(1, "请输入受赠者昵称");
         return;
@@ -457,7 +477,7 @@ void CShopDlg::SendGift() {
     screenui::Box(0, "请稍候");
     m_pending = 5009;
     CMsg m;
-    m.ID(5008) << receiver << screenui::EditText("Title") << screenui::EditText("Content")
+    m.ID(5008) << receiver << ShopDlgUi::EditText("Title") << ShopDlgUi::EditText("Content")
                << m_optionId;
     screenui::Send(m, 1);
 }
@@ -484,7 +504,7 @@ void CShopDlg::OnPetNameOk() {
     if (m_pending != 0) {
         return;
     }
-    const std::string name = screenui::EditText("Petname");
+    const std::string name = ShopDlgUi::EditText("Petname");
     if (const char* refusal = commui::PetNameRefusal(name)) {
         Box(1, refusal);
     } else {
@@ -678,11 +698,10 @@ void CShopPackDlg::Initialize() {
         const bool real = member.itemId != static_cast<uint32_t>(kEmptyItem) &&
                           member.itemId != kNoShopId;
         if (m_set->category == 14000 && real && member.count != 0xFFFF) {
-            screenui::SetText(num, DlgNumber("x %lld", member.count).c_str());
+            ShopDlgUi::SetText({"num_%d", i + 1}, DlgNumber("x %lld", member.count).c_str());
             screenui::Show(num, true);
         }
-        if (auto* preview =
-                screenui::FindAs<Ctl2D::CCtlAvtShow>(screenui::Named("AvatarItem%d", i + 1))) {
+        if (auto* preview = ShopDlgUi::Find<Ctl2D::CCtlAvtShow>({"AvatarItem%d", i + 1})) {
             preview->SetState(0);
             preview->ShowItem(member.itemId, m_state.CheckedButton("male"));
         }
@@ -729,6 +748,6 @@ void CShopOnsaleDlg::OnPriceSelect() {
     const int row = DlgSelectedRow("price_list");
     CShopDlg::SelectPrice(row);
     if (row >= 0 && static_cast<std::size_t>(row) < Shown().Options().size()) {
-        screenui::SetText("NormalPrice", Shown().GetListPriceText(row).c_str());
+        ShopDlgUi::SetText("NormalPrice", Shown().GetListPriceText(row).c_str());
     }
 }

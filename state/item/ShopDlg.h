@@ -15,6 +15,9 @@
 
 class CMsg;
 class CStateShop;
+namespace Ctl2D {
+class CCtlEdit;
+} // namespace Ctl2D
 
 class CShopDlg : public CDialogBase {
 public:
@@ -79,6 +82,9 @@ protected:
     // Marks reply awaited; false (nothing to send) while another is.
     bool Await(uint16_t reply);
     const ShopItemRecord& Shown() const;
+    // The payer's or receiver's edit box (m_payerEdit), and its text.
+    Ctl2D::CCtlEdit* PayerEdit() const;
+    std::string PayerText() const;
 
     std::string m_layout;
     std::string m_payerEdit = "PlayerName";

@@ -11,11 +11,14 @@
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/StateShop.h"
 #include "system/LogMgr.h"
 #include "system/UIPicMgr.h"
 
 namespace {
+
+using ShopUi = screenui::Controls<driven::kShop>;
 
 constexpr const char* kExpressions[] = {"PetExpr\\expr10.an", "PetExpr\\expr9.an",
                                         "PetExpr\\expr6.an", "PetExpr\\expr4.an",
@@ -79,11 +82,11 @@ void CStateShop::ShowBubble(bool show) {
 }
 
 void CStateShop::SetBubbleText(const char* utf8) {
-    screenui::SetText("labeltext", utf8[0] != '\0' ? plat::Gbk(utf8) : "");
+    ShopUi::SetText("labeltext", utf8[0] != '\0' ? plat::Gbk(utf8) : "");
 }
 
 void CStateShop::ShowExpression(int list) {
-    auto* expression = screenui::FindAs<Ctl2D::CCtlStatic>("expre");
+    auto* expression = ShopUi::Find<Ctl2D::CCtlStatic>("expre");
     if (expression == nullptr) {
         return;
     }

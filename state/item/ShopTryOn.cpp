@@ -9,10 +9,13 @@
 #include "character/DressTable.h"
 #include "data/MsgReader.h"
 #include "state/ScreenUi.h"
+#include "state/item/ItemControls.h"
 #include "state/item/StateShop.h"
 #include "system/File.h"
 
 namespace {
+
+using ShopUi = screenui::Controls<driven::kShop>;
 
 // The avatar part of a part kind: female kinds less 100, one-piece 2, star face 1, mask 7.
 int PartOfKind(uint32_t kind) {
@@ -84,7 +87,8 @@ uint32_t PartKindOf(uint32_t itemId) {
 Ctl2D::CCtlAvtShow* CStateShop::Preview(uint8_t sex) const {
     const CPlayerInfo* me = screenui::Local();
     const uint8_t own = me != nullptr && me->sex == 1 ? 1 : 0;
-    return screenui::FindAs<Ctl2D::CCtlAvtShow>(sex == own ? "AvtMan" : "AvtWoman");
+    return ShopUi::Find<Ctl2D::CCtlAvtShow>(sex == own ? ShopUi::Name<Ctl2D::CCtlAvtShow>("AvtMan")
+                                                       : "AvtWoman");
 }
 
 const ShopItemRecord* CStateShop::TriedRecord(int part) const {
@@ -98,15 +102,15 @@ const ShopSetRecord* CStateShop::TriedSet() const {
 void CStateShop::BindTryOnControls() {
     const CPlayerInfo* me = screenui::Local();
     const uint8_t own = me != nullptr && me->sex == 1 ? 1 : 0;
-    for (const char* name : {"AvtMan", "AvtWoman"}) {
-        if (auto* preview = screenui::FindAs<Ctl2D::CCtlAvtShow>(name)) {
+    for (auto name : ShopUi::Names<Ctl2D::CCtlAvtShow>{"AvtMan", "AvtWoman"}) {
+        if (auto* preview = ShopUi::Find<Ctl2D::CCtlAvtShow>(name)) {
             preview->SetState(2);
             preview->SetOffset(-45.0f, -4.0f, 0.0f);
             preview->m_freeScale = 0.9f;
             preview->m_dragTurning = true;
         }
     }
-    if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+    if (auto* pet = ShopUi::Find<Ctl2D::CCtlAvtShow>("AvtPet")) {
         pet->m_dragTurning = true;
     }
     screenui::Show("AvtMan", m_sex == own);
@@ -179,7 +183,7 @@ void CStateShop::TryOnItem(const ShopItemRecord& r) {
         }
         const bool fits = (entry.petKind == kPetKindAll && m_petKind != -1) ||
                           (m_petKind >= 0 && entry.petKind == static_cast<uint32_t>(m_petKind));
-        auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
+        auto* pet = ShopUi::Find<Ctl2D::CCtlAvtShow>("AvtPet");
         if (!fits || pet == nullptr) {
             return;
         }
@@ -210,7 +214,7 @@ void CStateShop::TryOnItem(const ShopItemRecord& r) {
         return;
     }
     const bool points = m_filter == kPointFilter;
-    if (!points && (!screenui::IsPushed("Shop_4") || m_searching != 0)) {
+    if (!points && (!ShopUi::IsPushed({"Shop_%d", 4}) || m_searching != 0)) {
         if (const uint32_t recent = RecentKeyOf(kind)) {
             AddRecent(static_cast<uint32_t>(m_filter) + recent, &r);
         }
@@ -302,7 +306,7 @@ void CStateShop::TryOnSet(const ShopSetRecord& s) {
         }
         m_triedSet = std::make_unique<ShopSetRecord>(s);
     }
-    if (!points && !screenui::IsPushed("Shop_4")) {
+    if (!points && !ShopUi::IsPushed({"Shop_%d", 4})) {
         if (s.category == 200 || s.category == 201) {
             AddRecentSet(static_cast<uint32_t>(m_filter) + 31000 + (s.category == 201 ? 1 : 0), &s);
         }
@@ -354,7 +358,7 @@ void CStateShop::FillPetClothes(CPetEntry& pet) const {
 }
 
 void CStateShop::ShowPetOnPreview() {
-    auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet");
+    auto* pet = ShopUi::Find<Ctl2D::CCtlAvtShow>("AvtPet");
     if (pet == nullptr) {
         return;
     }
@@ -379,7 +383,7 @@ void CStateShop::OnUndoChangeClick() {
     m_tryingPet = 0;
     if (me != nullptr && me->shownPet != nullptr) {
         TakeOwnPet();
-        if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+        if (auto* pet = ShopUi::Find<Ctl2D::CCtlAvtShow>("AvtPet")) {
             pet->ShowItem(static_cast<uint32_t>(kEmptyItem), false);
         }
         ShowPetOnPreview();
@@ -460,7 +464,7 @@ void CStateShop::OnPetListAck(CMsg& msg) {
     if (me != nullptr && me->shownPet != nullptr) {
         TakeOwnPet();
         ShowPetOnPreview();
-        if (auto* pet = screenui::FindAs<Ctl2D::CCtlAvtShow>("AvtPet")) {
+        if (auto* pet = ShopUi::Find<Ctl2D::CCtlAvtShow>("AvtPet")) {
             pet->m_petCameraPosition = D3DXVECTOR3(0.0f, 165.0f, 300.0f);
         }
         SetPetKind(m_previewPet.petKind);

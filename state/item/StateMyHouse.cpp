@@ -19,6 +19,7 @@
 #include "state/item/HouseComputerDlg.h"
 #include "state/item/HousePlayerDlg.h"
 #include "state/item/HouseTvDlg.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ItemDlg.h"
 #include "system/File.h"
 #include "system/StateMgr.h"
@@ -26,11 +27,13 @@
 
 namespace {
 
+using MyHouseUi = screenui::Controls<driven::kMyHouse>;
+
 constexpr uint32_t kReplayState = 17;
 constexpr uint32_t kShopState = 13;
 
-void SetHouseLabel(const char* name, const char* animation) {
-    auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name);
+void SetHouseLabel(MyHouseUi::Name<Ctl2D::CCtlLabel> name, const char* animation) {
+    auto* label = MyHouseUi::Find<Ctl2D::CCtlLabel>(name);
     if (Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr) {
         bg->SetAnimation(animation);
     }
@@ -100,8 +103,7 @@ void CStateMyHouse::Initialize() {
     }
 }
 
-void CStateMyHouse::ShowLabels(const char* first, const char* second, const char* a,
-                               const char* b) {
+void CStateMyHouse::ShowLabels(Label first, Label second, const char* a, const char* b) {
     SetCurrentArc("Datas\\UI.bin");
     SetCurrentUIFolder(kFolder);
     SetHouseLabel(first, a);

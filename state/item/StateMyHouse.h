@@ -11,6 +11,7 @@
 #include "state/StateBase.h"
 #include "state/community/OutsideRoomDeparture.h"
 #include "state/community/OutsideRoomPushes.h"
+#include "state/item/ItemControls.h"
 
 class CHouseCabinetDlg;
 class CHouseComputerDlg;
@@ -78,7 +79,8 @@ private:
     void LeaveForRoom() override;
 
     // The two hover labels' animations from the state's folder.
-    void ShowLabels(const char* first, const char* second, const char* a, const char* b);
+    using Label = driven::Name<Ctl2D::CCtlLabel, driven::kMyHouse>;
+    void ShowLabels(Label first, Label second, const char* a, const char* b);
     void DeleteDialogs();
     // A hot spot's dialog, opened only while no dialog of the house is open.
     template <class D> void OpenAlone(std::unique_ptr<D>& slot);

@@ -18,6 +18,7 @@
 #include "state/ScreenUi.h"
 #include "state/dialog/RiskResultDlg.h"
 #include "state/dialog/RoomDialogs.h"
+#include "state/item/ItemControls.h"
 #include "state/item/ShopBuyAllDlg.h"
 #include "state/item/ShopDlg.h"
 #include "system/ClientConfig.h"
@@ -27,6 +28,8 @@
 #include "system/UIPicMgr.h"
 
 namespace {
+
+using ShopUi = screenui::Controls<driven::kShop>;
 
 constexpr const char* kShopFolders[] = {"shop\\", "shopdlg\\", "Item2D_Pack_In_Shop\\"};
 constexpr uint32_t kPetStatusPeriod = 300000;
@@ -96,16 +99,8 @@ void CStateShop::Load2DInterface() {
     screenui::Bind("BuyAll", 2, MakeMemberDelegate(this, &CStateShop::OnBuyAllClick));
     screenui::Bind("m_fill", 2, MakeMemberDelegate(this, &CStateShop::OnFillClick));
     screenui::Bind("chakan", 2, MakeMemberDelegate(this, &CStateShop::OnSearchClick));
-    if (const CPlayerInfo* me = screenui::Local()) {
-        for (const auto& [name, value] : {std::pair{"Gmine", me->gCoins},
-                                          std::pair{"Mmine", me->mCoins},
-                                          std::pair{"Pmine", me->points}}) {
-            if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
-                label->SetLabelNumber(value);
-            }
-        }
-    }
-    if (auto* scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("shop_scroll")) {
+    ShowCoins();
+    if (auto* scroll = ShopUi::Find<Ctl2D::CCtlScrollBar>("shop_scroll")) {
         scroll->m_step = 9;
         scroll->ChangeList().Append(MakeMemberDelegate(this, &CStateShop::OnScroll));
     }
@@ -355,16 +350,22 @@ void CStateShop::OnNetMessage(CMsg& msg) {
     }
 }
 
-void CStateShop::OnUserInfoAck() {
+void CStateShop::ShowCoins() {
     if (const CPlayerInfo* me = screenui::Local()) {
-        for (const auto& [name, value] : {std::pair{"Gmine", me->gCoins},
-                                          std::pair{"Mmine", me->mCoins},
-                                          std::pair{"Pmine", me->points}}) {
-            if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+        const struct {
+            ShopUi::Name<Ctl2D::CCtlLabel> name;
+            int32_t value;
+        } kCoins[] = {{"Gmine", me->gCoins}, {"Mmine", me->mCoins}, {"Pmine", me->points}};
+        for (const auto& [name, value] : kCoins) {
+            if (auto* label = ShopUi::Find<Ctl2D::CCtlLabel>(name)) {
                 label->SetLabelNumber(value);
             }
         }
     }
+}
+
+void CStateShop::OnUserInfoAck() {
+    ShowCoins();
     UpdateMultiplier();
     DressOwnAvatar();
     if (m_tryingPet == 0) {

@@ -19,6 +19,7 @@
 #include "data/ShopData.h"
 #include "state/StateBase.h"
 #include "state/community/OutsideRoomPushes.h"
+#include "state/item/ItemControls.h"
 
 class CModel;
 class CPasswordDlg;
@@ -116,6 +117,8 @@ public:
     void UpdateMultiplier();
 
     void OnUserInfoAck();
+    // The local player's G, M and P coins in their labels.
+    void ShowCoins();
     void OnEquipAck(CMsg& msg);
 
     // What the views and the tests read.
@@ -159,7 +162,8 @@ public:
     const CShopData::SetList& SetPageList() const;
     bool IsSetPage() const;
     bool IsPackagePage() const;
-    bool CheckedButton(const char* name) const;
+    using ShopButton = driven::Name<Ctl2D::CCtlButton, driven::kShop>;
+    bool CheckedButton(ShopButton name) const;
 
 private:
     // COutsideRoomPushes::Owner

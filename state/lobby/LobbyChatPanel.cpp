@@ -6,6 +6,7 @@
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTextList.h"
@@ -19,6 +20,7 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/StateBase.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/File.h"
@@ -30,7 +32,11 @@ using Ctl2D::CCtlTextList;
 namespace {
 
 constexpr const char* kChatWho = "CLobbyChatPanel::OnNetMessage";
-constexpr const char* kChatListNames[3] = {"AllChatList", "FriendChatList", "FamilyChatList"};
+using ChatPanelUi = screenui::Controls<driven::kChatPanel>;
+using PopMenuUi = screenui::Controls<driven::kChatPopMenus>;
+
+const ChatPanelUi::Name<CCtlTextList> kChatListNames[3] = {"AllChatList", "FriendChatList",
+                                                           "FamilyChatList"};
 constexpr const char* kModeButtonNames[3] = {"chatmode", "friendchatmode", "Familychatmode"};
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -131,8 +137,8 @@ CLobbyChatPanel::~CLobbyChatPanel() = default;
 
 void CLobbyChatPanel::Bind() {
     for (int i = 0; i < 3; ++i) {
-        m_lists[i] = dynamic_cast<CCtlTextList*>(
-            Find(i == 0 && m_play ? "ChatList" : kChatListNames[i]));
+        m_lists[i] = ChatPanelUi::Find<CCtlTextList>(
+            i == 0 && m_play ? ChatPanelUi::Name<CCtlTextList>("ChatList") : kChatListNames[i]);
         if (m_lists[i]) {
             m_lists[i]->m_emoticons = true;
             m_lists[i]->m_outlineStyle = 1; // shadow
@@ -144,7 +150,7 @@ void CLobbyChatPanel::Bind() {
             m_lists[i]->m_pressed.Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnChatListClick));
         }
     }
-    m_edit = dynamic_cast<CCtlEdit*>(Find("ChatEdit"));
+    m_edit = ChatPanelUi::Find<CCtlEdit>("ChatEdit");
     if (m_edit) {
         m_edit->EnterList().Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnChatEditEnter));
     }
@@ -170,8 +176,9 @@ void CLobbyChatPanel::Bind() {
     if (shortcut) {
         shortcut->List(0).Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnShortcutKeyDown));
     }
-    for (const char* list : {"AllUserList", "FriendList", "FamilyList"}) {
-        if (auto* users = dynamic_cast<Ctl2D::CCtlReportList*>(Find(list))) {
+    for (auto list :
+         ChatPanelUi::Names<Ctl2D::CCtlReportList>{"AllUserList", "FriendList", "FamilyList"}) {
+        if (auto* users = ChatPanelUi::Find<Ctl2D::CCtlReportList>(list)) {
             users->m_doubleClicked.Append(
                 MakeMemberDelegate(this, &CLobbyChatPanel::OnUserRowDoubleClick));
         }
@@ -187,8 +194,9 @@ void CLobbyChatPanel::RebuildPopMenu(bool showModeMenu) {
     SetCurrentArc("Datas\\UI.bin");
     g_pZorUIMgr->CreatePopMenu(m_popMenu);
     m_picker = std::make_unique<CExprPicker>();
-    if (auto* menu = dynamic_cast<Ctl2D::CCtlPopMenu*>(Find("expression"))) {
-        m_picker->Init(menu);
+    if (auto* menu = PopMenuUi::Find<Ctl2D::CCtlPopMenu>("expression")) {
+        m_picker->Init(menu, PopMenuUi::Find<Ctl2D::CCtlLabel>("TotalPage"),
+                       PopMenuUi::Find<Ctl2D::CCtlLabel>("CurrentPage"));
     }
     m_picker->m_results.Append(MakeMemberDelegate(this, &CLobbyChatPanel::OnExpressionPicked));
     ShowControl(Find("chatmodemenu"), showModeMenu);
@@ -310,8 +318,7 @@ void CLobbyChatPanel::SendChat() {
                     ChatSend(msg);
                 }
             }
-        } else if (auto* friends =
-                       dynamic_cast<Ctl2D::CCtlReportList*>(Find("FriendList"))) {
+        } else if (auto* friends = ChatPanelUi::Find<Ctl2D::CCtlReportList>("FriendList")) {
             for (int32_t row = 0; row < friends->RowCount(); ++row) {
                 std::string name;
                 const CPlayerInfo* user = friends->GetCellText(row, 4, name) && g_pUserMgr
@@ -454,16 +461,19 @@ void CLobbyChatPanel::OnChatListClick(uintptr_t, uintptr_t row) {
 }
 
 void CLobbyChatPanel::OnUserRowDoubleClick(uintptr_t, uintptr_t row) {
-    static constexpr const char* kTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                                {"FriendButton", "FriendList"},
-                                                {"FamilyButton", "FamilyList"},
-                                                {"BlacklistButton", "BlackList"}};
+    static const struct {
+        ChatPanelUi::Name<Ctl2D::CCtl3StateButton> button;
+        ChatPanelUi::Name<Ctl2D::CCtlReportList> list;
+    } kTabs[4] = {{"AllUserButton", "AllUserList"},
+                  {"FriendButton", "FriendList"},
+                  {"FamilyButton", "FamilyList"},
+                  {"BlacklistButton", "BlackList"}};
     for (const auto& tab : kTabs) {
-        auto* button = dynamic_cast<Ctl2D::CCtl3StateButton*>(Find(tab[0]));
+        auto* button = ChatPanelUi::Find<Ctl2D::CCtl3StateButton>(tab.button);
         if (!button || !button->IsChecked()) {
             continue;
         }
-        auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(Find(tab[1]));
+        auto* list = ChatPanelUi::Find<Ctl2D::CCtlReportList>(tab.list);
         std::string name;
         if (list && list->GetCellText(static_cast<int32_t>(row), 0, name)) {
             TakeTarget(name.c_str());

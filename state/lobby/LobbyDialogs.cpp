@@ -22,6 +22,7 @@
 #include "state/lobby/LobbyPets.h"
 #include "state/lobby/LobbyReader.h"
 #include "state/lobby/LobbyUserLists.h"
+#include "state/lobby/LobbyUserRows.h"
 #include "system/ClientConfig.h"
 #include "system/FrameClock.h"
 
@@ -40,8 +41,9 @@ void CLobbyDialogs::Bind() {
         screenui::Show(name, false);
         screenui::Enable(name, false);
     }
-    for (const char* name : {"AllUserList", "FriendList", "FamilyList", "BlackList"}) {
-        if (auto* list = screenui::FindAs<Ctl2D::CCtlReportList>(name)) {
+    for (auto name : LobbyPanelsUi::Names<Ctl2D::CCtlReportList>{"AllUserList", "FriendList",
+                                                                 "FamilyList", "BlackList"}) {
+        if (auto* list = FindUserList(name)) {
             list->m_rightPressed.Append(
                 MakeMemberDelegate(this, &CLobbyDialogs::OnUserListRightClick));
         }
@@ -51,7 +53,7 @@ void CLobbyDialogs::Bind() {
     }
     // The channel list is the one shown: its tab is checked, so that a right click on one of
     // its rows finds the list before any tab was clicked.
-    screenui::SetPushed("AllUserButton", true);
+    LobbyPanelsUi::SetPushed("AllUserButton", true);
     screenui::Show("FriendNotice", g_pNoticeQueue && g_pNoticeQueue->GetCount() > 0);
     screenui::Bind("AddFriend", 2, MakeMemberDelegate(this, &CLobbyDialogs::OnAddFriendClick));
     screenui::Bind("NotesButton", 2, MakeMemberDelegate(this, &CLobbyDialogs::OnNotesButtonClick));

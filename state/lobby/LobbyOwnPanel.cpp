@@ -17,6 +17,7 @@
 #include "state/ScreenUi.h"
 #include "state/lobby/LobbyChatPanel.h"
 #include "state/lobby/LobbyParts.h"
+#include "state/lobby/LobbyUserRows.h"
 #include "system/File.h"
 #include "system/InputMapper.h"
 
@@ -27,8 +28,8 @@ namespace {
 enum OwnLabel {
     kName, kLevel, kScore, kM, kG, kP, kY, kRank, kWinRate, kDan, kExpRate, kPerformance,
 };
-constexpr const char* kOwnLabelNames[12] = {
-    "charname", "charlevel", "charscore",   "charM",       "charG",        "charP",
+const LobbyPanelsUi::Name<CCtlLabel> kOwnLabelNames[12] = {
+    "charname", "charlevel", "charscore",   "charM",       "charG",       "charP",
     "charY",    "charrank",  "charwinrate", "charduanwei", "charexprate", "charperformance"};
 
 constexpr int kTitlePair = 1;
@@ -47,14 +48,14 @@ CPlayerInfo* Own() {
     return g_pUserMgr ? g_pUserMgr->GetLocalPlayer() : nullptr;
 }
 
-void SetLabel(Ctl2D::CCtlBase* c, const char* text) {
-    if (auto* label = dynamic_cast<CCtlLabel*>(c)) {
+void SetLabel(CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
         label->SetText(text);
     }
 }
 
-void SetLabelInt(Ctl2D::CCtlBase* c, int32_t v) {
-    if (auto* label = dynamic_cast<CCtlLabel*>(c)) {
+void SetLabelInt(CCtlLabel* label, int32_t v) {
+    if (label != nullptr) {
         label->SetLabelNumber(v);
     }
 }
@@ -84,15 +85,15 @@ void CLobbyOwnPanel::Bind() {
         return;
     }
     for (int i = 0; i < 12; ++i) {
-        m_labels[i] = g_pZorUIMgr->FindControl(kOwnLabelNames[i]);
+        m_labels[i] = LobbyPanelsUi::Find<CCtlLabel>(kOwnLabelNames[i]);
         SetLabel(m_labels[i], "");
     }
     if (m_labels[kY]) {
         m_labels[kY]->SetVisible(false);
     }
-    m_bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl("exp_progress"));
-    m_avatar = g_pZorUIMgr->FindControl("AvatarShow");
-    if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_avatar)) {
+    m_bar = LobbyPanelsUi::Find<Ctl2D::CCtlProgressBar>("exp_progress");
+    m_avatar = LobbyPanelsUi::Find<Ctl2D::CCtlAvtShow>("AvatarShow");
+    if (Ctl2D::CCtlAvtShow* show = m_avatar) {
         show->SetOffset(0, -10, 0);
         show->m_freeScale = 2.8f;
     }
@@ -216,7 +217,7 @@ bool CLobbyOwnPanel::ShowAvatar() {
         return true;
     }
     if (me->partnerName[0] == '\0') {
-        if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_avatar)) {
+        if (Ctl2D::CCtlAvtShow* show = m_avatar) {
             SetCurrentArc("Datas\\Avatar.bin");
             if (CAvatar* avatar = CAvatar::CreateFromPlayer(me)) {
                 show->SetModel(avatar, me->sex == 1);
@@ -234,7 +235,7 @@ bool CLobbyOwnPanel::ShowAvatar() {
 
 void CLobbyOwnPanel::ShowPair(const CPlayerInfo& partner) {
     const CPlayerInfo* me = Own();
-    auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(m_avatar);
+    Ctl2D::CCtlAvtShow* show = m_avatar;
     if (!me || !show) {
         return;
     }
@@ -257,8 +258,7 @@ void CLobbyOwnPanel::ShowPair(const CPlayerInfo& partner) {
 
 void CLobbyOwnPanel::SetOwnRowIcon(bool match) {
     const CPlayerInfo* me = Own();
-    auto* list = dynamic_cast<Ctl2D::CCtlReportList*>(
-        g_pZorUIMgr ? g_pZorUIMgr->FindControl("AllUserList") : nullptr);
+    auto* list = FindUserList("AllUserList");
     if (!me || !list || list->RowCount() == 0) {
         return;
     }

@@ -8,7 +8,8 @@
 class CMsg;
 class CPlayerInfo;
 namespace Ctl2D {
-class CCtlBase;
+class CCtlAvtShow;
+class CCtlLabel;
 class CCtlProgressBar;
 } // namespace Ctl2D
 
@@ -37,7 +38,7 @@ public:
     void SetSpeakerTip();
 
 private:
-    Ctl2D::CCtlBase* m_labels[12] = {};
+    Ctl2D::CCtlLabel* m_labels[12] = {};
     Ctl2D::CCtlProgressBar* m_bar = nullptr;
-    Ctl2D::CCtlBase* m_avatar = nullptr;
+    Ctl2D::CCtlAvtShow* m_avatar = nullptr;
 };

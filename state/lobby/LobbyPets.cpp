@@ -15,6 +15,7 @@
 #include "state/dialog/RiskResultDlg.h"
 #include "state/lobby/LobbyParts.h"
 #include "state/lobby/LobbyReader.h"
+#include "state/lobby/LobbyUserRows.h"
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 
@@ -63,9 +64,9 @@ void CLobbyPets::Bind() {
     if (!m_panel) {
         return;
     }
-    m_bubble = dynamic_cast<Ctl2D::CCtlStatic*>(PetControl("Bubble"));
-    m_text = dynamic_cast<Ctl2D::CCtlLabel*>(PetControl("labeltext"));
-    m_expression = dynamic_cast<Ctl2D::CCtlStatic*>(PetControl("expre"));
+    m_bubble = LobbyPanelsUi::Find<Ctl2D::CCtlStatic>("Bubble");
+    m_text = LobbyPanelsUi::Find<Ctl2D::CCtlLabel>("labeltext");
+    m_expression = LobbyPanelsUi::Find<Ctl2D::CCtlStatic>("expre");
     for (int i = 0; i < 4; ++i) {
         m_frames[i].clear();
         if (g_pUIPicMgr) {
@@ -179,7 +180,7 @@ void CLobbyPets::ShowPanel(CPetEntry* pet) {
     PetShow("PetShow", pet != nullptr);
     PetShow("PetAvatarShow", pet != nullptr);
     if (pet) {
-        if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(PetControl("PetAvatarShow"))) {
+        if (auto* preview = LobbyPanelsUi::Find<Ctl2D::CCtlAvtShow>("PetAvatarShow")) {
             SetCurrentArc("Datas\\PetAvatar.bin");
             preview->SetState(5);
             preview->SetModelKeepPet(CAvatar::CreatePet(pet, 0));

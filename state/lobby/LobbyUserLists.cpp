@@ -85,14 +85,14 @@ std::string Gbk(const char* utf8) {
     return plat::Gbk(utf8);
 }
 
-constexpr const char* kUserTabs[4][2] = {{"AllUserButton", "AllUserList"},
-                                         {"FriendButton", "FriendList"},
-                                         {"FamilyButton", "FamilyList"},
-                                         {"BlacklistButton", "BlackList"}};
-
-Ctl2D::CCtlBase* FindTabControl(const char* name) {
-    return g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
-}
+struct UserTab {
+    LobbyPanelsUi::Name<Ctl2D::CCtl3StateButton> button;
+    LobbyPanelsUi::Name<Ctl2D::CCtlReportList> list;
+};
+const UserTab kUserTabs[4] = {{"AllUserButton", "AllUserList"},
+                              {"FriendButton", "FriendList"},
+                              {"FamilyButton", "FamilyList"},
+                              {"BlacklistButton", "BlackList"}};
 
 uintptr_t ControlAddress(Ctl2D::CCtlBase* c) {
     return reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(c));
@@ -101,31 +101,31 @@ uintptr_t ControlAddress(Ctl2D::CCtlBase* c) {
 } // namespace
 
 bool SwitchUserTab(uintptr_t tab) {
-    Ctl2D::CCtlBase* friendTab = FindTabControl("FriendButton");
+    Ctl2D::CCtlBase* friendTab = screenui::Find("FriendButton");
     if (friendTab && ControlAddress(friendTab) == tab && g_pNoticeQueue &&
         g_pNoticeQueue->GetCount() > 0) {
-        Ctl2D::CCtlBase* friends = FindTabControl("FriendList");
-        if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(friendTab)) {
+        Ctl2D::CCtlBase* friends = screenui::Find("FriendList");
+        if (auto* b = LobbyPanelsUi::Find<Ctl2D::CCtl3StateButton>("FriendButton")) {
             b->SetChecked(friends && friends->IsVisible());
         }
         return false;
     }
-    for (const auto& t : kUserTabs) {
-        if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(FindTabControl(t[0]))) {
+    for (const UserTab& t : kUserTabs) {
+        if (auto* b = LobbyPanelsUi::Find<Ctl2D::CCtl3StateButton>(t.button)) {
             b->SetChecked(false);
         }
-        if (Ctl2D::CCtlBase* list = FindTabControl(t[1])) {
+        if (Ctl2D::CCtlBase* list = screenui::Find(t.list.Text())) {
             list->SetVisible(false);
             list->SetEnabled(false);
         }
     }
-    for (const auto& t : kUserTabs) {
-        Ctl2D::CCtlBase* button = FindTabControl(t[0]);
+    for (const UserTab& t : kUserTabs) {
+        Ctl2D::CCtlBase* button = screenui::Find(t.button.Text());
         if (button && ControlAddress(button) == tab) {
-            if (auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(button)) {
+            if (auto* b = LobbyPanelsUi::Find<Ctl2D::CCtl3StateButton>(t.button)) {
                 b->SetChecked(true);
             }
-            if (Ctl2D::CCtlBase* list = FindTabControl(t[1])) {
+            if (Ctl2D::CCtlBase* list = screenui::Find(t.list.Text())) {
                 list->SetVisible(true);
                 list->SetEnabled(true);
             }
@@ -135,12 +135,12 @@ bool SwitchUserTab(uintptr_t tab) {
 }
 
 bool CheckedUserRowName(uintptr_t row, std::string& name) {
-    for (const auto& t : kUserTabs) {
-        auto* b = dynamic_cast<Ctl2D::CCtl3StateButton*>(FindTabControl(t[0]));
+    for (const UserTab& t : kUserTabs) {
+        auto* b = LobbyPanelsUi::Find<Ctl2D::CCtl3StateButton>(t.button);
         if (!b || !b->IsChecked()) {
             continue;
         }
-        CCtlReportList* list = FindUserList(t[1]);
+        CCtlReportList* list = FindUserList(t.list);
         return list && list->GetCellText(static_cast<int32_t>(row), 0, name);
     }
     return false;

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kGreyName = 0xFF656565u;
 constexpr const char* kUserRowsWho = "CStateLobby::OnUserList";
 
-Ctl2D::CCtlReportList* UserList(const char* name) {
+Ctl2D::CCtlReportList* UserList(LobbyPanelsUi::Name<Ctl2D::CCtlReportList> name) {
     return FindUserList(name);
 }
 constexpr int kUserTitlePair = 1;
@@ -50,9 +50,8 @@ CPlayerInfo* InChannel(const std::string& name) {
 
 } // namespace
 
-Ctl2D::CCtlReportList* FindUserList(const char* name) {
-    return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr ? g_pZorUIMgr->FindControl(name)
-                                                            : nullptr);
+Ctl2D::CCtlReportList* FindUserList(LobbyPanelsUi::Name<Ctl2D::CCtlReportList> name) {
+    return LobbyPanelsUi::Find<Ctl2D::CCtlReportList>(name);
 }
 
 CPlayerInfo* UserInChannel(const char* name) {
@@ -185,7 +184,8 @@ bool OnUserStatusAck(CMsg& msg, bool familyList) {
     }
     user->roomNumber = location;
     const std::string where = LocationText(location);
-    for (const char* listName : {"AllUserList", "FriendList", "FamilyList"}) {
+    for (auto listName :
+         LobbyPanelsUi::Names<Ctl2D::CCtlReportList>{"AllUserList", "FriendList", "FamilyList"}) {
         Ctl2D::CCtlReportList* list = UserList(listName);
         if (!familyList && list == UserList("FamilyList")) {
             continue;

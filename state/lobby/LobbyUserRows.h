@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
+
 class CMsg;
 class CPlayerInfo;
 namespace Ctl2D {
@@ -36,8 +39,10 @@ void AppendUserRow(Ctl2D::CCtlReportList& list, const char* name,
                    const LobbyUserPictures& pictures);
 // A known user's record when it is in the channel, else null.
 CPlayerInfo* UserInChannel(const char* name);
+// What the lobbies' shared panels cast of their layouts.
+using LobbyPanelsUi = screenui::Controls<driven::kLobbyPanels>;
 // The user list of that name on the state screen, or null.
-Ctl2D::CCtlReportList* FindUserList(const char* name);
+Ctl2D::CCtlReportList* FindUserList(LobbyPanelsUi::Name<Ctl2D::CCtlReportList> name);
 
 // The list handlers; each reads the whole message first and returns false when dropped.
 bool OnFriendListAck(CMsg& msg, const LobbyUserPictures& pictures);

@@ -8,6 +8,8 @@
 #include "2DControl/CtlListCtrl.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
+#include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
 #include "system/Camera.h"
 #include "system/File.h"
 #include "system/InputMgrDInput.h"
@@ -32,9 +34,7 @@ constexpr struct {
 } kDefaultParts[] = {{"_hair.msh", 1},  {"_head.msh", 0}, {"_upper.msh", 2},
                      {"_under.msh", 3}, {"_foot.msh", 5}, {"_glove.msh", 4}};
 
-template <class T> T* FindViewControl(const char* name) {
-    return g_pZorUIMgr ? dynamic_cast<T*>(g_pZorUIMgr->FindControl(name)) : nullptr;
-}
+using AvatarViewUi = screenui::Controls<driven::kAvatarView>;
 
 // The layout reader fills every combo box with ten test rows; the viewer's rows replace
 // them, so that a row's index is its item's.
@@ -100,13 +100,13 @@ void CStateAvatarView::Initialize() {
         return;
     }
     g_pZorUIMgr->OpenStateScreen("avatar.xml");
-    m_show = FindViewControl<Ctl2D::CCtlAvtShow>("AvatarShow");
+    m_show = AvatarViewUi::Find<Ctl2D::CCtlAvtShow>("AvatarShow");
     if (m_show) {
         SetCurrentArc(kAvatarArc);
         m_show->SetModelFile("male.hrc", true);
         m_show->SetBaseMesh("m0007_head.msh");
     }
-    m_genderBox = FindViewControl<Ctl2D::CCtlComboBox>("Gender");
+    m_genderBox = AvatarViewUi::Find<Ctl2D::CCtlComboBox>("Gender");
     if (m_genderBox) {
         ReplaceLayoutRows(*m_genderBox);
         m_genderBox->AddItem("boy", 0);
@@ -119,7 +119,7 @@ void CStateAvatarView::Initialize() {
         m_genderBox->SetText("boy");
     }
     OnGenderSelect(0);
-    m_partTypeBox = FindViewControl<Ctl2D::CCtlComboBox>("PartType");
+    m_partTypeBox = AvatarViewUi::Find<Ctl2D::CCtlComboBox>("PartType");
     if (m_partTypeBox) {
         ReplaceLayoutRows(*m_partTypeBox);
         for (int i = 0; i < kPartTypes; ++i) {
@@ -128,7 +128,7 @@ void CStateAvatarView::Initialize() {
         m_partTypeBox->SelectionList().Append(
             MakeMemberDelegate(this, &CStateAvatarView::OnPartTypeEvent));
     }
-    m_partModels = FindViewControl<Ctl2D::CCtlReportList>("PartModel");
+    m_partModels = AvatarViewUi::Find<Ctl2D::CCtlReportList>("PartModel");
     if (m_partModels) {
         m_partModels->m_pressed.Append(
             MakeMemberDelegate(this, &CStateAvatarView::OnPartModelEvent));

@@ -2,6 +2,8 @@
 
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
+#include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
 #include "system/File.h"
 #include "system/InputMgrDInput.h"
 #include "system/StateMgr.h"
@@ -29,7 +31,7 @@ void CStateDebugMenu::Initialize() {
     for (int i = 0; i < kEntryCount; ++i) {
         m_entries[i] = g_pZorUIMgr->FindControl(kEntryNames[i]);
     }
-    if (auto* ver = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("ver"))) {
+    if (auto* ver = screenui::Controls<driven::kDebugMenu>::Find<Ctl2D::CCtlLabel>("ver")) {
         ver->SetText((std::string(CWindowWnd::kProductName) + CWindowWnd::kEditionText).c_str());
     }
     PlaceArrow();

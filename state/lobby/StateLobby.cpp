@@ -13,12 +13,13 @@
 #include "platform/clock/Utilix.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
-#include "state/dialog/PetInfoDlg.h"
-#include "state/dialog/QuickIntoDlg.h"
-#include "state/dialog/RoomInFormationDlg.h"
-#include "state/dialog/RoomDialogs.h"
 #include "state/OwnedDialog.h"
 #include "state/ScreenUi.h"
+#include "state/dialog/PetInfoDlg.h"
+#include "state/dialog/QuickIntoDlg.h"
+#include "state/dialog/RoomDialogs.h"
+#include "state/dialog/RoomInFormationDlg.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -33,6 +34,8 @@ using Ctl2D::CCtl3StateButton;
 using Ctl2D::CCtlBase;
 
 namespace {
+
+using LobbyUi = screenui::Controls<driven::kLobby>;
 
 // The lines the channel lobby remembers for recall, for the whole process.
 CLobbyChatPanel::Recall s_lobbyRecall;
@@ -115,8 +118,8 @@ void CStateLobby::Load2DInterface() {
         screenui::Show(name, false);
     }
     if (g_pRoomMgr) {
-        screenui::SetText("server", g_pRoomMgr->serverName.c_str());
-        screenui::SetText("channel", g_pRoomMgr->channelName.c_str());
+        LobbyUi::SetText("server", g_pRoomMgr->serverName.c_str());
+        LobbyUi::SetText("channel", g_pRoomMgr->channelName.c_str());
     }
     m_parts.Bind();
     m_parts.pets.Bind();
@@ -133,8 +136,8 @@ void CStateLobby::Load2DInterface() {
     screenui::SetTip("returnlubbysel", plat::Gbk("返回"));
     screenui::Bind("help", 2, MakeMemberDelegate(this, &CStateLobby::OnHelpClick));
     screenui::SetTip("help", plat::Gbk("帮助"));
-    m_showWait = screenui::FindAs<CCtl3StateButton>("showwaitroom");
-    m_showAll = screenui::FindAs<CCtl3StateButton>("showallroom");
+    m_showWait = LobbyUi::Find<CCtl3StateButton>("showwaitroom");
+    m_showAll = LobbyUi::Find<CCtl3StateButton>("showallroom");
     screenui::Bind("showwaitroom", 2, MakeMemberDelegate(this, &CStateLobby::OnShowWaitRoomClick));
     screenui::Bind("showallroom", 2, MakeMemberDelegate(this, &CStateLobby::OnShowAllRoomClick));
     if (m_showWait) {
@@ -148,7 +151,7 @@ void CStateLobby::Load2DInterface() {
     screenui::Bind("qiuckintoroom", 2,
                    MakeMemberDelegate(this, &CStateLobby::OnQuickIntoRoomClick));
     screenui::SetTip("setting", plat::Gbk("选项"));
-    m_scroll = screenui::FindAs<Ctl2D::CCtlScrollBar>("roomscroll");
+    m_scroll = LobbyUi::Find<Ctl2D::CCtlScrollBar>("roomscroll");
     if (m_scroll) {
         m_scroll->ChangeList().Append(MakeMemberDelegate(this, &CStateLobby::OnScroll));
         m_scroll->m_page = kRows;
@@ -334,8 +337,8 @@ void CStateLobby::OnQuickIntoRoomClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CStateLobby::OnWinPress(uintptr_t, uintptr_t control, uintptr_t) {
-    for (const char* name : {"win1", "win3", "win4"}) {
-        if (auto* button = screenui::FindAs<CCtl3StateButton>(name)) {
+    for (auto name : LobbyUi::Names<CCtl3StateButton>{"win1", "win3", "win4"}) {
+        if (auto* button = LobbyUi::Find<CCtl3StateButton>(name)) {
             button->SetChecked(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
                                    button)) == control);
         }

@@ -14,8 +14,9 @@
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
-#include "state/dialog/RoomInFormationDlg.h"
 #include "state/dialog/RoomDialogs.h"
+#include "state/dialog/RoomInFormationDlg.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/LobbyReader.h"
 #include "state/lobby/StateLobby.h"
 #include "system/ZorException.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kRoomsWho = "CStateLobby::OnRoomListAck";
 
+using LobbyUi = screenui::Controls<driven::kLobby>;
 
 // The controls of one row, by name format ("%d" the row; "%d_%d" row and slot).
 constexpr const char* kRowControls[] = {
@@ -49,11 +51,9 @@ void Show(CCtlBase* c, bool on) {
     }
 }
 
-void SetNumber(CCtlBase* c, uint32_t value) {
-    if (auto* n = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+void SetNumber(Ctl2D::CCtlNumLabel* n, uint32_t value) {
+    if (n != nullptr) {
         n->SetNumber(value);
-    } else if (auto* l = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
-        l->SetLabelNumber(static_cast<int32_t>(value));
     }
 }
 
@@ -96,12 +96,13 @@ void CStateLobby::BindRows() {
         for (const char* format : kHiddenAtLoad) {
             Show(RowControl(format, row), false);
         }
-        for (const char* format : {"roomname%d", "roommusic%d"}) {
-            if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(RowControl(format, row))) {
+        for (auto format : {LobbyUi::Numbered<Ctl2D::CCtlLabel>("roomname%d"),
+                            LobbyUi::Numbered<Ctl2D::CCtlLabel>("roommusic%d")}) {
+            if (auto* label = LobbyUi::Find<Ctl2D::CCtlLabel>({format, row})) {
                 label->SetText("");
             }
         }
-        m_rowButtons[row] = dynamic_cast<CCtl3StateButton*>(RowControl("roomchk%d", row));
+        m_rowButtons[row] = LobbyUi::Find<CCtl3StateButton>({"roomchk%d", row});
         if (CCtlBase* b = RowControl("roomchk%d", row)) {
             b->List(2).Append(MakeMemberDelegate(this, &CStateLobby::OnRoomRowClick));
             b->List(3).Append(MakeMemberDelegate(this, &CStateLobby::OnRoomRowDoubleClick));
@@ -309,7 +310,7 @@ void CStateLobby::SetRoomPlayerIcons(int row, int female, int players) {
         } else if (slot < players) {
             picture = m_playerIcons[1];
         }
-        if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(RowControl("roomplayer%d_%d", row, slot))) {
+        if (auto* icon = LobbyUi::Find<Ctl2D::CCtlStatic>({"roomplayer%d_%d", row, slot})) {
             icon->SetAniFrames({picture});
         }
     }
@@ -331,9 +332,9 @@ void CStateLobby::FillRoomPage(int32_t position) {
         Show(RowControl("roomnum0_%d", row), false);
         Show(RowControl("roommaxuser%d", row), true);
         Show(RowControl("roomuser%d", row), true);
-        SetNumber(RowControl("roommaxuser%d", row), e.capacity);
-        SetNumber(RowControl("roomuser%d", row), e.players);
-        if (auto* music = dynamic_cast<Ctl2D::CCtlLabel*>(RowControl("roommusic%d", row))) {
+        SetNumber(LobbyUi::Find<Ctl2D::CCtlNumLabel>({"roommaxuser%d", row}), e.capacity);
+        SetNumber(LobbyUi::Find<Ctl2D::CCtlNumLabel>({"roomuser%d", row}), e.players);
+        if (auto* music = LobbyUi::Find<Ctl2D::CCtlLabel>({"roommusic%d", row})) {
             music->SetText(GetRoomTypeName(e.mode, e.subMode, e.songLevel));
         }
         SetRoomPlayerIcons(row, e.players - e.malePlayers, e.players);
@@ -349,12 +350,13 @@ void CStateLobby::FillRoomPage(int32_t position) {
         if (m_rowButtons[row]) {
             m_rowButtons[row]->SetEnabled(true);
         }
-        CCtlBase* number = RowControl(waiting ? "roomnum0_%d" : "roomnum%d", row);
+        auto* number = LobbyUi::Find<Ctl2D::CCtlNumLabel>(
+            {waiting ? LobbyUi::Numbered<Ctl2D::CCtlNumLabel>("roomnum0_%d") : "roomnum%d", row});
         Show(number, true);
         SetNumber(number, static_cast<uint32_t>(e.number));
         Show(RowControl("roomstate%d_waitting", row), waiting);
         Show(RowControl("roomstate%d_playing", row), !waiting);
-        if (auto* name = dynamic_cast<Ctl2D::CCtlLabel*>(RowControl("roomname%d", row))) {
+        if (auto* name = LobbyUi::Find<Ctl2D::CCtlLabel>({"roomname%d", row})) {
             name->SetText(e.name);
             const bool badged = e.badge == 1 || e.badge == 2 || e.badge == 6;
             name->m_hAlign = badged ? 0 : 1;
@@ -366,7 +368,7 @@ void CStateLobby::FillRoomPage(int32_t position) {
         Show(RowControl("Diamond%d", row), e.badge == 2);
         Show(RowControl("MasterDouble%d", row), e.badge == 6);
         if (e.songLevel <= 2) {
-            if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(RowControl("roommusiclevel%d", row))) {
+            if (auto* level = LobbyUi::Find<Ctl2D::CCtlStatic>({"roommusiclevel%d", row})) {
                 level->SetAniFrames({m_levelPictures[e.songLevel + 1]});
             }
         }
@@ -379,7 +381,7 @@ void CStateLobby::FillRoomPage(int32_t position) {
                                    "room_chk%d_l"}) {
             Show(RowControl(format, row), false);
         }
-        if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(RowControl("roommusiclevel%d", row))) {
+        if (auto* level = LobbyUi::Find<Ctl2D::CCtlStatic>({"roommusiclevel%d", row})) {
             level->SetAniFrames({m_levelPictures[0]});
         }
         if (ShowWaiting() && m_rowButtons[row]) {

@@ -18,7 +18,9 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/NewPlayerDlg.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/WebPages.h"
 #include "state/play/TeachingDlg.h"
 #include "system/ClientConfig.h"
@@ -31,6 +33,8 @@
 #include "system/ZorException.h"
 
 namespace {
+
+using LobbySelUi = screenui::Controls<driven::kLobbySel>;
 
 constexpr const char* kNewsPage = "/gameweb/gundong_v22.html";
 constexpr int kSelSound = 3;
@@ -82,9 +86,9 @@ void StartSelEffect(Ctl2D::IEffect* effect) {
     }
 }
 
-void RestartMarker(Ctl2D::CCtlBase* marker) {
-    if (auto* s = dynamic_cast<Ctl2D::CCtlStatic*>(marker); s && s->GetBackground()) {
-        s->GetBackground()->Restart();
+void RestartMarker(Ctl2D::CCtlStatic* marker) {
+    if (marker->GetBackground()) {
+        marker->GetBackground()->Restart();
     }
 }
 
@@ -198,33 +202,28 @@ void CStateLobbySel::FindControls() {
     auto find = [](const std::string& name) {
         return g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
     };
-    auto must = [&](const char* format, int i) {
-        char name[32];
-        std::snprintf(name, sizeof name, format, i);
-        Ctl2D::CCtlBase* control = find(name);
+    // Each of these must be there, of its kind.
+    const auto must = [](auto* control, const char* format, int i) {
         if (control == nullptr) {
-            ZOR_RAISE("CStateLobbySel::Load2DInterface", "Can't find control: Name=%s", name);
+            ZOR_RAISE("CStateLobbySel::Load2DInterface", "Can't find control: Name=%s",
+                      screenui::Named(format, i).c_str());
         }
         return control;
     };
     for (int i = 0; i < kServerButtons; ++i) {
-        m_servers[i] = dynamic_cast<Ctl2D::CCtl3StateButton*>(must("Server%d", i));
-        if (m_servers[i] == nullptr) {
-            ZOR_RAISE("CStateLobbySel::Load2DInterface", "Can't find control: Name=Server%d", i);
-        }
+        m_servers[i] =
+            must(LobbySelUi::Find<Ctl2D::CCtl3StateButton>({"Server%d", i}), "Server%d", i);
         m_servers[i]->List(2).Append(MakeMemberDelegate(this, &CStateLobbySel::OnServerClick));
     }
     for (int i = 0; i < kChannelButtons; ++i) {
-        m_channels[i] = dynamic_cast<Ctl2D::CCtl3StateButton*>(must("Channel%d", i));
-        if (m_channels[i] == nullptr) {
-            ZOR_RAISE("CStateLobbySel::Load2DInterface", "Can't find control: Name=Channel%d", i);
-        }
+        m_channels[i] =
+            must(LobbySelUi::Find<Ctl2D::CCtl3StateButton>({"Channel%d", i}), "Channel%d", i);
         m_channels[i]->List(2).Append(MakeMemberDelegate(this, &CStateLobbySel::OnChannelClick));
         m_channels[i]->List(3).Append(
             MakeMemberDelegate(this, &CStateLobbySel::OnChannelDoubleClick));
-        m_busy[i] = must("ChannelState%d", i);
-        m_bars[i] = dynamic_cast<Ctl2D::CCtlProgressBar*>(
-            find("exp_progress" + std::to_string(i)));
+        m_busy[i] =
+            must(LobbySelUi::Find<Ctl2D::CCtlStatic>({"ChannelState%d", i}), "ChannelState%d", i);
+        m_bars[i] = LobbySelUi::Find<Ctl2D::CCtlProgressBar>({"exp_progress%d", i});
     }
     struct Binding {
         const char* name;
@@ -243,14 +242,14 @@ void CStateLobbySel::FindControls() {
             control->List(2).Append(MakeMemberDelegate(this, b.handler));
         }
     }
-    m_keyboardMode = dynamic_cast<Ctl2D::CCtl3StateButton*>(find("keyboardmode"));
-    m_blanketMode = dynamic_cast<Ctl2D::CCtl3StateButton*>(find("blanketmode"));
+    m_keyboardMode = LobbySelUi::Find<Ctl2D::CCtl3StateButton>("keyboardmode");
+    m_blanketMode = LobbySelUi::Find<Ctl2D::CCtl3StateButton>("blanketmode");
     m_keyboardSelected = find("keyboardselected");
     m_blanketSelected = find("blanketselected");
-    m_curPage = dynamic_cast<Ctl2D::CCtlLabel*>(find("curpage"));
-    m_maxPage = dynamic_cast<Ctl2D::CCtlLabel*>(find("maxpage"));
-    m_curServerPage = dynamic_cast<Ctl2D::CCtlLabel*>(find("curServerpage"));
-    m_maxServerPage = dynamic_cast<Ctl2D::CCtlLabel*>(find("maxServerpage"));
+    m_curPage = LobbySelUi::Find<Ctl2D::CCtlLabel>("curpage");
+    m_maxPage = LobbySelUi::Find<Ctl2D::CCtlLabel>("maxpage");
+    m_curServerPage = LobbySelUi::Find<Ctl2D::CCtlLabel>("curServerpage");
+    m_maxServerPage = LobbySelUi::Find<Ctl2D::CCtlLabel>("maxServerpage");
     m_hint = find("hint");
     m_webPos = find("WebPos");
     const char* transitions[6] = {"tranwin11", "tranwin12", "tranwin21",
@@ -477,7 +476,7 @@ void CStateLobbySel::OnEnterChannelAck(CMsg& msg) {
         if (checked < kChannelButtons) {
             m_busy[checked]->SetVisible(true);
         }
-        for (Ctl2D::CCtlBase* marker : m_busy) {
+        for (Ctl2D::CCtlStatic* marker : m_busy) {
             if (marker->IsVisible()) {
                 RestartMarker(marker);
             }

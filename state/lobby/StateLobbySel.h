@@ -19,6 +19,7 @@ class CCtlBase;
 class CCtl3StateButton;
 class CCtlLabel;
 class CCtlProgressBar;
+class CCtlStatic;
 class CCtlWebBrowse;
 class CEftBase;
 class IEffect;
@@ -100,7 +101,7 @@ private:
 
     Ctl2D::CCtl3StateButton* m_servers[kServerButtons] = {};
     Ctl2D::CCtl3StateButton* m_channels[kChannelButtons] = {};
-    Ctl2D::CCtlBase* m_busy[kChannelButtons] = {};
+    Ctl2D::CCtlStatic* m_busy[kChannelButtons] = {};
     Ctl2D::CCtlProgressBar* m_bars[kChannelButtons] = {};
     Ctl2D::CCtl3StateButton* m_keyboardMode = nullptr;
     Ctl2D::CCtl3StateButton* m_blanketMode = nullptr;

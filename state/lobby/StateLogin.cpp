@@ -20,6 +20,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/web/Web.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/WebPages.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -44,9 +46,7 @@ uint32_t LoginFrameTime() {
     return g_pKernel && g_pKernel->GetLocalTime() ? g_pKernel->GetLocalTime()->GetTime() : 0;
 }
 
-template <class T> T* FindLoginControl(const char* name) {
-    return g_pZorUIMgr ? dynamic_cast<T*>(g_pZorUIMgr->FindControl(name)) : nullptr;
-}
+using LoginUi = screenui::Controls<driven::kLogin>;
 
 } // namespace
 
@@ -104,10 +104,10 @@ void CStateLogin::Initialize() {
     }
     m_switchPending = false;
 
-    m_userName = FindLoginControl<Ctl2D::CCtlEdit>("UserName");
-    m_passwordEdit = FindLoginControl<Ctl2D::CCtlEdit>("Password");
-    m_saveId = FindLoginControl<Ctl2D::CCtl3StateButton>("SaveID");
-    if (auto* ok = FindLoginControl<Ctl2D::CCtlBase>("OK")) {
+    m_userName = LoginUi::Find<Ctl2D::CCtlEdit>("UserName");
+    m_passwordEdit = LoginUi::Find<Ctl2D::CCtlEdit>("Password");
+    m_saveId = LoginUi::Find<Ctl2D::CCtl3StateButton>("SaveID");
+    if (auto* ok = screenui::Find("OK")) {
         ok->List(2).Append(MakeMemberDelegate(this, &CStateLogin::OnLoginClick));
     }
     for (Ctl2D::CCtlEdit* edit : {m_userName, m_passwordEdit}) {
@@ -115,20 +115,20 @@ void CStateLogin::Initialize() {
             edit->EnterList().Append(MakeMemberDelegate(this, &CStateLogin::OnEditEnter));
         }
     }
-    if (auto* quit = FindLoginControl<Ctl2D::CCtlBase>("Quit")) {
+    if (auto* quit = screenui::Find("Quit")) {
         quit->List(2).Append(MakeMemberDelegate(this, &CStateLogin::OnQuitClick));
     }
-    if (auto* reg = FindLoginControl<Ctl2D::CCtlBase>("register")) {
+    if (auto* reg = screenui::Find("register")) {
         reg->List(2).Append(MakeMemberDelegate(this, &CStateLogin::OnRegisterClick));
     }
 
-    if (auto* logo = FindLoginControl<Ctl2D::CCtlBase>("logo_normal")) {
+    if (auto* logo = screenui::Find("logo_normal")) {
         logo->SetVisible(true);
     }
-    if (auto* ver = FindLoginControl<Ctl2D::CCtlLabel>("ver")) {
+    if (auto* ver = LoginUi::Find<Ctl2D::CCtlLabel>("ver")) {
         ver->SetText((std::string(CWindowWnd::kProductName) + kVersionTitle).c_str());
     }
-    if (auto* webPos = FindLoginControl<Ctl2D::CCtlBase>("WebPos")) {
+    if (auto* webPos = screenui::Find("WebPos")) {
         auto* browser = new Ctl2D::CCtlWebBrowse;
         const RECT whole{0, 0, webPos->Width(), webPos->Height()};
         if (!browser->Create(web::HomePage(kAdPage).c_str(), &whole, webPos)) {

@@ -14,6 +14,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/lobby/LobbyReader.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
@@ -28,6 +29,8 @@ using Ctl2D::CCtl3StateButton;
 using Ctl2D::CCtlBase;
 
 namespace {
+
+using MatchLobbyUi = screenui::Controls<driven::kMatchLobby>;
 
 // The lines the match lobby remembers for recall, apart from the channel lobby's.
 CLobbyChatPanel::Recall s_matchRecall;
@@ -57,8 +60,8 @@ uint32_t MatchPicture(const std::string& name) {
     return g_pUIPicMgr ? g_pUIPicMgr->GetPicture(name.c_str()) : 0;
 }
 
-void SetMatchNumber(CCtlBase* c, uint32_t value) {
-    if (auto* n = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
+void SetMatchNumber(Ctl2D::CCtlNumLabel* n, uint32_t value) {
+    if (n != nullptr) {
         n->SetNumber(value);
     }
 }
@@ -128,11 +131,11 @@ void CStateMatchLobby::Load2DInterface() {
     g_pZorUIMgr->OpenStateScreenById(m_serverType == kStageServer ? 5 : 4);
     g_pZorUIMgr->EnableStateScreen(false);
 
-    m_bonus = screenui::Find("bonus");
+    m_bonus = MatchLobbyUi::Find<Ctl2D::CCtlNumLabel>("bonus");
     SetMatchNumber(m_bonus, 0);
     MatchShow(m_bonus, m_serverType != kStageServer);
-    m_minutes = screenui::Find("time_minute");
-    m_seconds = screenui::Find("time_second");
+    m_minutes = MatchLobbyUi::Find<Ctl2D::CCtlNumLabel>("time_minute");
+    m_seconds = MatchLobbyUi::Find<Ctl2D::CCtlNumLabel>("time_second");
     const uint8_t picture = g_pRoomMgr ? g_pRoomMgr->matchPicture : 0;
     for (int i = 0; i < 4; ++i) {
         screenui::Show(screenui::Named("gamemode%d", i), i == picture);
@@ -281,8 +284,8 @@ void CStateMatchLobby::OnReturnLobbySelClick(uintptr_t, uintptr_t, uintptr_t) {
 }
 
 void CStateMatchLobby::OnWinPress(uintptr_t, uintptr_t control, uintptr_t) {
-    for (const char* name : {"win1", "win3"}) {
-        if (auto* button = screenui::FindAs<CCtl3StateButton>(name)) {
+    for (auto name : MatchLobbyUi::Names<CCtl3StateButton>{"win1", "win3"}) {
+        if (auto* button = MatchLobbyUi::Find<CCtl3StateButton>(name)) {
             button->SetChecked(reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(
                                    button)) == control);
         }

@@ -15,7 +15,8 @@
 class CDialogBase;
 namespace Ctl2D {
 class CCtlBase;
-}
+class CCtlNumLabel;
+} // namespace Ctl2D
 
 class CStateMatchLobby : public IState {
 public:
@@ -76,7 +77,7 @@ private:
     uint32_t m_npcNoticeTime = 0;
     bool m_effectsStarted = false;
     Ctl2D::CCtlBase* m_return = nullptr;
-    Ctl2D::CCtlBase* m_bonus = nullptr;
-    Ctl2D::CCtlBase* m_minutes = nullptr;
-    Ctl2D::CCtlBase* m_seconds = nullptr;
+    Ctl2D::CCtlNumLabel* m_bonus = nullptr;
+    Ctl2D::CCtlNumLabel* m_minutes = nullptr;
+    Ctl2D::CCtlNumLabel* m_seconds = nullptr;
 };

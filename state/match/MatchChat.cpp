@@ -83,8 +83,7 @@ void CStateGameplayMatch::OnExpressionPicked(uintptr_t index, uintptr_t, uintptr
 
 void CStateGameplayMatch::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
     // The chat window's scroll controls take the wheel only from a press on the window.
-    auto* window =
-        m_screen != nullptr ? dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->winChat) : nullptr;
+    Ctl2D::CCtlStatic* window = m_screen != nullptr ? m_screen->winChat : nullptr;
     if (window != nullptr && reinterpret_cast<Ctl2D::CCtlBase*>(control) == window) {
         window->TakeScrollWheel();
     }

@@ -72,7 +72,7 @@ void CStateGameplayMatch::StepItemTimers() {
     }
     CNoteController* controller = RoundController(m_currentRound);
     const uint8_t own = OwnPlace();
-    const auto rowSlot = [this, me]() -> Ctl2D::CCtlBase* {
+    const auto rowSlot = [this, me]() -> Ctl2D::CCtlStatic* {
         const uint8_t row = m_boardRow[me];
         return row < kPlaces ? m_screen->playItem[row] : nullptr;
     };

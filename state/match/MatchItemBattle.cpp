@@ -252,7 +252,7 @@ void CStateGameplayMatch::RefreshItemIcon(uint8_t dancer) {
         return;
     }
     const uint8_t shown = play::ShownItem(m_selfItemOf[dancer], m_attackItemOf[dancer]);
-    if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(m_screen->playItem[m_boardRow[dancer]])) {
+    if (Ctl2D::CCtlStatic* icon = m_screen->playItem[m_boardRow[dancer]]) {
         icon->SetAniFrames({m_itemPictures[shown < 16 ? shown : 0]});
     }
 }

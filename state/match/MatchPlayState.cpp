@@ -575,7 +575,7 @@ void CStateGameplayMatch::OnPlaceLeftAck(CMsg& msg) {
     if (d != last && last < kPlaces) {
         MoveDancerIndex(last, d);
         if (m_dancers[d] != nullptr) {
-            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[d])) {
+            if (auto* tag = m_nameTags[d]) {
                 tag->SetText(m_dancers[d]->name);
                 tag->m_textColour = TeamColour(m_dancers[d]->ringLevel);
             }

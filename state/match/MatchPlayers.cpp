@@ -253,7 +253,7 @@ void CStateGameplayMatch::CreateDancers() {
         m_dancers[i] = dancer;
         m_dancerByPlace[p] = replayDancer;
         m_placeToDancer[p] = static_cast<uint8_t>(i);
-        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[i])) {
+        if (auto* tag = m_nameTags[i]) {
             tag->SetText(player->name);
             tag->m_textColour = TeamColour(player->team);
         }

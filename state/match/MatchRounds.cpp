@@ -867,7 +867,7 @@ void CStateGameplayMatch::StepReplayPlayback() {
             }
             d->StartRingEffect();
             play::LinkFigures(*d);
-            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_nameTags[place])) {
+            if (auto* tag = m_nameTags[place]) {
                 tag->SetText(d->name);
                 tag->m_textColour = TeamColour(d->ringLevel);
             }

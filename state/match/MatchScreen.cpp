@@ -57,14 +57,14 @@ void CStateGameplayMatch::Show(Ctl2D::CCtlBase* control, bool shown) {
     }
 }
 
-void CStateGameplayMatch::SetText(Ctl2D::CCtlBase* control, const std::string& text) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
+void CStateGameplayMatch::SetText(Ctl2D::CCtlLabel* label, const std::string& text) {
+    if (label != nullptr) {
         label->SetText(text.c_str());
     }
 }
 
-void CStateGameplayMatch::SetPicture(Ctl2D::CCtlBase* control, uint32_t texture) {
-    if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(control)) {
+void CStateGameplayMatch::SetPicture(Ctl2D::CCtlStatic* picture, uint32_t texture) {
+    if (picture != nullptr) {
         picture->SetAniFrames({texture});
     }
 }
@@ -126,7 +126,7 @@ void CStateGameplayMatch::Load2DInterface() {
     }
     play::LoadItemPictures(m_itemPictures);
     SetPicture(m_screen->energyLean, m_leanPictures[0]);
-    for (Ctl2D::CCtlBase* c : m_screen->playItem) {
+    for (Ctl2D::CCtlStatic* c : m_screen->playItem) {
         SetPicture(c, m_itemPictures[0]);
     }
     Screen& s = *m_screen;
@@ -216,7 +216,7 @@ void CStateGameplayMatch::FindControls() {
     RefreshSpectators();
     s.musicName = match::MatchControl<Ctl2D::CCtlLabel>("musicname");
     s.musicLev = match::MatchControl<Ctl2D::CCtlLabel>("musiclev");
-    s.winChat = match::ScreenControl("winchat");
+    s.winChat = match::MatchControl<Ctl2D::CCtlStatic>("winchat");
     s.chatSendButton = match::ScreenControl("ChatSendButton");
     s.chatEdit = match::MatchControl<Ctl2D::CCtlEdit>("ChatEdit");
     s.chatList = match::MatchControl<Ctl2D::CCtlTextList>("ChatList");
@@ -281,7 +281,7 @@ void CStateGameplayMatch::FindControls() {
     }
     s.winMyEnergyLean = match::ScreenControl("WinMyEnergyLean");
     Show(s.winMyEnergyLean, false);
-    s.energyLean = match::ScreenControl("Energylean");
+    s.energyLean = match::MatchControl<Ctl2D::CCtlStatic>("Energylean");
     for (int i = 0; i < 3; ++i) {
         s.x[i] = match::ScreenControl("X%d", i + 1);
         s.energyLevelLean[i] = match::ScreenControl("EnergyLevel%dlean", i + 1);
@@ -377,7 +377,7 @@ void CStateGameplayMatch::FindControls() {
     Show(s.itemAvatar, false);
     for (int i = 0; i < 6; ++i) {
         s.avtTarget[i] = match::MatchControl<Ctl2D::CCtlAvtShow>("avttarget%d", i);
-        s.playItem[i] = match::ScreenControl("playitem%d", i);
+        s.playItem[i] = match::MatchControl<Ctl2D::CCtlStatic>("playitem%d", i);
         Show(s.avtTarget[i], false);
     }
     s.shortCutWin = match::ScreenControl("ShortCutWin");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/ScreenUi.h"
+#include "state/match/MatchControls.h"
 #include "state/match/StateGameplayMatch.h"
 
 #include "2DControl/CtlAvtShow.h"
@@ -22,10 +23,14 @@ namespace match {
 // A control of the match and stage play screens by name, or by "name%d" with n (null when
 // the layout lacks it).
 Ctl2D::CCtlBase* ScreenControl(const char* format, int n = -1);
+using MatchUi = screenui::Controls<driven::kMatch>;
 // A control of the match and stage play screens as their table lists it (numbered ones
 // with n).
-template <class T> T* MatchControl(driven::Name<T, driven::kMatch> name, int n = -1) {
-    return screenui::Driven(name, n);
+template <class T> T* MatchControl(MatchUi::Name<T> name) {
+    return MatchUi::Find<T>(name);
+}
+template <class T> T* MatchControl(MatchUi::Numbered<T> name, int n) {
+    return MatchUi::Find<T>({name, n});
 }
 // A control moved by (dx, dy); a missing one is skipped.
 void MoveControl(Ctl2D::CCtlBase* c, float dx, float dy);
@@ -51,7 +56,8 @@ struct CStateGameplayMatch::Screen {
     C chatMode = nullptr, friendChatMode = nullptr, familyChatMode = nullptr;
     C chatModeCur = nullptr, chatModeFriend = nullptr, chatModeFamily = nullptr;
     C chatModeTalkback = nullptr;
-    C winChat = nullptr, chatSendButton = nullptr;
+    Ctl2D::CCtlStatic* winChat = nullptr;
+    C chatSendButton = nullptr;
     Ctl2D::CCtlEdit* chatEdit = nullptr;
     Ctl2D::CCtlTextList* chatList = nullptr;
     Ctl2D::CCtlTextList* friendChatList = nullptr;
@@ -79,7 +85,8 @@ struct CStateGameplayMatch::Screen {
     B energyProgress[3] = {};
     N energyScore = nullptr, energyBonus = nullptr;
     E transShowTime1 = nullptr, transShowTime2 = nullptr, cirwin1 = nullptr, cirwin2 = nullptr;
-    C winMyEnergyLean = nullptr, energyLean = nullptr, light = nullptr;
+    C winMyEnergyLean = nullptr, light = nullptr;
+    Ctl2D::CCtlStatic* energyLean = nullptr;
     C x[3] = {}, energyLevelLean[3] = {};
     E cirShowTimeLean = nullptr;
     E transShowTimeLean1 = nullptr, transShowTimeLean2 = nullptr;
@@ -97,7 +104,7 @@ struct CStateGameplayMatch::Screen {
     C itemTimer1 = nullptr, itemTimer2 = nullptr, timeBack1 = nullptr, timeBack2 = nullptr;
     C itemTimer = nullptr, itemAvatar = nullptr;
     Ctl2D::CCtlAvtShow* avtTarget[6] = {};
-    C playItem[6] = {};
+    Ctl2D::CCtlStatic* playItem[6] = {};
 
     // Keys and the lean view's moves.
     C shortCutWin = nullptr;

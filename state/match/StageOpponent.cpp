@@ -58,7 +58,7 @@ void CStateGameplayMatch_Stage::SetUpStage() {
     m_freeOutSpots = stage::FreeOutSpots(m_dancerCount);
     const uint8_t own = OwnPlace();
     CRoomMgr* room = g_pRoomMgr;
-    const auto portrait = [this](Ctl2D::CCtlBase* control, std::size_t frame) {
+    const auto portrait = [this](Ctl2D::CCtlStatic* control, std::size_t frame) {
         if (frame < m_portraitFrames.size()) {
             SetPicture(control, m_portraitFrames[frame]);
         }

@@ -85,7 +85,7 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
     // Shown nowhere in this state.
     for (int k = 1; k <= 10; ++k) {
         Show(match::ScreenControl("stage_win%d", k), false);
-        Ctl2D::CCtlBase* item = match::ScreenControl("item%d", k);
+        auto* item = match::MatchControl<Ctl2D::CCtlStatic>("item%d", k);
         if (static_cast<std::size_t>(k - 1) < m_awardFrames.size()) {
             SetPicture(item, m_awardFrames[static_cast<std::size_t>(k - 1)]);
         }
@@ -99,8 +99,8 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
     m_meProgress = match::MatchControl<Ctl2D::CCtlProgressBar>("Stage_Me_Progress");
     m_npcProgress = match::MatchControl<Ctl2D::CCtlProgressBar>("Stage_NPC_Progress");
     m_progressCenter = match::ScreenControl("stageprogresscenter");
-    m_portraitL = match::ScreenControl("touxiangL");
-    m_portraitR = match::ScreenControl("touxiangR");
+    m_portraitL = match::MatchControl<Ctl2D::CCtlStatic>("touxiangL");
+    m_portraitR = match::MatchControl<Ctl2D::CCtlStatic>("touxiangR");
     s.stage = match::ScreenControl("Stage");
     Show(s.stage, true);
     s.audiLabel = match::ScreenControl("AudiLabel");

@@ -46,7 +46,9 @@ struct RoundData;
 
 namespace Ctl2D {
 class CCtlBase;
+class CCtlLabel;
 class CCtlProgressBar;
+class CCtlStatic;
 class CUIPiece;
 class IEffect;
 } // namespace Ctl2D
@@ -261,8 +263,8 @@ public:
     void HideWatcherPanels();
     static bool EffectStopped(Ctl2D::IEffect* effect);
     static void Show(Ctl2D::CCtlBase* control, bool shown);
-    static void SetText(Ctl2D::CCtlBase* control, const std::string& text);
-    static void SetPicture(Ctl2D::CCtlBase* control, uint32_t texture);
+    static void SetText(Ctl2D::CCtlLabel* label, const std::string& text);
+    static void SetPicture(Ctl2D::CCtlStatic* picture, uint32_t texture);
 
     std::unique_ptr<Screen> m_screen;
     std::unique_ptr<CExprPicker> m_exprPicker;
@@ -274,7 +276,7 @@ public:
     int32_t m_leanDialAngle = -1;
     uint32_t m_itemPictures[16] = {};
     Ctl2D::CCtlBase* m_tagHolders[16] = {};
-    Ctl2D::CCtlBase* m_nameTags[kPlaces] = {};
+    Ctl2D::CCtlLabel* m_nameTags[kPlaces] = {};
     Ctl2D::CCtlBase* m_arrowTags[kPlaces] = {};
     int32_t m_tagLayerOrder[16] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     Ctl2D::CCtlBase* m_itemPics[45] = {};

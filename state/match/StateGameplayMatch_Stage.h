@@ -117,6 +117,6 @@ public:
     Ctl2D::CCtlProgressBar* m_meProgress = nullptr;
     Ctl2D::CCtlProgressBar* m_npcProgress = nullptr;
     Ctl2D::CCtlBase* m_progressCenter = nullptr;
-    Ctl2D::CCtlBase* m_portraitL = nullptr;
-    Ctl2D::CCtlBase* m_portraitR = nullptr;
+    Ctl2D::CCtlStatic* m_portraitL = nullptr;
+    Ctl2D::CCtlStatic* m_portraitR = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/match/MatchControls.h"
 #include "state/play/PlayTimeNotice.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -31,17 +32,21 @@ using screenui::Named;
 
 namespace {
 
+using StageResultsUi = screenui::Controls<driven::kStageResults>;
+
 // A control of the stage result layout as its table lists it (numbered ones with n).
-template <class T>
-T* StageResultsControl(driven::Name<T, driven::kStageResults> name, int n = -1) {
-    return screenui::Driven(name, n);
+template <class T> T* StageResultsControl(StageResultsUi::Name<T> name) {
+    return StageResultsUi::Find<T>(name);
+}
+template <class T> T* StageResultsControl(StageResultsUi::Numbered<T> name, int n) {
+    return StageResultsUi::Find<T>({name, n});
 }
 
 constexpr uint8_t kStageDlgServerType = 6;
 constexpr uint32_t kStageDlgMedalBase = 1000000;
 
-void StageMultiLine(const char* name, bool topAligned) {
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+void StageMultiLine(StageResultsUi::Name<Ctl2D::CCtlLabel> name, bool topAligned) {
+    if (auto* label = StageResultsUi::Find<Ctl2D::CCtlLabel>(name)) {
         label->m_lineMode = 0;
         if (topAligned) {
             label->m_vAlign = 0;
@@ -49,8 +54,8 @@ void StageMultiLine(const char* name, bool topAligned) {
     }
 }
 
-void StageOutline(const char* name) {
-    if (auto* label = screenui::FindAs<Ctl2D::CCtlLabel>(name)) {
+void StageOutline(StageResultsUi::Name<Ctl2D::CCtlLabel> name) {
+    if (auto* label = StageResultsUi::Find<Ctl2D::CCtlLabel>(name)) {
         label->m_outlineStyle = 2;
         label->m_outlineColour = 0xFF1C1C1Cu;
     }
@@ -156,7 +161,7 @@ void CStatisticStageDlg::Initialize() {
     screenui::Show("exp", false);
     for (int i = 1; i <= kRows; ++i) {
         screenui::Show(Named("Rank%d", i), false);
-        screenui::SetText(Named("nick%d", i), "");
+        StageResultsUi::SetText({"nick%d", i}, "");
     }
     // "MyGetItem0".."9" are found and left alone: nothing of this dialog draws into them.
 
@@ -278,7 +283,7 @@ void CStatisticStageDlg::UpdateStep() {
         if (seconds < 10) {
             char text[16];
             std::snprintf(text, sizeof text, "...%u ", 10 - seconds);
-            screenui::SetText("stage_time", text);
+            StageResultsUi::SetText("stage_time", text);
         }
         if (stageNumber >= 4) {
             screenui::Show("stage_continute", false);
@@ -402,12 +407,10 @@ void CStatisticStageDlg::AddRow(const CPlayerInfo& record, uint8_t place, uint8_
     if (auto* exp = StageResultsControl<Ctl2D::CCtlNumLabel>("exp")) {
         exp->SetValue(0);
     }
-    screenui::SetText(Named("nick%d", n), record.name);
+    StageResultsUi::SetText({"nick%d", n}, record.name);
     const int passed = std::min<int>(passedCount, kStages);
     for (int mark = 0; mark < kStages; ++mark) {
-        char name[16];
-        std::snprintf(name, sizeof name, "pass%d_%d", n, mark);
-        auto* picture = screenui::FindAs<Ctl2D::CCtlStatic>(name);
+        auto* picture = StageResultsUi::Find<Ctl2D::CCtlStatic>({"pass%d_%d", n, mark});
         if (picture == nullptr) {
             continue;
         }

@@ -68,9 +68,9 @@ void CStateGameplay::Controls::Find(uint32_t gameMode, uint8_t subMode, uint8_t 
         score[i] = PlayControl<Ctl2D::CCtlLabel>("score%d", i);
         hpBar[i] = PlayControl<Ctl2D::CCtlProgressBar>("hp%d_progress", i);
     }
-    energyLean = FindNamed("Energylean");
+    energyLean = PlayControl<Ctl2D::CCtlStatic>("Energylean");
     for (int i = 0; i < 6; ++i) {
-        items[i] = FindNamed("item%d", i);
+        items[i] = PlayControl<Ctl2D::CCtlStatic>("item%d", i);
     }
     for (int i = 0; i < 10; ++i) {
         lookers[i] = PlayControl<Ctl2D::CCtlLabel>("looker%d", i);

@@ -6,6 +6,7 @@
 
 #include "note/SongRecord.h"
 #include "state/ScreenUi.h"
+#include "state/play/PlayControls.h"
 #include "state/play/StateGameplay.h"
 
 namespace Ctl2D {
@@ -14,11 +15,17 @@ class CCtlBase;
 class CCtlLabel;
 class CCtlNumLabel;
 class CCtlProgressBar;
+class CCtlStatic;
 } // namespace Ctl2D
 
+using PlayUi = screenui::Controls<driven::kPlay>;
+
 // A control of the play screen as its table lists it (numbered ones with n).
-template <class T> T* PlayControl(driven::Name<T, driven::kPlay> name, int n = -1) {
-    return screenui::Driven(name, n);
+template <class T> T* PlayControl(PlayUi::Name<T> name) {
+    return PlayUi::Find<T>(name);
+}
+template <class T> T* PlayControl(PlayUi::Numbered<T> name, int n) {
+    return PlayUi::Find<T>({name, n});
 }
 
 // What the play screen's set-up depends on.
@@ -73,9 +80,9 @@ struct CStateGameplay::Controls {
     Ctl2D::CCtlNumLabel* energyScore = nullptr;
     Ctl2D::CCtlNumLabel* energyBonus = nullptr;
     Ctl2D::CCtlAvtShow* petShow = nullptr;
-    Ctl2D::CCtlBase* energyLean = nullptr;
-    Ctl2D::CCtlBase* items[6] = {};
-    Ctl2D::CCtlBase* tags[6] = {};
+    Ctl2D::CCtlStatic* energyLean = nullptr;
+    Ctl2D::CCtlStatic* items[6] = {};
+    Ctl2D::CCtlLabel* tags[6] = {};
     Ctl2D::CCtlBase* arrows[6] = {};
     Ctl2D::CCtlBase* anchors[16] = {};
 };

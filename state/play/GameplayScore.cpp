@@ -1104,7 +1104,7 @@ void CStateGameplay::OnPlaceLeftAck(CMsg& msg) {
         std::swap(stepQueues[d], stepQueues[last]);
         stepQueues[last].clear();
         if (dancers[d] != nullptr) {
-            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[d])) {
+            if (auto* tag = m_ui->tags[d]) {
                 tag->SetText(dancers[d]->name);
                 tag->m_textColour = kTeamColours[dancers[d]->ringLevel & 3];
             }

@@ -330,7 +330,7 @@ void CStateGameplay::CreateDancers() {
             m_expressionSets[display] =
                 play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, -20), m_emptyExpression);
         }
-        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[display])) {
+        if (auto* tag = m_ui->tags[display]) {
             tag->SetText(shown->name);
             tag->m_textColour = kTeamColours[player->team & 3];
         }
@@ -678,7 +678,7 @@ void CStateGameplay::StartReplayView() {
         d->StartRingEffect();
         // The entry's name over its dancer, in its team's colour; the marker on the own.
         if (k < static_cast<uint32_t>(kPlayers)) {
-            if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[k])) {
+            if (auto* tag = m_ui->tags[k]) {
                 tag->SetText(d->name);
                 tag->m_textColour = kTeamColours[d->ringLevel & 3];
                 tag->SetVisible(true);

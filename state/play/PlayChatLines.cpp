@@ -2,13 +2,15 @@
 
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
-#include "ZorUIMgr.h"
 #include "data/ChatHistory.h"
 #include "data/MsgReader.h"
 #include "platform/net/Netvio.h"
 #include "state/ScreenUi.h"
+#include "state/play/PlayControls.h"
 
 namespace {
+
+using PlayScreensUi = screenui::Controls<driven::kPlayScreens>;
 
 constexpr const char* kPlayHistoryNames[3] = {"AllChatList", "FriendChatList", "FamilyChatList"};
 // Bytes of one friend name in 2032 (terminator excluded).
@@ -17,11 +19,11 @@ constexpr std::size_t kFriendListNameBytes = 19;
 Ctl2D::CCtlTextList* PlayChatListControl(int i) {
     switch (i) {
     case 0:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("ChatList");
+        return PlayScreensUi::Find<Ctl2D::CCtlTextList>("ChatList");
     case 1:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FriendChatList");
+        return PlayScreensUi::Find<Ctl2D::CCtlTextList>("FriendChatList");
     default:
-        return screenui::Driven<Ctl2D::CCtlTextList, driven::kPlayScreens>("FamilyChatList");
+        return PlayScreensUi::Find<Ctl2D::CCtlTextList>("FamilyChatList");
     }
 }
 
@@ -84,9 +86,7 @@ void SavePlayChatLists() {
 }
 
 void TakeChatWheel(uintptr_t control) {
-    auto* window = g_pZorUIMgr != nullptr
-                       ? dynamic_cast<Ctl2D::CCtlStatic*>(g_pZorUIMgr->FindControl("winchat"))
-                       : nullptr;
+    auto* window = PlayScreensUi::Find<Ctl2D::CCtlStatic>("winchat");
     // The window's press list names it by its control interface.
     if (window != nullptr &&
         control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(window))) {

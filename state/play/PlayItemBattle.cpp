@@ -293,7 +293,7 @@ void CStateGameplay::RefreshItemIcon(uint8_t displayIndex) {
     const uint8_t shown = play::ShownItem(selfMark[displayIndex], attackMark[displayIndex]);
     const uint8_t row = resultRow[displayIndex];
     if (row < kPlayers) {
-        if (auto* icon = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->items[row])) {
+        if (Ctl2D::CCtlStatic* icon = m_ui->items[row]) {
             icon->SetAniFrames({m_itemPictures[shown < 16 ? shown : 0]});
         }
     }

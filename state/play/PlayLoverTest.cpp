@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"

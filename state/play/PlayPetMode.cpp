@@ -103,7 +103,7 @@ void CStateGameplay::CreatePetDancers() {
         }
         shown->petKind = kind;
         shown->isListed = player->isListed;
-        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[j])) {
+        if (auto* tag = m_ui->tags[j]) {
             tag->SetText(shown->name);
             tag->m_textColour = kTeamColours[player->team & 3];
             tag->SetVisible(true);

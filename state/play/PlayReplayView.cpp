@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "note/NewNote.h"
@@ -13,13 +14,13 @@
 #include "sound/SoundMgr.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/DanceSteps.h"
 #include "state/play/GameplayControls.h"
 #include "state/play/HeartChase.h"
-#include "state/play/ReplayView.h"
-#include "state/play/DanceSteps.h"
 #include "state/play/PlayDancers.h"
 #include "state/play/PlayRules.h"
 #include "state/play/Replay.h"
+#include "state/play/ReplayView.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/TeamRules.h"
 #include "system/BillboardAnim.h"
@@ -303,7 +304,8 @@ void CStateGameplay::ReplayPlaceLeft(uint8_t place) {
     // Its panel: the name and arrow of its entry of the header.
     for (uint32_t k = 0; k < replay->GetPlayerCount() && k < static_cast<uint32_t>(kPlayers); ++k) {
         if (replay->GetPlaceOrder(static_cast<int>(k)) == place) {
-            for (Ctl2D::CCtlBase* panel : {m_ui->tags[k], m_ui->arrows[k]}) {
+            for (Ctl2D::CCtlBase* panel :
+                 {static_cast<Ctl2D::CCtlBase*>(m_ui->tags[k]), m_ui->arrows[k]}) {
                 if (panel != nullptr) {
                     panel->SetVisible(false);
                 }

@@ -73,7 +73,7 @@ Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor) {
     return tag;
 }
 
-void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlBase* tags[6],
+void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlLabel* tags[6],
                     Ctl2D::CCtlBase* arrows[6]) {
     if (g_pZorUIMgr == nullptr) {
         return;

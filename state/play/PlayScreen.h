@@ -41,7 +41,7 @@ Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor);
 
 // The 16 name-tag anchors (one a layer, hidden) and on the first six a dancer's name tag and
 // its arrow marker (hidden).
-void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlBase* tags[6],
+void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlLabel* tags[6],
                     Ctl2D::CCtlBase* arrows[6]);
 // The anchors detached and deleted with the tags on them; the second screen cleared.
 void DeleteNameTags(Ctl2D::CCtlBase* anchors[16]);

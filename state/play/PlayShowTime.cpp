@@ -266,8 +266,7 @@ void CStateGameplay::StepLeanDial() {
     const play::LeanDial dial = play::LeanDialAt(ownDancer->gauge, ownDancer->GetLevelValue(0),
                                                  ownDancer->GetLevelValue(1),
                                                  ownDancer->GetLevelValue(2));
-    if (auto* gauge = dynamic_cast<Ctl2D::CCtlStatic*>(
-            g_pZorUIMgr != nullptr ? g_pZorUIMgr->FindControl("Energylean") : nullptr)) {
+    if (auto* gauge = PlayControl<Ctl2D::CCtlStatic>("Energylean")) {
         if (m_leanGauge[dial.picture] != 0) {
             gauge->SetAniFrames({m_leanGauge[dial.picture]});
         }

@@ -245,7 +245,7 @@ void CStateGameplay::LoadTeamGameResources() {
             m_expressionSets[slot] =
                 play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyExpression);
         }
-        if (auto* tag = dynamic_cast<Ctl2D::CCtlLabel*>(m_ui->tags[slot])) {
+        if (auto* tag = m_ui->tags[slot]) {
             tag->SetText(live->name);
             tag->m_textColour = kTeamColours[player->team & 3];
         }

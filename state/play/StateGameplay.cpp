@@ -209,11 +209,11 @@ void CStateGameplay::LoadScreenPictures() {
         g_pTextureMgr->LoadTexture(&m_leanGauge[i], name);
     }
     play::LoadItemPictures(m_itemPictures);
-    if (auto* gauge = dynamic_cast<Ctl2D::CCtlStatic*>(m_ui->energyLean)) {
+    if (Ctl2D::CCtlStatic* gauge = m_ui->energyLean) {
         gauge->SetAniFrames({m_leanGauge[0]});
     }
-    for (Ctl2D::CCtlBase* item : m_ui->items) {
-        if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(item)) {
+    for (Ctl2D::CCtlStatic* picture : m_ui->items) {
+        if (picture != nullptr) {
             picture->SetAniFrames({m_itemPictures[0]});
         }
     }

@@ -212,7 +212,8 @@ void CStateReplay::Initialize() {
         const RECT arrowRect{-10, -65, 10, -45};
         for (int i = 0; i < kPlaces; ++i) {
             auto* arrow = new Ctl2D::CCtlStatic;
-            arrow->Create("arrow.an", &arrowRect, m_anchors[i], 0);
+            // Looping: a play count of 0 would end the animation before its first frame.
+            arrow->Create("arrow.an", &arrowRect, m_anchors[i], -1);
             arrow->SetVisible(false);
             m_arrows[i] = arrow;
         }

@@ -93,6 +93,7 @@ public:
     CDancer* GetDancer(int place) const { return m_dancers[place]; }
     // The overhead anchor of a place (its name and arrow); null before the screen is built.
     Ctl2D::CCtlStatic* GetAnchor(int place) const { return m_anchors[place]; }
+    Ctl2D::CCtlStatic* GetArrow(int place) const { return m_arrows[place]; }
     const CReplay* GetReplay() const { return m_replay.get(); }
     uint8_t GetGameMode() const { return m_data.header[42]; }
     uint32_t GetStepUnit() const { return m_stepUnit; }

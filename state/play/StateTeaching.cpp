@@ -12,6 +12,8 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "state/ScreenUi.h"
+#include "state/play/PlayControls.h"
 #include "state/play/TeachingDlg.h"
 #include "state/play/TeachingRules.h"
 #include "system/AnimPlayer.h"
@@ -76,9 +78,10 @@ void CStateTeaching::Load2DInterface() {
     if (m_left) {
         m_left->List(2).Append(MakeMemberDelegate(this, &CStateTeaching::OnLeaveClick));
     }
-    m_musicName = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musicname"));
-    m_musicLevel = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musiclev"));
-    m_musicTime = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musictime"));
+    using TeachingUi = screenui::Controls<driven::kTeaching>;
+    m_musicName = TeachingUi::Find<Ctl2D::CCtlLabel>("musicname");
+    m_musicLevel = TeachingUi::Find<Ctl2D::CCtlLabel>("musiclev");
+    m_musicTime = TeachingUi::Find<Ctl2D::CCtlLabel>("musictime");
 }
 
 void CStateTeaching::Initialize() {

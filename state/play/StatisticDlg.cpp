@@ -24,6 +24,7 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/play/PlayControls.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayTimeNotice.h"
 #include "state/play/Results.h"
@@ -74,23 +75,19 @@ constexpr MissionText kMissions[] = {
     {98, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
 };
 
+using ResultsUi = screenui::Controls<driven::kResults>;
+
 // A control of the results layouts as their table lists it (numbered ones with n).
-template <class T> T* ResultsControl(driven::Name<T, driven::kResults> name, int n = -1) {
-    return screenui::Driven(name, n);
+template <class T> T* ResultsControl(ResultsUi::Name<T> name) {
+    return ResultsUi::Find<T>(name);
+}
+template <class T> T* ResultsControl(ResultsUi::Numbered<T> name, int n) {
+    return ResultsUi::Find<T>({name, n});
 }
 
-void DlgSetText(Ctl2D::CCtlBase* c, const char* text) {
-    if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c)) {
+void DlgSetText(Ctl2D::CCtlLabel* label, const char* text) {
+    if (label != nullptr) {
         label->SetText(text);
-    }
-}
-void DlgSetNumber(Ctl2D::CCtlBase* c, int32_t v) {
-    if (auto* num = dynamic_cast<Ctl2D::CCtlNumLabel*>(c)) {
-        num->SetValue(v);
-    } else {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", v);
-        DlgSetText(c, text);
     }
 }
 void DlgCountTo(Ctl2D::CCtlNumLabel* num, int32_t v) {
@@ -250,8 +247,8 @@ void CStatisticDlg::Initialize() {
             }
             DlgShow(Find("levelup%d", i), false);
             DlgShow(Find("pad%d", i), false);
-            DlgSetText(Find("nick%d", i), "");
-            DlgSetText(Find("level%d", i), "");
+            ResultsUi::SetText({"nick%d", i}, "");
+            ResultsUi::SetText({"level%d", i}, "");
         }
     }
     // The result message of the song: 0, the level flag and, in the pet layout, the counter.
@@ -270,12 +267,12 @@ void CStatisticDlg::Initialize() {
 }
 
 void CStatisticDlg::SetBestScore(int score) {
-    DlgSetNumber(Find("bestscore"), score);
+    ResultsUi::ShowNumber("bestscore", score);
 }
 
 void CStatisticDlg::MarkFirstRow() {
     if (!m_noneRanked && !m_allFirst) {
-        DlgSetNumber(Find("rank%d", 1), 7);
+        ResultsUi::ShowNumber({"rank%d", 1}, 7);
     }
 }
 
@@ -305,7 +302,7 @@ void CStatisticDlg::ShowSongLabels() {
     std::snprintf(text, sizeof text, "%.1f",
                   static_cast<double>(CNewNote::kSpeeds[speed < CNewNote::kSpeedCount ? speed : 0]));
     DlgSetText(ResultsControl<Ctl2D::CCtlLabel>("songspeed"), text);
-    DlgSetText(Find("bestscore"), "");
+    ResultsUi::SetText("bestscore", "");
 }
 
 void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
@@ -370,7 +367,7 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         return;
     }
     DlgShow(Find("Rank%d", n), true);
-    DlgSetNumber(Find("rank%d", n), row.rank == 255 ? 0 : row.rank);
+    ResultsUi::ShowNumber({"rank%d", n}, row.rank == 255 ? 0 : row.rank);
     // The match server shows no level-up in the rows.
     const bool levelUp =
         !match && (room != nullptr && room->mode == 6 ? row.petByte : row.levelGained) != 0;
@@ -391,32 +388,32 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         nick->SetText(m_petLayout ? row.record.partnerName : row.record.name);
         nick->m_textColour = kTeamColours[row.record.team & 3];
     }
-    DlgSetNumber(Find("perfect%d", n), static_cast<int32_t>(row.counts[0]));
-    DlgSetNumber(Find("cool%d", n), static_cast<int32_t>(row.counts[1]));
-    DlgSetNumber(Find("bad%d", n), static_cast<int32_t>(row.counts[2]));
-    DlgSetNumber(Find("miss%d", n), static_cast<int32_t>(row.counts[3]));
-    DlgSetNumber(Find("combo%d", n), static_cast<int32_t>(row.maxCombo));
-    DlgSetNumber(Find("score%d", n), static_cast<int32_t>(row.resultScore));
+    ResultsUi::ShowNumber({"perfect%d", n}, static_cast<int32_t>(row.counts[0]));
+    ResultsUi::ShowNumber({"cool%d", n}, static_cast<int32_t>(row.counts[1]));
+    ResultsUi::ShowNumber({"bad%d", n}, static_cast<int32_t>(row.counts[2]));
+    ResultsUi::ShowNumber({"miss%d", n}, static_cast<int32_t>(row.counts[3]));
+    ResultsUi::ShowNumber({"combo%d", n}, static_cast<int32_t>(row.maxCombo));
+    ResultsUi::ShowNumber({"score%d", n}, static_cast<int32_t>(row.resultScore));
     if (m_moveUp) {
-        DlgSetNumber(Find("good%d", n), static_cast<int32_t>(row.moveUpCounts[0]));
+        ResultsUi::ShowNumber({"good%d", n}, static_cast<int32_t>(row.moveUpCounts[0]));
     }
     Ctl2D::CCtlBase* lucky = nullptr;
     if (m_showTime) {
         if (Ctl2D::CCtlBase* bonus = Find("bonus%d", n)) {
             DlgShow(bonus, true);
-            DlgSetNumber(bonus, static_cast<int32_t>(row.showTimeBonus));
+            ResultsUi::ShowNumber({"bonus%d", n}, static_cast<int32_t>(row.showTimeBonus));
         }
     } else if (m_layoutKind == 5) {
         lucky = Find("lucky%d", n);
         if (lucky != nullptr) {
             DlgShow(lucky, true);
-            DlgSetNumber(lucky, row.itemValue);
+            ResultsUi::ShowNumber({"lucky%d", n}, row.itemValue);
         }
     }
     if (m_moveUp) {
         // The level test: the last two further counts, and no grade picture.
-        DlgSetNumber(Find("hit%d", n),
-                     static_cast<int32_t>(row.moveUpCounts[3] + row.moveUpCounts[4]));
+        ResultsUi::ShowNumber({"hit%d", n},
+                              static_cast<int32_t>(row.moveUpCounts[3] + row.moveUpCounts[4]));
         DlgShow(Find("level%d", n), false);
         const bool clean = row.counts[2] == 0 && row.counts[3] == 0 && row.moveUpCounts[3] == 0 &&
                            row.moveUpCounts[4] == 0 && row.rank != 255;
@@ -434,12 +431,13 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
             DlgShow(Find(part, n), !all);
         }
         if (!all) {
-            DlgSetNumber(Find("hitint%d", n), static_cast<int32_t>(row.hitRate));
-            DlgSetNumber(Find("hitdeci%d", n), static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+            ResultsUi::ShowNumber({"hitint%d", n}, static_cast<int32_t>(row.hitRate));
+            ResultsUi::ShowNumber({"hitdeci%d", n},
+                                  static_cast<int32_t>(row.hitRate * 100.0f) % 100);
         }
         const int grade = play::GradePicture(row.hitRate);
         if (grade < static_cast<int>(m_gradePictures.size())) {
-            if (auto* level = dynamic_cast<Ctl2D::CCtlStatic*>(Find("level%d", n))) {
+            if (auto* level = ResultsControl<Ctl2D::CCtlStatic>("level%d", n)) {
                 level->SetAniFrames({m_gradePictures[grade]});
             }
         }
@@ -456,9 +454,9 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         // The money values: the value after the experience, then the one kept in the record.
         const uint32_t g1 = row.shownValue;
         const auto g2 = static_cast<uint32_t>(row.record.privity);
-        DlgSetNumber(Find("G1"), static_cast<int32_t>(g1));
-        DlgSetNumber(Find("G2"), static_cast<int32_t>(g2));
-        DlgSetNumber(Find("G"), static_cast<int32_t>(g1 + g2));
+        ResultsUi::ShowNumber("G1", static_cast<int32_t>(g1));
+        ResultsUi::ShowNumber("G2", static_cast<int32_t>(g2));
+        ResultsUi::ShowNumber("G", static_cast<int32_t>(g1 + g2));
         if (m_showTime) {
             for (int i = 0; i < 5; ++i) {
                 const uint8_t r = row.showTimeResults[i];
@@ -472,7 +470,7 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
                     DlgShow(Find(name), false);
                     char text[16];
                     std::snprintf(text, sizeof text, "X%d", r);
-                    DlgSetText(Find("Explo%d", i), text);
+                    ResultsUi::SetText({"Explo%d", i}, text);
                 } else if (!match) {
                     std::snprintf(name, sizeof name, "ExplodePoint%d_%d", i + 1, r + 1);
                     DlgShow(Find(name), false);
@@ -577,8 +575,8 @@ void CStatisticDlg::Update() {
     }
 }
 
-void CStatisticDlg::ShowPrizePicture(const char* control, int32_t item) {
-    Ctl2D::CCtlBase* c = Find(control);
+void CStatisticDlg::ShowPrizePicture(ResultsUi::Name<Ctl2D::CCtlAvtShow> control, int32_t item) {
+    auto* c = ResultsUi::Find<Ctl2D::CCtlStatic>(control);
     if (c == nullptr) {
         return;
     }
@@ -586,10 +584,10 @@ void CStatisticDlg::ShowPrizePicture(const char* control, int32_t item) {
     const std::string before = GetCurrentUIFolder();
     SetCurrentUIFolder("MatchItems\\");
     const std::string& name = GetDressTable().Get(item).modelName;
-    if (auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(c)) {
+    if (auto* preview = ResultsUi::Find<Ctl2D::CCtlAvtShow>(control)) {
         preview->ShowPicture(name.c_str());
-    } else if (auto* picture = dynamic_cast<Ctl2D::CCtlStatic*>(c)) {
-        if (Ctl2D::CEftAnimation* bg = picture->GetBackground(); bg != nullptr && g_pUIPicMgr) {
+    } else {
+        if (Ctl2D::CEftAnimation* bg = c->GetBackground(); bg != nullptr && g_pUIPicMgr) {
             bg->SetPicture(g_pUIPicMgr->GetPicture(("MatchItems\\" + name).c_str()));
         }
     }
@@ -623,7 +621,8 @@ void CStatisticDlg::OnMatchPrizeAck(CMsg* msg) {
             if (!m_medal) {
                 DlgShow(Find("GetItemPiece"), true);
             }
-            ShowPrizePicture("itempiece", 1000100 + 6 * group + piece);
+            ShowPrizePicture("itempiece",
+                             1000100 + 6 * group + piece);
         }
         if (gift != 0 && gift != 2147483647u) {
             m_gift = true;

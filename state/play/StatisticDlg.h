@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "2DControl/DialogBase.h"
+#include "state/play/PlayControls.h"
 #include "system/Eft3DMgr.h"
 
 class CMsg;
@@ -63,7 +64,10 @@ private:
     void Closing(bool byOk);
     // Every 4000 ms of the prize timer the next prize panel takes over.
     void StepPrizes();
-    void ShowPrizePicture(const char* control, int32_t item);
+    // The item's picture in a prize panel's control: an avatar view shows its model's
+    // picture, another control its background.
+    void ShowPrizePicture(driven::Name<Ctl2D::CCtlAvtShow, driven::kResults> control,
+                          int32_t item);
 
     uint8_t m_layoutKind;
     uint8_t m_levelFlag;

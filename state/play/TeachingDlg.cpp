@@ -6,6 +6,8 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "data/PlayerInfo.h"
+#include "state/ScreenUi.h"
+#include "state/play/PlayControls.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/InputMgrDInput.h"
@@ -53,8 +55,8 @@ void CTeachingDlg::Initialize() {
     const uint8_t progress = Progress();
     char name[16];
     for (int i = 0; i < kLessons; ++i) {
-        std::snprintf(name, sizeof name, "Avt%d", i);
-        m_previews[i] = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+        m_previews[i] =
+            screenui::Controls<driven::kLessons>::Find<Ctl2D::CCtlAvtShow>({"Avt%d", i});
         std::snprintf(name, sizeof name, "pass%d", i);
         if (Ctl2D::CCtlBase* pass = g_pZorUIMgr->FindControl(name)) {
             pass->SetVisible(i < progress);

@@ -14,6 +14,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomControls.h"
 #include "system/File.h"
 #include "system/Gbk936.h"
 #include "system/UIPicMgr.h"
@@ -23,7 +24,10 @@ using namespace screenui;
 namespace {
 
 constexpr const char* kInviteWho = "CInviteDlg";
-constexpr const char* kInviteLists[] = {"AllUserList", "FriendList", "FamilyList"};
+using InviteUi = screenui::Controls<driven::kInvite>;
+
+const InviteUi::Name<Ctl2D::CCtlReportList> kInviteLists[] = {"AllUserList", "FriendList",
+                                                              "FamilyList"};
 // name, i32 level, u8 sex, u8 device, i32 room, i32 value.
 constexpr std::size_t kInviteEntryMinBytes = 1 + 4 + 1 + 1 + 4 + 4;
 
@@ -143,14 +147,14 @@ void CInviteDlg::OnFriendListAck(CMsg& msg) {
 }
 
 void CInviteDlg::RefreshLists() {
-    for (const char* name : kInviteLists) {
-        if (auto* list = FindAs<Ctl2D::CCtlReportList>(name)) {
+    for (const InviteUi::Name<Ctl2D::CCtlReportList>& name : kInviteLists) {
+        if (auto* list = InviteUi::Find<Ctl2D::CCtlReportList>(name)) {
             list->DeleteAllItems();
             list->UpdateScrollRange();
         }
     }
-    auto addRow = [this](const char* listName, const CPlayerInfo& rec) {
-        auto* list = FindAs<Ctl2D::CCtlReportList>(listName);
+    auto addRow = [this](InviteUi::Name<Ctl2D::CCtlReportList> listName, const CPlayerInfo& rec) {
+        auto* list = InviteUi::Find<Ctl2D::CCtlReportList>(listName);
         if (list == nullptr) {
             return;
         }
@@ -190,12 +194,12 @@ void CInviteDlg::RefreshLists() {
 }
 
 void CInviteDlg::OnInviteClick() {
-    auto* tab = FindAs<Ctl2D::CCtlTab>("ListTab");
+    auto* tab = InviteUi::Find<Ctl2D::CCtlTab>("ListTab");
     const int32_t checked = tab != nullptr ? tab->GetCheckedTab() : -1;
     if (checked < 0 || checked > 2) {
         return;
     }
-    auto* list = FindAs<Ctl2D::CCtlReportList>(kInviteLists[checked]);
+    auto* list = InviteUi::Find<Ctl2D::CCtlReportList>(kInviteLists[checked]);
     const int32_t row = list != nullptr ? list->GetSelectedItem() : -1;
     std::string cell;
     if (row < 0 || !list->GetCellText(row, 5, cell)) {

@@ -30,7 +30,8 @@ using namespace screenui;
 
 namespace {
 
-const char* const kMatchTeamButtons[] = {"teamA", "teamB", "teamC", "teamFreedom"};
+const RoomUi::Name<Ctl2D::CCtlButton> kMatchTeamButtons[] = {"teamA", "teamB", "teamC",
+                                                             "teamFreedom"};
 
 uint32_t MatchPreviousStateId() {
     return g_pStateMgr != nullptr ? g_pStateMgr->GetPreviousStateId() : 0;
@@ -88,19 +89,19 @@ void CStateMatchRoom::BindControls() {
     ShowMatchModeMarks();
     Show("songlevel", false);
     // Neither view is shown chosen: the choice counts only when a game starts.
-    SetPushed("Lean", false);
-    SetPushed("Normal", false);
+    RoomUi::SetPushed("Lean", false);
+    RoomUi::SetPushed("Normal", false);
     CStateRoom* const self = this; // the handlers are the room state's (virtual where they differ)
     Bind("Lean", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
     Bind("Normal", 2, MakeMemberDelegate(self, &CStateRoom::OnViewButton));
-    for (const char* t : kMatchTeamButtons) {
-        SetPushed(t, false);
-        Bind(t, 2, MakeMemberDelegate(self, &CStateRoom::OnTeamButton));
-        Enable(t, false);
+    for (const RoomUi::Name<Ctl2D::CCtlButton>& t : kMatchTeamButtons) {
+        RoomUi::SetPushed(t, false);
+        Bind(t.Text(), 2, MakeMemberDelegate(self, &CStateRoom::OnTeamButton));
+        Enable(t.Text(), false);
     }
-    SetPushed("teamFreedom", true);
-    timeMinuteLabel = FindAs<Ctl2D::CCtlNumLabel>("time_minute");
-    timeSecondLabel = FindAs<Ctl2D::CCtlNumLabel>("time_second");
+    RoomUi::SetPushed("teamFreedom", true);
+    timeMinuteLabel = RoomUi::Find<Ctl2D::CCtlNumLabel>("time_minute");
+    timeSecondLabel = RoomUi::Find<Ctl2D::CCtlNumLabel>("time_second");
     BindPanelButtons();
     BindChatControls();
     BindGameButtons();
@@ -236,7 +237,7 @@ void CStateMatchRoom::Leave() {
     }
     const char* const lists[] = {mainChatList, "FriendChatList", "FamilyChatList"};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(lists[i])) {
+        if (auto* list = ChatList(lists[i])) {
             static const char* const kHistories[] = {"AllChatList", "FriendChatList",
                                                      "FamilyChatList"};
             CChatHistory::For(kHistories[i])->Save(*list, true);

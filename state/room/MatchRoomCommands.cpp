@@ -16,11 +16,13 @@
 #include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomUi.h"
 #include "state/room/StateMatchRoom.h"
 #include "system/ClientConfig.h"
 #include "system/LogMgr.h"
 
 using namespace screenui;
+using roomui::RoomUi;
 
 namespace {
 
@@ -80,7 +82,7 @@ void CStateMatchRoom::StartGameLeave(int32_t nextState) {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->FadeOut(1000);
     }
-    SetPushed("start", false);
+    RoomUi::SetPushed("start", false);
     Box(0, "游戏开始……");
     if (g_pSoundMgr != nullptr) {
         g_pSoundMgr->StopBgm(1);
@@ -106,7 +108,7 @@ void CStateMatchRoom::ApplyMatchStart(int32_t result, int32_t nextState) {
     }
     if (g_pClientConfig != nullptr) {
         const bool flat = room->subMode >= 2 && room->subMode <= 4;
-        g_pClientConfig->SetLeanView(!flat && IsPushed("Lean"));
+        g_pClientConfig->SetLeanView(!flat && RoomUi::IsPushed("Lean"));
     }
 }
 
@@ -137,9 +139,9 @@ void CStateMatchRoom::RefreshSongPanel() {
     }
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", kMatchSpeeds[room->roomKind < 9 ? room->roomKind : 0]);
-    SetText("songspeed", text);
-    SetText("songname", plat::Gbk(" 赛事指定歌曲 "));
-    SetText("songid", " ");
+    RoomUi::SetText("songspeed", text);
+    RoomUi::SetText("songname", plat::Gbk(" 赛事指定歌曲 "));
+    RoomUi::SetText("songid", " ");
     Show("songlevel", false);
 }
 
@@ -200,8 +202,8 @@ void CStateMatchRoom::OnKickedToLobby() {
 
 void CStateMatchRoom::OnViewButton(uintptr_t, uintptr_t sender, uintptr_t) {
     const bool lean = SenderName(sender) == "Lean";
-    SetPushed("Lean", lean);
-    SetPushed("Normal", !lean);
+    RoomUi::SetPushed("Lean", lean);
+    RoomUi::SetPushed("Normal", !lean);
 }
 
 void CStateMatchRoom::OnStartGameAck(CMsg& msg) {

@@ -59,7 +59,7 @@ void CStateMatchRoom::RefreshControls() {
         }
         const CPlayerInfo* rec = room->places[p];
         const std::string ready = Named("charready%d", p);
-        auto* label = FindAs<Ctl2D::CCtlLabel>(ready);
+        auto* label = RoomUi::Find<Ctl2D::CCtlLabel>({"charready%d", p});
         Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
         if (bg != nullptr && !readyFrames.empty()) {
             bg->SetPicture(readyFrames[0]);

@@ -15,12 +15,15 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/room/MusicSelDlg.h"
+#include "state/room/RoomControls.h"
 #include "system/File.h"
 #include "system/TextureMgr.h"
 
 using namespace screenui;
 
 namespace {
+
+using MusicSelUi = screenui::Controls<driven::kMusicSel>;
 
 // The row or tab number at the end of a control's name ("musicSel_7" -> 7), -1 without.
 int BrowserControlNumber(uintptr_t sender, const char* prefix) {
@@ -43,8 +46,8 @@ int BrowserControlNumber(uintptr_t sender, const char* prefix) {
     return n;
 }
 
-void ShowBrowserPicture(const char* name, uint32_t picture) {
-    auto* control = FindAs<Ctl2D::CCtlStatic>(name);
+void ShowBrowserPicture(MusicSelUi::Name<Ctl2D::CCtlStatic> name, uint32_t picture) {
+    auto* control = MusicSelUi::Find<Ctl2D::CCtlStatic>(name);
     Ctl2D::CEftAnimation* bg = control != nullptr ? control->GetBackground() : nullptr;
     if (bg != nullptr) {
         bg->SetPicture(picture);
@@ -191,15 +194,15 @@ void CMusicSelDlg::RefreshPageLabels() {
         current = m_pageStart / kRows + 1;
         total = (count - 1) / kRows + 1;
     }
-    if (auto* n = FindAs<Ctl2D::CCtlNumLabel>("MusicCurrentPage")) {
+    if (auto* n = MusicSelUi::Find<Ctl2D::CCtlNumLabel>("MusicCurrentPage")) {
         n->SetNumber(static_cast<uint32_t>(current));
     }
-    if (auto* n = FindAs<Ctl2D::CCtlNumLabel>("MusicTotalPage")) {
+    if (auto* n = MusicSelUi::Find<Ctl2D::CCtlNumLabel>("MusicTotalPage")) {
         n->SetNumber(static_cast<uint32_t>(total));
     }
     char text[32];
     std::snprintf(text, sizeof text, "%02d / %02d", current, total);
-    SetText("PageInfo", text);
+    MusicSelUi::SetText("PageInfo", text);
 }
 
 void CMusicSelDlg::ShowRandomRows() {
@@ -223,36 +226,36 @@ void CMusicSelDlg::ShowRandomRows() {
             continue;
         }
         std::snprintf(text, sizeof text, " %s", plat::Gbk(label));
-        SetText(Named("musicSel_%d", r), text);
+        MusicSelUi::SetText({"musicSel_%d", r}, text);
         Enable(Named("musicSel_%d", r), true);
     }
 }
 
 void CMusicSelDlg::ShowDifficultyMarks(uint16_t difficulty) {
     if (m_subMode == kSubModeDrum) {
-        SetPushed("easy", true);
-        SetPushed("normal", false);
-        SetPushed("hard", false);
+        MusicSelUi::SetPushed("easy", true);
+        MusicSelUi::SetPushed("normal", false);
+        MusicSelUi::SetPushed("hard", false);
         if (m_musicType == 2) {
             Enable("normal", false);
             Enable("hard", false);
         }
     } else if (m_subMode == kSubModeMoveUp) {
-        SetPushed("moveupeasy", m_difficulty == 0);
-        SetPushed("moveupnormal", m_difficulty != 0);
+        MusicSelUi::SetPushed("moveupeasy", m_difficulty == 0);
+        MusicSelUi::SetPushed("moveupnormal", m_difficulty != 0);
     } else {
-        SetPushed("easy", difficulty == 0);
-        SetPushed("normal", difficulty == 1);
-        SetPushed("hard", difficulty == 2);
+        MusicSelUi::SetPushed("easy", difficulty == 0);
+        MusicSelUi::SetPushed("normal", difficulty == 1);
+        MusicSelUi::SetPushed("hard", difficulty == 2);
     }
 }
 
 void CMusicSelDlg::ShowMusicPage(uint16_t difficulty, int32_t first) {
     Enable("ok", true);
     for (int r = 0; r < kRows; ++r) {
-        SetText(Named("musicSel_%d", r), "");
-        SetText(Named("musiclev_%d", r), "");
-        SetText(Named("musictime_%d", r), "");
+        MusicSelUi::SetText({"musicSel_%d", r}, "");
+        MusicSelUi::SetText({"musiclev_%d", r}, "");
+        MusicSelUi::SetText({"musictime_%d", r}, "");
         Enable(Named("musicSel_%d", r), false);
         screenui::Show(Named("new%d", r), false);
         screenui::Show(Named("hot%d", r), false);
@@ -270,12 +273,12 @@ void CMusicSelDlg::ShowMusicPage(uint16_t difficulty, int32_t first) {
             const bool firstColumn = moveUp && m_musicType == 0;
             const int d = firstColumn ? 0 : difficulty;
             std::snprintf(text, sizeof text, " %s", std::string(rec.GetSongName()).c_str());
-            SetText(Named("musicSel_%d", r), text);
+            MusicSelUi::SetText({"musicSel_%d", r}, text);
             std::snprintf(text, sizeof text, "%02d", rec.GetLevel(d));
-            SetText(Named("musiclev_%d", r), text);
+            MusicSelUi::SetText({"musiclev_%d", r}, text);
             const uint32_t length = rec.GetSongLength(d);
             std::snprintf(text, sizeof text, plat::Gbk("%02d′%02d″"), length / 60, length % 60);
-            SetText(Named("musictime_%d", r), text);
+            MusicSelUi::SetText({"musictime_%d", r}, text);
             Enable(Named("musicSel_%d", r), true);
             if (rec.GetListFlag(CSongMgr::LIST_A) != 0) {
                 screenui::Show(Named("new%d", r), true);
@@ -384,9 +387,9 @@ void CMusicSelDlg::ShowMusicInfo(int32_t item) {
     };
     if (m_noMusic != 0) {
         CheckOnlyRow(-1);
-        SetText("music_producer", "");
-        SetText("music_note", "");
-        SetText("music_time", "");
+        MusicSelUi::SetText("music_producer", "");
+        MusicSelUi::SetText("music_note", "");
+        MusicSelUi::SetText("music_time", "");
         showPictures("none.png", "none.png");
         ResetDisk();
         StopPreview();
@@ -396,8 +399,9 @@ void CMusicSelDlg::ShowMusicInfo(int32_t item) {
     }
     if (m_musicType == 1) {
         CheckOnlyRow(m_selRow < 6 ? m_selRow : 0);
-        for (const char* name : {"music_producer", "music_note", "music_time"}) {
-            SetText(name, plat::Gbk("随机"));
+        for (auto name :
+             MusicSelUi::Names<Ctl2D::CCtlLabel>{"music_producer", "music_note", "music_time"}) {
+            MusicSelUi::SetText(name, plat::Gbk("随机"));
         }
         m_curMusic = item;
         showPictures("random.png", "random.png");
@@ -415,13 +419,14 @@ void CMusicSelDlg::ShowMusicInfo(int32_t item) {
         return;
     }
     CheckOnlyRow(m_selRow);
-    SetText("music_producer", std::string(rec.GetProducer()).c_str());
+    MusicSelUi::SetText("music_producer", std::string(rec.GetProducer()).c_str());
     m_selectTime = FrameNow();
     m_previewPath = "music\\exper\\" + std::string(rec.GetPreviewFileName());
     const bool moveUp = m_subMode == kSubModeMoveUp;
-    SetText("music_note", std::to_string(rec.GetNoteCount(moveUp ? 0 : m_difficulty)).c_str());
+    MusicSelUi::SetText("music_note",
+                        std::to_string(rec.GetNoteCount(moveUp ? 0 : m_difficulty)).c_str());
     m_speed = 3;
-    SetText("music_time", std::to_string(static_cast<int32_t>(rec.GetTempo())).c_str());
+    MusicSelUi::SetText("music_time", std::to_string(static_cast<int32_t>(rec.GetTempo())).c_str());
     m_curMusic = m_musicType >= 3 ? song : item;
     m_shownSong = song;
     showPictures(std::string(rec.GetIconFileName()), std::string(rec.GetLabelFileName()));
@@ -431,24 +436,24 @@ void CMusicSelDlg::ShowMusicInfo(int32_t item) {
 
 void CMusicSelDlg::CheckOnlyRow(int row) {
     for (int r = 0; r < kRows; ++r) {
-        SetPushed(Named("musicSel_%d", r), r == row);
+        MusicSelUi::SetPushed({"musicSel_%d", r}, r == row);
     }
 }
 
 void CMusicSelDlg::CheckOnlyTab(int tab) {
     for (int t = 0; t < kTabs; ++t) {
-        SetPushed(Named("musictype_%d", t), t == tab);
+        MusicSelUi::SetPushed({"musictype_%d", t}, t == tab);
     }
 }
 
 void CMusicSelDlg::SetScrollPos(int row) {
-    if (auto* scroll = FindAs<Ctl2D::CCtlScrollBar>("musicscroll")) {
+    if (auto* scroll = MusicSelUi::Find<Ctl2D::CCtlScrollBar>("musicscroll")) {
         scroll->SetPos(std::clamp(row, 0, kRows - 1));
     }
 }
 
-void CMusicSelDlg::OpenPopMenu(const char* name) {
-    if (auto* menu = FindAs<Ctl2D::CCtlPopMenu>(name)) {
+void CMusicSelDlg::OpenPopMenu(Ctl2D::CCtlPopMenu* menu) {
+    if (menu != nullptr) {
         menu->MoveToCursor();
         menu->SetVisible(true);
         menu->SetEnabled(true);
@@ -507,9 +512,9 @@ void CMusicSelDlg::RightClickRow(int row) {
     ClickRow(row);
     SetScrollPos(row);
     if (m_musicType == 2) {
-        OpenPopMenu("Pop_Del");
+        OpenPopMenu(screenui::Controls<driven::kMusicPop>::Find<Ctl2D::CCtlPopMenu>("Pop_Del"));
     } else if (m_musicType != 1) {
-        OpenPopMenu("Pop_Add");
+        OpenPopMenu(screenui::Controls<driven::kMusicPop>::Find<Ctl2D::CCtlPopMenu>("Pop_Add"));
     }
 }
 
@@ -520,7 +525,7 @@ void CMusicSelDlg::OnMusicWheel(uintptr_t, uintptr_t step) {
 void CMusicSelDlg::Wheel(int step) {
     int checked = kRows;
     for (int r = 0; r < kRows; ++r) {
-        if (IsPushed(Named("musicSel_%d", r))) {
+        if (MusicSelUi::IsPushed({"musicSel_%d", r})) {
             checked = r;
             break;
         }
@@ -532,7 +537,7 @@ void CMusicSelDlg::Wheel(int step) {
     while (n >= 0 && !IsEnabled(Named("musicSel_%d", n))) {
         --n;
     }
-    if (n < 0 || IsPushed(Named("musicSel_%d", n))) {
+    if (n < 0 || MusicSelUi::IsPushed({"musicSel_%d", n})) {
         return;
     }
     ClickRow(n);
@@ -553,9 +558,9 @@ void CMusicSelDlg::ClickTab(int tab) {
     if (!changed && m_mode != 1 && normalSongs) {
         return;
     }
-    static const char* const kDifficulties[] = {"easy", "normal", "hard"};
+    static const MusicSelUi::Name<Ctl2D::CCtlButton> kDifficulties[] = {"easy", "normal", "hard"};
     for (int d = 0; d < 3; ++d) {
-        if (IsEnabled(kDifficulties[d]) && IsPushed(kDifficulties[d])) {
+        if (IsEnabled(kDifficulties[d].Text()) && MusicSelUi::IsPushed(kDifficulties[d])) {
             m_difficulty = static_cast<uint8_t>(d);
             break;
         }
@@ -569,7 +574,7 @@ void CMusicSelDlg::ClickTab(int tab) {
     ShowMusicPage(m_difficulty, 0);
     RefreshPageLabels();
     for (int r = 0; r < kRows; ++r) {
-        if (IsPushed(Named("musicSel_%d", r))) {
+        if (MusicSelUi::IsPushed({"musicSel_%d", r})) {
             SetScrollPos(r);
             break;
         }
@@ -582,15 +587,15 @@ void CMusicSelDlg::OnDifficultyClick(uintptr_t, uintptr_t sender, uintptr_t) {
     if (m_subMode == kSubModeMoveUp) {
         value = name == "moveupeasy" ? 0 : name == "moveupnormal" ? 1 : -1;
         if (value >= 0) {
-            SetPushed("moveupeasy", value == 0);
-            SetPushed("moveupnormal", value == 1);
+            MusicSelUi::SetPushed("moveupeasy", value == 0);
+            MusicSelUi::SetPushed("moveupnormal", value == 1);
         }
     } else {
         value = name == "easy" ? 0 : name == "normal" ? 1 : name == "hard" ? 2 : -1;
         if (value >= 0) {
-            SetPushed("easy", value == 0);
-            SetPushed("normal", value == 1);
-            SetPushed("hard", value == 2);
+            MusicSelUi::SetPushed("easy", value == 0);
+            MusicSelUi::SetPushed("normal", value == 1);
+            MusicSelUi::SetPushed("hard", value == 2);
         }
     }
     if (value < 0) {

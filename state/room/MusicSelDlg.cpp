@@ -15,6 +15,7 @@
 #include "platform/fs/Path.h"
 #include "platform/net/Netvio.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomControls.h"
 #include "system/File.h"
 #include "system/TextureMgr.h"
 
@@ -22,13 +23,15 @@ using namespace screenui;
 
 namespace {
 
+using MusicSelUi = screenui::Controls<driven::kMusicSel>;
+
 constexpr uint32_t kDetailColour = 0xFF5D1F00u;
 constexpr uint32_t kRowColour = 0xFF533907u;
 constexpr uint32_t kPreviewDelayMs = 1000;
 constexpr uint32_t kDiskSpinMs = 5000;
 
-void TintMusicLabel(const std::string& name, uint32_t colour) {
-    if (auto* label = FindAs<Ctl2D::CCtlLabel>(name)) {
+void TintMusicLabel(MusicSelUi::Name<Ctl2D::CCtlLabel> name, uint32_t colour) {
+    if (auto* label = MusicSelUi::Find<Ctl2D::CCtlLabel>(name)) {
         label->m_textColour = colour;
     }
 }
@@ -171,30 +174,30 @@ void CMusicSelDlg::Initialize() {
         Bind(name, 2, MakeMemberDelegate(this, &CMusicSelDlg::OnLookerNumClick));
     }
     Enable("buttondisk", false);
-    SetPushed("easy", true);
-    SetPushed("normal", false);
-    SetPushed("hard", false);
+    MusicSelUi::SetPushed("easy", true);
+    MusicSelUi::SetPushed("normal", false);
+    MusicSelUi::SetPushed("hard", false);
     m_difficulty = 0;
-    SetPushed("moveupeasy", true);
-    SetPushed("moveupnormal", false);
+    MusicSelUi::SetPushed("moveupeasy", true);
+    MusicSelUi::SetPushed("moveupnormal", false);
     screenui::Show("winmoveup", m_subMode == kSubModeMoveUp);
     screenui::Show("winnormal", m_subMode != kSubModeMoveUp);
-    for (const char* name : {"music_producer", "music_note", "music_time", "scenename",
-                             "lookernum"}) {
+    for (auto name : MusicSelUi::Names<Ctl2D::CCtlLabel>{"music_producer", "music_note",
+                                                         "music_time", "scenename", "lookernum"}) {
         TintMusicLabel(name, kDetailColour);
     }
     for (int r = 0; r < kRows; ++r) {
-        TintMusicLabel(Named("musicSel_%d", r), kRowColour);
-        TintMusicLabel(Named("musiclev_%d", r), kRowColour);
-        TintMusicLabel(Named("musictime_%d", r), kRowColour);
+        TintMusicLabel({"musicSel_%d", r}, kRowColour);
+        TintMusicLabel({"musiclev_%d", r}, kRowColour);
+        TintMusicLabel({"musictime_%d", r}, kRowColour);
     }
     screenui::Show("PageInfo", false);
-    if (auto* scroll = FindAs<Ctl2D::CCtlScrollBar>("musicscroll")) {
+    if (auto* scroll = MusicSelUi::Find<Ctl2D::CCtlScrollBar>("musicscroll")) {
         scroll->SetRange(0, kRows - 1);
     }
     CheckOnlyTab(m_musicType < kTabs ? m_musicType : 0);
     for (int r = 0; r < kRows; ++r) {
-        SetText(Named("musicSel_%d", r), "");
+        MusicSelUi::SetText({"musicSel_%d", r}, "");
         screenui::Show(Named("new%d", r), false);
         screenui::Show(Named("hot%d", r), false);
         screenui::Show(Named("recommend%d", r), false);
@@ -293,7 +296,7 @@ void CMusicSelDlg::Initialize() {
         closed += room->placeStates[p] == CRoomMgr::kPlaceClosed ? 1 : 0;
     }
     m_lookerNum = 10 - closed;
-    SetText("lookernum", std::to_string(m_lookerNum).c_str());
+    MusicSelUi::SetText("lookernum", std::to_string(m_lookerNum).c_str());
     SetScrollPos(m_selRow);
     RefreshPageLabels();
     SetCurrentUIFolder(folder);
@@ -302,7 +305,7 @@ void CMusicSelDlg::Initialize() {
 void CMusicSelDlg::Update() {
     const uint32_t now = FrameNow();
     if (m_selectTime != kNoPreview && now - m_selectTime > kPreviewDelayMs &&
-        !IsPushed("musictype_1") && m_noMusic == 0) {
+        !MusicSelUi::IsPushed({"musictype_%d", 1}) && m_noMusic == 0) {
         m_selectTime = kNoPreview;
         m_preview.Stop();
         // A missing preview stays silent.

@@ -17,6 +17,9 @@
 
 class CMsg;
 struct SongRecord;
+namespace Ctl2D {
+class CCtlPopMenu;
+} // namespace Ctl2D
 
 class CMusicSelDlg : public CDialogBase {
 public:
@@ -131,7 +134,7 @@ private:
     void ShowDetailsPictures(uint32_t icon, uint32_t label);
     void ReleaseSongPictures();
     void SetScrollPos(int row);
-    void OpenPopMenu(const char* name);
+    void OpenPopMenu(Ctl2D::CCtlPopMenu* menu);
     // Saves the browser position in the room model (entering mode 1 or MoveUp songs).
     void SaveBrowserPosition();
     void SendU32(uint16_t id, uint32_t value, int flag);

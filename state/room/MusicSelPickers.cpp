@@ -11,11 +11,14 @@
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
 #include "state/room/MusicSelDlg.h"
+#include "state/room/RoomControls.h"
 #include "system/File.h"
 
 using namespace screenui;
 
 namespace {
+
+using MusicSelUi = screenui::Controls<driven::kMusicSel>;
 
 struct GameModeRow {
     uint8_t mode, subMode, showTime;
@@ -34,7 +37,7 @@ constexpr const char* kSceneNames[] = {
 constexpr uint32_t kSceneNameCount = sizeof kSceneNames / sizeof kSceneNames[0];
 
 void ShowScenePicture(const char* name) {
-    auto* control = FindAs<Ctl2D::CCtlStatic>("scenebigpic");
+    auto* control = MusicSelUi::Find<Ctl2D::CCtlStatic>("scenebigpic");
     if (Ctl2D::CEftAnimation* bg = control != nullptr ? control->GetBackground() : nullptr) {
         bg->SetAnimation(name);
     }
@@ -106,13 +109,13 @@ void CMusicSelDlg::StepTeamMode(bool next) {
         Enable("musictype_0", true);
         CheckOnlyTab(0);
         m_difficulty = 0;
-        SetPushed("easy", true);
-        SetPushed("normal", false);
-        SetPushed("hard", false);
+        MusicSelUi::SetPushed("easy", true);
+        MusicSelUi::SetPushed("normal", false);
+        MusicSelUi::SetPushed("hard", false);
         screenui::Show("winnormal", false);
         screenui::Show("winmoveup", true);
-        SetPushed("moveupeasy", true);
-        SetPushed("moveupnormal", false);
+        MusicSelUi::SetPushed("moveupeasy", true);
+        MusicSelUi::SetPushed("moveupnormal", false);
         // Hot and recommended songs are not offered with MoveUp songs.
         const int tab = m_musicType == 4 || m_musicType == 5 ? 0 : m_musicType;
         m_musicType = -1; // the lists changed: the tab is taken in full
@@ -124,7 +127,7 @@ void CMusicSelDlg::StepTeamMode(bool next) {
             Enable(Named("musictype_%d", t), true);
         }
         for (int t = 0; t <= 3; ++t) {
-            SetPushed(Named("musictype_%d", t), false);
+            MusicSelUi::SetPushed({"musictype_%d", t}, false);
         }
         const int saved = room != nullptr ? room->songDlgSavedTab : kTabs;
         if (saved < kTabs) {
@@ -183,12 +186,13 @@ void CMusicSelDlg::ShowScene() {
     SetCurrentUIFolder("RoomDlg\\");
     if (m_scenePos >= m_sceneCount) {
         ShowScenePicture("randomscene.an");
-        SetText("scenename", plat::Gbk("随机场景"));
+        MusicSelUi::SetText("scenename", plat::Gbk("随机场景"));
     } else {
         char name[32];
         std::snprintf(name, sizeof name, "scene%u.an", m_scene + 1);
         ShowScenePicture(name);
-        SetText("scenename", m_scene < kSceneNameCount ? plat::Gbk(kSceneNames[m_scene]) : "");
+        MusicSelUi::SetText("scenename",
+                            m_scene < kSceneNameCount ? plat::Gbk(kSceneNames[m_scene]) : "");
     }
     SetCurrentUIFolder(folder);
 }
@@ -236,5 +240,5 @@ void CMusicSelDlg::StepLookerNum(bool next) {
     } else {
         m_lookerNum = m_lookerNum <= 0 ? 10 : m_lookerNum - 1;
     }
-    SetText("lookernum", std::to_string(m_lookerNum).c_str());
+    MusicSelUi::SetText("lookernum", std::to_string(m_lookerNum).c_str());
 }

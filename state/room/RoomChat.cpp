@@ -7,6 +7,7 @@
 
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/ExprPicker.h"
@@ -20,6 +21,7 @@
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
+#include "state/lobby/LobbyControls.h"
 #include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
 #include "system/Gbk936.h"
@@ -189,7 +191,7 @@ void CStateRoom::SendChat(const std::string& typed) {
 
 void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
     const char* name = IsEnabled(mainChatList) ? mainChatList : "FriendChatList";
-    auto* list = FindAs<Ctl2D::CCtlTextList>(name);
+    auto* list = ChatList(name);
     const Ctl2D::CCtlTextList::Row* r =
         list != nullptr ? list->GetRow(static_cast<int32_t>(row)) : nullptr;
     if (r == nullptr || r->sender.empty() || r->sender == OwnName()) {
@@ -203,7 +205,7 @@ void CStateRoom::OnChatLineClick(uintptr_t, uintptr_t row, uintptr_t) {
 
 void CStateRoom::OnChatWindowPress(uintptr_t control, uintptr_t, uintptr_t) {
     // The window's press list names it by its control interface.
-    auto* window = FindAs<Ctl2D::CCtlStatic>("win4");
+    auto* window = RoomUi::Find<Ctl2D::CCtlStatic>("win4");
     if (window != nullptr &&
         control == reinterpret_cast<uintptr_t>(static_cast<Ctl2D::IControl*>(window))) {
         window->TakeScrollWheel();
@@ -413,7 +415,10 @@ void CStateRoom::RebuildPopMenu(bool bindMenuEntries) {
         g_pZorUIMgr->CreatePopMenu("Room\\RoomPopMenu.xml");
     }
     exprPicker = std::make_unique<CExprPicker>();
-    exprPicker->Init(FindAs<Ctl2D::CCtlPopMenu>("expression"));
+    using PopMenuUi = screenui::Controls<driven::kChatPopMenus>;
+    exprPicker->Init(PopMenuUi::Find<Ctl2D::CCtlPopMenu>("expression"),
+                     PopMenuUi::Find<Ctl2D::CCtlLabel>("TotalPage"),
+                     PopMenuUi::Find<Ctl2D::CCtlLabel>("CurrentPage"));
     exprPicker->m_results.Append(MakeMemberDelegate(this, &CStateRoom::OnExpressionPicked));
     if (popMenuReplaced) {
         Show("chatmodemenu", false);

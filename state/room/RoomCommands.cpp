@@ -51,16 +51,17 @@ namespace {
 
 constexpr const char* kCommandsWho = "CStateRoom commands";
 constexpr float kSpeeds[9] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
-const char* const kTeamButtons[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
+const RoomUi::Name<Ctl2D::CCtlButton> kTeamButtons[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
 
 void ShowSpeed(uint8_t index) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", kSpeeds[index < 9 ? index : 0]);
-    SetText("songspeed", text);
+    RoomUi::SetText("songspeed", text);
 }
 
-void ShowFrame(const std::string& name, const std::vector<uint32_t>& frames, std::size_t index) {
-    auto* label = FindAs<Ctl2D::CCtlLabel>(name);
+void ShowFrame(RoomUi::Name<Ctl2D::CCtlLabel> name, const std::vector<uint32_t>& frames,
+               std::size_t index) {
+    auto* label = RoomUi::Find<Ctl2D::CCtlLabel>(name);
     Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
     if (bg != nullptr && index < frames.size()) {
         bg->SetPicture(frames[index]);
@@ -89,23 +90,23 @@ void CStateRoom::SetTeam(uint32_t team) {
         ZOR_LOG(LOG_WARNING, "CStateRoom::SetTeam", "team %u ignored", team);
         return;
     }
-    SetPushed(kTeamButtons[team], true);
+    RoomUi::SetPushed(kTeamButtons[team], true);
 }
 
 void CStateRoom::OnTeamButton(uintptr_t, uintptr_t sender, uintptr_t) {
     bool all = true;
-    for (const char* b : kTeamButtons) {
-        all = all && Find(b) != nullptr;
+    for (const RoomUi::Name<Ctl2D::CCtlButton>& b : kTeamButtons) {
+        all = all && Find(b.Text()) != nullptr;
     }
     if (all) {
-        for (const char* b : kTeamButtons) {
-            SetPushed(b, false);
+        for (const RoomUi::Name<Ctl2D::CCtlButton>& b : kTeamButtons) {
+            RoomUi::SetPushed(b, false);
         }
     }
     const std::string name = SenderName(sender);
     uint32_t team = 4;
     for (uint32_t t = 0; t < 4; ++t) {
-        if (name == kTeamButtons[t]) {
+        if (name == kTeamButtons[t].Text()) {
             team = t;
         }
     }
@@ -127,15 +128,15 @@ void CStateRoom::OnTeamAck(CMsg& msg) {
         return;
     }
     if (p == room->ownPlace) {
-        for (const char* b : kTeamButtons) {
-            SetPushed(b, false);
+        for (const RoomUi::Name<Ctl2D::CCtlButton>& b : kTeamButtons) {
+            RoomUi::SetPushed(b, false);
         }
         SetTeam(team);
     }
     // Only the six player places have "AvatarName" labels; a team beyond the list shows
     // nothing new.
     if (p < kPlayerPlaces) {
-        ShowFrame(Named("AvatarName%d", p), teamFrames, team);
+        ShowFrame({"AvatarName%d", p}, teamFrames, team);
         if (team < 4) {
             for (Ctl2D::CCtlLabel* label : {nameLabels[p], levelLabels[p]}) {
                 if (label != nullptr) {
@@ -307,8 +308,8 @@ void CStateRoom::OnRoomModeAck(CMsg&) {
     }
     // The model stores a mode 4 as mode 0 with the ShowTime flag.
     const bool teams = !(room->showTime == 1 || room->mode == 5);
-    for (const char* b : kTeamButtons) {
-        Enable(b, teams);
+    for (const RoomUi::Name<Ctl2D::CCtlButton>& b : kTeamButtons) {
+        Enable(b.Text(), teams);
     }
     ShowRoomMode(room->mode, room->subMode, room->showTime);
 }
@@ -331,14 +332,14 @@ void CStateRoom::RefreshSongPanel() {
     } else if (g_pSongMgr != nullptr) {
         g_pSongMgr->CopySong(song, &rec, room->deviceList);
     }
-    SetText("songname", std::string(rec.GetText(SongRecord::kSongName)).c_str());
+    RoomUi::SetText("songname", std::string(rec.GetText(SongRecord::kSongName)).c_str());
     std::snprintf(text, sizeof text, "%u", unsigned{rec.GetLevel(static_cast<int>(difficulty))});
-    SetText("songid", text);
+    RoomUi::SetText("songid", text);
     std::snprintf(text, sizeof text, "%d", static_cast<int>(rec.GetTempo()));
-    SetText("songbpm", text);
+    RoomUi::SetText("songbpm", text);
     ShowFrame("songlevel", difficultyFrames, difficulty);
     if (room->subMode == 3) {
-        SetText("songspeed", plat::Gbk("固定"));
+        RoomUi::SetText("songspeed", plat::Gbk("固定"));
     }
     Show("songlevel", room->levelFilter == 255);
     if (room->levelFilter != 255) {
@@ -347,9 +348,10 @@ void CStateRoom::RefreshSongPanel() {
         static const char* const kOther[6] = {"随机难度 1-5", "随机难度 1-9", "随机难度 5-9",
                                               "随机难度 全部", "随机难度 5级以上", "随机难度 9级以上"};
         const uint8_t kind = room->levelFilter;
-        SetText("songname", kind < 6 ? plat::Gbk((room->mode == 1 ? kModeOne : kOther)[kind]) : "");
-        SetText("songid", "");
-        SetText("songbpm", "");
+        RoomUi::SetText("songname",
+                        kind < 6 ? plat::Gbk((room->mode == 1 ? kModeOne : kOther)[kind]) : "");
+        RoomUi::SetText("songid", "");
+        RoomUi::SetText("songbpm", "");
     }
 }
 
@@ -527,8 +529,8 @@ void CStateRoom::OnHelpHiddenEffectFinished() {
 
 void CStateRoom::OnViewButton(uintptr_t, uintptr_t sender, uintptr_t) {
     const bool lean = SenderName(sender) == "Lean";
-    SetPushed("Lean", lean);
-    SetPushed("Normal", !lean);
+    RoomUi::SetPushed("Lean", lean);
+    RoomUi::SetPushed("Normal", !lean);
     if (g_pClientConfig != nullptr) {
         g_pClientConfig->SetLeanView(lean);
     }
@@ -872,10 +874,10 @@ void CStateRoom::RefreshPlaceNames() {
     }
     for (int p = 0; p < kPlayerPlaces; ++p) {
         const CPlayerInfo* rec = room->places[p];
-        SetText(Named("AvatarName%d", p), rec != nullptr ? rec->name : "");
+        RoomUi::SetText({"AvatarName%d", p}, rec != nullptr ? rec->name : "");
         Show(Named("master%d", p), false);
         if (rec != nullptr) {
-            ShowFrame(Named("AvatarName%d", p), teamFrames, rec->team);
+            ShowFrame({"AvatarName%d", p}, teamFrames, rec->team);
         }
     }
 }

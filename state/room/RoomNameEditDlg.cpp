@@ -4,9 +4,16 @@
 #include "ZorUIMgr.h"
 #include "platform/net/Netvio.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomControls.h"
 #include "system/File.h"
 
 using namespace screenui;
+
+namespace {
+
+using RoomNameEditUi = screenui::Controls<driven::kRoomNameEdit>;
+
+} // namespace
 
 CRoomNameEditDlg::CRoomNameEditDlg() {
     // Fades in while it grows from 60 % of its height, quickly.
@@ -37,7 +44,7 @@ void CRoomNameEditDlg::Initialize() {
 
 void CRoomNameEditDlg::OnOkClick() {
     Close();
-    auto* edit = FindAs<Ctl2D::CCtlEdit>("RoomName");
+    auto* edit = RoomNameEditUi::Find<Ctl2D::CCtlEdit>("RoomName");
     m_name = edit != nullptr ? edit->GetText() : std::string();
     if (m_name.empty()) {
         return;

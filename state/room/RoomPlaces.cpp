@@ -624,8 +624,7 @@ void CStateRoom::RefreshStickersFrom(int first) {
         return;
     }
     for (int p = std::max(first, 0); p < kPlayerPlaces; ++p) {
-        const std::string name = Named("AvatarDatoutie%d", p + 1);
-        Ctl2D::CCtlBase* control = Find(name);
+        auto* control = RoomUi::Find<Ctl2D::CCtlLabel>({"AvatarDatoutie%d", p + 1});
         if (control == nullptr) {
             continue;
         }
@@ -639,10 +638,8 @@ void CStateRoom::RefreshStickersFrom(int first) {
             continue;
         }
         SetCurrentUIFolder("Item2D_Pack\\");
-        if (auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(control)) {
-            if (Ctl2D::CEftAnimation* bg = label->GetBackground()) {
-                bg->SetAnimation(GetDressTable().Get(sticker).displayModelName.c_str());
-            }
+        if (Ctl2D::CEftAnimation* bg = control->GetBackground()) {
+            bg->SetAnimation(GetDressTable().Get(sticker).displayModelName.c_str());
         }
         control->SetVisible(true);
         SetCurrentUIFolder("Room\\");
@@ -708,17 +705,17 @@ void CStateRoom::RefreshPlaceMarks() {
         }
         const CPlayerInfo& rec = *room->places[p];
         const bool owner = p == room->masterPlace;
-        auto frame = [&](const std::string& name, const std::vector<uint32_t>& frames) {
-            auto* label = FindAs<Ctl2D::CCtlLabel>(name);
+        auto frame = [&](RoomUi::Name<Ctl2D::CCtlLabel> name, const std::vector<uint32_t>& frames) {
+            auto* label = RoomUi::Find<Ctl2D::CCtlLabel>(name);
             Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
             if (bg != nullptr && rec.team < frames.size()) {
                 bg->SetPicture(frames[rec.team]);
             }
         };
-        frame(ready, readyFrames);
+        frame({"charready%d", p}, readyFrames);
         Show(ready, rec.ready != 0 && !owner);
         Show(pet, rec.shownPet != nullptr);
-        frame(master, masterFrames);
+        frame({"master%d", p}, masterFrames);
         Show(master, owner);
         const bool lit = owner || &rec == me;
         Show(ha, lit);
@@ -787,7 +784,7 @@ void CStateRoom::DrawPreviews() {
         rs->SetProjectionMatrix(&projection);
         rs->Clear(3, 0, 1.0f, 0);
         avatar->Render();
-        if (auto* label = FindAs<Ctl2D::CCtlLabel>(view)) {
+        if (auto* label = RoomUi::Find<Ctl2D::CCtlLabel>({"AvatarView%d", p + 1})) {
             if (Ctl2D::CEftAnimation* bg = label->GetBackground()) {
                 bg->SetPicture(previewTextures[p]);
             }

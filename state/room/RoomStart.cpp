@@ -12,15 +12,17 @@
 #include "note/NoteFile.h"
 #include "note/SongMgr.h"
 #include "note/SongRecord.h"
-#include "platform/text/Gbk.h"
 #include "platform/net/Netvio.h"
+#include "platform/text/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomUi.h"
 #include "state/room/StateRoom.h"
 #include "system/ClientConfig.h"
 #include "system/LogMgr.h"
 
 using namespace screenui;
+using roomui::RoomUi;
 
 namespace {
 
@@ -102,7 +104,7 @@ void SaveLeanView() {
         return;
     }
     const uint8_t sub = g_pRoomMgr->subMode;
-    g_pClientConfig->SetLeanView(sub >= 2 && sub <= 4 ? false : IsPushed("Lean"));
+    g_pClientConfig->SetLeanView(sub >= 2 && sub <= 4 ? false : RoomUi::IsPushed("Lean"));
 }
 
 } // namespace
@@ -276,7 +278,7 @@ void CStateRoom::OnStartButtonClick() {
 }
 
 void CStateRoom::ShowStartRefusal(int32_t result) {
-    SetPushed("start", true);
+    RoomUi::SetPushed("start", true);
     if (g_pZorUIMgr == nullptr) {
         return;
     }
@@ -297,7 +299,7 @@ void BeginGame(CStateRoom& s, bool stopMusic) {
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->FadeOut(1000);
     }
-    SetPushed("start", false);
+    RoomUi::SetPushed("start", false);
     Box(0, "游戏开始……");
     if (stopMusic && g_pSoundMgr != nullptr) {
         g_pSoundMgr->StopBgm(1);

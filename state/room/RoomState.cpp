@@ -198,7 +198,7 @@ void CStateRoom::Initialize() {
     InitSongAndScene();
     InitTips();
     for (const char* name : {mainChatList, "FriendChatList", "FamilyChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+        if (auto* list = ChatList(name)) {
             list->m_emoticons = true; // chat expressions show as animations
             list->m_outlineStyle = 1;
             list->m_outlineColour = 0xff373737;
@@ -212,7 +212,7 @@ void CStateRoom::Initialize() {
     for (const char* name : kChatLists) {
         CChatHistory* history = CChatHistory::For(name);
         if (fromPlay) {
-            history->Restore(FindAs<Ctl2D::CCtlTextList>(name[0] == 'A' ? mainChatList : name));
+            history->Restore(ChatList(name[0] == 'A' ? mainChatList : name));
         }
         history->Clear();
     }
@@ -250,8 +250,8 @@ void CStateRoom::Initialize() {
 
 void CStateRoom::InitPanelLabels() {
     ShowRoomLabels(0xff550020, 2, 0xff822249);
-    for (const char* name : {"songid", "songbpm", "songname"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+    for (auto name : RoomUi::Names<Ctl2D::CCtlLabel>{"songid", "songbpm", "songname"}) {
+        if (auto* l = RoomUi::Find<Ctl2D::CCtlLabel>(name)) {
             l->m_outlineStyle = 2;
             l->m_outlineColour = 0xffffffff;
         }
@@ -261,17 +261,17 @@ void CStateRoom::InitPanelLabels() {
 void CStateRoom::ShowRoomLabels(uint32_t placeOutline, int32_t nameStyle, uint32_t nameOutline) {
     CRoomMgr* room = g_pRoomMgr;
     char text[64];
-    SetText("servername", room->serverName.c_str());
-    SetText("channelnum", room->channelName.c_str());
+    RoomUi::SetText("servername", room->serverName.c_str());
+    RoomUi::SetText("channelnum", room->channelName.c_str());
     std::snprintf(text, sizeof text, "%d", room->roomNumber);
-    SetText("roomid", text);
-    for (const char* name : {"servername", "channelnum", "roomid"}) {
-        if (auto* l = FindAs<Ctl2D::CCtlLabel>(name)) {
+    RoomUi::SetText("roomid", text);
+    for (auto name : RoomUi::Names<Ctl2D::CCtlLabel>{"servername", "channelnum", "roomid"}) {
+        if (auto* l = RoomUi::Find<Ctl2D::CCtlLabel>(name)) {
             l->m_outlineStyle = 2;
             l->m_outlineColour = placeOutline;
         }
     }
-    if (auto* l = FindAs<Ctl2D::CCtlLabel>("roomname")) {
+    if (auto* l = RoomUi::Find<Ctl2D::CCtlLabel>("roomname")) {
         l->m_outlineStyle = nameStyle;
         l->m_outlineColour = nameOutline;
         l->SetText(room->roomName);
@@ -430,15 +430,15 @@ void CStateRoom::BindControls() {
     OnEffectEnd("tranhelp1", MakeMemberDelegate(this, &CStateRoom::OnHelpShownEffectFinished));
     OnEffectEnd("tranhelp2", MakeMemberDelegate(this, &CStateRoom::OnHelpHiddenEffectFinished));
     const bool lean = g_pClientConfig != nullptr && g_pClientConfig->IsLeanView();
-    SetPushed("Lean", lean);
-    SetPushed("Normal", !lean);
+    RoomUi::SetPushed("Lean", lean);
+    RoomUi::SetPushed("Normal", !lean);
     Bind("Lean", 2, MakeMemberDelegate(this, &CStateRoom::OnViewButton));
     Bind("Normal", 2, MakeMemberDelegate(this, &CStateRoom::OnViewButton));
-    for (const char* t : {"teamA", "teamB", "teamC", "teamFreedom"}) {
-        SetPushed(t, false);
-        Bind(t, 2, MakeMemberDelegate(this, &CStateRoom::OnTeamButton));
+    for (auto t : RoomUi::Names<Ctl2D::CCtlButton>{"teamA", "teamB", "teamC", "teamFreedom"}) {
+        RoomUi::SetPushed(t, false);
+        Bind(t.Text(), 2, MakeMemberDelegate(this, &CStateRoom::OnTeamButton));
     }
-    SetPushed("teamFreedom", true);
+    RoomUi::SetPushed("teamFreedom", true);
     BindPanelButtons();
     for (int p = 0; p < kPlayerPlaces; ++p) {
         for (const char* f : {"havepet%d", "charready%d", "master%d", "paduser%d", "lightha%d",
@@ -473,7 +473,7 @@ void CStateRoom::BindChatControls() {
         edit->EnterList().Append(MakeMemberDelegate(this, &CStateRoom::OnChatEditEnter));
     }
     for (const char* name : {mainChatList, "FriendChatList"}) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name)) {
+        if (auto* list = ChatList(name)) {
             list->m_pressed.Append(MakeMemberDelegate(this, &CStateRoom::OnChatLineClick));
         }
     }
@@ -562,7 +562,7 @@ void CStateRoom::OnTipAck(CMsg& msg) {
 
 void CStateRoom::OnRoomNameAck() {
     if (g_pRoomMgr != nullptr) {
-        SetText("roomname", g_pRoomMgr->roomName);
+        RoomUi::SetText("roomname", g_pRoomMgr->roomName);
     }
 }
 
@@ -797,7 +797,7 @@ void CStateRoom::ShowViewButtons(bool saveFlatView) {
     const uint8_t sub = room != nullptr ? room->subMode : 0;
     if (sub >= 2 && sub <= 4) {
         Show("revdis", false);
-        SetPushed("Lean", false);
+        RoomUi::SetPushed("Lean", false);
         Enable("Lean", false);
         if (saveFlatView && g_pClientConfig != nullptr) {
             g_pClientConfig->SetLeanView(false);
@@ -806,7 +806,7 @@ void CStateRoom::ShowViewButtons(bool saveFlatView) {
         if (sub == 2) {
             Show("revdis", true);
         }
-        SetPushed("Normal", true);
+        RoomUi::SetPushed("Normal", true);
     } else {
         Show("disabble", false);
         Enable("Lean", true);
@@ -832,7 +832,7 @@ void CStateRoom::Leave() {
         g_pGlowFilter->active = false;
     }
     for (const char* name : kChatLists) {
-        if (auto* list = FindAs<Ctl2D::CCtlTextList>(name[0] == 'A' ? mainChatList : name)) {
+        if (auto* list = ChatList(name[0] == 'A' ? mainChatList : name)) {
             CChatHistory::For(name)->Save(*list, true);
         }
     }

@@ -10,13 +10,24 @@
 
 namespace roomui {
 
+Ctl2D::CCtlTextList* ChatList(std::string_view name) {
+    static const RoomUi::Name<Ctl2D::CCtlTextList> kLists[] = {"AllChatList", "ChatList",
+                                                               "FriendChatList", "FamilyChatList"};
+    for (const RoomUi::Name<Ctl2D::CCtlTextList>& list : kLists) {
+        if (list.Text() == name) {
+            return RoomUi::Find<Ctl2D::CCtlTextList>(list);
+        }
+    }
+    return nullptr;
+}
+
 void ChatLine(const char* list, const char* text, uint32_t colour, const char* sender,
               bool highlight) {
-    AppendChatLine(screenui::FindAs<Ctl2D::CCtlTextList>(list), text, colour, sender, highlight);
+    AppendChatLine(ChatList(list), text, colour, sender, highlight);
 }
 
 Ctl2D::CCtlEdit* ChatEdit() {
-    return screenui::FindAs<Ctl2D::CCtlEdit>("ChatEdit");
+    return RoomUi::Find<Ctl2D::CCtlEdit>("ChatEdit");
 }
 
 std::string ChatText() {

@@ -4,17 +4,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "state/ScreenUi.h"
+#include "state/room/RoomControls.h"
 
 class CPlayerInfo;
 namespace Ctl2D {
 class CCtlEdit;
+class CCtlTextList;
 } // namespace Ctl2D
 
 namespace roomui {
 
+// What the rooms' code casts of their layouts.
+using RoomUi = screenui::Controls<driven::kRoom>;
+
 // No item in an item slot.
 constexpr int32_t kNoItem = 2147483647;
 
+// A chat list by name ("AllChatList" or "ChatList", "FriendChatList", "FamilyChatList"); null
+// for another name or when the layout lacks it.
+Ctl2D::CCtlTextList* ChatList(std::string_view name);
 void ChatLine(const char* list, const char* text, uint32_t colour, const char* sender,
               bool highlight = false);
 Ctl2D::CCtlEdit* ChatEdit();

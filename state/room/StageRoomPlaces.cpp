@@ -6,10 +6,12 @@
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "state/ScreenUi.h"
+#include "state/room/RoomUi.h"
 #include "state/room/StateMatchRoom_Stage.h"
 #include "system/MotionLibrary.h"
 
 using namespace screenui;
+using roomui::RoomUi;
 
 void CStateMatchRoom_Stage::RefreshControls() {
     CStateMatchRoom::RefreshControls();
@@ -25,7 +27,7 @@ void CStateMatchRoom_Stage::RefreshControls() {
         if (p == 0) {
             // The opponent shows the owner's picture where players show their mark.
             Show("charready0", false);
-            auto* label = FindAs<Ctl2D::CCtlLabel>("master0");
+            auto* label = RoomUi::Find<Ctl2D::CCtlLabel>({"master%d", 0});
             Ctl2D::CEftAnimation* bg = label != nullptr ? label->GetBackground() : nullptr;
             if (bg != nullptr && !masterFrames.empty()) {
                 bg->SetPicture(masterFrames[0]);

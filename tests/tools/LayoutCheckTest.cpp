@@ -1,13 +1,20 @@
-// makeui --check: each broken layout yields its one fault at its line, a sound one none.
+// makeui --check: each broken layout yields its one fault at its line, a sound one none; a
+// control its state casts to one kind, declared as another, is told by name, line and kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "2DControl/CtlStatic.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "system/ArcFormat.h"
+#include "tests/2DControl/ControlFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
@@ -152,6 +159,192 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
         const std::vector<std::string> expected =
             *c.fault != '\0' ? std::vector<std::string>{c.fault} : std::vector<std::string>{};
         EXPECT_EQ(byFile["layouts/" + std::string(c.path)], expected);
+    }
+}
+
+// Every kind a state casts to, each in a layout its table names, declared as another.
+TEST(LayoutCheck, AControlOfAnotherKindThanItsStateCastsIsToldByNameLineAndKind) {
+    test::ScopedTempDir dir;
+    WriteArchive();
+    const struct {
+        const char* path;    // a layout of a state's screen
+        const char* control; // what the layout declares instead
+        const char* kind;    // what the state casts it to
+    } cases[] = {
+        {"avatar.xml", R"(<Label name="Gender" x="0" y="0" w="8" h="8"/>)", "a combo box"},
+        {"Lobby/ZorLobby.xml", R"(<Window name="server" x="0" y="0" w="8" h="8"/>)", "a label"},
+        {"Room/ZorRoom.xml", R"(<Label name="start" x="0" y="0" w="8" h="8"/>)", "a button"},
+        {"Login/ZorLogin.xml", R"(<Label name="SaveID" x="0" y="0" w="8" h="8"/>)",
+         "a check box"},
+        {"RoomDlg/MusicSelDlg.xml",
+         R"(<Label name="MusicCurrentPage" x="0" y="0" w="8" h="8"/>)", "a number label"},
+        {"LobbySel/ZorLobbySel.xml", R"(<Label name="exp_progress3" x="0" y="0" w="8" h="8"/>)",
+         "a progress bar"},
+        {"PetInfoDlg/PetInfoDlg.xml", R"(<Window name="pet_scroll" x="0" y="0" w="8" h="8"/>)",
+         "a scroll bar"},
+        {"Room/ZorMatchRoom.xml", R"(<Window name="ChatList" x="0" y="0" w="8" h="8"/>)",
+         "a text list"},
+        {"MailDlg/MailDlg.xml", R"(<Window name="MailShowList" x="0" y="0" w="8" h="8"/>)",
+         "a report list"},
+        // The framework's own dialogs have their tables too.
+        {"FileOpenDlg/FileOpenDlg.xml", R"(<Label name="FileName" x="0" y="0" w="8" h="8"/>)",
+         "an edit box"},
+        {"RoomDlg/RoomNameEditDlg.xml", R"(<Label name="RoomName" x="0" y="0" w="8" h="8"/>)",
+         "an edit box"},
+        {"NewPlayerDlg/NewPlayerDlg.xml", R"(<Window name="Avtar" x="0" y="0" w="8" h="8"/>)",
+         "an avatar view"},
+        {"OptionDlg/OptionDlg.xml", R"(<Window name="OptionTab" x="0" y="0" w="8" h="8"/>)",
+         "a tab"},
+        {"RoomInFormationDlg/RoomInFormationPop.xml",
+         R"(<Window name="Pop_Menu" x="0" y="0" w="8" h="8"/>)", "a pop menu"},
+        {"MyHouseDlg/HouseComputerDlg.xml", R"(<Window name="MusicPage" x="0" y="0" w="8" h="8"/>)",
+         "a number label or a label"},
+        {"lobbydlg/RiskResultDlg.xml",
+         R"(<Movie name="ItemEquipped1" x="0" y="0" w="8" h="8" moviename="a.avi"/>)",
+         "a static control"},
+    };
+    for (const auto& c : cases) {
+        // A sound control of a kind derived from its state's on the line before: no fault.
+        WriteLayout("layouts/" + std::string(c.path),
+                    "<Screen>\n  <Label name=\"TotalSong\" x=\"0\" y=\"0\" w=\"8\" h=\"8\"/>\n  " +
+                        std::string(c.control) + "\n</Screen>\n");
+    }
+    makeui::LayoutCheckResult result;
+    std::string error;
+    ASSERT_TRUE(makeui::CheckLayouts("layouts", "Datas", result, error)) << error;
+    std::map<std::string, std::vector<std::string>> byFile;
+    for (const makeui::LayoutFault& f : result.faults) {
+        byFile[f.file].push_back(std::to_string(f.line) + ": " + f.message);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string control = c.control;
+        const std::string element = control.substr(1, control.find(' ') - 1);
+        const std::size_t name = control.find('"') + 1;
+        EXPECT_EQ(byFile["layouts/" + std::string(c.path)],
+                  std::vector<std::string>{"3: \"" +
+                                           control.substr(name, control.find('"', name) - name) +
+                                           "\": its state drives " + c.kind +
+                                           ", the layout declares <" + element + ">"});
+    }
+}
+
+// The sample's layouts, copied, pass; the four number labels a player reads (the card
+// machine's coupons, a lobby row's players, the song list's page, the families' count)
+// declared as plain labels in the copy are each told, and nothing else is.
+TEST(LayoutCheck, TheSampleLayoutsPassAndNumberLabelsDeclaredPlainAreTold) {
+    test::ScopedTempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy(std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts", "layouts",
+             fs::copy_options::recursive);
+    const struct {
+        const char* file;
+        const char* name;
+    } redeclared[] = {{"layouts/GamingDlg/GamingDlg.xml", "bonus"},
+                      {"layouts/Lobby/ZorLobby.xml", "roomuser0"},
+                      {"layouts/RoomDlg/MusicSelDlg.xml", "MusicCurrentPage"},
+                      {"layouts/FamilyDlg/FamilyDlg.xml", "FamilyCount"}};
+    std::vector<std::string> expected;
+    for (const auto& r : redeclared) {
+        std::ifstream in(r.file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The element keeps its place and its lines: a plain label at the number's place.
+        const std::size_t named = text.find("name=\"" + std::string(r.name) + "\"");
+        ASSERT_NE(named, std::string::npos) << r.name;
+        const std::size_t open = text.rfind("<NumLabel", named);
+        const std::size_t close = text.find("/>", named);
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << r.name;
+        const std::string element = text.substr(open, close - open);
+        const auto attribute = [&element](const char* key) {
+            const std::size_t at = element.find(std::string(key) + "=\"");
+            const std::size_t from = at + std::strlen(key) + 2;
+            return element.substr(from, element.find('"', from) - from);
+        };
+        const std::string plain = "<Label name=\"" + std::string(r.name) + "\" x=\"" +
+                                  attribute("x") + "\" y=\"" + attribute("y") +
+                                  "\" w=\"40\" h=\"16\"" +
+                                  std::string(std::count(element.begin(), element.end(), '\n'), '\n');
+        text.replace(open, close - open, plain);
+        std::ofstream(r.file, std::ios::binary) << text;
+        const int line = static_cast<int>(std::count(text.begin(), text.begin() + open, '\n')) + 1;
+        expected.push_back(std::string(r.file) + ":" + std::to_string(line) + ": \"" + r.name +
+                           "\": its state drives a number label, the layout declares <Label>");
+    }
+    makeui::LayoutCheckResult result;
+    std::string error;
+    ASSERT_TRUE(makeui::CheckLayouts("layouts", std::string(ZOR_BINARY_DIR) + "/sample/Datas",
+                                     result, error))
+        << error;
+    std::vector<std::string> told;
+    for (const makeui::LayoutFault& f : result.faults) {
+        told.push_back(f.file + ":" + std::to_string(f.line) + ": " + f.message);
+    }
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
+}
+
+// A comment, text or CDATA where the reader builds children (under the document element or
+// a container) stops the client's building; anywhere else it is passed over. The check
+// tells a fault exactly where the client's reader, run without it, fails the layout.
+TEST(LayoutCheck, ANodeThatIsNoElementIsAFaultExactlyWhereTheClientFailsTheLayout) {
+    test::ScopedTempDir dir;
+    WriteArchive();
+    const struct {
+        const char* name;
+        const char* layout;
+        bool fails;
+    } cases[] = {
+        {"InWindow", R"(<Screen><Window x="0" y="0" w="8" h="8"><!-- c --></Window></Screen>)",
+         true},
+        {"InScreen", "<Screen>\n<!-- c -->\n<Window x=\"0\" y=\"0\" w=\"8\" h=\"8\"/></Screen>",
+         true},
+        {"InNestedWindow",
+         R"(<Screen><WinMainEffect x="0" y="0" w="8" h="8"><Window x="0" y="0" w="8" h="8">)"
+         R"(<Label x="0" y="0" w="8" h="8"/><!-- c --></Window></WinMainEffect></Screen>)",
+         true},
+        {"InPopMenu", R"(<Screen><PopMenu x="0" y="0" w="8" h="8"><!-- c --></PopMenu></Screen>)",
+         true},
+        {"InTab", R"(<Screen><Tab x="0" y="0" w="8" h="8"><!-- c --></Tab></Screen>)", true},
+        {"InAWindowOfATab",
+         R"(<Screen><Tab x="0" y="0" w="8" h="8"><Window x="0" y="0" w="8" h="8">)"
+         R"(<!-- c --></Window></Tab></Screen>)",
+         true},
+        {"InEffects",
+         R"(<Screen><Window x="0" y="0" w="8" h="8"><Effects><!-- c --></Effects></Window>)"
+         R"(</Screen>)",
+         true},
+        {"TextInWindow", R"(<Screen><Window x="0" y="0" w="8" h="8">x</Window></Screen>)", true},
+        {"CDataInWindow",
+         R"(<Screen><Window x="0" y="0" w="8" h="8"><![CDATA[ ]]></Window></Screen>)", true},
+        {"BeforeAndAfterTheScreen",
+         "<?xml version=\"1.0\"?>\n<!-- c -->\n<Screen><Window x=\"0\" y=\"0\" w=\"8\" "
+         "h=\"8\"/></Screen>\n<!-- c -->\n",
+         false},
+        {"InALabel", R"(<Screen><Label x="0" y="0" w="8" h="8"><!-- c --></Label></Screen>)",
+         false},
+        {"InAListsColumns",
+         R"(<Screen><ReportList x="0" y="0" w="80" h="80"><!-- c --><Columns count="1">)"
+         R"(<!-- c --><Column width="80"/></Columns></ReportList></Screen>)",
+         false},
+    };
+    for (const auto& c : cases) {
+        WriteLayout("layouts/Check/" + std::string(c.name) + ".xml", c.layout);
+    }
+    makeui::LayoutCheckResult result;
+    std::string error;
+    ASSERT_TRUE(makeui::CheckLayouts("layouts", "Datas", result, error)) << error;
+    test::ControlWorld world;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "layouts/Check/" + std::string(c.name) + ".xml";
+        const bool told = std::any_of(result.faults.begin(), result.faults.end(),
+                                      [&](const makeui::LayoutFault& f) { return f.file == file; });
+        Ctl2D::CCtlStatic root;
+        const bool built = world.ui.GetReader()->CreateScreenFromText(&root, c.layout);
+        world.ui.ClearRegistry();
+        EXPECT_EQ(!built, c.fails);
+        EXPECT_EQ(told, c.fails);
     }
 }
 

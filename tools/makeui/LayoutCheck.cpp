@@ -18,7 +18,7 @@
 #include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "platform/xml/Xml.h"
-#include "state/DrivenControls.h"
+#include "state/DrivenScreens.h"
 #include "system/File.h"
 #include "system/RenderSysD3D.h"
 #include "system/UIPicMgr.h"
@@ -186,12 +186,12 @@ void CheckPanelsApart(Ctl2D::CCtlBase& root, const plat::XmlNode& doc, FaultList
     }
 }
 
-// Every control the states drive of this layout (state/DrivenControls.h) is of the kind they
-// drive it as; a control the layout leaves out is the state's to skip.
+// Every control the states cast of this layout (their tables, state/DrivenScreens.h) is of
+// the kind they cast it to; a control the layout leaves out is the state's to skip.
 void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root, const std::string& path,
                  const plat::XmlNode& doc, FaultList& faults) {
     bool panelsTogether = false;
-    for (const driven::Screen* screen : driven::kScreens) {
+    for (const driven::Screen* screen : driven::Screens()) {
         const bool listed = std::any_of(screen->layouts.begin(), screen->layouts.end(),
                                         [&](std::string_view l) { return SamePath(l, path); });
         if (!listed) {
@@ -199,9 +199,7 @@ void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root, const std::string& path,
         }
         panelsTogether = panelsTogether || screen->panelsTogether;
         for (const driven::Control& c : screen->controls) {
-            const bool numbered = c.last >= c.first;
-            for (int n = numbered ? c.first : -1; n <= (numbered ? c.last : -1); ++n) {
-                const std::string name = driven::NameOf(c, n);
+            for (const std::string& name : driven::NamesOf(c)) {
                 Ctl2D::CCtlBase* control = ui.FindControl(name);
                 if (control == nullptr || driven::Is(c.kind, control)) {
                     continue;

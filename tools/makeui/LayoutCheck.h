@@ -2,8 +2,8 @@
 // the null device, with the UI pictures of an archive loaded as the client loads them: the
 // common folders, and each layout's own folder. Whatever the reader would skip, refuse or
 // get wrong comes back as a fault at its file and line; so does, in the layouts the states'
-// table names (state/DrivenControls.h), a control declared as another kind than its state
-// drives it as, and on a screen whose panels may all be shown at once, one panel's text
+// tables name (state/DrivenScreens.h), a control declared as another kind than its state
+// casts it to, and on a screen whose panels may all be shown at once, one panel's text
 // standing over another's.
 #pragma once
 

@@ -1,0 +1,13 @@
+// Every screen's table of what its code casts by name (the tables stand beside the states,
+// one header a subsystem): what makeui --check holds the layouts against.
+#pragma once
+
+#include <span>
+
+#include "state/DrivenControls.h"
+
+namespace driven {
+
+std::span<const Screen* const> Screens();
+
+} // namespace driven
