@@ -7,6 +7,9 @@
 # takes about N divided by the number of cores. However short its time, libFuzzer runs a
 # target's whole seed corpus before it starts mutating; a run whose log lacks the line
 # saying so (INITED) fails.
+# ZOR_FUZZ_ONLY=<name> runs that target alone (one that does not exist fails);
+# ZOR_FUZZ_EVERY_TARGET=1 (the test command's) runs every target whatever ZOR_FUZZ_ONLY
+# says and fails when fewer ran. A line at the end says how many ran of how many exist.
 set -eu
 cd "$(dirname "$0")/.."
 . ./scripts/lib.sh
@@ -19,11 +22,23 @@ case "$BUILD" in
 *) BUILD="$(pwd)/$BUILD" ;;
 esac
 FLOOR=${ZOR_FUZZ_FLOOR:-8}
+EVERY=""
+[ "${ZOR_FUZZ_EVERY_TARGET:-}" = 1 ] && EVERY=1
+ONLY=${ZOR_FUZZ_ONLY:-}
+if [ -n "$ONLY" ] && [ -n "$EVERY" ]; then
+    echo "ZOR_FUZZ_ONLY=$ONLY ignored: every target is fuzzed here"
+    ONLY=""
+fi
+# The targets that exist: tests/fuzz/<name>.cpp.
+count=0
+for src in tests/fuzz/*.cpp; do
+    [ -e "$src" ] && count=$((count + 1))
+done
+if [ -n "$ONLY" ] && [ ! -e "tests/fuzz/$ONLY.cpp" ]; then
+    echo "no fuzz target named $ONLY (ZOR_FUZZ_ONLY)" >&2
+    exit 1
+fi
 if [ -n "${ZOR_FUZZ_TOTAL_SECONDS:-}" ]; then
-    count=0
-    for src in tests/fuzz/*.cpp; do
-        [ -e "$src" ] && count=$((count + 1))
-    done
     SECONDS_PER_TARGET=$((ZOR_FUZZ_TOTAL_SECONDS / (count > 0 ? count : 1)))
     if [ "$SECONDS_PER_TARGET" -lt "$FLOOR" ]; then
         SECONDS_PER_TARGET=$FLOOR
@@ -86,7 +101,7 @@ names=""
 for src in tests/fuzz/*.cpp; do
     [ -e "$src" ] || continue
     name=$(basename "$src" .cpp)
-    if [ -n "${ZOR_FUZZ_ONLY:-}" ] && [ "$name" != "$ZOR_FUZZ_ONLY" ]; then
+    if [ -n "$ONLY" ] && [ "$name" != "$ONLY" ]; then
         continue
     fi
     names="$names $name"
@@ -94,6 +109,7 @@ done
 
 # Every target runs for the same time, so batches of one per core stay even.
 failed=""
+ran=0
 set -- $names
 while [ $# -gt 0 ]; do
     batch=""
@@ -112,6 +128,7 @@ while [ $# -gt 0 ]; do
     wait
     for name in $batch; do
         status=$(cat "$BUILD/$name.status" 2>/dev/null || echo "none (the job died)")
+        [ -e "$BUILD/$name.status" ] && ran=$((ran + 1))
         if [ "$status" != 0 ]; then
             tail -n 40 "$BUILD/$name.log"
             echo "fuzz-$name failed: status $status" >&2
@@ -122,4 +139,9 @@ while [ $# -gt 0 ]; do
     done
 done
 echo "fuzzing took $(($(date +%s) - start)) s"
+echo "fuzz targets run: $ran of $count${ONLY:+ (ZOR_FUZZ_ONLY=$ONLY)}${failed:+, failed:$failed}"
+if [ -n "$EVERY" ] && [ "$ran" -lt "$count" ]; then
+    echo "only $ran of the $count fuzz targets ran" >&2
+    exit 1
+fi
 [ -z "$failed" ]

@@ -88,17 +88,27 @@ require_cache() {
 }
 
 # cache_differs FOLDER CC CXX [NAME=VALUE...]: what of FOLDER's cache differs from these
-# compilers (found in PATH, as cmake finds them) and values; nothing when all match.
+# compilers and values; nothing when all match. Compilers are compared as found in PATH,
+# as cmake finds them: a cache configured again with a compiler's bare name may keep the
+# name as given (cmake 3.25 does so for clang-14) instead of its path.
 cache_differs() {
     folder=$1
-    cc=$(command -v "$2" || echo "$2")
-    cxx=$(command -v "$3" || echo "$3")
+    cc=$(in_path "$2")
+    cxx=$(in_path "$3")
     shift 3
     differs=""
     for pair in "CMAKE_C_COMPILER=$cc" "CMAKE_CXX_COMPILER=$cxx" "$@"; do
         name=${pair%%=*}
         have=$(cache_value "$folder" "$name")
+        case "$name" in
+        CMAKE_C_COMPILER | CMAKE_CXX_COMPILER) [ -z "$have" ] || have=$(in_path "$have") ;;
+        esac
         [ "$have" = "${pair#*=}" ] || differs="$differs${differs:+, }$name is ${have:-unset}, not ${pair#*=}"
     done
     echo "$differs"
+}
+
+# in_path PROGRAM: PROGRAM's path as found in PATH; PROGRAM itself when not found.
+in_path() {
+    command -v "$1" || echo "$1"
 }

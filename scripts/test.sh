@@ -53,35 +53,41 @@ if [ -n "$SMALL" ]; then
     CXX_NAME=clang++-14
     BUILD_OPTIONS="-DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
 fi
-# A folder made with other compilers (a small machine's run, a plain cmake) or without the
-# sanitizers is configured afresh: cmake would keep only the compilers of the options given
-# here. The stage fails unless it then holds the sanitized Debug build with warnings as
-# errors.
-configure_afresh_unless build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON
+# A folder made with other compilers (a small machine's run, a plain cmake), without the
+# sanitizers or the tests, or with the fuzz targets (whose build compiles the tests
+# uninstrumented) is configured afresh: cmake would keep only the compilers of the options
+# given here. The stage fails unless it then holds the sanitized Debug build of the tests
+# with warnings as errors.
+configure_afresh_unless build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON ZOR_BUILD_TESTS=ON \
+    ZOR_FUZZ=OFF
 # shellcheck disable=SC2086 # BUILD_OPTIONS is a list of options
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
-    -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST -DCMAKE_C_COMPILER="$CC_NAME" \
+    -DZOR_BUILD_TESTS=ON -DZOR_FUZZ=OFF -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST -DCMAKE_C_COMPILER="$CC_NAME" \
     -DCMAKE_CXX_COMPILER="$CXX_NAME" $BUILD_OPTIONS >/dev/null
-require_cache build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON CMAKE_BUILD_TYPE=Debug ZOR_WERROR=ON
+require_cache build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON CMAKE_BUILD_TYPE=Debug ZOR_WERROR=ON \
+    ZOR_BUILD_TESTS=ON ZOR_FUZZ=OFF
 cmake --build build-test -j "$JOBS"
 done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched, no benchmarks"}
 
-# -noreset: the server would otherwise reset each time a test closes its last window.
+# -noreset: the server would otherwise reset each time a test closes its last window. A
+# build that registered no tests fails here rather than passes.
 begin
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout "$TIMEOUT"
+    ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout "$TIMEOUT" \
+    --no-tests=error
 done_stage tests
 
 # No tests run here: the build is the check, so its sources are compiled in batches. The
 # test programs, already built in the sanitizer build (and with clang below), are left out:
 # optimised, they were half of this stage's time. g++ is named, as for the sanitizer build.
 begin
-configure_afresh_unless build-release gcc g++ ZOR_SANITIZE=OFF
+configure_afresh_unless build-release gcc g++ ZOR_SANITIZE=OFF ZOR_BUILD_BENCH=ON ZOR_FUZZ=OFF
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
-    -DZOR_WERROR=ON -DZOR_BUILD_TESTS=OFF -DZOR_SANITIZE=OFF -DCMAKE_C_COMPILER=gcc \
-    -DCMAKE_CXX_COMPILER=g++ >/dev/null
-require_cache build-release gcc g++ ZOR_SANITIZE=OFF CMAKE_BUILD_TYPE=Release ZOR_WERROR=ON
+    -DZOR_WERROR=ON -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=ON -DZOR_FUZZ=OFF \
+    -DZOR_SANITIZE=OFF -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+require_cache build-release gcc g++ ZOR_SANITIZE=OFF CMAKE_BUILD_TYPE=Release ZOR_WERROR=ON \
+    ZOR_BUILD_BENCH=ON ZOR_FUZZ=OFF
 cmake --build build-release -j "$JOBS"
 done_stage release-build
 
@@ -91,14 +97,16 @@ done_stage release-build
 # On a small machine the tests are not compiled there (the sanitizer build compiled and ran
 # them with clang, in batches: each test source alone is a check of its own includes,
 # nothing the product runs), and each target fuzzes for 3 s: its whole seed corpus still
-# runs first, and fuzz.sh fails a run that did not.
+# runs first, and fuzz.sh fails a run that did not. Every target runs here, whatever
+# ZOR_FUZZ_ONLY says: fuzz.sh fails the stage when fewer ran.
 begin
 if [ -n "$SMALL" ]; then
     ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_NO_TESTS=1 ZOR_FUZZ_TOTAL_SECONDS=0 \
-        ZOR_FUZZ_FLOOR=3 ./scripts/fuzz.sh
+        ZOR_FUZZ_FLOOR=3 ZOR_FUZZ_EVERY_TARGET=1 ./scripts/fuzz.sh
     done_stage clang-build-and-fuzz \
         "fewer than 4 cores: tests compiled by the sanitizer build, fuzzing 3 s a target, not 8"
 else
-    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ./scripts/fuzz.sh
+    ZOR_WERROR=ON ZOR_FUZZ_BUILD_ALL=1 ZOR_FUZZ_TOTAL_SECONDS=300 ZOR_FUZZ_EVERY_TARGET=1 \
+        ./scripts/fuzz.sh
     done_stage clang-build-and-fuzz
 fi

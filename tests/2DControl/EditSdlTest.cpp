@@ -17,6 +17,7 @@
 #include "tests/2DControl/ControlFixture.h"
 #include "tests/platform/input/SdlInjection.h"
 #include "tests/platform/window/XCloseRequest.h"
+#include "tests/support/WaitFor.h"
 
 using namespace Ctl2D;
 
@@ -76,14 +77,14 @@ protected:
     }
     void TearDown() override { injection.reset(); }
 
-    // Dispatches what arrives for a few rounds.
+    // Dispatches everything that waits: the injected events are in SDL's queue at once,
+    // and after a round trip to the X server so is every event it made before.
     void Pump() {
+        std::string error;
+        EXPECT_TRUE(SyncWithServer(plat::SdlWindowOf(window.hwnd), error)) << error;
         plat::MSG m;
-        for (int i = 0; i < 5; ++i) {
-            while (plat::PeekMessage(m)) {
-                plat::DispatchMessage(m);
-            }
-            SDL_Delay(2);
+        while (plat::PeekMessage(m)) {
+            plat::DispatchMessage(m);
         }
     }
     void Press(SDL_Scancode sc, uint16_t mod = 0) {
@@ -136,9 +137,7 @@ TEST_F(EditOnSdl, ARealCloseRequestOpensOneQuitBox) {
     CStateMgr states;
     std::string error;
     ASSERT_TRUE(SendDeleteWindow(plat::SdlWindowOf(window.hwnd), error)) << error;
-    for (int i = 0; i < 400 && states.quitDlg == nullptr; ++i) {
-        Pump();
-    }
+    test::StepUntil([&] { return states.quitDlg != nullptr; }, [this] { Pump(); });
     CQuitDlg* first = states.quitDlg;
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(SendDeleteWindow(plat::SdlWindowOf(window.hwnd), error)) << error;

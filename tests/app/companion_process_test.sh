@@ -75,19 +75,23 @@ shown() { "$BIN/xwin" find -t 1 -p "$ZAZ" -prefix "$1" >/dev/null 2>&1; }
 menu_command() {
     # A desktop change (another program's window coming or going) hides the dancer for a
     # recapture and closes an open menu, and on a loaded machine the menu can go before the
-    # click reaches it: the command is repeated while its effect is missing. Repeating one
-    # does no harm: a dialog shown again stays one window.
+    # click reaches it: the command is repeated while its effect is missing, until the
+    # deadline. Each try waits twice as long as the one before, so a machine slower than
+    # the first waits still gets there. Repeating one does no harm: a dialog shown again
+    # stays one window.
     item=$1
     shift
-    tries=0
+    patience=2
     while :; do
-        tries=$((tries + 1))
-        [ "$tries" -le 5 ] || fail "the menu command at $item did nothing"
+        [ "$(seconds_left)" -gt 0 ] || fail "the menu command at $item did nothing"
         wait_window "$ZAZ" VKT_Zazevav >/dev/null || fail "the dancer is not mapped"
         xdotool mousemove 450 300 click 3 || fail "xdotool"
-        MENU=$("$BIN/xwin" find -t 2 -p "$ZAZ" "Zazevav menu" 2>/dev/null) || continue
+        menu_wait=$patience
+        [ "$menu_wait" -le "$(seconds_left)" ] || menu_wait=$(seconds_left)
+        patience=$((patience * 2))
+        MENU=$("$BIN/xwin" find -t "$menu_wait" -p "$ZAZ" "Zazevav menu" 2>/dev/null) || continue
         "$BIN/xwin" click "$MENU" 40 "$item" 2>/dev/null || continue
-        wait_until -p "$ZAZ" -s 10 "$@" && return 0
+        wait_until -p "$ZAZ" -s $((menu_wait * 5)) "$@" && return 0
     done
 }
 menu_command 110 shown "Zazevav jukebox"
@@ -107,14 +111,15 @@ menu_command 93 shown Zazevav_WardRobe
 WARDROBE=$(wait_window "$ZAZ" Zazevav_WardRobe) || fail "no wardrobe"
 # The first cell (185, 60) holds the first owned item. The companion tells a double click
 # by when it reads the two clicks: on a loaded machine a frame can outlast the double-click
-# time between them, so the gesture is repeated while no 7002 comes.
+# time between them, so the gesture is repeated while no 7002 comes, until the deadline,
+# each try waiting twice as long as the one before.
 got_7002() { grep -q '^in 7002 ' server.out; }
-tries=0
+patience=10
 until got_7002; do
-    tries=$((tries + 1))
-    [ "$tries" -le 5 ] || fail "no 7002 after the double click"
+    [ "$(seconds_left)" -gt 0 ] || fail "no 7002 after the double click"
     "$BIN/xwin" dblclick "$WARDROBE" 215 100 || fail "cannot double-click the first cell"
-    wait_until -p "$ZAZ" -s 10 got_7002 || true
+    wait_until -p "$ZAZ" -s "$patience" got_7002 || true
+    patience=$((patience * 2))
 done
 wait_line server.out '^out 7003 ' "$ZAZ" || fail "no 7003"
 second_7000() { [ "$(grep -c '^in 7000 ' server.out)" -ge 2 ]; }

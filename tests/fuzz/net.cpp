@@ -30,6 +30,7 @@
 #include "platform/net/NetFrame.h"
 #include "platform/net/NetLog.h"
 #include "platform/net/Netvio.h"
+#include "tests/support/WaitFor.h"
 
 using namespace plat::net;
 
@@ -83,10 +84,11 @@ struct Receiver {
 };
 Receiver g_receiver;
 
-// Polls the client until done() or five seconds have passed (a loaded machine may be
-// slow to deliver; spinning first keeps the common case fast). False on the time-out.
+// Polls the client until done() or the tests' one deadline (spinning first keeps the common
+// case fast). Everything here goes over loopback on this thread: only a hang of the client
+// reaches the deadline, never a slow or loaded machine. False at the deadline.
 template <typename Done> bool PollUntil(INetHandler& client, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     for (int round = 0; !done(); ++round) {
         if (std::chrono::steady_clock::now() > end) {
             return false;

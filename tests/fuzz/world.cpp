@@ -65,6 +65,7 @@
 #include "system/SysRoot.h"
 #include "tests/fuzz/common/FuzzFeed.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/WorldProfile.h"
 
 namespace {
@@ -103,15 +104,14 @@ struct LobbyHost {
             }
             g_pStateMgr->ChangeState(id);
         }
-        for (int i = 0; i < 5000; ++i) {
-            IState* state = g_pStateMgr->GetCurrentState();
-            if (g_pStateMgr->GetCurrentStateId() == id && state &&
-                state->GetPhase() == STATE_RUNNING) {
-                break;
-            }
-            game.Frame();
-            usleep(1000);
-        }
+        // Its loader runs in real time: frames until it runs, under the tests' deadline.
+        test::StepUntil(
+            [id] {
+                IState* state = g_pStateMgr->GetCurrentState();
+                return g_pStateMgr->GetCurrentStateId() == id && state &&
+                       state->GetPhase() == STATE_RUNNING;
+            },
+            [this] { game.Frame(); });
     }
 
     static LobbyHost* Get() {

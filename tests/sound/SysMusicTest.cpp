@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 #include "sound/SoundMgr.h"
 #include "sound/SoundObj.h"
@@ -11,8 +10,6 @@
 
 namespace soundtest {
 namespace {
-
-using namespace std::chrono_literals;
 
 bool Paused(const CSoundHandle* handle) {
     bool paused = false;
@@ -38,8 +35,12 @@ TEST_F(SysMusicTest, PlaysPausesResumesAndStopsASong) {
     EXPECT_TRUE(Paused(handle));
     EXPECT_TRUE(handle->IsPlaying()); // a paused play is still on
     const uint32_t at = handle->GetPositionMs();
-    std::this_thread::sleep_for(100ms);
+    // While the device plays another song on for 100 ms, the paused one stays where it is.
+    CSoundHandle* other = music.CreateHandle();
+    music.PlayStream("SONG.OGG", other, 0, false);
+    ASSERT_TRUE(WaitFor([&] { return other->GetPositionMs() >= 100; }));
     EXPECT_EQ(handle->GetPositionMs(), at);
+    music.ReleaseHandle(other);
 
     handle->Resume();
     EXPECT_EQ(handle->paused, 0);

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -33,6 +31,7 @@
 #include "tests/support/Keyboard.h"
 #include "tests/support/Mouse.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 
 namespace entrytest {
@@ -78,13 +77,10 @@ protected:
             Frame();
         }
     }
-    // Frames until done, for events of other threads (the loader, the server): bounded.
-    bool FrameUntil(const std::function<bool()>& done, int frames = 2000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    // Frames until done, for events of other threads (the loader, the server), under the
+    // tests' deadline.
+    bool FrameUntil(const std::function<bool()>& done) {
+        return test::StepUntil(done, [this] { Frame(); });
     }
     static bool Running(uint32_t id) {
         return g_pStateMgr->GetCurrentStateId() == id && g_pStateMgr->GetCurrentState() &&
@@ -99,7 +95,7 @@ protected:
     // Frames until the mouse can reach the control, as a player waits for it; one it
     // never reaches fails at the click.
     void WaitReachable(const char* name) {
-        FrameUntil([name] { return test::Reachable(*g_pZorUIMgr, name); }, 200);
+        FrameUntil([name] { return test::Reachable(*g_pZorUIMgr, name); });
     }
     // A left click through the UI manager; a control the player could not click fails.
     void Click(const char* name) {

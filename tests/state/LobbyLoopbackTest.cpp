@@ -28,6 +28,9 @@ namespace {
 
 using test::World;
 
+// The kinds of the world's timed lobby pushes, which come in turn.
+constexpr int kLobbyPushKinds = 9;
+
 // A second client that keeps what it receives.
 struct RawClient {
     RawClient() : net(CreateNetvio()) {
@@ -164,6 +167,14 @@ TEST_F(LobbyLoopback, FromStartUpThroughChatAndAHostilePhaseIntoARoom) {
     EXPECT_EQ(lobby->Chat().Talkback(), "[Kai] ");
     EXPECT_TRUE(
         AllListHas(lobby, plat::Gbk("你对") + std::string("Kai") + plat::Gbk("说:") + "hi Kai"));
+    // However long the client stalls, the held world pushes none of its timed lines or
+    // room changes: a round for each kind of them, each due.
+    const size_t roomsHeld = lobby->WaitingRooms().size();
+    const int32_t linesHeld = lobby->Chat().AllList()->GetItemCount();
+    const uint64_t every = s_loop->served->World().lobbyPushEvery;
+    ASSERT_TRUE(s_loop->RunAhead(World(), kLobbyPushKinds * every, kLobbyPushKinds));
+    EXPECT_EQ(lobby->Chat().AllList()->GetItemCount(), linesHeld);
+    EXPECT_EQ(lobby->WaitingRooms().size(), roomsHeld);
 
     // A hostile phase: broken messages change nothing and the connection stays.
     const auto lobbyConn = s_loop->server.Clients().front();

@@ -20,6 +20,7 @@
 #include "system/File.h"
 #include "system/ZorException.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/WaitFor.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/makeui/UIPack.h"
 #include "tests/state/LobbyWorld.h"
@@ -245,7 +246,7 @@ TEST_F(LobbyStart, AMissingRowControlIsTheLoadersError) {
     g_pStateMgr->ChangeState(3);
     std::string raised;
     // Every frame under the catch: the loader's error reaches whichever frame comes next.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     while (raised.empty() && std::chrono::steady_clock::now() < end) {
         try {
             World().Frame();

@@ -29,6 +29,12 @@ namespace {
 
 using test::World;
 
+// The suite's world pushes users every kUserPushEvery ms; the match lobby locks leaving at
+// kLockAfter and seats at kSeatAfter.
+constexpr uint64_t kUserPushEvery = 400;
+constexpr uint64_t kLockAfter = 300;
+constexpr uint64_t kSeatAfter = 900;
+
 Ctl2D::CCtlReportList* UsersList(const char* name) {
     return dynamic_cast<Ctl2D::CCtlReportList*>(g_pZorUIMgr->FindControl(name));
 }
@@ -46,7 +52,8 @@ protected:
         text << test::SampleWorldText();
         // Faster pushes, with the ones that open boxes; the match script in fractions of a
         // second.
-        text << "\nuserpush every=400 boxes=1\nmatch end=95000 bonus=5000 lock=300 seat=900\n";
+        text << "\nuserpush every=" << kUserPushEvery << " boxes=1\nmatch end=95000 bonus=5000"
+             << " lock=" << kLockAfter << " seat=" << kSeatAfter << "\n";
         s_loop = new test::LobbyLoopbackServer;
         ASSERT_TRUE(s_loop->Start(*s_world, text.str()));
     }
@@ -91,6 +98,12 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
         const int32_t row = all->FindItem("Guest0");
         return row >= 0 && all->GetCellText(row, 3, where) && where == "100";
     }));
+    // However long the client stalls, the held world sends no departure.
+    ASSERT_TRUE(s_loop->RunAhead(World(), kUserPushEvery));
+    std::string where;
+    const int32_t guest = all->FindItem("Guest0");
+    EXPECT_TRUE(guest >= 0 && all->GetCellText(guest, 3, where) && where == "100")
+        << "the guest left while the world was held";
     Served().Release();
     ASSERT_TRUE(Until([&] { return all->FindItem("Guest0") < 0; }));
     EXPECT_NE(g_pUserMgr->FindUser("Guest0"), nullptr);
@@ -100,6 +113,11 @@ TEST_F(LobbyUsersLoopback, UsersComeAndGoAProposalIsAnsweredAndHostileMessagesCh
     ASSERT_TRUE(Until([] {
         return test::Reachable(*g_pZorUIMgr, test::BoxButton(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
     }));
+    // However long the player takes to answer, the held world's ring change does not replace
+    // the proposal's box.
+    const std::string proposal = UsersBoxText();
+    ASSERT_TRUE(s_loop->RunAhead(World(), kUserPushEvery));
+    ASSERT_EQ(UsersBoxText(), proposal) << "another box came while the world was held";
     ASSERT_TRUE(test::AnswerBox(*g_pZorUIMgr, CNoticeBoxDlg::kYes));
     EXPECT_TRUE(Until([] {
         return UsersBoxText() ==
@@ -152,6 +170,9 @@ TEST_F(LobbyUsersLoopback, TheMatchLobbyFromItsStartToTheSeat) {
         Ctl2D::CCtlBase* back = g_pZorUIMgr->FindControl("returnlubbysel");
         ASSERT_TRUE(Until([&] { return back && back->m_disabled && !back->m_parentDisabled; }))
             << "the leave lock";
+        // However long the client stalls, the held world does not seat it.
+        ASSERT_TRUE(s_loop->RunAhead(World(), kSeatAfter - kLockAfter));
+        EXPECT_FALSE(lobby->Departure().Started()) << "seated while the world was held";
         lobby->OnEscape();
         EXPECT_FALSE(lobby->Departure().Started());
         Served().Release();

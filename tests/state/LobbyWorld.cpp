@@ -1,8 +1,6 @@
 #include "tests/state/LobbyWorld.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/window/Window.h"
@@ -95,15 +93,7 @@ void LobbyWorld::Answer(int result) {
 }
 
 bool LobbyWorld::FrameUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::StepUntil(done, [this] { Frame(); });
 }
 
 void LobbyWorld::PressEsc() {

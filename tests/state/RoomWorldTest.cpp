@@ -1,13 +1,11 @@
 // The whole client, headless, in the loopback world's sample room: the five scripted
 // players arrive, and Start leads to the playing state with the setup in the room model.
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
@@ -25,6 +23,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 #include "tools/loopback/LoopbackWorld.h"
 #include "tools/loopback/WorldRoom.h"
@@ -71,11 +70,7 @@ protected:
         game.Frame();
     }
     bool FrameUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return test::StepUntil(done, [this] { Frame(); });
     }
     // Opens the connection the test's requests go over (the one place a login would go).
     // After the login screen runs (it closes any connection it finds); the states hear
@@ -154,23 +149,40 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
         const CRoomChar* c = state.roomChars[place];
         return c != nullptr && std::abs(c->position.x - x) <= 1 && std::abs(c->position.z - z) <= 1;
     };
-    // The last two walks end a few frames on.
-    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 60, 30); });
+    const auto tagAt = [&](int place) {
+        RECT at{0, 0, 0, 0};
+        state.nameTagWindows[place]->RectToScreen(&at);
+        return at;
+    };
+    // A tag's name and level are some 50 pixels wide and 30 high.
+    const auto apart = [](const RECT& a, const RECT& b) {
+        return std::abs(a.left - b.left) >= 60 || std::abs(a.top - b.top) >= 30;
+    };
+    const auto tagsApart = [&] {
+        for (const auto& spot : spots) {
+            for (const auto& other : spots) {
+                if (other.place > spot.place && !apart(tagAt(spot.place), tagAt(other.place))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // The last two walks end a few frames on; the tags follow the heads once the avatars'
+    // loaders (in real time) have made them.
+    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 60, 30) && tagsApart(); });
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.place);
         ASSERT_NE(state.roomChars[spot.place], nullptr);
         EXPECT_NEAR(state.roomChars[spot.place]->position.x, spot.x, 1);
         EXPECT_NEAR(state.roomChars[spot.place]->position.z, spot.z, 1);
-        RECT at{0, 0, 0, 0};
-        state.nameTagWindows[spot.place]->RectToScreen(&at);
+        const RECT at = tagAt(spot.place);
         for (const auto& other : spots) {
             if (other.place <= spot.place) {
                 continue;
             }
-            RECT there{0, 0, 0, 0};
-            state.nameTagWindows[other.place]->RectToScreen(&there);
-            // A tag's name and level are some 50 pixels wide and 30 high.
-            EXPECT_TRUE(std::abs(at.left - there.left) >= 60 || std::abs(at.top - there.top) >= 30)
+            const RECT there = tagAt(other.place);
+            EXPECT_TRUE(apart(at, there))
                 << "tags of places " << spot.place << " and " << other.place << " at " << at.left
                 << "," << at.top << " and " << there.left << "," << there.top;
         }

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "2DControl/Delegate.h"
@@ -17,6 +15,7 @@
 #include "system/Kernel.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 
 namespace {
@@ -346,11 +345,7 @@ TEST(ClientConfigExchange, LoopbackServerLearnsTheLocalFullScreen) {
     INetHandler* net = kernel.GetNetHandler();
     net->m_receivers.Append(MakeMemberDelegate(&handler, &Handler::OnNetMessage));
     const auto pollUntil = [net](const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            net->Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return test::StepUntil(done, [net] { net->Poll(); });
     };
     const auto count = [&server](uint16_t id) {
         int n = 0;

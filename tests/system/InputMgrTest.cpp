@@ -17,6 +17,7 @@
 #include "system/WindowWnd.h"
 #include "tests/platform/input/SdlInjection.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/WaitFor.h"
 
 // Found by argument lookup: InputEvent lives in the global namespace.
 static bool operator==(const InputEvent& l, const InputEvent& r) {
@@ -84,9 +85,7 @@ protected:
         while (plat::PeekMessage(m)) {
             plat::DispatchMessage(m);
         }
-        for (int i = 0; i < 10000 && m_input->PendingRecords() < records; ++i) {
-            SDL_Delay(1);
-        }
+        test::WaitFor([&] { return m_input->PendingRecords() >= records; });
         EXPECT_EQ(m_input->PendingRecords(), records);
         m_input->Update();
         return m_input->GetEvents();

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "2DControl/BGMgr.h"
 #include "2DControl/CtlLabel.h"
@@ -18,6 +17,7 @@
 #include "system/SysRoot.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 
 namespace {
@@ -50,11 +50,7 @@ protected:
         }
     }
     bool FrameUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        return test::StepUntil(done, [this] { Frame(); }, std::chrono::milliseconds(2));
     }
     bool RunningState(uint32_t id) {
         return FrameUntil([id] {

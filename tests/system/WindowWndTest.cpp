@@ -24,6 +24,7 @@
 #include "tests/platform/window/XCloseRequest.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -305,16 +306,11 @@ protected:
         return true;
     }
 
-    // Runs passes until done() holds or WM_QUIT came; gives up after about ten seconds so
-    // a lost event fails the test instead of hanging it.
+    // Runs passes until done() holds or WM_QUIT came; gives up at the tests' deadline so a
+    // lost event fails the test instead of hanging it.
     template <typename Done> bool PassUntil(Done done) {
-        for (int i = 0; i < 2000 && !m_quit; ++i) {
-            if (done()) {
-                return true;
-            }
-            m_quit = !Pass();
-            SDL_Delay(5);
-        }
+        test::StepUntil([&] { return m_quit || done(); }, [&] { m_quit = !Pass(); },
+                        std::chrono::milliseconds(5));
         return done();
     }
 

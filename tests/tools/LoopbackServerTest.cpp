@@ -4,25 +4,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "2DControl/Delegate.h"
 #include "platform/net/Netvio.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 
 extern char** environ;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Receiver {
     std::vector<CMsg> got;
@@ -37,15 +34,7 @@ struct Client {
     Client() { net->m_receivers.Append(MakeMemberDelegate(&receiver, &Receiver::OnNetMessage)); }
 
     bool PollUntil(const std::function<bool()>& cond) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            net->Poll();
-            if (cond()) {
-                return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return cond();
+        return test::StepUntil(cond, [this] { net->Poll(); });
     }
 
     bool ConnectTo(int port) {
@@ -154,37 +143,34 @@ public:
         return rc == 0;
     }
 
-    // The next line of stdout, waiting up to the deadline.
+    // The next line of stdout, waiting up to the deadline (a sanitized server takes
+    // seconds of a loaded machine to start).
     std::string ReadLine() {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
+        bool ended = false;
+        test::WaitFor([&] {
             pollfd p{m_out, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) {
-                continue;
+            while (!ended && ::poll(&p, 1, 0) > 0) {
+                char c = 0;
+                ended = ::read(m_out, &c, 1) != 1 || c == '\n';
+                if (!ended) {
+                    line.push_back(c);
+                }
             }
-            char c = 0;
-            if (::read(m_out, &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            line.push_back(c);
-        }
+            return ended;
+        });
         return line;
     }
 
-    // The exit status after sig, or -1 when it did not exit in time.
+    // The exit status after sig, or -1 when it did not exit within the deadline.
     int StopWith(int sig) {
         ::kill(m_pid, sig);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(5ms);
+        int status = 0;
+        if (!test::WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; })) {
+            return -1;
         }
-        return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     ~ServerProcess() {

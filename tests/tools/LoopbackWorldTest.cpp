@@ -358,6 +358,40 @@ TEST_F(LoopbackWorldTest, UserPushesComeInTurnAndTheNoticeAndMatchRequestsAreAns
     }
 }
 
+// Held at a step, the world pushes nothing of its own however far its clock runs, still
+// answers requests, and goes on after the release as if no time had passed.
+TEST_F(LoopbackWorldTest, HeldTheWorldPushesNothingAnswersAndItsClockStandsStill) {
+    served->HoldAt(Step::UserStatus);
+    EnterLobby();
+    Advance(2 * w.userPushEvery); // the guest comes, then its status
+    ASSERT_TRUE(Got(2028));
+    ASSERT_TRUE(served->Held());
+    // The ids the world sent in a round of its own and before its answer to a request made
+    // after that round, the answer left out.
+    const auto sentInARound = [&] {
+        const std::map<uint16_t, int> before = standIn.received;
+        EXPECT_TRUE(server.Settle(test::kDeadline));
+        Send(2031);
+        EXPECT_TRUE(Got(2032, before.at(2032) + 1));
+        std::vector<uint16_t> sent;
+        for (const auto& [id, count] : standIn.received) {
+            const auto was = before.find(id);
+            if (count - (was != before.end() ? was->second : 0) > (id == 2032 ? 1 : 0)) {
+                sent.push_back(id);
+            }
+        }
+        return sent;
+    };
+    Advance(10 * w.userPushEvery);
+    EXPECT_EQ(sentInARound(), std::vector<uint16_t>{}) << "pushed while held";
+    served->Release();
+    const int departures = standIn.received[2027];
+    sentInARound();
+    EXPECT_EQ(standIn.received[2027], departures) << "the time held counted";
+    Advance(w.userPushEvery);
+    EXPECT_TRUE(Got(2027, departures + 1)) << "no departure after the release";
+}
+
 // Three players add the player in turn after the channel is entered; one is a friend already.
 TEST_F(LoopbackWorldTest, FriendNoticesComeInTurnOneFromAFriend) {
     EnterLobby();

@@ -11,7 +11,6 @@ namespace audiotest {
 namespace {
 
 using audio::Result;
-using namespace std::chrono_literals;
 
 uint32_t Position(const audio::Channel& channel) {
     uint32_t ms = 0;
@@ -39,11 +38,10 @@ TEST(NullOutputTest, AStreamPlaysOnWhileItsCallerStalls) {
     // word to the system: only the stream thread feeds the channel.
     ASSERT_TRUE(WaitFor([&] { return Position(channel) >= 500; }));
     const uint32_t before = Position(channel);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(WaitFor([&] { return Position(channel) >= before + 100; }));
     bool playing = false;
     EXPECT_EQ(channel.IsPlaying(&playing), Result::Ok);
     EXPECT_TRUE(playing);
-    EXPECT_TRUE(WaitFor([&] { return Position(channel) >= before + 100; }));
     uint32_t underruns = 1;
     EXPECT_EQ(system.GetStreamUnderruns(&underruns), Result::Ok);
     EXPECT_EQ(underruns, 0u);

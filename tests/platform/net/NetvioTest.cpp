@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,11 +19,11 @@
 #include "platform/net/NetServer.h"
 #include "platform/net/Netvio.h"
 #include "tests/platform/net/WirePeer.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using plat::net::kMaxFramePayload;
 using plat::net::kMaxMsgBody;
 
@@ -104,17 +103,9 @@ protected:
         inPoll = false;
     }
 
-    // Polls the client until cond holds, up to a generous deadline.
+    // Polls the client until cond holds, up to the tests' deadline.
     bool PollUntil(const std::function<bool()>& cond) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            PollOnce();
-            if (cond()) {
-                return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return cond();
+        return test::StepUntil(cond, [this] { PollOnce(); });
     }
 
     // Connects and waits until the server has the new client; returns its id.

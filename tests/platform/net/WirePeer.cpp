@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 #include "tests/support/WaitFor.h"
@@ -16,8 +15,6 @@ namespace nettest {
 using namespace plat::net;
 
 namespace {
-
-constexpr std::chrono::seconds kPeerWait{5};
 
 sockaddr_in Loopback(int port) {
     sockaddr_in addr{};
@@ -50,15 +47,13 @@ bool CWirePeer::Listen() {
 
 bool CWirePeer::AcceptClient() {
     int fd = -1;
-    test::WaitFor(
-        [&] {
-            if (m_pump) {
-                m_pump();
-            }
-            fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            return fd >= 0;
-        },
-        kPeerWait);
+    test::WaitFor([&] {
+        if (m_pump) {
+            m_pump();
+        }
+        fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return fd >= 0;
+    });
     if (fd < 0) {
         return false;
     }
@@ -114,37 +109,33 @@ bool CWirePeer::Send(const std::vector<uint8_t>& bytes) {
     m_link.Output().insert(m_link.Output().end(), bytes.begin(), bytes.end());
     std::string error;
     bool ok = true;
-    test::WaitFor(
-        [&] {
-            if (m_pump) {
-                m_pump();
-            }
-            ok = m_link.Flush(error);
-            return !ok || m_link.PendingOutput() == 0;
-        },
-        kPeerWait);
+    test::WaitFor([&] {
+        if (m_pump) {
+            m_pump();
+        }
+        ok = m_link.Flush(error);
+        return !ok || m_link.PendingOutput() == 0;
+    });
     return ok && m_link.PendingOutput() == 0;
 }
 
 bool CWirePeer::WaitFrame(std::span<const uint8_t>& payload) {
     payload = {};
     std::string error;
-    return test::WaitFor(
-        [&] {
-            if (m_pump) {
-                m_pump();
-            }
-            if (m_link.NextFrame(payload, error) == CNetLink::FrameStatus::Frame) {
-                return true;
-            }
-            const CNetLink::ReadStatus status = m_link.Receive(kReadBudget, error);
-            if (m_link.NextFrame(payload, error) == CNetLink::FrameStatus::Frame) {
-                return true;
-            }
-            m_closed = status != CNetLink::ReadStatus::Open;
-            return m_closed;
-        },
-        kPeerWait);
+    return test::WaitFor([&] {
+        if (m_pump) {
+            m_pump();
+        }
+        if (m_link.NextFrame(payload, error) == CNetLink::FrameStatus::Frame) {
+            return true;
+        }
+        const CNetLink::ReadStatus status = m_link.Receive(kReadBudget, error);
+        if (m_link.NextFrame(payload, error) == CNetLink::FrameStatus::Frame) {
+            return true;
+        }
+        m_closed = status != CNetLink::ReadStatus::Open;
+        return m_closed;
+    });
 }
 
 bool CWirePeer::NextPayload(std::vector<uint8_t>& payload) {

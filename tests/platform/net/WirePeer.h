@@ -2,7 +2,7 @@
 // play a forging or replaying peer: it makes its side of the key exchange, then sends
 // whatever frames or bytes it is told to and reads what the other side sends. Waits call
 // the pump (the other side's Poll, when that side runs on the test's thread) and give up
-// after a few seconds.
+// at the tests' deadline.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
 #include "OsTestEnv.h"
 #include "platform/os/Os.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -18,16 +18,13 @@ protected:
         ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     }
 
-    // Waits until the opener has recorded `lines` launches (or about ten seconds passed).
+    // Waits until the opener has recorded `lines` launches (the tests' deadline at most).
     std::string Recorded(int lines) const {
         std::string text;
-        for (int i = 0; i < 1000; ++i) {
+        test::WaitFor([&] {
             text = ReadFile(m_log);
-            if (std::count(text.begin(), text.end(), '\n') >= lines) {
-                break;
-            }
-            usleep(10 * 1000);
-        }
+            return std::count(text.begin(), text.end(), '\n') >= lines;
+        });
         return text;
     }
 

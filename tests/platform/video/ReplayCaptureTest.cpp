@@ -2,8 +2,6 @@
 // Xvfb, 50-ms frames) through the real layer, left after 60 frames, the video read back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +32,7 @@ extern "C" {
 #include "tests/platform/video/VideoTestSupport.h"
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/WaitFor.h"
 
 namespace plat::video::detail {
 CBaseObj* MakeCapture(); // the real layer's object
@@ -186,14 +185,7 @@ struct Client {
         glFinish();
     }
     template <typename Done> bool FrameUntil(Done done) {
-        for (int i = 0; i < 20000; ++i) {
-            if (done()) {
-                return true;
-            }
-            Frame();
-            usleep(1000); // the loaders' turn
-        }
-        return done();
+        return test::StepUntil(done, [this] { Frame(); });
     }
 };
 

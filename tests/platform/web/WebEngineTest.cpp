@@ -40,6 +40,7 @@
 #include "tests/2DControl/ControlFixture.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/PageServer.h"
 
 namespace {
@@ -302,7 +303,7 @@ protected:
     }
     // Frames until done, under one deadline for a loaded machine.
     static bool Until(const std::function<void()>& frame, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + test::kDeadline;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;

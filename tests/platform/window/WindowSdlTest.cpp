@@ -12,6 +12,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
         ASSERT_NE(m_hwnd, nullptr) << LastWindowError();
         m_sdl = SdlWindowOf(m_hwnd);
         ASSERT_NE(m_sdl, nullptr);
-        Drain();
+        Drain(m_sdl);
     }
 
     void TearDown() override {
@@ -50,28 +51,26 @@ protected:
         }
     }
 
-    // Takes everything that waits, the X server's own events included.
-    static void Drain() {
+    // Takes everything that waits, the X server's own events for the new window included.
+    static void Drain(SDL_Window* sdl) {
+        std::string error;
+        EXPECT_TRUE(SyncWithServer(sdl, error)) << error;
         MSG m;
-        for (int i = 0; i < 3; ++i) {
-            SDL_Delay(10);
-            while (PeekMessage(m)) {
-            }
+        while (PeekMessage(m)) {
         }
     }
 
-    // Pumps until a message of that kind arrives; gives up after about ten seconds so a
-    // lost event fails the test instead of hanging it.
+    // Pumps until a message of that kind arrives; gives up at the tests' deadline so a lost
+    // event fails the test instead of hanging it.
     static bool WaitFor(uint32_t type, MSG& out) {
-        for (int i = 0; i < 2000; ++i) {
+        return test::WaitFor([&] {
             while (PeekMessage(out)) {
                 if (out.message == type) {
                     return true;
                 }
             }
-            SDL_Delay(5);
-        }
-        return false;
+            return false;
+        });
     }
 
     struct Seen {

@@ -19,16 +19,21 @@ struct Xlib {
     }
 };
 
-} // namespace
-
-bool SendDeleteWindow(SDL_Window* window, std::string& error) {
-    SDL_SysWMinfo info;
+// SDL's own X11 connection and window for window.
+bool X11Of(SDL_Window* window, SDL_SysWMinfo& info, std::string& error) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         error = "not an X11 window";
         return false;
     }
-    return SendDeleteWindowId(info.info.x11.window, error);
+    return true;
+}
+
+} // namespace
+
+bool SendDeleteWindow(SDL_Window* window, std::string& error) {
+    SDL_SysWMinfo info;
+    return X11Of(window, info, error) && SendDeleteWindowId(info.info.x11.window, error);
 }
 
 bool SendDeleteWindowId(unsigned long xid, std::string& error) {
@@ -61,5 +66,20 @@ bool SendDeleteWindowId(unsigned long xid, std::string& error) {
         error = "XSendEvent failed";
         return false;
     }
+    return true;
+}
+
+bool SyncWithServer(SDL_Window* window, std::string& error) {
+    SDL_SysWMinfo info;
+    if (!X11Of(window, info, error)) {
+        return false;
+    }
+    const Xlib x;
+    const auto sync = x.Get<int (*)(Display*, Bool)>("XSync");
+    if (!sync) {
+        error = "libX11 not available";
+        return false;
+    }
+    sync(info.info.x11.display, False);
     return true;
 }
