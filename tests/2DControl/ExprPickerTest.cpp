@@ -67,7 +67,7 @@ protected:
             (std::string(label) == "TotalPage" ? total : current) = l;
         }
         picker.m_results.Append(MakeMemberDelegate(&picks, &NumberPicks::On));
-        picker.Init(menu);
+        picker.Init(menu, total, current);
     }
     void TearDown() override { world.ui.ClearRegistry(); }
     static RECT ButtonRect(int i) {

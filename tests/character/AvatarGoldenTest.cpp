@@ -92,7 +92,8 @@ protected:
     }
     void Draw() {
         D3DXMATRIX view, projection;
-        const D3DXVECTOR3 eye(6, 14, -26), at(0, 8, 0), up(0, 1, 0);
+        // The whole figure, about 65 units tall, a little from above and aside.
+        const D3DXVECTOR3 eye(24, 56, -104), at(0, 32, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
         queue->UpdateTransforms();

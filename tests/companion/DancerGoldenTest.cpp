@@ -1,5 +1,5 @@
 // The dancer as the desktop shows it: the sample avatar drawn on the OpenGL device at 256
-// and 128 pixels over a known desktop picture, at a fixed time.
+// and 128 pixels over a known desktop picture, at a fixed time, his head inside the window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,9 +8,13 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
 #include "tests/companion/CoreFixture.h"
+#include "tests/companion/HeadInView.h"
 #include "tests/support/Golden.h"
 
 namespace {
+
+constexpr uint32_t kDark = 0xFF30A040u;
+constexpr uint32_t kLight = 0xFFE0D0B0u;
 
 // Squares of 32 pixels in two colours.
 class PatternFrame : public comptest::FakeFrame {
@@ -22,7 +26,7 @@ public:
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 pixels[static_cast<std::size_t>(y) * width + x] =
-                    ((x / 32 + y / 32) % 2) != 0 ? 0xFF30A040u : 0xFFE0D0B0u;
+                    ((x / 32 + y / 32) % 2) != 0 ? kDark : kLight;
             }
         }
         return true;
@@ -36,6 +40,20 @@ test::Picture Composed(const CDancerCore& core) {
     p.pixels.assign(core.GetComposed().begin(),
                     core.GetComposed().begin() + static_cast<long>(p.width * p.height));
     return p;
+}
+
+// The second pass looks from (0, 32, -95) at (0, 32, 0): the dancer's head, hair over face,
+// with the desktop above it.
+void ExpectHeadInWindow(const CDancerCore& core) {
+    const test::Picture p = Composed(core);
+    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+    comptest::ExpectHeadInView(
+        comptest::HeadBoneInView(core.GetAvatar(), 32, -95, w, h), w, h,
+        [&](int x, int y) {
+            const uint32_t c = p.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            return c == kDark || c == kLight;
+        },
+        [&](int x, int y) { return p.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)); });
 }
 
 TEST(DancerGolden, TheSampleDancerAt256And128OverAKnownDesktop) {
@@ -95,12 +113,20 @@ TEST(DancerGolden, TheSampleDancerAt256And128OverAKnownDesktop) {
         }
         ASSERT_EQ(frame.presented > 0, true);
         test::ExpectGolden("companion-dancer-256", Composed(core));
+        {
+            SCOPED_TRACE("256");
+            ExpectHeadInWindow(core);
+        }
 
         core.SetSizeIndex(0);
         core.SetWindowSize();
         frame.rect = plat::WinRect{100, 100, 228, 228};
         core.Tick();
         test::ExpectGolden("companion-dancer-128", Composed(core));
+        {
+            SCOPED_TRACE("128");
+            ExpectHeadInWindow(core);
+        }
         core.Shutdown();
     }
     plat::DestroyWindow(device);

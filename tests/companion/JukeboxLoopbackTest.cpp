@@ -19,6 +19,7 @@
 #include "tests/companion/CoreFixture.h"
 #include "tests/companion/CompanionFixture.h"
 #include "tests/companion/DialogFixture.h"
+#include "tests/companion/HeadInView.h"
 #include "tests/support/Golden.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -244,6 +245,42 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         plat::canvas::Canvas canvas(CWardRobeDlg::kWidth, CWardRobeDlg::kHeight);
         wardrobe.Render(canvas);
         test::ExpectGolden("companion-wardrobe-preview", comptest::PictureOf(canvas));
+        const test::Picture shown = comptest::PictureOf(canvas);
+        {
+            // The preview looks from (0, 31, -85) at (0, 31, 0): the whole figure, the
+            // account's head inside the picture (drawn at (12, 52) on the dialog).
+            const plat::canvas::Image* preview = wardrobe.AvatarPicture();
+            comptest::ExpectHeadInView(
+                comptest::HeadBoneInView(wardrobe.GetPreview(), 31, -85, preview->Width(),
+                                         preview->Height()),
+                preview->Width(), preview->Height(),
+                [&](int x, int y) { return preview->AlphaAt(x, y) == 0; },
+                [&](int x, int y) {
+                    return shown.At(static_cast<uint32_t>(12 + x), static_cast<uint32_t>(52 + y));
+                });
+        }
+        // Page 1's top row is what the account wears (hair, coat, trousers): the cell's back
+        // is drawn again over each, and the item still shows through it. On each row of the
+        // cell, where the picture leaves the cell empty the back's own colour shows.
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(core.GetOwnedItem(c)->itemId);
+            const plat::canvas::Image* icon = wardrobe.Icon(c);
+            ASSERT_NE(icon, nullptr);
+            const auto at = [&](int x, int y) {
+                return shown.At(static_cast<uint32_t>(185 + 71 * c + x), static_cast<uint32_t>(60 + y));
+            };
+            int seen = 0;
+            for (int y = 1; y < icon->Height() - 1; ++y) {
+                int empty = 1;
+                while (empty < icon->Width() - 1 && icon->AlphaAt(empty, y) != 0) {
+                    ++empty;
+                }
+                for (int x = 1; x < icon->Width() - 1 && empty < icon->Width() - 1; ++x) {
+                    seen += icon->AlphaAt(x, y) == 255 && at(x, y) != at(empty, y) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(seen, 60) << "the worn item seen in its cell";
+        }
         // Page 2's first cell: owned item 6, the glasses 1420, not worn yet.
         wardrobe.OnCommand(CWardRobeDlg::IDC_NEXT);
         // The second page: both glasses, the one-piece and the trousers on their mannequins,

@@ -68,7 +68,7 @@ protected:
         Click("LoadButton");
         CFileOpenDlg* dlg = tester->GetFileDialog();
         EXPECT_NE(dlg, nullptr);
-        EXPECT_TRUE(FrameUntil([dlg] { return dlg->IsOpened(); }, 200));
+        EXPECT_TRUE(FrameUntil([dlg] { return dlg->IsOpened(); }));
         return dlg;
     }
     void DoubleClick(CFileOpenDlg* dlg, const std::string& text) {
@@ -78,7 +78,7 @@ protected:
         dlg->OnRowDoubleClick(0, static_cast<uintptr_t>(it - rows.begin()));
     }
     bool ChooserGone() {
-        return FrameUntil([this] { return tester->GetFileDialog() == nullptr; }, 200);
+        return FrameUntil([this] { return tester->GetFileDialog() == nullptr; });
     }
 
     CStateNote* tester = nullptr;

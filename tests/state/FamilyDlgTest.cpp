@@ -18,6 +18,7 @@
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/ScreenControls.h"
 
 namespace commtest {
 namespace {
@@ -31,7 +32,7 @@ protected:
     void Give(Msg& m) { dlg->OnNetMessage(m.m); }
     // A total the window shows: its number label's value, -1 when it is not a number label.
     static int32_t Total(const char* name) {
-        auto* number = screenui::FindAs<Ctl2D::CCtlNumLabel>(name);
+        auto* number = test::Find<Ctl2D::CCtlNumLabel>(name);
         return number != nullptr ? number->m_value : -1;
     }
     void Result(uint16_t id, int32_t result) {
@@ -54,7 +55,7 @@ protected:
         Frame();
     }
     void PressRow(const char* list, int row) {
-        auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list);
+        auto* l = test::Find<Ctl2D::CCtlReportList>(list);
         ASSERT_NE(l, nullptr) << list;
         test::PressRow(*ui, *l, row);
     }
@@ -83,7 +84,7 @@ protected:
     int CurrentButton(const char* format) const {
         int current = -1;
         for (int i = 0; i < CFamilyPager::kButtons; ++i) {
-            auto* b = screenui::FindAs<Ctl2D::CCtlButton>(screenui::Named(format, i));
+            auto* b = test::Find<Ctl2D::CCtlButton>(screenui::Named(format, i));
             if (b == nullptr) {
                 continue;
             }
@@ -102,13 +103,13 @@ protected:
     }
     std::string Cell(const char* list, int row, int col) const {
         std::string out;
-        if (auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list)) {
+        if (auto* l = test::Find<Ctl2D::CCtlReportList>(list)) {
             l->GetCellText(row, col, out);
         }
         return plat::GbkToUtf8(out);
     }
     int Rows(const char* list) const {
-        auto* l = screenui::FindAs<Ctl2D::CCtlReportList>(list);
+        auto* l = test::Find<Ctl2D::CCtlReportList>(list);
         return l != nullptr ? l->RowCount() : -1;
     }
     // The own family's 7505 as the world sends it.
@@ -278,10 +279,10 @@ TEST_F(FamilyDlgTest, FoundingChecksInOrderThenAsks) {
     Dismiss();
     Click("emblemcheck1");
     Click("emblemcheck2");
-    EXPECT_FALSE(screenui::IsPushed("emblemcheck1"));
-    EXPECT_TRUE(screenui::IsPushed("emblemcheck2"));
+    EXPECT_FALSE(test::IsPushed("emblemcheck1"));
+    EXPECT_TRUE(test::IsPushed("emblemcheck2"));
     SetEdit("EditFamilyName", "Sun");
-    if (auto* bar = screenui::FindAs<Ctl2D::CCtlScrollBar>("checkscroll")) {
+    if (auto* bar = test::Find<Ctl2D::CCtlScrollBar>("checkscroll")) {
         bar->SetPos(8);
     }
     Click("Apply");
@@ -370,8 +371,8 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     // one member at a time
     Click("Select0");
     Click("Select1");
-    EXPECT_FALSE(screenui::IsPushed("Select0"));
-    EXPECT_TRUE(screenui::IsPushed("Select1"));
+    EXPECT_FALSE(test::IsPushed("Select0"));
+    EXPECT_TRUE(test::IsPushed("Select1"));
     ClearSent();
     Click("disemploy");
     EXPECT_EQ(BoxText(), "确定要开除m1吗?");
@@ -396,13 +397,13 @@ TEST_F(FamilyDlgTest, MembersAndApplicantsAreCheckedExpelledAndDecided) {
     EXPECT_TRUE(SentIds().empty()) << "none checked";
     Click("Select0");
     Click("Select2");
-    EXPECT_TRUE(screenui::IsPushed("Select0"));
+    EXPECT_TRUE(test::IsPushed("Select0"));
     Click("refuse");
     Answer(1);
     EXPECT_EQ(Body(7514), (std::vector<uint8_t>{2, 0, 0, 'a', '0', 0, 'a', '2', 0}));
     Click("SelectAll");
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(screenui::IsPushed(screenui::Named("Select%d", i)), i < 4) << i;
+        EXPECT_EQ(test::IsPushed(screenui::Named("Select%d", i)), i < 4) << i;
     }
     Msg decided(7515);
     decided << int32_t{4} << uint8_t{1};
@@ -438,12 +439,12 @@ TEST_F(FamilyDlgTest, NoticeIsCheckedAndCloseAsksWhenEdited) {
     ClearSent();
     Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告标题不能为空");
-    EXPECT_EQ(screenui::EditText("AfficeTitle"), "title");
+    EXPECT_EQ(test::EditText("AfficeTitle"), "title");
     Dismiss();
     SetEdit("AfficeText", "");
     Click("afficeChange");
     EXPECT_EQ(BoxText(), "公告内容不能为空");
-    EXPECT_EQ(screenui::EditText("AfficeText"), "text");
+    EXPECT_EQ(test::EditText("AfficeText"), "text");
     EXPECT_TRUE(SentIds().empty());
     Dismiss();
     SetEdit("AfficeText", "new");

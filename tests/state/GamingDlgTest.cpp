@@ -15,6 +15,7 @@
 #include "tests/data/WireBuilders.h"
 #include "tests/state/CommunityFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/ScreenControls.h"
 
 namespace commtest {
 namespace {
@@ -337,7 +338,7 @@ TEST_F(GamingDlgTest, CardsAcrossTheBandsEdgesShowOnlyTheirInsidePart) {
 TEST_F(GamingDlgTest, CouponsBoardRulesAndEsc) {
     Own()->yPoints = 123456;
     Open();
-    auto* bonus = screenui::FindAs<Ctl2D::CCtlNumLabel>("bonus");
+    auto* bonus = test::Find<Ctl2D::CCtlNumLabel>("bonus");
     ASSERT_NE(bonus, nullptr);
     EXPECT_EQ(bonus->m_value, 99999);
     dlg.reset();

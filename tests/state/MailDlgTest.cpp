@@ -19,6 +19,7 @@
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/ScreenControls.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldCommunity.h"
 
@@ -368,7 +369,7 @@ TEST_F(MailDlgTest, SendingChecksTheRecipientAndTheAnswersShowTheirTexts) {
         dlg->OnNetMessage(ack.m);
         EXPECT_EQ(BoxText(), c.text);
         EXPECT_EQ(Shown("WinSendMail"), !c.closed);
-        EXPECT_EQ(screenui::EditText("EditMailTitle").empty(), c.closed);
+        EXPECT_EQ(test::EditText("EditMailTitle").empty(), c.closed);
     }
 }
 
@@ -380,7 +381,7 @@ TEST_F(MailDlgTest, EscClosesTheWritingWindowFirstAndAPresetRecipientOpensIt) {
         Frame(50);
     }
     EXPECT_TRUE(Shown("WinSendMail"));
-    EXPECT_EQ(screenui::EditText("EditMailAddress"), "Kai");
+    EXPECT_EQ(test::EditText("EditMailAddress"), "Kai");
     dlg->OnEscape();
     EXPECT_FALSE(Shown("WinSendMail"));
     EXPECT_TRUE(Enabled("WinMailList"));
@@ -437,7 +438,7 @@ TEST_F(MailDlgTest, FriendsArePickedIntoTheRecipient) {
     Click("Friend");
     EXPECT_TRUE(Shown("FriendList"));
     test::PressRow(*g_pZorUIMgr, *Rows("FriendList"), 1);
-    EXPECT_EQ(screenui::EditText("EditMailAddress"), "Nox");
+    EXPECT_EQ(test::EditText("EditMailAddress"), "Nox");
     EXPECT_FALSE(Shown("FriendList"));
 }
 

@@ -1,14 +1,15 @@
 // The wedding hall: its tabs by marital status, pages, the checks and bytes of a
 // proposal, a divorce and a ring change, the results and the pending applications.
+#include "state/community/MerryDlg.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "platform/text/Gbk.h"
 #include "state/ScreenUi.h"
-#include "state/community/MerryDlg.h"
 #include "system/File.h"
 #include "system/InputEvent.h"
 #include "tests/state/CommunityFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/ScreenControls.h"
 
 namespace commtest {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(MerryDlgTest, DivorceAndRingChangeRequests) {
     AddBagItem(2, 1425, "diamond");
     Open();
     Tab(5);
-    EXPECT_EQ(screenui::EditText("EditNick"), "Kai");
+    EXPECT_EQ(test::EditText("EditNick"), "Kai");
     ClearSent();
     Click("send");
     EXPECT_EQ(BoxText(), "确定要和Kai离婚吗？");

@@ -64,9 +64,9 @@ TEST_F(ReplayClient, TheSampleReplayPlaysFilmedOrNotAndADamagedOneGoesBack) {
     CStateReplay::SetTraceHook([&](const ReplayTraceEntry& e) { trace.push_back(e); });
     // The first dancer changes into costume 0 at 20 s (rebuilt on its skeleton).
     EXPECT_TRUE(FrameUntil(
-        [st] { return st->GetDancer(0) != nullptr && st->GetDancer(0)->poseIndex == 0; }, 400));
+        [st] { return st->GetDancer(0) != nullptr && st->GetDancer(0)->poseIndex == 0; }));
     EXPECT_NE(st->GetDancer(0)->GetAvatar(), nullptr);
-    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }, 400));
+    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }));
     CStateReplay::SetTraceHook(nullptr);
     int events = 0, steps = 0;
     for (const auto& e : trace) {
@@ -85,7 +85,7 @@ TEST_F(ReplayClient, TheSampleReplayPlaysFilmedOrNotAndADamagedOneGoesBack) {
     // Filming steps 50 ms a frame: ended by the state's own end after 60 frames.
     Frames(60);
     st->OnExitClick(0, 0, 0);
-    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }, 100));
+    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }));
     Frames(2);
     plat::SetVideoBackend(nullptr);
     int saves = 0;
@@ -107,8 +107,8 @@ TEST_F(ReplayClient, TheSampleReplayPlaysFilmedOrNotAndADamagedOneGoesBack) {
     }
     g_pClientConfig->replayFileName = "090101010101.rec";
     g_pStateMgr->ChangeState(CStateReplay::kStateId);
-    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 17; }, 400));
-    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }, 400));
+    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 17; }));
+    EXPECT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 14; }));
     EXPECT_EQ(BoxType(), 1);
     EXPECT_EQ(BoxText(), plat::Gbk("录像文件已损坏,无法播放"));
 }

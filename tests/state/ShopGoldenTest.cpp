@@ -2,6 +2,10 @@
 // tried one-piece and the shopping pet talking; the buy dialog with its price list open
 // and too few M; the cart with four rows scrolled by one (OpenGL device under Xvfb, the
 // fixture's clocks, stepped by the test only).
+#include "2DControl/CtlLabel.h"
+#include "ZorUIMgr.h"
+#include "platform/text/Gbk.h"
+#include "system/FontMgr.h"
 #include "tests/state/ShopFixture.h"
 #include "tests/support/GoldenWindow.h"
 
@@ -30,6 +34,7 @@ protected:
         pet->fullness = 80;
         pet->mood = 50;
         Own()->SetRoomPet(std::move(pet));
+        entered = milli.ms;
         EnterShop();
         Hand(test::Version5013(3, 1));
         Hand(test::Page5015(SampleCoats(), false));
@@ -40,7 +45,8 @@ protected:
         }
         ASSERT_EQ(shop->LoadedIds().size(), 9u);
     }
-    // The sample's women's coats 2221-2229 and its one-piece 20011, in M.
+    // The sample's women's coats 2221-2229 (levels of one to three digits, one hot, one new,
+    // one on sale) and its one-piece 20011, in M.
     static std::vector<test::SaleEntry> SampleCoats() {
         std::vector<test::SaleEntry> out;
         uint32_t key = 1;
@@ -52,8 +58,12 @@ protected:
             m.price = 100 + 10 * (id - 2221);
             m.nameUtf8 = "外套" + std::to_string(id);
             m.days = id % 2 == 0 ? 0xFFFF : 30;
+            m.level = static_cast<uint16_t>(id == 2229 ? 180 : (id - 2221) * 9);
             out.push_back(m);
         }
+        out[2].nameUtf8 = "热销%" + out[2].nameUtf8;
+        out[4].nameUtf8 = "400#" + out[4].nameUtf8; // on sale, 400 before
+        out[6].nameUtf8 = "最新%" + out[6].nameUtf8;
         test::SaleEntry onePiece;
         onePiece.key = key++;
         onePiece.itemId = 20011;
@@ -83,6 +93,32 @@ protected:
         }
         return r;
     }
+    // The label's text as the label lays it out (its font, its format, wrapped at its width
+    // unless it keeps to one line) fits the label, and the label stands inside box.
+    static void ExpectTextInside(const std::string& name, const std::string& box) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
+        Ctl2D::CCtlBase* outer = g_pZorUIMgr->FindControl(box);
+        ASSERT_NE(label, nullptr) << name;
+        ASSERT_NE(outer, nullptr) << box;
+        CFont* font = g_pFontMgr->GetFontObject(label->m_font);
+        ASSERT_NE(font, nullptr) << name;
+        const bool single = (label->GetFormat() & FONT_SINGLELINE) != 0;
+        RECT extent{};
+        font->MeasureText(label->GetText().c_str(), -1, label->GetFormat(), &extent,
+                          single ? -1 : label->Width());
+        EXPECT_LE(extent.right - extent.left, label->Width())
+            << name << ": " << plat::GbkToUtf8(label->GetText());
+        EXPECT_LE(extent.bottom - extent.top, label->Height())
+            << name << ": " << plat::GbkToUtf8(label->GetText());
+        RECT inner{0, 0, label->Width(), label->Height()};
+        RECT around{0, 0, outer->Width(), outer->Height()};
+        label->RectToScreen(&inner);
+        outer->RectToScreen(&around);
+        EXPECT_TRUE(inner.left >= around.left && inner.top >= around.top &&
+                    inner.right <= around.right && inner.bottom <= around.bottom)
+            << name << " outside " << box;
+    }
+    uint32_t entered = 0; // the frame clock when the player came into the shop
 };
 
 TEST_F(ShopGolden, TheClothingTabWithATriedOnePieceAndTheTalkingPet) {
@@ -92,16 +128,61 @@ TEST_F(ShopGolden, TheClothingTabWithATriedOnePieceAndTheTalkingPet) {
     }
     ASSERT_NE(onePiece, nullptr);
     shop->TryOnItem(*onePiece);
-    const uint32_t start = milli.ms;
-    shop->StepPetTimeline(start + 6001);
+    shop->StepPetTimeline(entered + 10001); // the shopping pet's sales talk
     ASSERT_TRUE(Shown("Bubble"));
+    ASSERT_NE(LabelText("labeltext"), "");
     Step();
     Expect("shop");
 }
 
+// Each cell's name, prices and level requirement keep inside the cell, and each of the
+// pet's sentences inside its bubble (the status as the server reports it).
+TEST_F(ShopGolden, CellTextsAndThePetsTalkStayInsideTheirBoxes) {
+    for (int i = 1; i <= 9; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(Shown("normal_" + n));
+        ASSERT_NE(LabelText("lvnormal_" + n), "") << n;
+        for (const char* label : {"namenormal_", "pricenormal_", "priceold_", "lvnormal_"}) {
+            ExpectTextInside(label + n, "normal_" + n);
+        }
+    }
+    EXPECT_NE(LabelText("priceold_6"), "");
+    const auto status = [&](int16_t satiety, int16_t mood) {
+        CMsg m;
+        m.ID(11019);
+        m << uint8_t{12} << uint32_t{500} << satiety << mood << int16_t{60};
+        Hand(m);
+    };
+    const auto talk = [&](uint32_t ms, const char* text) {
+        shop->StepPetTimeline(entered + ms);
+        ASSERT_TRUE(Shown("Bubble")) << text;
+        ASSERT_EQ(LabelText("labeltext"), text);
+        ExpectTextInside("labeltext", "Bubble");
+    };
+    talk(10001, "买东西一定要带上我！砍价是我的强项哦！ ");
+    status(30, 20);
+    shop->StepPetTimeline(entered + 59501);
+    talk(65001, "主人，我好饿啊!\n去商城给我买点吃的好吗~ ");
+    shop->StepPetTimeline(entered + 89501);
+    talk(95001, "不开心！\n我要跳宠舞模式啦~ ");
+    shop->StepPetTimeline(entered + 98001); // the next cycle
+    status(95, 80);
+    const uint32_t cycle = 98001;
+    shop->StepPetTimeline(entered + cycle + 59501);
+    talk(cycle + 65001, "吃的好撑，好满足啊！\n主人你真好~");
+    shop->StepPetTimeline(entered + cycle + 89501);
+    talk(cycle + 95001, "心情真好，\n亲爱的主人，么么~");
+}
+
 TEST_F(ShopGolden, TheBuyDialogWithItsPriceListAndTooFewM) {
     Own()->mCoins = 120;
-    ClickShop("buynormal_1"); // the one-piece: 300 M
+    const CShopData::ItemList& page = shop->PageList();
+    std::size_t cell = 0;
+    while (cell < page.size() && page[cell]->itemId != 20011) {
+        ++cell;
+    }
+    ASSERT_LT(cell, 9u);
+    ClickShop("buynormal_" + std::to_string(cell + 1)); // the one-piece: 300 M
     ASSERT_NE(shop->BuyDialog(), nullptr);
     OpenFrames();
     ClickShop("price");

@@ -345,8 +345,9 @@ TEST_F(ShopStateTest, OnePieceAndStarFaceRulesKeepTheTriedRecords) {
     EXPECT_EQ(shop->TriedRecord(3), nullptr);
 }
 
-// The big previews come with their framing: the own figure stands in the left half of its
-// preview, the set cells show theirs whole, and the three big previews turn by dragging.
+// The big previews come with their framing: the own figure stands whole in the left half of
+// its preview, right of the pages and some 120 pixels tall, the set cells show theirs whole,
+// and the three big previews turn by dragging.
 TEST_F(ShopStateTest, TheBigPreviewsFrameTheirFiguresAndTurnByDrag) {
     auto pet = std::make_unique<CPetEntry>();
     pet->petKind = 1000006;
@@ -372,6 +373,16 @@ TEST_F(ShopStateTest, TheBigPreviewsFrameTheirFiguresAndTurnByDrag) {
     EXPECT_TRUE(feet.inside);
     EXPECT_LT(feet.x, static_cast<float>(r.left + r.right) / 2);
     EXPECT_GT(feet.y, static_cast<float>(r.top + r.bottom) / 2);
+    // The top of the head of the sample's people, some 65 units up.
+    const test::PreviewPoint head = test::ProjectInPreview(*own, D3DXVECTOR3(0, 65, 0));
+    EXPECT_TRUE(head.inside);
+    EXPECT_GT(feet.y - head.y, 110.0f);
+    float pagesRight = 0.0f;
+    float pagesTop = 0.0f;
+    Ctl2D::CCtlBase* scroll = g_pZorUIMgr->FindControl("shop_scroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->LocalToScreen(&pagesRight, &pagesTop);
+    EXPECT_GT(feet.x - 30.0f, pagesRight + static_cast<float>(scroll->Width()));
     // A set cell's figure, its middle 37 units above its feet, in the middle of its cell
     // (the model's tilt moves it a little down).
     Ctl2D::CCtlAvtShow* set = find("avtsuit_1");
@@ -496,6 +507,29 @@ TEST_F(ShopStateTest, ASearchFromTheSuitPageShowsItsItems) {
     EXPECT_FALSE(Shown("suitwin"));
     EXPECT_TRUE(Shown("normal_1"));
     EXPECT_NE(LabelText("namenormal_1"), "");
+}
+
+// The item page shows the item sub-types, the set page the set sub-types: one row at a
+// time, each with its category's names (the coats have eight, the sets one).
+TEST_F(ShopStateTest, EachPageShowsItsOwnSubTypeRow) {
+    EnterShop();
+    DeliverCatalogue();
+    const auto row = [&](bool items, int j) {
+        const std::string n = std::to_string(j);
+        EXPECT_NE(LabelText((items ? "SubItemType" : "SubSetItemType") + n), "") << n;
+        EXPECT_EQ(Shown("SubItemType" + n), items) << n;
+        EXPECT_EQ(Shown("SubSetItemType" + n), !items) << n;
+    };
+    row(true, 1);
+    const uint32_t key = shop->Key();
+    ClickShop("SubItemType1");
+    EXPECT_EQ(shop->Key(), key + 11111u);
+    ClickShop("suit");
+    row(false, 0);
+    EXPECT_FALSE(Shown("SubItemType1"));
+    EXPECT_FALSE(Shown("SubSetItemType1"));
+    ClickShop("upper");
+    row(true, 7);
 }
 
 TEST_F(ShopStateTest, TheCheckedSubTypeIsOutlinedAndASexSwitchFacesThePreview) {

@@ -288,7 +288,7 @@ TEST_F(LoginState, EscOpensTheQuitBoxAndClosesItAndTypingKeepsItsEdit) {
     EXPECT_TRUE(Login()->HasQuitDialog());
     Frames(20);
     Click("Dialog-Cancel"); // the box blocks every other screen's keys
-    ASSERT_TRUE(FrameUntil([this] { return !Login()->HasQuitDialog(); }, 100));
+    ASSERT_TRUE(FrameUntil([this] { return !Login()->HasQuitDialog(); }));
 }
 
 TEST_F(LoginState, NoLogOutputOrFileHoldsThePassword) {

@@ -26,6 +26,7 @@ namespace {
 
 std::vector<std::string> g_trace;
 std::atomic<bool> g_releaseLoader{true};
+std::atomic<int> g_statesMade{0}; // for a thread other than the test's
 std::string g_loaderError;
 
 void Trace(const std::string& s) {
@@ -34,7 +35,10 @@ void Trace(const std::string& s) {
 
 class TestState : public IState {
 public:
-    explicit TestState(uint32_t id) : m_id(std::to_string(id)) { Trace("new " + m_id); }
+    explicit TestState(uint32_t id) : m_id(std::to_string(id)) {
+        Trace("new " + m_id);
+        ++g_statesMade;
+    }
     ~TestState() override { Trace("delete " + m_id); }
     void Load2DInterface() override {
         while (!g_releaseLoader.load()) {
@@ -262,8 +266,10 @@ TEST_F(StateMgrTest, SwitchAwayWhileLoadingWaitsForTheLoader) {
     m_mgr->Update();
     ASSERT_TRUE(m_mgr->IsLoaderRunning());
     m_mgr->ChangeState(3);
-    std::thread release([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The loader goes on once the switch has begun: state 3 made, state 1's loader running.
+    const int made = g_statesMade;
+    std::thread release([made] {
+        test::WaitFor([made] { return g_statesMade > made; });
         g_releaseLoader = true;
     });
     m_mgr->Update(); // must not delete state 1 under its running loader

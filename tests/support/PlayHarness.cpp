@@ -19,6 +19,7 @@
 #include "state/play/StateGameplay.h"
 #include "system/ArcFormat.h"
 #include "system/File.h"
+#include "tests/support/WaitFor.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/chartmaker/ChartWriter.h"
 #include "tools/scenekit/PasWriter.h"
@@ -315,7 +316,7 @@ void PlayHarness::Frame() {
 
 bool PlayHarness::RunUntil(const std::function<bool()>& done, int limit) {
     // Frames spent waiting for the loaders do not count: they end in real time.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     for (int i = 0; i < limit; ++i) {
         if (done()) {
             return true;

@@ -53,6 +53,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/PlayHarness.h"
+#include "tests/support/WaitFor.h"
 
 namespace test {
 
@@ -331,7 +332,7 @@ void PlayPictures::Frame() {
 }
 
 bool PlayPictures::RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;

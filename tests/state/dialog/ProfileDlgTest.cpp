@@ -11,12 +11,13 @@
 #include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "data/UserMgr.h"
-#include "state/ScreenUi.h"
 #include "platform/text/Gbk.h"
+#include "state/ScreenUi.h"
 #include "state/dialog/PetSkillText.h"
 #include "state/dialog/PlayerInformationDlg.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/ProfileFixture.h"
+#include "tests/support/ScreenControls.h"
 
 namespace dlgtest {
 namespace {
@@ -277,7 +278,7 @@ TEST_F(ProfileTest, OnTheCardOfTheOwnPartnerTheDetailsShowButStayClosed) {
     me.city = "Harbour";
     Reply(me);
     Click("checkcouple");
-    EXPECT_EQ(screenui::EditText("city_edit"), "Harbour");
+    EXPECT_EQ(test::EditText("city_edit"), "Harbour");
     EXPECT_FALSE(Enabled("OpenBill"));
     EXPECT_FALSE(Enabled("city_edit"));
     EXPECT_FALSE(Shown("AddFriend"));
@@ -375,8 +376,8 @@ TEST_F(ProfileTest, TheOwnCardTogglesPrivacyAndSavesTheDetails) {
     me.openDetails = 1;
     me.age = 20;
     Reply(me);
-    EXPECT_FALSE(screenui::IsPushed("OpenBill"));
-    EXPECT_EQ(screenui::EditText("age_edit"), "20");
+    EXPECT_FALSE(test::IsPushed("OpenBill"));
+    EXPECT_EQ(test::EditText("age_edit"), "20");
     Click("OpenBill");
     Click("OpenInfo");
     SetEdit("age_edit", "300");

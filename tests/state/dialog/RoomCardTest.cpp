@@ -8,6 +8,7 @@
 #include "state/dialog/RoomInFormationDlg.h"
 #include "tests/state/dialog/ProfileFixture.h"
 #include "tests/support/Mouse.h"
+#include "tests/support/ScreenControls.h"
 
 namespace dlgtest {
 namespace {
@@ -56,11 +57,11 @@ protected:
         card->OnNetMessage(copy);
     }
     int Rows() {
-        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+        auto* list = test::Find<Ctl2D::CCtlReportList>("RoomPlayerList");
         return list != nullptr ? list->RowCount() : -1;
     }
     void PickRow(int row) {
-        auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+        auto* list = test::Find<Ctl2D::CCtlReportList>("RoomPlayerList");
         ASSERT_NE(list, nullptr);
         test::PressRow(*ui, *list, row);
     }
@@ -77,7 +78,7 @@ TEST_F(RoomCardTest, TheCardAsksForItsRoomAndShowsTheDetails) {
     EXPECT_EQ(LabelText("audinum"), "1/4");
     EXPECT_EQ(LabelText("musicname"), "随机");
     ASSERT_EQ(Rows(), 2);
-    auto* list = screenui::FindAs<Ctl2D::CCtlReportList>("RoomPlayerList");
+    auto* list = test::Find<Ctl2D::CCtlReportList>("RoomPlayerList");
     std::string cell;
     list->GetCellText(1, 2, cell);
     EXPECT_EQ(cell, "lv.11");

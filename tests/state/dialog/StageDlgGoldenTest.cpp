@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
+#include "2DControl/Control.h"
+#include "ZorUIMgr.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "state/match/StatisticStageDlg.h"
 #include "system/File.h"
+#include "system/RenderSysD3D.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
 #include "tests/support/GoldenWindow.h"
@@ -69,6 +73,25 @@ TEST_F(StageDlgGolden, FiveRowsRevealedWithMarksAndTheWin) {
     ASSERT_TRUE(Shown("YouWin"));
     ASSERT_FALSE(d->IsClosed());
     Expect("stage-dialog");
+    // As drawn: a row's passed stages show a mark the player tells from the others', and
+    // the last row stands on the table's background as the first does.
+    const test::Picture shown = test::ReadFrame(render->GetDevice());
+    const auto at = [&](const std::string& name, int32_t dx) {
+        Ctl2D::CCtlBase* c = ui->FindControl(name);
+        EXPECT_NE(c, nullptr) << name;
+        RECT r{0, 0, c != nullptr ? c->Width() : 0, c != nullptr ? c->Height() : 0};
+        if (c != nullptr) {
+            c->RectToScreen(&r);
+        }
+        return shown.At(static_cast<uint32_t>(r.left + dx), static_cast<uint32_t>(r.top + r.bottom) / 2);
+    };
+    EXPECT_NE(at("pass2_0", 10), at("pass2_4", 10)) << "passed and not passed alike";
+    EXPECT_EQ(at("pass2_2", 10), at("pass1_4", 10));
+    EXPECT_EQ(at("pass5_0", 10), at("pass2_3", 10));
+    // Left of each row's rank picture: the table, not the black screen.
+    for (int row = 1; row <= 5; ++row) {
+        EXPECT_NE(at("Rank" + std::to_string(row), -8), 0xFF000000u) << "row " << row;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "system/File.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
+#include "tests/support/ScreenControls.h"
 
 namespace dlgtest {
 namespace {
@@ -199,7 +200,7 @@ TEST_F(StageDlgTest, TheTableRevealsItsRowsAndClosesItselfThirtySecondsAfterTheF
         EXPECT_EQ(d->Won(), c.won);
         EXPECT_EQ(Shown("YouWin"), c.won);
         EXPECT_EQ(Shown("YouLose"), !c.won);
-        auto* exp = screenui::FindAs<Ctl2D::CCtlNumLabel>("exp");
+        auto* exp = test::Find<Ctl2D::CCtlNumLabel>("exp");
         ASSERT_NE(exp, nullptr);
         EXPECT_TRUE(Shown("exp"));
         EXPECT_EQ(c.counted == 0 ? exp->m_value : exp->m_target, c.counted);

@@ -12,6 +12,7 @@
 #include "state/item/HouseComputerDlg.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/ScreenControls.h"
 
 namespace housetest {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(ComputerTest, OpeningAsksForTheRecordAndTheHistoryWithOneName) {
     EXPECT_EQ(ids[1], 7006);
     EXPECT_EQ(SentBody(7006), SentBody(2037));
     EXPECT_EQ(dlg->Device(), 1);
-    EXPECT_TRUE(screenui::IsPushed("ModeKeyboard"));
+    EXPECT_TRUE(test::IsPushed("ModeKeyboard"));
     EXPECT_TRUE(Shown("UserInfoWin"));
     EXPECT_FALSE(Shown("StatisticWin"));
     EXPECT_FALSE(Shown("MusicListButton"));
@@ -295,9 +296,9 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
     auto* exp = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl("ExpProgress"));
     ASSERT_NE(exp, nullptr);
     EXPECT_EQ(exp->m_pos, 50);
-    EXPECT_TRUE(screenui::IsPushed("ReceiveBill"));
-    EXPECT_FALSE(screenui::IsPushed("ReceiveInvite"));
-    EXPECT_TRUE(screenui::IsPushed("OpenDetail"));
+    EXPECT_TRUE(test::IsPushed("ReceiveBill"));
+    EXPECT_FALSE(test::IsPushed("ReceiveInvite"));
+    EXPECT_TRUE(test::IsPushed("OpenDetail"));
     // saving sends the details back as the boxes and edits show them
     ClearSent();
     SetEdit("AgeEdit", "300");
@@ -316,7 +317,7 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
     Give(PlayerInfo(other, -1));
     EXPECT_EQ(LabelText("NickName"), "nobody");
     EXPECT_EQ(LabelText("HitRate"), "0.00%");
-    EXPECT_TRUE(screenui::IsPushed("ReceiveBill"));
+    EXPECT_TRUE(test::IsPushed("ReceiveBill"));
 }
 
 TEST_F(ComputerTest, CutRepliesChangeNothing) {

@@ -12,6 +12,7 @@
 #include "state/item/ItemDlg.h"
 #include "state/item/ItemMoney.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/ScreenControls.h"
 
 namespace housetest {
 namespace {
@@ -402,7 +403,7 @@ TEST_F(ItemDlgTest, TooFewCardsSendsNothing) {
         list->SelectItem(row);
         dlg->OnInviteFriendList();
     }
-    EXPECT_TRUE(screenui::IsPushed("InviteAll"));
+    EXPECT_TRUE(test::IsPushed("InviteAll"));
     Fire("SendInvitation", 2);
     EXPECT_EQ(BoxText(), "喜帖数量不足,请去商城购买");
     EXPECT_EQ(CountSent(6004), 0);

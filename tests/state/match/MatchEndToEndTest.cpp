@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(Match()->PlaybackRunning()) << "the recorded match plays behind the results";
         record.replay = Match()->m_pReplay->Events();
         // Nobody presses OK: the dialog closes itself.
-        ASSERT_TRUE(RunUntil([&] { return Running(16); }, 60))
+        ASSERT_TRUE(RunUntil([&] { return Running(16); }))
             << "state " << states->GetCurrentStateId();
         record.sent = SentThroughTheLeave();
         EXPECT_EQ(roadtest::CountOf(record.sent, 1009), 1u);

@@ -10,6 +10,7 @@
 
 #include "character/Avatar.h"
 #include "character/Dancer.h"
+#include "data/ChatHistory.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
@@ -157,6 +158,15 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
+    // The room line below stays in the run's chat history once the state has left (after
+    // the pictures): later pictures start without it.
+    struct ForgetTheChat {
+        ~ForgetTheChat() {
+            for (const char* list : {"AllChatList", "FriendChatList", "FamilyChatList"}) {
+                CChatHistory::For(list)->Clear();
+            }
+        }
+    } forget;
     test::PlayPictures pictures(
         [](CRoomMgr& room) {
             room.currentServer = 5;
@@ -167,8 +177,22 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
     ASSERT_TRUE(pictures.Ready());
     MatchServer server(true);
     ASSERT_TRUE(server.HaveHeader());
-    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    // A room line once the client is ready: the chat list stands lifted over the dancers.
+    bool said = false;
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) {
+        std::vector<CMsg> out = server.Answer(ms, sent);
+        for (CMsg m : sent) {
+            if (!said && m.GetID() == 4027) {
+                CMsg line;
+                line.ID(3012) << "Kai" << "nice steps, Mira";
+                out.push_back(line);
+                said = true;
+            }
+        }
+        return out;
+    });
     ASSERT_TRUE(PlayUntilRound(pictures, 0, 2));
+    EXPECT_TRUE(said);
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_leanView, 1);
     EXPECT_EQ(match->m_gaugeLevel, 2);

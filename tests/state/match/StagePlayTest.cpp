@@ -111,6 +111,19 @@ protected:
         ClearSent();
     }
     uint32_t FarAhead() const { return timer->GetTime() + 600000; }
+    // The stage form of 4015: place's step 0 with its score.
+    void Score(uint8_t place, uint32_t points) {
+        Msg m(4015);
+        m << place << uint32_t{0};
+        m.F(1.0f) << points << int32_t{1000} << uint32_t{0};
+        s->OnNetMessage(m.m);
+    }
+    // The number a number label shows, -1 while it is hidden.
+    int32_t ShownNumber(const char* name) const {
+        auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui->FindControl(name));
+        EXPECT_NE(number, nullptr) << name;
+        return number != nullptr && number->IsShown() ? number->m_value : -1;
+    }
     // 4060 with the verdicts of the given places.
     static Msg Verdicts(const std::vector<std::pair<uint8_t, uint8_t>>& entries) {
         Msg m(4060);
@@ -714,30 +727,47 @@ TEST_F(StagePlay, AStoppedPlayerWatchingKeepsNoRankOnTheBoard) {
     Msg go(4028);
     go << FarAhead();
     s->OnNetMessage(go.m);
-    const auto score = [&](uint8_t place, uint32_t points) {
-        Msg m(4015);
-        m << place << uint32_t{0};
-        m.F(1.0f) << points << int32_t{1000} << uint32_t{0};
-        s->OnNetMessage(m.m);
-    };
-    score(1, 300);
-    score(2, 500);
-    const auto shown = [&](const char* name) {
-        auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(ui->FindControl(name));
-        EXPECT_NE(number, nullptr) << name;
-        return number != nullptr && number->IsShown() ? number->m_value : -1;
-    };
-    EXPECT_EQ(shown("PlayerCount"), 3);
-    EXPECT_GT(shown("MyCurRank"), 0);
+    Score(1, 300);
+    Score(2, 500);
+    EXPECT_EQ(ShownNumber("PlayerCount"), 3);
+    EXPECT_GT(ShownNumber("MyCurRank"), 0);
     Msg choices(4057);
     choices << uint8_t{2} << uint8_t{1} << uint8_t{0} << uint8_t{2} << uint8_t{1};
     s->OnNetMessage(choices.m);
     ASSERT_EQ(s->m_isSpectator, 1);
-    score(2, 900);
+    Score(2, 900);
     Step();
-    EXPECT_EQ(shown("MyCurRank"), -1);
-    EXPECT_EQ(shown("PlayerCount"), -1);
+    EXPECT_EQ(ShownNumber("MyCurRank"), -1);
+    EXPECT_EQ(ShownNumber("PlayerCount"), -1);
     EXPECT_TRUE(ui->FindControl("AudiLabel")->IsShown());
+}
+
+// A watcher from the run's start (the room seats it on a place of 6 or more) has no rank
+// and no count on the board, beside two players or five, once the go and the players'
+// scores have come too.
+TEST_F(StagePlay, AWatcherFromTheStartSeesNoRankOrCount) {
+    for (const int players : {3, 6}) {
+        SCOPED_TRACE(players);
+        Build(7, 0, false, players);
+        s->PreLoad();
+        s->Load2DInterface();
+        Msg ready(2512);
+        s->OnNetMessage(ready.m);
+        ASSERT_EQ(s->m_isSpectator, 1);
+        EXPECT_EQ(s->m_pMyDancer, nullptr);
+        Msg go(4028);
+        go << FarAhead();
+        s->OnNetMessage(go.m);
+        for (uint8_t place = 1; place < players; ++place) {
+            Score(place, 100u * place);
+        }
+        Step();
+        EXPECT_EQ(ShownNumber("MyCurRank"), -1);
+        EXPECT_EQ(ShownNumber("PlayerCount"), -1);
+        EXPECT_FALSE(ui->FindControl("normalgame")->IsShown());
+        EXPECT_TRUE(ui->FindControl("AudiLabel")->IsShown());
+        s.reset();
+    }
 }
 
 // A failed stage after the stage's end: the fourth (index 3) still asks whether to quit,

@@ -168,7 +168,7 @@ protected:
     // Frames until done() or a deadline of real time: the server and the loaders run on
     // threads of their own, however loaded the machine.
     bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + test::kDeadline;
         while (!done()) {
             if (std::chrono::steady_clock::now() >= end) {
                 return false;

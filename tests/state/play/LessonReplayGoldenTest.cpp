@@ -22,6 +22,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(LessonReplayGolden, TheIntroductionOfLessonOne) {
     // The dancer idles from the lesson's loading to the dance, which keeps the idle pose of
     // the bones it does not move: each loader thread is awaited in the frame that started
     // it, so the idle lasts the same frames every run.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto giveUp = std::chrono::steady_clock::now() + test::kDeadline;
     CStateTeaching* lesson = nullptr;
     ASSERT_TRUE(pictures.RunUntil([&] {
         lesson = dynamic_cast<CStateTeaching*>(pictures.State());
@@ -89,7 +90,8 @@ TEST(LessonReplayGolden, TheTestersChooser) {
 }
 
 // The sample replay two seconds after its clock started: six dancers on stage 0 with their
-// names, the recording player's arrow and the way out.
+// names, the recording player's arrow (dancer1's, place 0) drawn over its name, and the way
+// out.
 TEST(LessonReplayGolden, TheSampleReplayOfSix) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -109,7 +111,21 @@ TEST(LessonReplayGolden, TheSampleReplayOfSix) {
     }));
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 2000; }));
-    test::ExpectGolden("replay-six", pictures.Draw());
+    for (int place = 0; place < 6; ++place) {
+        ASSERT_NE(replay->GetArrow(place), nullptr);
+        EXPECT_EQ(replay->GetArrow(place)->IsShown(), place == 0) << place;
+    }
+    Ctl2D::CCtlStatic* arrow = replay->GetArrow(0);
+    RECT r{0, 0, arrow->Width(), arrow->Height()};
+    arrow->RectToScreen(&r);
+    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600);
+    const test::Picture shown = pictures.Draw();
+    // The sample's arrow is yellow.
+    const uint32_t middle = shown.At(static_cast<uint32_t>(r.left + r.right) / 2,
+                                     static_cast<uint32_t>(r.top + r.bottom) / 2);
+    EXPECT_TRUE((middle >> 16 & 0xFF) > 0xC0 && (middle >> 8 & 0xFF) > 0xA0 && (middle & 0xFF) < 0x80)
+        << std::hex << middle;
+    test::ExpectGolden("replay-six", shown);
 }
 
 } // namespace

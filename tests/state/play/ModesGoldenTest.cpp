@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNotesShow.h"
 #include "2DControl/CtlProgressBar.h"
 #include "ZorUIMgr.h"
@@ -36,8 +39,10 @@
 #include "system/RenderQueue.h"
 #include "system/SceneNode.h"
 #include "system/UIPicMgr.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -280,14 +285,17 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
         EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "new pet " << s;
     }
-    // Their poses played, the dancers stand in view as the results dialog comes; it
-    // follows on the one dialog screen.
-    ASSERT_TRUE(pictures.RunUntil([&] { return play->resultsDialog != nullptr; }));
-    test::ExpectGolden("modes-costumes", pictures.Draw());
+    // Their poses played, the results dialog follows on the one dialog screen; the results
+    // (4018) fill its rows and start the replay view behind it, whose dancers carry the
+    // name tags.
     ASSERT_TRUE(pictures.RunUntil([&] {
         return play->resultsDialog != nullptr && play->resultsDialog->IsOpened();
     }));
     EXPECT_NE(g_pZorUIMgr->FindControl("ok"), nullptr);
+    ASSERT_TRUE(pictures.RunUntil([&] { return play->replayViewStarted != 0; }));
+    const uint32_t viewFrom = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - viewFrom >= 1000; }));
+    test::ExpectGolden("modes-costumes", pictures.Draw());
 }
 
 // A waiting member (place 1; round 0's fighters are places 0 and 3) on the server's echoes:
@@ -565,21 +573,52 @@ TEST(ModesGolden, ShowTimeLevelReached) {
     test::ExpectGolden("play-showtime", pictures.Draw());
 }
 
+// Space with the own gauge full: the ShowTime start's banner over the screen's top, its two
+// side effects over the lanes' foot, the level's marks in the gauge.
+TEST(ModesGolden, ShowTimeStartsAtAFullGauge) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures([](CRoomMgr& room) { room.showTime = 1; });
+    ASSERT_TRUE(pictures.Ready());
+    FollowTheFrames(pictures);
+    const auto full = [&] {
+        CStateGameplay* p = pictures.Play();
+        if (p != nullptr && p->ownDancer != nullptr) {
+            p->ownDancer->gauge = p->ownDancer->GetLevelValue(2);
+        }
+        return p != nullptr && p->playPhase == 5 && p->showTimeLevel == 2;
+    };
+    ASSERT_TRUE(pictures.RunUntil(full));
+    CStateGameplay* play = pictures.Play();
+    test::PressCode(*g_pZorUIMgr, 57);
+    ASSERT_EQ(play->showTimeActive, 1u);
+    const uint32_t from = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
+    test::ExpectGolden("play-showtime-start", pictures.Draw());
+}
+
 // A pet room of six shown pets dancing the sample's second pet routine, the cookie bar at
-// 80 (four cookies).
+// 80 (four cookies); the scoreboard names the pets.
 TEST(ModesGolden, PetCookieBarAtEighty) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    static CPetEntry pets[6];
     test::PlayPictures pictures([](CRoomMgr& room) {
         room.mode = 6;
         room.petGameByte = 1;
+        // Each place's pet as the server shows it in the room (3032).
+        static const char* const kPetNames[6] = {"Tuft", "Bell", "Pip", "Moss", "Rue", "Fig"};
         for (int p = 0; p < 6; ++p) {
-            pets[p].petKind = 1000002;
-            pets[p].petValue = 1000002;
-            room.places[p]->shownPet = &pets[p];
+            wire::Pet pet;
+            pet.name = kPetNames[p];
+            pet.value = 1000002;
+            pet.uid = 900 + p;
+            wire::Built shown = wire::PetChange3032(static_cast<uint8_t>(p), pet.uid, pet);
+            ASSERT_TRUE(room.OnNetMessage(shown.msg));
+            ASSERT_NE(room.places[p]->shownPet, nullptr) << p;
         }
     });
     ASSERT_TRUE(pictures.Ready());
@@ -595,6 +634,15 @@ TEST(ModesGolden, PetCookieBarAtEighty) {
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
     EXPECT_EQ(play->cookyCount, 4);
+    // The scoreboard names the pets, not their players (text the golden's solid areas miss).
+    std::set<std::string> names;
+    for (int row = 0; row < 6; ++row) {
+        auto* nick =
+            dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("nick" + std::to_string(row)));
+        ASSERT_NE(nick, nullptr) << row;
+        names.insert(nick->GetText());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Bell", "Fig", "Moss", "Pip", "Rue", "Tuft"}));
     test::ExpectGolden("modes-pet", pictures.Draw());
 }
 

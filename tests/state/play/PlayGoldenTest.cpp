@@ -4,7 +4,12 @@
 // Xvfb, every clock exact).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "2DControl/Control.h"
 #include "2DControl/CtlNotesShow.h"
+#include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
@@ -13,6 +18,7 @@
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/FrameClock.h"
+#include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
@@ -22,6 +28,132 @@ namespace {
 CNewNote* NoteOf(const CStateGameplay* play) {
     return play != nullptr && play->noteController != nullptr ? play->noteController->GetNote()
                                                               : nullptr;
+}
+
+RECT OnScreen(const Ctl2D::CCtlBase& c) {
+    RECT r = c.m_rect;
+    c.RectToScreen(&r);
+    return r;
+}
+
+bool Meet(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+// The READY and GO signs as the effect layer draws them: centred on their slot.
+std::vector<RECT> DrawnSigns(const CNoteEffect& fx) {
+    std::vector<RECT> signs;
+    for (int slot : {CNoteEffect::kReadySlot, CNoteEffect::kGoSlot}) {
+        const NoteEffectSlot& s = fx.Slot(slot);
+        if (!s.active || (slot == CNoteEffect::kReadySlot && fx.m_showReady == 0) ||
+            s.list < 0 || s.list >= CNoteEffect::kListCount || s.frame < 0 ||
+            static_cast<size_t>(s.frame) >= fx.List(s.list).size()) {
+            continue;
+        }
+        const uint32_t picture = fx.List(s.list)[static_cast<size_t>(s.frame)];
+        const auto w = static_cast<int32_t>(g_pTextureMgr->GetWidth(picture));
+        const auto h = static_cast<int32_t>(g_pTextureMgr->GetHeight(picture));
+        const auto x = static_cast<int32_t>(s.x), y = static_cast<int32_t>(s.y);
+        signs.push_back(RECT{x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h});
+    }
+    return signs;
+}
+
+// The song's name, level and tempo lines and the countdown's letters stand apart: in no
+// frame of the countdown does a shown line meet a drawn READY or GO, and while GO shows
+// the lines stand on the screen.
+TEST(PlayGolden, SongLinesStandClearOfTheCountdownLetters) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures;
+    ASSERT_TRUE(pictures.Ready());
+    ASSERT_NE(g_pTextureMgr, nullptr);
+    int together = 0;
+    bool clash = false;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* play = pictures.Play();
+        const CNewNote* note = NoteOf(play);
+        if (note == nullptr || note->Effects() == nullptr) {
+            return false;
+        }
+        const CNoteEffect& fx = *note->Effects();
+        const std::vector<RECT> signs = DrawnSigns(fx);
+        for (const char* name : {"s_musicname", "s_musiclevel", "s_musicbpm"}) {
+            Ctl2D::CCtlBase* line = g_pZorUIMgr->FindControl(name);
+            if (line == nullptr || !line->IsShown() || signs.empty()) {
+                continue;
+            }
+            ++together;
+            const RECT r = OnScreen(*line);
+            for (const RECT& sign : signs) {
+                if (Meet(r, sign)) {
+                    ADD_FAILURE() << name << " " << Text(r) << " over the letters "
+                                  << Text(sign);
+                    clash = true;
+                }
+            }
+            if (fx.Slot(CNoteEffect::kGoSlot).active) {
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600)
+                    << name << " " << Text(r) << " off the screen";
+            }
+        }
+        return clash || (play->playPhase >= 5 && signs.empty());
+    }));
+    EXPECT_GT(together, 0) << "the lines never showed beside the letters";
+}
+
+// The state's screen, with the scoreboard, is drawn after the layers of the name tags: a
+// tag that stands half over the board's plate shows beside it and not on it.
+TEST(PlayGolden, TheScoreboardCoversTheNameTags) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures;
+    ASSERT_TRUE(pictures.Ready());
+    Ctl2D::CCtlBase* board = nullptr;
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* play = pictures.Play();
+        board = g_pZorUIMgr->FindControl("win2");
+        return play != nullptr && play->playPhase == 5 && board != nullptr && board->IsShown();
+    }));
+    // The first player's tag: its anchor is the first child of layer 0.
+    Ctl2D::CCtlBase* anchor = g_pZorUIMgr->GetLayer(0)->GetFirstChild();
+    ASSERT_NE(anchor, nullptr);
+    const RECT plate = OnScreen(*board);
+    anchor->m_x = static_cast<float>(plate.left);
+    anchor->m_y = static_cast<float>(plate.top + 60);
+    anchor->SetVisible(true);
+    // Its children: the arrow (made last, so first) and the tag.
+    const Ctl2D::CCtlBase* label = nullptr;
+    for (const Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+        label = c;
+    }
+    ASSERT_NE(label, nullptr);
+    const RECT tag = OnScreen(*label);
+    const test::Picture with = pictures.Draw();
+    ASSERT_TRUE(tag.left >= 0 && tag.top >= 0 && tag.right <= static_cast<int32_t>(with.width) &&
+                tag.bottom <= static_cast<int32_t>(with.height))
+        << Text(tag);
+    anchor->SetVisible(false);
+    const test::Picture without = pictures.Draw();
+    int beside = 0, on = 0;
+    for (int32_t y = tag.top; y < tag.bottom; ++y) {
+        for (int32_t x = tag.left; x < tag.right; ++x) {
+            const bool differs = with.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) !=
+                                 without.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            (x < plate.left ? beside : on) += differs ? 1 : 0;
+        }
+    }
+    EXPECT_GT(beside, 0) << "the tag shows left of the board";
+    EXPECT_EQ(on, 0) << "the tag shows on the board " << Text(plate);
 }
 
 TEST(PlayGolden, CountdownMeasureFiveAndResults) {

@@ -19,6 +19,8 @@
 #include "note/NoteController.h"
 #include "note/SongMgr.h"
 #include "note/SongRecord.h"
+#include "state/match/StateGameplayMatch.h"
+#include "state/match/StateGameplayMatch_Stage.h"
 #include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
@@ -748,6 +750,87 @@ TEST(PlayScreen, ResultsOfALevelledUpPlayerOnBothServers) {
         EXPECT_EQ(exp->m_value, 250);
         EXPECT_EQ(all->m_value, 300);
     }
+}
+
+// Where a control stands on the screen, its parents' places added.
+RECT OnScreen(CZorUIMgr& ui, const std::string& name) {
+    RECT r{-9999, -9999, -9999, -9999};
+    if (Ctl2D::CCtlBase* c = ui.FindControl(name.c_str())) {
+        r = {0, 0, c->Width(), c->Height()};
+        c->RectToScreen(&r);
+    }
+    return r;
+}
+
+bool Apart(const RECT& a, const RECT& b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+// The lean view as a player picks it (the room's view option, which the playing screens
+// take for their sub-mode), in a plain and in a team room of the play, match and stage
+// screens: the chat entry with its buttons, the chat list, the spectators and the
+// two portraits stand whole on the 800 x 600 screen, off the scoreboard's plate and
+// rows, the own score's row and the team panel, and off each other.
+TEST(PlayScreen, TheLeanViewKeepsItsPanelsOnTheScreenAndApart) {
+    std::string archive = ZOR_BINARY_DIR;
+    archive += "/sample/Datas";
+    CArcFile::StartArc(archive.c_str());
+    {
+        CUIPicMgr pictures;
+        CZorUIMgr ui;
+        ui.Initialize();
+        CClientConfig config;
+        config.SetLeanView(true);
+        CRoomMgr room;
+        room.ownPlace = 0;
+        const char* const screens[] = {"play", "match", "stage"};
+        for (int screen = 0; screen < 3; ++screen) {
+            for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+                SCOPED_TRACE(testing::Message() << screens[screen] << " room mode " << int(mode));
+                room.mode = mode;
+                room.subMode = 0;
+                room.currentServer = static_cast<uint16_t>(screen == 0 ? 0 : 4 + screen);
+                std::unique_ptr<IState> state;
+                if (screen == 0) {
+                    state = std::make_unique<CStateGameplay>();
+                } else if (screen == 1) {
+                    state = std::make_unique<CStateGameplayMatch>();
+                } else {
+                    state = std::make_unique<CStateGameplayMatch_Stage>();
+                }
+                EXPECT_EQ(room.subMode, 1) << "the option is the lean view";
+                state->PreLoad();
+                state->Load2DInterface();
+                std::vector<std::string> panels = {"ChatEdit", "chatmode", "ChatSendButton",
+                                                   "expression1", "ChatList", "Playersandlookers"};
+                if (screen == 2) {
+                    panels.push_back("touxiangL");
+                    panels.push_back("touxiangR");
+                }
+                std::vector<std::string> board = {"win2", "normalgame", "PKgame"};
+                for (int row = 0; row < 6; ++row) {
+                    board.push_back("nick" + std::to_string(row));
+                    board.push_back("score" + std::to_string(row));
+                }
+                for (std::size_t i = 0; i < panels.size(); ++i) {
+                    const RECT r = OnScreen(ui, panels[i]);
+                    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600)
+                        << panels[i] << " at " << r.left << "," << r.top << " to " << r.right
+                        << "," << r.bottom;
+                    for (const std::string& b : board) {
+                        EXPECT_TRUE(Apart(r, OnScreen(ui, b))) << panels[i] << " over " << b;
+                    }
+                    for (std::size_t j = i + 1; j < panels.size(); ++j) {
+                        EXPECT_TRUE(Apart(r, OnScreen(ui, panels[j])))
+                            << panels[i] << " over " << panels[j];
+                    }
+                }
+                state->Leave();
+            }
+        }
+    }
+    CArcFile::EndArc();
+    ClearCurrentArc();
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tools/replaykit/ReplayKit.h"
 #include "tools/scenekit/CameraWriter.h"
 
@@ -75,7 +76,7 @@ Recorded DanceAndSave(PlayHarness& h, std::vector<uint8_t>* file) {
 // capture under the sanitizers can take).
 // Frames spent while a state loads do not count: its loader runs in real time.
 bool RunFrames(PlayHarness& h, const std::function<bool()>& done, int limit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
     for (int i = 0; i < limit; ++i) {
         if (done()) {
             return true;
