@@ -762,6 +762,8 @@ TEST_F(StagePlay, AWatcherFromTheStartSeesNoRankOrCount) {
             Score(place, 100u * place);
         }
         Step();
+        // The board is up: its numbers are hidden on their own.
+        EXPECT_TRUE(ui->FindControl("win2")->IsShown());
         EXPECT_EQ(ShownNumber("MyCurRank"), -1);
         EXPECT_EQ(ShownNumber("PlayerCount"), -1);
         EXPECT_FALSE(ui->FindControl("normalgame")->IsShown());
