@@ -1,11 +1,8 @@
 // The OpenGL backend: context, frame, targets, textures, presenting and read-back.
 #include "platform/gfx/GlBackend.h"
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gfx/Caps.h"
 #include "platform/gfx/GlFormat.h"
@@ -336,26 +333,6 @@ HRESULT CGlBackend::Stretch(CSurface* source, const D3DRECT& sr, CSurface* dest,
     return hr;
 }
 
-namespace {
-
-int PinDriverModule(dl_phdr_info* info, size_t, void*) {
-    static constexpr const char* kDriverParts[] = {"_dri.so", "libgallium", "libGLX_mesa",
-                                                   "libglapi", "libLLVM"};
-    const char* name = info->dlpi_name;
-    if (name == nullptr || name[0] == '\0') {
-        return 0;
-    }
-    for (const char* part : kDriverParts) {
-        if (std::strstr(name, part) != nullptr) {
-            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            break;
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
 SDL_GLContext CreateGlContext(SDL_Window* sdl, std::string* error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -366,9 +343,6 @@ SDL_GLContext CreateGlContext(SDL_Window* sdl, std::string* error) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(sdl, context);
-    // The driver's libraries stay loaded until the process ends: unloaded at exit, they
-    // would leave leak reports unable to name the driver's own allocations.
-    dl_iterate_phdr(PinDriverModule, nullptr);
     return context;
 }
 

@@ -56,6 +56,11 @@ wait_exit "$BOXED" || fail "real box: not dismissed"
 [ "$STATUS" -eq 1 ] || fail "real box: exit status $STATUS, not 1"
 [ -e DefaultLog.xml ] || fail "real box: the log was not kept"
 
+# The login run holds Print Screen by then: the next client opens a window on the same
+# display, and whichever registers the key first keeps it.
+cd "$WORK/game"
+wait_line run.err '^state [0-9]* -> 1$' "$CLIENT" || fail "no login screen ($(cat run.err))"
+
 # An archive without the login screen's pictures: the login state's error is shown once,
 # and leaving that state at the end, which unloads what it never loaded, ends nothing.
 mkdir "$WORK/nologin"
@@ -74,7 +79,6 @@ wait_exit $! || fail "no login pictures: still running"
 cd "$WORK/game"
 WINDOW=$(wait_window "$CLIENT" Korvalin) || fail "no window titled Korvalin ($(cat run.err))"
 [ -e DefaultLog.xml ] || fail "no log while running"
-wait_line run.err '^state [0-9]* -> 1$' "$CLIENT" || fail "no login screen ($(cat run.err))"
 
 # Print Screen on the login background and its effects saves the frame as
 # screensave/YYYYMMDD_HHMMSS.bmp, 800 by 600; by then no box and no Error event.

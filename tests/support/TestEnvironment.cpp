@@ -1,8 +1,6 @@
 // Defaults every test program starts with: no sound device, message boxes on standard
 // error, the build's folders, software GL without threads, and the sanitizers' settings.
 #include <cstdlib>
-#include <dlfcn.h>
-#include <initializer_list>
 
 namespace {
 
@@ -15,15 +13,6 @@ struct TestEnvironment {
         // Software GL draws on the calling thread: llvmpipe's threads would only fight the
         // test programs run side by side for the same cores.
         setenv("LP_NUM_THREADS", "0", 0);
-        // Libraries that SDL and Mesa load and unload on their own: kept loaded, so a leak
-        // inside one is reported under its name (and suppressed) instead of an unknown
-        // module.
-        for (const char* lib :
-             {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
-              "libXss.so.1", "libXxf86vm.so.1", "libXinerama.so.1", "libGL.so.1", "libGLX.so.0",
-              "libEGL.so.1", "libdbus-1.so.3", "libopenal.so.1"}) {
-            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        }
     }
 };
 
