@@ -3,7 +3,10 @@
 // stored previews, their flags) and with the computer's statistics (the history graph
 // 1, 6, 3) (OpenGL device under Xvfb, the fixture's clocks, stepped by the test only).
 #include <array>
+#include <string>
+#include <vector>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLineGraph.h"
 #include "ZorUIMgr.h"
 #include "state/item/HouseCabinetDlg.h"
@@ -55,6 +58,41 @@ protected:
             Step(50);
         }
     }
+    // Pixels of each bag cell that its preview draws: the frame as the player sees it
+    // against the same frame with the eight previews hidden.
+    std::array<int, 8> CellPixels() {
+        const test::Picture shown = Draw();
+        std::array<Ctl2D::CCtlAvtShow*, 8> cells{};
+        for (int i = 0; i < 8; ++i) {
+            cells[i] = dynamic_cast<Ctl2D::CCtlAvtShow*>(
+                ui->FindControl("CabinetItem" + std::to_string(i + 1)));
+            EXPECT_NE(cells[i], nullptr);
+            if (cells[i] != nullptr) {
+                cells[i]->SetVisible(false);
+            }
+        }
+        const test::Picture bare = Draw();
+        std::array<int, 8> drawn{};
+        for (int i = 0; i < 8; ++i) {
+            if (cells[i] == nullptr) {
+                continue;
+            }
+            cells[i]->SetVisible(true);
+            float x = 0.0f, y = 0.0f;
+            cells[i]->LocalToScreen(&x, &y);
+            const RECT& r = cells[i]->GetDrawRect();
+            for (int32_t py = 0; py < r.bottom - r.top; ++py) {
+                for (int32_t px = 0; px < r.right - r.left; ++px) {
+                    const uint32_t sx = static_cast<uint32_t>(x) + static_cast<uint32_t>(px);
+                    const uint32_t sy = static_cast<uint32_t>(y) + static_cast<uint32_t>(py);
+                    if (sx < shown.width && sy < shown.height && shown.At(sx, sy) != bare.At(sx, sy)) {
+                        ++drawn[i];
+                    }
+                }
+            }
+        }
+        return drawn;
+    }
     std::unique_ptr<CStateMyHouse> house;
     CSongMgr songs; // the computer's list
 };
@@ -73,6 +111,37 @@ TEST_F(HouseGolden, TheBagWithAnItemSelected) {
     ASSERT_EQ(house->Bag()->Selected(), 0);
     Step();
     Expect("bag");
+}
+
+// Props and clothes alternate over two pages: each cell draws its item whatever the cell
+// before it showed, on the first page and on the next.
+TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
+    Own()->itemSlots = 16;
+    house->OnItemCaseClick();
+    ASSERT_NE(house->Bag(), nullptr);
+    Opened();
+    const uint32_t ids[] = {100000, 2306, 100070, 2203, 100731, 2305, 100001, 2102, // page 1
+                            100071, 2211, 100064, 2507};                           // page 2
+    std::vector<Item> items;
+    for (uint32_t id : ids) {
+        items.push_back({.slot = static_cast<uint16_t>(400 + items.size()), .id = id});
+    }
+    Give(BagList(items));
+    Step();
+    const std::array<int, 8> first = CellPixels();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_GT(first[i], 100) << "page 1, cell " << i + 1 << ", item " << ids[i];
+    }
+    Fire("ItemPageDown", 2);
+    Step();
+    const std::array<int, 8> second = CellPixels();
+    for (int i = 0; i < 8; ++i) {
+        if (i < 4) {
+            EXPECT_GT(second[i], 100) << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
+        } else {
+            EXPECT_EQ(second[i], 0) << "page 2, cell " << i + 1 << " is empty";
+        }
+    }
 }
 
 TEST_F(HouseGolden, TheWardrobeWithWornAndStoredClothes) {
