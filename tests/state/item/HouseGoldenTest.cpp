@@ -16,6 +16,7 @@
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 #include "tests/support/GoldenWindow.h"
+#include "tests/support/PreviewPixels.h"
 
 namespace housetest {
 namespace {
@@ -58,40 +59,18 @@ protected:
             Step(50);
         }
     }
-    // Pixels of each bag cell that its preview draws: the frame as the player sees it
-    // against the same frame with the eight previews hidden.
-    std::array<int, 8> CellPixels() {
-        const test::Picture shown = Draw();
-        std::array<Ctl2D::CCtlAvtShow*, 8> cells{};
-        for (int i = 0; i < 8; ++i) {
-            cells[i] = dynamic_cast<Ctl2D::CCtlAvtShow*>(
-                ui->FindControl("CabinetItem" + std::to_string(i + 1)));
-            EXPECT_NE(cells[i], nullptr);
-            if (cells[i] != nullptr) {
-                cells[i]->SetVisible(false);
+    // Pixels each bag cell's preview draws.
+    std::vector<test::PreviewPixels> CellPixels() {
+        std::vector<Ctl2D::CCtlAvtShow*> cells;
+        for (int i = 1; i <= 8; ++i) {
+            auto* cell = dynamic_cast<Ctl2D::CCtlAvtShow*>(
+                ui->FindControl("CabinetItem" + std::to_string(i)));
+            EXPECT_NE(cell, nullptr) << i;
+            if (cell != nullptr) {
+                cells.push_back(cell);
             }
         }
-        const test::Picture bare = Draw();
-        std::array<int, 8> drawn{};
-        for (int i = 0; i < 8; ++i) {
-            if (cells[i] == nullptr) {
-                continue;
-            }
-            cells[i]->SetVisible(true);
-            float x = 0.0f, y = 0.0f;
-            cells[i]->LocalToScreen(&x, &y);
-            const RECT& r = cells[i]->GetDrawRect();
-            for (int32_t py = 0; py < r.bottom - r.top; ++py) {
-                for (int32_t px = 0; px < r.right - r.left; ++px) {
-                    const uint32_t sx = static_cast<uint32_t>(x) + static_cast<uint32_t>(px);
-                    const uint32_t sy = static_cast<uint32_t>(y) + static_cast<uint32_t>(py);
-                    if (sx < shown.width && sy < shown.height && shown.At(sx, sy) != bare.At(sx, sy)) {
-                        ++drawn[i];
-                    }
-                }
-            }
-        }
-        return drawn;
+        return test::DrawnByPreviews(cells, [this] { return Draw(); });
     }
     std::unique_ptr<CStateMyHouse> house;
     CSongMgr songs; // the computer's list
@@ -128,18 +107,20 @@ TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
     }
     Give(BagList(items));
     Step();
-    const std::array<int, 8> first = CellPixels();
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_GT(first[i], 100) << "page 1, cell " << i + 1 << ", item " << ids[i];
+    const std::vector<test::PreviewPixels> first = CellPixels();
+    ASSERT_EQ(first.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_GT(first[i].Count(), 100) << "page 1, cell " << i + 1 << ", item " << ids[i];
     }
     Fire("ItemPageDown", 2);
     Step();
-    const std::array<int, 8> second = CellPixels();
-    for (int i = 0; i < 8; ++i) {
+    const std::vector<test::PreviewPixels> second = CellPixels();
+    ASSERT_EQ(second.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
         if (i < 4) {
-            EXPECT_GT(second[i], 100) << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
+            EXPECT_GT(second[i].Count(), 100) << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
         } else {
-            EXPECT_EQ(second[i], 0) << "page 2, cell " << i + 1 << " is empty";
+            EXPECT_EQ(second[i].Count(), 0) << "page 2, cell " << i + 1 << " is empty";
         }
     }
 }

@@ -1,0 +1,38 @@
+// What avatar previews put on the screen: the pixels of each preview's viewport that
+// differ between a frame with the previews shown and the same frame with them hidden, so
+// that whatever stands behind a preview (a panel, a cell's frame) is not counted.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "tests/support/Golden.h"
+
+namespace Ctl2D {
+class CCtlAvtShow;
+}
+
+namespace test {
+
+class PreviewPixels {
+public:
+    // Drawn pixels in all, and within a screen rectangle (right and bottom excluded).
+    int Count() const { return count_; }
+    int CountIn(float left, float top, float right, float bottom) const;
+    // Screen rows of the first and the last drawn pixel; -1 when nothing is drawn.
+    int Top() const { return top_; }
+    int Bottom() const { return bottom_; }
+
+private:
+    friend std::vector<PreviewPixels> DrawnByPreviews(
+        const std::vector<Ctl2D::CCtlAvtShow*>& previews, const std::function<Picture()>& draw);
+    int left_ = 0, top_ = -1, bottom_ = -1, width_ = 0, height_ = 0, firstRow_ = 0;
+    int count_ = 0;
+    std::vector<bool> drawn_; // the viewport's pixels, top row first
+};
+
+// draw renders one frame as the player sees it; each preview is left shown.
+std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*>& previews,
+                                           const std::function<Picture()>& draw);
+
+} // namespace test
