@@ -5,9 +5,9 @@
 // chat).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "2DControl/Control.h"
 #include "2DControl/CtlAvtShow.h"
@@ -26,7 +26,6 @@
 #include "tests/state/LobbyGoldenParts.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PreviewPixels.h"
-#include "tests/support/PreviewProjection.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/World.h"
@@ -60,27 +59,13 @@ uintptr_t Address(const char* name) {
         static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
 }
 
-// The own preview shows the player's figure: drawn from the top of the head (the sample's
-// people stand about 65 units tall on their model's origin), not cut by the preview's top,
-// down to the feet or the preview's bottom edge.
+// The own preview shows the player's figure, head included.
 void ExpectOwnFigure(test::SampleClient& scene) {
     auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AvatarShow"));
     ASSERT_NE(show, nullptr);
-    ASSERT_NE(show->GetMainModel(), nullptr) << "no figure in the own preview";
-    const test::PreviewPoint feet = test::ProjectInPreview(*show, D3DXVECTOR3(0, 0, 0));
-    const test::PreviewPoint head = test::ProjectInPreview(*show, D3DXVECTOR3(0, 65, 0));
-    EXPECT_TRUE(head.inside) << "head at " << head.x << ", " << head.y;
-    const test::PreviewPixels drawn =
-        test::DrawnByPreviews({show}, [&scene] { return Draw(scene); }).front();
-    float left = 0.0f, top = 0.0f;
-    show->LocalToScreen(&left, &top);
-    const RECT& r = show->GetDrawRect();
-    const float bottom = top + static_cast<float>(r.bottom - r.top);
-    EXPECT_GT(drawn.Count(), 1000);
-    EXPECT_GT(drawn.CountIn(head.x - 8, head.y, head.x + 8, head.y + 10), 20) << "no head";
-    EXPECT_GT(static_cast<float>(drawn.Top()), top) << "cut by the preview's top";
-    EXPECT_LE(static_cast<float>(drawn.Top()), head.y + 3) << "the head's top missing";
-    EXPECT_GE(static_cast<float>(drawn.Bottom()), std::min(feet.y, bottom) - 3) << "no legs";
+    const std::vector<test::PreviewPixels> drawn =
+        test::DrawnByPreviews({show}, [&scene] { return Draw(scene); });
+    EXPECT_TRUE(test::DrawsFigureFromHead(*show, drawn.front()));
 }
 
 TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {

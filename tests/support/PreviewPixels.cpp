@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "2DControl/CtlAvtShow.h"
+#include "character/Avatar.h"
+#include "tests/support/PreviewProjection.h"
 
 namespace test {
 
@@ -63,6 +65,51 @@ std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*
         }
     }
     return out;
+}
+
+::testing::AssertionResult DrawsFigureFromHead(Ctl2D::CCtlAvtShow& preview,
+                                               const PreviewPixels& drawn) {
+    CAvatar* model = preview.GetMainModel();
+    const D3DXMATRIX* bone = BoneMatrix(model, "Bip01_Head");
+    if (bone == nullptr) {
+        return ::testing::AssertionFailure() << "no figure with a head in the preview";
+    }
+    // The head bone as the last draw posed it, in the model's own space.
+    D3DXMATRIX world;
+    D3DXMATRIX toModel;
+    model->GetWorldMatrix(&world);
+    D3DXMatrixInverse(&toModel, nullptr, &world);
+    const D3DXVECTOR3 placed(bone->m[3][0], bone->m[3][1], bone->m[3][2]);
+    D3DXVECTOR3 own;
+    D3DXVec3TransformCoord(&own, &placed, &toModel);
+    const PreviewPoint head = ProjectInPreview(preview, own);
+    const PreviewPoint feet = ProjectInPreview(preview, D3DXVECTOR3(0, 0, 0));
+    float left = 0.0f;
+    float top = 0.0f;
+    preview.LocalToScreen(&left, &top);
+    const RECT& r = preview.GetDrawRect();
+    const float bottom = top + static_cast<float>(r.bottom - r.top);
+    if (!head.inside) {
+        return ::testing::AssertionFailure()
+               << "the head at " << head.x << ", " << head.y << " outside the preview";
+    }
+    if (drawn.Count() < 1000) {
+        return ::testing::AssertionFailure() << "only " << drawn.Count() << " pixels drawn";
+    }
+    const int atHead = drawn.CountIn(head.x - 6, head.y - 8, head.x + 6, head.y);
+    if (atHead < 20) {
+        return ::testing::AssertionFailure()
+               << "no head: " << atHead << " pixels above " << head.x << ", " << head.y;
+    }
+    if (static_cast<float>(drawn.Top()) <= top || static_cast<float>(drawn.Top()) >= head.y) {
+        return ::testing::AssertionFailure() << "drawn from row " << drawn.Top() << ", the head at "
+                                             << head.y << ", the preview's top at " << top;
+    }
+    if (static_cast<float>(drawn.Bottom()) < std::min(feet.y, bottom) - 3) {
+        return ::testing::AssertionFailure()
+               << "drawn down to row " << drawn.Bottom() << ", the feet at " << feet.y;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace test

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/Golden.h"
 
 namespace Ctl2D {
@@ -34,5 +36,11 @@ private:
 // draw renders one frame as the player sees it; each preview is left shown.
 std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*>& previews,
                                            const std::function<Picture()>& draw);
+
+// The preview's figure drawn as the player sees a person: the head drawn around its head
+// bone with the top of the head below the preview's top edge, the body drawn down to the
+// feet (the model's origin) or to the preview's bottom edge.
+::testing::AssertionResult DrawsFigureFromHead(Ctl2D::CCtlAvtShow& preview,
+                                               const PreviewPixels& drawn);
 
 } // namespace test
