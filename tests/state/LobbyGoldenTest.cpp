@@ -23,6 +23,7 @@
 #include "state/lobby/StateLobby.h"
 #include "system/ClientConfig.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/LobbyGoldenParts.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PreviewPixels.h"
