@@ -210,7 +210,8 @@ TEST_F(ShopGolden, TheCartWithFourRowsScrolled) {
     OpenFrames();
     ASSERT_EQ(cart->Rows().size(), 4u);
     const auto name = [](int row) {
-        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("ItemName" + std::to_string(row)));
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(
+            g_pZorUIMgr->FindControl("ItemName" + std::to_string(row)));
         return label != nullptr ? plat::GbkToUtf8(label->GetText()) : std::string("(none)");
     };
     EXPECT_EQ(name(1), "外套2201");

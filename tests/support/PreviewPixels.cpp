@@ -17,7 +17,7 @@ int PreviewPixels::CountIn(float left, float top, float right, float bottom) con
     int n = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            n += drawn_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] ? 1 : 0;
+            n += drawn_[At(x, y)] ? 1 : 0;
         }
     }
     return n;
@@ -57,7 +57,7 @@ std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*
                 if (shown.At(ux, uy) == bare.At(ux, uy)) {
                     continue;
                 }
-                p.drawn_[static_cast<size_t>(py) * static_cast<size_t>(p.width_) + static_cast<size_t>(px)] = true;
+                p.drawn_[p.At(px, py)] = true;
                 ++p.count_;
                 p.top_ = p.top_ < 0 ? sy : p.top_;
                 p.bottom_ = sy;

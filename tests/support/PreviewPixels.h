@@ -3,6 +3,7 @@
 // that whatever stands behind a preview (a panel, a cell's frame) is not counted.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -26,8 +27,12 @@ public:
     int Bottom() const { return bottom_; }
 
 private:
-    friend std::vector<PreviewPixels> DrawnByPreviews(
-        const std::vector<Ctl2D::CCtlAvtShow*>& previews, const std::function<Picture()>& draw);
+    friend std::vector<PreviewPixels>
+    DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*>& previews,
+                    const std::function<Picture()>& draw);
+    size_t At(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+    }
     int left_ = 0, top_ = -1, bottom_ = -1, width_ = 0, height_ = 0, firstRow_ = 0;
     int count_ = 0;
     std::vector<bool> drawn_; // the viewport's pixels, top row first

@@ -100,7 +100,7 @@ TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
     ASSERT_NE(house->Bag(), nullptr);
     Opened();
     const uint32_t ids[] = {100000, 2306, 100070, 2203, 100731, 2305, 100001, 2102, // page 1
-                            100071, 2211, 100064, 2507};                           // page 2
+                            100071, 2211, 100064, 2507};                            // page 2
     std::vector<Item> items;
     for (uint32_t id : ids) {
         items.push_back({.slot = static_cast<uint16_t>(400 + items.size()), .id = id});
@@ -118,7 +118,8 @@ TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
     ASSERT_EQ(second.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
         if (i < 4) {
-            EXPECT_GT(second[i].Count(), 100) << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
+            EXPECT_GT(second[i].Count(), 100)
+                << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
         } else {
             EXPECT_EQ(second[i].Count(), 0) << "page 2, cell " << i + 1 << " is empty";
         }
