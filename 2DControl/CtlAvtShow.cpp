@@ -557,6 +557,9 @@ void CCtlAvtShow::ShowOnMannequin(int slot, int32_t itemId) {
 
 void CCtlAvtShow::ShowClothes(uint32_t itemId, uint32_t kind, bool male) {
     CreateHierarchy();
+    // Clothes meshes live beside the shop bodies: a prop or pet shown before has left its
+    // own archive selected.
+    SetCurrentArc("Datas\\Avatar.bin");
     const int body = kind == kPartHand    ? (male ? kMaleHand : kFemaleHand)
                      : kind == kPartShoes ? (male ? kMaleShoes : kFemaleShoes)
                                           : (male ? kMaleClothes : kFemaleClothes);

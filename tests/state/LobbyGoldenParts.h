@@ -1,10 +1,11 @@
-// What the lobby goldens share beside the golden scene's drawing: the models a lobby state
-// reads, a message taken by the models and then by the lobby, and one frame of the whole
+// What the lobby goldens share beside the sample client: the models a lobby state reads,
+// a message taken by the models and then by the lobby, and one frame of the whole
 // interface.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "ZorUIMgr.h"
 #include "data/ChatMgr.h"
 #include "data/FamilyInfo.h"
 #include "data/ItemBag.h"
@@ -12,10 +13,14 @@
 #include "data/NoticeQueue.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
+#include "platform/gfx/D3d9.h"
 #include "platform/net/Netvio.h"
 #include "system/ClientConfig.h"
+#include "system/RenderSysD3D.h"
 #include "system/StateMgr.h"
-#include "tests/system/UiGoldenScene.h"
+#include "tests/support/Golden.h"
+#include "tests/support/GoldenWindow.h"
+#include "tests/support/SampleClient.h"
 
 namespace lobbygolden {
 
@@ -30,6 +35,15 @@ struct LobbyModels {
     CChatMgr chat;
 };
 
+// The sample's dress tables as the game loads them at start, emptied again at the end.
+struct DressTables {
+    DressTables() : loaded(test::LoadSampleDressTables()) {}
+    ~DressTables() { test::ClearDressTables(); }
+    DressTables(const DressTables&) = delete;
+    DressTables& operator=(const DressTables&) = delete;
+    bool loaded;
+};
+
 template <class Lobby> void Route(Lobby& lobby, CMsg msg) {
     msg.Clear();
     if (CStateMgr::RouteToModels(msg)) {
@@ -38,10 +52,10 @@ template <class Lobby> void Route(Lobby& lobby, CMsg msg) {
     }
 }
 
-inline void Draw(test::UiGoldenScene& scene) {
+inline test::Picture Draw(test::SampleClient& scene) {
     scene.ui->Update();
     scene.ui->Update();
-    ASSERT_TRUE(scene.render->BeginScene());
+    EXPECT_TRUE(scene.render->BeginScene());
     scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     scene.ui->RenderBackground();
     scene.ui->RenderLayers();
@@ -49,6 +63,7 @@ inline void Draw(test::UiGoldenScene& scene) {
     scene.ui->RenderFade();
     scene.ui->RenderTopScreen();
     scene.render->EndScene();
+    return test::ReadFrame(scene.render->GetDevice());
 }
 
 } // namespace lobbygolden

@@ -1,13 +1,16 @@
-// The lobby as the player sees it, from the sample layouts and pictures, fed the loopback
-// world's messages, against tests/golden/lobby.png (the waiting view, the friend list, chat
-// in every colour with expressions, the own panel) and tests/golden/lobby-all-rooms.png
-// (page two of all rooms with a row selected, the friend chat).
+// The lobby as the player sees it on the sample pack, fed the loopback world's messages,
+// against tests/golden/lobby.png (the waiting view, the friend list, chat in every colour
+// with expressions, the own panel with the player's figure) and
+// tests/golden/lobby-all-rooms.png (page two of all rooms with a row selected, the friend
+// chat).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlScrollBar.h"
 #include "data/ChatMgr.h"
 #include "data/FamilyInfo.h"
@@ -16,16 +19,16 @@
 #include "data/NoticeQueue.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
-#include "platform/font/Font.h"
-#include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "state/lobby/StateLobby.h"
 #include "system/ClientConfig.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/LobbyGoldenParts.h"
 #include "tests/support/Golden.h"
+#include "tests/support/PreviewPixels.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
-#include "tests/system/UiGoldenScene.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
 
@@ -57,15 +60,24 @@ uintptr_t Address(const char* name) {
         static_cast<Ctl2D::IControl*>(g_pZorUIMgr->FindControl(name)));
 }
 
+// The own preview shows the player's figure, head included.
+void ExpectOwnFigure(test::SampleClient& scene) {
+    auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AvatarShow"));
+    ASSERT_NE(show, nullptr);
+    const std::vector<test::PreviewPixels> drawn =
+        test::DrawnByPreviews({show}, [&scene] { return Draw(scene); });
+    EXPECT_TRUE(test::DrawsFigureFromHead(*show, drawn.front()));
+}
+
 TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
-    plat::font::UseFontSystem(nullptr);
     test::ScopedTempDir dir;
-    ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(true)));
-    test::UiGoldenScene scene;
-    ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
+    test::SampleClient scene(true);
+    ASSERT_TRUE(scene.OpenGl()) << "expected the OpenGL device";
+    const lobbygolden::DressTables dress;
+    ASSERT_TRUE(dress.loaded);
     auto models = std::make_unique<LobbyModels>();
     scene.pictures->LoadPics("expressions\\");
     auto lobby = std::make_unique<CStateLobby>();
@@ -116,8 +128,8 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
         Route(*lobby, world::SpeakerLine(item == 100071u, 0, "Kai", item, plat::Utf8ToGbk("喇叭")));
     }
     Route(*lobby, world::FamilyChat("", "Kai", plat::Utf8ToGbk("家族聚会")));
-    Draw(scene);
-    test::ExpectGolden("lobby", test::ReadFrame(scene.device), test::GoldenMode::Exact);
+    test::ExpectGolden("lobby", Draw(scene), test::GoldenMode::Exact);
+    ExpectOwnFigure(scene);
 
     lobby->OnShowAllRoomClick(1, 0, 0);
     scene.ui->Update(); // the bar reports the view's first page
@@ -125,9 +137,7 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
     dynamic_cast<Ctl2D::CCtlScrollBar*>(g_pZorUIMgr->FindControl("roomscroll"))->SetPos(6);
     lobby->OnRoomRowClick(1, Address("roomchk1"), 0);
     lobby->Chat().OnChatModeClick(1, Address("chatmode_friend"), 0);
-    Draw(scene);
-    test::ExpectGolden("lobby-all-rooms", test::ReadFrame(scene.device),
-                       test::GoldenMode::Exact);
+    test::ExpectGolden("lobby-all-rooms", Draw(scene), test::GoldenMode::Exact);
 
     lobby->Leave();
     lobby.reset();

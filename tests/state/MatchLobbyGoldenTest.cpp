@@ -1,6 +1,6 @@
-// The match lobby of a stage-match server as the player sees it, from the sample layouts
-// and pictures, against tests/golden/match-lobby.png: the clock, the mode picture, the user
-// lists with offline grey rows, the NPC notice line.
+// The match lobby of a stage-match server as the player sees it on the sample pack, against
+// tests/golden/match-lobby.png: the clock, the mode picture, the user lists with offline
+// grey rows, the NPC notice line; the own panel has no avatar preview.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,16 +14,17 @@
 #include "data/NoticeQueue.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
-#include "platform/font/Font.h"
-#include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "state/lobby/StateMatchLobby.h"
 #include "system/ClientConfig.h"
+#include "system/Kernel.h"
 #include "system/StateMgr.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/LobbyGoldenParts.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
-#include "tests/system/UiGoldenScene.h"
 #include "tools/loopback/World.h"
 #include "tools/loopback/WorldLobby.h"
 #include "tools/loopback/WorldLobbyUsers.h"
@@ -34,11 +35,11 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
-    plat::font::UseFontSystem(nullptr);
     test::ScopedTempDir dir;
-    ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(true)));
-    test::UiGoldenScene scene;
-    ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
+    test::SampleClient scene(true);
+    ASSERT_TRUE(scene.OpenGl()) << "expected the OpenGL device";
+    const lobbygolden::DressTables dress;
+    ASSERT_TRUE(dress.loaded);
     auto models = std::make_unique<lobbygolden::LobbyModels>();
     models->room.currentServer = 6;
     models->room.matchPicture = 1;
@@ -84,8 +85,7 @@ TEST(MatchLobbyGolden, TheStageMatchHallWithItsClockListsAndNotice) {
     lobby->UpdateMatchClock();
     scene.clock->time = 60000; // the frame clock of a client that has run a while
     lobby->MainStep();         // the first step: the NPC notice
-    lobbygolden::Draw(scene);
-    test::ExpectGolden("match-lobby", test::ReadFrame(scene.device), test::GoldenMode::Exact);
+    test::ExpectGolden("match-lobby", lobbygolden::Draw(scene), test::GoldenMode::Exact);
 
     lobby->Leave();
     lobby.reset();

@@ -1,13 +1,17 @@
 // What a player sees of the shop: the Clothing tab with its nine cells, the own avatar in a
 // tried one-piece and the shopping pet talking; the buy dialog with its price list open
-// and too few M; the cart with four rows scrolled by one (OpenGL device under Xvfb, the
-// fixture's clocks, stepped by the test only).
+// and too few M; the cart with four rows scrolled by one by its bar's arrow (OpenGL device
+// under Xvfb, the fixture's clocks, stepped by the test only).
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlDragView.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlScrollBar.h"
 #include "ZorUIMgr.h"
 #include "platform/text/Gbk.h"
 #include "system/FontMgr.h"
 #include "tests/state/ShopFixture.h"
 #include "tests/support/GoldenWindow.h"
+#include "tests/support/Mouse.h"
 
 namespace shoptest {
 namespace {
@@ -80,7 +84,7 @@ protected:
         r.itemId = id;
         r.currency = currency;
         r.category = CShopData::GetCategory(id);
-        std::snprintf(r.name, sizeof r.name, "%s", roomtest::G("外套").c_str());
+        std::snprintf(r.name, sizeof r.name, "%s%u", roomtest::G("外套").c_str(), id);
         for (const auto& [key, price] : options) {
             PriceOption o;
             o.key = key;
@@ -191,6 +195,8 @@ TEST_F(ShopGolden, TheBuyDialogWithItsPriceListAndTooFewM) {
     Expect("shop-buy");
 }
 
+// The player presses the bar's lower arrow: the rows move on by one, and so does the thumb,
+// to the end of its track (the range is 0 to 1).
 TEST_F(ShopGolden, TheCartWithFourRowsScrolled) {
     const std::vector<ShopItemRecord> kept = {
         Record(2201, 1, {{1, 100}, {2, 300}}), Record(2202, 1, {{3, 120}}),
@@ -203,7 +209,27 @@ TEST_F(ShopGolden, TheCartWithFourRowsScrolled) {
     cart->Show();
     OpenFrames();
     ASSERT_EQ(cart->Rows().size(), 4u);
-    cart->ShowRows(1);
+    const auto name = [](int row) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(
+            g_pZorUIMgr->FindControl("ItemName" + std::to_string(row)));
+        return label != nullptr ? plat::GbkToUtf8(label->GetText()) : std::string("(none)");
+    };
+    EXPECT_EQ(name(1), "外套2201");
+    auto* bar = dynamic_cast<Ctl2D::CCtlScrollBar*>(g_pZorUIMgr->FindControl("ItemScroll"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->m_second, nullptr);
+    ASSERT_NE(bar->m_handle, nullptr);
+    const float thumbAtTop = bar->m_handle->m_y;
+    test::ClickMiddle(*ui, *bar->m_second);
+    Step(); // the bar reports its new position on its next frame
+    EXPECT_EQ(bar->GetPos(), 1);
+    EXPECT_EQ(name(1), "外套2202");
+    EXPECT_EQ(name(2), "外套2203");
+    EXPECT_EQ(name(3), "外套2204");
+    EXPECT_GT(bar->m_handle->m_y, thumbAtTop) << "the thumb stayed at the top";
+    EXPECT_FLOAT_EQ(bar->m_handle->m_y + static_cast<float>(bar->m_handle->Height()),
+                    static_cast<float>(bar->m_track.bottom))
+        << "the thumb is not at the end of its track";
     Step();
     Expect("shop-cart");
 }

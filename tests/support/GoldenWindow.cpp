@@ -53,7 +53,12 @@ void GoldenWindow::StopFonts() {
 void GoldenWindow::Expect(const std::string& name, CRenderSysD3D& render, CZorUIMgr& ui,
                           CCameraMgr* cameras, CRenderQueue* queue, GoldenMode mode) {
     ASSERT_EQ(gfx::RecordOf(render.GetDevice()), nullptr) << "expected the OpenGL device";
-    ASSERT_TRUE(render.BeginScene());
+    ExpectGolden(name, Draw(render, ui, cameras, queue), mode);
+}
+
+Picture GoldenWindow::Draw(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras,
+                           CRenderQueue* queue) {
+    EXPECT_TRUE(render.BeginScene());
     render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     render.BeginStandInBackbuffer();
     ui.RenderBackground();
@@ -71,7 +76,7 @@ void GoldenWindow::Expect(const std::string& name, CRenderSysD3D& render, CZorUI
     ui.RenderScreens();
     ui.RenderTopScreen();
     render.EndScene();
-    ExpectGolden(name, ReadFrame(render.GetDevice()), mode);
+    return ReadFrame(render.GetDevice());
 }
 
 } // namespace test

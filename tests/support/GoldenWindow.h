@@ -35,6 +35,9 @@ public:
     void Expect(const std::string& name, CRenderSysD3D& render, CZorUIMgr& ui,
                 CCameraMgr* cameras = nullptr, CRenderQueue* queue = nullptr,
                 GoldenMode mode = GoldenMode::Solid);
+    // The same frame, read back for a test to look into.
+    static Picture Draw(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras = nullptr,
+                        CRenderQueue* queue = nullptr);
 
 private:
     std::unique_ptr<CWindowWnd> window_;
@@ -64,6 +67,9 @@ protected:
     }
     void Expect(const std::string& name) {
         GoldenWindow::Expect(name, *this->render, *this->ui, this->cameras.get(), this->queue.get());
+    }
+    Picture Draw() {
+        return GoldenWindow::Draw(*this->render, *this->ui, this->cameras.get(), this->queue.get());
     }
 };
 

@@ -1,9 +1,10 @@
-// The login screen and the server selection as the player sees them, built by the states
-// themselves from the sample layouts and pictures.
+// The login screen, the server selection and the lesson choice as the player sees them,
+// built by the states themselves on the sample pack.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
@@ -11,17 +12,20 @@
 #include "ZorUIMgr.h"
 #include "data/RoomMgr.h"
 #include "data/ServerList.h"
-#include "platform/font/Font.h"
-#include "platform/gfx/DeviceHooks.h"
+#include "platform/gfx/D3d9.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
 #include "system/ClientConfig.h"
-#include "system/ResourceMgr.h"
-#include "tests/support/Mouse.h"
-#include "tests/support/Keyboard.h"
+#include "system/RenderSysD3D.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/GoldenWindow.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/Mouse.h"
+#include "tests/support/PreviewPixels.h"
+#include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
-#include "tests/system/UiGoldenScene.h"
 
 namespace {
 
@@ -31,22 +35,15 @@ protected:
         if (!test::HaveDisplay()) {
             GTEST_SKIP() << "no X display";
         }
-        plat::font::UseFontSystem(nullptr);
-        ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(false),
-                                         [](CArcWriter& writer, std::string&) {
-                                             test::AddShopBodies(writer);
-                                             return true;
-                                         }));
         test::WriteWindowedConfig();
         config = std::make_unique<CClientConfig>();
         config->characterCreated = 1; // no new-player dialog over the list
-        scene = std::make_unique<test::UiGoldenScene>();
-        ASSERT_EQ(gfx::RecordOf(scene->device), nullptr) << "expected the OpenGL device";
-        resources = std::make_unique<CResourceMgr>();
+        scene = std::make_unique<test::SampleClient>(true);
+        ASSERT_TRUE(scene->OpenGl()) << "expected the OpenGL device";
+        ASSERT_TRUE(test::LoadSampleDressTables()); // as the game loads them at start
     }
     void TearDown() override {
-        Ctl2D::CCtlAvtShow::ReleaseHierarchy();
-        resources.reset();
+        test::ClearDressTables();
         scene.reset();
         config.reset();
     }
@@ -59,17 +56,21 @@ protected:
         }
         scene->clock->elapsed = 0;
     }
-    void ExpectScreen(const char* golden) {
+    // One frame of the interface as the player sees it.
+    test::Picture Frame() {
         auto& render = scene->render;
         auto& ui = scene->ui;
-        ASSERT_TRUE(render->BeginScene());
+        EXPECT_TRUE(render->BeginScene());
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         ui->RenderBackground();
         ui->RenderLayers();
         ui->RenderScreens();
         ui->RenderTopScreen();
         render->EndScene();
-        test::ExpectGolden(golden, test::ReadFrame(scene->device), test::GoldenMode::Exact);
+        return test::ReadFrame(render->GetDevice());
+    }
+    void ExpectScreen(const char* golden) {
+        test::ExpectGolden(golden, Frame(), test::GoldenMode::Exact);
     }
     // The selection with server 0 of 31 channels (every tenth busy) and servers 1 and 5.
     void OpenSelection(CStateLobbySel& sel) {
@@ -102,8 +103,7 @@ protected:
 
     test::ScopedTempDir dir;
     std::unique_ptr<CClientConfig> config;
-    std::unique_ptr<test::UiGoldenScene> scene;
-    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<test::SampleClient> scene;
     CServerList servers;
     CRoomMgr room;
 };
@@ -137,7 +137,8 @@ TEST_F(EntryGolden, TheThirdPageOfThirtyOneChannels) {
     ExpectScreen("entry-channels");
 }
 
-// The server's answer to NewerTeach at progress 2: lessons 0 and 1 passed, 2 open, 3 locked.
+// The server's answer to NewerTeach at progress 2: lessons 0 and 1 passed, 2 open, 3 locked;
+// each lesson's dancer stands in its preview, head included.
 TEST_F(EntryGolden, TheLessonChoiceAtProgressTwo) {
     CStateLobbySel sel;
     OpenSelection(sel);
@@ -146,6 +147,18 @@ TEST_F(EntryGolden, TheLessonChoiceAtProgressTwo) {
     sel.OnNetMessage(progress);
     Settle(sel, 20); // the dialog's opening fade
     ExpectScreen("teaching-dlg");
+    std::vector<Ctl2D::CCtlAvtShow*> dancers;
+    for (int i = 0; i < 4; ++i) {
+        auto* preview = dynamic_cast<Ctl2D::CCtlAvtShow*>(
+            scene->ui->FindControl(("Avt" + std::to_string(i)).c_str()));
+        ASSERT_NE(preview, nullptr) << i;
+        dancers.push_back(preview);
+    }
+    const std::vector<test::PreviewPixels> drawn =
+        test::DrawnByPreviews(dancers, [this] { return Frame(); });
+    for (size_t i = 0; i < dancers.size(); ++i) {
+        EXPECT_TRUE(test::DrawsFigureFromHead(*dancers[i], drawn[i])) << "lesson " << i;
+    }
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // stored previews, their flags) and with the computer's statistics (the history graph
 // 1, 6, 3) (OpenGL device under Xvfb, the fixture's clocks, stepped by the test only).
 #include <array>
+#include <string>
+#include <vector>
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLineGraph.h"
 #include "ZorUIMgr.h"
 #include "state/item/HouseCabinetDlg.h"
@@ -13,6 +16,7 @@
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
 #include "tests/support/GoldenWindow.h"
+#include "tests/support/PreviewPixels.h"
 
 namespace housetest {
 namespace {
@@ -55,6 +59,19 @@ protected:
             Step(50);
         }
     }
+    // Pixels each bag cell's preview draws.
+    std::vector<test::PreviewPixels> CellPixels() {
+        std::vector<Ctl2D::CCtlAvtShow*> cells;
+        for (int i = 1; i <= 8; ++i) {
+            auto* cell = dynamic_cast<Ctl2D::CCtlAvtShow*>(
+                ui->FindControl("CabinetItem" + std::to_string(i)));
+            EXPECT_NE(cell, nullptr) << i;
+            if (cell != nullptr) {
+                cells.push_back(cell);
+            }
+        }
+        return test::DrawnByPreviews(cells, [this] { return Draw(); });
+    }
     std::unique_ptr<CStateMyHouse> house;
     CSongMgr songs; // the computer's list
 };
@@ -73,6 +90,40 @@ TEST_F(HouseGolden, TheBagWithAnItemSelected) {
     ASSERT_EQ(house->Bag()->Selected(), 0);
     Step();
     Expect("bag");
+}
+
+// Props and clothes alternate over two pages: each cell draws its item whatever the cell
+// before it showed, on the first page and on the next.
+TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
+    Own()->itemSlots = 16;
+    house->OnItemCaseClick();
+    ASSERT_NE(house->Bag(), nullptr);
+    Opened();
+    const uint32_t ids[] = {100000, 2306, 100070, 2203, 100731, 2305, 100001, 2102, // page 1
+                            100071, 2211, 100064, 2507};                            // page 2
+    std::vector<Item> items;
+    for (uint32_t id : ids) {
+        items.push_back({.slot = static_cast<uint16_t>(400 + items.size()), .id = id});
+    }
+    Give(BagList(items));
+    Step();
+    const std::vector<test::PreviewPixels> first = CellPixels();
+    ASSERT_EQ(first.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_GT(first[i].Count(), 100) << "page 1, cell " << i + 1 << ", item " << ids[i];
+    }
+    Fire("ItemPageDown", 2);
+    Step();
+    const std::vector<test::PreviewPixels> second = CellPixels();
+    ASSERT_EQ(second.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        if (i < 4) {
+            EXPECT_GT(second[i].Count(), 100)
+                << "page 2, cell " << i + 1 << ", item " << ids[8 + i];
+        } else {
+            EXPECT_EQ(second[i].Count(), 0) << "page 2, cell " << i + 1 << " is empty";
+        }
+    }
 }
 
 TEST_F(HouseGolden, TheWardrobeWithWornAndStoredClothes) {
