@@ -315,8 +315,8 @@ void PlayPictures::Frame() {
         m->serverClock->now = m->clock->time;
     }
     if (!m->serveAlone) {
-        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime(),
-                  m->room->subMode, m->layout);
+        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, m->room->ownPlace,
+                  m->serverClock->GetTime(), m->room->subMode, m->layout);
     }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "2DControl/Control.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "data/ChatHistory.h"
@@ -18,6 +19,7 @@
 #include "system/FrameClock.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
+#include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
 
@@ -151,6 +153,66 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     match->ShowMilestone(2, 3, 0);
     ASSERT_TRUE(pictures.RunUntil([&, from = FrameTime()] { return FrameTime() - from >= 300; }));
     test::ExpectGolden("match-play", pictures.Draw());
+}
+
+// In a match the local player's arrow stands over its own dancer and no other, drawn: in
+// both views, and in a room of two teams of three.
+TEST(MatchPlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    const struct {
+        const char* what;
+        uint8_t subMode;
+        uint8_t mode;
+    } cases[] = {{"normal view", 0, 0}, {"lean view", 1, 0}, {"two teams of three", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PlayPictures pictures(
+            [&c](CRoomMgr& room) {
+                room.currentServer = 5;
+                room.subMode = c.subMode;
+                room.mode = c.mode;
+                if (c.mode == 1) {
+                    room.teamLayout = 2;
+                    for (int p = 0; p < 6; ++p) {
+                        const uint8_t team = p < 3 ? 1 : 2;
+                        room.placeBytesA[p] = team;
+                        room.places[p]->team = team;
+                    }
+                }
+            },
+            CStateGameplayMatch::kStateId);
+        ASSERT_TRUE(pictures.Ready());
+        MatchServer server(false);
+        ASSERT_TRUE(server.HaveHeader());
+        pictures.ServeAlone(
+            [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+        ASSERT_TRUE(PlayUntilRound(pictures, 0));
+        test::MarkerWatch watch;
+        // A frame where the marker's place is clear of the lanes and the board, and still.
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CStateGameplayMatch* m = MatchOf(pictures);
+            if (m == nullptr || m->m_pMyDancer == nullptr) {
+                return false;
+            }
+            float x = 0, y = 0;
+            m->m_pMyDancer->GetHeadScreenPos(&x, &y);
+            return watch.SteadyInTheClear(x, y);
+        }));
+        CStateGameplayMatch* match = MatchOf(pictures);
+        ASSERT_LT(match->m_myDancerIndex, CStateGameplayMatch::kPlaces);
+        for (int i = 0; i < CStateGameplayMatch::kPlaces; ++i) {
+            ASSERT_NE(match->m_arrowTags[i], nullptr) << i;
+            EXPECT_EQ(match->m_arrowTags[i]->IsVisible(), i == match->m_myDancerIndex) << i;
+        }
+        EXPECT_EQ(match->m_dancers[match->m_myDancerIndex], match->m_pMyDancer);
+        float x = 0, y = 0;
+        match->m_pMyDancer->GetHeadScreenPos(&x, &y);
+        test::ExpectArrowOverHead(*match->m_arrowTags[match->m_myDancerIndex], x, y,
+                                  [&] { return pictures.Draw(); });
+    }
 }
 
 TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
