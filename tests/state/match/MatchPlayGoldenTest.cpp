@@ -1,7 +1,7 @@
 // What a match player sees (OpenGL device under Xvfb, every clock exact): round 2 of six
-// dancers with the scoreboard filled and a milestone over a dancer, and a ShowTime room in
-// the lean view with the own gauge at its third level, and the recorded match behind the
-// results of a match that everybody left early. The test answers as the match server: the
+// dancers with the scoreboard filled and a milestone over a dancer in view, and a ShowTime
+// room in the lean view with the own gauge at its third level, and the recorded match behind
+// the results of a match that everybody left early. The test answers as the match server: the
 // five rounds' data, the start, the round switches, the room's scores and the results.
 #include <gtest/gtest.h>
 
@@ -10,12 +10,14 @@
 
 #include "2DControl/Control.h"
 #include "character/Avatar.h"
+#include "character/ScreenAnchor.h"
 #include "character/Dancer.h"
 #include "data/ChatHistory.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch.h"
+#include "system/BillboardSet.h"
 #include "system/FrameClock.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
@@ -149,10 +151,43 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_dancerCount, 6u);
     EXPECT_EQ(match->PlaceOnRow(0), 5) << "the highest score leads the board";
-    // A combo milestone over the third dancer, half-way through its frames.
-    match->ShowMilestone(2, 3, 0);
+    // The combo-150 milestone over Nox (dancer 3, in view beside the own dancer), half-way
+    // through its frames.
+    constexpr uint8_t kNox = 3;
+    match->ShowMilestone(kNox, 5, 0);
     ASSERT_TRUE(pictures.RunUntil([&, from = FrameTime()] { return FrameTime() - from >= 300; }));
-    test::ExpectGolden("match-play", pictures.Draw());
+    CBillboardSet* badge = match->m_headBillboards[kNox];
+    ASSERT_NE(badge, nullptr);
+    const uint32_t frame = badge->texture;
+    EXPECT_NE(frame, match->m_emptyHeadPicture);
+    float x = 0, y = 0, depth = 0;
+    ASSERT_TRUE(ProjectToScreen(badge->GetWorldPosition(), &x, &y, &depth));
+    float headX = 0, headY = 0;
+    match->m_dancers[kNox]->GetHeadScreenPos(&headX, &headY);
+    EXPECT_NEAR(x, headX, 40) << "over Nox's head";
+    EXPECT_NEAR(y, headY, 60) << "over Nox's head";
+    // The badge as drawn: the pixels around its point that the empty picture does not draw,
+    // in the sample's combo colour.
+    const test::Picture shown = pictures.Draw();
+    badge->texture = match->m_emptyHeadPicture;
+    const test::Picture without = pictures.Draw();
+    badge->texture = frame;
+    int changed = 0, cyan = 0;
+    for (int dy = -30; dy <= 30; ++dy) {
+        for (int dx = -30; dx <= 30; ++dx) {
+            const int px = static_cast<int>(x) + dx, py = static_cast<int>(y) + dy;
+            ASSERT_TRUE(px >= 0 && py >= 0 && px < 800 && py < 600) << px << ", " << py;
+            const uint32_t c = shown.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+            if (c != without.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py))) {
+                ++changed;
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                cyan += b > r + 0x40 && g > r + 0x30 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GE(changed, 100) << "the badge drawn over the head";
+    EXPECT_GE(cyan * 2, changed) << cyan << " of " << changed << " in the combo colour";
+    test::ExpectGolden("match-play", shown);
 }
 
 // In a match the local player's arrow stands over its own dancer and no other, drawn: in
