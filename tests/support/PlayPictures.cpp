@@ -106,7 +106,7 @@ struct PlayPictures::Stack {
     std::unique_ptr<CStateMgr> states;
     NoteHeader header{};
     CPlayerInfo records[kPicturePlayers];
-    uint32_t scores[kPicturePlayers] = {};
+    ServedTotals totals;
     std::size_t served = 0;
     std::unique_ptr<LanePresser> presser;
     bool ready = false;
@@ -315,7 +315,7 @@ void PlayPictures::Frame() {
         m->serverClock->now = m->clock->time;
     }
     if (!m->serveAlone) {
-        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, m->room->ownPlace,
+        ServePlay(*m->net, &m->served, m->totals, kPicturePlayers, m->room->ownPlace,
                   m->serverClock->GetTime(), m->room->subMode, m->layout);
     }
     if (m->serve) {
