@@ -75,8 +75,8 @@ ArrowReading ReadArrow(Ctl2D::CCtlBase& arrow, const std::function<Picture()>& d
         for (int x = left; x < right; ++x) {
             ++out.area;
             const uint32_t a = with.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-            if ((a & 0xFFFFFF) != (without.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) &
-                                   0xFFFFFF)) {
+            if ((a & 0xFFFFFF) !=
+                (without.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) & 0xFFFFFF)) {
                 ++out.changed;
                 out.yellow += Yellowish(a) ? 1 : 0;
             }
@@ -95,8 +95,10 @@ void ExpectArrowOverHead(Ctl2D::CCtlBase& arrow, float headX, float headY,
         << "off the screen: " << ArrowRectText(r.rect);
     const float middle = static_cast<float>(r.rect.left + r.rect.right) / 2;
     EXPECT_NEAR(middle, headX, 2.0f) << ArrowRectText(r.rect) << " over the head at " << headX;
-    EXPECT_LT(static_cast<float>(r.rect.bottom), headY) << ArrowRectText(r.rect) << " above " << headY;
-    EXPECT_GT(static_cast<float>(r.rect.bottom), headY - 60) << ArrowRectText(r.rect) << " near " << headY;
+    EXPECT_LT(static_cast<float>(r.rect.bottom), headY)
+        << ArrowRectText(r.rect) << " above " << headY;
+    EXPECT_GT(static_cast<float>(r.rect.bottom), headY - 60)
+        << ArrowRectText(r.rect) << " near " << headY;
     ASSERT_GT(r.area, 0);
     EXPECT_GE(r.changed * 2, r.area) << "drawn: " << r.changed << " of " << r.area << " pixels";
     EXPECT_GE(r.yellow * 4, r.changed * 3)

@@ -14,10 +14,10 @@ class CCtlBase;
 namespace test {
 
 struct ArrowReading {
-    RECT rect{};      // on the screen
-    int area = 0;     // pixels of rect inside the picture
-    int changed = 0;  // pixels that differ once the marker is hidden
-    int yellow = 0;   // of those, pixels the sample's yellow marker tints
+    RECT rect{};     // on the screen
+    int area = 0;    // pixels of rect inside the picture
+    int changed = 0; // pixels that differ once the marker is hidden
+    int yellow = 0;  // of those, pixels the sample's yellow marker tints
 };
 
 // Where the marker over the point (headX, headY) stands on the screen.

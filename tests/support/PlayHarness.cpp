@@ -292,8 +292,8 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, ServedTotals& totals, i
                 row.resultScore = totals.scores[p];
                 row.rank = 1;
                 for (int q = 0; q < playerCount; ++q) {
-                    row.rank = static_cast<uint8_t>(
-                        row.rank + (totals.scores[q] > totals.scores[p] ? 1 : 0));
+                    row.rank = static_cast<uint8_t>(row.rank +
+                                                    (totals.scores[q] > totals.scores[p] ? 1 : 0));
                 }
                 row.experience = 10;
                 rows.push_back(row);

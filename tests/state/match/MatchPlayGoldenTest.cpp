@@ -10,9 +10,10 @@
 
 #include "2DControl/Control.h"
 #include "character/Avatar.h"
-#include "character/ScreenAnchor.h"
 #include "character/Dancer.h"
+#include "character/ScreenAnchor.h"
 #include "data/ChatHistory.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"

@@ -471,8 +471,8 @@ TEST(PetsOnStage, APetRoomsReplayShowsItsPetsAndANormalOneAfterItMoves) {
         EXPECT_TRUE(Drawn(d->GetPetAvatar())) << "pet " << p;
         const Ctl2D::CCtlLabel* tag = nullptr;
         // The anchor's label other than the arrow marker.
-        for (Ctl2D::CCtlBase* c = replay->GetAnchor(p)->GetFirstChild(); c != nullptr && tag == nullptr;
-             c = c->GetNextSibling()) {
+        for (Ctl2D::CCtlBase* c = replay->GetAnchor(p)->GetFirstChild();
+             c != nullptr && tag == nullptr; c = c->GetNextSibling()) {
             if (c != replay->GetArrow(p)) {
                 tag = dynamic_cast<const Ctl2D::CCtlLabel*>(c);
             }

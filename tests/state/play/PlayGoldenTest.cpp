@@ -4,8 +4,8 @@
 // Xvfb, every clock exact).
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -187,7 +187,9 @@ TEST(PlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
         const char* what;
         uint8_t subMode;
         uint32_t mode;
-    } cases[] = {{"normal view", 0, 0}, {"lean view", 1, 0}, {"team room", 0, 1},
+    } cases[] = {{"normal view", 0, 0},
+                 {"lean view", 1, 0},
+                 {"team room", 0, 1},
                  {"team room, lean view", 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
