@@ -109,8 +109,8 @@ public:
     static void SetNumber(Name<Ctl2D::CCtlNumLabel> name, int32_t n) {
         Casts::SetNumber(Casts::NumLabel(name.Text()), n);
     }
-    // A number label's value, or else a label's text.
-    // A text label shows at least `digits` digits, zeros in front (a number label its own).
+    // A number label's value, or else a label's text of at least `digits` digits, zeros in
+    // front.
     static void ShowNumber(Name<driven::Number> name, int32_t n, int digits = 1) {
         Casts::ShowNumber(name.Text(), n, digits);
     }
