@@ -99,11 +99,17 @@ void Casts::SetNumber(Ctl2D::CCtlNumLabel* digits, int32_t n) {
     }
 }
 
-void Casts::ShowNumber(const std::string& name, int32_t n) {
-    if (auto* digits = NumLabel(name)) {
-        digits->SetValue(n);
+void Casts::ShowNumber(const std::string& name, int32_t n, int digits) {
+    if (auto* number = NumLabel(name)) {
+        number->SetValue(n);
     } else if (auto* label = Label(name)) {
-        label->SetLabelNumber(n);
+        if (digits <= 1) {
+            label->SetLabelNumber(n);
+        } else {
+            char text[16];
+            std::snprintf(text, sizeof text, "%0*d", digits, n);
+            label->SetText(text);
+        }
     }
 }
 

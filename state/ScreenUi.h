@@ -67,7 +67,7 @@ class Casts {
     static void SetText(Ctl2D::CCtlLabel* label, const char* text);
     static void SetLabelColour(Ctl2D::CCtlLabel* label, uint32_t colour);
     static void SetNumber(Ctl2D::CCtlNumLabel* digits, int32_t n);
-    static void ShowNumber(const std::string& name, int32_t n);
+    static void ShowNumber(const std::string& name, int32_t n, int digits);
     static void SetPushed(Ctl2D::CCtlButton* button, bool pushed);
     static bool IsPushed(Ctl2D::CCtlButton* button);
     static std::string EditText(Ctl2D::CCtlEdit* edit);
@@ -109,9 +109,10 @@ public:
     static void SetNumber(Name<Ctl2D::CCtlNumLabel> name, int32_t n) {
         Casts::SetNumber(Casts::NumLabel(name.Text()), n);
     }
-    // A number label's value, or else a label's text.
-    static void ShowNumber(Name<driven::Number> name, int32_t n) {
-        Casts::ShowNumber(name.Text(), n);
+    // A number label's value, or else a label's text of at least `digits` digits, zeros in
+    // front.
+    static void ShowNumber(Name<driven::Number> name, int32_t n, int digits = 1) {
+        Casts::ShowNumber(name.Text(), n, digits);
     }
     // The pushed look of a button (pressed and checked marks together).
     static void SetPushed(Name<Ctl2D::CCtlButton> name, bool pushed) {

@@ -73,6 +73,18 @@ Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor) {
     return tag;
 }
 
+Ctl2D::CCtlLabel* MakeArrowMarker(Ctl2D::CCtlBase* anchor) {
+    const std::string folder = GetCurrentUIFolder();
+    SetCurrentUIFolder("Arrow\\");
+    const RECT arrowRect{-10, -65, 10, -45};
+    auto* arrow = new Ctl2D::CCtlLabel;
+    // Looping: a play count of 0 would end the animation before its first frame.
+    arrow->Create("arrow.an", &arrowRect, anchor, -1);
+    arrow->SetVisible(false);
+    SetCurrentUIFolder(folder);
+    return arrow;
+}
+
 void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlLabel* tags[6],
                     Ctl2D::CCtlBase* arrows[6]) {
     if (g_pZorUIMgr == nullptr) {
@@ -83,11 +95,7 @@ void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlLabel* tags[6],
     }
     for (int i = 0; i < 6; ++i) {
         tags[i] = MakeNameTag(anchors[i]);
-        const RECT arrowRect{-10, -65, 10, -45};
-        auto* arrow = new Ctl2D::CCtlLabel;
-        arrow->Create("Arrow\\arrow.an", &arrowRect, anchors[i], 0);
-        arrow->SetVisible(false);
-        arrows[i] = arrow;
+        arrows[i] = MakeArrowMarker(anchors[i]);
     }
 }
 

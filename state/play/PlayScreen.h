@@ -39,6 +39,10 @@ void StartPlayEffect(const std::string& name);
 Ctl2D::CCtlStatic* MakeNameTagAnchor(uint32_t layer);
 Ctl2D::CCtlLabel* MakeNameTag(Ctl2D::CCtlBase* anchor);
 
+// The marker over the local player's dancer on an anchor (hidden): the "Arrow\" folder's
+// arrow, looping.
+Ctl2D::CCtlLabel* MakeArrowMarker(Ctl2D::CCtlBase* anchor);
+
 // The 16 name-tag anchors (one a layer, hidden) and on the first six a dancer's name tag and
 // its arrow marker (hidden).
 void CreateNameTags(Ctl2D::CCtlBase* anchors[16], Ctl2D::CCtlLabel* tags[6],

@@ -207,17 +207,9 @@ void CStateReplay::Initialize() {
             m_tags[i] = play::MakeNameTag(m_anchors[i]);
         }
         // The arrow over the recording player's own place (shown by CreateDancers).
-        const std::string folder = GetCurrentUIFolder();
-        SetCurrentUIFolder("Arrow\\");
-        const RECT arrowRect{-10, -65, 10, -45};
         for (int i = 0; i < kPlaces; ++i) {
-            auto* arrow = new Ctl2D::CCtlStatic;
-            // Looping: a play count of 0 would end the animation before its first frame.
-            arrow->Create("arrow.an", &arrowRect, m_anchors[i], -1);
-            arrow->SetVisible(false);
-            m_arrows[i] = arrow;
+            m_arrows[i] = play::MakeArrowMarker(m_anchors[i]);
         }
-        SetCurrentUIFolder(folder);
     }
     const std::string path =
         "record\\" + (g_pClientConfig != nullptr ? g_pClientConfig->replayFileName : std::string());

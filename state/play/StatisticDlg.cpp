@@ -432,8 +432,9 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         }
         if (!all) {
             ResultsUi::ShowNumber({"hitint%d", n}, static_cast<int32_t>(row.hitRate));
+            // Two decimals: 31.03 must not read 31.3.
             ResultsUi::ShowNumber({"hitdeci%d", n},
-                                  static_cast<int32_t>(row.hitRate * 100.0f) % 100);
+                                  static_cast<int32_t>(row.hitRate * 100.0f) % 100, 2);
         }
         const int grade = play::GradePicture(row.hitRate);
         if (grade < static_cast<int>(m_gradePictures.size())) {

@@ -392,10 +392,11 @@ void CStateRoom::BuildNameTags() {
         SetCurrentUIFolder("Arrow\\");
         auto* arrow = new Ctl2D::CCtlLabel;
         const RECT arrowRect{-10, -65, 10, -45};
-        arrow->Create("arrow.an", &arrowRect, layer, -1);
+        // On the tag's window, which the character moves over its head as it walks (the
+        // layer itself stays at the screen's corner); deleted with the window.
+        arrow->Create("arrow.an", &arrowRect, window, -1);
         arrow->SetVisible(false);
         SetCurrentUIFolder(folder);
-        createdControls.push_back(arrow);
         arrowPictures[p] = arrow;
     }
 }

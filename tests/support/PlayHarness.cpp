@@ -214,11 +214,11 @@ void PlayHarness::PressDue() {
 }
 
 void PlayHarness::Serve() {
-    ServePlay(*net, &m_served, scores, m_playerCount, room.ownPlace, normalTimer->GetTime(),
+    ServePlay(*net, &m_served, m_totals, m_playerCount, room.ownPlace, normalTimer->GetTime(),
               room.subMode);
 }
 
-void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
+void ServePlay(FakeNetHandler& net, std::size_t* served, ServedTotals& totals, int playerCount,
                uint8_t own, uint32_t serverTime, uint8_t subMode, const ResultsLayout& room) {
     const std::size_t end = net.sent.size();
     for (; *served < end; ++*served) {
@@ -252,7 +252,6 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                 s.place = static_cast<uint8_t>(p);
                 s.group = step;
                 if (p == own) {
-                    scores[p] += 100 * c.perfect + 50 * c.cool + 10 * c.bad;
                     s.length = value;
                     s.counts[0] = c.perfect;
                     s.counts[1] = c.cool;
@@ -260,16 +259,23 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
                     s.misses = c.miss;
                     s.life = 1000;
                     s.grade = grade;
+                    totals.maxCombo[p] = std::max(totals.maxCombo[p], combo);
                 } else {
-                    scores[p] += 100 * 8 + 50 * 1;
                     s.length = 1.0f;
                     s.counts[0] = 8;
                     s.counts[1] = 1;
-                    s.misses = 1;
+                    s.counts[2] = 2 + static_cast<uint32_t>(p);
+                    s.misses = 10 + static_cast<uint32_t>(p);
                     s.life = 900;
                     s.grade = (step + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
+                    totals.maxCombo[p] = 9;
                 }
-                s.score = scores[p];
+                totals.scores[p] += 100 * s.counts[0] + 50 * s.counts[1];
+                for (int k = 0; k < 3; ++k) {
+                    totals.counts[p][k] += s.counts[k];
+                }
+                totals.counts[p][3] += s.misses;
+                s.score = totals.scores[p];
                 net.incoming.push_back(play::PlaceScoreMsg(s, room.showTime, subMode));
             }
             break;
@@ -279,10 +285,15 @@ void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int
             for (int p = 0; p < playerCount; ++p) {
                 ResultRow row;
                 row.place = static_cast<uint8_t>(p);
-                row.resultScore = scores[p];
+                for (int k = 0; k < 4; ++k) {
+                    row.counts[k] = totals.counts[p][k];
+                }
+                row.maxCombo = totals.maxCombo[p];
+                row.resultScore = totals.scores[p];
                 row.rank = 1;
                 for (int q = 0; q < playerCount; ++q) {
-                    row.rank = static_cast<uint8_t>(row.rank + (scores[q] > scores[p] ? 1 : 0));
+                    row.rank = static_cast<uint8_t>(row.rank +
+                                                    (totals.scores[q] > totals.scores[p] ? 1 : 0));
                 }
                 row.experience = 10;
                 rows.push_back(row);

@@ -3,10 +3,12 @@
 // each 4014 -> the 4015 of every player, 4016 -> 4018), a room of up to six players, a
 // written chart, song list and dance set, and a press script fed through the input mapper.
 //
-// The server's score rule: a player's score grows by 100 per perfect, 50 per cool and 10 per
-// bad of each report. The other players report every step as 8 perfect, 1 cool and 1 miss.
-// In MoveUp rooms (sub-mode 3) the reports are measures: the local player's carries its
-// measure grade, place p's grade 2 when measure + p is a multiple of 3, else grade 4.
+// The server's score rule: a player's score grows by 100 per perfect and 50 per cool of each
+// report. The other players report every step as 8 perfect, 1 cool, 2 + p bad notes and
+// 10 + p misses (p their place), their best combo the step's 9 hits in a row. In MoveUp rooms
+// (sub-mode 3) the reports are measures: the local player's carries its measure grade, place
+// p's grade 2 when measure + p is a multiple of 3, else grade 4. The results carry what each
+// place's reports added up to.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,18 @@ class CStateGameplay;
 
 namespace test {
 
+// What the harness's server has added up of each place's reports: the running score, the
+// perfect, cool, bad and miss notes, and the best combo.
+struct ServedTotals {
+    uint32_t scores[6] = {};
+    uint32_t counts[6][4] = {};
+    uint32_t maxCombo[6] = {};
+};
+
 // The harness's server: answers each message the client sent since *served (4027, 4014,
 // 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own; the
 // scores and results in the room's layout (MoveUp by the sub-mode).
-void ServePlay(FakeNetHandler& net, std::size_t* served, uint32_t scores[6], int playerCount,
+void ServePlay(FakeNetHandler& net, std::size_t* served, ServedTotals& totals, int playerCount,
                uint8_t own, uint32_t serverTime, uint8_t subMode = 0,
                const ResultsLayout& room = {});
 
@@ -85,7 +95,7 @@ public:
     // Every message the client sent, in order.
     std::vector<CMsg> Sent(uint16_t id) const;
     const std::vector<CMsg>& AllSent() const { return net->sent; }
-    uint32_t ServerScore(int place) const { return scores[place]; }
+    uint32_t ServerScore(int place) const { return m_totals.scores[place]; }
 
     ScopedTempDir dir;
     ExactClock clock;
@@ -107,7 +117,7 @@ private:
     void PressDue();
 
     std::size_t m_served = 0;
-    uint32_t scores[6] = {};
+    ServedTotals m_totals;
     int m_playerCount = 0;
     std::set<uint64_t> m_pressed; // notes pressed, by absolute tick and lane
     int m_releaseLane[7] = {-1, -1, -1, -1, -1, -1, -1};

@@ -106,7 +106,7 @@ struct PlayPictures::Stack {
     std::unique_ptr<CStateMgr> states;
     NoteHeader header{};
     CPlayerInfo records[kPicturePlayers];
-    uint32_t scores[kPicturePlayers] = {};
+    ServedTotals totals;
     std::size_t served = 0;
     std::unique_ptr<LanePresser> presser;
     bool ready = false;
@@ -315,8 +315,8 @@ void PlayPictures::Frame() {
         m->serverClock->now = m->clock->time;
     }
     if (!m->serveAlone) {
-        ServePlay(*m->net, &m->served, m->scores, kPicturePlayers, 0, m->serverClock->GetTime(),
-                  m->room->subMode, m->layout);
+        ServePlay(*m->net, &m->served, m->totals, kPicturePlayers, m->room->ownPlace,
+                  m->serverClock->GetTime(), m->room->subMode, m->layout);
     }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {

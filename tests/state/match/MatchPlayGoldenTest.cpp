@@ -1,23 +1,28 @@
 // What a match player sees (OpenGL device under Xvfb, every clock exact): round 2 of six
-// dancers with the scoreboard filled and a milestone over a dancer, and a ShowTime room in
-// the lean view with the own gauge at its third level, and the recorded match behind the
-// results of a match that everybody left early. The test answers as the match server: the
+// dancers with the scoreboard filled and a milestone over a dancer in view, and a ShowTime
+// room in the lean view with the own gauge at its third level, and the recorded match behind
+// the results of a match that everybody left early. The test answers as the match server: the
 // five rounds' data, the start, the round switches, the room's scores and the results.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "2DControl/Control.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
+#include "character/ScreenAnchor.h"
 #include "data/ChatHistory.h"
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch.h"
+#include "system/BillboardSet.h"
 #include "system/FrameClock.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
+#include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
 
@@ -147,10 +152,103 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_dancerCount, 6u);
     EXPECT_EQ(match->PlaceOnRow(0), 5) << "the highest score leads the board";
-    // A combo milestone over the third dancer, half-way through its frames.
-    match->ShowMilestone(2, 3, 0);
+    // The combo-150 milestone over Nox (dancer 3, in view beside the own dancer), half-way
+    // through its frames.
+    constexpr uint8_t kNox = 3;
+    match->ShowMilestone(kNox, 5, 0);
     ASSERT_TRUE(pictures.RunUntil([&, from = FrameTime()] { return FrameTime() - from >= 300; }));
-    test::ExpectGolden("match-play", pictures.Draw());
+    CBillboardSet* badge = match->m_headBillboards[kNox];
+    ASSERT_NE(badge, nullptr);
+    const uint32_t frame = badge->texture;
+    EXPECT_NE(frame, match->m_emptyHeadPicture);
+    float x = 0, y = 0, depth = 0;
+    ASSERT_TRUE(ProjectToScreen(badge->GetWorldPosition(), &x, &y, &depth));
+    float headX = 0, headY = 0;
+    match->m_dancers[kNox]->GetHeadScreenPos(&headX, &headY);
+    EXPECT_NEAR(x, headX, 40) << "over Nox's head";
+    EXPECT_NEAR(y, headY, 60) << "over Nox's head";
+    // The badge as drawn: the pixels around its point that the empty picture does not draw,
+    // in the sample's combo colour.
+    const test::Picture shown = pictures.Draw();
+    badge->texture = match->m_emptyHeadPicture;
+    const test::Picture without = pictures.Draw();
+    badge->texture = frame;
+    int changed = 0, cyan = 0;
+    for (int dy = -30; dy <= 30; ++dy) {
+        for (int dx = -30; dx <= 30; ++dx) {
+            const int px = static_cast<int>(x) + dx, py = static_cast<int>(y) + dy;
+            ASSERT_TRUE(px >= 0 && py >= 0 && px < 800 && py < 600) << px << ", " << py;
+            const uint32_t c = shown.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+            if (c != without.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py))) {
+                ++changed;
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                cyan += b > r + 0x40 && g > r + 0x30 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GE(changed, 100) << "the badge drawn over the head";
+    EXPECT_GE(cyan * 2, changed) << cyan << " of " << changed << " in the combo colour";
+    test::ExpectGolden("match-play", shown);
+}
+
+// In a match the local player's arrow stands over its own dancer and no other, drawn: in
+// both views, and in a room of two teams of three.
+TEST(MatchPlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    const struct {
+        const char* what;
+        uint8_t subMode;
+        uint8_t mode;
+    } cases[] = {{"normal view", 0, 0}, {"lean view", 1, 0}, {"two teams of three", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PlayPictures pictures(
+            [&c](CRoomMgr& room) {
+                room.currentServer = 5;
+                room.subMode = c.subMode;
+                room.mode = c.mode;
+                if (c.mode == 1) {
+                    room.teamLayout = 2;
+                    for (int p = 0; p < 6; ++p) {
+                        const uint8_t team = p < 3 ? 1 : 2;
+                        room.placeBytesA[p] = team;
+                        room.places[p]->team = team;
+                    }
+                }
+            },
+            CStateGameplayMatch::kStateId);
+        ASSERT_TRUE(pictures.Ready());
+        MatchServer server(false);
+        ASSERT_TRUE(server.HaveHeader());
+        pictures.ServeAlone(
+            [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+        ASSERT_TRUE(PlayUntilRound(pictures, 0));
+        test::MarkerWatch watch;
+        // A frame where the marker's place is clear of the lanes and the board, and still.
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CStateGameplayMatch* m = MatchOf(pictures);
+            if (m == nullptr || m->m_pMyDancer == nullptr) {
+                return false;
+            }
+            float x = 0, y = 0;
+            m->m_pMyDancer->GetHeadScreenPos(&x, &y);
+            return watch.SteadyInTheClear(x, y);
+        }));
+        CStateGameplayMatch* match = MatchOf(pictures);
+        ASSERT_LT(match->m_myDancerIndex, CStateGameplayMatch::kPlaces);
+        for (int i = 0; i < CStateGameplayMatch::kPlaces; ++i) {
+            ASSERT_NE(match->m_arrowTags[i], nullptr) << i;
+            EXPECT_EQ(match->m_arrowTags[i]->IsVisible(), i == match->m_myDancerIndex) << i;
+        }
+        EXPECT_EQ(match->m_dancers[match->m_myDancerIndex], match->m_pMyDancer);
+        float x = 0, y = 0;
+        match->m_pMyDancer->GetHeadScreenPos(&x, &y);
+        test::ExpectArrowOverHead(*match->m_arrowTags[match->m_myDancerIndex], x, y,
+                                  [&] { return pictures.Draw(); });
+    }
 }
 
 TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {

@@ -7,17 +7,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "2DControl/Control.h"
+#include "character/Dancer.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
+#include "system/ClientConfig.h"
 #include "system/MotionLibrary.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
+#include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldModes.h"
@@ -93,28 +98,85 @@ private:
     uint8_t m_stage = 0;
 };
 
+// The stage room of the picture: the own player on place 1, the costume opponent on place
+// 0.
+void GoldenStageRoom(CRoomMgr& room) {
+    room.currentServer = 6;
+    room.ownPlace = 1;
+    room.masterPlace = 0;
+    for (int s = 0; s < 5; ++s) {
+        room.StageTargetScores[s] = static_cast<int32_t>(kGoldenTargets[s]);
+    }
+    // The opponent: the first costume's name, crowned hair and gown.
+    CPlayerInfo& queen = *room.places[0];
+    std::snprintf(queen.name, sizeof queen.name, "%s", CMotionLibrary::kCostumeNames[0]);
+    room.placeNames[0] = queen.name;
+    queen.sex = 0;
+    queen.equippedItems[1] = 20111;
+    queen.equippedItems[2] = 20112;
+}
+
+// In a stage run the local player's arrow stands over its own dancer and no other, drawn,
+// in both views.
+TEST(StageGolden, TheOwnArrowStandsOverTheOwnDancer) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    for (uint8_t subMode : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(subMode == 0 ? "normal view" : "lean view");
+        test::PlayPictures pictures(
+            [subMode](CRoomMgr& room) {
+                // The local player (the first record) on place 5, which the fixed camera
+                // sees clear of the note lanes.
+                std::swap(room.places[0], room.places[5]);
+                std::swap(room.placeNames[0], room.placeNames[5]);
+                GoldenStageRoom(room);
+                room.ownPlace = 5;
+                room.subMode = subMode;
+                g_pClientConfig->SetFixedView(true);
+            },
+            CStateGameplayMatch_Stage::kStateId);
+        ASSERT_TRUE(pictures.Ready());
+        std::vector<uint8_t> header = test::SampleChartHeader();
+        ASSERT_EQ(header.size(), 84u);
+        pictures.ServeAlone(GoldenStageServer(header));
+        pictures.SetNoteOf([](IState* state) -> CNewNote* {
+            CStateGameplayMatch_Stage* s = GoldenStageOf(state);
+            return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
+        });
+        test::MarkerWatch watch;
+        // A frame of the first stage where the marker's place is clear of the lanes and the
+        // board, and still.
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
+            if (st == nullptr || st->m_roundPhase < 4 || st->m_songStarted == 0 ||
+                st->m_pMyDancer == nullptr) {
+                return false;
+            }
+            float x = 0, y = 0;
+            st->m_pMyDancer->GetHeadScreenPos(&x, &y);
+            return watch.SteadyInTheClear(x, y);
+        }));
+        CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
+        ASSERT_LT(st->m_myDancerIndex, CStateGameplayMatch::kPlaces);
+        for (int i = 0; i < CStateGameplayMatch::kPlaces; ++i) {
+            ASSERT_NE(st->m_arrowTags[i], nullptr) << i;
+            EXPECT_EQ(st->m_arrowTags[i]->IsVisible(), i == st->m_myDancerIndex) << i;
+        }
+        float x = 0, y = 0;
+        st->m_pMyDancer->GetHeadScreenPos(&x, &y);
+        test::ExpectArrowOverHead(*st->m_arrowTags[st->m_myDancerIndex], x, y,
+                                  [&] { return pictures.Draw(); });
+    }
+}
+
 TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    test::PlayPictures pictures(
-        [](CRoomMgr& room) {
-            room.currentServer = 6;
-            room.ownPlace = 1;
-            room.masterPlace = 0;
-            for (int s = 0; s < 5; ++s) {
-                room.StageTargetScores[s] = static_cast<int32_t>(kGoldenTargets[s]);
-            }
-            // The opponent: the first costume's name, crowned hair and gown.
-            CPlayerInfo& queen = *room.places[0];
-            std::snprintf(queen.name, sizeof queen.name, "%s", CMotionLibrary::kCostumeNames[0]);
-            room.placeNames[0] = queen.name;
-            queen.sex = 0;
-            queen.equippedItems[1] = 20111;
-            queen.equippedItems[2] = 20112;
-        },
-        CStateGameplayMatch_Stage::kStateId);
+    test::PlayPictures pictures(GoldenStageRoom, CStateGameplayMatch_Stage::kStateId);
     ASSERT_TRUE(pictures.Ready());
     std::vector<uint8_t> header = test::SampleChartHeader();
     ASSERT_EQ(header.size(), 84u);

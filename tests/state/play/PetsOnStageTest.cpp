@@ -470,9 +470,12 @@ TEST(PetsOnStage, APetRoomsReplayShowsItsPetsAndANormalOneAfterItMoves) {
         ASSERT_NE(d, nullptr) << p;
         EXPECT_TRUE(Drawn(d->GetPetAvatar())) << "pet " << p;
         const Ctl2D::CCtlLabel* tag = nullptr;
-        for (Ctl2D::CCtlBase* c = replay->GetAnchor(p)->GetFirstChild(); c != nullptr && tag == nullptr;
-             c = c->GetNextSibling()) {
-            tag = dynamic_cast<const Ctl2D::CCtlLabel*>(c);
+        // The anchor's label other than the arrow marker.
+        for (Ctl2D::CCtlBase* c = replay->GetAnchor(p)->GetFirstChild();
+             c != nullptr && tag == nullptr; c = c->GetNextSibling()) {
+            if (c != replay->GetArrow(p)) {
+                tag = dynamic_cast<const Ctl2D::CCtlLabel*>(c);
+            }
         }
         ASSERT_NE(tag, nullptr);
         EXPECT_EQ(tag->GetText(), g_pets[p].petName) << p;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/Control.h"
 #include "2DControl/CtlNotesShow.h"
 #include "ZorUIMgr.h"
+#include "character/Dancer.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
@@ -17,10 +19,12 @@
 #include "platform/window/WindowSdl.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "system/ClientConfig.h"
 #include "system/FrameClock.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
+#include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
 
 namespace {
@@ -154,6 +158,86 @@ TEST(PlayGolden, TheScoreboardCoversTheNameTags) {
     }
     EXPECT_GT(beside, 0) << "the tag shows left of the board";
     EXPECT_EQ(on, 0) << "the tag shows on the board " << Text(plate);
+}
+
+// The marker over the local dancer of a display slot: the anchor of layer `slot` carries
+// it as its first child (made after the tag).
+Ctl2D::CCtlBase* ArrowOfSlot(int slot) {
+    Ctl2D::CCtlBase* anchor = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(slot))->GetFirstChild();
+    return anchor != nullptr ? anchor->GetFirstChild() : nullptr;
+}
+
+// The local player (the first record) on place 5, which the fixed camera sees clear of the
+// note lanes and the scoreboard.
+void OwnPlaceInView(CRoomMgr& room) {
+    std::swap(room.places[0], room.places[5]);
+    std::swap(room.placeNames[0], room.placeNames[5]);
+    room.ownPlace = 5;
+    g_pClientConfig->SetFixedView(true);
+}
+
+// In play the local player's arrow stands over its own dancer and no other, drawn: in both
+// views, alone and in a team room.
+TEST(PlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    const struct {
+        const char* what;
+        uint8_t subMode;
+        uint32_t mode;
+    } cases[] = {{"normal view", 0, 0},
+                 {"lean view", 1, 0},
+                 {"team room", 0, 1},
+                 {"team room, lean view", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::PlayPictures pictures([&c](CRoomMgr& room) {
+            room.subMode = c.subMode;
+            room.mode = c.mode;
+            OwnPlaceInView(room);
+            if (c.mode == 1) {
+                for (int p = 0; p < 6; ++p) {
+                    const uint8_t team = p < 3 ? 1 : 2;
+                    room.placeBytesA[p] = team;
+                    room.places[p]->team = team;
+                    room.places[p]->sex = static_cast<uint8_t>(team - 1);
+                }
+                for (int j = 1; j < 3; ++j) {
+                    room.SetNoteHeader(j, room.noteHeaders[0]);
+                }
+            }
+        });
+        ASSERT_TRUE(pictures.Ready());
+        test::MarkerWatch watch;
+        // A frame of the song where the marker's place is clear of the lanes and the board,
+        // and still.
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CStateGameplay* play = pictures.Play();
+            if (play == nullptr || play->playPhase != 5 || play->ownDancer == nullptr) {
+                return false;
+            }
+            float x = 0, y = 0;
+            play->ownDancer->GetHeadScreenPos(&x, &y);
+            return watch.SteadyInTheClear(x, y);
+        }));
+        CStateGameplay* play = pictures.Play();
+        ASSERT_NE(play->ownDancer, nullptr);
+        int own = -1;
+        for (int slot = 0; slot < CStateGameplay::kPlayers; ++slot) {
+            Ctl2D::CCtlBase* arrow = ArrowOfSlot(slot);
+            ASSERT_NE(arrow, nullptr) << slot;
+            ASSERT_EQ(arrow->Width(), 20) << "the marker, not the tag, of slot " << slot;
+            const bool mine = play->dancers[slot] == play->ownDancer;
+            own = mine ? slot : own;
+            EXPECT_EQ(arrow->IsVisible(), mine) << slot;
+        }
+        ASSERT_GE(own, 0);
+        float x = 0, y = 0;
+        play->ownDancer->GetHeadScreenPos(&x, &y);
+        test::ExpectArrowOverHead(*ArrowOfSlot(own), x, y, [&] { return pictures.Draw(); });
+    }
 }
 
 TEST(PlayGolden, CountdownMeasureFiveAndResults) {

@@ -1,8 +1,12 @@
 // Every player's row in the results after a whole song of six (OpenGL device under Xvfb,
 // every clock exact): the server's 4018 for rooms that mix players without a team with
-// teams of two and of three, the rows and their order read from the results dialog.
+// teams of two and of three, the rows and their order read from the results dialog; and
+// every column of the rows against what the server's results carried.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +18,9 @@
 #include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
 
 namespace {
@@ -22,6 +28,20 @@ namespace {
 std::string LabelText(const std::string& name) {
     auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name.c_str()));
     return label != nullptr ? std::string(label->GetText()) : std::string("?");
+}
+
+// The text a player sees in a label: none while it or a window above it is hidden.
+std::string ShownText(const std::string& name) {
+    auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name.c_str()));
+    if (label == nullptr) {
+        return "?";
+    }
+    for (Ctl2D::CCtlBase* c = label; c != nullptr; c = c->GetParent()) {
+        if (!c->IsVisible()) {
+            return "(hidden)";
+        }
+    }
+    return label->GetText();
 }
 
 // The picture players by place: Mira, Kai, Ivy, Nox, Sol, Ren.
@@ -99,6 +119,85 @@ TEST(ResultRows, EveryPlayerHasARowInTheTeamsOrder) {
         }
         EXPECT_EQ(shown, c.rows);
     }
+}
+
+// The harness's server plays the song of six (each player's counts its own, the local
+// player's from its presses) and answers the dialog's 4016 with the results; each row then
+// shows its player's rank, perfect, cool, bad and miss counts, best combo, score and hit
+// rate as the results carried them.
+TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures;
+    ASSERT_TRUE(pictures.Ready());
+    test::ServedTotals totals;
+    std::size_t served = 0;
+    std::vector<ResultRow> results;
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) {
+        test::FakeNetHandler server;
+        server.sent = sent;
+        test::ServePlay(server, &served, totals, 6, 0, ms);
+        for (CMsg m : server.incoming) {
+            if (m.GetID() == kMsgResults) {
+                m.Clear();
+                EXPECT_TRUE(ReadResults(m, ResultsLayout{}, &results));
+            }
+        }
+        return server.incoming;
+    });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* play = pictures.Play();
+        return play != nullptr && play->resultsDialog != nullptr &&
+               play->resultsDialog->RevealPhase() >= 7;
+    }));
+    ASSERT_EQ(results.size(), 6u);
+    static const char* const kNames[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
+    std::set<std::string> named;
+    for (int n = 1; n <= 6; ++n) {
+        const std::string nick = ShownText("nick" + std::to_string(n));
+        SCOPED_TRACE(nick);
+        const ResultRow* r = nullptr;
+        for (const ResultRow& row : results) {
+            if (row.place < 6 && nick == kNames[row.place]) {
+                r = &row;
+            }
+        }
+        ASSERT_NE(r, nullptr) << "row " << n;
+        named.insert(nick);
+        if (r->place != 0) {
+            // The others' columns differ from each other, so a column showing another's
+            // value is seen.
+            const std::set<uint32_t> values{r->counts[0], r->counts[1], r->counts[2],
+                                            r->counts[3], r->maxCombo,  r->resultScore};
+            ASSERT_EQ(values.size(), 6u);
+        }
+        const auto column = [n](const char* name) { return ShownText(name + std::to_string(n)); };
+        EXPECT_EQ(column("rank"), std::to_string(r->rank));
+        EXPECT_EQ(column("perfect"), std::to_string(r->counts[0]));
+        EXPECT_EQ(column("cool"), std::to_string(r->counts[1]));
+        EXPECT_EQ(column("bad"), std::to_string(r->counts[2]));
+        EXPECT_EQ(column("miss"), std::to_string(r->counts[3]));
+        EXPECT_EQ(column("combo"), std::to_string(r->maxCombo));
+        EXPECT_EQ(column("score"), std::to_string(r->resultScore));
+        // The hit rate, (perfect + cool) of all judged notes, read as the whole number, the
+        // dot and the two decimals side by side; all of them hit shows ALL COMBO instead.
+        const uint64_t hits = uint64_t{r->counts[0]} + r->counts[1];
+        const uint64_t judged = hits + r->counts[2] + r->counts[3];
+        ASSERT_GT(judged, 0u);
+        if (hits == judged) {
+            EXPECT_EQ(column("AllCombo"), "ALL COMBO");
+            EXPECT_EQ(column("hitint"), "(hidden)");
+        } else {
+            char rate[16];
+            std::snprintf(rate, sizeof rate, "%u.%02u", static_cast<unsigned>(100 * hits / judged),
+                          static_cast<unsigned>(10000 * hits / judged % 100));
+            EXPECT_EQ(column("AllCombo"), "(hidden)");
+            EXPECT_EQ(column("hitint") + column("dot") + column("hitdeci"), rate);
+        }
+    }
+    EXPECT_EQ(named.size(), 6u) << "every player a row of its own";
 }
 
 } // namespace
