@@ -304,8 +304,9 @@ void CStateGameplayMatch::FindControls() {
         finished(e);
     }
     s.alphaShowTimeLean = ScreenEffect("AlphaShowTimeLean");
+    // Only unpaused (its start time is the layout's 0): a rewind would set the gauge's
+    // window to the fade's start alpha, 0, and nothing starts the fade in this state.
     if (s.alphaShowTimeLean != nullptr) {
-        s.alphaShowTimeLean->Rewind();
         s.alphaShowTimeLean->SetStopped(false);
     }
     s.light = match::ScreenControl("light");

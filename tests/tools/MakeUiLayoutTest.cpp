@@ -122,7 +122,64 @@ TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
     }
 }
 
-// The sample's grade pictures and stage portraits: every frame its own picture.
+// A swatch draws each frame in its own colour of the list, a pulse brightens and dims over
+// its frames, a frame is a border around a clear inside, and a count's digits each stand
+// behind a slash.
+TEST(MakeUiFrames, SwatchPulseFrameAndCountDrawWhatTheyName) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(
+        makeui::ParseUISource("folder F\nswatch S.an 20 8 3 0xFFFF0000|0xFF00FF00|0xFF0000FF\n"
+                              "pulse P.an 20 12 8 0xFFFFE060\n"
+                              "frame B.an 96 72 1 0xFFE8B040\n"
+                              "count C.an 24 16 10 0xFFFFE040\n"
+                              "digits D.an 12 16 10 0xFFFFE040\n",
+                              folders, error))
+        << error;
+    const std::vector<makeui::AnimSource>& anims = folders[0].anims;
+    const auto at = [](const makeui::Picture& p, uint32_t x, uint32_t y) {
+        return p.argb[static_cast<std::size_t>(y) * p.width + x];
+    };
+    for (uint32_t f = 0; f < 3; ++f) {
+        const makeui::Picture frame = makeui::DrawFrame(anims[0], f);
+        const uint32_t middle = at(frame, 10, 1);
+        EXPECT_EQ(middle & 0xFF000000u, 0xFF000000u);
+        // Frame f's channel is the one that shows.
+        EXPECT_GT((middle >> (16 - 8 * f)) & 0xFF, 0x80u) << "frame " << f;
+    }
+    const auto brightness = [&](uint32_t frame) {
+        const uint32_t argb = at(makeui::DrawFrame(anims[1], frame), 10, 1);
+        return ((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF);
+    };
+    EXPECT_LT(brightness(0), brightness(4)) << "a pulse brightens";
+    EXPECT_GT(brightness(4), brightness(7)) << "and dims again";
+    const makeui::Picture border = makeui::DrawFrame(anims[2], 0);
+    EXPECT_EQ(at(border, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(at(border, 95, 40) >> 24, 0xFFu);
+    EXPECT_EQ(at(border, 48, 36), 0u) << "clear inside";
+    for (uint32_t d = 0; d < 10; ++d) {
+        const makeui::Picture count = makeui::DrawFrame(anims[3], d);
+        const makeui::Picture digit = makeui::DrawFrame(anims[4], d);
+        bool slash = false, same = true;
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < 12; ++x) {
+                slash = slash || at(count, x, y) != 0;
+                same = same && at(count, 12 + x, y) == at(digit, x, y);
+            }
+        }
+        EXPECT_TRUE(slash && same) << "digit " << d << " behind its slash";
+    }
+    for (const char* bad : {"folder F\nswatch A.an 8 8 2 0xFF000000\n",
+                            "folder F\nswatch A.an 8 8 2 0xFF000000|0xFF000000|0xFF000000\n",
+                            "folder F\nswatch A.an 8 8 2 0xFF000000|red\n",
+                            "folder F\nframe A.an 8 8 1 0xFF000000 text=A\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// The sample's grade pictures, stage portraits and team life bars: every frame its own
+// picture.
 TEST(MakeUiFrames, TheSamplesGradesAndPortraitsDifferFrameByFrame) {
     std::ifstream in(std::string(ZOR_SOURCE_DIR) + "/sample/UI/play.txt", std::ios::binary);
     std::ostringstream text;
@@ -136,7 +193,9 @@ TEST(MakeUiFrames, TheSamplesGradesAndPortraitsDifferFrameByFrame) {
         uint32_t frames;
     } sets[] = {{"Statis", "Level.an", 21},
                 {"MatchStatis", "Level.an", 21},
-                {"gameplay", "touxiang.an", 6}};
+                {"gameplay", "touxiang.an", 6},
+                {"gameplay", "bloodPKTeam1.an", 3},
+                {"gameplay", "bloodPKTeam2.an", 3}};
     for (const auto& set : sets) {
         SCOPED_TRACE(std::string(set.folder) + "\\" + set.name);
         const makeui::AnimSource* anim = nullptr;

@@ -153,6 +153,65 @@ void DrawDigit(Canvas& c, uint32_t colour, uint32_t digit) {
     }
 }
 
+// A digit led by a slash, each in the left and right half: the count after a rank.
+void DrawCount(Canvas& c, uint32_t colour, uint32_t digit) {
+    const int half = c.W() / 2;
+    const int scale = std::max(1, std::min(half / 4, c.H() / 6));
+    const int top = (c.H() - 5 * scale) / 2;
+    // The slash: one step of the digits' pixels a row, from the bottom left up.
+    for (int row = 0; row < 5; ++row) {
+        const int x = (half - 3 * scale) / 2 + (4 - row) * 3 * scale / 5;
+        c.Fill(x, top + row * scale, x + scale, top + (row + 1) * scale, colour);
+    }
+    Canvas right(static_cast<uint32_t>(c.W() - half), static_cast<uint32_t>(c.H()));
+    DrawDigit(right, colour, digit);
+    const Picture glyph = right.Take();
+    for (int y = 0; y < c.H(); ++y) {
+        for (int x = 0; x < static_cast<int>(glyph.width); ++x) {
+            const uint32_t argb = glyph.argb[static_cast<std::size_t>(y) * glyph.width + x];
+            if (argb != 0) {
+                c.Set(half + x, y, argb);
+            }
+        }
+    }
+}
+
+// A border a twenty-fourth of the shorter side wide, lit on its outer edge and dark on its
+// inner one, around a clear inside that the screen shows through.
+void DrawFrameBorder(Canvas& c, uint32_t colour) {
+    const int band = std::max(2, std::min(c.W(), c.H()) / 24);
+    for (int i = 0; i < band; ++i) {
+        const uint32_t ring = Shade(colour, 1.0f - 0.5f * i / band);
+        c.Fill(i, i, c.W() - i, i + 1, ring);
+        c.Fill(i, c.H() - 1 - i, c.W() - i, c.H() - i, ring);
+        c.Fill(i, i, i + 1, c.H() - i, ring);
+        c.Fill(c.W() - 1 - i, i, c.W() - i, c.H() - i, ring);
+    }
+    const uint32_t inner = Shade(colour, 0.3f);
+    c.Fill(band, band, c.W() - band, band + 1, inner);
+    c.Fill(band, c.H() - band - 1, c.W() - band, c.H() - band, inner);
+    c.Fill(band, band, band + 1, c.H() - band, inner);
+    c.Fill(c.W() - band - 1, band, c.W() - band, c.H() - band, inner);
+}
+
+// "0xAARRGGBB|0xAARRGGBB|..." into its colours; false for a word that is none.
+bool ParseColours(const std::string& text, std::vector<uint32_t>& out) {
+    out.clear();
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t bar = text.find('|', begin);
+        uint32_t colour = 0;
+        if (!tools::ParseU32(text.substr(begin, bar - begin), colour)) {
+            return false;
+        }
+        out.push_back(colour);
+        if (bar == std::string::npos) {
+            return true;
+        }
+        begin = bar + 1;
+    }
+}
+
 // A round face: the seed picks its colour and mouth, the frame blinks and moves it.
 void DrawFace(Canvas& c, uint32_t seed, uint32_t frame) {
     const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
@@ -310,8 +369,9 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             out.push_back({name, {}});
             continue;
         }
-        if (words[0] != "panel" && words[0] != "button" && words[0] != "digits" &&
-            words[0] != "face" && words[0] != "badge" && words[0] != "portrait") {
+        static const char* const kKinds[] = {"panel", "button",   "digits", "count", "face",
+                                             "badge", "portrait", "swatch", "pulse", "frame"};
+        if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
         }
@@ -324,24 +384,25 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         std::vector<std::string> fields = words;
         if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
             anim.text = fields.back().substr(5);
-            bool known =
-                (anim.kind == "panel" || anim.kind == "badge" || anim.kind == "portrait") &&
-                anim.text.find_first_not_of('|') != std::string::npos;
+            bool known = (anim.kind == "panel" || anim.kind == "badge" || anim.kind == "portrait" ||
+                          anim.kind == "swatch" || anim.kind == "pulse") &&
+                         anim.text.find_first_not_of('|') != std::string::npos;
             for (char c : anim.text) {
                 known = known && (c == '_' || c == '|' || tools::PixelGlyph(c) != nullptr);
             }
             std::replace(anim.text.begin(), anim.text.end(), '_', '\n');
             if (!known) {
                 error = where + "text= takes capitals, digits and '!' ('_' breaks the line, '|' "
-                                "parts frames), and only for a panel, badge or portrait";
+                                "parts frames), and only for a panel, badge, swatch, pulse or "
+                                "portrait";
                 return false;
             }
             fields.pop_back();
         }
         if (fields.size() > 5 && fields.back().rfind("from=", 0) == 0) {
-            if (anim.kind != "digits" ||
+            if ((anim.kind != "digits" && anim.kind != "count") ||
                 !tools::ParseU32(fields.back().substr(5), anim.firstDigit, 9)) {
-                error = where + "from= takes a digit and only for digits";
+                error = where + "from= takes a digit and only for digits or a count";
                 return false;
             }
             fields.pop_back();
@@ -353,9 +414,19 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
             !tools::ParseU32(fields[3], anim.height, kMaxSide) || anim.height == 0 ||
             !tools::ParseU32(fields[4], anim.frames, kMaxFrames) ||
-            (fields.size() == 6 && !tools::ParseU32(fields[5], anim.colour))) {
+            (fields.size() == 6 && anim.kind != "swatch" &&
+             !tools::ParseU32(fields[5], anim.colour))) {
             error = where + "bad size, frame count or colour";
             return false;
+        }
+        if (anim.kind == "swatch" &&
+            (fields.size() != 6 || !ParseColours(fields[5], anim.colours) ||
+             anim.colours.size() != anim.frames)) {
+            error = where + "a swatch takes one colour a frame, as 0xAARRGGBB|0xAARRGGBB|...";
+            return false;
+        }
+        if (anim.kind == "swatch") {
+            anim.colour = anim.colours.front();
         }
         const auto parts =
             static_cast<uint32_t>(std::count(anim.text.begin(), anim.text.end(), '|'));
@@ -407,6 +478,16 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawPanel(canvas, Mix(anim.colour, alpha | 0x606060u, 0.85f * t));
     } else if (anim.kind == "portrait") {
         DrawPortrait(canvas, anim.colour, frame);
+    } else if (anim.kind == "count") {
+        DrawCount(canvas, anim.colour, anim.firstDigit + frame);
+    } else if (anim.kind == "swatch") {
+        DrawPanel(canvas, anim.colours[frame % anim.colours.size()]);
+    } else if (anim.kind == "pulse") {
+        // Dark at frame 0, the colour half-way through, dark again at the end.
+        const float t = anim.frames > 1 ? static_cast<float>(frame) / anim.frames : 1;
+        DrawPanel(canvas, Shade(anim.colour, 0.35f + 0.65f * std::sin(t * 3.14159265f)));
+    } else if (anim.kind == "frame") {
+        DrawFrameBorder(canvas, anim.colour);
     } else {
         DrawPanel(canvas, anim.colour);
     }
@@ -420,7 +501,7 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
     } else if (!text.empty()) {
         // A badge keeps its colour around its words, the grade's other sign.
         tools::DrawPixelTextCentred(picture.argb, w, h, text, 0xFFFFFFFFu, 0xFF101018u,
-                                    anim.kind == "badge" ? 2 : 8);
+                                    anim.kind == "panel" || anim.kind == "swatch" ? 8 : 2);
     }
     return picture;
 }

@@ -8,12 +8,18 @@
 //                                     gets empty index files
 //   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
-//       eleventh a minus sign; from=N: frame k shows the digit N + k), face, badge (a
-//       panel whose colour fades to grey over its frames, best first), portrait (a
-//       head and shoulders: frame 0 a woman, 1 a man, then a queen, a princess, a king
-//       and a prince, over again); text= writes words across a panel or badge, or under a
-//       portrait (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives
-//       each frame its own words, one a frame, an empty one none
+//       eleventh a minus sign; from=N: frame k shows the digit N + k), count (digits led
+//       by a slash: the count after a rank, so the slash shows and hides with it), face,
+//       badge (a panel whose colour fades to grey over its frames, best first), portrait
+//       (a head and shoulders: frame 0 a woman, 1 a man, then a queen, a princess, a king
+//       and a prince, over again), swatch (a panel whose frames each take their own
+//       colour, given as a '|' list, one a frame: a team's or a side's picture by frame),
+//       pulse (a panel that brightens from the colour's dark to the colour and back over
+//       its frames: a light that blinks as its animation runs), frame (a border of the
+//       colour around a clear inside, the frame of a picture laid over the screen);
+//       text= writes words across a panel, badge, swatch or pulse, or under a portrait
+//       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
+//       its own words, one a frame, an empty one none
 //       a name may hold one range "{a..b}", giving one animation per number
 #pragma once
 
@@ -30,6 +36,7 @@ struct AnimSource {
     uint32_t height = 0;
     uint32_t frames = 0;
     uint32_t colour = 0xFF6688CCu;
+    std::vector<uint32_t> colours; // swatch: one a frame
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
     std::string text;        // panel, badge, portrait: its words, '|' between frames'

@@ -34,6 +34,7 @@
 #include "system/Eft3DMgr.h"
 #include "system/PasFile.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/state/match/ShownText.h"
 #include "tests/state/match/ThreePlayers.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/Mouse.h"
@@ -927,6 +928,8 @@ TEST_F(MatchCast, TheOwnRankShowsForEveryPlayerNotForAWatcher) {
             ASSERT_NE(number(name), nullptr) << name;
             EXPECT_EQ(number(name)->IsShown(), c.shown) << name;
         }
+        // The slash between them hides with them: no lone one stands on a watcher's board.
+        EXPECT_FALSE(!c.shown && test::ShowsText(*g_pZorUIMgr->FindControl("win2"), "/"));
         if (c.shown) {
             EXPECT_EQ(number("MyCurRank")->m_value, 2) << "bob's 200 of 100, 200, 300";
             EXPECT_EQ(number("PlayerCount")->m_value, 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "character/ScreenAnchor.h"
@@ -294,6 +295,14 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_leanView, 1);
     EXPECT_EQ(match->m_gaugeLevel, 2);
+    // The lean gauge stands drawn, not faded out, with its third pair of lights and the
+    // key's light.
+    for (const char* name : {"WinMyEnergyLean", "X3", "EnergyLevel3lean", "light"}) {
+        Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->IsShown()) << name;
+    }
+    EXPECT_FLOAT_EQ(g_pZorUIMgr->FindControl("WinMyEnergyLean")->m_alpha, 1.0f);
     test::ExpectGolden("match-play-lean", pictures.Draw());
 }
 

@@ -31,6 +31,7 @@
 #include "system/AnimPlayer.h"
 #include "system/MotionLibrary.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/state/match/ShownText.h"
 #include "tests/state/match/ThreePlayers.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/Mouse.h"
@@ -766,6 +767,8 @@ TEST_F(StagePlay, AWatcherFromTheStartSeesNoRankOrCount) {
         EXPECT_TRUE(ui->FindControl("win2")->IsShown());
         EXPECT_EQ(ShownNumber("MyCurRank"), -1);
         EXPECT_EQ(ShownNumber("PlayerCount"), -1);
+        EXPECT_FALSE(test::ShowsText(*ui->FindControl("win2"), "/"))
+            << "the slash between them hides with them";
         EXPECT_FALSE(ui->FindControl("normalgame")->IsShown());
         EXPECT_TRUE(ui->FindControl("AudiLabel")->IsShown());
         s.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -108,7 +109,7 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     // The life bars' fills show the fighters' team pictures, picture team - 1.
     std::vector<uint32_t> teamPictures;
     g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &teamPictures);
-    ASSERT_EQ(teamPictures.size(), 2u);
+    ASSERT_EQ(teamPictures.size(), 3u) << "one a team";
     const std::pair<const char*, uint32_t> bars[] = {{"lefthp_progress", teamPictures[0]},
                                                      {"righthp_progress", teamPictures[1]}};
     for (const auto& [name, picture] : bars) {
@@ -570,6 +571,15 @@ TEST(ModesGolden, ShowTimeLevelReached) {
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 700; }));
     EXPECT_NE(play->showTimeLevel, 255);
+    // Once the gauge's flash of the level has run, the level's mark, its light and the key's
+    // stand in the gauge.
+    char mark[32];
+    std::snprintf(mark, sizeof mark, "EnergyLevel%d", play->showTimeLevel + 1);
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(mark);
+        return c != nullptr && c->IsShown() && play->levelFlashClock == 0;
+    }));
+    EXPECT_TRUE(g_pZorUIMgr->FindControl("space")->IsShown());
     test::ExpectGolden("play-showtime", pictures.Draw());
 }
 
