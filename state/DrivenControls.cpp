@@ -77,6 +77,9 @@ bool Is(Kind kind, Ctl2D::CCtlBase* control) {
     if (kind == Kind::Number) {
         return Is(Kind::NumLabel, control) || Is(Kind::Label, control);
     }
+    if (kind == Kind::Picture) {
+        return Is(Kind::Static, control);
+    }
     return IsOneOf<Ctl2D::CCtlStatic, Ctl2D::CCtlLabel, Ctl2D::CCtlButton, Ctl2D::CCtl3StateButton,
                    Ctl2D::CCtlComboBox, Ctl2D::CCtlNumLabel, Ctl2D::CCtlProgressBar,
                    Ctl2D::CCtlScrollBar, Ctl2D::CCtlTextList, Ctl2D::CCtlReportList,
@@ -116,6 +119,8 @@ const char* KindName(Kind kind) {
         return "a pop menu";
     case Kind::Number:
         return "a number label or a label";
+    case Kind::Picture:
+        return "a picture";
     }
     return "?";
 }

@@ -51,7 +51,8 @@ enum class Kind : uint8_t {
     AvtShow, // an avatar view
     Tab,
     PopMenu,
-    Number, // a number label, or else a label showing the number as text
+    Number,  // a number label, or else a label showing the number as text
+    Picture, // a plain window its state shows or moves with the picture its layout gives it
 };
 
 // What a state drives as Kind::Number (no class of its own: ShowNumber takes either).
@@ -120,16 +121,25 @@ struct Control {
     constexpr int Numbers() const { return last < first ? 0 : last2 < first2 ? 1 : 2; }
 };
 
+// A picture (its path in the UI folder, as the code fetches it) whose frames the screen's
+// code picks one by one, by team, level or the like: it holds at least `frames` of them and
+// no two alike.
+struct Picture {
+    const char* name;
+    int frames = 2;
+};
+
 // The layouts (paths inside the UI folder) that may build one screen, and each control its
 // code casts; a layout may leave out any control (its code skips it). A screen may use the
 // controls of others whose layouts are shown with its own. On a screen whose panels (the
 // layout's top-level controls) may all be shown at once, each panel's text keeps apart from
-// the others'.
+// the others'. The pictures are those its code picks frames of.
 struct Screen {
     std::span<const std::string_view> layouts;
     std::span<const Control> controls;
     bool panelsTogether = false;
     std::span<const Screen* const> uses{};
+    std::span<const Picture* const> pictures{};
 };
 
 struct Listing {

@@ -17,6 +17,7 @@ inline constexpr Control kMatchControls[] = {
     {"playitem%d", Kind::Static, 0, 5}, // a dancer's item picture
     {"touxiangL", Kind::Static},        // the stage's portraits
     {"touxiangR", Kind::Static},
+    {"stageprogresscenter", Kind::Picture}, // the tug of war's marker, moved along the bar
 };
 inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true, kUsePlayScreens};
 

@@ -42,6 +42,10 @@ inline constexpr Control kPlayScreensControls[] = {
     {"CurPlayer2Name", Kind::Label},
     {"winchat", Kind::Static},      // takes the mouse wheel for its lists
     {"Energylean", Kind::Static},   // the tilt gauge's pictures
+    {"EnergyLevel%d", Kind::Picture, 1, 3}, // ShowTime's level marks and their lights
+    {"EnergyEft%d", Kind::Picture, 1, 3},
+    {"space", Kind::Picture},
+    {"light", Kind::Picture},
     {"item%d", Kind::Static, 0, 10}, // the item battle's pictures, the stage's awards
 };
 inline constexpr Screen kPlayScreens{kPlayScreensLayouts, kPlayScreensControls, true};

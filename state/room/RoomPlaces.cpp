@@ -233,7 +233,7 @@ void CStateRoom::BuildRoomCharacters() {
     }
     SetCurrentArc("Datas\\Avatar.bin");
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("emblem\\emblem_small.an", &emblemFrames);
+        g_pUIPicMgr->GetPicture(driven::kEmblemPicture.name, &emblemFrames);
     }
     for (int p = 0; p < kPlaces; ++p) {
         CPlayerInfo* rec = room->places[p];

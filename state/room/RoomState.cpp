@@ -185,8 +185,8 @@ void CStateRoom::Initialize() {
     if (g_pUIPicMgr != nullptr) {
         g_pUIPicMgr->GetPicture("room\\room66.an", &readyFrames);
         g_pUIPicMgr->GetPicture("room\\master.an", &masterFrames);
-        g_pUIPicMgr->GetPicture("room\\difficult.an", &difficultyFrames);
-        g_pUIPicMgr->GetPicture("room\\team.an", &teamFrames);
+        g_pUIPicMgr->GetPicture(driven::kDifficultyPicture.name, &difficultyFrames);
+        g_pUIPicMgr->GetPicture(driven::kTeamPicture.name, &teamFrames);
     }
     if (g_pZorUIMgr != nullptr) {
         g_pZorUIMgr->CreatePopMenu("Room\\RoomPopMenu.xml");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -23,21 +24,38 @@
 
 namespace {
 
-// "Datas": the sample's common folders (the expressions left empty) and tooltip layouts,
-// and a folder "Check" of two pictures.
-void WriteArchive() {
+// "Datas": the sample's folders (the expressions left empty, the rest as changed) and
+// tooltip layouts, and a folder "Check" of pictures: panels draw every frame alike, digits
+// and badges each frame its own.
+void WriteArchive(const std::function<void(std::vector<makeui::FolderSource>&)>& change = {}) {
     ArcKeys keys;
     std::string error;
     ASSERT_TRUE(ReadArcKeys(keys, error)) << error;
     CArcWriter writer(keys);
     std::vector<makeui::FolderSource> folders = test::SampleUIFolders(false);
+    if (change) {
+        change(folders);
+    }
     ASSERT_TRUE(makeui::ParseUISource("folder expressions\n"
-                                      "folder Check\npanel Box.an 16 16 1\nbutton Btn.an 32 16 4\n",
+                                      "folder Check\npanel Box.an 16 16 1\nbutton Btn.an 32 16 4\n"
+                                      "panel Bar.an 100 8 1\nbadge Teams.an 100 8 2\n"
+                                      "panel Held.an 100 8 2\ndigits Digits.an 10 16 10\n"
+                                      "panel SameDigits.an 10 16 10\ndigits FewDigits.an 10 16 5\n",
                                       folders, error))
         << error;
     test::AddUIFolders(writer, folders);
     test::AddSampleLayouts(writer);
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
+}
+
+// Each file's faults as "line: message", by the file's path under "layouts/".
+std::map<std::string, std::vector<std::string>> FaultsByFile(const makeui::LayoutCheckResult& r) {
+    std::map<std::string, std::vector<std::string>> byFile;
+    for (const makeui::LayoutFault& f : r.faults) {
+        byFile[f.file.substr(std::string("layouts/").size())].push_back(std::to_string(f.line) +
+                                                                        ": " + f.message);
+    }
+    return byFile;
 }
 
 void WriteLayout(const std::string& path, const std::string& text) {
@@ -65,9 +83,10 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
       <ButtonUL bgnormal="Btn.an"/><ButtonDR bgnormal="Btn.an"/><Handle background="Box.an"/>
     </ScrollBarV>
     <Effects><AlphaBlend name="Fade"/><Animation ani_name="Btn.an"/></Effects>
-    <ProgressBar name="Life" x="0" y="50" w="100" h="8" forename="Box.an" backname="Box.an">
-      <Effects><Animation name="LifeTeam" ani_name="Btn.an"/></Effects>
+    <ProgressBar name="Life" x="0" y="50" w="100" h="8" forename="Bar.an" backname="Bar.an">
+      <Effects><Animation name="LifeTeam" ani_name="Teams.an" repeat_times="0"/></Effects>
     </ProgressBar>
+    <NumLabel name="Count" x="0" y="60" number="7" labelnum="2" diginame="Digits.an"/>
   </Window>
 </Screen>)",
          ""},
@@ -96,7 +115,7 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
         {"Check/RangeRaised.xml", R"(<Label x="0" y="0" w="8" h="8" fontheight="5000"/>)",
          R"(2: <Label>: xml error at fontheight="5000")"},
         {"Check/RangeSilent.xml",
-         R"(<NumLabel x="0" y="0" number="70000" labelnum="5" diginame="Box.an"/>)",
+         R"(<NumLabel x="0" y="0" number="70000" labelnum="5" diginame="Digits.an"/>)",
          R"(2: <NumLabel>: number="70000" is above 65535: only its low 16 bits are shown)"},
         {"Check/Keyword.xml", R"(<Label x="0" y="0" w="8" h="8" align="Left"/>)",
          R"(2: <Label>: align="Left" is none of its keywords)"},
@@ -160,6 +179,125 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
             *c.fault != '\0' ? std::vector<std::string>{c.fault} : std::vector<std::string>{};
         EXPECT_EQ(byFile["layouts/" + std::string(c.path)], expected);
     }
+}
+
+// What a screen's pictures leave out, each kind beside its sound form: a bar's picture
+// narrower than the bar (its value would cut nothing past the picture's end); digits or an
+// Animation held still for its state to pick from whose frames draw alike or run short; a
+// control its state shows with its layout's picture, given none.
+TEST(LayoutCheck, WhatAScreensPicturesLeaveOutIsToldAtItsLine) {
+    test::ScopedTempDir dir;
+    WriteArchive();
+    const struct {
+        const char* path; // under the layout folder
+        const char* body; // what stands inside <Screen> from line 2
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"Check/Bars.xml",
+         "<ProgressBar name=\"long\" x=\"0\" y=\"0\" w=\"140\" h=\"8\" forename=\"Bar.an\" "
+         "backname=\"Teams.an\"/>\n"
+         "  <ProgressBar x=\"0\" y=\"10\" w=\"100\" h=\"8\" forename=\"Bar.an\" "
+         "backname=\"Bar.an\"/>\n"
+         "  <ProgressBar x=\"0\" y=\"20\" w=\"100\" h=\"8\" forename=\"Bar.an\" "
+         "backname=\"Bar.an\">\n"
+         "    <Effects><Animation ani_name=\"Box.an\" "
+         "repeat_times=\"0\"/></Effects></ProgressBar>\n"
+         "  <ProgressBar x=\"0\" y=\"30\" h=\"8\" forename=\"Bar.an\" backname=\"Bar.an\"/>",
+         {"2: <ProgressBar> \"long\": forename \"Check\\Bar.an\" is 100 pixels wide, narrower "
+          "than the bar's 140",
+          "2: <ProgressBar> \"long\": backname \"Check\\Teams.an\" is 100 pixels wide, narrower "
+          "than the bar's 140",
+          "4: <ProgressBar>: ani_name \"Check\\Box.an\" is 16 pixels wide, narrower than the "
+          "bar's 100"}},
+        {"Check/Digits.xml",
+         "<NumLabel x=\"0\" y=\"0\" number=\"5\" labelnum=\"2\" diginame=\"Digits.an\"/>\n"
+         "  <NumLabel x=\"0\" y=\"20\" number=\"5\" labelnum=\"2\" diginame=\"SameDigits.an\"/>\n"
+         "  <NumLabel x=\"0\" y=\"40\" number=\"5\" labelnum=\"2\" diginame=\"FewDigits.an\"/>",
+         {"3: <NumLabel>: its digit picture \"Check\\SameDigits.an\" draws frames 0 and 1 alike",
+          "4: <NumLabel>: its digit picture \"Check\\FewDigits.an\" holds 5 frames, fewer than "
+          "the 10 picked one by one"}},
+        {"Check/Held.xml",
+         "<Window x=\"0\" y=\"0\" w=\"8\" h=\"8\"><Effects>\n"
+         "    <Animation name=\"alike\" ani_name=\"Held.an\" repeat_times=\"0\"/>\n"
+         "    <Animation name=\"apart\" ani_name=\"Teams.an\" repeat_times=\"0\"/>\n"
+         "    <Animation name=\"playing\" ani_name=\"Held.an\"/>\n"
+         "  </Effects></Window>",
+         {"3: <Animation> \"alike\": \"Check\\Held.an\", held still for its state to pick a "
+          "frame, draws frames 0 and 1 alike"}},
+        // The play screens show ShowTime's marks, the stage its marker, as their layouts
+        // draw them; a window no table lists may stand empty.
+        {"GamePlay/ZorGamePlay.xml",
+         "<Window name=\"space\" x=\"0\" y=\"0\" w=\"20\" h=\"12\"/>\n"
+         "  <Window name=\"light\" x=\"0\" y=\"20\" w=\"20\" h=\"12\" background=\"BarFore.an\"/>\n"
+         "  <Window name=\"EnergyLevel1\" x=\"0\" y=\"40\" w=\"20\" h=\"12\">\n"
+         "    <Effects><Animation ani_name=\"BarFore.an\"/></Effects></Window>\n"
+         "  <Window name=\"EnergyEft2\" x=\"0\" y=\"60\" w=\"20\" h=\"12\"/>\n"
+         "  <Window name=\"PKFlag1\" x=\"0\" y=\"80\" w=\"20\" h=\"20\"/>",
+         {"2: \"space\": its state shows it with its layout's picture, and the layout gives it "
+          "none",
+          "6: \"EnergyEft2\": its state shows it with its layout's picture, and the layout gives "
+          "it none"}},
+        {"GamePlay/ZorGamePlayMatchStage.xml",
+         "<Window name=\"stageprogresscenter\" x=\"0\" y=\"0\" w=\"12\" h=\"20\"/>",
+         {"2: \"stageprogresscenter\": its state shows it with its layout's picture, and the "
+          "layout gives it none"}},
+    };
+    for (const auto& c : cases) {
+        WriteLayout("layouts/" + std::string(c.path),
+                    "<Screen>\n  " + std::string(c.body) + "\n</Screen>\n");
+    }
+    makeui::LayoutCheckResult result;
+    std::string error;
+    ASSERT_TRUE(makeui::CheckLayouts("layouts", "Datas", result, error)) << error;
+    std::map<std::string, std::vector<std::string>> byFile = FaultsByFile(result);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> told = byFile[c.path];
+        std::vector<std::string> expected = c.faults;
+        std::sort(told.begin(), told.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(told, expected);
+    }
+}
+
+// The pictures a room picks frames of (a place's team, the song's difficulty, a name tag's
+// emblem), drawn as one, short of frames or missing, are told once, at the first of the
+// rooms' layouts.
+TEST(LayoutCheck, APictureWhoseFramesAStatePicksIsToldWhenItsFramesDrawAlike) {
+    test::ScopedTempDir dir;
+    WriteArchive([](std::vector<makeui::FolderSource>& folders) {
+        for (makeui::FolderSource& folder : folders) {
+            for (auto a = folder.anims.begin(); a != folder.anims.end();) {
+                if (a->name == "Team.an") {
+                    a->kind = "panel";
+                } else if (a->name == "Difficult.an") {
+                    a->frames = 2;
+                } else if (a->name == "Emblem_Small.an") {
+                    a = folder.anims.erase(a);
+                    continue;
+                }
+                ++a;
+            }
+        }
+    });
+    for (const char* room : {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml"}) {
+        WriteLayout(std::string("layouts/") + room,
+                    "<Screen>\n  <Label name=\"songlevel\" x=\"0\" y=\"0\" w=\"40\" h=\"16\" "
+                    "background=\"Difficult.an\"/>\n</Screen>\n");
+    }
+    makeui::LayoutCheckResult result;
+    std::string error;
+    ASSERT_TRUE(makeui::CheckLayouts("layouts", "Datas", result, error)) << error;
+    std::map<std::string, std::vector<std::string>> byFile = FaultsByFile(result);
+    EXPECT_EQ(byFile["Room/ZorMatchRoom.xml"],
+              (std::vector<std::string>{
+                  "1: the picture \"Room\\Team.an\", whose frames its state picks one by one, "
+                  "draws frames 0 and 1 alike",
+                  "1: the picture \"Room\\Difficult.an\", whose frames its state picks one by "
+                  "one, holds 2 frames, fewer than the 3 picked one by one",
+                  "1: the picture \"Emblem\\Emblem_Small.an\", whose frames its state picks one "
+                  "by one, is not there"}));
+    EXPECT_EQ(byFile["Room/ZorRoom.xml"], std::vector<std::string>{});
 }
 
 // Every kind a state casts to, each in a layout its table names, declared as another.

@@ -23,6 +23,8 @@
 #include "system/RenderSysD3D.h"
 #include "system/UIPicMgr.h"
 #include "system/ZorException.h"
+#include "tools/makeui/LayoutNodes.h"
+#include "tools/makeui/PictureCheck.h"
 #include "tools/makeui/UIPack.h"
 
 namespace makeui {
@@ -109,20 +111,6 @@ bool SamePath(std::string_view a, std::string_view b) {
            });
 }
 
-// The element that declares the named control, null when none does.
-const plat::XmlNode* Declaring(const plat::XmlNode& node, const std::string& name) {
-    const std::string* own = node.IsElement() ? node.Attribute("name") : nullptr;
-    if (own != nullptr && *own == name) {
-        return &node;
-    }
-    for (const plat::XmlNode& child : node.children) {
-        if (const plat::XmlNode* found = Declaring(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // What draws text: labels (buttons, a number label's digits, a bar's caption among them),
 // edit boxes and lists.
 bool DrawsText(Ctl2D::CCtlBase* c) {
@@ -186,17 +174,25 @@ void CheckPanelsApart(Ctl2D::CCtlBase& root, const plat::XmlNode& doc, FaultList
     }
 }
 
+// The screens whose tables list the layout.
+std::vector<const driven::Screen*> ScreensOf(const std::string& path) {
+    std::vector<const driven::Screen*> screens;
+    for (const driven::Screen* screen : driven::Screens()) {
+        if (std::any_of(screen->layouts.begin(), screen->layouts.end(),
+                        [&](std::string_view l) { return SamePath(l, path); })) {
+            screens.push_back(screen);
+        }
+    }
+    return screens;
+}
+
 // Every control the states cast of this layout (their tables, state/DrivenScreens.h) is of
 // the kind they cast it to; a control the layout leaves out is the state's to skip.
-void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root, const std::string& path,
-                 const plat::XmlNode& doc, FaultList& faults) {
+void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root,
+                 const std::vector<const driven::Screen*>& screens, const plat::XmlNode& doc,
+                 FaultList& faults) {
     bool panelsTogether = false;
-    for (const driven::Screen* screen : driven::Screens()) {
-        const bool listed = std::any_of(screen->layouts.begin(), screen->layouts.end(),
-                                        [&](std::string_view l) { return SamePath(l, path); });
-        if (!listed) {
-            continue;
-        }
+    for (const driven::Screen* screen : screens) {
         panelsTogether = panelsTogether || screen->panelsTogether;
         for (const driven::Control& c : screen->controls) {
             for (const std::string& name : driven::NamesOf(c)) {
@@ -218,8 +214,8 @@ void CheckDriven(CZorUIMgr& ui, Ctl2D::CCtlBase& root, const std::string& path,
 }
 
 // Builds one layout (GBK, at its path inside the UI folder) as the client would.
-void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk,
-           FaultList& faults) {
+void Build(HeadlessUi& headless, PictureCheck& pictures, const std::string& path,
+           const std::string& gbk, FaultList& faults) {
     plat::XmlNode doc;
     plat::ParseXml(gbk, doc);
     headless.LoadFolder(ExtractDirStr(path));
@@ -235,7 +231,9 @@ void Build(HeadlessUi& headless, const std::string& path, const std::string& gbk
             Ctl2D::CCtlStatic root;
             SetCurrentUIFolderFromPath(path.c_str());
             reader.CreateScreenFromText(&root, gbk);
-            CheckDriven(headless.Ui(), root, path, doc, faults);
+            const std::vector<const driven::Screen*> screens = ScreensOf(path);
+            CheckDriven(headless.Ui(), root, screens, doc, faults);
+            pictures.Check(doc, path, screens, headless.Ui(), faults);
             headless.Ui().ClearRegistry();
         }
     } catch (const CZorException& e) {
@@ -259,6 +257,10 @@ bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
     const std::vector<fs::path> files(names.begin(), names.end());
     try {
         HeadlessUi headless(archive);
+        PictureCheck pictures([&headless](const std::string& folder) {
+            headless.LoadFolder(folder);
+            SetCurrentArc("Datas\\UI.bin");
+        });
         for (const fs::path& file : files) {
             FaultList faults(file.string(), result.faults);
             std::ifstream in(file, std::ios::binary);
@@ -276,7 +278,7 @@ bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
             }
             std::string path = plat::Utf8ToGbk(fs::relative(file, layoutDir).generic_string());
             std::replace(path.begin(), path.end(), '/', '\\');
-            Build(headless, path, gbk, faults);
+            Build(headless, pictures, path, gbk, faults);
         }
     } catch (const CZorException& e) {
         error = archive + ": " + plat::GbkToUtf8(e.what());

@@ -3,8 +3,8 @@
 // common folders, and each layout's own folder. Whatever the reader would skip, refuse or
 // get wrong comes back as a fault at its file and line; so does, in the layouts the states'
 // tables name (state/DrivenScreens.h), a control declared as another kind than its state
-// casts it to, and on a screen whose panels may all be shown at once, one panel's text
-// standing over another's.
+// casts it to, on a screen whose panels may all be shown at once one panel's text standing
+// over another's, and what the screens' pictures leave out (tools/makeui/PictureCheck.h).
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,59 @@
+// makeui --check, what the pictures a screen shows must hold. The layout reader tells a
+// picture name that no loaded folder holds; this tells what such a screen would still get
+// wrong with every name found:
+// - a control its state shows (or moves) with its layout's picture (a Picture in its
+//   screen's table, state/DrivenControls.h) has one;
+// - a progress bar's pictures are as wide as the bar: its value cuts the picture, so a
+//   narrower one shows full (or its background ends) before the value does;
+// - frames picked one by one stand apart: a number label's digits, the frames of an
+//   Animation the layout holds still (repeat_times 0) for its state to pick from, and the
+//   pictures the screens' tables name; a picture drawn as one panel, every frame alike,
+//   shows every pick the same.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+
+class CZorUIMgr;
+namespace plat {
+struct XmlNode;
+} // namespace plat
+namespace Ctl2D {
+class ILayoutChecker;
+} // namespace Ctl2D
+namespace driven {
+struct Screen;
+} // namespace driven
+
+namespace makeui {
+
+class PictureCheck {
+public:
+    // loadFolder loads a picture folder ("Room\") as a state does before it fetches from it.
+    explicit PictureCheck(std::function<void(const std::string&)> loadFolder);
+
+    // One built layout (its path inside the UI folder) and the screens whose tables list
+    // it; each fault at its line. A picture a table names is told once, at the first
+    // layout of its screen.
+    void Check(const plat::XmlNode& doc, const std::string& path,
+               std::span<const driven::Screen* const> screens, CZorUIMgr& ui,
+               Ctl2D::ILayoutChecker& faults);
+
+private:
+    // "" when the picture holds at least `least` frames and no two alike; else what it
+    // does ("draws frames 0 and 1 alike"). Pictures are looked at once a run.
+    const std::string& FramesApart(const std::string& picture, std::size_t least);
+    void CheckElement(const plat::XmlNode& e, const std::string& folder,
+                      Ctl2D::ILayoutChecker& faults);
+
+    std::function<void(const std::string&)> m_loadFolder;
+    std::map<std::pair<std::string, std::size_t>, std::string> m_verdicts;
+    std::set<std::string> m_toldPictures;
+};
+
+} // namespace makeui
