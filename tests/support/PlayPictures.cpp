@@ -300,6 +300,7 @@ uint32_t PlayPictures::CurrentState() const {
 }
 
 void PlayPictures::Frame() {
+    const uint64_t before = m->exact.counter;
     m->PressDue();
     m->exact.counter += ExactClock::kCountsPerSecond / 60;
     m->clock->time = m->exact.TickCount();
@@ -328,6 +329,9 @@ void PlayPictures::Frame() {
     if ((play != nullptr && play->playPhase == 0) ||
         (state != nullptr && state->GetPhase() == STATE_LOADING)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the loaders' turn
+        // Frames spent waiting on the loaders take no time, however many real time makes:
+        // what is timed from the frame clock (a caret's blink) shows alike in every run.
+        m->exact.counter = before;
     }
 }
 
