@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +147,9 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     sample += "/sample";
     std::filesystem::current_path(sample);
     plat::SetClockSource(&m->exact);
+    // Cosmetic choices (the dancers' clips) from the clock, as the client's start-up seeds
+    // them: the same in every picture, whatever the tests before drew.
+    std::srand(m->exact.TickCount());
     plat::font::UseFontSystem(nullptr);
     CArcFile::StartArc("Datas");
     m->clock = new FakeLocalTime;
