@@ -44,6 +44,7 @@
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
 #include "system/MotionLibrary.h"
+#include "system/Random.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
@@ -147,9 +148,12 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     sample += "/sample";
     std::filesystem::current_path(sample);
     plat::SetClockSource(&m->exact);
-    // Cosmetic choices (the dancers' clips) from the clock, as the client's start-up seeds
-    // them: the same in every picture, whatever the tests before drew.
+    // Both generators from their start, as the client's start-up sets them from its clock:
+    // the dancers' clips, blinks and lights the same in every picture, whatever the tests
+    // before drew.
     std::srand(m->exact.TickCount());
+    GameRandom() = NewGameRandom();
+    WarmUpRandom(m->exact.TickCount());
     plat::font::UseFontSystem(nullptr);
     CArcFile::StartArc("Datas");
     m->clock = new FakeLocalTime;
