@@ -18,10 +18,17 @@ namespace fs = std::filesystem;
 namespace test {
 namespace {
 
-constexpr int kTolerance = 12;      // per channel, solid areas
-constexpr int kExactTolerance = 4;  // per channel, every pixel
-constexpr int kEdgeRadius = 2;      // pixels this close to a change are not compared
-constexpr double kMaxBad = 0.002;   // of the compared pixels
+// Each pixel of either picture is compared with the other picture's pixels one step around
+// it: within this much per channel of the lowest and highest there, so that an edge a
+// pixel off and a blend a few levels apart pass (software rasterisers differ there).
+constexpr int kTolerance = 12;
+// Pixels off that lie within kGroupReach of each other form a group; a group larger than
+// kMaxGroup fails. Measured on every golden: a pixel in four on the edges taking its
+// neighbour's colour leaves groups of at most 5, a whole picture a pixel off none; a
+// label's closing "。" painted over leaves 8, a glyph 16 or more.
+constexpr int kGroupReach = 2;
+constexpr uint32_t kMaxGroup = 6;
+constexpr int kExactTolerance = 4; // per channel, every pixel of an exact comparison
 
 int Channel(uint32_t c, int shift) {
     return static_cast<int>((c >> shift) & 0xFF);
@@ -36,56 +43,81 @@ bool Close(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-bool SolidAround(const Picture& p, uint32_t x, uint32_t y) {
-    const uint32_t centre = p.At(x, y);
-    for (int dy = -kEdgeRadius; dy <= kEdgeRadius; ++dy) {
-        for (int dx = -kEdgeRadius; dx <= kEdgeRadius; ++dx) {
-            const int nx = static_cast<int>(x) + dx;
-            const int ny = static_cast<int>(y) + dy;
-            if (nx < 0 || ny < 0 || nx >= static_cast<int>(p.width) ||
-                ny >= static_cast<int>(p.height)) {
-                continue;
+// True when each channel of c lies within kTolerance of the lowest and highest that p
+// holds one pixel around (x, y).
+bool WithinAround(uint32_t c, const Picture& p, uint32_t x, uint32_t y) {
+    int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(p.height - 1, y + 1); ++ny) {
+        for (uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(p.width - 1, x + 1); ++nx) {
+            const uint32_t n = p.At(nx, ny);
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], Channel(n, 8 * i));
+                high[i] = std::max(high[i], Channel(n, 8 * i));
             }
-            if (!Close(p.At(nx, ny), centre, 2 * kTolerance)) {
-                return false;
-            }
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int v = Channel(c, 8 * i);
+        if (v < low[i] - kTolerance || v > high[i] + kTolerance) {
+            return false;
         }
     }
     return true;
 }
 
-// Per pixel: every neighbour within kEdgeRadius (inside the picture) has the very same
-// colour. Such pixels are solid without comparing channels; they are most of a frame, and
-// checking them one by one dominated the comparison.
-std::vector<uint8_t> UniformAround(const Picture& p) {
-    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
-    const uint32_t* px = p.pixels.data();
-    std::vector<uint8_t> row(p.pixels.size());
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* line = px + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            bool same = true;
-            for (int nx = std::max(0, x - kEdgeRadius);
-                 same && nx <= std::min(w - 1, x + kEdgeRadius); ++nx) {
-                same = line[nx] == line[x];
-            }
-            row[static_cast<size_t>(y) * w + x] = same;
+bool Inside(const std::vector<PictureArea>& areas, uint32_t x, uint32_t y) {
+    for (const PictureArea& a : areas) {
+        if (x >= a.x && x - a.x < a.width && y >= a.y && y - a.y < a.height) {
+            return true;
         }
     }
-    std::vector<uint8_t> out(p.pixels.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t centre = px[static_cast<size_t>(y) * w + x];
-            bool same = true;
-            for (int ny = std::max(0, y - kEdgeRadius);
-                 same && ny <= std::min(h - 1, y + kEdgeRadius); ++ny) {
-                const size_t i = static_cast<size_t>(ny) * w + x;
-                same = row[i] && px[i] == centre;
+    return false;
+}
+
+// The largest group of marked pixels, and the box around it.
+struct Group {
+    uint32_t count = 0;
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Group LargestGroup(const std::vector<uint8_t>& marked, uint32_t width, uint32_t height) {
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    std::vector<uint8_t> seen(marked.size());
+    std::vector<size_t> todo;
+    Group best;
+    for (size_t start = 0; start < marked.size(); ++start) {
+        if (marked[start] == 0 || seen[start] != 0) {
+            continue;
+        }
+        Group g{0, width, height, 0, 0};
+        seen[start] = 1;
+        todo.push_back(start);
+        while (!todo.empty()) {
+            const size_t i = todo.back();
+            todo.pop_back();
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            ++g.count;
+            g.left = std::min(g.left, static_cast<uint32_t>(x));
+            g.top = std::min(g.top, static_cast<uint32_t>(y));
+            g.right = std::max(g.right, static_cast<uint32_t>(x));
+            g.bottom = std::max(g.bottom, static_cast<uint32_t>(y));
+            for (int ny = std::max(0, y - kGroupReach); ny <= std::min(h - 1, y + kGroupReach);
+                 ++ny) {
+                for (int nx = std::max(0, x - kGroupReach);
+                     nx <= std::min(w - 1, x + kGroupReach); ++nx) {
+                    const size_t j = static_cast<size_t>(ny) * width + nx;
+                    if (marked[j] != 0 && seen[j] == 0) {
+                        seen[j] = 1;
+                        todo.push_back(j);
+                    }
+                }
             }
-            out[static_cast<size_t>(y) * w + x] = same;
+        }
+        if (g.count > best.count) {
+            best = g;
         }
     }
-    return out;
+    return best;
 }
 
 std::string GoldenPath(const std::string& name) {
@@ -99,10 +131,91 @@ void Save(const std::string& path, const Picture& p) {
                                     p.width, p.height, D3DXImageFormat::X8R8G8B8));
 }
 
+std::string Where(uint32_t x, uint32_t y, uint32_t actual, uint32_t expected) {
+    char text[80];
+    std::snprintf(text, sizeof(text), "first at (%u, %u): %08x, expected %08x", x, y, actual,
+                  expected);
+    return text;
+}
+
 } // namespace
 
+std::string ComparePictures(const Picture& expected, const Picture& actual, GoldenMode mode,
+                            const std::vector<PictureArea>& leftOut,
+                            const std::vector<PictureArea>& exactAreas) {
+    if (expected.width != actual.width || expected.height != actual.height) {
+        return "the picture is " + std::to_string(actual.width) + " x " +
+               std::to_string(actual.height) + ", the golden " + std::to_string(expected.width) +
+               " x " + std::to_string(expected.height);
+    }
+    const bool exact = mode == GoldenMode::Exact;
+    const uint32_t w = expected.width, h = expected.height;
+    std::vector<uint8_t> off(static_cast<size_t>(w) * h);
+    size_t exactBad = 0, offCount = 0;
+    std::string exactFirst, offFirst;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const uint32_t a = actual.pixels[i], e = expected.pixels[i];
+            // Most pixels are alike; those within the tolerance of each other are within
+            // it of what is around them too.
+            if (a == e || Close(a, e, kExactTolerance) || Inside(leftOut, x, y)) {
+                continue;
+            }
+            if (exact || Inside(exactAreas, x, y)) {
+                if (exactBad++ == 0) {
+                    exactFirst = Where(x, y, a, e);
+                }
+            } else if (!Close(a, e, kTolerance) &&
+                       (!WithinAround(a, expected, x, y) || !WithinAround(e, actual, x, y))) {
+                off[i] = 1;
+                if (offCount++ == 0) {
+                    offFirst = Where(x, y, a, e);
+                }
+            }
+        }
+    }
+    std::string out;
+    if (exactBad != 0) {
+        out = std::to_string(exactBad) +
+              (exact ? " pixels differ, " : " pixels of the exact areas differ, ") + exactFirst;
+    }
+    const Group g = offCount != 0 ? LargestGroup(off, w, h) : Group{};
+    if (g.count > kMaxGroup) {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "%u pixels in (%u, %u)-(%u, %u) are off what the golden holds around "
+                      "them (%zu off in all), ",
+                      g.count, g.left, g.top, g.right, g.bottom, offCount);
+        out += (out.empty() ? "" : "; ") + std::string(text) + offFirst;
+    }
+    return out;
+}
+
+Picture LoadGolden(const std::string& name) {
+    Picture p;
+    std::ifstream in(GoldenPath(name), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    D3DXImage decoded;
+    D3DXImage argb;
+    if (bytes.empty() || !D3DXLoadImageFromFileInMemory(bytes.data(), bytes.size(), &decoded) ||
+        !D3DXConvertImageToA8R8G8B8(decoded, &argb)) {
+        return p;
+    }
+    p.width = argb.width;
+    p.height = argb.height;
+    p.pixels.resize(static_cast<size_t>(argb.width) * argb.height);
+    for (uint32_t y = 0; y < argb.height; ++y) {
+        std::memcpy(&p.pixels[static_cast<size_t>(y) * argb.width],
+                    argb.data.data() + static_cast<size_t>(y) * argb.pitch, argb.width * 4);
+    }
+    return p;
+}
+
 void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
-                  const std::vector<PictureArea>& leftOut) {
+                  const std::vector<PictureArea>& leftOut,
+                  const std::vector<PictureArea>& exact) {
     const std::string path = GoldenPath(name);
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
@@ -110,60 +223,12 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
         std::printf("rewrote %s\n", path.c_str());
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden picture " << path << " (ZOR_UPDATE_GOLDEN=1 writes it)";
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    D3DXImage decoded;
-    D3DXImage argb;
-    ASSERT_TRUE(D3DXLoadImageFromFileInMemory(bytes.data(), bytes.size(), &decoded));
-    ASSERT_TRUE(D3DXConvertImageToA8R8G8B8(decoded, &argb));
-    ASSERT_EQ(argb.width, actual.width);
-    ASSERT_EQ(argb.height, actual.height);
-    Picture expected;
-    expected.width = argb.width;
-    expected.height = argb.height;
-    expected.pixels.resize(static_cast<size_t>(argb.width) * argb.height);
-    for (uint32_t y = 0; y < argb.height; ++y) {
-        std::memcpy(&expected.pixels[static_cast<size_t>(y) * argb.width],
-                    argb.data.data() + static_cast<size_t>(y) * argb.pitch, argb.width * 4);
-    }
-    const bool exact = mode == GoldenMode::Exact;
-    const std::vector<uint8_t> uniform = exact ? std::vector<uint8_t>() : UniformAround(expected);
-    size_t compared = 0;
-    size_t bad = 0;
-    std::string first;
-    const auto inLeftOut = [&leftOut](uint32_t x, uint32_t y) {
-        for (const PictureArea& a : leftOut) {
-            if (x >= a.x && x - a.x < a.width && y >= a.y && y - a.y < a.height) {
-                return true;
-            }
-        }
-        return false;
-    };
-    for (uint32_t y = 0; y < expected.height; ++y) {
-        for (uint32_t x = 0; x < expected.width; ++x) {
-            if (inLeftOut(x, y) || (!exact && !uniform[static_cast<size_t>(y) * expected.width + x] &&
-                                    !SolidAround(expected, x, y))) {
-                continue;
-            }
-            ++compared;
-            if (!Close(expected.At(x, y), actual.At(x, y), exact ? kExactTolerance : kTolerance)) {
-                if (bad++ == 0) {
-                    char text[96];
-                    std::snprintf(text, sizeof(text), "first at (%u, %u): %08x, expected %08x", x,
-                                  y, actual.At(x, y), expected.At(x, y));
-                    first = text;
-                }
-            }
-        }
-    }
-    const size_t total = static_cast<size_t>(expected.width) * expected.height;
-    EXPECT_GT(compared, total / 2) << "too little of " << name << " is solid to compare";
-    const bool ok = exact ? bad == 0
-                          : static_cast<double>(bad) <= kMaxBad * static_cast<double>(compared);
-    EXPECT_TRUE(ok) << name << ": " << bad << " of " << compared << " pixels differ, " << first;
-    if (!ok) {
+    const Picture expected = LoadGolden(name);
+    ASSERT_NE(expected.width, 0u) << "no golden picture " << path
+                                  << " (ZOR_UPDATE_GOLDEN=1 writes it)";
+    const std::string found = ComparePictures(expected, actual, mode, leftOut, exact);
+    EXPECT_EQ(found, "") << name;
+    if (!found.empty()) {
         const std::string out = std::string(ZOR_BINARY_DIR) + "/golden-failures/" + name + ".png";
         Save(out, actual);
         std::printf("this run's picture: %s\n", out.c_str());

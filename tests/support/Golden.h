@@ -19,23 +19,36 @@ struct Picture {
 };
 
 enum class GoldenMode {
-    // Solid areas only: pixels near an edge of the expected picture are skipped and the rest
-    // may differ by a small amount per channel (rasterisers differ at edges).
+    // Each pixel within a small amount per channel of what the other picture holds one
+    // pixel around it, but for a few stray ones: an edge a pixel off or a blend a few levels
+    // apart passes (software rasterisers differ there), a label missing, moved or of
+    // another length does not.
     Solid,
     // Every pixel, a small amount per channel: for text, whose edges are the point.
     Exact,
 };
 
-// A part of the picture left out of the comparison (x, y, width, height in pixels).
+// A part of the picture (x, y, width, height in pixels).
 struct PictureArea {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 // Fails the running test when the picture differs from tests/golden/<name>.png, outside
-// the areas left out (what differs between runs and the test reads otherwise).
+// the areas left out (what differs between runs and the test reads otherwise). The exact
+// areas are compared pixel for pixel in either mode: where one pixel is the point.
 void ExpectGolden(const std::string& name, const Picture& actual,
                   GoldenMode mode = GoldenMode::Solid,
-                  const std::vector<PictureArea>& leftOut = {});
+                  const std::vector<PictureArea>& leftOut = {},
+                  const std::vector<PictureArea>& exact = {});
+
+// What ExpectGolden finds between a golden and a picture: empty when they match.
+std::string ComparePictures(const Picture& expected, const Picture& actual,
+                            GoldenMode mode = GoldenMode::Solid,
+                            const std::vector<PictureArea>& leftOut = {},
+                            const std::vector<PictureArea>& exact = {});
+
+// tests/golden/<name>.png; 0 x 0 when it cannot be read.
+Picture LoadGolden(const std::string& name);
 
 // The front buffer of a device as the player sees it.
 Picture ReadFrame(IDirect3DDevice9* device);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
 #include "system/MotionLibrary.h"
+#include "system/Random.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
@@ -146,6 +148,12 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     sample += "/sample";
     std::filesystem::current_path(sample);
     plat::SetClockSource(&m->exact);
+    // Both generators from their start, as the client's start-up sets them from its clock:
+    // the dancers' clips, blinks and lights the same in every picture, whatever the tests
+    // before drew.
+    std::srand(m->exact.TickCount());
+    GameRandom() = NewGameRandom();
+    WarmUpRandom(m->exact.TickCount());
     plat::font::UseFontSystem(nullptr);
     CArcFile::StartArc("Datas");
     m->clock = new FakeLocalTime;
@@ -300,6 +308,7 @@ uint32_t PlayPictures::CurrentState() const {
 }
 
 void PlayPictures::Frame() {
+    const uint64_t before = m->exact.counter;
     m->PressDue();
     m->exact.counter += ExactClock::kCountsPerSecond / 60;
     m->clock->time = m->exact.TickCount();
@@ -328,6 +337,9 @@ void PlayPictures::Frame() {
     if ((play != nullptr && play->playPhase == 0) ||
         (state != nullptr && state->GetPhase() == STATE_LOADING)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the loaders' turn
+        // Frames spent waiting on the loaders take no time, however many real time makes:
+        // what is timed from the frame clock (a caret's blink) shows alike in every run.
+        m->exact.counter = before;
     }
 }
 

@@ -161,7 +161,19 @@ TEST_F(RenderScenes, QuadsAlphaTestAndBlendingModes) {
     }
     render->SetBlendFunc(BLEND_ONE, BLEND_ZERO);
     render->EndScene();
-    ExpectGolden("quads", ReadFrame(device));
+    // The column between the first two quads, their sides beside it and their corners,
+    // pixel for pixel: elsewhere an edge may stand a pixel off.
+    const test::PictureArea gap{118, 18, 5, 104};
+    const Picture frame = ReadFrame(device);
+    ExpectGolden("quads", frame, test::GoldenMode::Solid, {}, {gap});
+    Picture closed = frame;
+    for (uint32_t y = 20; y < 120; ++y) {
+        closed.pixels[y * closed.width + 120] = 0xFFFFFFFFu;
+    }
+    EXPECT_NE(test::ComparePictures(test::LoadGolden("quads"), closed, test::GoldenMode::Solid,
+                                    {}, {gap}),
+              "")
+        << "the gap closed";
     render->SetTexture(0, 0);
     g_pTextureMgr->ReleaseTexture(checker);
 }
