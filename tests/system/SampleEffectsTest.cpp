@@ -100,7 +100,8 @@ protected:
 TEST_F(SampleEffects, EveryTemplateLoadsWithoutABox) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     ASSERT_TRUE(mgr->PoolBuilt());
-    const std::set<int> content = {0, 3, 10, 11, 12, 15, 19, 28, 29, 72, 79, 83, 84, 85, 86, 87, 92, 95};
+    const std::set<int> content = {0,  3,  10, 11, 12, 15, 19, 28, 29, 58, 59,
+                                   66, 67, 72, 79, 83, 84, 85, 86, 87, 92, 95};
     for (int id = 0; id < kEftTemplates; ++id) {
         const bool named = kEft3DTemplateNames[id][0] != '\0';
         EXPECT_EQ(named, id != 9 && id != 13 && id != 14) << id;
