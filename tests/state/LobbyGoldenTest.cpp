@@ -128,7 +128,8 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
         Route(*lobby, world::SpeakerLine(item == 100071u, 0, "Kai", item, plat::Utf8ToGbk("喇叭")));
     }
     Route(*lobby, world::FamilyChat("", "Kai", plat::Utf8ToGbk("家族聚会")));
-    test::ExpectGolden("lobby", Draw(scene), test::GoldenMode::Exact);
+    // The own figure is 3-D: compared as drawn pictures are, edges within a pixel.
+    test::ExpectGolden("lobby", Draw(scene));
     ExpectOwnFigure(scene);
 
     lobby->OnShowAllRoomClick(1, 0, 0);
@@ -137,7 +138,7 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
     dynamic_cast<Ctl2D::CCtlScrollBar*>(g_pZorUIMgr->FindControl("roomscroll"))->SetPos(6);
     lobby->OnRoomRowClick(1, Address("roomchk1"), 0);
     lobby->Chat().OnChatModeClick(1, Address("chatmode_friend"), 0);
-    test::ExpectGolden("lobby-all-rooms", Draw(scene), test::GoldenMode::Exact);
+    test::ExpectGolden("lobby-all-rooms", Draw(scene));
 
     lobby->Leave();
     lobby.reset();

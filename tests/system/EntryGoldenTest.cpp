@@ -69,8 +69,9 @@ protected:
         render->EndScene();
         return test::ReadFrame(render->GetDevice());
     }
+    // The lessons' dancers are 3-D: compared as drawn pictures are, edges within a pixel.
     void ExpectScreen(const char* golden) {
-        test::ExpectGolden(golden, Frame(), test::GoldenMode::Exact);
+        test::ExpectGolden(golden, Frame());
     }
     // The selection with server 0 of 31 channels (every tenth busy) and servers 1 and 5.
     void OpenSelection(CStateLobbySel& sel) {
