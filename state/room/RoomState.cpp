@@ -383,17 +383,17 @@ void CStateRoom::BuildNameTags() {
             label->SetBold();
             (k == 0 ? nameLabels : levelLabels)[p] = label;
         }
+        // The emblem and the arrow hang on the tag's window, which the character moves over
+        // its head as it walks (the layer itself stays at the screen's corner); they are
+        // deleted with the window.
         auto* emblem = new Ctl2D::CCtlLabel;
         const RECT emblemRect{-50, -20, -30, 0};
-        emblem->Create("empty.an", &emblemRect, layer, -1);
-        createdControls.push_back(emblem);
+        emblem->Create("empty.an", &emblemRect, window, -1);
         emblemPictures[p] = emblem;
         const std::string folder = GetCurrentUIFolder();
         SetCurrentUIFolder("Arrow\\");
         auto* arrow = new Ctl2D::CCtlLabel;
         const RECT arrowRect{-10, -65, 10, -45};
-        // On the tag's window, which the character moves over its head as it walks (the
-        // layer itself stays at the screen's corner); deleted with the window.
         arrow->Create("arrow.an", &arrowRect, window, -1);
         arrow->SetVisible(false);
         SetCurrentUIFolder(folder);

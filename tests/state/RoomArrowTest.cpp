@@ -1,10 +1,12 @@
 // The own player's arrow in the room: drawn over the own character's head on the screen,
-// and over it again after the character has walked (OpenGL device under Xvfb, the clocks
-// stepped by the test).
+// and over it again after the character has walked; the family emblems beside the name tags
+// walk with them (OpenGL device under Xvfb, the clocks stepped by the test).
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "2DControl/Control.h"
 #include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
@@ -43,10 +45,37 @@ CMsg WalkEcho(uint8_t place, uint8_t direction, uint8_t action, const D3DXVECTOR
     return m;
 }
 
+// Where a place's emblem stands on the screen against its tag's point, and what it draws
+// there: the pixels that change once it is hidden.
+void ExpectEmblemBesideTag(Ctl2D::CCtlBase& emblem, float tagX, float tagY,
+                           const std::function<test::Picture()>& draw) {
+    const auto x = static_cast<int32_t>(tagX), y = static_cast<int32_t>(tagY);
+    RECT r{0, 0, emblem.Width(), emblem.Height()};
+    emblem.RectToScreen(&r);
+    EXPECT_EQ(r.left, x - 50);
+    EXPECT_EQ(r.top, y - 20);
+    EXPECT_EQ(r.right, x - 30);
+    EXPECT_EQ(r.bottom, y);
+    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600);
+    const test::Picture with = draw();
+    emblem.SetVisible(false);
+    const test::Picture without = draw();
+    emblem.SetVisible(true);
+    int changed = 0;
+    for (int32_t py = r.top; py < r.bottom; ++py) {
+        for (int32_t px = r.left; px < r.right; ++px) {
+            const auto ux = static_cast<uint32_t>(px), uy = static_cast<uint32_t>(py);
+            changed += (with.At(ux, uy) & 0xFFFFFF) != (without.At(ux, uy) & 0xFFFFFF);
+        }
+    }
+    EXPECT_GT(changed, 100) << "of the emblem's 400 pixels";
+}
+
 // A room of three with the local player on place 4 beside the owner on 0 and a player on
 // 2: only the own place's arrow shows, over the own head; the player walks right with the
 // arrow key, the server echoing, past where the camera follows, and the arrow stands over
-// the head where the walk ends.
+// the head where the walk ends. The own player belongs to a family: its emblem stands
+// beside its tag, before and after the walk.
 TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -87,6 +116,10 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
             r->equippedItems[slot] = kEmptyItem;
         }
         r->FillDefaultParts();
+        if (s.place == kOwn) {
+            r->familyPost = 1;
+            r->familyId = 2;
+        }
         const float x = -100.0f + 40.0f * static_cast<float>(s.place), z = 0;
         std::memcpy(&r->roomValues[0], &x, 4);
         std::memcpy(&r->roomValues[2], &z, 4);
@@ -126,6 +159,7 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     {
         SCOPED_TRACE("standing");
         test::ExpectArrowOverHead(*state->arrowPictures[kOwn], x0, y0, draw);
+        ExpectEmblemBesideTag(*state->emblemPictures[kOwn], x0, y0, draw);
     }
 
     // The right arrow key held for a second, the server echoing the walk and its stop.
@@ -151,6 +185,7 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     {
         SCOPED_TRACE("after the walk");
         test::ExpectArrowOverHead(*state->arrowPictures[kOwn], x1, y1, draw);
+        ExpectEmblemBesideTag(*state->emblemPictures[kOwn], x1, y1, draw);
     }
     state->Leave();
     state.reset();
