@@ -225,7 +225,8 @@ TEST_F(RoomChars, OnlyTheOwnBubbleTakesInputAndALineShownHidesIt) {
     cameras.Update();
     for (uint8_t own : {uint8_t{1}, uint8_t{0}}) {
         Ctl2D::CCtlChatBubble bubble; // outlives the character, as the room's controls do
-        const RECT rect{-20, -220, 151, -109}; // as the rooms create theirs
+        // As the rooms create theirs.
+        const RECT rect{-20, -220, 151, -109};
         ASSERT_TRUE(bubble.Create(&rect, nullptr, false));
         auto ch = Make();
         ch->cameraFollow = own;

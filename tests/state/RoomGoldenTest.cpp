@@ -3,8 +3,9 @@
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
 // and the countdown. In each, every preview frames its player's head, and the player's name
-// and the place's marks stand over the preview (OpenGL device under Xvfb, every clock
-// stopped).
+// and the place's marks stand over the preview; and in rooms of six and two and in the
+// stage room, every chat bubble stands over its speaker's head, clear of every head
+// (OpenGL device under Xvfb, every clock stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "character/RoomChar.h"
 #include "data/ChatMgr.h"
@@ -35,6 +37,7 @@
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/SampleClient.h"
@@ -60,7 +63,8 @@ struct RoomShot {
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
     std::vector<const char*> colouredMarks; // the ready and owner marks the room shows
-    const char* golden = "";
+    const char* golden = "";                // none: only the checks
+    std::function<void(CStateRoom&)> drawn; // after the frame is drawn
 };
 
 // One player's portrait as the room drew it into its target.
@@ -206,6 +210,88 @@ void ExpectNamesAndMarksOverPortraits(const CRoomMgr& room, const std::vector<co
     }
 }
 
+// Where a point of the room lands on the screen through the room's camera as it stands.
+D3DXVECTOR2 OnScreen(const D3DXVECTOR3& point) {
+    const D3DXMATRIX viewProjection =
+        g_pCameraMgr->GetViewMatrix() * g_pCameraMgr->GetProjectionMatrix();
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &point, &viewProjection);
+    return D3DXVECTOR2((out.x + 1) * 400.0f, (1 - out.y) * 300.0f);
+}
+
+struct Head {
+    D3DXVECTOR2 middle; // the head bone
+    D3DXVECTOR2 top;    // 15 units over it, where the hair ends
+};
+
+Head HeadOnScreen(CRoomChar& ch) {
+    const D3DXMATRIX* bone = BoneMatrix(ch.GetAvatar(), "Bip01_Head");
+    EXPECT_NE(bone, nullptr);
+    if (bone == nullptr) {
+        return {};
+    }
+    const D3DXVECTOR3 middle(bone->m[3][0], bone->m[3][1], bone->m[3][2]);
+    return {OnScreen(middle), OnScreen(middle + D3DXVECTOR3(0, 15, 0))};
+}
+
+// A chain bubble as it is drawn: its picture at its own size where the bubble put it.
+RECT DrawnRect(const Ctl2D::CCtlBase& part) {
+    float x = 0, y = 0;
+    part.LocalToScreen(&x, &y);
+    int32_t w = part.Width(), h = part.Height();
+    if (part.m_picture != 0 && g_pTextureMgr->GetWidth(part.m_picture) != 0) {
+        w = static_cast<int32_t>(g_pTextureMgr->GetWidth(part.m_picture));
+        h = static_cast<int32_t>(g_pTextureMgr->GetHeight(part.m_picture));
+    }
+    const auto left = static_cast<int32_t>(x), top = static_cast<int32_t>(y);
+    return RECT{left, top, left + w, top + h};
+}
+
+bool Inside(const RECT& r, const D3DXVECTOR2& p) {
+    return p.x >= static_cast<float>(r.left) && p.x < static_cast<float>(r.right) &&
+           p.y >= static_cast<float>(r.top) && p.y < static_cast<float>(r.bottom);
+}
+
+// Each speaker's bubbles stand over its head, clear of it, on the screen, and cover no
+// player's head.
+void ExpectBubblesOverHeads(CStateRoom& state, const std::vector<int>& speakers) {
+    for (int p : speakers) {
+        SCOPED_TRACE(testing::Message() << "speaker in place " << p);
+        CRoomChar* speaker = state.roomChars[p];
+        ASSERT_NE(speaker, nullptr);
+        Ctl2D::CCtlChatBubble* bubble = speaker->GetChatControl();
+        ASSERT_NE(bubble, nullptr);
+        ASSERT_GE(bubble->ChainCount(), 1);
+        const Head head = HeadOnScreen(*speaker);
+        for (int i = 0; i < bubble->ChainCount(); ++i) {
+            const RECT r = DrawnRect(*bubble->Chain(i));
+            SCOPED_TRACE(testing::Message()
+                         << "bubble (" << r.left << ", " << r.top << ")-(" << r.right << ", "
+                         << r.bottom << "), head (" << head.top.x << ", " << head.top.y << ")");
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, 800);
+            EXPECT_LE(static_cast<float>(r.bottom), head.top.y) << "above the head";
+            EXPECT_LE(static_cast<float>(r.left), head.middle.x) << "over its speaker";
+            EXPECT_GE(static_cast<float>(r.right), head.middle.x) << "over its speaker";
+            for (int q = 0; q < 6; ++q) {
+                if (state.roomChars[q] != nullptr) {
+                    const Head other = HeadOnScreen(*state.roomChars[q]);
+                    EXPECT_FALSE(Inside(r, other.middle) || Inside(r, other.top))
+                        << "over the head of place " << q;
+                }
+            }
+        }
+    }
+}
+
+// A line said in the room, as the server hands it on.
+void Say(CStateRoom& state, const char* sender, const std::string& text) {
+    CMsg said;
+    said.ID(3012) << sender << text;
+    state.OnNetMessage(said);
+}
+
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
     test::SampleClient client(true, shot.serverClock);
@@ -275,7 +361,12 @@ void ExpectRoomGolden(const RoomShot& shot) {
         ASSERT_TRUE(client.DrawSceneFrame());
         const test::Picture screen = test::ReadFrame(client.render->GetDevice());
         ExpectNamesAndMarksOverPortraits(*room, shot.colouredMarks, screen);
-        test::ExpectGolden(shot.golden, screen);
+        if (*shot.golden != '\0') {
+            test::ExpectGolden(shot.golden, screen);
+        }
+        if (shot.drawn) {
+            shot.drawn(*state);
+        }
         state->Leave();
     }
     bag.reset();
@@ -301,14 +392,70 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
             {"Ivy", plat::Utf8ToGbk("大家好! Pick the sample song and press start when you "
                                     "are ready, 我们一起跳舞吧!")}};
         for (const auto& [sender, text] : lines) {
-            CMsg said;
-            said.ID(3012) << sender << text;
-            state.OnNetMessage(said);
+            Say(state, sender.c_str(), text);
         }
     };
     shot.colouredMarks = {"master0", "charready2", "charready3"};
     shot.golden = "room-six";
+    shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
     ExpectRoomGolden(shot);
+}
+
+// Every player of a room of six says a line, and the two of a room of two, standing near
+// and far, at the sides and in the middle: each bubble stands over its speaker's head,
+// clear of every head, as the room's camera shows them.
+TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    const char* names[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
+    {
+        SCOPED_TRACE("six");
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        shot.seated = [](CRoomMgr& room) {
+            // Around the own player in the middle, near and far, to both sides.
+            const float spots[6][2] = {{0, 0},   {-110, 40}, {-55, -30},
+                                       {55, 60}, {105, 20},  {30, 120}};
+            for (int p = 0; p < 6; ++p) {
+                std::memcpy(&room.places[p]->roomValues[0], &spots[p][0], 4);
+                std::memcpy(&room.places[p]->roomValues[2], &spots[p][1], 4);
+            }
+        };
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [&names](CStateRoom& state) {
+            for (const char* name : names) {
+                Say(state, name, std::string("Hi from ") + name);
+            }
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {0, 1, 2, 3, 4, 5}); };
+        ExpectRoomGolden(shot);
+    }
+    {
+        SCOPED_TRACE("two");
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        shot.ownPlace = 4;
+        const int placeOf[2] = {4, 1};
+        std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+        shot.players = 2;
+        shot.seated = [](CRoomMgr& room) {
+            // The own player near the camera on the left, the other far back on the right.
+            const float spots[2][2] = {{-90, -60}, {85, 70}};
+            for (int i = 0; i < 2; ++i) {
+                CPlayerInfo& player = *room.places[i == 0 ? 4 : 1];
+                std::memcpy(&player.roomValues[0], &spots[i][0], 4);
+                std::memcpy(&player.roomValues[2], &spots[i][1], 4);
+            }
+        };
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [&names](CStateRoom& state) {
+            Say(state, names[1], "Over here!");
+            Say(state, names[0], plat::Utf8ToGbk("我在这里, right here by the camera"));
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {4, 1}); };
+        ExpectRoomGolden(shot);
+    }
 }
 
 TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
@@ -336,10 +483,9 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
     ExpectRoomGolden(shot);
 }
 
-TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
-    if (!test::HaveDisplay()) {
-        GTEST_SKIP() << "no X display";
-    }
+// The stage room as a spectator sees it: the costume opponent in place 0 and two players,
+// the countdown running.
+RoomShot StageShot() {
     RoomShot shot;
     shot.serverClock = new MatchServerClock;
     shot.ownPlace = 6;
@@ -367,7 +513,31 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         state.OnNetMessage(clock2501);
     };
     shot.colouredMarks = {"master0", "charready1", "charready2"};
+    return shot;
+}
+
+TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot = StageShot();
     shot.golden = "stage-room";
+    ExpectRoomGolden(shot);
+}
+
+// The stage room moves its players itself: their bubbles stand over their heads there too.
+TEST(StageRoomGolden, BubblesStandOverTheirSpeakersHeads) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot = StageShot();
+    const auto countdown = shot.entered;
+    shot.entered = [countdown](CStateRoom& state) {
+        countdown(state);
+        Say(state, "Ivy", "Ready when you are");
+        Say(state, "Nox", plat::Utf8ToGbk("加油!"));
+    };
+    shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
     ExpectRoomGolden(shot);
 }
 
