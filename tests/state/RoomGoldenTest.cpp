@@ -3,9 +3,10 @@
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
 // and the countdown. In each, every preview frames its player's head, and the player's name
-// and the place's marks stand over the preview; and in rooms of six and two and in the
-// stage room, every chat bubble stands over its speaker's head, clear of every head
-// (OpenGL device under Xvfb, every clock stopped).
+// and the place's marks stand over the preview; in rooms of six and two and in the stage
+// room, every chat bubble stands over its speaker's head, clear of every head; and in
+// every one, nothing of the screen's panels stands over a dancer or a bubble (OpenGL
+// device under Xvfb, every clock stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,9 @@ struct RoomShot {
     int placeOf[6] = {0, 1, 2, 3, 4, 5};
     int players = 6; // the first this many of placeOf are seated
     std::function<void(CRoomMgr&)> setUp;
+    // Where each of them stands (x, z): the own player in the middle of the walk area, the
+    // others around him, near and far, apart on the screen.
+    float spots[6][2] = {{0, 20}, {43, 40}, {-45, 50}, {56, 5}, {-57, 10}, {18, 0}};
     std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
@@ -292,6 +296,93 @@ void Say(CStateRoom& state, const char* sender, const std::string& text) {
     state.OnNetMessage(said);
 }
 
+// The names of the shown controls of the state screen whose rectangles hold a point.
+std::string ControlsAt(uint32_t x, uint32_t y) {
+    std::string out;
+    const std::function<void(Ctl2D::CCtlBase*)> walk = [&](Ctl2D::CCtlBase* c) {
+        for (; c != nullptr; c = c->GetNextSibling()) {
+            if (!c->m_visible) {
+                continue;
+            }
+            float left = 0, top = 0;
+            c->LocalToScreen(&left, &top);
+            const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const bool whole = c->Width() >= 800 && c->Height() >= 600; // the screen's root
+            if (!whole && !c->m_name.empty() && fx >= left &&
+                fx < left + static_cast<float>(c->Width()) &&
+                fy >= top && fy < top + static_cast<float>(c->Height())) {
+                out += " \"" + c->m_name + "\"";
+            }
+            walk(c->GetFirstChild());
+        }
+    };
+    walk(g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE)->GetFirstChild());
+    return out;
+}
+
+// Nothing the screen draws stands over a dancer or a chat bubble: the frame as the player
+// sees it against the same frame without the state screen. A dancer is the pixels its
+// avatar adds to the frame; a player of the room shows some of them.
+void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& client,
+                                      const test::Picture& screen) {
+    IDirect3DDevice9* device = client.render->GetDevice();
+    g_pZorUIMgr->ShowStateScreen(false);
+    ASSERT_TRUE(client.DrawSceneFrame());
+    const test::Picture bare = test::ReadFrame(device);
+    const auto covered = [&](uint32_t x, uint32_t y) { return screen.At(x, y) != bare.At(x, y); };
+    for (int p = 0; p < 16; ++p) {
+        CRoomChar* ch = state.roomChars[p];
+        if (ch == nullptr || ch->GetAvatar() == nullptr || !ch->GetAvatar()->IsDrawn()) {
+            continue;
+        }
+        ch->GetAvatar()->SetDrawn(false);
+        ASSERT_TRUE(client.DrawSceneFrame());
+        const test::Picture without = test::ReadFrame(device);
+        ch->GetAvatar()->SetDrawn(true);
+        int shown = 0, under = 0;
+        uint32_t firstX = 0, firstY = 0;
+        for (uint32_t y = 0; y < bare.height; ++y) {
+            for (uint32_t x = 0; x < bare.width; ++x) {
+                if (bare.At(x, y) == without.At(x, y)) {
+                    continue;
+                }
+                ++shown;
+                if (covered(x, y) && under++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        if (p < 6) {
+            EXPECT_GT(shown, 0) << "the dancer of place " << p << " stands on the screen";
+        }
+        EXPECT_EQ(under, 0) << "of the " << shown << " pixels of the dancer of place " << p
+                            << ", first at (" << firstX << ", " << firstY << ") under"
+                            << ControlsAt(firstX, firstY);
+    }
+    for (int p = 0; p < 6; ++p) {
+        CRoomChar* ch = state.roomChars[p];
+        Ctl2D::CCtlChatBubble* bubble = ch != nullptr ? ch->GetChatControl() : nullptr;
+        if (bubble == nullptr || !bubble->IsShown()) {
+            continue;
+        }
+        for (int i = 0; i < bubble->ChainCount(); ++i) {
+            const RECT r = DrawnRect(*bubble->Chain(i));
+            int under = 0;
+            for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, 600); ++y) {
+                for (int32_t x = std::max(r.left, 0); x < std::min(r.right, 800); ++x) {
+                    under += covered(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(under, 0) << "pixels of the bubble of place " << p << " at (" << r.left
+                                << ", " << r.top << ")-(" << r.right << ", " << r.bottom
+                                << ") under" << ControlsAt(static_cast<uint32_t>(r.left + 10),
+                                                           static_cast<uint32_t>(r.top + 10));
+        }
+    }
+    g_pZorUIMgr->ShowStateScreen(true);
+}
+
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
     test::SampleClient client(true, shot.serverClock);
@@ -330,10 +421,8 @@ void ExpectRoomGolden(const RoomShot& shot) {
             r->equippedItems[slot] = kEmptyItem;
         }
         r->FillDefaultParts(); // the sex's basic look
-        const float x = -100.0f + 40.0f * static_cast<float>(p);
-        float z = 0;
-        std::memcpy(&r->roomValues[0], &x, 4);
-        std::memcpy(&r->roomValues[2], &z, 4);
+        std::memcpy(&r->roomValues[0], &shot.spots[i][0], 4);
+        std::memcpy(&r->roomValues[2], &shot.spots[i][1], 4);
         r->roomFlagB = 1;
         room->places[p] = r;
         room->placeStates[p] = CRoomMgr::kPlaceTaken;
@@ -364,6 +453,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
         if (*shot.golden != '\0') {
             test::ExpectGolden(shot.golden, screen);
         }
+        ExpectDancersAndBubblesUncovered(*state, client, screen);
         if (shot.drawn) {
             shot.drawn(*state);
         }
@@ -378,7 +468,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
 }
 
 // Kai's line comes as the room's chat message (his bubble and the list's first line); Ivy's
-// is wider than the list and wraps once, between words and between Chinese characters.
+// is wider than the list and wraps, between words and between Chinese characters.
 TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -413,15 +503,9 @@ TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
         SCOPED_TRACE("six");
         RoomShot shot;
         shot.serverClock = new test::FakeNormalTimer;
-        shot.seated = [](CRoomMgr& room) {
-            // Around the own player in the middle, near and far, to both sides.
-            const float spots[6][2] = {{0, 0},   {-110, 40}, {-55, -30},
-                                       {55, 60}, {105, 20},  {30, 120}};
-            for (int p = 0; p < 6; ++p) {
-                std::memcpy(&room.places[p]->roomValues[0], &spots[p][0], 4);
-                std::memcpy(&room.places[p]->roomValues[2], &spots[p][1], 4);
-            }
-        };
+        // Around the own player in the middle, near and far, to both sides.
+        const float spots[6][2] = {{-20, 25}, {-75, 0}, {-70, 50}, {30, 50}, {40, 5}, {5, 45}};
+        std::memcpy(shot.spots, spots, sizeof spots);
         shot.make = [] { return std::make_unique<CStateRoom>(); };
         shot.entered = [&names](CStateRoom& state) {
             for (const char* name : names) {
@@ -439,15 +523,10 @@ TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
         const int placeOf[2] = {4, 1};
         std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
         shot.players = 2;
-        shot.seated = [](CRoomMgr& room) {
-            // The own player near the camera on the left, the other far back on the right.
-            const float spots[2][2] = {{-90, -60}, {85, 70}};
-            for (int i = 0; i < 2; ++i) {
-                CPlayerInfo& player = *room.places[i == 0 ? 4 : 1];
-                std::memcpy(&player.roomValues[0], &spots[i][0], 4);
-                std::memcpy(&player.roomValues[2], &spots[i][1], 4);
-            }
-        };
+        // The own player at the front on the left of the floor, the other at the back on
+        // the right.
+        const float spots[2][2] = {{-90, 0}, {-10, 50}};
+        std::memcpy(shot.spots, spots, sizeof spots);
         shot.make = [] { return std::make_unique<CStateRoom>(); };
         shot.entered = [&names](CStateRoom& state) {
             Say(state, names[1], "Over here!");
@@ -464,9 +543,13 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
     }
     RoomShot shot;
     shot.serverClock = new MatchServerClock;
-    shot.ownPlace = 6;
-    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    // A spectator's camera starts at his seat looking straight ahead: seat 9's faces the
+    // players' floor.
+    shot.ownPlace = 9;
+    const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    const float spots[6][2] = {{0, 0}, {-108, 20}, {-78, 45}, {-1, 0}, {36, 30}, {60, 10}};
+    std::memcpy(shot.spots, spots, sizeof spots);
     shot.setUp = [](CRoomMgr& room) {
         room.currentServer = 5;
         room.MatchMode = 1;
@@ -488,9 +571,11 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
 RoomShot StageShot() {
     RoomShot shot;
     shot.serverClock = new MatchServerClock;
-    shot.ownPlace = 6;
-    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    shot.ownPlace = 9; // the seat whose view faces the players' floor
+    const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    const float spots[4][2] = {{0, 0}, {-74, 10}, {0, 10}, {38, 40}};
+    std::memcpy(shot.spots, spots, sizeof spots);
     shot.players = 4;
     shot.setUp = [](CRoomMgr& room) { room.currentServer = 6; };
     shot.seated = [](CRoomMgr& room) {
@@ -500,10 +585,6 @@ RoomShot StageShot() {
         queen.sex = 0;
         queen.equippedItems[1] = 20111;
         queen.equippedItems[2] = 20112;
-        // Clear of the button panel, where the whole costume shows.
-        const float x = -200.0f, z = 60.0f;
-        std::memcpy(&queen.roomValues[0], &x, 4);
-        std::memcpy(&queen.roomValues[2], &z, 4);
     };
     shot.make = [] { return std::make_unique<CStateMatchRoom_Stage>(); };
     shot.entered = [](CStateRoom& state) {
