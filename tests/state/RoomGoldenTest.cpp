@@ -62,7 +62,7 @@ struct RoomShot {
     std::function<void(CRoomMgr&)> setUp;
     // Where each of them stands (x, z): the own player in the middle of the walk area, the
     // others around him, near and far, apart on the screen.
-    float spots[6][2] = {{0, 20}, {43, 40}, {-45, 50}, {56, 5}, {-57, 10}, {18, 0}};
+    float spots[6][2] = {{0, 20}, {43, 40}, {-45, 44}, {56, 5}, {-57, 10}, {18, 0}};
     std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
@@ -504,7 +504,7 @@ TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
         RoomShot shot;
         shot.serverClock = new test::FakeNormalTimer;
         // Around the own player in the middle, near and far, to both sides.
-        const float spots[6][2] = {{-20, 25}, {-75, 0}, {-70, 50}, {30, 50}, {40, 5}, {5, 45}};
+        const float spots[6][2] = {{-20, 25}, {-75, 0}, {-70, 44}, {30, 44}, {40, 5}, {5, 42}};
         std::memcpy(shot.spots, spots, sizeof spots);
         shot.make = [] { return std::make_unique<CStateRoom>(); };
         shot.entered = [&names](CStateRoom& state) {
@@ -525,7 +525,7 @@ TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
         shot.players = 2;
         // The own player at the front on the left of the floor, the other at the back on
         // the right.
-        const float spots[2][2] = {{-90, 0}, {-10, 50}};
+        const float spots[2][2] = {{-75, 0}, {5, 44}};
         std::memcpy(shot.spots, spots, sizeof spots);
         shot.make = [] { return std::make_unique<CStateRoom>(); };
         shot.entered = [&names](CStateRoom& state) {
@@ -533,6 +533,30 @@ TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
             Say(state, names[0], plat::Utf8ToGbk("我在这里, right here by the camera"));
         };
         shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {4, 1}); };
+        ExpectRoomGolden(shot);
+    }
+}
+
+// The own player at a back corner of the floor, the others in front of him as near as the
+// floor lets them: the camera keeps him in the middle, the nearest feet stay over the player
+// panels, and every one who stands on the screen stands clear of the panels, bubble included.
+TEST(RoomGolden, TheFloorsCornersKeepTheDancersClearOfThePanels) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    for (const float side : {80.0f, -80.0f}) {
+        SCOPED_TRACE(testing::Message() << "own player at x " << side);
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        shot.players = 3;
+        const float spots[3][2] = {{side, 45}, {side, 0}, {side * 5 / 8, 0}};
+        std::memcpy(shot.spots, spots, sizeof spots);
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [](CStateRoom& state) {
+            Say(state, "Kai", "Right in front");
+            Say(state, "Ivy", "Over here");
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
         ExpectRoomGolden(shot);
     }
 }
@@ -548,7 +572,7 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
     shot.ownPlace = 9;
     const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
-    const float spots[6][2] = {{0, 0}, {-108, 20}, {-78, 45}, {-1, 0}, {36, 30}, {60, 10}};
+    const float spots[6][2] = {{0, 0}, {-77, 15}, {-2, 40}, {19, 0}, {51, 30}, {71, 10}};
     std::memcpy(shot.spots, spots, sizeof spots);
     shot.setUp = [](CRoomMgr& room) {
         room.currentServer = 5;
@@ -574,7 +598,7 @@ RoomShot StageShot() {
     shot.ownPlace = 9; // the seat whose view faces the players' floor
     const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
-    const float spots[4][2] = {{0, 0}, {-74, 10}, {0, 10}, {38, 40}};
+    const float spots[4][2] = {{0, 0}, {-77, 15}, {-2, 40}, {21, 0}};
     std::memcpy(shot.spots, spots, sizeof spots);
     shot.players = 4;
     shot.setUp = [](CRoomMgr& room) { room.currentServer = 6; };

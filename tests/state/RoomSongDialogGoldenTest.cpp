@@ -73,7 +73,7 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
         }
         r->FillDefaultParts(); // the sex's basic look
         // On the room's floor around the own player, as in the room's own picture.
-        const float spots[6][2] = {{0, 20}, {43, 40}, {-45, 50}, {56, 5}, {-57, 10}, {18, 0}};
+        const float spots[6][2] = {{0, 20}, {43, 40}, {-45, 44}, {56, 5}, {-57, 10}, {18, 0}};
         std::memcpy(&r->roomValues[0], &spots[p][0], 4);
         std::memcpy(&r->roomValues[2], &spots[p][1], 4);
         r->roomFlagB = 1;
