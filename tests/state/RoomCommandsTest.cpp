@@ -281,8 +281,8 @@ TEST_F(RoomCommands, ThePanelsSlideOffTheScreenAndBack) {
             Frame(50);
         }
     };
-    const char* panels[] = {"AvatarView1", "AvatarCtl6", "servername", "hiteft1", "ChatEdit",
-                            "expression1"};
+    const char* panels[] = {"AvatarView1", "AvatarCtl6", "servername",
+                            "hiteft1",     "ChatEdit",   "expression1"};
     Seat(0, {"own"});
     Enter();
     slide(); // the opening

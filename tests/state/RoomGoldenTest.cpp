@@ -309,8 +309,8 @@ std::string ControlsAt(uint32_t x, uint32_t y) {
             const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
             const bool whole = c->Width() >= 800 && c->Height() >= 600; // the screen's root
             if (!whole && !c->m_name.empty() && fx >= left &&
-                fx < left + static_cast<float>(c->Width()) &&
-                fy >= top && fy < top + static_cast<float>(c->Height())) {
+                fx < left + static_cast<float>(c->Width()) && fy >= top &&
+                fy < top + static_cast<float>(c->Height())) {
                 out += " \"" + c->m_name + "\"";
             }
             walk(c->GetFirstChild());
@@ -376,8 +376,9 @@ void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& cli
             }
             EXPECT_EQ(under, 0) << "pixels of the bubble of place " << p << " at (" << r.left
                                 << ", " << r.top << ")-(" << r.right << ", " << r.bottom
-                                << ") under" << ControlsAt(static_cast<uint32_t>(r.left + 10),
-                                                           static_cast<uint32_t>(r.top + 10));
+                                << ") under"
+                                << ControlsAt(static_cast<uint32_t>(r.left + 10),
+                                              static_cast<uint32_t>(r.top + 10));
         }
     }
     g_pZorUIMgr->ShowStateScreen(true);
