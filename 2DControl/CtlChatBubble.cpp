@@ -109,6 +109,32 @@ private:
     std::vector<CExpressionHit*> m_hits;
 };
 
+bool IsLatin(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && b != ' ' && b != '\t' && b != '\n' && b != '\r';
+}
+
+// The width of the Latin word at from in the whole text (up to an expression, which the
+// layout keeps apart), measured as the layout measures it: a character at a time.
+int32_t LatinWidth(uint32_t font, const std::string& text, std::size_t from,
+                   const std::vector<CExpressionHit*>& hits) {
+    std::size_t end = from;
+    while (end < text.size() && IsLatin(text[end])) {
+        ++end;
+    }
+    for (const CExpressionHit* hit : hits) {
+        const auto first = static_cast<std::size_t>(hit->first);
+        if (first >= from && first < end) {
+            end = first;
+        }
+    }
+    int32_t width = 0;
+    for (std::size_t i = from; i < end; ++i) {
+        width += TextWidth(font, text.c_str() + i, 1);
+    }
+    return width;
+}
+
 int32_t LaidOutLines(uint32_t font, const std::string& text,
                      const std::vector<CExpressionHit*>& hits, int32_t width) {
     return static_cast<int32_t>(LayOutExpressionText(text, hits, width, font).lines.size());
@@ -318,6 +344,7 @@ std::string CCtlChatBubble::FitText(int32_t size, const std::string& text, uint3
         return text;
     }
     std::string cut = text.substr(0, whole.lines[room - 1].end);
+    const ExpressionHits wholeHits(text.c_str());
     while (!cut.empty()) {
         const std::string shown = cut + "...";
         if (lines(shown).lines.size() <= room) {
@@ -330,18 +357,23 @@ std::string CCtlChatBubble::FitText(int32_t size, const std::string& text, uint3
             last = i;
             i += static_cast<unsigned char>(cut[i]) >= 0x80 && i + 1 < cut.size() ? 2 : 1;
         }
+        std::size_t afterHit = 0; // a word starts after the last expression before it
         for (const CExpressionHit* hit : hits.Get()) {
             if (static_cast<std::size_t>(hit->last) + 1 == cut.size()) {
                 last = static_cast<std::size_t>(hit->first);
+            } else {
+                afterHit = std::max(afterHit, static_cast<std::size_t>(hit->last) + 1);
             }
         }
-        const auto latin = [&](std::size_t i) {
-            const auto b = static_cast<unsigned char>(cut[i]);
-            return b < 0x80 && b != ' ' && b != '\t' && b != '\n' && b != '\r';
-        };
-        if (last + 1 == cut.size() && latin(last)) {
-            while (last > 0 && latin(last - 1)) {
-                --last;
+        if (last + 1 == cut.size() && IsLatin(cut[last])) {
+            std::size_t word = last;
+            while (word > afterHit && IsLatin(cut[word - 1])) {
+                --word;
+            }
+            // A word wider than a line is split by the layout wherever it stands: its start
+            // is kept, a character at a time, as far as it fits.
+            if (LatinWidth(font, text, word, wholeHits.Get()) <= width) {
+                last = word;
             }
         }
         cut.erase(last);

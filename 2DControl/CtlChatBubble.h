@@ -32,6 +32,9 @@ public:
     // origin, so moving the bubble moves them all (a room character moves it to the
     // dancer's head). Each frame it keeps what it shows on the screen.
     bool Create(const RECT* rect, CCtlBase* parent, bool inputEnabled);
+    // The rectangle Create was given: a room character reads it as the offset from the
+    // head it follows.
+    const RECT& GetCreateRect() const { return m_rect; }
     // The local player's bubble: the input edit is enabled and shown by the flag.
     void SetInputEnabled(bool on);
     bool IsInputEnabled() const { return m_inputEnabled; }

@@ -827,10 +827,11 @@ void CRoomChar::Update() {
     m_avatar->SetPosition(offset + position);
     float x = 0, y = 0;
     GetNameTagPos(&x, &y);
-    // The bubble carries its chain, input edit and input pictures as children.
+    // The bubble carries its chain, input edit and input pictures as children; its
+    // rectangle stands where it was created relative to the head, above it.
     if (Ctl2D::CCtlChatBubble* chat = GetChatControl()) {
-        chat->m_x = x;
-        chat->m_y = y;
+        chat->m_x = x + static_cast<float>(chat->GetCreateRect().left);
+        chat->m_y = y + static_cast<float>(chat->GetCreateRect().top);
     }
     if (Ctl2D::CCtlBase* tag = label) {
         tag->m_x = x;

@@ -397,7 +397,8 @@ std::string WithoutBlanks(const std::string& text) {
 // Each text of a player becomes one chain bubble as the bubble chooses its size; every line
 // it draws stands inside the bubble's picture and its text rectangle's width, in no more
 // lines than that size holds; a Latin word is not split unless it alone is wider than the
-// bubble; a text too long for the largest bubble is cut after what fits and ends in "...".
+// bubble; a text too long for the largest bubble is cut after what fits and ends in "...",
+// the start of a run wider than a line kept as far as it fits.
 TEST_F(ChatBubbles, EveryDrawnLineStandsInsideItsBubble) {
     // The sizes' text rectangles and lines (16 pixels each).
     const RECT rects[CCtlChatBubble::kSizes] = {
@@ -408,7 +409,8 @@ TEST_F(ChatBubbles, EveryDrawnLineStandsInsideItsBubble) {
     struct Case {
         const char* what;
         std::string text;
-        bool whole; // shown without a cut
+        bool whole;           // shown without a cut
+        std::size_t kept = 0; // a cut keeps at least this much of the text before "..."
     } cases[] = {
         {"short", "Hi!", true},
         {"short Chinese", plat::Gbk("你好"), true},
@@ -423,6 +425,12 @@ TEST_F(ChatBubbles, EveryDrawnLineStandsInsideItsBubble) {
              "大家好! Pick the sample song and press start when you are ready, 我们一起跳舞吧!"),
          false},
         {"many lines", "a\nb\nc\nd", false},
+        // A run wider than a line is split by the layout: the cut keeps its start.
+        {"only a run longer than the bubble", std::string(60, '6'), false, 40},
+        {"an address after a word", "see http://example.com/" + std::string(50, 'a'), false,
+         4 + 18},
+        {"a run after Chinese", plat::Gbk("看看") + std::string(50, '6') + plat::Gbk("好"), false,
+         4 + 18},
     };
     uint32_t pictureW = 0, pictureH = 0;
     for (const Case& c : cases) {
@@ -509,6 +517,7 @@ TEST_F(ChatBubbles, EveryDrawnLineStandsInsideItsBubble) {
             ASSERT_GE(seen.size(), 3u);
             EXPECT_EQ(seen.substr(seen.size() - 3), "...");
             EXPECT_EQ(all.compare(0, seen.size() - 3, seen, 0, seen.size() - 3), 0) << seen;
+            EXPECT_GE(seen.size() - 3, WithoutBlanks(c.text.substr(0, c.kept)).size()) << seen;
             EXPECT_EQ(size, CCtlChatBubble::kSizes - 1) << "only the largest bubble cuts";
         }
     }

@@ -16,6 +16,7 @@
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "system/BillboardSet.h"
+#include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/Motion.h"
 #include "system/MotionLibrary.h"
@@ -220,8 +221,13 @@ TEST_F(RoomChars, KneelAndHugWordsSpendTheirCounts) {
 }
 
 TEST_F(RoomChars, OnlyTheOwnBubbleTakesInputAndALineShownHidesIt) {
+    CCameraMgr cameras; // the room's view: the anchor is a point on the screen
+    cameras.Update();
     for (uint8_t own : {uint8_t{1}, uint8_t{0}}) {
         Ctl2D::CCtlChatBubble bubble; // outlives the character, as the room's controls do
+        // As the rooms create theirs.
+        const RECT rect{-20, -220, 151, -109};
+        ASSERT_TRUE(bubble.Create(&rect, nullptr, false));
         auto ch = Make();
         ch->cameraFollow = own;
         ch->BindChatControl(&bubble);
@@ -234,10 +240,15 @@ TEST_F(RoomChars, OnlyTheOwnBubbleTakesInputAndALineShownHidesIt) {
         ClearCurrentArc();
         EXPECT_EQ(bubble.SendList().Size(), 1u);
 
+        // Wherever it stood, the bubble takes its rectangle's place from the head.
         bubble.m_x = bubble.m_y = -77;
+        ch->position = D3DXVECTOR3(own ? -40.0f : 30.0f, 0, own ? 20.0f : -10.0f);
         ch->Update();
-        EXPECT_EQ(bubble.m_x, ch->anchorX) << "the bubble follows the head";
-        EXPECT_EQ(bubble.m_y, ch->anchorY);
+        ch->GetAvatar()->UpdateTransform(false);
+        ch->Update(); // the bones of the frame before
+        EXPECT_GT(ch->anchorY, 0.0f) << "the head on the screen";
+        EXPECT_EQ(bubble.m_x, ch->anchorX - 20) << "the bubble follows the head";
+        EXPECT_EQ(bubble.m_y, ch->anchorY - 220);
     }
 }
 

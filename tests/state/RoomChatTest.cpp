@@ -345,7 +345,8 @@ TEST_F(RoomChat, APressInTheChatWindowGivesItsListsTheWheel) {
     test::Wheel(*ui, 2);
     Frame();
     EXPECT_EQ(list->GetTopOffset(), last) << "no wheel before a press";
-    test::ClickAt(*ui, *window, 412, 60); // right of the list, on the window itself
+    // Right of the list, on the window itself.
+    test::ClickAt(*ui, *window, static_cast<float>(window->Width() - 2), 60);
     test::Wheel(*ui, 2);
     Frame();
     Frame();

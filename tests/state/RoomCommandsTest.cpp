@@ -248,6 +248,99 @@ TEST_F(RoomCommands, EscClosesTheMoveUpHelpCardTheRoomOpensByItself) {
     EXPECT_EQ(LastSent(3005), nullptr) << "the card takes the Esc, not the room";
 }
 
+// Where a control's top left corner stands on the screen.
+std::pair<float, float> OnScreen(const char* name) {
+    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
+    EXPECT_NE(c, nullptr) << name;
+    float x = 0, y = 0;
+    if (c != nullptr) {
+        c->LocalToScreen(&x, &y);
+    }
+    return {x, y};
+}
+
+// The whole control stands inside the screen, or wholly outside it.
+bool Inside(const char* name) {
+    const auto [x, y] = OnScreen(name);
+    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
+    return x >= 0 && y >= 0 && x + static_cast<float>(c->Width()) <= 800 &&
+           y + static_cast<float>(c->Height()) <= 600;
+}
+bool Outside(const char* name) {
+    const auto [x, y] = OnScreen(name);
+    Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
+    return x >= 800 || y >= 600 || x + static_cast<float>(c->Width()) <= 0 ||
+           y + static_cast<float>(c->Height()) <= 0;
+}
+
+// "uihide" sends the player panels, the song panel and the chat off the screen and gives
+// way to "uidisplay", which brings them back where they were, and "uihide" with them.
+TEST_F(RoomCommands, ThePanelsSlideOffTheScreenAndBack) {
+    const auto slide = [this] {
+        for (int i = 0; i < 20; ++i) {
+            Frame(50);
+        }
+    };
+    const char* panels[] = {"AvatarView1", "AvatarCtl6", "servername",
+                            "hiteft1",     "ChatEdit",   "expression1"};
+    Seat(0, {"own"});
+    Enter();
+    slide(); // the opening
+    std::vector<std::pair<float, float>> shown;
+    for (const char* name : panels) {
+        EXPECT_TRUE(Inside(name)) << name;
+        shown.push_back(OnScreen(name));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Click("uihide");
+        slide();
+        for (const char* name : panels) {
+            EXPECT_TRUE(Outside(name)) << name;
+        }
+        EXPECT_FALSE(Shown("uihide"));
+        ASSERT_TRUE(Shown("uidisplay"));
+        Click("uidisplay");
+        slide();
+        for (std::size_t i = 0; i < std::size(panels); ++i) {
+            EXPECT_EQ(OnScreen(panels[i]), shown[i]) << panels[i];
+        }
+        EXPECT_FALSE(Shown("uidisplay"));
+        EXPECT_TRUE(Shown("uihide"));
+    }
+}
+
+// The level-up help button comes with the fixed-speed song list and goes with the next
+// mode, sliding on its own: the song panel stays where the layout puts it, the button ends
+// on the screen when shown.
+TEST_F(RoomCommands, TheHelpButtonComesAndGoesWithoutMovingTheSongPanel) {
+    const auto slide = [this] {
+        for (int i = 0; i < 20; ++i) {
+            Frame(50);
+        }
+    };
+    Seat(0, {"own"});
+    room->subMode = 3;
+    Enter();
+    slide();
+    const auto panel = OnScreen("servername");
+    ASSERT_TRUE(Shown("ButtonMoveUpHelp"));
+    EXPECT_TRUE(Inside("ButtonMoveUpHelp"));
+    const auto help = OnScreen("ButtonMoveUpHelp");
+    for (uint8_t sub : {uint8_t{0}, uint8_t{3}, uint8_t{1}}) {
+        SCOPED_TRACE(testing::Message() << "sub-mode " << int{sub});
+        Msg m(4007);
+        m << uint8_t{0} << sub << uint8_t{0} << uint8_t{0};
+        Deliver(m);
+        slide();
+        EXPECT_EQ(Shown("ButtonMoveUpHelp"), sub == 3);
+        EXPECT_EQ(OnScreen("servername"), panel) << "the song panel stays";
+        if (sub == 3) {
+            EXPECT_EQ(OnScreen("ButtonMoveUpHelp"), help) << "back where it shows";
+        }
+    }
+}
+
 TEST_F(RoomCommands, ExplorationResultKeepsFiveIdsAndTheMoneyInAFreeOne) {
     Seat(0, {"own"});
     CPlayerInfo* me = users->GetLocalPlayer();

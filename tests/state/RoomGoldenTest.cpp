@@ -3,8 +3,10 @@
 // sees of a match room: five players, the countdown at 01:15, the match mode's mark and
 // the hidden song; and of a stage room: the costume opponent in place 0 beside two players
 // and the countdown. In each, every preview frames its player's head, and the player's name
-// and the place's marks stand over the preview (OpenGL device under Xvfb, every clock
-// stopped).
+// and the place's marks stand over the preview; in rooms of six and two and in the stage
+// room, every chat bubble stands over its speaker's head, clear of every head; and in
+// every one, nothing of the screen's panels stands over a dancer or a bubble (OpenGL
+// device under Xvfb, every clock stopped).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlChatBubble.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "character/DressTable.h"
 #include "character/RoomChar.h"
 #include "data/ChatMgr.h"
@@ -35,6 +38,7 @@
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/SampleClient.h"
@@ -56,11 +60,15 @@ struct RoomShot {
     int placeOf[6] = {0, 1, 2, 3, 4, 5};
     int players = 6; // the first this many of placeOf are seated
     std::function<void(CRoomMgr&)> setUp;
+    // Where each of them stands (x, z): the own player in the middle of the walk area, the
+    // others around him, near and far, apart on the screen.
+    float spots[6][2] = {{0, 20}, {43, 40}, {-45, 44}, {56, 5}, {-57, 10}, {18, 0}};
     std::function<void(CRoomMgr&)> seated; // after the players are seated
     std::function<std::unique_ptr<CStateRoom>()> make;
     std::function<void(CStateRoom&)> entered;
     std::vector<const char*> colouredMarks; // the ready and owner marks the room shows
-    const char* golden = "";
+    const char* golden = "";                // none: only the checks
+    std::function<void(CStateRoom&)> drawn; // after the frame is drawn
 };
 
 // One player's portrait as the room drew it into its target.
@@ -206,6 +214,176 @@ void ExpectNamesAndMarksOverPortraits(const CRoomMgr& room, const std::vector<co
     }
 }
 
+// Where a point of the room lands on the screen through the room's camera as it stands.
+D3DXVECTOR2 OnScreen(const D3DXVECTOR3& point) {
+    const D3DXMATRIX viewProjection =
+        g_pCameraMgr->GetViewMatrix() * g_pCameraMgr->GetProjectionMatrix();
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &point, &viewProjection);
+    return D3DXVECTOR2((out.x + 1) * 400.0f, (1 - out.y) * 300.0f);
+}
+
+struct Head {
+    D3DXVECTOR2 middle; // the head bone
+    D3DXVECTOR2 top;    // 15 units over it, where the hair ends
+};
+
+Head HeadOnScreen(CRoomChar& ch) {
+    const D3DXMATRIX* bone = BoneMatrix(ch.GetAvatar(), "Bip01_Head");
+    EXPECT_NE(bone, nullptr);
+    if (bone == nullptr) {
+        return {};
+    }
+    const D3DXVECTOR3 middle(bone->m[3][0], bone->m[3][1], bone->m[3][2]);
+    return {OnScreen(middle), OnScreen(middle + D3DXVECTOR3(0, 15, 0))};
+}
+
+// A chain bubble as it is drawn: its picture at its own size where the bubble put it.
+RECT DrawnRect(const Ctl2D::CCtlBase& part) {
+    float x = 0, y = 0;
+    part.LocalToScreen(&x, &y);
+    int32_t w = part.Width(), h = part.Height();
+    if (part.m_picture != 0 && g_pTextureMgr->GetWidth(part.m_picture) != 0) {
+        w = static_cast<int32_t>(g_pTextureMgr->GetWidth(part.m_picture));
+        h = static_cast<int32_t>(g_pTextureMgr->GetHeight(part.m_picture));
+    }
+    const auto left = static_cast<int32_t>(x), top = static_cast<int32_t>(y);
+    return RECT{left, top, left + w, top + h};
+}
+
+bool Inside(const RECT& r, const D3DXVECTOR2& p) {
+    return p.x >= static_cast<float>(r.left) && p.x < static_cast<float>(r.right) &&
+           p.y >= static_cast<float>(r.top) && p.y < static_cast<float>(r.bottom);
+}
+
+// Each speaker's bubbles stand over its head, clear of it, on the screen, and cover no
+// player's head.
+void ExpectBubblesOverHeads(CStateRoom& state, const std::vector<int>& speakers) {
+    for (int p : speakers) {
+        SCOPED_TRACE(testing::Message() << "speaker in place " << p);
+        CRoomChar* speaker = state.roomChars[p];
+        ASSERT_NE(speaker, nullptr);
+        Ctl2D::CCtlChatBubble* bubble = speaker->GetChatControl();
+        ASSERT_NE(bubble, nullptr);
+        ASSERT_GE(bubble->ChainCount(), 1);
+        const Head head = HeadOnScreen(*speaker);
+        for (int i = 0; i < bubble->ChainCount(); ++i) {
+            const RECT r = DrawnRect(*bubble->Chain(i));
+            SCOPED_TRACE(testing::Message()
+                         << "bubble (" << r.left << ", " << r.top << ")-(" << r.right << ", "
+                         << r.bottom << "), head (" << head.top.x << ", " << head.top.y << ")");
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, 800);
+            EXPECT_LE(static_cast<float>(r.bottom), head.top.y) << "above the head";
+            EXPECT_LE(static_cast<float>(r.left), head.middle.x) << "over its speaker";
+            EXPECT_GE(static_cast<float>(r.right), head.middle.x) << "over its speaker";
+            for (int q = 0; q < 6; ++q) {
+                if (state.roomChars[q] != nullptr) {
+                    const Head other = HeadOnScreen(*state.roomChars[q]);
+                    EXPECT_FALSE(Inside(r, other.middle) || Inside(r, other.top))
+                        << "over the head of place " << q;
+                }
+            }
+        }
+    }
+}
+
+// A line said in the room, as the server hands it on.
+void Say(CStateRoom& state, const char* sender, const std::string& text) {
+    CMsg said;
+    said.ID(3012) << sender << text;
+    state.OnNetMessage(said);
+}
+
+// The names of the shown controls of the state screen whose rectangles hold a point.
+std::string ControlsAt(uint32_t x, uint32_t y) {
+    std::string out;
+    const std::function<void(Ctl2D::CCtlBase*)> walk = [&](Ctl2D::CCtlBase* c) {
+        for (; c != nullptr; c = c->GetNextSibling()) {
+            if (!c->m_visible) {
+                continue;
+            }
+            float left = 0, top = 0;
+            c->LocalToScreen(&left, &top);
+            const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const bool whole = c->Width() >= 800 && c->Height() >= 600; // the screen's root
+            if (!whole && !c->m_name.empty() && fx >= left &&
+                fx < left + static_cast<float>(c->Width()) && fy >= top &&
+                fy < top + static_cast<float>(c->Height())) {
+                out += " \"" + c->m_name + "\"";
+            }
+            walk(c->GetFirstChild());
+        }
+    };
+    walk(g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_STATE)->GetFirstChild());
+    return out;
+}
+
+// Nothing the screen draws stands over a dancer or a chat bubble: the frame as the player
+// sees it against the same frame without the state screen. A dancer is the pixels its
+// avatar adds to the frame; a player of the room shows some of them.
+void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& client,
+                                      const test::Picture& screen) {
+    IDirect3DDevice9* device = client.render->GetDevice();
+    g_pZorUIMgr->ShowStateScreen(false);
+    ASSERT_TRUE(client.DrawSceneFrame());
+    const test::Picture bare = test::ReadFrame(device);
+    const auto covered = [&](uint32_t x, uint32_t y) { return screen.At(x, y) != bare.At(x, y); };
+    for (int p = 0; p < 16; ++p) {
+        CRoomChar* ch = state.roomChars[p];
+        if (ch == nullptr || ch->GetAvatar() == nullptr || !ch->GetAvatar()->IsDrawn()) {
+            continue;
+        }
+        ch->GetAvatar()->SetDrawn(false);
+        ASSERT_TRUE(client.DrawSceneFrame());
+        const test::Picture without = test::ReadFrame(device);
+        ch->GetAvatar()->SetDrawn(true);
+        int shown = 0, under = 0;
+        uint32_t firstX = 0, firstY = 0;
+        for (uint32_t y = 0; y < bare.height; ++y) {
+            for (uint32_t x = 0; x < bare.width; ++x) {
+                if (bare.At(x, y) == without.At(x, y)) {
+                    continue;
+                }
+                ++shown;
+                if (covered(x, y) && under++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        if (p < 6) {
+            EXPECT_GT(shown, 0) << "the dancer of place " << p << " stands on the screen";
+        }
+        EXPECT_EQ(under, 0) << "of the " << shown << " pixels of the dancer of place " << p
+                            << ", first at (" << firstX << ", " << firstY << ") under"
+                            << ControlsAt(firstX, firstY);
+    }
+    for (int p = 0; p < 6; ++p) {
+        CRoomChar* ch = state.roomChars[p];
+        Ctl2D::CCtlChatBubble* bubble = ch != nullptr ? ch->GetChatControl() : nullptr;
+        if (bubble == nullptr || !bubble->IsShown()) {
+            continue;
+        }
+        for (int i = 0; i < bubble->ChainCount(); ++i) {
+            const RECT r = DrawnRect(*bubble->Chain(i));
+            int under = 0;
+            for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, 600); ++y) {
+                for (int32_t x = std::max(r.left, 0); x < std::min(r.right, 800); ++x) {
+                    under += covered(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(under, 0) << "pixels of the bubble of place " << p << " at (" << r.left
+                                << ", " << r.top << ")-(" << r.right << ", " << r.bottom
+                                << ") under"
+                                << ControlsAt(static_cast<uint32_t>(r.left + 10),
+                                              static_cast<uint32_t>(r.top + 10));
+        }
+    }
+    g_pZorUIMgr->ShowStateScreen(true);
+}
+
 void ExpectRoomGolden(const RoomShot& shot) {
     test::ScopedTempDir dir;
     test::SampleClient client(true, shot.serverClock);
@@ -244,10 +422,8 @@ void ExpectRoomGolden(const RoomShot& shot) {
             r->equippedItems[slot] = kEmptyItem;
         }
         r->FillDefaultParts(); // the sex's basic look
-        const float x = -100.0f + 40.0f * static_cast<float>(p);
-        float z = 0;
-        std::memcpy(&r->roomValues[0], &x, 4);
-        std::memcpy(&r->roomValues[2], &z, 4);
+        std::memcpy(&r->roomValues[0], &shot.spots[i][0], 4);
+        std::memcpy(&r->roomValues[2], &shot.spots[i][1], 4);
         r->roomFlagB = 1;
         room->places[p] = r;
         room->placeStates[p] = CRoomMgr::kPlaceTaken;
@@ -275,7 +451,13 @@ void ExpectRoomGolden(const RoomShot& shot) {
         ASSERT_TRUE(client.DrawSceneFrame());
         const test::Picture screen = test::ReadFrame(client.render->GetDevice());
         ExpectNamesAndMarksOverPortraits(*room, shot.colouredMarks, screen);
-        test::ExpectGolden(shot.golden, screen);
+        if (*shot.golden != '\0') {
+            test::ExpectGolden(shot.golden, screen);
+        }
+        ExpectDancersAndBubblesUncovered(*state, client, screen);
+        if (shot.drawn) {
+            shot.drawn(*state);
+        }
         state->Leave();
     }
     bag.reset();
@@ -287,7 +469,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
 }
 
 // Kai's line comes as the room's chat message (his bubble and the list's first line); Ivy's
-// is wider than the list and wraps once, between words and between Chinese characters.
+// is wider than the list and wraps, between words and between Chinese characters.
 TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -301,14 +483,83 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
             {"Ivy", plat::Utf8ToGbk("大家好! Pick the sample song and press start when you "
                                     "are ready, 我们一起跳舞吧!")}};
         for (const auto& [sender, text] : lines) {
-            CMsg said;
-            said.ID(3012) << sender << text;
-            state.OnNetMessage(said);
+            Say(state, sender.c_str(), text);
         }
     };
     shot.colouredMarks = {"master0", "charready2", "charready3"};
     shot.golden = "room-six";
+    shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
     ExpectRoomGolden(shot);
+}
+
+// Every player of a room of six says a line, and the two of a room of two, standing near
+// and far, at the sides and in the middle: each bubble stands over its speaker's head,
+// clear of every head, as the room's camera shows them.
+TEST(RoomGolden, BubblesStandOverTheirSpeakersHeads) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    const char* names[6] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
+    {
+        SCOPED_TRACE("six");
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        // Around the own player in the middle, near and far, to both sides.
+        const float spots[6][2] = {{-20, 25}, {-75, 0}, {-70, 44}, {30, 44}, {40, 5}, {5, 42}};
+        std::memcpy(shot.spots, spots, sizeof spots);
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [&names](CStateRoom& state) {
+            for (const char* name : names) {
+                Say(state, name, std::string("Hi from ") + name);
+            }
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {0, 1, 2, 3, 4, 5}); };
+        ExpectRoomGolden(shot);
+    }
+    {
+        SCOPED_TRACE("two");
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        shot.ownPlace = 4;
+        const int placeOf[2] = {4, 1};
+        std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+        shot.players = 2;
+        // The own player at the front on the left of the floor, the other at the back on
+        // the right.
+        const float spots[2][2] = {{-75, 0}, {5, 44}};
+        std::memcpy(shot.spots, spots, sizeof spots);
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [&names](CStateRoom& state) {
+            Say(state, names[1], "Over here!");
+            Say(state, names[0], plat::Utf8ToGbk("我在这里, right here by the camera"));
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {4, 1}); };
+        ExpectRoomGolden(shot);
+    }
+}
+
+// The own player at a back corner of the floor, the others in front of him as near as the
+// floor lets them: the camera keeps him in the middle, the nearest feet stay over the player
+// panels, and every one who stands on the screen stands clear of the panels, bubble included.
+TEST(RoomGolden, TheFloorsCornersKeepTheDancersClearOfThePanels) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    for (const float side : {80.0f, -80.0f}) {
+        SCOPED_TRACE(testing::Message() << "own player at x " << side);
+        RoomShot shot;
+        shot.serverClock = new test::FakeNormalTimer;
+        shot.players = 3;
+        const float spots[3][2] = {{side, 45}, {side, 0}, {side * 5 / 8, 0}};
+        std::memcpy(shot.spots, spots, sizeof spots);
+        shot.make = [] { return std::make_unique<CStateRoom>(); };
+        shot.entered = [](CStateRoom& state) {
+            Say(state, "Kai", "Right in front");
+            Say(state, "Ivy", "Over here");
+        };
+        shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
+        ExpectRoomGolden(shot);
+    }
 }
 
 TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
@@ -317,9 +568,13 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
     }
     RoomShot shot;
     shot.serverClock = new MatchServerClock;
-    shot.ownPlace = 6;
-    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    // A spectator's camera starts at his seat looking straight ahead: seat 9's faces the
+    // players' floor.
+    shot.ownPlace = 9;
+    const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    const float spots[6][2] = {{0, 0}, {-77, 15}, {-2, 40}, {19, 0}, {51, 30}, {71, 10}};
+    std::memcpy(shot.spots, spots, sizeof spots);
     shot.setUp = [](CRoomMgr& room) {
         room.currentServer = 5;
         room.MatchMode = 1;
@@ -336,15 +591,16 @@ TEST(MatchRoomGolden, CountdownMatchMarkAndHiddenSong) {
     ExpectRoomGolden(shot);
 }
 
-TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
-    if (!test::HaveDisplay()) {
-        GTEST_SKIP() << "no X display";
-    }
+// The stage room as a spectator sees it: the costume opponent in place 0 and two players,
+// the countdown running.
+RoomShot StageShot() {
     RoomShot shot;
     shot.serverClock = new MatchServerClock;
-    shot.ownPlace = 6;
-    const int placeOf[6] = {6, 0, 1, 2, 3, 4};
+    shot.ownPlace = 9; // the seat whose view faces the players' floor
+    const int placeOf[6] = {9, 0, 1, 2, 3, 4};
     std::copy(std::begin(placeOf), std::end(placeOf), shot.placeOf);
+    const float spots[4][2] = {{0, 0}, {-77, 15}, {-2, 40}, {21, 0}};
+    std::memcpy(shot.spots, spots, sizeof spots);
     shot.players = 4;
     shot.setUp = [](CRoomMgr& room) { room.currentServer = 6; };
     shot.seated = [](CRoomMgr& room) {
@@ -354,10 +610,6 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         queen.sex = 0;
         queen.equippedItems[1] = 20111;
         queen.equippedItems[2] = 20112;
-        // Clear of the button panel, where the whole costume shows.
-        const float x = -200.0f, z = 60.0f;
-        std::memcpy(&queen.roomValues[0], &x, 4);
-        std::memcpy(&queen.roomValues[2], &z, 4);
     };
     shot.make = [] { return std::make_unique<CStateMatchRoom_Stage>(); };
     shot.entered = [](CStateRoom& state) {
@@ -367,7 +619,31 @@ TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
         state.OnNetMessage(clock2501);
     };
     shot.colouredMarks = {"master0", "charready1", "charready2"};
+    return shot;
+}
+
+TEST(StageRoomGolden, CostumeOpponentInPlaceZeroAndCountdown) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot = StageShot();
     shot.golden = "stage-room";
+    ExpectRoomGolden(shot);
+}
+
+// The stage room moves its players itself: their bubbles stand over their heads there too.
+TEST(StageRoomGolden, BubblesStandOverTheirSpeakersHeads) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    RoomShot shot = StageShot();
+    const auto countdown = shot.entered;
+    shot.entered = [countdown](CStateRoom& state) {
+        countdown(state);
+        Say(state, "Ivy", "Ready when you are");
+        Say(state, "Nox", plat::Utf8ToGbk("加油!"));
+    };
+    shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
     ExpectRoomGolden(shot);
 }
 

@@ -72,10 +72,10 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
             r->equippedItems[slot] = kEmptyItem;
         }
         r->FillDefaultParts(); // the sex's basic look
-        const float x = -100.0f + 40.0f * static_cast<float>(p);
-        float z = 0;
-        std::memcpy(&r->roomValues[0], &x, 4);
-        std::memcpy(&r->roomValues[2], &z, 4);
+        // On the room's floor around the own player, as in the room's own picture.
+        const float spots[6][2] = {{0, 20}, {43, 40}, {-45, 44}, {56, 5}, {-57, 10}, {18, 0}};
+        std::memcpy(&r->roomValues[0], &spots[p][0], 4);
+        std::memcpy(&r->roomValues[2], &spots[p][1], 4);
         r->roomFlagB = 1;
         room->places[p] = r;
         room->placeStates[p] = CRoomMgr::kPlaceTaken;
