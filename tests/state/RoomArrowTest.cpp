@@ -52,10 +52,11 @@ void ExpectEmblemBesideTag(Ctl2D::CCtlBase& emblem, float tagX, float tagY,
     const auto x = static_cast<int32_t>(tagX), y = static_cast<int32_t>(tagY);
     RECT r{0, 0, emblem.Width(), emblem.Height()};
     emblem.RectToScreen(&r);
-    EXPECT_EQ(r.left, x - 50);
-    EXPECT_EQ(r.top, y - 20);
-    EXPECT_EQ(r.right, x - 30);
-    EXPECT_EQ(r.bottom, y);
+    // The tag's point is rounded where the emblem is placed.
+    EXPECT_NEAR(r.left, x - 50, 1);
+    EXPECT_NEAR(r.top, y - 20, 1);
+    EXPECT_NEAR(r.right, x - 30, 1);
+    EXPECT_NEAR(r.bottom, y, 1);
     ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600);
     const test::Picture with = draw();
     emblem.SetVisible(false);
@@ -101,7 +102,8 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     const struct {
         uint8_t place;
         const char* name;
-    } seated[] = {{kOwn, "Mira"}, {0, "Kai"}, {2, "Ivy"}};
+        float x;
+    } seated[] = {{kOwn, "Mira", -60.0f}, {0, "Kai", 0.0f}, {2, "Ivy", 50.0f}};
     for (const auto& s : seated) {
         CPlayerInfo rec;
         std::snprintf(rec.name, sizeof rec.name, "%s", s.name);
@@ -120,7 +122,7 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
             r->familyPost = 1;
             r->familyId = 2;
         }
-        const float x = -100.0f + 40.0f * static_cast<float>(s.place), z = 0;
+        const float x = s.x, z = 20.0f;
         std::memcpy(&r->roomValues[0], &x, 4);
         std::memcpy(&r->roomValues[2], &z, 4);
         r->roomFlagB = 1;
@@ -156,6 +158,10 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     ASSERT_NE(me, nullptr);
     float x0 = 0, y0 = 0;
     me->GetNameTagPos(&x0, &y0);
+    CRoomChar* kai = state->roomChars[0];
+    ASSERT_NE(kai, nullptr);
+    float kaiX0 = 0, kaiY0 = 0;
+    kai->GetNameTagPos(&kaiX0, &kaiY0);
     {
         SCOPED_TRACE("standing");
         test::ExpectArrowOverHead(*state->arrowPictures[kOwn], x0, y0, draw);
@@ -180,8 +186,11 @@ TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     EXPECT_EQ(me->walking, 0);
     float x1 = 0, y1 = 0;
     me->GetNameTagPos(&x1, &y1);
-    EXPECT_GT(me->position.x, 100.0f) << "walked right";
-    EXPECT_GT(x1 - x0, 20) << "on the screen too, the camera held at the room's edge";
+    EXPECT_GT(me->position.x, -20.0f) << "walked right";
+    // The camera follows the own dancer across the floor: the others pass by on the screen.
+    float kaiX1 = 0, kaiY1 = 0;
+    kai->GetNameTagPos(&kaiX1, &kaiY1);
+    EXPECT_LT(kaiX1 - kaiX0, -20) << "the room passed by";
     {
         SCOPED_TRACE("after the walk");
         test::ExpectArrowOverHead(*state->arrowPictures[kOwn], x1, y1, draw);

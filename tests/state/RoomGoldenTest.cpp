@@ -340,13 +340,14 @@ void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& cli
         const test::Picture without = test::ReadFrame(device);
         ch->GetAvatar()->SetDrawn(true);
         int shown = 0, under = 0;
-        uint32_t firstX = 0, firstY = 0;
+        uint32_t firstX = 0, firstY = 0, lowest = 0;
         for (uint32_t y = 0; y < bare.height; ++y) {
             for (uint32_t x = 0; x < bare.width; ++x) {
                 if (bare.At(x, y) == without.At(x, y)) {
                     continue;
                 }
                 ++shown;
+                lowest = y;
                 if (covered(x, y) && under++ == 0) {
                     firstX = x;
                     firstY = y;
@@ -359,6 +360,16 @@ void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& cli
         EXPECT_EQ(under, 0) << "of the " << shown << " pixels of the dancer of place " << p
                             << ", first at (" << firstX << ", " << firstY << ") under"
                             << ControlsAt(firstX, firstY);
+        // Nothing of the scenery stands in front of a dancer's legs: the picture reaches
+        // down to the feet where they are on the screen.
+        const D3DXMATRIX* foot = BoneMatrix(ch->GetAvatar(), "Bip01_L_Foot");
+        ASSERT_NE(foot, nullptr);
+        const D3DXVECTOR2 feet = OnScreen(D3DXVECTOR3(foot->m[3][0], foot->m[3][1], foot->m[3][2]));
+        if (shown > 0 && feet.y >= 0 && feet.y < static_cast<float>(bare.height)) {
+            EXPECT_GE(static_cast<float>(lowest), feet.y)
+                << "the dancer of place " << p << " drawn down to y " << lowest
+                << ", the feet at y " << feet.y;
+        }
     }
     for (int p = 0; p < 6; ++p) {
         CRoomChar* ch = state.roomChars[p];
