@@ -263,19 +263,21 @@ makeui::Picture Burst(uint32_t w, uint32_t h, uint32_t colour, float t) {
     return p;
 }
 
-// The board behind the lanes: dark, each lane a slightly lighter strip where its notes
-// run (x = 69 k, 64 wide), with a thin line between lanes.
+// The board behind the lanes: a dark veil, each lane a slightly lighter strip where its
+// notes run (x = 69 k, 64 wide), with a thin line between lanes. At most half opaque, so
+// that the dancers standing behind the lanes show through whole.
 makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
-            uint32_t c = 0xE0101420u;
+            uint32_t c = 0x70101420u;
             for (uint32_t k = 0; k < lanes; ++k) {
                 if (x >= 69 * k && x < 69 * k + 64) {
-                    c = Blend(0xE0182034u, Scale(kLaneColours[k % 7], 0.25f) | 0xE0000000u, 0.3f);
+                    const uint32_t tint = Scale(kLaneColours[k % 7], 0.25f) & 0x00FFFFFFu;
+                    c = Blend(0x70182034u, tint | 0x70000000u, 0.3f);
                 }
                 if (x == 69 * k + 66) {
-                    c = 0xFF303850u;
+                    c = 0x80606C90u;
                 }
             }
             p.argb[y * w + x] = c;

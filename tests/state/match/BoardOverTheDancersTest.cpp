@@ -5,7 +5,9 @@
 // views of the F2 key, the first of which is also the default camera), never meets the
 // board's opaque pictures nor the spectators' names, in both views and room modes 0 and 1.
 // The screens are built as the loader builds them, on the null device, with the sample's
-// pictures; the cameras are the sample's and the manager's own projection.
+// pictures; the cameras are the sample's and the manager's own projection. In the same
+// views the lanes' boards let the dancers behind them show, and the name tags of dancers
+// standing together keep apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/DressTable.h"
@@ -38,6 +41,8 @@
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
+#include "system/FontD3DWinFactory.h"
+#include "system/FontMgr.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
@@ -95,17 +100,23 @@ Figure FigureOf(uint8_t sex) {
     return {widest + 0.1f * head, head + head / 7};
 }
 
-// The points a screen's state seats its dancers on in a room mode: the playing state's three
-// tables and its pair slots, or in mode 1 the team fight's spots; the match's free layout
-// and team rows; the stage's table.
-std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
-    std::vector<D3DXVECTOR3> seats;
+// The points a screen's state seats its dancers on in a room mode, by the groups that stand
+// together: the playing state's three tables and its pair slots, or in mode 1 the team
+// fight's spots; the match's free layout and team rows; the stage's table.
+std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode) {
+    std::vector<std::vector<D3DXVECTOR3>> groups;
     const auto add = [&](float x, float y, float z) {
         const D3DXVECTOR3 p(x, y, z);
-        if (std::find(seats.begin(), seats.end(), p) == seats.end()) {
-            seats.push_back(p);
+        if (std::find(groups.back().begin(), groups.back().end(), p) == groups.back().end()) {
+            groups.back().push_back(p);
         }
     };
+    const auto close = [&] {
+        if (!groups.back().empty()) {
+            groups.emplace_back();
+        }
+    };
+    groups.emplace_back();
     if (screen == 0 && mode == 1) {
         for (uint32_t players : {4u, 6u}) {
             for (int32_t slot = 0; slot < static_cast<int32_t>(players); ++slot) {
@@ -114,10 +125,9 @@ std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
                     add(spot.x, spot.y, spot.z);
                 }
             }
+            close();
         }
-        return seats;
-    }
-    if (screen == 0) {
+    } else if (screen == 0) {
         for (uint32_t table = 0; table < 3; ++table) {
             for (uint32_t players = 1; players <= 6; ++players) {
                 for (uint32_t point = 0; point < players; ++point) {
@@ -126,6 +136,7 @@ std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
                         add(x, 0, z);
                     }
                 }
+                close();
             }
         }
         for (int32_t layout = 1; layout <= 3; ++layout) {
@@ -137,28 +148,46 @@ std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
                     }
                 }
             }
+            close();
         }
-        return seats;
-    }
-    for (uint32_t players = 1; players <= 6; ++players) {
-        for (uint32_t point = 0; point < players; ++point) {
-            float at[3] = {};
-            if (screen == 1 && match::FreeLayoutPoint(players, point, at)) {
-                add(at[0], at[1], at[2]);
-            }
-            if (screen == 2 &&
-                stage::StagePosition(static_cast<int>(players), static_cast<int>(point), at)) {
-                add(at[0], at[1], at[2]);
-            }
-        }
-    }
-    static const uint8_t kTeams[2][6] = {{1, 1, 2, 2, 3, 3}, {1, 2, 3, 1, 2, 3}};
-    for (uint8_t layout = 1; screen == 1 && layout <= 3; ++layout) {
-        for (const uint8_t* teams : kTeams) {
-            for (const match::TeamSpot& spot : match::TeamSpots(layout, 6, teams)) {
-                if (spot.row != match::kNoRow) {
-                    add(spot.at[0], spot.at[1], spot.at[2]);
+    } else {
+        for (uint32_t players = 1; players <= 6; ++players) {
+            for (uint32_t point = 0; point < players; ++point) {
+                float at[3] = {};
+                if (screen == 1 && match::FreeLayoutPoint(players, point, at)) {
+                    add(at[0], at[1], at[2]);
                 }
+                if (screen == 2 &&
+                    stage::StagePosition(static_cast<int>(players), static_cast<int>(point), at)) {
+                    add(at[0], at[1], at[2]);
+                }
+            }
+            close();
+        }
+        static const uint8_t kTeams[2][6] = {{1, 1, 2, 2, 3, 3}, {1, 2, 3, 1, 2, 3}};
+        for (uint8_t layout = 1; screen == 1 && layout <= 3; ++layout) {
+            for (const uint8_t* teams : kTeams) {
+                for (const match::TeamSpot& spot : match::TeamSpots(layout, 6, teams)) {
+                    if (spot.row != match::kNoRow) {
+                        add(spot.at[0], spot.at[1], spot.at[2]);
+                    }
+                }
+                close();
+            }
+        }
+    }
+    if (groups.back().empty()) {
+        groups.pop_back();
+    }
+    return groups;
+}
+
+std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
+    std::vector<D3DXVECTOR3> seats;
+    for (const std::vector<D3DXVECTOR3>& group : SeatGroupsOf(screen, mode)) {
+        for (const D3DXVECTOR3& p : group) {
+            if (std::find(seats.begin(), seats.end(), p) == seats.end()) {
+                seats.push_back(p);
             }
         }
     }
@@ -243,31 +272,36 @@ bool OnScreen(const View& view, const Figure& figure, const D3DXVECTOR3& seat, R
     return true;
 }
 
-// Whether the control's own picture shows an opaque pixel in the part the control draws.
-bool DrawsOpaque(Ctl2D::CCtlBase& c) {
-    if (c.m_picture == 0 || g_pTextureMgr == nullptr) {
-        return false;
+// The highest alpha of a picture's w x h corner (the part a control or a board draws).
+uint32_t MaxAlpha(uint32_t picture, int32_t w, int32_t h) {
+    if (picture == 0 || g_pTextureMgr == nullptr) {
+        return 0;
     }
-    IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(c.m_picture);
+    IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(picture);
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
     if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK ||
         desc.Format != D3DFMT_A8R8G8B8 ||
         texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
-        return false;
+        return 0;
     }
-    const auto w = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, c.Width())), desc.Width);
-    const auto h = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, c.Height())), desc.Height);
-    bool opaque = false;
-    for (uint32_t y = 0; y < h && !opaque; ++y) {
+    const auto width = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, w)), desc.Width);
+    const auto height = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, h)), desc.Height);
+    uint32_t alpha = 0;
+    for (uint32_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(
             static_cast<const uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch);
-        for (uint32_t x = 0; x < w && !opaque; ++x) {
-            opaque = (row[x] >> 24) >= 0xF0;
+        for (uint32_t x = 0; x < width; ++x) {
+            alpha = std::max(alpha, row[x] >> 24);
         }
     }
     texture->UnlockRect(0);
-    return opaque;
+    return alpha;
+}
+
+// Whether the control's own picture shows an opaque pixel in the part the control draws.
+bool DrawsOpaque(Ctl2D::CCtlBase& c) {
+    return MaxAlpha(c.m_picture, c.Width(), c.Height()) >= 0xF0;
 }
 
 Rect ScreenRect(const Ctl2D::CCtlBase& c) {
@@ -315,20 +349,48 @@ std::vector<Panel> BoardOf(CZorUIMgr& ui) {
     return board;
 }
 
-TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::string(ZOR_BINARY_DIR) + "/sample");
-    gfx::UseNullDevice(true);
-    CArcFile::StartArc("Datas");
-    {
-        CRenderSysD3D render;
+// The sample's archive on the null device, with the managers the screens are built with.
+struct InSample {
+    std::filesystem::path previous = std::filesystem::current_path();
+    InSample() {
+        std::filesystem::current_path(std::string(ZOR_BINARY_DIR) + "/sample");
+        gfx::UseNullDevice(true);
+        CArcFile::StartArc("Datas");
+    }
+    ~InSample() {
+        CArcFile::EndArc();
+        ClearCurrentArc();
+        gfx::UseNullDevice(false);
+        std::filesystem::current_path(previous);
+    }
+};
+
+struct SampleScreens {
+    InSample sample;
+    CRenderSysD3D render;
+    CResourceMgr cache;
+    CCameraMgr cameras;
+    CUIPicMgr pictures;
+    CFontMgr fonts;
+    CZorUIMgr ui;
+    SampleScreens() {
         render.Initialize();
-        CResourceMgr cache;
-        CCameraMgr cameras;
-        CUIPicMgr pictures;
         pictures.PreloadCommon();
-        CZorUIMgr ui;
+        fonts.SetFactory(new CFontD3DWinFactory);
+        fonts.Init();
         ui.Initialize();
+    }
+    ~SampleScreens() {
+        ui.Shutdown();
+        render.Shutdown();
+    }
+};
+
+TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
+    {
+        SampleScreens world;
+        CZorUIMgr& ui = world.ui;
+        CCameraMgr& cameras = world.cameras;
         CClientConfig config;
         CRoomMgr room;
         room.ownPlace = 0;
@@ -404,13 +466,132 @@ TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
                 }
             }
         }
-        ui.Shutdown();
-        render.Shutdown();
     }
-    CArcFile::EndArc();
-    ClearCurrentArc();
-    gfx::UseNullDevice(false);
-    std::filesystem::current_path(previous);
+}
+
+// The lanes' board of the normal view, at either pad position, and the item battle's wider
+// board let what stands behind them show (at most half their colour over it), or else stand
+// over no seated dancer in any view.
+TEST(BoardOverTheDancers, TheLanesHideNoSeatedDancer) {
+    SampleScreens world;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    const std::vector<View> views = Views(world.cameras);
+    SetCurrentArc("Datas\\NoteImage.bin");
+    struct Board {
+        const char* name;
+        int32_t width;
+    };
+    for (const Board& board : {Board{"notes_board1.png", 315}, Board{"notes_board4.png", 500}}) {
+        const uint32_t picture = g_pTextureMgr->LoadTexture(nullptr, board.name);
+        ASSERT_NE(picture, 0u) << board.name;
+        const uint32_t alpha = MaxAlpha(picture, board.width, 600);
+        g_pTextureMgr->ReleaseTexture(picture);
+        if (alpha <= 0x80) {
+            continue;
+        }
+        int told = 0;
+        for (int32_t boardX : {0, 243}) { // the pad at the left, or centred
+            const Rect lanes{static_cast<float>(boardX), 0,
+                             static_cast<float>(boardX + board.width), 600};
+            for (int screen = 0; screen < 3; ++screen) {
+                for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+                    for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
+                        for (const View& view : views) {
+                            for (const Figure& figure : figures) {
+                                Rect r{};
+                                if (OnScreen(view, figure, seat, &r) && Meet(r, lanes) &&
+                                    ++told <= 5) {
+                                    ADD_FAILURE()
+                                        << board.name << " (alpha " << alpha << ") at x " << boardX
+                                        << " over the dancer at (" << seat.x << ", " << seat.z
+                                        << ") " << Text(r) << " in " << view.name;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(told, 0) << board.name << ": dancers under the lanes";
+    }
+}
+
+// The name tags of the dancers that stand together, over their heads as the playing states
+// place them (Bip01 at height 70, the label's rectangle above it), keep apart in every view
+// of the camera lists, and the own dancer's arrow over its tag hides no other tag: names of
+// six characters in the tags' font, longer than the sample players'. The fixed views are
+// the client's own, not the sample's.
+TEST(BoardOverTheDancers, NoNameTagOverAnother) {
+    SampleScreens world;
+    Ctl2D::CCtlBase* anchors[16] = {};
+    Ctl2D::CCtlLabel* tags[6] = {};
+    Ctl2D::CCtlBase* arrows[6] = {};
+    play::CreateNameTags(anchors, tags, arrows);
+    ASSERT_NE(tags[0], nullptr);
+    ASSERT_NE(arrows[0], nullptr);
+    int32_t w = 0, h = 0;
+    g_pFontMgr->MeasureText(tags[0]->m_font, "Dancer", -1, 32, &w, &h);
+    // Over the anchor: the text, the expression row's (24 - h) / 2 down the label, and the arrow.
+    const float textTop = tags[0]->m_y + (24 - h) / 2.0f;
+    const Rect arrow{arrows[0]->m_x, arrows[0]->m_y, arrows[0]->m_x + arrows[0]->Width(),
+                     arrows[0]->m_y + arrows[0]->Height()};
+    play::DeleteNameTags(anchors);
+    ASSERT_GT(w, 30);
+    ASSERT_GT(h, 8);
+    const std::vector<View> views = Views(world.cameras);
+    const Rect screenRect{0, 0, 800, 600};
+    struct Shown {
+        bool seen = false;
+        Rect tag{}, arrow{};
+    };
+    int told = 0;
+    for (const auto& [screen, mode] :
+         {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0}}) {
+        for (const std::vector<D3DXVECTOR3>& group :
+             SeatGroupsOf(screen, static_cast<uint8_t>(mode))) {
+            for (const View& view : views) {
+                if (view.name.rfind("fixed view", 0) == 0) {
+                    continue;
+                }
+                std::vector<Shown> shown;
+                for (const D3DXVECTOR3& seat : group) {
+                    const D3DXVECTOR3 head(seat.x, 70, seat.z);
+                    D3DXVECTOR4 clip;
+                    D3DXVec3Transform(&clip, &head, &view.viewProjection);
+                    Shown s;
+                    if (clip.w > 1.0f) {
+                        const float x = (clip.x / clip.w + 1) * 400,
+                                    y = (1 - clip.y / clip.w) * 300;
+                        s.tag = {x - w / 2.0f, y + textTop, x + w / 2.0f, y + textTop + h};
+                        s.arrow = {x + arrow.left, y + arrow.top, x + arrow.right,
+                                   y + arrow.bottom};
+                        s.seen = Meet(s.tag, screenRect);
+                    }
+                    shown.push_back(s);
+                }
+                for (std::size_t a = 0; a < group.size(); ++a) {
+                    for (std::size_t b = 0; b < group.size(); ++b) {
+                        if (a == b || !shown[a].seen || !shown[b].seen) {
+                            continue;
+                        }
+                        const bool tags = a < b && Meet(shown[a].tag, shown[b].tag);
+                        const bool arrowOverTag = Meet(shown[a].arrow, shown[b].tag);
+                        if ((tags || arrowOverTag) && ++told <= 8) {
+                            ADD_FAILURE()
+                                << (tags ? "the tags" : "the arrow and the tag") << " at ("
+                                << group[a].x << ", " << group[a].z << ") "
+                                << Text(tags ? shown[a].tag : shown[a].arrow) << " and ("
+                                << group[b].x << ", " << group[b].z << ") " << Text(shown[b].tag)
+                                << " meet in " << view.name << " (screen " << screen << ", mode "
+                                << mode << ", " << group.size() << " dancers)";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(told, 0) << "name tags over each other or under the own arrow";
 }
 
 } // namespace
