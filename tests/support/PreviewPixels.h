@@ -25,6 +25,7 @@ public:
     // Screen rows of the first and the last drawn pixel; -1 when nothing is drawn.
     int Top() const { return top_; }
     int Bottom() const { return bottom_; }
+    int Height() const { return height_; } // the viewport's rows
 
 private:
     friend std::vector<PreviewPixels>
