@@ -106,9 +106,8 @@ std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*
                                              << head.y << ", the preview's top at " << top;
     }
     if (!feet.inside || feet.y > bottom) {
-        return ::testing::AssertionFailure()
-               << "the feet at " << feet.x << ", " << feet.y << " below the preview's bottom at "
-               << bottom;
+        return ::testing::AssertionFailure() << "the feet at " << feet.x << ", " << feet.y
+                                             << " outside the preview, its bottom at " << bottom;
     }
     if (static_cast<float>(drawn.Bottom()) < feet.y - 3) {
         return ::testing::AssertionFailure()
