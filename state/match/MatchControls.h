@@ -19,7 +19,11 @@ inline constexpr Control kMatchControls[] = {
     {"touxiangR", Kind::Static},
     {"stageprogresscenter", Kind::Picture}, // the tug of war's marker, moved along the bar
 };
-inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true, kUsePlayScreens};
+// The stage's awards, a frame an item.
+inline constexpr Picture kAwardPicture{"GamePlay\\award.an", 10};
+inline constexpr const Picture* kMatchPictures[] = {&kAwardPicture};
+inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true, kUsePlayScreens,
+                               kMatchPictures};
 
 // The stage result dialog.
 inline constexpr std::string_view kStageResultsLayouts[] = {

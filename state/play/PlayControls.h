@@ -44,6 +44,8 @@ inline constexpr Control kPlayScreensControls[] = {
     {"Energylean", Kind::Static},   // the tilt gauge's pictures
     {"EnergyLevel%d", Kind::Picture, 1, 3}, // ShowTime's level marks and their lights
     {"EnergyEft%d", Kind::Picture, 1, 3},
+    {"X%d", Kind::Picture, 1, 3},           // the tilt view's levels: a light and its mark
+    {"EnergyLevel%dlean", Kind::Picture, 1, 3},
     {"space", Kind::Picture},
     {"light", Kind::Picture},
     {"item%d", Kind::Static, 0, 10}, // the item battle's pictures, the stage's awards
@@ -61,7 +63,10 @@ inline constexpr Control kPlayControls[] = {
     {"PetCooky_Pro", Kind::ProgressBar},
     {"PetShow", Kind::AvtShow},
 };
-inline constexpr Screen kPlay{kPlayLayouts, kPlayControls, true, kUsePlayScreens};
+// The couple hearts' wink, a frame by the chase's step.
+inline constexpr Picture kWinkPicture{"Hearts\\small_heart_wink.an", 2};
+inline constexpr const Picture* kPlayPictures[] = {&kWinkPicture};
+inline constexpr Screen kPlay{kPlayLayouts, kPlayControls, true, kUsePlayScreens, kPlayPictures};
 
 // The results dialog of the playing and match states, one layout by mode.
 inline constexpr std::string_view kResultsLayouts[] = {
@@ -117,7 +122,10 @@ inline constexpr Control kTeachingControls[] = {
     {"musiclev", Kind::Label},
     {"musictime", Kind::Label},
 };
-inline constexpr Screen kTeaching{kTeachingLayouts, kTeachingControls};
+// The tutorial's sign: a lesson's introduction, pass and fail, and the one while it plays.
+inline constexpr Picture kSignPicture{"Teaching\\Black.an", 14};
+inline constexpr const Picture* kTeachingPictures[] = {&kSignPicture};
+inline constexpr Screen kTeaching{kTeachingLayouts, kTeachingControls, false, {}, kTeachingPictures};
 
 inline constexpr std::string_view kLessonsLayouts[] = {"TeachingDlg\\TeachingDlg.xml"};
 inline constexpr Control kLessonsControls[] = {

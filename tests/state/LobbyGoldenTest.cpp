@@ -95,6 +95,10 @@ TEST(LobbyGolden, TheWaitingViewAndThenPageTwoOfAllRooms) {
     own.rank = 1888;
     own.mCoins = 350;
     own.gCoins = 12800;
+    // A player who bought no clothes: the server sends the basic ones (bag slot -2).
+    for (int slot : {1, 2, 3, 5}) {
+        own.equipSlots[slot] = -2;
+    }
     Route(*lobby, world::OwnInfo(own));
     Route(*lobby, world::Bag({}));
     std::vector<world::LobbyRoom> rooms;

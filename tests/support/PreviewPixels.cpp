@@ -105,7 +105,11 @@ std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*
         return ::testing::AssertionFailure() << "drawn from row " << drawn.Top() << ", the head at "
                                              << head.y << ", the preview's top at " << top;
     }
-    if (static_cast<float>(drawn.Bottom()) < std::min(feet.y, bottom) - 3) {
+    if (!feet.inside || feet.y > bottom) {
+        return ::testing::AssertionFailure() << "the feet at " << feet.x << ", " << feet.y
+                                             << " outside the preview, its bottom at " << bottom;
+    }
+    if (static_cast<float>(drawn.Bottom()) < feet.y - 3) {
         return ::testing::AssertionFailure()
                << "drawn down to row " << drawn.Bottom() << ", the feet at " << feet.y;
     }

@@ -25,6 +25,7 @@ public:
     // Screen rows of the first and the last drawn pixel; -1 when nothing is drawn.
     int Top() const { return top_; }
     int Bottom() const { return bottom_; }
+    int Height() const { return height_; } // the viewport's rows
 
 private:
     friend std::vector<PreviewPixels>
@@ -44,7 +45,7 @@ std::vector<PreviewPixels> DrawnByPreviews(const std::vector<Ctl2D::CCtlAvtShow*
 
 // The preview's figure drawn as the player sees a person: the head drawn around its head
 // bone with the top of the head below the preview's top edge, the body drawn down to the
-// feet (the model's origin) or to the preview's bottom edge.
+// feet (the model's origin), which stand inside the preview.
 ::testing::AssertionResult DrawsFigureFromHead(Ctl2D::CCtlAvtShow& preview,
                                                const PreviewPixels& drawn);
 

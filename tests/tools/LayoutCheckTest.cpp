@@ -40,7 +40,8 @@ void WriteArchive(const std::function<void(std::vector<makeui::FolderSource>&)>&
                                       "folder Check\npanel Box.an 16 16 1\nbutton Btn.an 32 16 4\n"
                                       "panel Bar.an 100 8 1\nbadge Teams.an 100 8 2\n"
                                       "panel Held.an 100 8 2\ndigits Digits.an 10 16 10\n"
-                                      "panel SameDigits.an 10 16 10\ndigits FewDigits.an 10 16 5\n",
+                                      "panel SameDigits.an 10 16 10\ndigits FewDigits.an 10 16 5\n"
+                                      "panel Track.an 14 60 1\npanel TrackH.an 60 14 1\n",
                                       folders, error))
         << error;
     test::AddUIFolders(writer, folders);
@@ -182,8 +183,10 @@ TEST(LayoutCheck, EachFaultIsToldAtItsLine) {
 }
 
 // What a screen's pictures leave out, each kind beside its sound form: a bar's picture
-// narrower than the bar (its value would cut nothing past the picture's end); digits or an
-// Animation held still for its state to pick from whose frames draw alike or run short; a
+// narrower than the bar (its value would cut nothing past the picture's end); a captioned
+// button larger than a picture it shows (its caption would hang past the picture's edge); a
+// scroll bar longer than its track picture (its handle would slide off the track); digits or
+// an Animation held still for its state to pick from whose frames draw alike or run short; a
 // control its state shows with its layout's picture, given none.
 TEST(LayoutCheck, WhatAScreensPicturesLeaveOutIsToldAtItsLine) {
     test::ScopedTempDir dir;
@@ -209,6 +212,52 @@ TEST(LayoutCheck, WhatAScreensPicturesLeaveOutIsToldAtItsLine) {
           "than the bar's 140",
           "4: <ProgressBar>: ani_name \"Check\\Box.an\" is 16 pixels wide, narrower than the "
           "bar's 100"}},
+        {"Check/Buttons.xml",
+         "<Button name=\"wide\" x=\"0\" y=\"0\" w=\"48\" h=\"16\" bgnormal=\"Btn.an\" "
+         "labeltext=\"确定\"/>\n"
+         "  <CheckBox name=\"tall\" x=\"0\" y=\"20\" w=\"32\" h=\"24\" bgnormal=\"Btn.an\" "
+         "bgpushed=\"Box.an\" labeltext=\"确定\"/>\n"
+         "  <Button name=\"fits\" x=\"0\" y=\"50\" w=\"32\" h=\"16\" bgnormal=\"Btn.an\" "
+         "labeltext=\"确定\"/>\n"
+         "  <Button name=\"bare\" x=\"0\" y=\"70\" w=\"48\" h=\"24\" bgnormal=\"Btn.an\"/>\n"
+         "  <Button name=\"blank\" x=\"0\" y=\"100\" w=\"48\" h=\"24\" bgnormal=\"Btn.an\" "
+         "labeltext=\" \"/>\n"
+         "  <Button name=\"own\" x=\"0\" y=\"130\" bgnormal=\"Btn.an\" labeltext=\"确定\"/>\n"
+         "  <ComboButton name=\"column\" x=\"0\" y=\"150\" w=\"40\" h=\"16\" combonum=\"2\" "
+         "bgnormal=\"Btn.an\" labeltext=\"确定\"/>",
+         {"2: <Button> \"wide\": captioned, bgnormal \"Check\\Btn.an\" is 32x16 pixels, short "
+          "of the button's 48x16",
+          "3: <CheckBox> \"tall\": captioned, bgnormal \"Check\\Btn.an\" is 32x16 pixels, short "
+          "of the button's 32x24",
+          "3: <CheckBox> \"tall\": captioned, bgpushed \"Check\\Box.an\" is 16x16 pixels, short "
+          "of the button's 32x24",
+          "8: <ComboButton> \"column\": captioned, bgnormal \"Check\\Btn.an\" is 32x16 pixels, "
+          "short of the button's 40x16"}},
+        {"Check/Tracks.xml",
+         "<ScrollBarV name=\"long\" x=\"0\" y=\"0\" w=\"14\" h=\"100\" background=\"Track.an\">"
+         "<ButtonUL bgnormal=\"Box.an\"/><ButtonDR bgnormal=\"Box.an\"/>"
+         "<Handle background=\"Box.an\"/></ScrollBarV>\n"
+         "  <ScrollBarV name=\"short\" x=\"20\" y=\"0\" w=\"14\" h=\"60\" background=\"Track.an\">"
+         "<ButtonUL bgnormal=\"Box.an\"/><ButtonDR bgnormal=\"Box.an\"/>"
+         "<Handle background=\"Box.an\"/></ScrollBarV>\n"
+         "  <ScrollBarH name=\"across\" x=\"0\" y=\"110\" w=\"80\" h=\"14\" "
+         "background=\"TrackH.an\"><ButtonUL bgnormal=\"Box.an\"/><ButtonDR bgnormal=\"Box.an\"/>"
+         "<Handle background=\"Box.an\"/></ScrollBarH>\n"
+         "  <Slider name=\"slide\" x=\"0\" y=\"130\" w=\"60\" h=\"14\" background=\"TrackH.an\">"
+         "<Handle background=\"Box.an\"/></Slider>\n"
+         "  <TextList name=\"lines\" x=\"100\" y=\"0\" w=\"80\" h=\"90\" scrollwidth=\"14\">\n"
+         "    <ScrollBar background=\"Track.an\"><ButtonUL bgnormal=\"Box.an\"/>"
+         "<ButtonDR bgnormal=\"Box.an\"/><Handle background=\"Box.an\"/></ScrollBar>\n"
+         "    <Columns count=\"1\"><Column width=\"60\"/></Columns></TextList>\n"
+         "  <ReportList name=\"rows\" x=\"200\" y=\"0\" w=\"80\" h=\"64\" scrollwidth=\"14\">"
+         "<ScrollBar background=\"Track.an\"><ButtonUL bgnormal=\"Box.an\"/>"
+         "<ButtonDR bgnormal=\"Box.an\"/><Handle background=\"Box.an\"/></ScrollBar>"
+         "<Columns count=\"1\"><Column width=\"60\"/></Columns></ReportList>",
+         {"2: <ScrollBarV> \"long\": its track picture is 60 pixels tall, shorter than the bar's "
+          "100",
+          "4: <ScrollBarH> \"across\": its track picture is 60 pixels wide, shorter than the "
+          "bar's 80",
+          "7: <ScrollBar>: its track picture is 60 pixels tall, shorter than the bar's 90"}},
         {"Check/Digits.xml",
          "<NumLabel x=\"0\" y=\"0\" number=\"5\" labelnum=\"2\" diginame=\"Digits.an\"/>\n"
          "  <NumLabel x=\"0\" y=\"20\" number=\"5\" labelnum=\"2\" diginame=\"SameDigits.an\"/>\n"

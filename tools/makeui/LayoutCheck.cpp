@@ -233,7 +233,7 @@ void Build(HeadlessUi& headless, PictureCheck& pictures, const std::string& path
             reader.CreateScreenFromText(&root, gbk);
             const std::vector<const driven::Screen*> screens = ScreensOf(path);
             CheckDriven(headless.Ui(), root, screens, doc, faults);
-            pictures.Check(doc, path, screens, headless.Ui(), faults);
+            pictures.Check(doc, path, root, screens, headless.Ui(), faults);
             headless.Ui().ClearRegistry();
         }
     } catch (const CZorException& e) {

@@ -1,11 +1,13 @@
 #include "tools/makeui/PictureCheck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "2DControl/ControlEffects.h"
+#include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/XMLInterfacePharse.h"
 #include "ZorUIMgr.h"
@@ -92,6 +94,45 @@ bool NamesPicture(const plat::XmlNode& e) {
     return false;
 }
 
+// The frames of the control's own picture: its background, the first Animation on it.
+const std::vector<uint32_t>* OwnFrames(Ctl2D::CCtlBase& control) {
+    for (Ctl2D::IEffect* effect : control.GetEffects()) {
+        if (const auto* animation = dynamic_cast<const Ctl2D::CEftAnimation*>(effect)) {
+            return &animation->GetFrames();
+        }
+    }
+    return nullptr;
+}
+
+// The element a built control comes from: its own, or, for the bar a list builds of its
+// <ScrollBar>, that one.
+const plat::XmlNode* ElementOf(const plat::XmlNode& doc, Ctl2D::CCtlBase& control) {
+    if (!control.GetName().empty()) {
+        return Declaring(doc, control.GetName());
+    }
+    Ctl2D::CCtlBase* holder = control.GetParent();
+    const plat::XmlNode* list =
+        holder != nullptr && !holder->GetName().empty() ? Declaring(doc, holder->GetName()) : nullptr;
+    if (list != nullptr) {
+        for (const plat::XmlNode& child : list->children) {
+            if (child.IsElement() && child.name == "ScrollBar") {
+                return &child;
+            }
+        }
+    }
+    return list;
+}
+
+std::string Size(int64_t w, int64_t h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+// A caption of something other than blanks.
+bool Captioned(const plat::XmlNode& e) {
+    const std::string* text = e.Attribute("labeltext");
+    return text != nullptr && text->find_first_not_of(' ') != std::string::npos;
+}
+
 } // namespace
 
 PictureCheck::PictureCheck(std::function<void(const std::string&)> loadFolder)
@@ -159,6 +200,26 @@ void PictureCheck::CheckElement(const plat::XmlNode& e, const std::string& folde
                 }
             }
         }
+    } else if ((e.name == "Button" || e.name == "ComboButton" || e.name == "CheckBox") &&
+               Captioned(e)) {
+        // The caption is centred on the button's rectangle; where the picture ends first, it
+        // hangs past the picture's edge over whatever lies behind.
+        int32_t width = 0, height = 0;
+        if (ToInt(e.Attribute("w"), width) && ToInt(e.Attribute("h"), height) && width > 0 &&
+            height > 0 && g_pUIPicMgr != nullptr) {
+            for (const char* attribute : {"bgnormal", "bghover", "bgpushed", "bggray", "bgfocus"}) {
+                const std::string* name = e.Attribute(attribute);
+                uint32_t w = 0, h = 0;
+                const std::string picture = name != nullptr ? folder + *name : "";
+                g_pUIPicMgr->GetPictureSize(picture.c_str(), &w, &h);
+                if (w > 0 && h > 0 &&
+                    (w < static_cast<uint32_t>(width) || h < static_cast<uint32_t>(height))) {
+                    faults.Fault(e.line, tag + "captioned, " + attribute + " " + Quoted(picture) +
+                                             " is " + Size(w, h) + " pixels, short of the button's " +
+                                             Size(width, height));
+                }
+            }
+        }
     } else if (e.name == "NumLabel") {
         // Frame d shows the digit d.
         if (const std::string* digits = e.Attribute("diginame")) {
@@ -187,10 +248,42 @@ void PictureCheck::CheckElement(const plat::XmlNode& e, const std::string& folde
     }
 }
 
+void PictureCheck::CheckTracks(Ctl2D::CCtlBase& control, const plat::XmlNode& doc,
+                               Ctl2D::ILayoutChecker& faults) {
+    // The handle runs the whole track: past the picture's end it slides over what lies
+    // behind the bar.
+    if (dynamic_cast<Ctl2D::CCtlScrollBar*>(&control) != nullptr && g_pTextureMgr != nullptr) {
+        const bool vertical = dynamic_cast<Ctl2D::CCtlScrollBarV*>(&control) != nullptr;
+        const int32_t length = vertical ? control.Height() : control.Width();
+        uint32_t shortest = 0;
+        if (const std::vector<uint32_t>* frames = OwnFrames(control)) {
+            for (uint32_t frame : *frames) {
+                const uint32_t side =
+                    vertical ? g_pTextureMgr->GetHeight(frame) : g_pTextureMgr->GetWidth(frame);
+                shortest = shortest == 0 ? side : std::min(shortest, side);
+            }
+        }
+        const plat::XmlNode* element = ElementOf(doc, control);
+        if (shortest > 0 && shortest < static_cast<uint32_t>(length) && element != nullptr) {
+            const std::string* own = element->Attribute("name");
+            faults.Fault(element->line,
+                         "<" + element->name + ">" + (own != nullptr ? " " + Quoted(*own) : "") +
+                             ": its track picture is " + std::to_string(shortest) + " pixels " +
+                             (vertical ? "tall" : "wide") + ", shorter than the bar's " +
+                             std::to_string(length));
+        }
+    }
+    for (Ctl2D::CCtlBase* child = control.GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling()) {
+        CheckTracks(*child, doc, faults);
+    }
+}
+
 void PictureCheck::Check(const plat::XmlNode& doc, const std::string& path,
-                         std::span<const driven::Screen* const> screens, CZorUIMgr& ui,
-                         Ctl2D::ILayoutChecker& faults) {
+                         Ctl2D::CCtlBase& root, std::span<const driven::Screen* const> screens,
+                         CZorUIMgr& ui, Ctl2D::ILayoutChecker& faults) {
     CheckElement(doc, ExtractDirStr(path), faults);
+    CheckTracks(root, doc, faults);
     for (const driven::Screen* screen : screens) {
         for (const driven::Control& c : screen->controls) {
             if (c.kind != driven::Kind::Picture) {

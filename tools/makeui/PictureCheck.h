@@ -5,6 +5,10 @@
 //   screen's table, state/DrivenControls.h) has one;
 // - a progress bar's pictures are as wide as the bar: its value cuts the picture, so a
 //   narrower one shows full (or its background ends) before the value does;
+// - a captioned button's pictures cover the button: the caption is centred on the button,
+//   so past a smaller picture's edge it hangs over whatever lies behind;
+// - a scroll bar's track picture runs its length: the handle travels the whole bar, past
+//   a shorter track's end over the bare screen;
 // - frames picked one by one stand apart: a number label's digits, the frames of an
 //   Animation the layout holds still (repeat_times 0) for its state to pick from, and the
 //   pictures the screens' tables name; a picture drawn as one panel, every frame alike,
@@ -24,6 +28,7 @@ namespace plat {
 struct XmlNode;
 } // namespace plat
 namespace Ctl2D {
+class CCtlBase;
 class ILayoutChecker;
 } // namespace Ctl2D
 namespace driven {
@@ -40,7 +45,7 @@ public:
     // One built layout (its path inside the UI folder) and the screens whose tables list
     // it; each fault at its line. A picture a table names is told once, at the first
     // layout of its screen.
-    void Check(const plat::XmlNode& doc, const std::string& path,
+    void Check(const plat::XmlNode& doc, const std::string& path, Ctl2D::CCtlBase& root,
                std::span<const driven::Screen* const> screens, CZorUIMgr& ui,
                Ctl2D::ILayoutChecker& faults);
 
@@ -50,6 +55,9 @@ private:
     const std::string& FramesApart(const std::string& picture, std::size_t least);
     void CheckElement(const plat::XmlNode& e, const std::string& folder,
                       Ctl2D::ILayoutChecker& faults);
+    // Every scroll bar built under the control, its track picture against its length.
+    void CheckTracks(Ctl2D::CCtlBase& control, const plat::XmlNode& doc,
+                     Ctl2D::ILayoutChecker& faults);
 
     std::function<void(const std::string&)> m_loadFolder;
     std::map<std::pair<std::string, std::size_t>, std::string> m_verdicts;

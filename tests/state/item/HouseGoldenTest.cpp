@@ -111,6 +111,9 @@ TEST_F(HouseGolden, EveryBagCellDrawsItsItemAfterPropsAndOnTheNextPage) {
     ASSERT_EQ(first.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_GT(first[i].Count(), 100) << "page 1, cell " << i + 1 << ", item " << ids[i];
+        // Seen at a glance: a prop as tall as a third of its cell at least, not a speck.
+        EXPECT_GE(first[i].Bottom() - first[i].Top() + 1, first[i].Height() / 3)
+            << "page 1, cell " << i + 1 << ", item " << ids[i];
     }
     Fire("ItemPageDown", 2);
     Step();
