@@ -7,13 +7,16 @@
 // The screens are built as the loader builds them, on the null device, with the sample's
 // pictures; the cameras are the sample's and the manager's own projection. In the same
 // views the lanes' boards let the dancers behind them show, and the name tags of dancers
-// standing together keep apart.
+// standing together keep apart, every seated dancer shows whole on the screen, and no piece
+// of the stage's scenery stands in front of one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -194,11 +197,12 @@ std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
     return seats;
 }
 
-// One view the player may see: where it comes from, and the manager's view and
-// projection for it.
+// One view the player may see: where it comes from, the manager's view and projection for
+// it, and the eye.
 struct View {
     std::string name;
     D3DXMATRIX viewProjection;
+    D3DXVECTOR3 eye;
 };
 
 void AddView(CCameraMgr& cameras, CCamera& camera, uint32_t key, const std::string& name,
@@ -206,7 +210,7 @@ void AddView(CCameraMgr& cameras, CCamera& camera, uint32_t key, const std::stri
     camera.keyIndex = key;
     cameras.currentCamera = &camera;
     cameras.Update();
-    out.push_back({name, cameras.GetViewProjection()});
+    out.push_back({name, cameras.GetViewProjection(), camera.GetEye()});
 }
 
 // Every key of every camera of both tables' lists, and the six fixed views.
@@ -249,6 +253,44 @@ std::vector<View> Views(CCameraMgr& cameras) {
     return views;
 }
 
+// Every key of each path the camera lists name, once, by the path's file ("front.cv key 3").
+std::vector<View> PathViews(CCameraMgr& cameras) {
+    std::vector<std::string> lists(std::begin(CCameraMgr::kSceneCameraLists),
+                                   std::end(CCameraMgr::kSceneCameraLists));
+    lists.insert(lists.end(), std::begin(CCameraMgr::kItemCameraLists),
+                 std::end(CCameraMgr::kItemCameraLists));
+    lists.emplace_back(CCameraMgr::kItemOpening);
+    std::vector<View> views;
+    std::set<std::string> seen;
+    SetCurrentArc(CCameraMgr::kCameraArc);
+    for (const std::string& list : lists) {
+        CArcEntryFile file;
+        if (!file.Open(list.c_str())) {
+            ADD_FAILURE() << "no camera list " << list;
+            continue;
+        }
+        std::vector<uint8_t> bytes(file.GetSize());
+        bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        file.Close();
+        uint32_t declared = 0;
+        for (const std::string& entry :
+             CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
+            std::string path;
+            bool follows = false;
+            CCamera::SplitEntry(entry, path, follows);
+            if (!seen.insert(path).second) {
+                continue;
+            }
+            CCamera camera(entry.c_str());
+            for (uint32_t key = 0; key < std::max(1u, camera.keyCount); ++key) {
+                AddView(cameras, camera, key, path + " key " + std::to_string(key), views);
+            }
+        }
+    }
+    cameras.currentCamera = nullptr;
+    return views;
+}
+
 // The figure at the seat on the 800 x 600 screen; false when part of it stands behind the
 // eye (then it is not seen whole, and not here).
 bool OnScreen(const View& view, const Figure& figure, const D3DXVECTOR3& seat, Rect* out) {
@@ -270,6 +312,54 @@ bool OnScreen(const View& view, const Figure& figure, const D3DXVECTOR3& seat, R
     }
     *out = r;
     return true;
+}
+
+// A name tag as the playing states place it over a dancer whose head bone (height 70)
+// projects to the origin: the text of a six-character name in the tags' font, the
+// expression row's (24 - h) / 2 down the label, and the own dancer's arrow.
+struct TagShape {
+    Rect text{};
+    Rect arrow{};
+};
+
+TagShape TagShapeOf() {
+    Ctl2D::CCtlBase* anchors[16] = {};
+    Ctl2D::CCtlLabel* tags[6] = {};
+    Ctl2D::CCtlBase* arrows[6] = {};
+    play::CreateNameTags(anchors, tags, arrows);
+    TagShape shape;
+    if (tags[0] == nullptr || arrows[0] == nullptr) {
+        ADD_FAILURE() << "no name tags";
+        play::DeleteNameTags(anchors);
+        return shape;
+    }
+    int32_t w = 0, h = 0;
+    g_pFontMgr->MeasureText(tags[0]->m_font, "Dancer", -1, 32, &w, &h);
+    EXPECT_GT(w, 30);
+    EXPECT_GT(h, 8);
+    const float textTop = tags[0]->m_y + (24 - h) / 2.0f;
+    shape.text = {-w / 2.0f, textTop, w / 2.0f, textTop + h};
+    shape.arrow = {arrows[0]->m_x, arrows[0]->m_y, arrows[0]->m_x + arrows[0]->Width(),
+                   arrows[0]->m_y + arrows[0]->Height()};
+    play::DeleteNameTags(anchors);
+    return shape;
+}
+
+// The point over the dancer's head its tag hangs from, on the screen; false behind the eye.
+bool HeadOnScreen(const View& view, const D3DXVECTOR3& seat, float* x, float* y) {
+    const D3DXVECTOR3 head(seat.x, seat.y + 70, seat.z);
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &head, &view.viewProjection);
+    if (clip.w <= 1.0f) {
+        return false;
+    }
+    *x = (clip.x / clip.w + 1) * 400;
+    *y = (1 - clip.y / clip.w) * 300;
+    return true;
+}
+
+Rect Moved(const Rect& r, float x, float y) {
+    return {r.left + x, r.top + y, r.right + x, r.bottom + y};
 }
 
 // The highest alpha of a picture's w x h corner (the part a control or a board draws).
@@ -524,21 +614,7 @@ TEST(BoardOverTheDancers, TheLanesHideNoSeatedDancer) {
 // the client's own, not the sample's.
 TEST(BoardOverTheDancers, NoNameTagOverAnother) {
     SampleScreens world;
-    Ctl2D::CCtlBase* anchors[16] = {};
-    Ctl2D::CCtlLabel* tags[6] = {};
-    Ctl2D::CCtlBase* arrows[6] = {};
-    play::CreateNameTags(anchors, tags, arrows);
-    ASSERT_NE(tags[0], nullptr);
-    ASSERT_NE(arrows[0], nullptr);
-    int32_t w = 0, h = 0;
-    g_pFontMgr->MeasureText(tags[0]->m_font, "Dancer", -1, 32, &w, &h);
-    // Over the anchor: the text, the expression row's (24 - h) / 2 down the label, and the arrow.
-    const float textTop = tags[0]->m_y + (24 - h) / 2.0f;
-    const Rect arrow{arrows[0]->m_x, arrows[0]->m_y, arrows[0]->m_x + arrows[0]->Width(),
-                     arrows[0]->m_y + arrows[0]->Height()};
-    play::DeleteNameTags(anchors);
-    ASSERT_GT(w, 30);
-    ASSERT_GT(h, 8);
+    const TagShape tag = TagShapeOf();
     const std::vector<View> views = Views(world.cameras);
     const Rect screenRect{0, 0, 800, 600};
     struct Shown {
@@ -556,16 +632,11 @@ TEST(BoardOverTheDancers, NoNameTagOverAnother) {
                 }
                 std::vector<Shown> shown;
                 for (const D3DXVECTOR3& seat : group) {
-                    const D3DXVECTOR3 head(seat.x, 70, seat.z);
-                    D3DXVECTOR4 clip;
-                    D3DXVec3Transform(&clip, &head, &view.viewProjection);
                     Shown s;
-                    if (clip.w > 1.0f) {
-                        const float x = (clip.x / clip.w + 1) * 400,
-                                    y = (1 - clip.y / clip.w) * 300;
-                        s.tag = {x - w / 2.0f, y + textTop, x + w / 2.0f, y + textTop + h};
-                        s.arrow = {x + arrow.left, y + arrow.top, x + arrow.right,
-                                   y + arrow.bottom};
+                    float x = 0, y = 0;
+                    if (HeadOnScreen(view, seat, &x, &y)) {
+                        s.tag = Moved(tag.text, x, y);
+                        s.arrow = Moved(tag.arrow, x, y);
                         s.seen = Meet(s.tag, screenRect);
                     }
                     shown.push_back(s);
@@ -592,6 +663,155 @@ TEST(BoardOverTheDancers, NoNameTagOverAnother) {
         }
     }
     EXPECT_EQ(told, 0) << "name tags over each other or under the own arrow";
+}
+
+// Every seated dancer shows whole on the 800 x 600 screen, crown, feet and name tag, in
+// every key of every path the camera lists name.
+TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
+    SampleScreens world;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    const TagShape tag = TagShapeOf();
+    const std::vector<View> views = PathViews(world.cameras);
+    ASSERT_FALSE(views.empty());
+    const auto inside = [](const Rect& r) {
+        return r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600;
+    };
+    int told = 0;
+    for (int screen = 0; screen < 3; ++screen) {
+        for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+            for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
+                for (const View& view : views) {
+                    Rect shown[2]{};
+                    bool seen = OnScreen(view, figures[0], seat, &shown[0]) &&
+                                OnScreen(view, figures[1], seat, &shown[1]);
+                    float x = 0, y = 0;
+                    seen = seen && HeadOnScreen(view, seat, &x, &y);
+                    const Rect text = Moved(tag.text, x, y);
+                    if (seen && inside(shown[0]) && inside(shown[1]) && inside(text)) {
+                        continue;
+                    }
+                    if (++told <= 8) {
+                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
+                                      << (seen ? Text(shown[1]) + ", tag " + Text(text)
+                                               : std::string("behind the eye"))
+                                      << " leaves the screen in " << view.name;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(told, 0) << "seated dancers partly off the screen";
+}
+
+// The stage's scenery as its source gives it: the floor's rectangle, and the boxes that stand
+// above the floor (walls, pillars, speakers; a platform level with the floor hides nobody).
+struct Scenery {
+    Rect floor{0, 0, 0, 0}; // x as left and right, z as top and bottom
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> standing;
+};
+
+Scenery SceneryOf(const std::string& source) {
+    std::ifstream in(source);
+    EXPECT_TRUE(in.good()) << source;
+    Scenery scenery;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string shape, material, bone;
+        words >> shape >> material >> bone;
+        float f[7] = {};
+        if (shape == "grid" && (words >> f[0] >> f[1] >> f[2] >> f[3])) {
+            scenery.floor = {f[0], f[1], f[2], f[3]};
+        } else if (shape == "box" && (words >> f[0] >> f[1] >> f[2] >> f[3] >> f[4] >> f[5]) &&
+                   f[1] + f[4] / 2 > 0.5f) {
+            const D3DXVECTOR3 centre(f[0], f[1], f[2]), half(f[3] / 2, f[4] / 2, f[5] / 2);
+            scenery.standing.emplace_back(centre - half, centre + half);
+        }
+    }
+    return scenery;
+}
+
+// Whether the segment from a to b passes through the box.
+bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+             const std::pair<D3DXVECTOR3, D3DXVECTOR3>& box) {
+    float from = 0, to = 1;
+    const float start[3] = {a.x, a.y, a.z}, step[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float lo[3] = {box.first.x, box.first.y, box.first.z};
+    const float hi[3] = {box.second.x, box.second.y, box.second.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(step[i]) < 1e-6f) {
+            if (start[i] < lo[i] || start[i] > hi[i]) {
+                return false;
+            }
+            continue;
+        }
+        float t0 = (lo[i] - start[i]) / step[i], t1 = (hi[i] - start[i]) / step[i];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        from = std::max(from, t0);
+        to = std::min(to, t1);
+        if (from > to) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every seat stands on the stage's floor, and from every key of the camera lists' paths and
+// every fixed view no wall, pillar or speaker of the stage stands between the eye and any
+// part of a seated dancer.
+TEST(BoardOverTheDancers, NoSceneryStandsInFrontOfASeatedDancer) {
+    SampleScreens world;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    const Scenery scenery =
+        SceneryOf(std::string(ZOR_SOURCE_DIR) + "/sample/Scene/scn0000/scene.msh.txt");
+    ASSERT_GT(scenery.floor.right, scenery.floor.left);
+    ASSERT_FALSE(scenery.standing.empty());
+    std::vector<View> views = PathViews(world.cameras);
+    std::unique_ptr<CCamera> fixed[6];
+    play::MakeFixedCameras(fixed);
+    for (int i = 0; i < 6; ++i) {
+        AddView(world.cameras, *fixed[i], 0, "fixed view " + std::to_string(i), views);
+    }
+    world.cameras.currentCamera = nullptr;
+    int told = 0;
+    for (int screen = 0; screen < 3; ++screen) {
+        for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+            for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
+                for (const Figure& figure : figures) {
+                    const float r = figure.halfWidth;
+                    const Rect& floor = scenery.floor;
+                    if ((seat.x - r < floor.left || seat.x + r > floor.right ||
+                         seat.z - r < floor.top || seat.z + r > floor.bottom) &&
+                        ++told <= 8) {
+                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z
+                                      << ") reaches off the floor " << Text(floor);
+                    }
+                    for (const View& view : views) {
+                        for (int i = 0; i < 27; ++i) {
+                            const D3DXVECTOR3 part(seat.x + r * static_cast<float>(i % 3 - 1),
+                                                   seat.y + figure.top *
+                                                                static_cast<float>(i / 3 % 3) / 2,
+                                                   seat.z + r * static_cast<float>(i / 9 - 1));
+                            for (const auto& box : scenery.standing) {
+                                if (Crosses(view.eye, part, box) && ++told <= 8) {
+                                    ADD_FAILURE() << "the box "
+                                                  << Text({box.first.x, box.first.z, box.second.x,
+                                                           box.second.z})
+                                                  << " in front of the dancer at (" << seat.x
+                                                  << ", " << seat.z << ") in " << view.name;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(told, 0) << "seats off the floor or behind the scenery";
 }
 
 } // namespace
