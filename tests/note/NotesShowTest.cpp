@@ -14,6 +14,8 @@
 #include "note/NoteEffect.h"
 #include "platform/gfx/DeviceHooks.h"
 #include "system/File.h"
+#include "system/Mesh.h"
+#include "system/Model.h"
 #include "system/ModelNode.h"
 #include "system/ResourceMgr.h"
 #include "tests/note/NoteBoardTest.h"
@@ -508,6 +510,40 @@ TEST(NotesShow, MissingChartsLoadNothing) {
     EXPECT_TRUE(t.board->Queued().empty());
 }
 
+// Every note the board draws lies on the board's picture: in the root's plane, inside the
+// rectangle the board model's bounds cover there.
+void ExpectNotesOnBoard(const CCtlNotesShow& board) {
+    D3DXMATRIX root;
+    board.Root()->GetWorldMatrix(&root);
+    D3DXMATRIX toRoot;
+    ASSERT_NE(D3DXMatrixInverse(&toRoot, nullptr, &root), nullptr);
+    const auto inRoot = [&toRoot](const CNoteModelNode& n, const D3DXVECTOR3& at) {
+        D3DXMATRIX world;
+        n.Node()->GetWorldMatrix(&world);
+        D3DXMATRIX m;
+        D3DXMatrixMultiply(&m, &world, &toRoot);
+        D3DXVECTOR3 out;
+        D3DXVec3TransformCoord(&out, &at, &m);
+        return out;
+    };
+    ASSERT_NE(board.Board(), nullptr);
+    const CMeshBase* mesh = board.Board()->Node()->GetInstance()->GetModel()->GetMesh(0);
+    ASSERT_NE(mesh, nullptr);
+    const D3DXVECTOR3 lo = mesh->GetBound(0), hi = mesh->GetBound(1);
+    const D3DXVECTOR3 a = inRoot(*board.Board(), lo), b = inRoot(*board.Board(), hi);
+    const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    for (const CNoteModelNode* n : board.Queued()) {
+        if (n == board.Board()) {
+            continue;
+        }
+        const D3DXVECTOR3 at = inRoot(*n, D3DXVECTOR3(0, 0, 0));
+        EXPECT_TRUE(at.x > left && at.x < right && at.y > bottom && at.y < top)
+            << "a note drawn at (" << at.x << ", " << at.y << ") off the board (" << left
+            << ".." << right << ", " << bottom << ".." << top << ")";
+    }
+}
+
 // Taps in every beat place, a long note and four taps in a row, mid-song, on either board.
 void ExpectBoardImage(int32_t side, const char* golden) {
     if (!test::HaveDisplay()) {
@@ -521,6 +557,7 @@ void ExpectBoardImage(int32_t side, const char* golden) {
     t.b.NewFrame();
     t.b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
     t.board->Render(nullptr);
+    ExpectNotesOnBoard(*t.board);
     t.b.render->EndScene();
     test::ExpectGolden(golden, test::ReadFrame(t.b.device));
     EXPECT_TRUE(t.b.render->BeginScene());

@@ -566,16 +566,27 @@ scenekit::MshPiece LongNoteBody() {
     return piece;
 }
 
-scenekit::MshPiece BoardPlane() {
+// Notes are drawn while their world height lies within 120 of the middle; under the board
+// root's scale 0.39375 (and the slanted root's 50-degree tilt, which shifts the middle down
+// by 12.94) and the board's own 0.39 that is this far along the model, with room for a
+// note's half size.
+constexpr float kUprightBoardHalf = (120.0f / 0.39375f + 6.0f) / 0.39f;
+constexpr float kSlantedBoardHalf = ((120.0f + 12.94f) / (0.39375f * 0.64278761f) + 6.0f) / 0.39f;
+
+scenekit::MshPiece BoardPlane(float half) {
     // The lanes' whole length along z (+z the judge-line end), facing y, just behind the
-    // notes and bodies; rows close together at the judge-line end, where the slanted board
-    // clears a narrow band. The texture repeats four times down the lanes (v along z).
+    // notes and bodies, as long as the stretch the board draws notes in (half the length
+    // each way from the middle); rows close together at the judge-line end, where the
+    // slanted board clears a narrow band. The texture repeats every 155 units down the
+    // lanes (v along z), in the same phase whatever the length.
     std::vector<float> rows;
-    for (int k = 0; k <= 10; ++k) {
-        rows.push_back(-310.0f + 61.0f * static_cast<float>(k));
+    const int steps = static_cast<int>(std::ceil((2.0f * half - 4.0f) / 61.0f));
+    for (int k = 0; k < steps; ++k) {
+        rows.push_back(-half + (2.0f * half - 4.0f) * static_cast<float>(k) /
+                                   static_cast<float>(steps));
     }
-    rows.push_back(306.0f);
-    rows.push_back(310.0f);
+    rows.push_back(half - 4.0f);
+    rows.push_back(half);
     scenekit::MshPiece piece;
     piece.bone = 1;
     for (float x : {-150.0f, 150.0f}) {
@@ -583,7 +594,7 @@ scenekit::MshPiece BoardPlane() {
             scenekit::MshVertex v;
             v.position = D3DXVECTOR3(x, -1.5f, z);
             v.u = x < 0 ? 0.0f : 1.0f;
-            v.v = (310.0f - z) / 620.0f * 4.0f;
+            v.v = (310.0f - z) / 155.0f;
             piece.vertices.push_back(v);
         }
     }
@@ -661,8 +672,8 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
         model("sjudgeline1.msh", "sjudgeline1_0_.dds", {0, 0, 0}, {12, 2, 12}) &&
         build("long.msh", "long_1_0.dds", LongNoteBody()) &&
         build("slong1.msh", "slong1_0.dds", LongNoteBody()) &&
-        build("notes_board.msh", "notes_board.dds", BoardPlane()) &&
-        build("notes_board2.msh", "notes_board.dds", BoardPlane());
+        build("notes_board.msh", "notes_board.dds", BoardPlane(kUprightBoardHalf)) &&
+        build("notes_board2.msh", "notes_board.dds", BoardPlane(kSlantedBoardHalf));
     if (!built) {
         return false;
     }
