@@ -241,6 +241,15 @@ TEST_F(Buttons, AMaskFromTheUIFolderDecidesHitsInsideTheRectangle) {
     std::string torn = makeui::EncodeMask(40, 20, [](uint32_t, uint32_t) { return true; });
     torn.resize(12 + 2 * 4); // row 0 and 24 pixels of row 1
     writer.AddData("UI\\btn\\torn.msk", torn);
+    // A button drawn as a plate in the right half of its picture hits only on the plate.
+    std::vector<makeui::FolderSource> plated;
+    ASSERT_TRUE(makeui::ParseUISource("folder btn\nbutton plate.an 40 20 1 0xFF000000 "
+                                      "plate=20,0,40,20\n",
+                                      plated, error))
+        << error;
+    for (makeui::PackedFile& file : makeui::PackMasks(plated[0])) {
+        writer.AddData("UI\\" + file.path, file.data);
+    }
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
     CArcFile::StartArc("Datas");
     SetCurrentArc("Datas\\UI.bin");
@@ -253,7 +262,8 @@ TEST_F(Buttons, AMaskFromTheUIFolderDecidesHitsInsideTheRectangle) {
     } cases[] = {
         {"round.msk", 20, 10, true}, {"round.msk", 0, 0, false},   {"round.msk", 39, 19, false},
         {"round.msk", 1, 10, true},  {"round.msk", 41, 10, false}, {"torn.msk", 5, 1, true},
-        {"torn.msk", 30, 1, false},  {"missing.msk", 0, 0, true},
+        {"torn.msk", 30, 1, false},  {"missing.msk", 0, 0, true},  {"plate.msk", 30, 10, true},
+        {"plate.msk", 10, 10, false},
     };
     for (const Case& c : cases) {
         CCtlButton b;

@@ -166,7 +166,7 @@ TEST_F(EffectsGolden, TheDancerTrailsRibbonsUnderBillboardsANameAndTheFlare) {
     auto* name = new CTextBillboard;
     name->SetText("Zor Dancer");
     name->colour = 0xFFFFE080;
-    name->SetPositionXYZ(0, 19, 0);
+    name->SetPositionXYZ(0, 21, 0);
     name->SetScaleXYZ(0.25f, 0.25f, 0.25f);
     queue->GetRoot()->AddChild(name);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/Gbk.h"
+#include "tools/makeui/BarePictures.h"
 #include "tools/makeui/UIPack.h"
 
 namespace {
@@ -83,6 +84,89 @@ TEST(MakeUiPanel, TextWritesItsWordsAcrossThePanel) {
                             "folder F\npanel A.an 8 8 1 0xFF000000 text=A.B\n"}) {
         folders.clear();
         EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// A plate is the panel or button of its own size set into a clear picture of the full size.
+TEST(MakeUiPanel, APlateStandsInAClearPicture) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource("folder F\npanel A.an 60 40 1 0xFFE04040 plate=10,5,40,25\n"
+                                      "panel B.an 30 20 1 0xFFE04040\n"
+                                      "button C.an 60 40 1 0xFF3070B0 plate=0,0,60,40\n"
+                                      "button D.an 60 40 1 0xFF3070B0\n",
+                                      folders, error))
+        << error;
+    const makeui::Picture plated = makeui::DrawFrame(folders[0].anims[0], 0);
+    const makeui::Picture alone = makeui::DrawFrame(folders[0].anims[1], 0);
+    ASSERT_EQ(plated.width, 60u);
+    ASSERT_EQ(plated.height, 40u);
+    for (uint32_t y = 0; y < 40; ++y) {
+        for (uint32_t x = 0; x < 60; ++x) {
+            const bool inside = x >= 10 && x < 40 && y >= 5 && y < 25;
+            EXPECT_EQ(plated.argb[y * 60 + x], inside ? alone.argb[(y - 5) * 30 + x - 10] : 0u)
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(makeui::DrawFrame(folders[0].anims[2], 0).argb,
+              makeui::DrawFrame(folders[0].anims[3], 0).argb)
+        << "a plate over the whole picture is the picture";
+    for (const char* bad : {"folder F\ndigits A.an 8 8 1 0xFF000000 plate=0,0,4,4\n",
+                            "folder F\npanel A.an 8 8 1 0xFF000000 plate=0,0,9,4\n",
+                            "folder F\npanel A.an 8 8 1 0xFF000000 plate=4,0,4,4\n",
+                            "folder F\npanel A.an 8 8 1 0xFF000000 plate=0,0,4\n",
+                            "folder F\npanel A.an 8 8 1 0xFF000000 plate=0,0,4,4,5\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// The companion draws its controls from pictures alone: a button's words, a check box's words
+// after its box and a background's labels are in the pictures.
+TEST(MakeUiBarePictures, WordsOnButtonsBesideCheckBoxesAndOnPanels) {
+    std::vector<makeui::BarePicture> pictures;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseBarePictures(
+        "png a/B_{0..1}.png 60 22 button 0xFF3C9A4C text=SAVE\n"
+        "png a/P_0.png 60 22 button 0xFF3C9A4C\n"
+        "png a/C_{0..1}.png 80 13 check 0xFF204080 text=DO_NOT\n"
+        "png a/D_{1..1}.png 13 13 check 0xFF204080\n"
+        "png a/G.png 100 40 panel 0xFF2E6AA8 label=50,20,ON_TOP label=2,2,<\n"
+        "png a/H.png 100 40 panel 0xFF2E6AA8\n",
+        pictures, error))
+        << error;
+    ASSERT_EQ(pictures.size(), 8u);
+    EXPECT_EQ(pictures[0].text, "SAVE");
+    EXPECT_EQ(pictures[3].text, "DO NOT");
+    ASSERT_EQ(pictures[6].labels.size(), 2u);
+    EXPECT_EQ(pictures[6].labels[0].words, "ON TOP");
+    const auto drawn = [&](std::size_t i) { return makeui::DrawBarePicture(pictures[i]); };
+    const auto differ = [](const makeui::Picture& a, const makeui::Picture& b, uint32_t x0,
+                           uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                if (a.argb[y * a.width + x] != b.argb[y * b.width + x]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(differ(drawn(0), drawn(2), 10, 4, 50, 18)) << "the words in the middle";
+    const makeui::Picture box = drawn(4), plain = drawn(5);
+    EXPECT_FALSE(differ(box, plain, 0, 0, 13, 13)) << "the ticked box at the left";
+    EXPECT_TRUE(differ(box, makeui::Picture{box.width, box.height, std::vector<uint32_t>(box.argb.size())},
+                       14, 0, 80, 13))
+        << "the words after it";
+    EXPECT_TRUE(differ(drawn(6), drawn(7), 50, 20, 90, 28));
+    EXPECT_TRUE(differ(drawn(6), drawn(7), 2, 2, 8, 9));
+    EXPECT_FALSE(differ(drawn(6), drawn(7), 0, 30, 100, 40)) << "nothing else changes";
+    for (const char* bad : {"png a/x.png 8 8 panel text=OK\n", "png a/x.png 8 8 button label=1,1,OK\n",
+                            "png a/x.png 8 8 button 0xFF000000 text=OK text=NO\n",
+                            "png a/x.png 8 8 button text=a.b\n", "png a/x.png 8 8 button text=__\n",
+                            "png a/x.png 8 8 panel label=1,OK\n", "png a/x.png 8 8 panel label=1,1,\n"}) {
+        pictures.clear();
+        EXPECT_FALSE(makeui::ParseBarePictures(bad, pictures, error)) << bad;
     }
 }
 

@@ -31,6 +31,11 @@ inline const uint8_t* PixelGlyph(char c) {
     };
     static const uint8_t kBang[7] = {4, 4, 4, 4, 4, 0, 4};
     static const uint8_t kSpace[7] = {0, 0, 0, 0, 0, 0, 0};
+    static const uint8_t kLess[7] = {2, 4, 8, 16, 8, 4, 2};
+    static const uint8_t kMore[7] = {8, 4, 2, 1, 2, 4, 8};
+    if (c == '<' || c == '>') {
+        return c == '<' ? kLess : kMore;
+    }
     if (c >= 'A' && c <= 'Z') {
         return kLetters[c - 'A'];
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/common/PixelFont.h"
 #include "tools/common/SourceText.h"
 
 namespace makeui {
@@ -63,6 +64,36 @@ void DrawTick(Picture& p, uint32_t colour) {
     }
 }
 
+constexpr uint32_t kWordColour = 0xFFFFFFFFu, kWordOutline = 0xFF101018u;
+
+// '_' becomes a space; false when the font lacks a character or nothing is left to draw.
+bool BareWords(std::string words, std::string& out) {
+    std::replace(words.begin(), words.end(), '_', ' ');
+    if (words.find_first_not_of(' ') == std::string::npos) {
+        return false;
+    }
+    for (char c : words) {
+        if (tools::PixelGlyph(c) == nullptr) {
+            return false;
+        }
+    }
+    out = words;
+    return true;
+}
+
+bool ParseLabel(const std::string& field, BarePicture::Label& out) {
+    const std::size_t a = field.find(',');
+    const std::size_t b = a == std::string::npos ? a : field.find(',', a + 1);
+    uint32_t x = 0, y = 0;
+    if (b == std::string::npos || !tools::ParseU32(field.substr(0, a), x, kBareMaxSide) ||
+        !tools::ParseU32(field.substr(a + 1, b - a - 1), y, kBareMaxSide)) {
+        return false;
+    }
+    out.x = static_cast<int>(x);
+    out.y = static_cast<int>(y);
+    return BareWords(field.substr(b + 1), out.words);
+}
+
 } // namespace
 
 bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, std::string& error) {
@@ -78,8 +109,8 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
             error = "line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
-        if (words.size() < 5 || words.size() > 6 || (words[0] != "png" && words[0] != "jpg")) {
-            return fail("expected <png|jpg> <path> <w> <h> <look> [colour]");
+        if (words.size() < 5 || (words[0] != "png" && words[0] != "jpg")) {
+            return fail("expected <png|jpg> <path> <w> <h> <look> [colour] [text=...] [label=...]");
         }
         BarePicture base;
         base.jpeg = words[0] == "jpg";
@@ -91,8 +122,30 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
             !tools::ParseU32(words[3], base.height, kBareMaxSide) || base.height == 0) {
             return fail("bad size");
         }
-        if (words.size() == 6 && !tools::ParseU32(words[5], base.colour)) {
-            return fail("bad colour " + words[5]);
+        std::size_t next = 5;
+        if (words.size() > 5 && words[5].find('=') == std::string::npos) {
+            if (!tools::ParseU32(words[5], base.colour)) {
+                return fail("bad colour " + words[5]);
+            }
+            next = 6;
+        }
+        for (; next < words.size(); ++next) {
+            const std::string& field = words[next];
+            BarePicture::Label label;
+            if (field.rfind("text=", 0) == 0 && base.text.empty() &&
+                (base.look == "button" || base.look == "check")) {
+                if (!BareWords(field.substr(5), base.text)) {
+                    return fail("text= takes the pixel font's characters, '_' for a space");
+                }
+            } else if (field.rfind("label=", 0) == 0 && base.look == "panel") {
+                if (!ParseLabel(field.substr(6), label)) {
+                    return fail("label= takes X,Y,WORDS in the pixel font");
+                }
+                base.labels.push_back(label);
+            } else {
+                return fail("unexpected " + field + " (text= once for a button or check, "
+                            "label= for a panel)");
+            }
         }
         std::vector<std::pair<std::string, uint32_t>> paths;
         if (!ExpandBareRange(words[1], paths)) {
@@ -113,18 +166,40 @@ Picture DrawBarePicture(const BarePicture& bare) {
     anim.width = bare.width;
     anim.height = bare.height;
     anim.colour = bare.colour;
+    const int w = static_cast<int>(bare.width), h = static_cast<int>(bare.height);
     if (bare.look == "panel") {
         anim.kind = "panel";
-        return DrawFrame(anim, 0);
+        Picture p = DrawFrame(anim, 0);
+        for (const BarePicture::Label& label : bare.labels) {
+            tools::DrawPixelText(p.argb, w, h, label.words, label.x, label.y, 1, kWordColour,
+                                 kWordOutline);
+        }
+        return p;
     }
     if (bare.look == "button") {
         anim.kind = "button";
         Picture p = DrawFrame(anim, bare.number);
-        const int w = static_cast<int>(p.width);
-        const int h = static_cast<int>(p.height);
+        if (!bare.text.empty()) {
+            tools::DrawPixelTextCentred(p.argb, w, h, bare.text, kWordColour, kWordOutline, 1);
+        }
         for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
             Put(p, x, y, 0);
         }
+        return p;
+    }
+    if (bare.look == "check" && !bare.text.empty()) {
+        // The box as tall as the picture at its left, the words after it.
+        BarePicture box = bare;
+        box.width = std::min(bare.width, bare.height);
+        box.text.clear();
+        const Picture square = DrawBarePicture(box);
+        Picture p{bare.width, bare.height, std::vector<uint32_t>(static_cast<std::size_t>(bare.width) * bare.height, 0)};
+        for (uint32_t y = 0; y < square.height; ++y) {
+            std::copy_n(square.argb.begin() + static_cast<std::ptrdiff_t>(y * square.width), square.width,
+                        p.argb.begin() + static_cast<std::ptrdiff_t>(y * p.width));
+        }
+        tools::DrawPixelText(p.argb, w, h, bare.text, static_cast<int>(square.width) + 4, (h - 7) / 2,
+                             1, kWordColour, kWordOutline);
         return p;
     }
     Picture p{bare.width, bare.height, std::vector<uint32_t>(static_cast<std::size_t>(bare.width) * bare.height, 0)};

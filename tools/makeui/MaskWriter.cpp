@@ -48,9 +48,15 @@ std::string EncodeMask(uint32_t width, uint32_t height,
 }
 
 std::string EllipseMask(uint32_t width, uint32_t height) {
-    const double rx = width / 2.0, ry = height / 2.0;
-    return EncodeMask(width, height, [rx, ry](uint32_t x, uint32_t y) {
-        const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
+    return EllipseMask(width, height, 0, 0, width, height);
+}
+
+std::string EllipseMask(uint32_t width, uint32_t height, uint32_t left, uint32_t top,
+                        uint32_t right, uint32_t bottom) {
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    const double cx = left + rx, cy = top + ry;
+    return EncodeMask(width, height, [=](uint32_t x, uint32_t y) {
+        const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
         return dx * dx + dy * dy <= 1.0;
     });
 }
@@ -66,7 +72,10 @@ std::vector<PackedFile> PackMasks(const FolderSource& folder) {
             base.resize(base.size() - 3);
         }
         files.push_back({Lowercase(folder.folder) + "\\" + base + ".msk",
-                         EllipseMask(anim.width, anim.height)});
+                         anim.plate[2] != 0
+                             ? EllipseMask(anim.width, anim.height, anim.plate[0], anim.plate[1],
+                                           anim.plate[2], anim.plate[3])
+                             : EllipseMask(anim.width, anim.height)});
     }
     return files;
 }

@@ -17,9 +17,12 @@ std::string EncodeMask(uint32_t width, uint32_t height,
                        const std::function<bool(uint32_t, uint32_t)>& inside);
 // The ellipse that fills the rectangle.
 std::string EllipseMask(uint32_t width, uint32_t height);
+// The ellipse inside the rectangle (left, top, right, bottom), clear around it.
+std::string EllipseMask(uint32_t width, uint32_t height, uint32_t left, uint32_t top,
+                        uint32_t right, uint32_t bottom);
 
 // Every button animation of the folder gets "<folder>\<name>.msk" ("OkBtn.an" gives
-// "logindlg\okbtn.msk"): the ellipse of its size.
+// "logindlg\okbtn.msk"): the ellipse of its size, or of its plate.
 std::vector<PackedFile> PackMasks(const FolderSource& folder);
 // Writes the masks of every folder under uiDir. False with error on I/O.
 bool WriteMasks(const std::vector<FolderSource>& folders, const std::string& uiDir,

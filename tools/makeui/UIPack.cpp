@@ -194,6 +194,18 @@ void DrawFrameBorder(Canvas& c, uint32_t colour) {
     c.Fill(c.W() - band - 1, band, c.W() - band, c.H() - band, inner);
 }
 
+// "left,top,right,bottom" with left < right and top < bottom.
+bool ParsePlate(const std::string& text, uint32_t (&out)[4]) {
+    std::istringstream in(text);
+    std::string word;
+    for (uint32_t& v : out) {
+        if (!std::getline(in, word, ',') || !tools::ParseU32(word, v, kMaxSide)) {
+            return false;
+        }
+    }
+    return in.peek() == std::char_traits<char>::eof() && out[0] < out[2] && out[1] < out[3];
+}
+
 // "0xAARRGGBB|0xAARRGGBB|..." into its colours; false for a word that is none.
 bool ParseColours(const std::string& text, std::vector<uint32_t>& out) {
     out.clear();
@@ -382,6 +394,14 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         AnimSource anim;
         anim.kind = words[0];
         std::vector<std::string> fields = words;
+        if (fields.size() > 5 && fields.back().rfind("plate=", 0) == 0) {
+            if (!ParsePlate(fields.back().substr(6), anim.plate) ||
+                (anim.kind != "panel" && anim.kind != "button")) {
+                error = where + "plate= takes left,top,right,bottom and only for a panel or button";
+                return false;
+            }
+            fields.pop_back();
+        }
         if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
             anim.text = fields.back().substr(5);
             bool known = (anim.kind == "panel" || anim.kind == "badge" || anim.kind == "portrait" ||
@@ -408,7 +428,8 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             fields.pop_back();
         }
         if (fields.size() != 5 && fields.size() != 6) {
-            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N]";
+            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [text=...] "
+                            "[plate=l,t,r,b]";
             return false;
         }
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
@@ -417,6 +438,10 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             (fields.size() == 6 && anim.kind != "swatch" &&
              !tools::ParseU32(fields[5], anim.colour))) {
             error = where + "bad size, frame count or colour";
+            return false;
+        }
+        if (anim.plate[2] != 0 && (anim.plate[2] > anim.width || anim.plate[3] > anim.height)) {
+            error = where + "the plate reaches past the picture";
             return false;
         }
         if (anim.kind == "swatch" &&
@@ -464,6 +489,22 @@ std::string FrameText(const AnimSource& anim, uint32_t frame) {
 }
 
 Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
+    if (anim.plate[2] != 0) {
+        // The plate drawn alone, then set into a clear picture of the full size.
+        AnimSource plate = anim;
+        plate.width = anim.plate[2] - anim.plate[0];
+        plate.height = anim.plate[3] - anim.plate[1];
+        plate.plate[2] = 0;
+        const Picture inner = DrawFrame(plate, frame);
+        Canvas canvas(anim.width, anim.height);
+        for (uint32_t y = 0; y < inner.height; ++y) {
+            for (uint32_t x = 0; x < inner.width; ++x) {
+                canvas.Set(static_cast<int>(anim.plate[0] + x), static_cast<int>(anim.plate[1] + y),
+                           inner.argb[std::size_t{y} * inner.width + x]);
+            }
+        }
+        return canvas.Take();
+    }
     Canvas canvas(anim.width, anim.height);
     if (anim.kind == "button") {
         DrawButton(canvas, anim.colour, frame);
