@@ -45,7 +45,8 @@ protected:
         ASSERT_EQ(gfx::RecordOf(render.GetDevice()), nullptr) << "expected the OpenGL device";
         auto* clock = new test::FakeLocalTime;
         clock->time = 5000;
-        kernel = std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
+        kernel =
+            std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
         cache = std::make_unique<CResourceMgr>();
         cameras = std::make_unique<CCameraMgr>();
         fonts = std::make_unique<CFontMgr>();
@@ -115,15 +116,12 @@ TEST_F(AvtShowGolden, TheSampleAvatarSeenWhole) {
     test::ExpectGolden("avtshow-sample-avatar", Draw({&preview}));
 }
 
-// The shop's pet tab: cells of 70 by 90 pixels, each an item on the shop's pet. A coat
-// shows whole in its cell, clear of the edges; a body (a mask's face on it) shows the pet's
-// head and back.
+// The shop's pet tab: cells of 70 by 90 pixels, each an item on the shop's pet. A coat and
+// a body (a mask's face on the pet) both show whole in their cells, clear of the edges, and
+// large enough to make out.
 TEST_F(AvtShowGolden, TheShopsPetCellsShowTheirItems) {
     ASSERT_TRUE(LoadPetDress());
-    const struct {
-        uint32_t item;
-        bool whole;
-    } cells[] = {{1040001, true}, {1040006, true}, {1050006, false}};
+    const uint32_t cells[] = {1040001, 1040006, 1050006};
     std::vector<std::unique_ptr<Ctl2D::CCtlAvtShow>> shows;
     std::vector<Ctl2D::CCtlAvtShow*> drawn;
     for (std::size_t i = 0; i < std::size(cells); ++i) {
@@ -131,17 +129,17 @@ TEST_F(AvtShowGolden, TheShopsPetCellsShowTheirItems) {
         const int32_t left = 100 + 120 * static_cast<int32_t>(i);
         const RECT r{left, 100, left + 70, 190};
         ASSERT_TRUE(show->Create(nullptr, &r, nullptr));
-        show->ShowItem(cells[i].item, true);
-        ASSERT_NE(show->GetMainModel(), nullptr) << cells[i].item;
+        show->ShowItem(cells[i], true);
+        ASSERT_NE(show->GetMainModel(), nullptr) << cells[i];
         drawn.push_back(show.get());
         shows.push_back(std::move(show));
     }
     const test::Picture p = Draw(drawn);
     test::ExpectGolden("avtshow-pet-cells", p);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
-        SCOPED_TRACE(cells[i].item);
+        SCOPED_TRACE(cells[i]);
         const uint32_t left = 100 + 120 * static_cast<uint32_t>(i);
-        int shown = 0, top = 90, bottom = -1, middle = 0;
+        int shown = 0, top = 90, bottom = -1, leftmost = 70, rightmost = -1;
         for (uint32_t y = 0; y < 90; ++y) {
             for (uint32_t x = 0; x < 70; ++x) {
                 if (p.At(left + x, 100 + y) == kBackground) {
@@ -150,14 +148,15 @@ TEST_F(AvtShowGolden, TheShopsPetCellsShowTheirItems) {
                 ++shown;
                 top = std::min(top, static_cast<int>(y));
                 bottom = std::max(bottom, static_cast<int>(y));
-                middle += y >= 25 && y < 65 ? 1 : 0;
+                leftmost = std::min(leftmost, static_cast<int>(x));
+                rightmost = std::max(rightmost, static_cast<int>(x));
             }
         }
-        EXPECT_GT(middle, 150) << "the item in the cell's middle";
-        if (cells[i].whole) {
-            EXPECT_GT(top, 0) << "cut by the cell's top";
-            EXPECT_LT(bottom, 89) << "cut by the cell's bottom";
-        }
+        EXPECT_GT(top, 0) << "cut by the cell's top";
+        EXPECT_LT(bottom, 89) << "cut by the cell's bottom";
+        EXPECT_GT(leftmost, 0) << "cut by the cell's left";
+        EXPECT_LT(rightmost, 69) << "cut by the cell's right";
+        EXPECT_GE(std::max(bottom - top, rightmost - leftmost), 35) << "too small to make out";
         EXPECT_GT(shown, 300);
     }
 }

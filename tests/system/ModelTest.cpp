@@ -2,9 +2,13 @@
 // octree gathering, the long-note form, part buckets, material controllers and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/D3d9.h"
@@ -401,6 +405,58 @@ TEST_F(Models, NoSubsetsMeansNoPalettesAndLongTextureNamesAreCut) {
     EXPECT_EQ(records[0].materials[0].textureName, longName.substr(0, 71));
     EXPECT_NE(dir.Read(CLogMgr::kFileName).find("Texture name cut to 71 characters"),
               std::string::npos);
+}
+
+// A torso seen from above shows no hollow: a capped tube is closed, each edge shared by two
+// triangles wound against each other; a plain one stays open at both ends.
+TEST_F(Models, CappedTubesAreClosedAndPlainOnesOpen) {
+    std::ofstream("bones.txt")
+        << "bone Root - 0 0 0\nbone Spine Root 0 2 0\nbone Neck Spine 0 3 0\n";
+    const struct {
+        const char* line;
+        bool parses;
+        int openEdges;
+    } cases[] = {
+        {"tube 0 Spine Neck 1.6 1.5 8 4", true, 16},
+        {"tube 0 Spine Neck 1.6 1.5 8 4 capped", true, 0},
+        {"tube 0 Spine Neck 1.6 1.5 8 4 closed", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text =
+            std::string("skeleton bones.txt\nmesh skinned\nmaterial - 0 1 1 1 1\n") + c.line;
+        std::vector<MshMeshDesc> meshes;
+        std::vector<scenekit::HrcBone> bones;
+        std::string error;
+        ASSERT_EQ(scenekit::ParseMshSource(text, "limb.txt", &meshes, &bones, &error), c.parses)
+            << error;
+        if (!c.parses) {
+            continue;
+        }
+        // Edges by position (a cap's rim repeats its ring with other normals), directed.
+        const MshPiece& piece = meshes[0].pieces[0];
+        auto key = [&](uint32_t i) {
+            const D3DXVECTOR3& p = piece.vertices[i].position;
+            return std::make_tuple(std::lround(p.x * 1000), std::lround(p.y * 1000),
+                                   std::lround(p.z * 1000));
+        };
+        std::map<std::pair<decltype(key(0)), decltype(key(0))>, int> edges;
+        for (size_t t = 0; t < piece.indexes.size(); t += 3) {
+            for (size_t e = 0; e < 3; ++e) {
+                const auto from = key(piece.indexes[t + e]);
+                const auto to = key(piece.indexes[t + (e + 1) % 3]);
+                if (from != to) {
+                    ++edges[{from, to}];
+                }
+            }
+        }
+        int open = 0;
+        for (const auto& [edge, count] : edges) {
+            const auto back = edges.find({edge.second, edge.first});
+            open += back == edges.end() ? count : std::max(0, count - back->second);
+        }
+        EXPECT_EQ(open, c.openEdges);
+    }
 }
 
 } // namespace

@@ -278,7 +278,7 @@ D3DXVECTOR3 BonePosition(const std::vector<D3DXMATRIX>& bind, uint32_t bone) {
 }
 
 MshPiece Tube(uint32_t material, const std::vector<HrcBone>& bones, uint32_t from, uint32_t to,
-              float r0, float r1, int sides, int rings) {
+              float r0, float r1, int sides, int rings, bool capped) {
     const std::vector<D3DXMATRIX> bind = BindPose(bones);
     const D3DXVECTOR3 a = BonePosition(bind, from);
     const D3DXVECTOR3 b = BonePosition(bind, to);
@@ -323,6 +323,29 @@ MshPiece Tube(uint32_t material, const std::vector<HrcBone>& bones, uint32_t fro
             const uint32_t i2 = i0 + static_cast<uint32_t>(sides + 1);
             const uint32_t i3 = i2 + 1;
             piece.indexes.insert(piece.indexes.end(), {i0, i1, i2, i1, i3, i2});
+        }
+    }
+    // A cap closes each end with a fan from its centre, skinned as the ring it closes, so
+    // a torso seen from above shows no hollow.
+    for (int end = 0; capped && end < 2; ++end) {
+        const uint32_t ring = static_cast<uint32_t>(end * rings * (sides + 1));
+        MshVertex centre = piece.vertices[ring];
+        centre.position = end == 0 ? a : b;
+        centre.normal = end == 0 ? -axis : axis;
+        const uint32_t c = static_cast<uint32_t>(piece.vertices.size());
+        piece.vertices.push_back(centre);
+        for (int s = 0; s <= sides; ++s) {
+            MshVertex v = piece.vertices[ring + static_cast<uint32_t>(s)];
+            v.normal = centre.normal;
+            piece.vertices.push_back(v);
+        }
+        for (uint32_t s = 0; s < static_cast<uint32_t>(sides); ++s) {
+            // Wound as the side walls are, reversed at the far end to face along the axis.
+            if (end == 0) {
+                piece.indexes.insert(piece.indexes.end(), {c, c + 2 + s, c + 1 + s});
+            } else {
+                piece.indexes.insert(piece.indexes.end(), {c, c + 1 + s, c + 2 + s});
+            }
         }
     }
     return piece;
@@ -586,14 +609,15 @@ bool ParseMshSource(const std::string& text, const std::string& sourcePath,
             }
             piece = Grid(material, b0, f[2], f[3], f[4], f[5], f[6], static_cast<int>(f[7]),
                          static_cast<int>(f[8]), f[9]);
-        } else if (w[0] == "tube" && w.size() == 8) {
+        } else if (w[0] == "tube" && (w.size() == 8 || (w.size() == 9 && w[8] == "capped"))) {
             uint32_t b1 = 0;
             if (mesh.kind != 0 || !bone(w[3], &b1) || !number(3) || !number(4) || !number(5) ||
                 !number(6)) {
-                return bad("tube <material> <from> <to> r0 r1 sides rings, in skinned meshes");
+                return bad("tube <material> <from> <to> r0 r1 sides rings [capped], in skinned "
+                           "meshes");
             }
             mesh.pieces.push_back(Tube(material, *bones, b0, b1, f[3], f[4], static_cast<int>(f[5]),
-                                       static_cast<int>(f[6])));
+                                       static_cast<int>(f[6]), w.size() == 9));
             continue;
         } else {
             return bad("unknown line " + w[0]);
