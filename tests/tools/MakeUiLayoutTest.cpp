@@ -207,9 +207,9 @@ TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
 }
 
 // A swatch draws each frame in its own colour of the list, a pulse brightens and dims over
-// its frames, a frame is a border around a clear inside, and a count's digits each stand
-// behind a slash.
-TEST(MakeUiFrames, SwatchPulseFrameAndCountDrawWhatTheyName) {
+// its frames, a frame is a border around a clear inside, a heart is its frame's colour inside
+// its shape and clear outside it, and a count's digits each stand behind a slash.
+TEST(MakeUiFrames, SwatchPulseFrameHeartAndCountDrawWhatTheyName) {
     std::vector<makeui::FolderSource> folders;
     std::string error;
     ASSERT_TRUE(
@@ -217,7 +217,8 @@ TEST(MakeUiFrames, SwatchPulseFrameAndCountDrawWhatTheyName) {
                               "pulse P.an 20 12 8 0xFFFFE060\n"
                               "frame B.an 96 72 1 0xFFE8B040\n"
                               "count C.an 24 16 10 0xFFFFE040\n"
-                              "digits D.an 12 16 10 0xFFFFE040\n",
+                              "digits D.an 12 16 10 0xFFFFE040\n"
+                              "heart H.an 64 64 2 0x40FF4080|0x60FF6098\n",
                               folders, error))
         << error;
     const std::vector<makeui::AnimSource>& anims = folders[0].anims;
@@ -241,6 +242,17 @@ TEST(MakeUiFrames, SwatchPulseFrameAndCountDrawWhatTheyName) {
     EXPECT_EQ(at(border, 0, 0) >> 24, 0xFFu);
     EXPECT_EQ(at(border, 95, 40) >> 24, 0xFFu);
     EXPECT_EQ(at(border, 48, 36), 0u) << "clear inside";
+    for (uint32_t f = 0; f < 2; ++f) {
+        const makeui::Picture heart = makeui::DrawFrame(anims[5], f);
+        const uint32_t fill = f == 0 ? 0x40FF4080u : 0x60FF6098u;
+        EXPECT_EQ(at(heart, 32, 32), fill) << "its middle, frame " << f;
+        EXPECT_EQ(at(heart, 16, 22), fill) << "a lobe";
+        // Clear at the corners, in the dip between the lobes and beside the point.
+        for (const auto& [x, y] : {std::pair{1u, 1u}, {62u, 1u}, {32u, 6u}, {4u, 60u}, {59u, 60u}}) {
+            EXPECT_EQ(at(heart, x, y), 0u) << "(" << x << ", " << y << ") frame " << f;
+        }
+        EXPECT_GT(at(heart, 32, 56) >> 24, fill >> 24) << "the point's rim, stronger";
+    }
     for (uint32_t d = 0; d < 10; ++d) {
         const makeui::Picture count = makeui::DrawFrame(anims[3], d);
         const makeui::Picture digit = makeui::DrawFrame(anims[4], d);
@@ -256,7 +268,9 @@ TEST(MakeUiFrames, SwatchPulseFrameAndCountDrawWhatTheyName) {
     for (const char* bad : {"folder F\nswatch A.an 8 8 2 0xFF000000\n",
                             "folder F\nswatch A.an 8 8 2 0xFF000000|0xFF000000|0xFF000000\n",
                             "folder F\nswatch A.an 8 8 2 0xFF000000|red\n",
-                            "folder F\nframe A.an 8 8 1 0xFF000000 text=A\n"}) {
+                            "folder F\nframe A.an 8 8 1 0xFF000000 text=A\n",
+                            "folder F\nheart A.an 8 8 2 0xFF000000\n",
+                            "folder F\nheart A.an 8 8 1 0xFF000000 text=A\n"}) {
         folders.clear();
         EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
     }

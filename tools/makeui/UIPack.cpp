@@ -120,6 +120,30 @@ void DrawPanel(Canvas& c, uint32_t colour) {
     c.Fill(c.W() - 1, 0, c.W(), c.H(), edge);
 }
 
+// A heart filling the picture's width, clear outside: its inside at the colour, a rim a
+// few pixels thick at twice the colour's opacity.
+void DrawHeart(Canvas& c, uint32_t colour) {
+    // (x^2 + y^2 - 1)^3 <= x^2 y^3 with x within +-1.14 and y from -1 to 1.24.
+    const auto inside = [](float x, float y) {
+        const float r = x * x + y * y - 1.0f;
+        return r * r * r <= x * x * y * y * y;
+    };
+    const float sx = 2.6f / static_cast<float>(c.W());
+    const float sy = 2.6f / static_cast<float>(c.H());
+    const float rim = 1.0f - 2.0f * std::max(sx, sy) * 2.0f;
+    const uint32_t alpha = std::min<uint32_t>(0xFF, (colour >> 24) * 2);
+    const uint32_t edge = alpha << 24 | (colour & 0x00FFFFFFu);
+    for (int y = 0; y < c.H(); ++y) {
+        for (int x = 0; x < c.W(); ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) * sx - 1.3f;
+            const float v = 1.42f - (static_cast<float>(y) + 0.5f) * sy;
+            if (inside(u, v)) {
+                c.Set(x, y, inside(u / rim, (v - 0.12f) / rim + 0.12f) ? colour : edge);
+            }
+        }
+    }
+}
+
 // States: 0 normal, 1 hover (lighter), 2 pressed (bevel inverted), 3 disabled (grey).
 void DrawButton(Canvas& c, uint32_t colour, uint32_t state) {
     uint32_t face = colour;
@@ -382,7 +406,7 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             continue;
         }
         static const char* const kKinds[] = {"panel", "button",   "digits", "count", "face",
-                                             "badge", "portrait", "swatch", "pulse", "frame"};
+                                             "badge", "portrait", "swatch", "pulse", "frame", "heart"};
         if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
@@ -435,7 +459,7 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
             !tools::ParseU32(fields[3], anim.height, kMaxSide) || anim.height == 0 ||
             !tools::ParseU32(fields[4], anim.frames, kMaxFrames) ||
-            (fields.size() == 6 && anim.kind != "swatch" &&
+            (fields.size() == 6 && anim.kind != "swatch" && anim.kind != "heart" &&
              !tools::ParseU32(fields[5], anim.colour))) {
             error = where + "bad size, frame count or colour";
             return false;
@@ -444,13 +468,14 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             error = where + "the plate reaches past the picture";
             return false;
         }
-        if (anim.kind == "swatch" &&
-            (fields.size() != 6 || !ParseColours(fields[5], anim.colours) ||
-             anim.colours.size() != anim.frames)) {
-            error = where + "a swatch takes one colour a frame, as 0xAARRGGBB|0xAARRGGBB|...";
+        const bool perFrame = anim.kind == "swatch" || anim.kind == "heart";
+        if (perFrame && (fields.size() != 6 || !ParseColours(fields[5], anim.colours) ||
+                         anim.colours.size() != anim.frames)) {
+            error = where + "a " + anim.kind +
+                    " takes one colour a frame, as 0xAARRGGBB|0xAARRGGBB|...";
             return false;
         }
-        if (anim.kind == "swatch") {
+        if (perFrame) {
             anim.colour = anim.colours.front();
         }
         const auto parts =
@@ -529,6 +554,8 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawPanel(canvas, Shade(anim.colour, 0.35f + 0.65f * std::sin(t * 3.14159265f)));
     } else if (anim.kind == "frame") {
         DrawFrameBorder(canvas, anim.colour);
+    } else if (anim.kind == "heart") {
+        DrawHeart(canvas, anim.colours[frame % anim.colours.size()]);
     } else {
         DrawPanel(canvas, anim.colour);
     }

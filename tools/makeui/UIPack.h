@@ -16,7 +16,9 @@
 //       colour, given as a '|' list, one a frame: a team's or a side's picture by frame),
 //       pulse (a panel that brightens from the colour's dark to the colour and back over
 //       its frames: a light that blinks as its animation runs), frame (a border of the
-//       colour around a clear inside, the frame of a picture laid over the screen);
+//       colour around a clear inside, the frame of a picture laid over the screen),
+//       heart (a heart of its frame's colour, clear outside, its rim stronger; one
+//       colour a frame as for a swatch);
 //       text= writes words across a panel, badge, swatch or pulse, or under a portrait
 //       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
 //       its own words, one a frame, an empty one none

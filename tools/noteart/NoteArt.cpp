@@ -699,7 +699,14 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
         texture("judgeline_" + std::to_string(i) + ".dds");
         texture("sjudgeline1_" + std::to_string(i) + "_.dds");
     }
-    texture("notes_board.dds");
+    // The board is a veil like the lane boards', edged along its sides (u 0 and 1), so
+    // that the dancers behind it show through.
+    makeui::Picture board = LaneBoard(32, 32, 0);
+    for (uint32_t y = 0; y < board.height; ++y) {
+        board.argb[y * board.width] = 0x80606C90u;
+        board.argb[y * board.width + board.width - 1] = 0x80606C90u;
+    }
+    out->push_back({f + "notes_board.dds", bytes(dds::BuildDds(board.width, board.height, board.argb))});
     return true;
 }
 

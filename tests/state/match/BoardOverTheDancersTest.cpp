@@ -559,31 +559,39 @@ TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
     }
 }
 
-// The lanes' board of the normal view, at either pad position, and the item battle's wider
-// board let what stands behind them show (at most half their colour over it), or else stand
-// over no seated dancer in any view.
+// The lanes' board of the normal view, at either pad position, the item battle's wider
+// board and the 3-D notes' board let what stands behind them show (at most half their
+// colour over it), or else stand over no seated dancer in any view.
 TEST(BoardOverTheDancers, TheLanesHideNoSeatedDancer) {
     SampleScreens world;
     ASSERT_TRUE(LoadDressTable());
     const Figure figures[2] = {FigureOf(0), FigureOf(1)};
     const std::vector<View> views = Views(world.cameras);
-    SetCurrentArc("Datas\\NoteImage.bin");
     struct Board {
+        const char* arc;
         const char* name;
-        int32_t width;
+        int32_t width;  // the picture's part that the board shows
+        float lanes[2]; // the board's left edge with the pad at the left, or centred
+        float across;   // its width on the screen
     };
-    for (const Board& board : {Board{"notes_board1.png", 315}, Board{"notes_board4.png", 500}}) {
+    const Board boards[] = {
+        {"Datas\\NoteImage.bin", "notes_board1.png", 315, {0, 243}, 315},
+        {"Datas\\NoteImage.bin", "notes_board4.png", 500, {0, 243}, 500},
+        // the 3-D notes' upright board, its whole texture repeated down the lanes
+        {"Datas\\3DNotes.bin", "notes_board.dds", 4096, {10, 255}, 290},
+    };
+    for (const Board& board : boards) {
+        SetCurrentArc(board.arc);
         const uint32_t picture = g_pTextureMgr->LoadTexture(nullptr, board.name);
         ASSERT_NE(picture, 0u) << board.name;
-        const uint32_t alpha = MaxAlpha(picture, board.width, 600);
+        const uint32_t alpha = MaxAlpha(picture, board.width, 4096);
         g_pTextureMgr->ReleaseTexture(picture);
         if (alpha <= 0x80) {
             continue;
         }
         int told = 0;
-        for (int32_t boardX : {0, 243}) { // the pad at the left, or centred
-            const Rect lanes{static_cast<float>(boardX), 0,
-                             static_cast<float>(boardX + board.width), 600};
+        for (float boardX : board.lanes) {
+            const Rect lanes{boardX, 0, boardX + board.across, 600};
             for (int screen = 0; screen < 3; ++screen) {
                 for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
                     for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
