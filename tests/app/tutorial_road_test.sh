@@ -12,7 +12,7 @@ app_start "$1" 420
 # Positions in the layouts (window coordinates): the selection's bottom panel, the
 # lesson dialog (centred 600 x 400), the tutorial screen.
 NEWER_TEACH="398 552"
-LESSON0="180 314"
+LESSON0="180 390"
 START="480 414"
 LEAVE="752 572"
 
