@@ -74,8 +74,8 @@ void ExpectEmblemBesideTag(Ctl2D::CCtlBase& emblem, float tagX, float tagY,
 
 // A room of three with the local player on place 4 beside the owner on 0 and a player on
 // 2: only the own place's arrow shows, over the own head; the player walks right with the
-// arrow key, the server echoing, past where the camera follows, and the arrow stands over
-// the head where the walk ends. The own player belongs to a family: its emblem stands
+// arrow key, the server echoing, the camera following him as the others pass by, and the
+// arrow stands over the head where the walk ends. The own player belongs to a family: its emblem stands
 // beside its tag, before and after the walk.
 TEST(RoomArrow, StandsOverTheOwnPlayerAndWalksWithIt) {
     if (!test::HaveDisplay()) {
