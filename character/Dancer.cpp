@@ -94,9 +94,17 @@ CDancer::CDancer(CAvatar* petAvatar) : m_petAvatar(petAvatar) {
 void CDancer::Init(uint8_t male) {
     isMale = male;
     trailStamp = FrameTime();
+    Roster().Join(this);
+}
+
+CRoster<CDancer>& CDancer::Roster() {
+    // Never destroyed: a dancer may outlive the statics at exit.
+    static auto* roster = new CRoster<CDancer>;
+    return *roster;
 }
 
 CDancer::~CDancer() {
+    Roster().Leave(this);
     StopRingEffect();
     delete m_avatar;
     delete m_petAvatar;

@@ -13,6 +13,7 @@
 
 #include "platform/d3dx/D3dxMath.h"
 #include "system/Eft3DMgr.h"
+#include "system/Roster.h"
 
 class CAvatar;
 class CMotion;
@@ -194,6 +195,9 @@ public:
 
     // The name, at most 16 bytes, cut on a character boundary.
     void SetName(const char* text);
+
+    // Every dancer alive.
+    static CRoster<CDancer>& Roster();
 
 private:
     void Init(uint8_t male);

@@ -131,6 +131,7 @@ bool PointOf(const D3DXMATRIX* m, float dx, float dy, D3DXVECTOR3* out) {
 CRoomChar::CRoomChar(CPlayerInfo* record, CAvatar* avatar, const WalkGrid* grid)
     : m_avatar(avatar), m_record(record), m_grid(grid), m_voice(std::make_unique<CSoundObj>()) {
     createdAt = FrameTime();
+    Roster().Join(this);
     if (record != nullptr) {
         sex = record->sex;
         walkDirection = record->roomFlagA;
@@ -147,7 +148,14 @@ CRoomChar::CRoomChar(CPlayerInfo* record, CAvatar* avatar, const CWalkMask& mask
     m_mask = &mask;
 }
 
+CRoster<CRoomChar>& CRoomChar::Roster() {
+    // Never destroyed: a character may outlive the statics at exit.
+    static auto* roster = new CRoster<CRoomChar>;
+    return *roster;
+}
+
 CRoomChar::~CRoomChar() {
+    Roster().Leave(this);
     m_couple.Stop();
     delete m_avatar;
     delete m_petAvatar;

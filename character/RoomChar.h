@@ -16,6 +16,7 @@
 #include "2DControl/Delegate.h"
 #include "platform/d3dx/D3dxMath.h"
 #include "system/Eft3DMgr.h"
+#include "system/Roster.h"
 
 class CAvatar;
 class CBillboardSet;
@@ -94,6 +95,9 @@ public:
     void Update();
     // The pet walks toward target (one step of following).
     void PetFollow(const D3DXVECTOR3& target);
+
+    // Every room character alive.
+    static CRoster<CRoomChar>& Roster();
 
     // The record's chat action of a text for a sex, or -1 (tests and the chat panel).
     static int ChatAction(const char* text, bool male);

@@ -85,9 +85,25 @@ void CFontMgr::Draw(uint32_t handle, const char* text, int32_t length, RECT* rec
                     uint32_t colour, int32_t space, uint32_t outlineColour, int32_t outlineStyle) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     CFont* font = GetFontObject(handle);
-    if (font != nullptr) {
-        font->DrawText(text, length, rect, flags, colour, space, outlineColour, outlineStyle);
+    if (font == nullptr) {
+        return;
     }
+    if (s_watch == nullptr) {
+        font->DrawText(text, length, rect, flags, colour, space, outlineColour, outlineStyle);
+        return;
+    }
+    const uint32_t own = handle == 0 ? m_defaultFont : handle;
+    const std::string* key = nullptr;
+    for (const auto& entry : m_keys) {
+        if (entry.second == own) {
+            key = &entry.first;
+        }
+    }
+    const IFontWatch::Text told{text,          length,       rect, flags, colour, space,
+                                outlineColour, outlineStyle, key};
+    s_watch->Drawing(told);
+    font->DrawText(text, length, rect, flags, colour, space, outlineColour, outlineStyle);
+    s_watch->Drawn(told);
 }
 
 void CFontMgr::DrawText(uint32_t handle, const char* text, int32_t length, RECT* rect,

@@ -74,6 +74,26 @@ public:
 
 class CFontD3DWinFactory;
 
+// Told of each text a font draws, just before and just after: how a reader outside the
+// client (the tests' screen check) learns what a screen shows as text. The client sets none.
+class IFontWatch {
+public:
+    struct Text {
+        const char* text = nullptr;
+        int32_t length = -1;
+        const RECT* rect = nullptr; // null: centred on the origin
+        uint32_t flags = 0;
+        uint32_t colour = 0;
+        int32_t space = 0; // FontSpace
+        uint32_t outlineColour = 0;
+        int32_t outlineStyle = 0;
+        const std::string* key = nullptr; // the font's key (MakeKey)
+    };
+    virtual ~IFontWatch() = default;
+    virtual void Drawing(const Text& text) = 0;
+    virtual void Drawn(const Text& text) = 0;
+};
+
 class CFontMgr {
 public:
     CFontMgr();
@@ -111,6 +131,8 @@ public:
     uint32_t GetDefaultFont() const { return m_defaultFont; }
     // The font of a handle (0: the default font); null when invalid.
     CFont* GetFontObject(uint32_t handle);
+    // Null: nobody is told (the default).
+    static void SetWatch(IFontWatch* watch) { s_watch = watch; }
     // "SimSun_0_12_400", "_I" appended for italic.
     static std::string MakeKey(const char* face, int32_t spare, int32_t size, int32_t weight,
                                bool italic);
@@ -128,6 +150,7 @@ private:
     std::map<std::string, uint32_t> m_keys;
     CFontD3DWinFactory* m_factory = nullptr;
     uint32_t m_defaultFont = 0;
+    static inline IFontWatch* s_watch = nullptr;
 };
 
 extern CFontMgr* g_pFontMgr;

@@ -249,6 +249,12 @@ int32_t CTextureMgr::GetRefCount(uint32_t handle) {
     return entry != nullptr ? entry->count : 0;
 }
 
+std::string CTextureMgr::GetName(uint32_t handle) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const Entry* entry = m_handles.IsValid(handle) ? FindByHandle(handle) : nullptr;
+    return entry != nullptr ? entry->name : std::string();
+}
+
 void CTextureMgr::OnLostDevice() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (auto& [name, entry] : m_names) {

@@ -56,6 +56,8 @@ public:
     uint32_t GetSurfaceHeight(uint32_t handle);
     // The reference count of a handle's texture, 0 for an invalid one (tests, tools).
     int32_t GetRefCount(uint32_t handle);
+    // The name a handle's texture was loaded under, "" for an invalid one (tests, tools).
+    std::string GetName(uint32_t handle);
 
     IDirect3DDevice9* GetDevice() const { return m_device; }
     void OnLostDevice();

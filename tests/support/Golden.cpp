@@ -12,6 +12,8 @@
 
 #include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
+#include "tests/support/ScreenCheck.h"
+#include "tests/support/ScreenSource.h"
 
 namespace fs = std::filesystem;
 
@@ -120,8 +122,64 @@ Group LargestGroup(const std::vector<uint8_t>& marked, uint32_t width, uint32_t 
     return best;
 }
 
-std::string GoldenPath(const std::string& name) {
-    return std::string(ZOR_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+std::string GoldenPath(const std::string& name, const char* extension = ".png") {
+    return std::string(ZOR_SOURCE_DIR) + "/tests/golden/" + name + extension;
+}
+
+std::string Hex(uint32_t v) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+// One line a text: where it was laid out, its font, colours and flags, and the text itself;
+// the texts of the areas left out are left out too.
+std::vector<std::string> TextLines(const ScreenAccount& account,
+                                   const std::vector<PictureArea>& leftOut) {
+    std::vector<std::string> lines;
+    for (const ShownText& t : account.texts) {
+        const int cx = (t.rect.left + t.rect.right) / 2, cy = (t.rect.top + t.rect.bottom) / 2;
+        if (cx >= 0 && cy >= 0 && Inside(leftOut, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy))) {
+            continue;
+        }
+        char place[96];
+        if (t.inScene) {
+            std::snprintf(place, sizeof place, "scene %d,%d", t.rect.left, t.rect.top);
+        } else {
+            std::snprintf(place, sizeof place, "%d,%d %dx%d", t.rect.left, t.rect.top,
+                          t.rect.Width(), t.rect.Height());
+        }
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "%x", t.flags);
+        lines.push_back(std::string(place) + " | " + t.font + " | " + Hex(t.colour) + " " +
+                        std::to_string(t.outlineStyle) + ":" + Hex(t.outlineColour) + " | " +
+                        flags + " | " + t.text);
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path, bool* found) {
+    std::ifstream in(path, std::ios::binary);
+    *found = static_cast<bool>(in);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// What differs between the texts kept and the texts drawn; empty when they are alike.
+std::string CompareTexts(const std::vector<std::string>& kept,
+                         const std::vector<std::string>& drawn) {
+    for (size_t i = 0; i < std::max(kept.size(), drawn.size()); ++i) {
+        const std::string k = i < kept.size() ? kept[i] : "(none)";
+        const std::string d = i < drawn.size() ? drawn[i] : "(none)";
+        if (k != d) {
+            return "text " + std::to_string(i + 1) + " of " + std::to_string(drawn.size()) +
+                   " drawn: \"" + d + "\", kept: \"" + k + "\"";
+        }
+    }
+    return "";
 }
 
 void Save(const std::string& path, const Picture& p) {
@@ -217,15 +275,34 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
                   const std::vector<PictureArea>& leftOut,
                   const std::vector<PictureArea>& exact) {
     const std::string path = GoldenPath(name);
+    ASSERT_NE(actual.source, nullptr)
+        << name << ": a golden picture is taken with what it shows (test::Shot, test::Painted), "
+        << "so that the screen check can read it";
+    const ScreenAccount account = actual.source->Read(actual);
+    std::string faults;
+    for (const std::string& f : CheckScreen(actual, account)) {
+        faults += "\n  " + f;
+    }
+    EXPECT_EQ(faults, "") << name << " shows a player what it should not:";
+    const std::vector<std::string> texts = TextLines(account, leftOut);
+    const std::string textPath = GoldenPath(name, ".texts");
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         Save(path, actual);
+        std::ofstream out(textPath, std::ios::binary);
+        for (const std::string& line : texts) {
+            out << line << '\n';
+        }
         std::printf("rewrote %s\n", path.c_str());
         return;
     }
     const Picture expected = LoadGolden(name);
     ASSERT_NE(expected.width, 0u) << "no golden picture " << path
                                   << " (ZOR_UPDATE_GOLDEN=1 writes it)";
+    bool keptTexts = false;
+    const std::vector<std::string> kept = ReadLines(textPath, &keptTexts);
+    EXPECT_TRUE(keptTexts) << "no text record " << textPath << " (ZOR_UPDATE_GOLDEN=1 writes it)";
+    EXPECT_EQ(CompareTexts(kept, texts), "") << name << "'s texts";
     const std::string found = ComparePictures(expected, actual, mode, leftOut, exact);
     EXPECT_EQ(found, "") << name;
     if (!found.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,15 @@ class IDirect3DDevice9;
 
 namespace test {
 
+class ScreenSource;
+
 struct Picture {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint32_t> pixels; // 0xAARRGGBB, top row first
     uint32_t At(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // How the screen can be read again (ScreenSource.h); a golden picture must have one.
+    std::shared_ptr<const ScreenSource> source;
 };
 
 enum class GoldenMode {

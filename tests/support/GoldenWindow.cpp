@@ -12,6 +12,7 @@
 #include "system/RenderQueue.h"
 #include "system/RenderSysD3D.h"
 #include "system/WindowWnd.h"
+#include "tests/support/ScreenSource.h"
 
 namespace test {
 
@@ -58,6 +59,13 @@ void GoldenWindow::Expect(const std::string& name, CRenderSysD3D& render, CZorUI
 
 Picture GoldenWindow::Draw(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras,
                            CRenderQueue* queue) {
+    return Shot(render.GetDevice(), [&render, &ui, cameras, queue] {
+        DrawFrame(render, ui, cameras, queue);
+    });
+}
+
+void GoldenWindow::DrawFrame(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras,
+                             CRenderQueue* queue) {
     EXPECT_TRUE(render.BeginScene());
     render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     render.BeginStandInBackbuffer();
@@ -76,7 +84,6 @@ Picture GoldenWindow::Draw(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cam
     ui.RenderScreens();
     ui.RenderTopScreen();
     render.EndScene();
-    return ReadFrame(render.GetDevice());
 }
 
 } // namespace test

@@ -35,9 +35,12 @@ public:
     void Expect(const std::string& name, CRenderSysD3D& render, CZorUIMgr& ui,
                 CCameraMgr* cameras = nullptr, CRenderQueue* queue = nullptr,
                 GoldenMode mode = GoldenMode::Solid);
-    // The same frame, read back for a test to look into.
+    // The same frame, read back for a test to look into (with what it shows).
     static Picture Draw(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras = nullptr,
                         CRenderQueue* queue = nullptr);
+    // Draws that frame without reading it.
+    static void DrawFrame(CRenderSysD3D& render, CZorUIMgr& ui, CCameraMgr* cameras = nullptr,
+                          CRenderQueue* queue = nullptr);
 
 private:
     std::unique_ptr<CWindowWnd> window_;

@@ -55,6 +55,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/LanePresser.h"
 #include "tests/support/PlayHarness.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/WaitFor.h"
 
 namespace test {
@@ -355,6 +356,10 @@ bool PlayPictures::RunUntil(const std::function<bool()>& done) {
 }
 
 Picture PlayPictures::Draw() {
+    return Shot(m->render->GetDevice(), [this] { DrawFrame(); });
+}
+
+void PlayPictures::DrawFrame() {
     CRenderSysD3D* render = m->render.get();
     render->BeginScene();
     render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -379,7 +384,6 @@ Picture PlayPictures::Draw() {
     m->ui->RenderFade();
     m->ui->RenderTopScreen();
     render->EndScene();
-    return ReadFrame(render->GetDevice());
 }
 
 } // namespace test

@@ -52,6 +52,7 @@ public:
     void SetNoteOf(NoteOf noteOf);
 
 private:
+    void DrawFrame();
     struct Stack;
     std::unique_ptr<Stack> m;
 };

@@ -21,6 +21,7 @@
 #include "system/UIPicMgr.h"
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/ScreenSource.h"
 
 namespace test {
 
@@ -75,6 +76,10 @@ SampleClient::~SampleClient() {
 
 bool SampleClient::OpenGl() const {
     return gfx::RecordOf(render->GetDevice()) == nullptr;
+}
+
+Picture SampleClient::Shot() {
+    return test::Shot(render->GetDevice(), [this] { DrawSceneFrame(); });
 }
 
 bool SampleClient::DrawSceneFrame() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/clock/Clock.h"
+#include "tests/support/Golden.h"
 
 class CCameraMgr;
 class CFontMgr;
@@ -50,6 +51,8 @@ struct SampleClient {
     // One frame of the scene under the interface, as the room and the square draw it; false
     // when the scene could not begin.
     bool DrawSceneFrame();
+    // That frame, read back with what it shows (for a golden).
+    Picture Shot();
 
     SteppedMilliClock stopped;
     FakeLocalTime* clock = nullptr; // the kernel's frame clock

@@ -1,0 +1,479 @@
+#include "tests/support/ClientScreen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "platform/d3dx/D3dxImage.h"
+#include "platform/gfx/D3d9.h"
+#include "platform/text/Gbk.h"
+#include "system/CameraMgr.h"
+#include "system/RenderSysD3D.h"
+#include "system/TextureMgr.h"
+#include "tests/support/ScreenSource.h"
+
+namespace test::screen {
+
+// ---- reading the target
+
+TargetReader::TargetReader(IDirect3DDevice9* device, uint32_t width, uint32_t height)
+    : m_device(device), m_width(width), m_height(height) {
+    m_device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                          &m_copy);
+}
+
+TargetReader::~TargetReader() {
+    if (m_copy != nullptr) {
+        m_copy->Release();
+    }
+}
+
+bool TargetReader::Read(std::vector<uint32_t>* pixels) {
+    IDirect3DSurface9* target = nullptr;
+    if (m_copy == nullptr || m_device->GetRenderTarget(0, &target) != D3D_OK || target == nullptr) {
+        return false;
+    }
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    const bool read = desc.Width == m_width && desc.Height == m_height &&
+                      m_device->GetRenderTargetData(target, m_copy) == D3D_OK;
+    target->Release();
+    if (!read) {
+        return false;
+    }
+    D3DLOCKED_RECT locked{};
+    if (m_copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+        return false;
+    }
+    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    for (uint32_t y = 0; y < m_height; ++y) {
+        std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width],
+                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                    static_cast<size_t>(m_width) * 4);
+    }
+    m_copy->UnlockRect();
+    return true;
+}
+
+// ---- the watching draw list
+
+namespace {
+
+ScreenRect ThroughWorld(float left, float top, float right, float bottom, const D3DXMATRIX* world) {
+    float xs[2] = {left, right}, ys[2] = {top, bottom};
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (float x : xs) {
+        for (float y : ys) {
+            float sx = x, sy = y;
+            if (world != nullptr) {
+                sx = x * world->m[0][0] + y * world->m[1][0] + world->m[3][0];
+                sy = x * world->m[0][1] + y * world->m[1][1] + world->m[3][1];
+            }
+            minX = std::min(minX, sx);
+            minY = std::min(minY, sy);
+            maxX = std::max(maxX, sx);
+            maxY = std::max(maxY, sy);
+        }
+    }
+    return ScreenRect{static_cast<int>(std::lround(minX)), static_cast<int>(std::lround(minY)),
+                      static_cast<int>(std::lround(maxX)), static_cast<int>(std::lround(maxY))};
+}
+
+} // namespace
+
+WatchingList::WatchingList(CUIDrawList* inner, bool dropping)
+    : m_inner(inner), m_before(CUIDrawList::Instance()), m_dropping(dropping) {
+    CUIDrawList::SetInstance(this);
+}
+
+WatchingList::~WatchingList() {
+    CUIDrawList::SetInstance(m_before);
+}
+
+void WatchingList::SetBatching(bool on) {
+    m_inner->SetBatching(on);
+}
+
+void WatchingList::AddQuadGradient(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
+                                   uint32_t texture, uint32_t c0, uint32_t c1, uint32_t c2,
+                                   uint32_t c3, const D3DXMATRIX* world) {
+    quads.push_back({ThroughWorld(dest.left, dest.top, dest.right, dest.bottom, world), texture,
+                     c0 >> 24, quads.size() + models.size()});
+    if (!m_dropping) {
+        m_inner->AddQuadGradient(dest, depth, tex, texture, c0, c1, c2, c3, world);
+    }
+}
+
+void WatchingList::AddQuad(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
+                           uint32_t texture, uint32_t colour, const D3DXMATRIX* world) {
+    quads.push_back({ThroughWorld(dest.left, dest.top, dest.right, dest.bottom, world), texture,
+                     colour >> 24, quads.size() + models.size()});
+    if (!m_dropping) {
+        m_inner->AddQuad(dest, depth, tex, texture, colour, world);
+    }
+}
+
+void WatchingList::AddShape(const float points[6], uint32_t depth, uint32_t colour,
+                            const D3DXMATRIX* world, int32_t type) {
+    if (type == UISHAPE_RECT) {
+        quads.push_back({ThroughWorld(points[0], points[1], points[2], points[3], world), 0,
+                         colour >> 24, quads.size() + models.size()});
+    }
+    if (!m_dropping) {
+        m_inner->AddShape(points, depth, colour, world, type);
+    }
+}
+
+void WatchingList::AddModel(const RECT& viewport, uint32_t depth, IUIModel* model) {
+    models.push_back({viewport, depth, model, quads.size() + models.size()});
+    if (!m_dropping) {
+        m_inner->AddModel(viewport, depth, model);
+    }
+}
+
+void WatchingList::AddText(const RECT& rect, uint32_t depth, uint32_t font, const char* text,
+                           int32_t length, uint32_t flags, uint32_t colour,
+                           uint32_t outlineColour, int32_t outlineStyle,
+                           const D3DXMATRIX* world) {
+    if (!m_dropping) {
+        m_inner->AddText(rect, depth, font, text, length, flags, colour, outlineColour,
+                         outlineStyle, world);
+    }
+}
+
+void WatchingList::Clear() {
+    m_inner->Clear();
+}
+
+void WatchingList::Flush() {
+    m_inner->Flush();
+}
+
+// ---- texts
+
+namespace {
+
+int ChannelOf(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
+
+int Distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) {
+        d = std::max(d, std::abs(ChannelOf(a, shift) - ChannelOf(b, shift)));
+    }
+    return d;
+}
+
+// The colour a pixel of background takes under a fully covering stroke of colour.
+uint32_t Over(uint32_t background, uint32_t colour) {
+    const int a = ChannelOf(colour, 24);
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const int v = (ChannelOf(colour, shift) * a + ChannelOf(background, shift) * (255 - a)) / 255;
+        out |= static_cast<uint32_t>(v) << shift;
+    }
+    return out;
+}
+
+// "SimSun_0_12_400_I" as "SimSun 12 400 italic".
+std::string FontName(const std::string* key) {
+    if (key == nullptr) {
+        return "?";
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = key->find('_'); at != std::string::npos; at = key->find('_', start)) {
+        parts.push_back(key->substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(key->substr(start));
+    if (parts.size() < 4) {
+        return *key;
+    }
+    std::string name = parts[0] + " " + parts[2] + " " + parts[3];
+    if (parts.size() > 4 && parts[4] == "I") {
+        name += " italic";
+    }
+    return name;
+}
+
+D3DXMATRIX TransformOf(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE which) {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    device->GetTransform(which, reinterpret_cast<D3DMATRIX*>(&m));
+    return m;
+}
+
+} // namespace
+
+TextWatch::TextWatch(TargetReader& reader, uint32_t width, uint32_t height, size_t* order)
+    : m_reader(reader), m_width(width), m_height(height), m_order(order) {
+    CFontMgr::SetWatch(this);
+}
+
+TextWatch::~TextWatch() {
+    CFontMgr::SetWatch(nullptr);
+}
+
+void TextWatch::Drawing(const Text&) {
+    m_haveBefore = m_reader.Read(&m_before);
+}
+
+void TextWatch::Drawn(const Text& t) {
+    std::vector<uint32_t> after;
+    if (!m_haveBefore || !m_reader.Read(&after)) {
+        return; // drawn into a picture, not onto the screen
+    }
+    ShownText s;
+    const size_t length = t.text == nullptr ? 0
+                          : t.length < 0   ? std::strlen(t.text)
+                                           : static_cast<size_t>(t.length);
+    s.text = plat::GbkToUtf8(std::string_view(t.text != nullptr ? t.text : "", length));
+    s.font = FontName(t.key);
+    s.flags = t.flags;
+    s.colour = t.colour;
+    s.outlineColour = t.outlineColour;
+    s.outlineStyle = t.outlineStyle;
+    const RECT r = t.rect != nullptr ? *t.rect : RECT{0, 0, 0, 0};
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    const int w = static_cast<int>(m_width), h = static_cast<int>(m_height);
+    // Where its strokes may lie: its rectangle and a margin for outlines and lines that run
+    // over; a text of the scene may lie anywhere.
+    ScreenRect reach{0, 0, w, h};
+    if (t.space == FONT_SPACE_SCREEN || device == nullptr) {
+        s.rect = ScreenRect{r.left, r.top, r.right, r.bottom};
+    } else {
+        const D3DXMATRIX world = TransformOf(device, D3DTS_WORLD);
+        if (t.space == FONT_SPACE_FLAT) {
+            s.rect = ThroughWorld(static_cast<float>(r.left), static_cast<float>(r.top),
+                                  static_cast<float>(r.right), static_cast<float>(r.bottom),
+                                  &world);
+        } else {
+            // A text of the scene: where the middle of its rectangle lands on the screen.
+            const D3DXMATRIX all = world * TransformOf(device, D3DTS_VIEW) *
+                                   TransformOf(device, D3DTS_PROJECTION);
+            const D3DXVECTOR3 middle((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f, 0);
+            D3DXVECTOR4 clip;
+            D3DXVec3Transform(&clip, &middle, &all);
+            if (clip.w > 0) {
+                const int x = static_cast<int>(std::lround((clip.x / clip.w + 1) * 0.5f * m_width));
+                const int y = static_cast<int>(std::lround((1 - clip.y / clip.w) * 0.5f * m_height));
+                s.rect = ScreenRect{x, y, x, y};
+            }
+            s.inScene = true;
+        }
+    }
+    if (!s.inScene && t.rect != nullptr) {
+        constexpr int kMargin = 24;
+        reach = ScreenRect{std::max(0, s.rect.left - kMargin), std::max(0, s.rect.top - kMargin),
+                           std::min(w, s.rect.right + kMargin), std::min(h, s.rect.bottom + kMargin)};
+    }
+    // Strokes: pixels the text changed to its own colour (over what was there); for a text
+    // that reaches its colour nowhere (blended edges only), the pixels it changed most.
+    std::vector<uint32_t> changed;
+    int most = 0;
+    for (int y = reach.top; y < reach.bottom; ++y) {
+        const size_t row = static_cast<size_t>(y) * m_width;
+        for (int x = reach.left; x < reach.right; ++x) {
+            const size_t i = row + static_cast<size_t>(x);
+            if (after[i] == m_before[i]) {
+                continue;
+            }
+            const int d = Distance(after[i], m_before[i]);
+            if (d > 2) {
+                changed.push_back(static_cast<uint32_t>(i));
+                most = std::max(most, d);
+            }
+        }
+    }
+    for (uint32_t i : changed) {
+        if (Distance(after[i], Over(m_before[i], t.colour)) <= 48) {
+            s.strokes.push_back(i);
+        }
+    }
+    if (s.strokes.empty()) {
+        for (uint32_t i : changed) {
+            if (Distance(after[i], m_before[i]) * 10 >= most * 7) {
+                s.strokes.push_back(i);
+            }
+        }
+    }
+    std::sort(s.strokes.begin(), s.strokes.end());
+    const auto isStroke = [&](uint32_t i) {
+        return std::binary_search(s.strokes.begin(), s.strokes.end(), i);
+    };
+    for (uint32_t i : s.strokes) {
+        const int x = static_cast<int>(i % m_width), y = static_cast<int>(i / m_width);
+        for (int ny = std::max(0, y - 2); ny <= std::min(h - 1, y + 2); ++ny) {
+            for (int nx = std::max(0, x - 2); nx <= std::min(w - 1, x + 2); ++nx) {
+                const uint32_t j = static_cast<uint32_t>(static_cast<size_t>(ny) * m_width + nx);
+                if (!isStroke(j)) {
+                    s.around.push_back(j);
+                }
+            }
+        }
+    }
+    std::sort(s.around.begin(), s.around.end());
+    s.around.erase(std::unique(s.around.begin(), s.around.end()), s.around.end());
+    for (uint32_t i : s.strokes) {
+        s.strokeColours.push_back(after[i]);
+    }
+    for (uint32_t i : s.around) {
+        s.aroundColours.push_back(after[i]);
+    }
+    texts.push_back(std::move(s));
+    orders.push_back((*m_order)++);
+}
+
+// ---- frames
+
+Picture Frame::Redraw() const {
+    draw();
+    return ReadFrame(device);
+}
+
+Picture Frame::RedrawBare() const {
+    if (CUIDrawList::Instance() == nullptr) {
+        return Redraw();
+    }
+    WatchingList dropping(CUIDrawList::Instance(), true);
+    return Redraw();
+}
+
+Watched Watch(const Frame& frame) {
+    Watched out;
+    CUIDrawList* list = CUIDrawList::Instance();
+    TargetReader reader(frame.device, frame.width, frame.height);
+    size_t textOrder = 0;
+    std::unique_ptr<WatchingList> watching;
+    if (list != nullptr) {
+        watching = std::make_unique<WatchingList>(list, false);
+    }
+    {
+        TextWatch texts(reader, frame.width, frame.height, &textOrder);
+        out.picture = frame.Redraw();
+        out.texts = std::move(texts.texts);
+        out.textOrders = std::move(texts.orders);
+    }
+    if (watching != nullptr) {
+        out.quads = std::move(watching->quads);
+        out.models = std::move(watching->models);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Differing(const Picture& a, const Picture& b) {
+    std::vector<uint8_t> out(a.pixels.size());
+    if (a.width != b.width || a.height != b.height) {
+        return out;
+    }
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        out[i] = a.pixels[i] != b.pixels[i] && Distance(a.pixels[i], b.pixels[i]) > 6 ? 1 : 0;
+    }
+    return out;
+}
+
+// ---- the client's screen source
+
+namespace {
+
+class ClientScreen : public ScreenSource {
+public:
+    explicit ClientScreen(Frame frame) : m_frame(std::move(frame)) {}
+    ScreenAccount Read(const Picture& shown) const override;
+
+private:
+    Frame m_frame;
+};
+
+ScreenAccount ClientScreen::Read(const Picture& shown) const {
+    ScreenAccount account;
+    account.width = shown.width;
+    account.height = shown.height;
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const Watched watched = Watch(m_frame);
+    const auto t1 = Clock::now();
+    if (const char* dump = std::getenv("ZOR_SCREEN_DUMP")) {
+        static int n = 0;
+        const std::string base = std::string(dump) + "/" + std::to_string(n++);
+        D3DXSaveImageToFile((base + "-shown.png").c_str(), D3DXIFF_PNG,
+                            reinterpret_cast<const uint8_t*>(shown.pixels.data()), shown.width * 4,
+                            shown.width, shown.height, D3DXImageFormat::X8R8G8B8);
+        D3DXSaveImageToFile((base + "-again.png").c_str(), D3DXIFF_PNG,
+                            reinterpret_cast<const uint8_t*>(watched.picture.pixels.data()),
+                            shown.width * 4, shown.width, shown.height, D3DXImageFormat::X8R8G8B8);
+    }
+    // A frame may change what the next one draws (a flash that ends when drawn once): what
+    // is read is the frame drawn again, and the picture is what the player saw.
+    const std::string changed = ComparePictures(shown, watched.picture);
+    if (!changed.empty()) {
+        std::printf("note: the frame drawn again to read it differs from the picture: %s\n",
+                    changed.c_str());
+    }
+    account.texts = watched.texts;
+    ReadPreviews(m_frame, watched, account);
+    const auto t2 = Clock::now();
+    ReadFields(shown, account);
+    const auto t3 = Clock::now();
+    ReadScene(m_frame, shown, watched, account);
+    const auto t4 = Clock::now();
+    m_frame.Redraw(); // the frame as it was, for whoever reads it next
+    const auto ms = [](auto a, auto b) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    };
+    if (std::getenv("ZOR_SCREEN_DUMP") != nullptr) {
+        for (const ShownFigure& f : account.figures) {
+            std::printf("figure %s pet %d own %d crown %.0f,%.0f h %.0f scene %d shown %d sil %d hid %d lanes %d box %d,%d-%d,%d\n",
+                        f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, f.height, f.scenePixels,
+                        f.shownPixels, f.silhouettePixels, f.hiddenByScenery, f.underLanes,
+                        f.box.left, f.box.top, f.box.right, f.box.bottom);
+        }
+        for (const ShownMark& m : account.marks) {
+            std::printf("mark %d owner %d %d,%d-%d,%d\n", static_cast<int>(m.kind), m.owner,
+                        m.box.left, m.box.top, m.box.right, m.box.bottom);
+        }
+        for (const ScreenRect& r : account.lanes) {
+            std::printf("lane %d,%d-%d,%d\n", r.left, r.top, r.right, r.bottom);
+        }
+        for (const ShownPreview& p : account.previews) {
+            std::printf("preview %s view %d,%d-%d,%d cell %d,%d-%d,%d drawn %d,%d-%d,%d\n",
+                        p.what.c_str(), p.viewport.left, p.viewport.top, p.viewport.right,
+                        p.viewport.bottom, p.cell.left, p.cell.top, p.cell.right, p.cell.bottom,
+                        p.drawn.left, p.drawn.top, p.drawn.right, p.drawn.bottom);
+        }
+        for (const DrawnQuad& q : watched.quads) {
+            if (q.texture != 0 && g_pTextureMgr != nullptr) {
+                std::printf("quad %s %d,%d-%d,%d a %u\n", g_pTextureMgr->GetName(q.texture).c_str(),
+                            q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.alpha);
+            }
+        }
+        std::printf("screen read: watch %ld, previews %ld, fields %ld, scene %ld ms\n",
+                    static_cast<long>(ms(t0, t1)), static_cast<long>(ms(t1, t2)),
+                    static_cast<long>(ms(t2, t3)), static_cast<long>(ms(t3, t4)));
+    }
+    return account;
+}
+
+} // namespace
+
+} // namespace test::screen
+
+namespace test {
+
+Picture Shot(IDirect3DDevice9* device, std::function<void()> draw) {
+    draw();
+    Picture p = ReadFrame(device);
+    screen::Frame frame{device, std::move(draw), p.width, p.height};
+    p.source = std::make_shared<screen::ClientScreen>(std::move(frame));
+    return p;
+}
+
+} // namespace test

@@ -1,0 +1,132 @@
+// Reading what a frame of the client shows, by drawing it again: once with every text and
+// every interface picture watched, then with the interface, the figures and the scenery
+// left out in turn. The parts, each in a file of its own, fill one ScreenAccount.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "2DControl/UIDrawList.h"
+#include "system/FontMgr.h"
+#include "tests/support/Golden.h"
+#include "tests/support/ScreenAccount.h"
+
+class IDirect3DDevice9;
+class IDirect3DSurface9;
+
+namespace test::screen {
+
+// The device's current render target, read whole; false when it is not a frame of the
+// screen's size (a picture drawn into a texture).
+class TargetReader {
+public:
+    TargetReader(IDirect3DDevice9* device, uint32_t width, uint32_t height);
+    ~TargetReader();
+    TargetReader(const TargetReader&) = delete;
+    TargetReader& operator=(const TargetReader&) = delete;
+    bool Read(std::vector<uint32_t>* pixels);
+
+private:
+    IDirect3DDevice9* m_device;
+    uint32_t m_width, m_height;
+    IDirect3DSurface9* m_copy = nullptr;
+};
+
+// An interface picture drawn during the watched frame.
+struct DrawnQuad {
+    ScreenRect rect; // on the screen
+    uint32_t texture = 0;
+    uint32_t alpha = 0; // of its colour
+    size_t order = 0;
+};
+
+// A model drawn in a screen rectangle during the watched frame.
+struct DrawnModel {
+    RECT viewport{};
+    uint32_t depth = 0;
+    IUIModel* model = nullptr;
+    size_t order = 0;
+};
+
+// The process-wide draw list while a frame is watched: every picture and model is noted
+// and handed on to the real list, or (dropping) nothing at all is drawn.
+class WatchingList : public CUIDrawList {
+public:
+    WatchingList(CUIDrawList* inner, bool dropping);
+    ~WatchingList() override;
+    void SetBatching(bool on) override;
+    void AddQuadGradient(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
+                         uint32_t texture, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3,
+                         const D3DXMATRIX* world) override;
+    void AddQuad(const UIRectF& dest, uint32_t depth, const UIRectF& tex, uint32_t texture,
+                 uint32_t colour, const D3DXMATRIX* world) override;
+    void AddShape(const float points[6], uint32_t depth, uint32_t colour,
+                  const D3DXMATRIX* world, int32_t type) override;
+    void AddModel(const RECT& viewport, uint32_t depth, IUIModel* model) override;
+    void AddText(const RECT& rect, uint32_t depth, uint32_t font, const char* text,
+                 int32_t length, uint32_t flags, uint32_t colour, uint32_t outlineColour,
+                 int32_t outlineStyle, const D3DXMATRIX* world) override;
+    void Clear() override;
+    void Flush() override;
+
+    std::vector<DrawnQuad> quads;
+    std::vector<DrawnModel> models;
+
+private:
+    CUIDrawList* m_inner;
+    CUIDrawList* m_before;
+    bool m_dropping;
+};
+
+// Every text a font draws during the watched frame, with the pixels of its strokes.
+class TextWatch : public IFontWatch {
+public:
+    TextWatch(TargetReader& reader, uint32_t width, uint32_t height, size_t* order);
+    ~TextWatch() override;
+    void Drawing(const Text& text) override;
+    void Drawn(const Text& text) override;
+
+    std::vector<ShownText> texts;
+    std::vector<size_t> orders; // of each text among the watched frame's pictures
+
+private:
+    TargetReader& m_reader;
+    uint32_t m_width, m_height;
+    size_t* m_order;
+    std::vector<uint32_t> m_before;
+    bool m_haveBefore = false;
+};
+
+// What one frame of the client draws, and drawing it again.
+struct Frame {
+    IDirect3DDevice9* device = nullptr;
+    std::function<void()> draw;
+    uint32_t width = 0, height = 0;
+    // The frame drawn again, read back.
+    Picture Redraw() const;
+    // The frame drawn again with the interface left out.
+    Picture RedrawBare() const;
+};
+
+// What the watched frame drew.
+struct Watched {
+    Picture picture;
+    std::vector<ShownText> texts;
+    std::vector<size_t> textOrders;
+    std::vector<DrawnQuad> quads;
+    std::vector<DrawnModel> models;
+};
+Watched Watch(const Frame& frame);
+
+// The parts of an account; each reads the world as it stands.
+void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& account);
+void ReadFields(const Picture& shown, ScreenAccount& account);
+void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
+               ScreenAccount& account);
+
+// Pixels of two pictures of one size that differ by more than a few levels.
+std::vector<uint8_t> Differing(const Picture& a, const Picture& b);
+
+} // namespace test::screen

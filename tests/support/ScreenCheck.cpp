@@ -1,0 +1,238 @@
+#include "tests/support/ScreenCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace test {
+namespace {
+
+std::string RectText(const ScreenRect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+double Linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(uint32_t argb) {
+    return 0.2126 * Linear((argb >> 16) & 0xFF) + 0.7152 * Linear((argb >> 8) & 0xFF) +
+           0.0722 * Linear(argb & 0xFF);
+}
+
+double MedianLuminance(const Picture& p, const std::vector<uint32_t>& pixels) {
+    std::vector<double> v;
+    v.reserve(pixels.size());
+    for (uint32_t i : pixels) {
+        if (i < p.pixels.size()) {
+            v.push_back(Luminance(p.pixels[i]));
+        }
+    }
+    if (v.empty()) {
+        return 0;
+    }
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+int Apart(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) {
+        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                 static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return d;
+}
+
+std::string Whose(const ShownFigure& f) {
+    if (f.name.empty()) {
+        return f.pet ? "a pet" : "a figure";
+    }
+    return f.pet ? f.name + "'s pet" : f.name;
+}
+
+const char* KindName(ShownMark::Kind k) {
+    switch (k) {
+    case ShownMark::Tag:
+        return "name tag";
+    case ShownMark::Arrow:
+        return "own arrow";
+    case ShownMark::Bubble:
+        return "chat bubble";
+    }
+    return "mark";
+}
+
+void CheckPreviews(const ScreenAccount& a, std::vector<std::string>& out) {
+    for (const ShownPreview& p : a.previews) {
+        if (p.framesPart) {
+            continue;
+        }
+        const ScreenRect& d = p.drawn;
+        if (d.Empty()) {
+            out.push_back(p.what + " draws nothing in its view " + RectText(p.viewport));
+            continue;
+        }
+        if (d.left <= p.viewport.left || d.top <= p.viewport.top || d.right >= p.viewport.right ||
+            d.bottom >= p.viewport.bottom) {
+            out.push_back(p.what + " is cut by its view's edge: drawn " + RectText(d) +
+                          " in the view " + RectText(p.viewport));
+        } else if (d.left < p.cell.left || d.top < p.cell.top || d.right > p.cell.right ||
+                   d.bottom > p.cell.bottom) {
+            out.push_back(p.what + " reaches out of its cell: drawn " + RectText(d) +
+                          " in the cell " + RectText(p.cell));
+        }
+        if (d.Height() * 3 < p.cell.Height()) {
+            out.push_back(p.what + " fills " + std::to_string(d.Height()) + " of its cell's " +
+                          std::to_string(p.cell.Height()) + " rows");
+        }
+    }
+}
+
+// How far a point is from what shows of a figure (its pixels' box), or from its crown.
+float Away(float x, float y, const ShownFigure& f) {
+    if (f.box.Empty()) {
+        return std::hypot(x - f.crownX, y - f.crownY);
+    }
+    const float dx = std::max({static_cast<float>(f.box.left) - x, 0.0f, x - static_cast<float>(f.box.right)});
+    const float dy = std::max({static_cast<float>(f.box.top) - y, 0.0f, y - static_cast<float>(f.box.bottom)});
+    return std::hypot(dx, dy);
+}
+
+void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
+    for (const ShownMark& m : a.marks) {
+        if (m.owner < 0 || static_cast<size_t>(m.owner) >= a.figures.size()) {
+            continue;
+        }
+        const ShownFigure& own = a.figures[static_cast<size_t>(m.owner)];
+        if (!own.onScreen) {
+            continue;
+        }
+        const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
+        const float mine = Away(x, y, own);
+        for (size_t j = 0; j < a.figures.size(); ++j) {
+            const ShownFigure& other = a.figures[j];
+            if (static_cast<int>(j) == m.owner || !other.onScreen || other.scenePixels == 0) {
+                continue;
+            }
+            const float theirs = Away(x, y, other);
+            if (theirs + 2 < mine) {
+                out.push_back(std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
+                              " at " + RectText(m.box) + " stands nearer " + Whose(other) +
+                              " (" + std::to_string(static_cast<int>(theirs)) +
+                              " px) than its own (" + std::to_string(static_cast<int>(mine)) +
+                              " px)");
+                break;
+            }
+        }
+        if (m.kind == ShownMark::Bubble &&
+            (own.crownX < static_cast<float>(m.box.left) || own.crownX >= static_cast<float>(m.box.right) ||
+             static_cast<float>(m.box.bottom) > own.crownY + 10)) {
+            out.push_back("the chat bubble of " + Whose(own) + " at " + RectText(m.box) +
+                          " is not over its speaker's head at (" +
+                          std::to_string(static_cast<int>(own.crownX)) + ", " +
+                          std::to_string(static_cast<int>(own.crownY)) + ")");
+        }
+    }
+}
+
+void CheckEffects(const ScreenAccount& a, std::vector<std::string>& out) {
+    for (const ShownEffect& e : a.effects) {
+        if (e.owner < 0 || static_cast<size_t>(e.owner) >= a.figures.size()) {
+            continue;
+        }
+        const ShownFigure& f = a.figures[static_cast<size_t>(e.owner)];
+        if (e.reach > f.height) {
+            out.push_back("the " + e.what + " on " + Whose(f) + " reaches " +
+                          std::to_string(static_cast<int>(e.reach)) + " units from it, " +
+                          std::to_string(static_cast<int>(f.height)) + " tall");
+        }
+    }
+}
+
+void CheckFigures(const ScreenAccount& a, std::vector<std::string>& out) {
+    long scene = 0, seen = 0;
+    for (const ShownFigure& f : a.figures) {
+        if (f.silhouettePixels == 0) {
+            continue;
+        }
+        scene += f.scenePixels;
+        seen += f.shownPixels;
+        if (f.hiddenByScenery > std::max(30, f.silhouettePixels / 20)) {
+            out.push_back("the scenery stands in front of " + Whose(f) + " or through it: it hides " +
+                          std::to_string(f.hiddenByScenery) + " of its " +
+                          std::to_string(f.silhouettePixels) + " pixels");
+        }
+        if (f.own && f.underLanes * 10 > f.scenePixels) {
+            out.push_back("the own figure " + Whose(f) + " stands under the note lanes: " +
+                          std::to_string(f.underLanes) + " of its " +
+                          std::to_string(f.scenePixels) + " pixels");
+        }
+    }
+    if (scene > 0 && seen * 3 < scene) {
+        out.push_back("the scene's figures can hardly be seen: " + std::to_string(seen) + " of their " +
+                      std::to_string(scene) + " pixels show through what covers them");
+    }
+}
+
+void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::string>& out) {
+    for (const ShownText& t : a.texts) {
+        if (t.strokes.empty() || t.around.empty()) {
+            continue;
+        }
+        size_t asDrawn = 0;
+        for (size_t k = 0; k < t.strokes.size(); ++k) {
+            const uint32_t i = t.strokes[k];
+            asDrawn += i < shown.pixels.size() && Apart(shown.pixels[i], t.strokeColours[k]) <= 16;
+        }
+        const double strokes = MedianLuminance(shown, t.strokes);
+        const double around = MedianLuminance(shown, t.around);
+        const double c = (std::max(strokes, around) + 0.05) / (std::min(strokes, around) + 0.05);
+        if (c >= 3) {
+            continue;
+        }
+        if (asDrawn * 2 >= t.strokes.size()) {
+            out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) + " contrasts " +
+                          Number(c) + ":1 with what is around it");
+        } else if (c >= 1.15) {
+            out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) +
+                          " shows faintly (" + Number(c) + ":1) through what covers it");
+        }
+    }
+    for (const ShownField& f : a.fields) {
+        if (Apart(f.inside, f.outside) < 12) {
+            out.push_back(f.what + " at " + RectText(f.rect) + " has nothing drawn under it");
+        }
+    }
+}
+
+} // namespace
+
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::vector<std::string> CheckScreen(const Picture& shown, const ScreenAccount& account) {
+    std::vector<std::string> out;
+    for (const std::string& f : account.faults) {
+        out.push_back("reading the screen: " + f);
+    }
+    CheckPreviews(account, out);
+    CheckMarks(account, out);
+    CheckEffects(account, out);
+    CheckFigures(account, out);
+    CheckTexts(shown, account, out);
+    return out;
+}
+
+} // namespace test
