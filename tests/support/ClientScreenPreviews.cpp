@@ -2,6 +2,7 @@
 // target of the screen's size, to see which pixels of its viewport it fills; each edit
 // field's inside against what lies just around it.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
+#include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/ClientScreen.h"
@@ -105,6 +107,12 @@ public:
         }
         if (!read) {
             return box;
+        }
+        if (const char* dump = std::getenv("ZOR_SCREEN_DUMP")) {
+            static int n = 0;
+            const std::string path = std::string(dump) + "/alone" + std::to_string(n++) + ".png";
+            D3DXSaveImageToFile(path.c_str(), D3DXIFF_PNG, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                m_width * 4, m_width, m_height, D3DXImageFormat::X8R8G8B8);
         }
         const RECT& v = m.viewport;
         bool any = false;
@@ -223,12 +231,16 @@ void ReadFields(const Picture& shown, ScreenAccount& account) {
             }
             return out;
         };
+        // Outside: a band a little away from the field, past the frame a field's picture
+        // may draw around it.
+        constexpr int kNear = 6, kFar = 10;
         std::vector<uint32_t> inside, outside;
-        for (int y = std::max(r.top - 3, 0); y < std::min(r.bottom + 3, h); ++y) {
-            for (int x = std::max(r.left - 3, 0); x < std::min(r.right + 3, w); ++x) {
+        for (int y = std::max(r.top - kFar, 0); y < std::min(r.bottom + kFar, h); ++y) {
+            for (int x = std::max(r.left - kFar, 0); x < std::min(r.right + kFar, w); ++x) {
                 const size_t i = static_cast<size_t>(y) * shown.width + x;
                 const bool in = x >= r.left + 1 && x < r.right - 1 && y >= r.top + 1 && y < r.bottom - 1;
-                const bool out = x < r.left || x >= r.right || y < r.top || y >= r.bottom;
+                const bool out = x < r.left - kNear || x >= r.right + kNear || y < r.top - kNear ||
+                                 y >= r.bottom + kNear;
                 if (in && stroke[i] == 0) {
                     inside.push_back(shown.pixels[i]);
                 } else if (out) {
