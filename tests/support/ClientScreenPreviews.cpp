@@ -2,7 +2,6 @@
 // target of the screen's size, to see which pixels of its viewport it fills; each edit
 // field's inside against what lies just around it.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -11,7 +10,6 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
-#include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/ClientScreen.h"
@@ -82,13 +80,46 @@ public:
     AloneTarget(const AloneTarget&) = delete;
     AloneTarget& operator=(const AloneTarget&) = delete;
 
-    // The pixels of the viewport the model changes from the key colour; empty: none.
-    ScreenRect Drawn(CUIDrawList& list, const DrawnModel& m) {
-        ScreenRect box{0, 0, 0, 0};
-        if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
-            return box;
+    // The box of the pixels each model draws in its viewport, drawn alone on a cleared
+    // target: models whose viewports do not meet share a pass.
+    std::vector<ScreenRect> Drawn(CUIDrawList& list, const std::vector<const DrawnModel*>& models) {
+        std::vector<ScreenRect> boxes(models.size());
+        std::vector<bool> done(models.size());
+        for (size_t first = 0; first < models.size(); ++first) {
+            if (done[first]) {
+                continue;
+            }
+            std::vector<size_t> pass;
+            for (size_t i = first; i < models.size(); ++i) {
+                const RECT& v = models[i]->viewport;
+                const bool meets = std::any_of(pass.begin(), pass.end(), [&](size_t j) {
+                    const RECT& o = models[j]->viewport;
+                    return v.left < o.right && o.left < v.right && v.top < o.bottom && o.top < v.bottom;
+                });
+                if (!done[i] && !meets) {
+                    pass.push_back(i);
+                    done[i] = true;
+                }
+            }
+            std::vector<uint32_t> pixels;
+            if (!DrawAlone(list, models, pass, &pixels)) {
+                continue;
+            }
+            for (size_t i : pass) {
+                boxes[i] = BoxIn(pixels, models[i]->viewport);
+            }
         }
-        constexpr uint32_t kKey = 0xFFFF00FFu;
+        return boxes;
+    }
+
+private:
+    static constexpr uint32_t kKey = 0xFFFF00FFu;
+
+    bool DrawAlone(CUIDrawList& list, const std::vector<const DrawnModel*>& models,
+                   const std::vector<size_t>& pass, std::vector<uint32_t>* pixels) {
+        if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
+            return false;
+        }
         IDirect3DSurface9* before = nullptr;
         m_device->GetRenderTarget(0, &before);
         g_pRenderSysD3D->SetRenderTarget(0, m_surface);
@@ -96,25 +127,21 @@ public:
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kKey, 1.0f, 0);
         const bool batching = list.IsBatching();
         list.SetBatching(false);
-        list.AddModel(m.viewport, m.depth, m.model);
+        for (size_t i : pass) {
+            list.AddModel(models[i]->viewport, models[i]->depth, models[i]->model);
+        }
         list.SetBatching(batching);
         m_device->EndScene();
-        std::vector<uint32_t> pixels;
-        const bool read = m_reader.Read(&pixels);
+        const bool read = m_reader.Read(pixels);
         g_pRenderSysD3D->SetRenderTarget(0, before);
         if (before != nullptr) {
             before->Release();
         }
-        if (!read) {
-            return box;
-        }
-        if (const char* dump = std::getenv("ZOR_SCREEN_DUMP")) {
-            static int n = 0;
-            const std::string path = std::string(dump) + "/alone" + std::to_string(n++) + ".png";
-            D3DXSaveImageToFile(path.c_str(), D3DXIFF_PNG, reinterpret_cast<const uint8_t*>(pixels.data()),
-                                m_width * 4, m_width, m_height, D3DXImageFormat::X8R8G8B8);
-        }
-        const RECT& v = m.viewport;
+        return read;
+    }
+
+    ScreenRect BoxIn(const std::vector<uint32_t>& pixels, const RECT& v) const {
+        ScreenRect box{0, 0, 0, 0};
         bool any = false;
         for (int y = std::max<int>(v.top, 0); y < std::min<int>(v.bottom, static_cast<int>(m_height)); ++y) {
             for (int x = std::max<int>(v.left, 0); x < std::min<int>(v.right, static_cast<int>(m_width)); ++x) {
@@ -134,7 +161,6 @@ public:
         return box;
     }
 
-private:
     IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
     TargetReader m_reader;
@@ -155,7 +181,7 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
             shows.push_back(show);
         }
     });
-    AloneTarget alone(frame.device, frame.width, frame.height);
+    std::vector<const DrawnModel*> drawn;
     for (const DrawnModel& m : watched.models) {
         const ScreenRect viewport{m.viewport.left, m.viewport.top, m.viewport.right,
                                   m.viewport.bottom};
@@ -191,8 +217,16 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 p.cell = q.rect;
             }
         }
-        p.drawn = alone.Drawn(*list, m);
         account.previews.push_back(p);
+        drawn.push_back(&m);
+    }
+    if (drawn.empty()) {
+        return;
+    }
+    AloneTarget alone(frame.device, frame.width, frame.height);
+    const std::vector<ScreenRect> boxes = alone.Drawn(*list, drawn);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        account.previews[account.previews.size() - boxes.size() + i].drawn = boxes[i];
     }
 }
 

@@ -132,10 +132,34 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-// One line a text: where it was laid out, its font, colours and flags, and the text itself;
-// the texts of the areas left out are left out too.
-std::vector<std::string> TextLines(const ScreenAccount& account,
-                                   const std::vector<PictureArea>& leftOut) {
+std::vector<std::string> ReadLines(const std::string& path, bool* found) {
+    std::ifstream in(path, std::ios::binary);
+    *found = static_cast<bool>(in);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void Save(const std::string& path, const Picture& p) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(D3DXSaveImageToFile(path.c_str(), D3DXIFF_PNG,
+                                    reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4,
+                                    p.width, p.height, D3DXImageFormat::X8R8G8B8));
+}
+
+std::string Where(uint32_t x, uint32_t y, uint32_t actual, uint32_t expected) {
+    char text[80];
+    std::snprintf(text, sizeof(text), "first at (%u, %u): %08x, expected %08x", x, y, actual,
+                  expected);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> TextRecord(const ScreenAccount& account,
+                                    const std::vector<PictureArea>& leftOut) {
     std::vector<std::string> lines;
     for (const ShownText& t : account.texts) {
         const int cx = (t.rect.left + t.rect.right) / 2, cy = (t.rect.top + t.rect.bottom) / 2;
@@ -158,17 +182,6 @@ std::vector<std::string> TextLines(const ScreenAccount& account,
     return lines;
 }
 
-std::vector<std::string> ReadLines(const std::string& path, bool* found) {
-    std::ifstream in(path, std::ios::binary);
-    *found = static_cast<bool>(in);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// What differs between the texts kept and the texts drawn; empty when they are alike.
 std::string CompareTexts(const std::vector<std::string>& kept,
                          const std::vector<std::string>& drawn) {
     for (size_t i = 0; i < std::max(kept.size(), drawn.size()); ++i) {
@@ -181,22 +194,6 @@ std::string CompareTexts(const std::vector<std::string>& kept,
     }
     return "";
 }
-
-void Save(const std::string& path, const Picture& p) {
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(D3DXSaveImageToFile(path.c_str(), D3DXIFF_PNG,
-                                    reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4,
-                                    p.width, p.height, D3DXImageFormat::X8R8G8B8));
-}
-
-std::string Where(uint32_t x, uint32_t y, uint32_t actual, uint32_t expected) {
-    char text[80];
-    std::snprintf(text, sizeof(text), "first at (%u, %u): %08x, expected %08x", x, y, actual,
-                  expected);
-    return text;
-}
-
-} // namespace
 
 std::string ComparePictures(const Picture& expected, const Picture& actual, GoldenMode mode,
                             const std::vector<PictureArea>& leftOut,
@@ -284,7 +281,7 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
         faults += "\n  " + f;
     }
     EXPECT_EQ(faults, "") << name << " shows a player what it should not:";
-    const std::vector<std::string> texts = TextLines(account, leftOut);
+    const std::vector<std::string> texts = TextRecord(account, leftOut);
     const std::string textPath = GoldenPath(name, ".texts");
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {

@@ -52,6 +52,18 @@ std::string ComparePictures(const Picture& expected, const Picture& actual,
                             const std::vector<PictureArea>& leftOut = {},
                             const std::vector<PictureArea>& exact = {});
 
+struct ScreenAccount;
+
+// What a screen drew as text, a line a text: where it was laid out, its font, colours and
+// flags and the text; texts in the areas left out are left out. A golden keeps it in
+// tests/golden/<name>.texts and compares it exactly: a word changed in place, moved or
+// recoloured fails whatever the renderer.
+std::vector<std::string> TextRecord(const ScreenAccount& account,
+                                    const std::vector<PictureArea>& leftOut = {});
+// The first line that differs between the texts kept and the texts drawn; empty when alike.
+std::string CompareTexts(const std::vector<std::string>& kept,
+                         const std::vector<std::string>& drawn);
+
 // tests/golden/<name>.png; 0 x 0 when it cannot be read.
 Picture LoadGolden(const std::string& name);
 

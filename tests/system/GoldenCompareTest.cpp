@@ -1,6 +1,7 @@
 // The golden comparison on real pictures: a label missing, moved or of another length
-// fails; the same picture drawn again passes, and so does what another machine's software
-// renderer draws differently (edges a pixel off, every channel a few levels apart).
+// fails, and so does a text changed in place; the same picture drawn again passes, and so
+// does what another machine's software renderer draws differently (edges a pixel off,
+// every channel a few levels apart).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/WindowWnd.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -165,6 +167,9 @@ protected:
 
     // A panel with a label at (x, y) over it and a line of text in another colour beside.
     Picture Draw(int x, int y, const char* label) {
+        return test::Shot(render->GetDevice(), [this, x, y, label] { DrawFrame(x, y, label); });
+    }
+    void DrawFrame(int x, int y, const char* label) {
         EXPECT_TRUE(render->BeginScene());
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF182838, 1.0f, 0);
         ui->SetProjection(0);
@@ -177,7 +182,9 @@ protected:
                       0xFF000000, 1, nullptr);
         list->Flush();
         render->EndScene();
-        return test::ReadFrame(render->GetDevice());
+    }
+    std::vector<std::string> Texts(const Picture& p) {
+        return test::TextRecord(p.source->Read(p));
     }
 
     test::ScopedTempDir dir;
@@ -206,6 +213,22 @@ TEST_F(DrawnLabels, ALabelMissingMovedOrOfAnotherLengthFails) {
     };
     for (const Case& c : cases) {
         EXPECT_NE(ComparePictures(golden, Draw(c.x, c.y, c.text)), "") << c.what;
+    }
+}
+
+// A score's digit or a name's character changed in place fails on the texts the screen drew,
+// whatever the pixel comparison lets through for another machine's renderer; drawn again, it
+// passes.
+TEST_F(DrawnLabels, ADigitOrACharacterChangedInPlaceFailsOnTheTextsDrawn) {
+    const char* text = "Ren 11550 张大山";
+    const Picture golden = Draw(260, 200, text);
+    const std::vector<std::string> kept = Texts(golden);
+    const Picture again = Draw(260, 200, text);
+    EXPECT_EQ(ComparePictures(golden, again), "");
+    EXPECT_EQ(test::CompareTexts(kept, Texts(again)), "") << "drawn again";
+    for (const char* changed : {"Ren 11850 张大山", "Rem 11550 张大山", "Ren 11550 张大川"}) {
+        SCOPED_TRACE(changed);
+        EXPECT_NE(test::CompareTexts(kept, Texts(Draw(260, 200, changed))), "");
     }
 }
 
