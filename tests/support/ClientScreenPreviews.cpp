@@ -13,6 +13,7 @@
 #include "platform/gfx/D3d9.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/ClientScreen.h"
+#include "tests/support/FieldColours.h"
 
 namespace test::screen {
 namespace {
@@ -201,47 +202,9 @@ void ReadFields(const Picture& shown, ScreenAccount& account) {
         if (r.Empty() || r.right <= 0 || r.bottom <= 0 || r.left >= w || r.top >= h) {
             continue;
         }
-        // Text and caret strokes inside are left out: the field is what lies under them.
-        std::vector<uint8_t> stroke(shown.pixels.size());
-        for (const ShownText& t : account.texts) {
-            for (uint32_t i : t.strokes) {
-                stroke[i] = 1;
-            }
-        }
-        const auto median = [&](const std::vector<uint32_t>& colours) -> uint32_t {
-            if (colours.empty()) {
-                return 0;
-            }
-            uint32_t out = 0xFF000000u;
-            for (int shift : {0, 8, 16}) {
-                std::vector<int> v;
-                for (uint32_t c : colours) {
-                    v.push_back(static_cast<int>((c >> shift) & 0xFF));
-                }
-                std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-                out |= static_cast<uint32_t>(v[v.size() / 2]) << shift;
-            }
-            return out;
-        };
-        std::vector<uint32_t> inside, outside;
-        for (int y = std::max(r.top - 3, 0); y < std::min(r.bottom + 3, h); ++y) {
-            for (int x = std::max(r.left - 3, 0); x < std::min(r.right + 3, w); ++x) {
-                const size_t i = static_cast<size_t>(y) * shown.width + x;
-                const bool in = x >= r.left + 1 && x < r.right - 1 && y >= r.top + 1 && y < r.bottom - 1;
-                const bool out = x < r.left || x >= r.right || y < r.top || y >= r.bottom;
-                if (in && stroke[i] == 0) {
-                    inside.push_back(shown.pixels[i]);
-                } else if (out) {
-                    outside.push_back(shown.pixels[i]);
-                }
-            }
-        }
-        ShownField f;
-        f.what = edit->GetName().empty() ? "an edit field" : "edit field \"" + edit->GetName() + "\"";
-        f.rect = r;
-        f.inside = median(inside);
-        f.outside = median(outside);
-        account.fields.push_back(f);
+        account.fields.push_back(FieldColours(
+            shown, account.texts, r,
+            edit->GetName().empty() ? "an edit field" : "edit field \"" + edit->GetName() + "\""));
     }
 }
 
