@@ -67,22 +67,4 @@ protected:
     CDataPack m_pack;
 };
 
-// A canvas read back as the golden pictures compare them (straight ARGB).
-inline test::Picture PictureOf(plat::canvas::Canvas& canvas) {
-    test::Picture out;
-    out.width = static_cast<uint32_t>(canvas.Width());
-    out.height = static_cast<uint32_t>(canvas.Height());
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (uint32_t y = 0; y < out.height; ++y) {
-        for (uint32_t x = 0; x < out.width; ++x) {
-            const uint32_t p = canvas.PixelAt(static_cast<int>(x), static_cast<int>(y));
-            const uint32_t a = p >> 24;
-            auto un = [a](uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
-                a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
-        }
-    }
-    return out;
-}
-
 } // namespace comptest

@@ -9,6 +9,7 @@
 #include "platform/window/WindowSdl.h"
 #include "tests/companion/CoreFixture.h"
 #include "tests/companion/HeadInView.h"
+#include "tests/support/CanvasScreen.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -19,33 +20,49 @@ constexpr uint32_t kLight = 0xFFE0D0B0u;
 // Squares of 32 pixels in two colours.
 class PatternFrame : public comptest::FakeFrame {
 public:
+    static uint32_t At(int x, int y) { return ((x / 32 + y / 32) % 2) != 0 ? kDark : kLight; }
     bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
         width = screenW;
         height = screenH;
         pixels.resize(static_cast<std::size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                pixels[static_cast<std::size_t>(y) * width + x] =
-                    ((x / 32 + y / 32) % 2) != 0 ? kDark : kLight;
+                pixels[static_cast<std::size_t>(y) * width + x] = At(x, y);
             }
         }
         return true;
     }
 };
 
-test::Picture Composed(const CDancerCore& core) {
-    test::Picture p;
-    p.width = static_cast<uint32_t>(core.GetWindowWidth());
-    p.height = static_cast<uint32_t>(core.GetWindowHeight());
-    p.pixels.assign(core.GetComposed().begin(),
-                    core.GetComposed().begin() + static_cast<long>(p.width * p.height));
-    return p;
+// The window as the core composed it; the dancer is what it adds to the desktop under it.
+test::Picture Composed(const CDancerCore& core, const PatternFrame& frame) {
+    const int w = core.GetWindowWidth(), h = core.GetWindowHeight();
+    std::shared_ptr<const plat::canvas::Image> composed =
+        plat::canvas::ImageFromArgb(w, h, core.GetComposed().data());
+    std::vector<uint32_t> desktop(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            desktop[static_cast<std::size_t>(y) * w + x] =
+                PatternFrame::At(frame.rect.left + x, frame.rect.top + y);
+        }
+    }
+    std::shared_ptr<const plat::canvas::Image> under =
+        plat::canvas::ImageFromArgb(w, h, desktop.data());
+    const test::Paint window = [composed](plat::canvas::ICanvas& c) {
+        c.DrawImage(composed.get(), 0, 0);
+    };
+    const test::Paint desktopOnly = [under](plat::canvas::ICanvas& c) {
+        c.DrawImage(under.get(), 0, 0);
+    };
+    test::PaintedParts parts;
+    parts.models.push_back({"the dancer", {0, 0, w, h}, {}, desktopOnly});
+    return test::Painted(w, h, window, parts);
 }
 
 // The second pass looks from (0, 32, -95) at (0, 32, 0): the dancer's head, hair over face,
 // with the desktop above it.
-void ExpectHeadInWindow(const CDancerCore& core) {
-    const test::Picture p = Composed(core);
+void ExpectHeadInWindow(const CDancerCore& core, const PatternFrame& frame) {
+    const test::Picture p = Composed(core, frame);
     const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
     comptest::ExpectHeadInView(
         comptest::HeadBoneInView(core.GetAvatar(), 32, -95, w, h), w, h,
@@ -112,20 +129,20 @@ TEST(DancerGolden, TheSampleDancerAt256And128OverAKnownDesktop) {
             core.Tick(); // the idle clip under way
         }
         ASSERT_EQ(frame.presented > 0, true);
-        test::ExpectGolden("companion-dancer-256", Composed(core));
+        test::ExpectGolden("companion-dancer-256", Composed(core, frame));
         {
             SCOPED_TRACE("256");
-            ExpectHeadInWindow(core);
+            ExpectHeadInWindow(core, frame);
         }
 
         core.SetSizeIndex(0);
         core.SetWindowSize();
         frame.rect = plat::WinRect{100, 100, 228, 228};
         core.Tick();
-        test::ExpectGolden("companion-dancer-128", Composed(core));
+        test::ExpectGolden("companion-dancer-128", Composed(core, frame));
         {
             SCOPED_TRACE("128");
-            ExpectHeadInWindow(core);
+            ExpectHeadInWindow(core, frame);
         }
         core.Shutdown();
     }

@@ -11,7 +11,9 @@
 #include "companion/WardRobeDlg.h"
 #include "note/SongMgr.h"
 #include "tests/companion/DialogFixture.h"
+#include "tests/support/CanvasScreen.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -26,9 +28,8 @@ protected:
         songs.LoadWithoutCharts();
     }
     static test::Picture Shot(CSkinDialog& dlg) {
-        plat::canvas::Canvas canvas(dlg.Width(), dlg.Height());
-        dlg.Render(canvas);
-        return comptest::PictureOf(canvas);
+        return test::Painted(dlg.Width(), dlg.Height(),
+                             [&dlg](plat::canvas::ICanvas& canvas) { dlg.Render(canvas); });
     }
     CSongMgr songs;
 };
@@ -55,15 +56,7 @@ TEST_F(DialogGolden, JukeboxRows) {
     dlg.UseLibrary({3, 0, 1});
     ASSERT_TRUE(dlg.Create());
     dlg.Show();
-    const test::Picture whole = Shot(dlg);
-    test::Picture rows;
-    rows.width = 357;
-    rows.height = 2 + 3 * 14;
-    for (uint32_t y = 0; y < rows.height; ++y) {
-        for (uint32_t x = 0; x < rows.width; ++x) {
-            rows.pixels.push_back(whole.At(10 + x, 87 + y));
-        }
-    }
+    const test::Picture rows = test::Crop(Shot(dlg), 10, 87, 357, 2 + 3 * 14);
     test::ExpectGolden("companion-jukebox-rows", rows, test::GoldenMode::Exact);
 }
 

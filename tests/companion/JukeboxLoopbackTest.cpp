@@ -16,10 +16,11 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
 #include "system/AnimPlayer.h"
-#include "tests/companion/CoreFixture.h"
 #include "tests/companion/CompanionFixture.h"
+#include "tests/companion/CoreFixture.h"
 #include "tests/companion/DialogFixture.h"
 #include "tests/companion/HeadInView.h"
+#include "tests/support/CanvasScreen.h"
 #include "tests/support/Golden.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -242,10 +243,23 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
             wardrobe.OnTimer(CWardRobeDlg::kTimerId);
         }
         ASSERT_NE(wardrobe.AvatarPicture(), nullptr);
-        plat::canvas::Canvas canvas(CWardRobeDlg::kWidth, CWardRobeDlg::kHeight);
-        wardrobe.Render(canvas);
-        test::ExpectGolden("companion-wardrobe-preview", comptest::PictureOf(canvas));
-        const test::Picture shown = comptest::PictureOf(canvas);
+        // The dialog with its avatar, drawn at (12, 52): the pixels it adds are the preview.
+        const auto shot = [&wardrobe] {
+            const test::Paint paint = [&wardrobe](plat::canvas::ICanvas& canvas) {
+                wardrobe.Render(canvas);
+            };
+            const plat::canvas::Image* avatar = wardrobe.AvatarPicture();
+            test::PaintedParts parts;
+            if (avatar != nullptr) {
+                parts.models.push_back({"the wardrobe's avatar",
+                                        {12, 52, avatar->Width(), avatar->Height()},
+                                        {},
+                                        test::PaintWithout(paint, avatar)});
+            }
+            return test::Painted(CWardRobeDlg::kWidth, CWardRobeDlg::kHeight, paint, parts);
+        };
+        const test::Picture shown = shot();
+        test::ExpectGolden("companion-wardrobe-preview", shown);
         {
             // The preview looks from (0, 31, -85) at (0, 31, 0): the whole figure, the
             // account's head inside the picture (drawn at (12, 52) on the dialog).
@@ -285,8 +299,7 @@ TEST(JukeboxLoopback, TheWardrobeShowsAndWearsTheSampleBag) {
         wardrobe.OnCommand(CWardRobeDlg::IDC_NEXT);
         // The second page: both glasses, the one-piece and the trousers on their mannequins,
         // the two flat pictures.
-        wardrobe.Render(canvas);
-        test::ExpectGolden("companion-wardrobe-page2", comptest::PictureOf(canvas));
+        test::ExpectGolden("companion-wardrobe-page2", shot());
         const uint16_t slot = core.GetOwnedItem(6)->bagSlot;
         wardrobe.WindowProc(plat::WM_LBUTTONDBLCLK, 0, comptest::At(215, 100));
         ASSERT_TRUE(test::WaitFor([&] {

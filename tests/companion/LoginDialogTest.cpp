@@ -7,8 +7,9 @@
 #include "companion/DancerCore.h"
 #include "companion/LoginDialog.h"
 #include "platform/text/Gbk.h"
-#include "tests/companion/CompanionFixture.h"
 #include "platform/window/WindowSdl.h"
+#include "tests/companion/CompanionFixture.h"
+#include "tests/support/CanvasScreen.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/WaitFor.h"
 
@@ -176,9 +177,13 @@ TEST_F(LoginTest, GoldenTicked) {
     ASSERT_TRUE(dlg.Create());
     Click(dlg, 90, 85);
     Type(dlg, "pass");
-    plat::canvas::Canvas canvas(CLoginDialog::kWidth, CLoginDialog::kHeight);
-    dlg.Render(canvas);
-    test::ExpectGolden("companion-login-ticked", comptest::PictureOf(canvas), test::GoldenMode::Exact);
+    test::PaintedParts parts;
+    parts.fields = {{"the account field", dlg.UserEdit().GetRect()},
+                    {"the password field", dlg.PasswordEdit().GetRect()}};
+    const test::Picture shown = test::Painted(
+        CLoginDialog::kWidth, CLoginDialog::kHeight,
+        [&dlg](plat::canvas::ICanvas& canvas) { dlg.Render(canvas); }, parts);
+    test::ExpectGolden("companion-login-ticked", shown, test::GoldenMode::Exact);
 }
 
 } // namespace

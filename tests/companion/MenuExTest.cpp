@@ -3,6 +3,7 @@
 #include "companion/MenuEx.h"
 #include "platform/text/Gbk.h"
 #include "tests/companion/CompanionFixture.h"
+#include "tests/support/CanvasScreen.h"
 
 namespace {
 
@@ -183,9 +184,9 @@ TEST(MenuEx, TrackedCentredBelowThePointerAndKeptOnTheScreen) {
 TEST(MenuEx, GoldenWithInformationLines) {
     auto menu = TrayMenu();
     CMenuEx* popup = menu->GetSubMenu(0);
-    plat::canvas::Canvas canvas(130, 218);
-    popup->Render(canvas, 13);
-    test::ExpectGolden("companion-tray-menu", comptest::PictureOf(canvas), test::GoldenMode::Exact);
+    const test::Picture shown = test::Painted(
+        130, 218, [popup](plat::canvas::ICanvas& canvas) { popup->Render(canvas, 13); });
+    test::ExpectGolden("companion-tray-menu", shown, test::GoldenMode::Exact);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "companion/NoticeDlg.h"
 #include "platform/text/Gbk.h"
 #include "tests/companion/CompanionFixture.h"
+#include "tests/support/CanvasScreen.h"
 
 namespace {
 
@@ -134,9 +135,10 @@ TEST_F(NoticeTest, GoldenBoxes) {
         ASSERT_TRUE(box.Create());
         plat::PostMessage(box.GetSafeHwnd(), plat::WM_LBUTTONDOWN, 0, At(19, 93));
         Pump();
-        plat::canvas::Canvas canvas(CNoticeDlg::kWidth, CNoticeDlg::kHeight);
-        box.Render(canvas);
-        test::ExpectGolden(c.golden, comptest::PictureOf(canvas), test::GoldenMode::Exact);
+        const test::Picture shown =
+            test::Painted(CNoticeDlg::kWidth, CNoticeDlg::kHeight,
+                          [&box](plat::canvas::ICanvas& canvas) { box.Render(canvas); });
+        test::ExpectGolden(c.golden, shown, test::GoldenMode::Exact);
     }
 }
 

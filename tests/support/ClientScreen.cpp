@@ -17,6 +17,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
 #include "tests/support/ScreenSource.h"
+#include "tests/support/TextStrokes.h"
 
 namespace test::screen {
 
@@ -159,29 +160,6 @@ void WatchingList::Flush() {
 
 namespace {
 
-int ChannelOf(uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-int Distance(uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift : {0, 8, 16}) {
-        d = std::max(d, std::abs(ChannelOf(a, shift) - ChannelOf(b, shift)));
-    }
-    return d;
-}
-
-// The colour a pixel of background takes under a fully covering stroke of colour.
-uint32_t Over(uint32_t background, uint32_t colour) {
-    const int a = ChannelOf(colour, 24);
-    uint32_t out = 0xFF000000u;
-    for (int shift : {0, 8, 16}) {
-        const int v = (ChannelOf(colour, shift) * a + ChannelOf(background, shift) * (255 - a)) / 255;
-        out |= static_cast<uint32_t>(v) << shift;
-    }
-    return out;
-}
-
 // "SimSun_0_12_400_I" as "SimSun 12 400 italic".
 std::string FontName(const std::string* key) {
     if (key == nullptr) {
@@ -275,59 +253,7 @@ void TextWatch::Drawn(const Text& t) {
         reach = ScreenRect{std::max(0, s.rect.left - kMargin), std::max(0, s.rect.top - kMargin),
                            std::min(w, s.rect.right + kMargin), std::min(h, s.rect.bottom + kMargin)};
     }
-    // Strokes: pixels the text changed to its own colour (over what was there); for a text
-    // that reaches its colour nowhere (blended edges only), the pixels it changed most.
-    std::vector<uint32_t> changed;
-    int most = 0;
-    for (int y = reach.top; y < reach.bottom; ++y) {
-        const size_t row = static_cast<size_t>(y) * m_width;
-        for (int x = reach.left; x < reach.right; ++x) {
-            const size_t i = row + static_cast<size_t>(x);
-            if (after[i] == m_before[i]) {
-                continue;
-            }
-            const int d = Distance(after[i], m_before[i]);
-            if (d > 2) {
-                changed.push_back(static_cast<uint32_t>(i));
-                most = std::max(most, d);
-            }
-        }
-    }
-    for (uint32_t i : changed) {
-        if (Distance(after[i], Over(m_before[i], t.colour)) <= 48) {
-            s.strokes.push_back(i);
-        }
-    }
-    if (s.strokes.empty()) {
-        for (uint32_t i : changed) {
-            if (Distance(after[i], m_before[i]) * 10 >= most * 7) {
-                s.strokes.push_back(i);
-            }
-        }
-    }
-    std::sort(s.strokes.begin(), s.strokes.end());
-    const auto isStroke = [&](uint32_t i) {
-        return std::binary_search(s.strokes.begin(), s.strokes.end(), i);
-    };
-    for (uint32_t i : s.strokes) {
-        const int x = static_cast<int>(i % m_width), y = static_cast<int>(i / m_width);
-        for (int ny = std::max(0, y - 2); ny <= std::min(h - 1, y + 2); ++ny) {
-            for (int nx = std::max(0, x - 2); nx <= std::min(w - 1, x + 2); ++nx) {
-                const uint32_t j = static_cast<uint32_t>(static_cast<size_t>(ny) * m_width + nx);
-                if (!isStroke(j)) {
-                    s.around.push_back(j);
-                }
-            }
-        }
-    }
-    std::sort(s.around.begin(), s.around.end());
-    s.around.erase(std::unique(s.around.begin(), s.around.end()), s.around.end());
-    for (uint32_t i : s.strokes) {
-        s.strokeColours.push_back(after[i]);
-    }
-    for (uint32_t i : s.around) {
-        s.aroundColours.push_back(after[i]);
-    }
+    ReadStrokes(m_before, after, m_width, m_height, reach, t.colour, s);
     texts.push_back(std::move(s));
     orders.push_back((*m_order)++);
 }
@@ -375,7 +301,7 @@ std::vector<uint8_t> Differing(const Picture& a, const Picture& b) {
         return out;
     }
     for (size_t i = 0; i < a.pixels.size(); ++i) {
-        out[i] = a.pixels[i] != b.pixels[i] && Distance(a.pixels[i], b.pixels[i]) > 6 ? 1 : 0;
+        out[i] = a.pixels[i] != b.pixels[i] && ColourDistance(a.pixels[i], b.pixels[i]) > 6 ? 1 : 0;
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include "platform/gfx/D3d9.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/ClientScreen.h"
+#include "tests/support/FieldColours.h"
 
 namespace test::screen {
 namespace {
@@ -80,46 +81,13 @@ public:
     AloneTarget(const AloneTarget&) = delete;
     AloneTarget& operator=(const AloneTarget&) = delete;
 
-    // The box of the pixels each model draws in its viewport, drawn alone on a cleared
-    // target: models whose viewports do not meet share a pass.
-    std::vector<ScreenRect> Drawn(CUIDrawList& list, const std::vector<const DrawnModel*>& models) {
-        std::vector<ScreenRect> boxes(models.size());
-        std::vector<bool> done(models.size());
-        for (size_t first = 0; first < models.size(); ++first) {
-            if (done[first]) {
-                continue;
-            }
-            std::vector<size_t> pass;
-            for (size_t i = first; i < models.size(); ++i) {
-                const RECT& v = models[i]->viewport;
-                const bool meets = std::any_of(pass.begin(), pass.end(), [&](size_t j) {
-                    const RECT& o = models[j]->viewport;
-                    return v.left < o.right && o.left < v.right && v.top < o.bottom && o.top < v.bottom;
-                });
-                if (!done[i] && !meets) {
-                    pass.push_back(i);
-                    done[i] = true;
-                }
-            }
-            std::vector<uint32_t> pixels;
-            if (!DrawAlone(list, models, pass, &pixels)) {
-                continue;
-            }
-            for (size_t i : pass) {
-                boxes[i] = BoxIn(pixels, models[i]->viewport);
-            }
-        }
-        return boxes;
-    }
-
-private:
-    static constexpr uint32_t kKey = 0xFFFF00FFu;
-
-    bool DrawAlone(CUIDrawList& list, const std::vector<const DrawnModel*>& models,
-                   const std::vector<size_t>& pass, std::vector<uint32_t>* pixels) {
+    // The pixels of the viewport the model changes from the key colour; empty: none.
+    ScreenRect Drawn(CUIDrawList& list, const DrawnModel& m) {
+        ScreenRect box{0, 0, 0, 0};
         if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
-            return false;
+            return box;
         }
+        constexpr uint32_t kKey = 0xFFFF00FFu;
         IDirect3DSurface9* before = nullptr;
         m_device->GetRenderTarget(0, &before);
         g_pRenderSysD3D->SetRenderTarget(0, m_surface);
@@ -127,21 +95,19 @@ private:
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kKey, 1.0f, 0);
         const bool batching = list.IsBatching();
         list.SetBatching(false);
-        for (size_t i : pass) {
-            list.AddModel(models[i]->viewport, models[i]->depth, models[i]->model);
-        }
+        list.AddModel(m.viewport, m.depth, m.model);
         list.SetBatching(batching);
         m_device->EndScene();
-        const bool read = m_reader.Read(pixels);
+        std::vector<uint32_t> pixels;
+        const bool read = m_reader.Read(&pixels);
         g_pRenderSysD3D->SetRenderTarget(0, before);
         if (before != nullptr) {
             before->Release();
         }
-        return read;
-    }
-
-    ScreenRect BoxIn(const std::vector<uint32_t>& pixels, const RECT& v) const {
-        ScreenRect box{0, 0, 0, 0};
+        if (!read) {
+            return box;
+        }
+        const RECT& v = m.viewport;
         bool any = false;
         for (int y = std::max<int>(v.top, 0); y < std::min<int>(v.bottom, static_cast<int>(m_height)); ++y) {
             for (int x = std::max<int>(v.left, 0); x < std::min<int>(v.right, static_cast<int>(m_width)); ++x) {
@@ -161,6 +127,7 @@ private:
         return box;
     }
 
+private:
     IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
     TargetReader m_reader;
@@ -181,7 +148,7 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
             shows.push_back(show);
         }
     });
-    std::vector<const DrawnModel*> drawn;
+    AloneTarget alone(frame.device, frame.width, frame.height);
     for (const DrawnModel& m : watched.models) {
         const ScreenRect viewport{m.viewport.left, m.viewport.top, m.viewport.right,
                                   m.viewport.bottom};
@@ -217,16 +184,8 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 p.cell = q.rect;
             }
         }
+        p.drawn = alone.Drawn(*list, m);
         account.previews.push_back(p);
-        drawn.push_back(&m);
-    }
-    if (drawn.empty()) {
-        return;
-    }
-    AloneTarget alone(frame.device, frame.width, frame.height);
-    const std::vector<ScreenRect> boxes = alone.Drawn(*list, drawn);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        account.previews[account.previews.size() - boxes.size() + i].drawn = boxes[i];
     }
 }
 
@@ -243,51 +202,9 @@ void ReadFields(const Picture& shown, ScreenAccount& account) {
         if (r.Empty() || r.right <= 0 || r.bottom <= 0 || r.left >= w || r.top >= h) {
             continue;
         }
-        // Text and caret strokes inside are left out: the field is what lies under them.
-        std::vector<uint8_t> stroke(shown.pixels.size());
-        for (const ShownText& t : account.texts) {
-            for (uint32_t i : t.strokes) {
-                stroke[i] = 1;
-            }
-        }
-        const auto median = [&](const std::vector<uint32_t>& colours) -> uint32_t {
-            if (colours.empty()) {
-                return 0;
-            }
-            uint32_t out = 0xFF000000u;
-            for (int shift : {0, 8, 16}) {
-                std::vector<int> v;
-                for (uint32_t c : colours) {
-                    v.push_back(static_cast<int>((c >> shift) & 0xFF));
-                }
-                std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-                out |= static_cast<uint32_t>(v[v.size() / 2]) << shift;
-            }
-            return out;
-        };
-        // Outside: a band a little away from the field, past the frame a field's picture
-        // may draw around it.
-        constexpr int kNear = 6, kFar = 10;
-        std::vector<uint32_t> inside, outside;
-        for (int y = std::max(r.top - kFar, 0); y < std::min(r.bottom + kFar, h); ++y) {
-            for (int x = std::max(r.left - kFar, 0); x < std::min(r.right + kFar, w); ++x) {
-                const size_t i = static_cast<size_t>(y) * shown.width + x;
-                const bool in = x >= r.left + 1 && x < r.right - 1 && y >= r.top + 1 && y < r.bottom - 1;
-                const bool out = x < r.left - kNear || x >= r.right + kNear || y < r.top - kNear ||
-                                 y >= r.bottom + kNear;
-                if (in && stroke[i] == 0) {
-                    inside.push_back(shown.pixels[i]);
-                } else if (out) {
-                    outside.push_back(shown.pixels[i]);
-                }
-            }
-        }
-        ShownField f;
-        f.what = edit->GetName().empty() ? "an edit field" : "edit field \"" + edit->GetName() + "\"";
-        f.rect = r;
-        f.inside = median(inside);
-        f.outside = median(outside);
-        account.fields.push_back(f);
+        account.fields.push_back(FieldColours(
+            shown, account.texts, r,
+            edit->GetName().empty() ? "an edit field" : "edit field \"" + edit->GetName() + "\""));
     }
 }
 
