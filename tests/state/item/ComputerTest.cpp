@@ -10,11 +10,9 @@
 #include "state/ScreenUi.h"
 #include "state/item/ComputerFigures.h"
 #include "state/item/HouseComputerDlg.h"
-#include "platform/font/Font.h"
-#include "system/FontD3DWinFactory.h"
-#include "system/FontMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/FakeFonts.h"
 #include "tests/support/ScreenControls.h"
 
 namespace housetest {
@@ -327,14 +325,7 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
 // the record is in, in the 700 weight of their own face and height: the font each caption
 // holds is that one.
 TEST_F(ComputerTest, BarCaptionsAreDrawnBold) {
-    struct FakeFaces {
-        std::unique_ptr<plat::font::IFontSystem> system = plat::font::MakeFakeFontSystem();
-        FakeFaces() { plat::font::UseFontSystem(system.get()); }
-        ~FakeFaces() { plat::font::UseFontSystem(nullptr); }
-    } faces;
-    CFontMgr fonts;
-    fonts.SetFactory(new CFontD3DWinFactory);
-    fonts.Init();
+    test::FakeFonts fonts;
     OpenComputer();
     CPlayerInfo p;
     std::snprintf(p.name, sizeof p.name, "%s", Own()->name);
@@ -346,15 +337,8 @@ TEST_F(ComputerTest, BarCaptionsAreDrawnBold) {
         auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl(name));
         ASSERT_NE(bar, nullptr);
         ASSERT_NE(bar->m_caption, nullptr);
-        const Ctl2D::CCtlLabel& caption = *bar->m_caption;
-        const CFontDC* drawn = fonts.GetFontDC(caption.m_font);
-        ASSERT_NE(drawn, nullptr);
-        EXPECT_EQ(drawn->tmWeight, 700);
-        uint32_t bold = 0;
-        fonts.GetFont(&bold, caption.m_face.c_str(), 0, caption.m_fontHeight, 700,
-                      caption.m_italic);
-        EXPECT_EQ(caption.m_font, bold);
-        EXPECT_EQ(caption.m_textColour, 0xFFFFFFFFu);
+        EXPECT_TRUE(fonts.Draws(*bar->m_caption, 700));
+        EXPECT_EQ(bar->m_caption->m_textColour, 0xFFFFFFFFu);
     }
 }
 
