@@ -182,9 +182,9 @@ void CStatisticDlg::Initialize() {
             }
         }
         if (g_pUIPicMgr != nullptr) {
-            g_pUIPicMgr->GetPicture(
-                match ? driven::kMatchGradePicture.name : driven::kGradePicture.name,
-                &m_gradePictures);
+            g_pUIPicMgr->GetPicture(match ? driven::kMatchGradePicture.name
+                                          : driven::kGradePicture.name,
+                                    &m_gradePictures);
         }
         if (Ctl2D::CCtlBase* ok = Find("ok")) {
             ok->List(2).Append(MakeMemberDelegate(this, &CStatisticDlg::OnOkClick));

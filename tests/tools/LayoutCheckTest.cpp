@@ -389,9 +389,10 @@ TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
             }
         }
     });
-    for (const char* layout : {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml", "GamingDlg/GamingDlg.xml",
-                               "Statis/ZorStatistic.xml", "GamePlay/ZorGamePlayMatch.xml",
-                               "MatchStatisStage/ZorStatisticStage.xml"}) {
+    for (const char* layout :
+         {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml", "GamingDlg/GamingDlg.xml",
+          "Statis/ZorStatistic.xml", "GamePlay/ZorGamePlayMatch.xml",
+          "MatchStatisStage/ZorStatisticStage.xml"}) {
         WriteLayout(std::string("layouts/") + layout, "<Screen>\n</Screen>\n");
     }
     makeui::LayoutCheckResult result;
