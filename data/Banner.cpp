@@ -1,9 +1,11 @@
 #include "data/Banner.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "data/BannerDraw.h"
+#include "data/BannerPictures.h"
 #include "data/MsgReader.h"
 #include "platform/text/Gbk.h"
 #include "system/File.h"
@@ -32,6 +34,9 @@ constexpr KindLook kLooks[CBanner::kKinds] = {
     {0xFFFFFFFF, 0xFF900000, {302, 9, 362, 106}, 1.0f},
     {0xFFFFFFFF, 0xFF900000, {282, 4, 400, 109}, 0.53125f},
 };
+
+static_assert(std::size(driven::kBannerBacks) == CBanner::kKinds &&
+              std::size(driven::kBannerEmblems) == CBanner::kKinds);
 
 constexpr float kEmblemV = 0.9375f;
 constexpr banner::QuadCorners kBack{0, 20, 336, 58};
@@ -163,16 +168,13 @@ void CBanner::LoadPictures() {
     if (g_pUIPicMgr == nullptr) {
         return;
     }
-    char name[64];
-    for (int n = 1; n <= kKinds; ++n) {
-        m_backFrames[n - 1].clear();
-        std::snprintf(name, sizeof name, "Item2D_Pack\\BannerBack%d.an", n);
-        g_pUIPicMgr->GetPicture(name, &m_backFrames[n - 1]);
+    for (std::size_t k = 0; k < std::size(driven::kBannerBacks); ++k) {
+        m_backFrames[k].clear();
+        g_pUIPicMgr->GetPicture(driven::kBannerBacks[k].name, &m_backFrames[k]);
     }
-    for (int n = 1; n <= kKinds; ++n) {
-        m_scrollFrames[n - 1].clear();
-        std::snprintf(name, sizeof name, "Item2D_Pack\\BannerScroll%d.an", n);
-        g_pUIPicMgr->GetPicture(name, &m_scrollFrames[n - 1]);
+    for (std::size_t k = 0; k < std::size(driven::kBannerEmblems); ++k) {
+        m_scrollFrames[k].clear();
+        g_pUIPicMgr->GetPicture(driven::kBannerEmblems[k].name, &m_scrollFrames[k]);
     }
 }
 

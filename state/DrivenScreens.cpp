@@ -1,6 +1,7 @@
 #include "state/DrivenScreens.h"
 
 #include "2DControl/FrameworkControls.h"
+#include "data/BannerPictures.h"
 #include "state/community/CommunityControls.h"
 #include "state/dialog/DialogControls.h"
 #include "state/item/ItemControls.h"
@@ -51,6 +52,10 @@ static_assert(AllSound(), "a table lists a name twice, or its numbers do not mat
 
 std::span<const Screen* const> Screens() {
     return kScreens;
+}
+
+std::span<const Picture* const> PicturesWithoutLayout() {
+    return kBannerPictures;
 }
 
 } // namespace driven

@@ -76,7 +76,11 @@ inline constexpr Control kGamingControls[] = {
     {"BinGo-Right", Kind::Static},
     {"FireWorks%d", Kind::Static, 1, 5},
 };
-inline constexpr Screen kGaming{kGamingLayouts, kGamingControls};
+// A card's picture by its number (1 to 8), lit or dimmed.
+inline constexpr Picture kCardsPicture{"GamingDlg\\Cards.an", 8};
+inline constexpr Picture kDimCardsPicture{"GamingDlg\\ShadyCards.an", 8};
+inline constexpr const Picture* kGamingPictures[] = {&kCardsPicture, &kDimCardsPicture};
+inline constexpr Screen kGaming{kGamingLayouts, kGamingControls, false, {}, kGamingPictures};
 
 // The mail dialog.
 inline constexpr std::string_view kMailLayouts[] = {"MailDlg\\MailDlg.xml"};

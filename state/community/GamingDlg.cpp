@@ -168,8 +168,8 @@ void CGamingDlg::Initialize() {
     }
     ShowCoupons();
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("GamingDlg\\Cards.an", &m_cardPictures);
-        g_pUIPicMgr->GetPicture("GamingDlg\\ShadyCards.an", &m_dimPictures);
+        g_pUIPicMgr->GetPicture(driven::kCardsPicture.name, &m_cardPictures);
+        g_pUIPicMgr->GetPicture(driven::kDimCardsPicture.name, &m_dimPictures);
     }
     for (int r = 0; r < cards::kReels; ++r) {
         for (int k = 0; k < kCards; ++k) {

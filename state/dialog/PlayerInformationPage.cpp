@@ -33,7 +33,6 @@ constexpr int kIcons = 24;
 constexpr int kBarMax = 99;
 constexpr uint32_t kBarColour = 0xff990497;
 constexpr uint32_t kTierTipColour = 0xff6011c2;
-constexpr int32_t kBold = 700;
 constexpr int32_t kTopLevel = 180;
 constexpr int32_t kTiers = 100;
 constexpr int32_t kBackgroundFirst = 200000;
@@ -93,7 +92,7 @@ void StyleProfileBarCaption(ProfileUi::Name<Ctl2D::CCtlProgressBar> name) {
     auto* bar = ProfileUi::Find<Ctl2D::CCtlProgressBar>(name);
     if (bar != nullptr && bar->m_caption != nullptr) {
         bar->m_caption->m_textColour = kBarColour;
-        bar->m_caption->m_weight = kBold;
+        bar->m_caption->SetBold(); // a weight alone keeps the font taken at creation
     }
 }
 
@@ -323,7 +322,7 @@ void CPlayerInformationDlg::FillPage(const CPlayerInfo* record) {
     if (auto* l = ProfileUi::Find<Ctl2D::CCtlLabel>("duanweitip")) {
         l->m_textColour = kTierTipColour;
         l->m_hAlign = 2;
-        l->m_weight = kBold;
+        l->SetBold();
     }
 
     if (r.partnerName[0] == '\0') {

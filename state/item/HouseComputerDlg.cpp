@@ -65,8 +65,8 @@ void StyleBarCaption(Ctl2D::CCtlProgressBar* bar) {
     caption->m_red = static_cast<float>((kBarTint >> 16) & 0xFF) / 255.0f;
     caption->m_green = static_cast<float>((kBarTint >> 8) & 0xFF) / 255.0f;
     caption->m_blue = static_cast<float>(kBarTint & 0xFF) / 255.0f;
-    caption->m_weight = 700;
-    caption->UpdateFont();
+    // SetBold, not UpdateFont: that one takes the 400 weight back.
+    caption->SetBold();
     caption->m_textColour = 0xFFFFFFFFu;
 }
 

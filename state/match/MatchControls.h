@@ -19,9 +19,11 @@ inline constexpr Control kMatchControls[] = {
     {"touxiangR", Kind::Static},
     {"stageprogresscenter", Kind::Picture}, // the tug of war's marker, moved along the bar
 };
-// The stage's awards, a frame an item.
+// The stage's awards, a frame an item, and its portraits: the own player by sex (0 and 1),
+// the opponent by costume (2 to 5).
 inline constexpr Picture kAwardPicture{"GamePlay\\award.an", 10};
-inline constexpr const Picture* kMatchPictures[] = {&kAwardPicture};
+inline constexpr Picture kPortraitPicture{"GamePlay\\touxiang.an", 6};
+inline constexpr const Picture* kMatchPictures[] = {&kAwardPicture, &kPortraitPicture};
 inline constexpr Screen kMatch{kMatchLayouts, kMatchControls, true, kUsePlayScreens,
                                kMatchPictures};
 
@@ -38,7 +40,11 @@ inline constexpr Control kStageResultsControls[] = {
     {"StageItem", Kind::Label},
     {"pass%d_%d", Kind::Static, 1, 5, 0, 4}, // a row's stages passed
 };
-inline constexpr Screen kStageResults{kStageResultsLayouts, kStageResultsControls};
+// A row's stage marks: frame 0 a stage passed, 1 one not passed.
+inline constexpr Picture kPassPicture{"MatchStatisStage\\pass.an", 2};
+inline constexpr const Picture* kStageResultsPictures[] = {&kPassPicture};
+inline constexpr Screen kStageResults{kStageResultsLayouts, kStageResultsControls, false, {},
+                                      kStageResultsPictures};
 // clang-format on
 
 } // namespace driven

@@ -18,6 +18,7 @@
 #include "platform/net/Netvio.h"
 #include "character/StageScene.h"
 #include "sound/SoundMgr.h"
+#include "state/match/MatchControls.h"
 #include "state/match/MatchMessages.h"
 #include "state/match/MatchScreen.h"
 #include "state/match/StatisticStageDlg.h"
@@ -73,8 +74,8 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
         return;
     }
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("GamePlay\\touxiang.an", &m_portraitFrames);
-        g_pUIPicMgr->GetPicture("GamePlay\\award.an", &m_awardFrames);
+        g_pUIPicMgr->GetPicture(driven::kPortraitPicture.name, &m_portraitFrames);
+        g_pUIPicMgr->GetPicture(driven::kAwardPicture.name, &m_awardFrames);
     }
     Screen& s = *m_screen;
     if (m_roomMode == 0 || m_roomMode == 2) {

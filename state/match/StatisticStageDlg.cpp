@@ -139,7 +139,7 @@ void CStatisticStageDlg::Initialize() {
         g_pZorUIMgr->ShowDialogShade(false);
 
         if (g_pUIPicMgr != nullptr) {
-            g_pUIPicMgr->GetPicture("MatchStatisStage\\pass.an", &m_marks);
+            g_pUIPicMgr->GetPicture(driven::kPassPicture.name, &m_marks);
         }
         for (int row = 1; row <= kRows; ++row) {
             for (int mark = 0; mark < kStages; ++mark) {

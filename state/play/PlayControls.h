@@ -113,7 +113,11 @@ inline constexpr Control kResultsControls[] = {
     {"itempiece", Kind::AvtShow},
     {"libao", Kind::AvtShow},
 };
-inline constexpr Screen kResults{kResultsLayouts, kResultsControls};
+// A row's grade picture, one a grade of the hit rate (play::GradePicture, best first).
+inline constexpr Picture kGradePicture{"Statis\\Level.an", 21};
+inline constexpr Picture kMatchGradePicture{"MatchStatis\\Level.an", 21};
+inline constexpr const Picture* kResultsPictures[] = {&kGradePicture, &kMatchGradePicture};
+inline constexpr Screen kResults{kResultsLayouts, kResultsControls, false, {}, kResultsPictures};
 
 // The tutorial's play screen and its lesson dialog.
 inline constexpr std::string_view kTeachingLayouts[] = {"Teaching\\ZorGamePlay.xml"};

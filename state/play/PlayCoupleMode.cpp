@@ -98,7 +98,7 @@ void CStateGameplay::CreateCoupleDancers() {
     std::memcpy(firstOfTeam, seating.firstOfTeam, sizeof firstOfTeam);
     coupleCount = static_cast<uint8_t>(std::min<uint32_t>(playersAtStart / 2, 3));
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("Hearts\\small_heart_wink.an", &winkPictures);
+        g_pUIPicMgr->GetPicture(driven::kWinkPicture.name, &winkPictures);
     }
     for (int c = 0; c < 3; ++c) {
         const play::CoupleSlot& slot = play::CoupleSlotOf(c);

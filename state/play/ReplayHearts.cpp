@@ -7,6 +7,7 @@
 #include "character/Dancer.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/HeartChase.h"
+#include "state/play/PlayControls.h"
 #include "state/play/PlayDancers.h"
 #include "state/play/Replay.h"
 #include "state/play/StateReplay.h"
@@ -55,7 +56,7 @@ CStateReplay::HeartDisplay::~HeartDisplay() {
 
 void CStateReplay::CreateHearts() {
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("Hearts\\small_heart_wink.an", &m_winkPictures);
+        g_pUIPicMgr->GetPicture(driven::kWinkPicture.name, &m_winkPictures);
     }
     const uint32_t now = FrameTime();
     for (int c = 0; c < 3; ++c) {

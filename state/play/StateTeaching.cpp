@@ -186,7 +186,7 @@ void CStateTeaching::ShowSign(uint32_t frame) {
 void CStateTeaching::LoadLesson() {
     SetCurrentArc("Datas\\UI.bin");
     if (g_pUIPicMgr) {
-        g_pUIPicMgr->GetPicture("Teaching\\Black.an", &m_signFrames);
+        g_pUIPicMgr->GetPicture(driven::kSignPicture.name, &m_signFrames);
     }
     if (g_pRenderQueue) {
         m_light = new CLightNode;

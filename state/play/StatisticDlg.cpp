@@ -182,7 +182,8 @@ void CStatisticDlg::Initialize() {
             }
         }
         if (g_pUIPicMgr != nullptr) {
-            g_pUIPicMgr->GetPicture(match ? "MatchStatis\\Level.an" : "Statis\\Level.an",
+            g_pUIPicMgr->GetPicture(match ? driven::kMatchGradePicture.name
+                                          : driven::kGradePicture.name,
                                     &m_gradePictures);
         }
         if (Ctl2D::CCtlBase* ok = Find("ok")) {

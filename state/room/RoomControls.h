@@ -40,13 +40,16 @@ inline constexpr Control kRoomControls[] = {
     {"time_minute", Kind::NumLabel},
     {"time_second", Kind::NumLabel},
 };
-// The pictures the rooms pick frames of: a place's name plate by its team (0 none, 1 to 3),
-// the song's difficulty (0 to 2), and a name tag's family emblem (the last one for none).
+// The pictures the rooms pick frames of: a place's name plate, ready mark and owner mark by
+// its team (0 none, 1 to 3), the song's difficulty (0 to 2), and a name tag's family emblem
+// (the last one for none).
 inline constexpr Picture kTeamPicture{"Room\\Team.an", 4};
+inline constexpr Picture kReadyPicture{"Room\\Room66.an", 4};
+inline constexpr Picture kOwnerPicture{"Room\\master.an", 4};
 inline constexpr Picture kDifficultyPicture{"Room\\Difficult.an", 3};
 inline constexpr Picture kEmblemPicture{"Emblem\\Emblem_Small.an", 2};
-inline constexpr const Picture* kRoomPictures[] = {&kTeamPicture, &kDifficultyPicture,
-                                                   &kEmblemPicture};
+inline constexpr const Picture* kRoomPictures[] = {&kTeamPicture, &kReadyPicture, &kOwnerPicture,
+                                                   &kDifficultyPicture, &kEmblemPicture};
 inline constexpr Screen kRoom{kRoomLayouts, kRoomControls, false, {}, kRoomPictures};
 
 // The song selection dialog and its pop menus.

@@ -183,8 +183,8 @@ void CStateRoom::Initialize() {
         g_pZorUIMgr->OpenStateScreen(screenLayout);
     }
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture("room\\room66.an", &readyFrames);
-        g_pUIPicMgr->GetPicture("room\\master.an", &masterFrames);
+        g_pUIPicMgr->GetPicture(driven::kReadyPicture.name, &readyFrames);
+        g_pUIPicMgr->GetPicture(driven::kOwnerPicture.name, &masterFrames);
         g_pUIPicMgr->GetPicture(driven::kDifficultyPicture.name, &difficultyFrames);
         g_pUIPicMgr->GetPicture(driven::kTeamPicture.name, &teamFrames);
     }

@@ -1,5 +1,6 @@
 // Defaults every test program starts with: no sound device, message boxes on standard
-// error, the build's folders, software GL without threads, and the sanitizers' settings.
+// error, the build's folders, software GL without threads, and the sanitizers' settings
+// (the leak check's also for the programs a test starts).
 #include <cstdlib>
 
 namespace {
@@ -13,6 +14,7 @@ struct TestEnvironment {
         // Software GL draws on the calling thread: llvmpipe's threads would only fight the
         // test programs run side by side for the same cores.
         setenv("LP_NUM_THREADS", "0", 0);
+        setenv("LSAN_OPTIONS", ZOR_LEAK_OPTIONS, 0);
     }
 };
 
@@ -33,9 +35,10 @@ const char* __asan_default_options() {
            "clear_shadow_mmap_threshold=1073741824";
 }
 
-// Leaks inside system libraries only, never our own code: the one suppressions file.
+// Leaks inside system libraries only, never our own code: the one suppressions file; a leak
+// ends the run with a status of its own (tests/CMakeLists.txt).
 const char* __lsan_default_options() {
-    return "suppressions=" ZOR_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+    return ZOR_LEAK_OPTIONS;
 }
 
 } // extern "C"

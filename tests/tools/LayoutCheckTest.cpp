@@ -49,12 +49,15 @@ void WriteArchive(const std::function<void(std::vector<makeui::FolderSource>&)>&
     ASSERT_TRUE(writer.Write("Datas", error)) << error;
 }
 
-// Each file's faults as "line: message", by the file's path under "layouts/".
+// Each file's faults as "line: message", by the file's path under "layouts/" (a picture
+// no layout holds by its name).
 std::map<std::string, std::vector<std::string>> FaultsByFile(const makeui::LayoutCheckResult& r) {
+    const std::string folder = "layouts/";
     std::map<std::string, std::vector<std::string>> byFile;
     for (const makeui::LayoutFault& f : r.faults) {
-        byFile[f.file.substr(std::string("layouts/").size())].push_back(std::to_string(f.line) +
-                                                                        ": " + f.message);
+        const std::string file =
+            f.file.rfind(folder, 0) == 0 ? f.file.substr(folder.size()) : f.file;
+        byFile[file].push_back(std::to_string(f.line) + ": " + f.message);
     }
     return byFile;
 }
@@ -309,44 +312,108 @@ TEST(LayoutCheck, WhatAScreensPicturesLeaveOutIsToldAtItsLine) {
     }
 }
 
-// The pictures a room picks frames of (a place's team, the song's difficulty, a name tag's
-// emblem), drawn as one, short of frames or missing, are told once, at the first of the
-// rooms' layouts.
-TEST(LayoutCheck, APictureWhoseFramesAStatePicksIsToldWhenItsFramesDrawAlike) {
+// Each picture whose frames the code picks one by one (by team, difficulty, emblem, sex or
+// costume, card, grade, stage passed, or the banner's steps), drawn as one (every frame
+// alike), short of frames or missing, is told once: at the first of its screen's layouts,
+// or at its own name when no layout holds it.
+TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
     test::ScopedTempDir dir;
-    WriteArchive([](std::vector<makeui::FolderSource>& folders) {
+    enum class Change { Alike, Short, Gone };
+    const struct {
+        const char* folder; // as the sample's sources name it
+        const char* picture;
+        Change change;
+        const char* file; // the layout it is told at, or the picture's name
+        const char* fault;
+    } cases[] = {
+        {"Room", "Team.an", Change::Alike, "Room/ZorMatchRoom.xml",
+         "1: the picture \"Room\\Team.an\", whose frames the code picks one by one, draws "
+         "frames 0 and 1 alike"},
+        {"Room", "Difficult.an", Change::Short, "Room/ZorMatchRoom.xml",
+         "1: the picture \"Room\\Difficult.an\", whose frames the code picks one by one, "
+         "holds 2 frames, fewer than the 3 picked one by one"},
+        {"Emblem", "Emblem_Small.an", Change::Gone, "Room/ZorMatchRoom.xml",
+         "1: the picture \"Emblem\\Emblem_Small.an\", whose frames the code picks one by one, "
+         "is not there"},
+        {"Room", "Room66.an", Change::Alike, "Room/ZorMatchRoom.xml",
+         "1: the picture \"Room\\Room66.an\", whose frames the code picks one by one, draws "
+         "frames 0 and 1 alike"},
+        {"Room", "master.an", Change::Alike, "Room/ZorMatchRoom.xml",
+         "1: the picture \"Room\\master.an\", whose frames the code picks one by one, draws "
+         "frames 0 and 1 alike"},
+        {"GamingDlg", "Cards.an", Change::Alike, "GamingDlg/GamingDlg.xml",
+         "1: the picture \"GamingDlg\\Cards.an\", whose frames the code picks one by one, "
+         "draws frames 0 and 1 alike"},
+        {"GamingDlg", "ShadyCards.an", Change::Short, "GamingDlg/GamingDlg.xml",
+         "1: the picture \"GamingDlg\\ShadyCards.an\", whose frames the code picks one by "
+         "one, holds 7 frames, fewer than the 8 picked one by one"},
+        {"Statis", "Level.an", Change::Alike, "Statis/ZorStatistic.xml",
+         "1: the picture \"Statis\\Level.an\", whose frames the code picks one by one, draws "
+         "frames 0 and 1 alike"},
+        {"MatchStatis", "Level.an", Change::Short, "Statis/ZorStatistic.xml",
+         "1: the picture \"MatchStatis\\Level.an\", whose frames the code picks one by one, "
+         "holds 20 frames, fewer than the 21 picked one by one"},
+        {"gameplay", "touxiang.an", Change::Alike, "GamePlay/ZorGamePlayMatch.xml",
+         "1: the picture \"GamePlay\\touxiang.an\", whose frames the code picks one by one, "
+         "draws frames 0 and 1 alike"},
+        {"MatchStatisStage", "pass.an", Change::Alike, "MatchStatisStage/ZorStatisticStage.xml",
+         "1: the picture \"MatchStatisStage\\pass.an\", whose frames the code picks one by "
+         "one, draws frames 0 and 1 alike"},
+        {"Item2D_Pack", "BannerBack3.an", Change::Alike, "Item2D_Pack\\BannerBack3.an",
+         "0: the picture \"Item2D_Pack\\BannerBack3.an\", whose frames the code picks one by "
+         "one, draws frames 0 and 1 alike"},
+        {"Item2D_Pack", "BannerScroll7.an", Change::Gone, "Item2D_Pack\\BannerScroll7.an",
+         "0: the picture \"Item2D_Pack\\BannerScroll7.an\", whose frames the code picks one "
+         "by one, is not there"},
+    };
+    WriteArchive([&cases](std::vector<makeui::FolderSource>& folders) {
         for (makeui::FolderSource& folder : folders) {
             for (auto a = folder.anims.begin(); a != folder.anims.end();) {
-                if (a->name == "Team.an") {
-                    a->kind = "panel";
-                } else if (a->name == "Difficult.an") {
-                    a->frames = 2;
-                } else if (a->name == "Emblem_Small.an") {
+                const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const auto& x) {
+                    return folder.folder == x.folder && a->name == x.picture;
+                });
+                if (c != std::end(cases) && c->change == Change::Gone) {
                     a = folder.anims.erase(a);
                     continue;
+                }
+                if (c != std::end(cases) && c->change == Change::Alike) {
+                    // One plain panel: every frame the same.
+                    a->kind = "panel";
+                    a->text.clear();
+                } else if (c != std::end(cases)) {
+                    --a->frames;
+                    a->colours.resize(std::min<std::size_t>(a->colours.size(), a->frames));
+                    a->text.clear();
                 }
                 ++a;
             }
         }
     });
-    for (const char* room : {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml"}) {
-        WriteLayout(std::string("layouts/") + room,
-                    "<Screen>\n  <Label name=\"songlevel\" x=\"0\" y=\"0\" w=\"40\" h=\"16\" "
-                    "background=\"Difficult.an\"/>\n</Screen>\n");
+    for (const char* layout :
+         {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml", "GamingDlg/GamingDlg.xml",
+          "Statis/ZorStatistic.xml", "GamePlay/ZorGamePlayMatch.xml",
+          "MatchStatisStage/ZorStatisticStage.xml"}) {
+        WriteLayout(std::string("layouts/") + layout, "<Screen>\n</Screen>\n");
     }
     makeui::LayoutCheckResult result;
     std::string error;
     ASSERT_TRUE(makeui::CheckLayouts("layouts", "Datas", result, error)) << error;
     std::map<std::string, std::vector<std::string>> byFile = FaultsByFile(result);
-    EXPECT_EQ(byFile["Room/ZorMatchRoom.xml"],
-              (std::vector<std::string>{
-                  "1: the picture \"Room\\Team.an\", whose frames its state picks one by one, "
-                  "draws frames 0 and 1 alike",
-                  "1: the picture \"Room\\Difficult.an\", whose frames its state picks one by "
-                  "one, holds 2 frames, fewer than the 3 picked one by one",
-                  "1: the picture \"Emblem\\Emblem_Small.an\", whose frames its state picks one "
-                  "by one, is not there"}));
-    EXPECT_EQ(byFile["Room/ZorRoom.xml"], std::vector<std::string>{});
+    std::map<std::string, std::vector<std::string>> expected = {{"Room/ZorRoom.xml", {}}};
+    for (const auto& c : cases) {
+        expected[c.file].push_back(c.fault);
+    }
+    for (auto& [file, faults] : expected) {
+        std::sort(faults.begin(), faults.end());
+    }
+    for (auto& [file, faults] : byFile) {
+        SCOPED_TRACE(file);
+        std::sort(faults.begin(), faults.end());
+        EXPECT_EQ(faults, expected[file]);
+    }
+    for (const auto& [file, faults] : expected) {
+        EXPECT_TRUE(byFile.count(file) != 0 || faults.empty()) << file << " told nothing";
+    }
 }
 
 // Every kind a state casts to, each in a layout its table names, declared as another.

@@ -208,8 +208,9 @@ TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
 
 // A swatch draws each frame in its own colour of the list, a pulse brightens and dims over
 // its frames, a frame is a border around a clear inside, a heart is its frame's colour inside
-// its shape and clear outside it, and a count's digits each stand behind a slash.
-TEST(MakeUiFrames, SwatchPulseFrameHeartAndCountDrawWhatTheyName) {
+// its shape and clear outside it, a count's digits each stand behind a slash, and a fill is
+// its colour at every pixel, edges and bottom rows included.
+TEST(MakeUiFrames, SwatchPulseFrameHeartCountAndFillDrawWhatTheyName) {
     std::vector<makeui::FolderSource> folders;
     std::string error;
     ASSERT_TRUE(
@@ -218,7 +219,8 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartAndCountDrawWhatTheyName) {
                               "frame B.an 96 72 1 0xFFE8B040\n"
                               "count C.an 24 16 10 0xFFFFE040\n"
                               "digits D.an 12 16 10 0xFFFFE040\n"
-                              "heart H.an 64 64 2 0x40FF4080|0x60FF6098\n",
+                              "heart H.an 64 64 2 0x40FF4080|0x60FF6098\n"
+                              "fill L.an 20 14 1 0xFFF0A0D8\n",
                               folders, error))
         << error;
     const std::vector<makeui::AnimSource>& anims = folders[0].anims;
@@ -265,6 +267,8 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartAndCountDrawWhatTheyName) {
         }
         EXPECT_TRUE(slash && same) << "digit " << d << " behind its slash";
     }
+    const makeui::Picture fill = makeui::DrawFrame(anims[6], 0);
+    EXPECT_EQ(std::count(fill.argb.begin(), fill.argb.end(), 0xFFF0A0D8u), 20 * 14);
     for (const char* bad : {"folder F\nswatch A.an 8 8 2 0xFF000000\n",
                             "folder F\nswatch A.an 8 8 2 0xFF000000|0xFF000000|0xFF000000\n",
                             "folder F\nswatch A.an 8 8 2 0xFF000000|red\n",

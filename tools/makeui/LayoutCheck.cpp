@@ -280,6 +280,13 @@ bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
             std::replace(path.begin(), path.end(), '/', '\\');
             Build(headless, pictures, path, gbk, faults);
         }
+        // Pictures no layout holds, each told at its own name.
+        for (const driven::Picture* picture : driven::PicturesWithoutLayout()) {
+            const std::string fault = pictures.Picked(*picture);
+            if (!fault.empty()) {
+                FaultList(picture->name, result.faults).Fault(0, fault);
+            }
+        }
     } catch (const CZorException& e) {
         error = archive + ": " + plat::GbkToUtf8(e.what());
         return false;

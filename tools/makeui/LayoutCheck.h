@@ -4,7 +4,8 @@
 // get wrong comes back as a fault at its file and line; so does, in the layouts the states'
 // tables name (state/DrivenScreens.h), a control declared as another kind than its state
 // casts it to, on a screen whose panels may all be shown at once one panel's text standing
-// over another's, and what the screens' pictures leave out (tools/makeui/PictureCheck.h).
+// over another's, and what the screens' pictures leave out (tools/makeui/PictureCheck.h);
+// a picture whose frames the code picks from no layout (the banner's) is told at its name.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,9 @@
 namespace makeui {
 
 struct LayoutFault {
-    std::string file; // the layout's path as found under the folder
+    // The layout's path as found under the folder; for a picture no layout holds, the
+    // picture's name (line 0).
+    std::string file;
     int line = 0;
     std::string message; // UTF-8
 };

@@ -279,6 +279,17 @@ void PictureCheck::CheckTracks(Ctl2D::CCtlBase& control, const plat::XmlNode& do
     }
 }
 
+std::string PictureCheck::Picked(const driven::Picture& picture) {
+    if (!m_toldPictures.insert(UIPicKey(picture.name)).second) {
+        return {};
+    }
+    m_loadFolder(ExtractDirStr(picture.name));
+    const std::string& why = FramesApart(picture.name, static_cast<std::size_t>(picture.frames));
+    return why.empty() ? std::string()
+                       : "the picture " + Quoted(picture.name) +
+                             ", whose frames the code picks one by one, " + why;
+}
+
 void PictureCheck::Check(const plat::XmlNode& doc, const std::string& path,
                          Ctl2D::CCtlBase& root, std::span<const driven::Screen* const> screens,
                          CZorUIMgr& ui, Ctl2D::ILayoutChecker& faults) {
@@ -301,15 +312,9 @@ void PictureCheck::Check(const plat::XmlNode& doc, const std::string& path,
             }
         }
         for (const driven::Picture* picture : screen->pictures) {
-            if (!m_toldPictures.insert(UIPicKey(picture->name)).second) {
-                continue;
-            }
-            m_loadFolder(ExtractDirStr(picture->name));
-            const std::string& why =
-                FramesApart(picture->name, static_cast<std::size_t>(picture->frames));
-            if (!why.empty()) {
-                faults.Fault(doc.line, "the picture " + Quoted(picture->name) +
-                                           ", whose frames its state picks one by one, " + why);
+            const std::string fault = Picked(*picture);
+            if (!fault.empty()) {
+                faults.Fault(doc.line, fault);
             }
         }
     }

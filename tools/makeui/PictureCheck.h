@@ -10,9 +10,10 @@
 // - a scroll bar's track picture runs its length: the handle travels the whole bar, past
 //   a shorter track's end over the bare screen;
 // - frames picked one by one stand apart: a number label's digits, the frames of an
-//   Animation the layout holds still (repeat_times 0) for its state to pick from, and the
-//   pictures the screens' tables name; a picture drawn as one panel, every frame alike,
-//   shows every pick the same.
+//   Animation the layout holds still (repeat_times 0) for its state to pick from, the
+//   pictures the screens' tables name and those the code picks frames of from no layout
+//   (the banner's); a picture drawn as one panel, every frame alike, shows every pick the
+//   same.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ class CCtlBase;
 class ILayoutChecker;
 } // namespace Ctl2D
 namespace driven {
+struct Picture;
 struct Screen;
 } // namespace driven
 
@@ -48,6 +50,9 @@ public:
     void Check(const plat::XmlNode& doc, const std::string& path, Ctl2D::CCtlBase& root,
                std::span<const driven::Screen* const> screens, CZorUIMgr& ui,
                Ctl2D::ILayoutChecker& faults);
+    // What a picture whose frames the code picks one by one gets wrong ("" for nothing, and
+    // for a picture told before in this run).
+    std::string Picked(const driven::Picture& picture);
 
 private:
     // "" when the picture holds at least `least` frames and no two alike; else what it

@@ -405,8 +405,9 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             out.push_back({name, {}});
             continue;
         }
-        static const char* const kKinds[] = {"panel", "button",   "digits", "count", "face",
-                                             "badge", "portrait", "swatch", "pulse", "frame", "heart"};
+        static const char* const kKinds[] = {"panel", "button", "digits",   "count",
+                                             "face",  "badge",  "portrait", "swatch",
+                                             "pulse", "frame",  "heart",    "fill"};
         if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
@@ -556,6 +557,8 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawFrameBorder(canvas, anim.colour);
     } else if (anim.kind == "heart") {
         DrawHeart(canvas, anim.colours[frame % anim.colours.size()]);
+    } else if (anim.kind == "fill") {
+        canvas.Fill(0, 0, canvas.W(), canvas.H(), anim.colour);
     } else {
         DrawPanel(canvas, anim.colour);
     }

@@ -18,7 +18,8 @@
 //       its frames: a light that blinks as its animation runs), frame (a border of the
 //       colour around a clear inside, the frame of a picture laid over the screen),
 //       heart (a heart of its frame's colour, clear outside, its rim stronger; one
-//       colour a frame as for a swatch);
+//       colour a frame as for a swatch), fill (the colour alone, without a panel's
+//       shading and edge: a plate or a bar that text is drawn on, one shade behind it);
 //       text= writes words across a panel, badge, swatch or pulse, or under a portrait
 //       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
 //       its own words, one a frame, an empty one none

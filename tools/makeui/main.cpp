@@ -27,7 +27,12 @@ int Check(const std::string& layoutDir, const std::string& archive) {
         return 2;
     }
     for (const makeui::LayoutFault& fault : result.faults) {
-        std::fprintf(stderr, "%s:%d: %s\n", fault.file.c_str(), fault.line, fault.message.c_str());
+        if (fault.line > 0) {
+            std::fprintf(stderr, "%s:%d: %s\n", fault.file.c_str(), fault.line,
+                         fault.message.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", fault.file.c_str(), fault.message.c_str());
+        }
     }
     std::printf("makeui: %zu layouts checked, %zu fault%s\n", result.layouts, result.faults.size(),
                 result.faults.size() == 1 ? "" : "s");

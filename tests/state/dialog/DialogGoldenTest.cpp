@@ -1,8 +1,9 @@
 // What a player sees of the lobby dialogs: the pet dialog with a hungry carried pet at the
 // bubble's 35th second on the head tab (read from the screen: the expiry word under the
 // expired item only, the pet in its preview, the level's pips, the bubble's two lines
-// inside it), and a married player's card with both avatars over the couple background of
-// their ring (OpenGL device under Xvfb, clocks stopped or stepped by hand).
+// inside it), and a married player's card with both avatars whole, head to feet and arm to
+// arm, inside the preview over the couple background of their ring (OpenGL device under
+// Xvfb, clocks stopped or stepped by hand).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
@@ -30,6 +32,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/GoldenWindow.h"
+#include "tests/support/PreviewPixels.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 #include "tools/loopback/WorldProfile.h"
@@ -253,23 +256,48 @@ TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
         Frame(dlg, 50);
     }
     Draw("dlg-profile-couple");
-    // The picture's comparison skips the edges, and little figures are mostly edges: where
-    // the two heads were drawn is read back from the preview (its view is 128 units wide,
-    // centred on the origin).
+    // The picture's comparison skips the edges, and little figures are mostly edges: the
+    // preview's drawn pixels and the figures' bones are read back instead. Its view is 128
+    // units wide, centred on the origin; a bone's world place is a place in that view.
     auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl("AvatarShow"));
     ASSERT_NE(show, nullptr);
+    const std::vector<test::PreviewPixels> drawn =
+        test::DrawnByPreviews({show}, [this] { return Shot(); });
+    ASSERT_EQ(drawn.size(), 1u);
+    const test::PreviewPixels& pixels = drawn[0];
     const RECT& view = show->GetDrawRect();
-    const float halfHeight = 64.0f * static_cast<float>(view.bottom - view.top) /
-                             static_cast<float>(view.right - view.left);
+    const int32_t w = view.right - view.left;
+    const int32_t h = view.bottom - view.top;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    float left = 0.0f;
+    float top = 0.0f;
+    show->LocalToScreen(&left, &top);
+    const float right = left + static_cast<float>(w);
+    const float bottom = top + static_cast<float>(h);
+    const float unitsHigh = static_cast<float>(h * 128 / w);
+    // Whole, head to feet and arm to arm: a figure an edge cuts is drawn up to that edge.
+    EXPECT_EQ(pixels.CountIn(left, top, right, top + 1), 0) << "cut at the top";
+    EXPECT_EQ(pixels.CountIn(left, bottom - 1, right, bottom), 0) << "cut at the bottom";
+    EXPECT_EQ(pixels.CountIn(left, top, left + 1, bottom), 0) << "cut at the left";
+    EXPECT_EQ(pixels.CountIn(right - 1, top, right, bottom), 0) << "cut at the right";
     const CAvatar* avatars[2] = {show->GetMainModel(), show->GetPairModel()};
     float headX[2] = {};
     for (int i = 0; i < 2; ++i) {
         ASSERT_NE(avatars[i], nullptr) << i;
-        const Bone* head = avatars[i]->FindBone("Bip01_Head");
-        ASSERT_NE(head, nullptr);
-        headX[i] = head->world._41();
-        EXPECT_LT(std::fabs(head->world._41()), 64.0f) << i;
-        EXPECT_LT(std::fabs(head->world._42()), halfHeight) << i;
+        // Each figure's head, hands and feet stand inside the preview, drawn.
+        for (const char* name :
+             {"Bip01_Head", "Bip01_L_Hand", "Bip01_R_Hand", "Bip01_L_Foot", "Bip01_R_Foot"}) {
+            SCOPED_TRACE(std::to_string(i) + " " + name);
+            const Bone* bone = avatars[i]->FindBone(name);
+            ASSERT_NE(bone, nullptr);
+            const float x = left + (bone->world._41() / 128.0f + 0.5f) * static_cast<float>(w);
+            const float y = top + (0.5f - bone->world._42() / unitsHigh) * static_cast<float>(h);
+            EXPECT_TRUE(x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1)
+                << "at " << x << ", " << y;
+            EXPECT_GT(pixels.CountIn(x - 3, y - 3, x + 3, y + 3), 0) << "at " << x << ", " << y;
+        }
+        headX[i] = avatars[i]->FindBone("Bip01_Head")->world._41();
     }
     EXPECT_GT(std::fabs(headX[0] - headX[1]), 10.0f) << "one avatar stands in the other";
 }

@@ -17,6 +17,7 @@
 #include "state/dialog/PlayerInformationDlg.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/dialog/ProfileFixture.h"
+#include "tests/support/FakeFonts.h"
 #include "tests/support/ScreenControls.h"
 
 namespace dlgtest {
@@ -498,9 +499,11 @@ TEST_F(ProfileTest, MedalPagesShowTheirMedals) {
 }
 
 // The card and couple backgrounds come from the folder the card itself loads while it is
-// open (the world loads none); the bars' captions are drawn in the card's colour, bold.
+// open (the world loads none); the bars' captions and the tier's tip are drawn in the card's
+// colours, in the bold weight.
 TEST_F(ProfileTest, BackgroundsShowFromTheCardsOwnFolderAndBarCaptionsAreStyled) {
     ASSERT_TRUE(LoadDressTable());
+    test::FakeFonts fonts;
     OpenCard("Zed");
     Profile p = Stranger();
     p.partner = "Ann";
@@ -535,8 +538,12 @@ TEST_F(ProfileTest, BackgroundsShowFromTheCardsOwnFolderAndBarCaptionsAreStyled)
         auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl(name));
         ASSERT_TRUE(bar != nullptr && bar->m_caption != nullptr);
         EXPECT_EQ(bar->m_caption->m_textColour, 0xff990497u);
-        EXPECT_EQ(bar->m_caption->m_weight, 700);
+        EXPECT_TRUE(fonts.Draws(*bar->m_caption, 700));
     }
+    auto* tip = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("duanweitip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->m_textColour, 0xff6011c2u);
+    EXPECT_TRUE(fonts.Draws(*tip, 700));
     dlg.reset();
     EXPECT_EQ(g_pUIPicMgr->GetPicture("Datas\\Item2D\\200100_kapian.an"), 0u)
         << "gone with the card";

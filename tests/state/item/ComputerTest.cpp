@@ -12,6 +12,7 @@
 #include "state/item/HouseComputerDlg.h"
 #include "system/UIPicMgr.h"
 #include "tests/state/item/HouseFixture.h"
+#include "tests/support/FakeFonts.h"
 #include "tests/support/ScreenControls.h"
 
 namespace housetest {
@@ -318,6 +319,27 @@ TEST_F(ComputerTest, PlayerRecordFillsThePages) {
     EXPECT_EQ(LabelText("NickName"), "nobody");
     EXPECT_EQ(LabelText("HitRate"), "0.00%");
     EXPECT_TRUE(test::IsPushed("ReceiveBill"));
+}
+
+// The statistics page draws the captions of its rate bars, and of the experience bar once
+// the record is in, in the 700 weight of their own face and height: the font each caption
+// holds is that one.
+TEST_F(ComputerTest, BarCaptionsAreDrawnBold) {
+    test::FakeFonts fonts;
+    OpenComputer();
+    CPlayerInfo p;
+    std::snprintf(p.name, sizeof p.name, "%s", Own()->name);
+    p.level = 3;
+    Give(PlayerInfo(p, 0));
+    for (const char* name : {"pro_winrate", "pro_hitrate", "pro_perfectrate", "pro_goodrate",
+                             "pro_badrate", "pro_missrate", "ExpProgress"}) {
+        SCOPED_TRACE(name);
+        auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl(name));
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->m_caption, nullptr);
+        EXPECT_TRUE(fonts.Draws(*bar->m_caption, 700));
+        EXPECT_EQ(bar->m_caption->m_textColour, 0xFFFFFFFFu);
+    }
 }
 
 TEST_F(ComputerTest, CutRepliesChangeNothing) {
