@@ -41,6 +41,7 @@
 #include "system/SceneNode.h"
 #include "system/UIPicMgr.h"
 #include "tests/data/WireBuilders.h"
+#include "tests/support/DrawnFigure.h"
 #include "tests/support/Golden.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/Keyboard.h"
@@ -155,7 +156,7 @@ TEST(ModesGolden, TeamRoundOnTheThreeDimensionalBoard) {
 // Men against women, six players with their pets: the women's team wins (4015's team
 // scores); the show brings the pets back on stage, and the turntable's answer dresses the
 // three men in costumes 0, 1 and 4 with new pets, each in its pose, once the wheel has
-// closed; the results dialog follows.
+// closed; they stand whole in them where they lined up until the results dialog follows.
 TEST(ModesGolden, LosersInTheirCostumes) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -245,6 +246,11 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     }
     ASSERT_TRUE(pictures.RunUntil([&] { return play->resultStep == 2; }))
         << "show step " << play->resultStep << " phase " << play->playPhase;
+    D3DXVECTOR3 linedUp[3]; // where the losers stand before the wheel
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_NE(play->dancers[s], nullptr);
+        linedUp[s] = play->dancers[s]->stagePosition;
+    }
     const auto drawn = [](const CSceneNode* node) {
         for (const CSceneNode* n = g_pRenderQueue->GetRoot()->GetFirstChild(); n != nullptr;
              n = n->GetNextSibling()) {
@@ -285,6 +291,19 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         EXPECT_TRUE(drawn(play->dancers[s]->GetAvatar())) << s;
         ASSERT_NE(play->dancers[s]->GetCompanion(), nullptr) << s;
         EXPECT_TRUE(drawn(play->dancers[s]->GetCompanion())) << "new pet " << s;
+    }
+    // Late in the poses (the last ends some 3.1 s in), before the results cover them: each
+    // loser in its costume, whole where it stood in the line-up.
+    const uint32_t posing = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil(
+        [&] { return play->resultStep != 3 || FrameTime() - posing >= 2700; }));
+    ASSERT_EQ(play->resultStep, 3) << "the poses ended before the picture";
+    const test::Picture show = pictures.Draw();
+    test::ExpectGolden("modes-costumes-show", show);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(), show,
+                                             [&] { return pictures.Draw(); }, linedUp[s]))
+            << "the costume of slot " << s;
     }
     // Their poses played, the results dialog follows on the one dialog screen; the results
     // (4018) fill its rows and start the replay view behind it, whose dancers carry the
