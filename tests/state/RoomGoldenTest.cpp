@@ -7,6 +7,8 @@
 // room, every chat bubble stands over its speaker's head, clear of every head; and in
 // every one, nothing of the screen's panels stands over a dancer or a bubble (OpenGL
 // device under Xvfb, every clock stopped).
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
