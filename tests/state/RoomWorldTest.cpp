@@ -144,7 +144,7 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     const struct {
         int place;
         float x, z;
-    } spots[] = {{0, 0, 0}, {1, -30, 20}, {2, 89, 40}, {3, 34, 70}, {4, 60, 30}, {5, -67, 60}};
+    } spots[] = {{0, 0, 0}, {1, -30, 20}, {2, 75, 40}, {3, 28, 70}, {4, 48, 30}, {5, -67, 60}};
     const auto onSpot = [&](int place, float x, float z) {
         const CRoomChar* c = state.roomChars[place];
         return c != nullptr && std::abs(c->position.x - x) <= 1 && std::abs(c->position.z - z) <= 1;
@@ -170,7 +170,7 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     };
     // The last two walks end a few frames on; the tags follow the heads once the avatars'
     // loaders (in real time) have made them.
-    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 60, 30) && tagsApart(); });
+    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 48, 30) && tagsApart(); });
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.place);
         ASSERT_NE(state.roomChars[spot.place], nullptr);

@@ -112,6 +112,12 @@ void PetFields(Line& l, Pet& p, const std::string& prefix) {
     }
 }
 
+// A seated or joining player stands on the floor at x, z: its walk position.
+void StandAt(RoomPlayer& p, int32_t x, int32_t z) {
+    const float spot[3] = {static_cast<float>(x), 0, static_cast<float>(z)};
+    std::memcpy(p.values, spot, sizeof spot);
+}
+
 void RoomPlayerFields(Line& l, RoomPlayer& p) {
     l.Text("name", p.name);
     l.Num("level", p.level);
@@ -431,6 +437,12 @@ bool World::Parse(const std::string& text, std::string& error) {
                 Seat s;
                 l.Num("place", s.place);
                 RoomPlayerFields(l, s.player);
+                int32_t x = 0, z = 0;
+                l.Num("x", x);
+                l.Num("z", z);
+                if (x != 0 || z != 0) {
+                    StandAt(s.player, x, z);
+                }
                 if (s.place >= 16) {
                     fault = "place above 15";
                 }
@@ -455,9 +467,7 @@ bool World::Parse(const std::string& text, std::string& error) {
                     fault = "unknown event kind '" + what + "'";
                 }
                 if (e.kind == Event::Join) {
-                    // A player joins standing on the floor at x, z: its walk position.
-                    const float spot[3] = {static_cast<float>(e.x), 0, static_cast<float>(e.z)};
-                    std::memcpy(e.player.values, spot, sizeof spot);
+                    StandAt(e.player, e.x, e.z);
                 }
                 const bool inPlay = e.kind == Event::Out || e.kind == Event::Cheer ||
                                     e.kind == Event::ShowTime || e.kind == Event::Item ||

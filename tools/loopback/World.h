@@ -17,7 +17,8 @@
 //   friend name=N / black name=N / mail key=value...
 //   user key=value...          a channel user (2011 pages)
 //   channel key=value...       one server channel (1003)
-//   room key=value...          a room; seat key=value... a player already in it;
+//   room key=value...          a room; seat key=value... a player already in it (x= z=
+//                              its spot on the floor, as a join's);
 //                              petdance=N the pet-dance index its start reply gives
 //   grid cells=C,C,...         one row of the last room's item grid (room mode 5), a
 //                              cell slot:item (slot 0-2, item 1-63) or '-' for none
@@ -241,7 +242,8 @@ struct RoomPlayer {
     std::string name;
     uint32_t level = 1, mvp = 0;
     uint8_t sex = 1, listed = 1, team = 0, ready = 0, bodySize = 2, skinTone = 0, pose = 255;
-    uint8_t flagA = 1, flagB = 1;
+    // Standing (flagB 1) facing the room's camera (direction 2): the previews show faces.
+    uint8_t flagA = 2, flagB = 1;
     uint32_t values[3] = {};
     uint8_t familyPost = 0;
     std::string familyName;

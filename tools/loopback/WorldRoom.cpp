@@ -110,23 +110,47 @@ CMsg BattleAnswer(int32_t result, const std::vector<std::vector<uint8_t>>& heade
     return w.Done();
 }
 
-void AppendSampleRoom(const World& w, std::vector<CMsg>& out) {
-    const Room* room = w.FindRoom(100);
+std::vector<VisitMessage> RoomVisit(const World& w, uint32_t number, bool settled) {
+    std::vector<VisitMessage> out;
+    const Room* room = w.FindRoom(number);
     if (room == nullptr) {
-        return;
+        return out;
     }
     LiveRoom live(*room);
     const uint8_t place = live.FreePlace();
     if (place >= 16) {
-        return;
+        return out;
     }
     CMsg others;
-    out.push_back(live.Enter(place, OwnRoomPlayer(w), others));
+    out.push_back({0, live.Enter(place, OwnRoomPlayer(w), others)});
+    uint32_t last = 0;
     for (const Event& e : room->events) {
         CMsg msg;
-        if (e.kind != Event::Refresh && live.Apply(e, msg)) {
-            out.push_back(msg);
+        if (e.kind == Event::Refresh) {
+            out.push_back({e.after, live.Refresh(place)});
+        } else if (live.Apply(e, msg)) {
+            out.push_back({e.after, msg});
         }
+        last = std::max(last, e.after);
+    }
+    if (settled) {
+        out.push_back({last, live.Refresh(place)});
+    }
+    return out;
+}
+
+std::vector<uint8_t> StartHeader(const World& w, uint8_t subMode) {
+    const std::size_t which = subMode == 3 ? 1 : subMode == 4 ? 2 : 0;
+    return which < w.chartHeaders.size() ? w.chartHeaders[which] : std::vector<uint8_t>{};
+}
+
+void AppendSampleRoom(const World& w, std::vector<CMsg>& out) {
+    const std::vector<VisitMessage> visit = RoomVisit(w, 100);
+    if (visit.empty()) {
+        return;
+    }
+    for (const VisitMessage& m : visit) {
+        out.push_back(m.msg);
     }
     out.push_back(Tip(plat::Utf8ToGbk("提示")));
     const std::vector<uint8_t> header =
@@ -314,15 +338,14 @@ void CLoopbackWorld::AttachRoom(CLoopbackServer& server) {
         *result = world::StartCheck(places, room.Header().master, room.Header().mode);
         return &room;
     };
-    server.SetReply(4010, [this, header, starts](ConnId conn, CMsg&) {
+    server.SetReply(4010, [this, starts](ConnId conn, CMsg&) {
         int32_t result = 0;
         LiveRoom* room = starts(conn, &result);
         if (room == nullptr) {
             return Replies{};
         }
-        const uint8_t sub = room->Header().subMode;
-        const std::size_t which = sub == 3 ? 1 : sub == 4 ? 2 : 0;
-        CMsg answer = RoomStartReply(Get(conn).room, result, header(which));
+        CMsg answer = RoomStartReply(Get(conn).room, result,
+                                     world::StartHeader(m_world, room->Header().subMode));
         if (result != 0) {
             return Replies{answer};
         }

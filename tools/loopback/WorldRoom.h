@@ -31,6 +31,20 @@ CMsg BattleAnswer(int32_t result, const std::vector<std::vector<uint8_t>>& heade
 // normal chart's (*.vgn.hdr), the MoveUp one's (*m.newGn.hdr), the drum one's (*d.newGn.hdr).
 bool LoadChartHeaders(const std::string& dir, World& w, std::string& error);
 
+// The own player's visit to room number as the world plays it, each message with the time
+// the world sends it (ms after the entry): the entry (3003), then the room's script in order
+// (a refresh answered with the place list, 3014), and with settled the place list once the
+// script has run. Empty without the room or a free place in it.
+struct VisitMessage {
+    uint32_t after = 0;
+    CMsg msg;
+};
+std::vector<VisitMessage> RoomVisit(const World& w, uint32_t number, bool settled = false);
+
+// The chart header a room's start answer carries: the MoveUp chart's in sub-mode 3, the drum
+// chart's in 4, else the normal chart's; empty when the world has not loaded it.
+std::vector<uint8_t> StartHeader(const World& w, uint8_t subMode);
+
 // The sample room's visit (room 100, when the world has it): the entry, its whole script
 // and a start answer, appended to out.
 void AppendSampleRoom(const World& w, std::vector<CMsg>& out);
