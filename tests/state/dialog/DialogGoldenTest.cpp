@@ -128,10 +128,7 @@ protected:
             Frame(dlg, 50);
         }
     }
-    test::Picture Shot() {
-        EXPECT_TRUE(client->DrawSceneFrame());
-        return test::ReadFrame(client->render->GetDevice());
-    }
+    test::Picture Shot() { return client->Shot(); }
     void Draw(const char* golden) { test::ExpectGolden(golden, Shot()); }
 
     test::ScopedTempDir dir;
