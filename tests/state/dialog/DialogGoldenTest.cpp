@@ -128,7 +128,12 @@ protected:
             Frame(dlg, 50);
         }
     }
-    test::Picture Shot() { return client->Shot(); }
+    // The frame as it stands: a preview steps its motion by the frame's elapsed time at each
+    // draw, and the shot draws the frame again to read it.
+    test::Picture Shot() {
+        client->clock->elapsed = 0;
+        return client->Shot();
+    }
     void Draw(const char* golden) { test::ExpectGolden(golden, Shot()); }
 
     test::ScopedTempDir dir;
