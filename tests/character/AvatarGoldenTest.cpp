@@ -23,6 +23,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -90,21 +91,24 @@ protected:
         GetDressTable().Clear();
         CArcFile::EndArc();
     }
-    void Draw() {
+    // The motions stepped, then the frame.
+    test::Picture Draw() {
         D3DXMATRIX view, projection;
         // The whole figure, about 65 units tall, a little from above and aside.
         const D3DXVECTOR3 eye(24, 56, -104), at(0, 32, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
         queue->UpdateTransforms();
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
-        render->SetViewMatrix(&view);
-        render->SetProjectionMatrix(&projection);
-        render->EnableLighting();
-        render->SetAmbient(0x50, 0x50, 0x50);
-        queue->Render();
-        render->EndScene();
+        return test::Shot(render->GetDevice(), [this, view, projection] {
+            EXPECT_TRUE(render->BeginScene());
+            render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+            render->SetViewMatrix(&view);
+            render->SetProjectionMatrix(&projection);
+            render->EnableLighting();
+            render->SetAmbient(0x50, 0x50, 0x50);
+            queue->Render();
+            render->EndScene();
+        });
     }
 
     std::unique_ptr<CWindowWnd> window;
@@ -121,8 +125,7 @@ TEST_F(AvatarGolden, ToneTwoIdleOnStageZero) {
     const CMotion* idle = library->GetMotion(0, 0, true);
     ASSERT_NE(idle, nullptr);
     avatar->PlayMotion(idle, 1, false, 0, 0);
-    Draw();
-    test::ExpectGolden("avatar-idle-tone2", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("avatar-idle-tone2", Draw());
 }
 
 TEST_F(AvatarGolden, MidStepOfADanceClip) {
@@ -134,8 +137,7 @@ TEST_F(AvatarGolden, MidStepOfADanceClip) {
     avatar->PlayMotion(step, 0, false, 0, 30);
     queue->UpdateTransforms(); // the first update holds the start frame
     clock->SetElapsed(500);    // 15 of its 30 frames
-    Draw();
-    test::ExpectGolden("avatar-mid-step", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("avatar-mid-step", Draw());
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -68,16 +69,19 @@ protected:
         render.Shutdown();
         CArcFile::EndArc();
     }
-    // The previews drawn over one cleared frame.
+    // A frame step of each preview, then the previews drawn over one cleared frame.
     test::Picture Draw(const std::vector<Ctl2D::CCtlAvtShow*>& previews) {
-        EXPECT_TRUE(render.BeginScene());
-        render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
         for (Ctl2D::CCtlAvtShow* preview : previews) {
             preview->OnFrame();
-            preview->Render(nullptr);
         }
-        render.EndScene();
-        return test::ReadFrame(render.GetDevice());
+        return test::Shot(render.GetDevice(), [this, previews] {
+            EXPECT_TRUE(render.BeginScene());
+            render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+            for (Ctl2D::CCtlAvtShow* preview : previews) {
+                preview->Render(nullptr);
+            }
+            render.EndScene();
+        });
     }
 
     static constexpr uint32_t kBackground = 0xFF203040u;

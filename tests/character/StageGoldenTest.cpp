@@ -9,6 +9,7 @@
 #include "system/WindowWnd.h"
 #include "tests/character/StageFixture.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -43,16 +44,18 @@ TEST(StageGolden, StageZeroWithItsSigns) {
         const D3DXVECTOR3 eye(10, 45, -105), at(5, 14, 15), up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820u, 1.0f, 0);
-        render->SetViewMatrix(&view);
-        render->SetProjectionMatrix(&projection);
-        render->EnableLighting();
-        render->SetAmbient(0x50, 0x50, 0x50);
-        queue->Render();
-        scene.Render();
-        render->EndScene();
-        test::ExpectGolden("stage-0", test::ReadFrame(render->GetDevice()));
+        test::ExpectGolden("stage-0", test::Shot(render->GetDevice(), [&] {
+                               EXPECT_TRUE(render->BeginScene());
+                               render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820u,
+                                             1.0f, 0);
+                               render->SetViewMatrix(&view);
+                               render->SetProjectionMatrix(&projection);
+                               render->EnableLighting();
+                               render->SetAmbient(0x50, 0x50, 0x50);
+                               queue->Render();
+                               scene.Render();
+                               render->EndScene();
+                           }));
         queue->GetRoot()->RemoveChild(scene.root);
     }
     CArcFile::EndArc();

@@ -24,21 +24,10 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-test::Picture Crop(const test::Picture& p, uint32_t width, uint32_t height) {
-    test::Picture out;
-    out.width = width;
-    out.height = height;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            out.pixels.push_back(p.At(x, y));
-        }
-    }
-    return out;
-}
 
 TEST(BannerGolden, AKindFourBannerUnderTheNoticeLine) {
     if (!test::HaveDisplay()) {
@@ -82,14 +71,16 @@ TEST(BannerGolden, AKindFourBannerUnderTheNoticeLine) {
     // 6 s in: the notice is 300 px in, the banner's text has entered 300 px.
     clock->time += 6000;
 
-    ASSERT_TRUE(render->BeginScene());
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF305070, 1.0f, 0);
-    ui->SetProjection(0);
-    board->Render();
-    banner->Render();
-    render->EndScene();
+    const test::Picture shown = test::Shot(device, [&] {
+        EXPECT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF305070, 1.0f, 0);
+        ui->SetProjection(0);
+        board->Render();
+        banner->Render();
+        render->EndScene();
+    });
     EXPECT_EQ(GetCurrentArc(), "Datas\\UI.bin");
-    test::ExpectGolden("banner-notice", Crop(test::ReadFrame(device), 800, 112),
+    test::ExpectGolden("banner-notice", test::Crop(shown, 0, 0, 800, 112),
                        test::GoldenMode::Exact);
 
     banner.reset();

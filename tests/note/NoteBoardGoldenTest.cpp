@@ -6,6 +6,7 @@
 #include "note/NoteEffect.h"
 #include "tests/note/NoteBoardTest.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -48,11 +49,15 @@ void PlayAndCompare(uint8_t subMode, const char* golden) {
         b.stage.localTime->time += 100;
         note.Effects()->Update();
     }
-    b.NewFrame();
-    b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
-    b.stage.controller.Render(true);
+    // The fixture keeps a frame open: the shot draws whole frames of its own.
     b.render->EndScene();
-    test::ExpectGolden(golden, test::ReadFrame(b.device));
+    b.render->SwapBuffers();
+    test::ExpectGolden(golden, test::Shot(b.device, [&b] {
+                           EXPECT_TRUE(b.render->BeginScene());
+                           b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
+                           b.stage.controller.Render(true);
+                           b.render->EndScene();
+                       }));
     EXPECT_TRUE(b.render->BeginScene());
 }
 

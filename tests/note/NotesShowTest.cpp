@@ -20,6 +20,7 @@
 #include "system/ResourceMgr.h"
 #include "tests/note/NoteBoardTest.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -554,12 +555,17 @@ void ExpectBoardImage(int32_t side, const char* golden) {
     t.Load({{2, 2, {Tap(), 0, Tap(), 0}}, {2, 3, {0, Tap(), 0, Tap()}}, {2, 4, {LongStart(), 0}},
             {3, 4, {LongEnd(), 0}}, {3, 5, {Tap(), Tap(), Tap(), Tap()}}});
     ASSERT_TRUE(t.b.stage.RunTo(360, kShowTick));
-    t.b.NewFrame();
-    t.b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
-    t.board->Render(nullptr);
-    ExpectNotesOnBoard(*t.board);
+    // The fixture keeps a frame open: the shot draws whole frames of its own.
     t.b.render->EndScene();
-    test::ExpectGolden(golden, test::ReadFrame(t.b.device));
+    t.b.render->SwapBuffers();
+    const test::Picture shown = test::Shot(t.b.device, [&t] {
+        EXPECT_TRUE(t.b.render->BeginScene());
+        t.b.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f, 0);
+        t.board->Render(nullptr);
+        t.b.render->EndScene();
+    });
+    ExpectNotesOnBoard(*t.board);
+    test::ExpectGolden(golden, shown);
     EXPECT_TRUE(t.b.render->BeginScene());
 }
 

@@ -14,6 +14,7 @@
 #include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/TempDir.h"
 
@@ -81,14 +82,16 @@ TEST(CardsGolden, APatternZeroGameStoppedWithTheBannersUp) {
             frame();
         }
         ASSERT_TRUE(banner->IsShown());
-        ASSERT_TRUE(client.render->BeginScene());
-        client.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        client.ui->RenderBackground();
-        client.ui->RenderLayers();
-        client.ui->RenderScreens();
-        client.ui->RenderTopScreen();
-        client.render->EndScene();
-        test::ExpectGolden("cards-prize", test::ReadFrame(client.render->GetDevice()));
+        test::ExpectGolden("cards-prize", test::Shot(client.render->GetDevice(), [&client] {
+                               EXPECT_TRUE(client.render->BeginScene());
+                               client.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                                                    0xFF000000, 1.0f, 0);
+                               client.ui->RenderBackground();
+                               client.ui->RenderLayers();
+                               client.ui->RenderScreens();
+                               client.ui->RenderTopScreen();
+                               client.render->EndScene();
+                           }));
         client.ui->CloseMessageBox();
     }
     mail.reset();

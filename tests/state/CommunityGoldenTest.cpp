@@ -61,8 +61,7 @@ TEST(CommunityGolden, TheSquareWithMyHouseHovered) {
             client.ui->Update();
             client.queue->UpdateTransforms();
         }
-        ASSERT_TRUE(client.DrawSceneFrame());
-        test::ExpectGolden("community", test::ReadFrame(client.render->GetDevice()));
+        test::ExpectGolden("community", client.Shot());
         state.Leave();
     }
     bag.reset();

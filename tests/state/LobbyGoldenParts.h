@@ -21,6 +21,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/GoldenWindow.h"
 #include "tests/support/SampleClient.h"
+#include "tests/support/ScreenSource.h"
 
 namespace lobbygolden {
 
@@ -52,9 +53,7 @@ template <class Lobby> void Route(Lobby& lobby, CMsg msg) {
     }
 }
 
-inline test::Picture Draw(test::SampleClient& scene) {
-    scene.ui->Update();
-    scene.ui->Update();
+inline void DrawFrame(test::SampleClient& scene) {
     EXPECT_TRUE(scene.render->BeginScene());
     scene.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     scene.ui->RenderBackground();
@@ -63,7 +62,13 @@ inline test::Picture Draw(test::SampleClient& scene) {
     scene.ui->RenderFade();
     scene.ui->RenderTopScreen();
     scene.render->EndScene();
-    return test::ReadFrame(scene.render->GetDevice());
+}
+
+// Two steps of the interface, then the frame.
+inline test::Picture Draw(test::SampleClient& scene) {
+    scene.ui->Update();
+    scene.ui->Update();
+    return test::Shot(scene.render->GetDevice(), [&scene] { DrawFrame(scene); });
 }
 
 } // namespace lobbygolden

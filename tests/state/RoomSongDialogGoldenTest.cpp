@@ -104,8 +104,7 @@ TEST(RoomSongDialogGolden, TheDialogOverTheRoomWithAChosenSong) {
             client.queue->UpdateTransforms();
         }
 
-        ASSERT_TRUE(client.DrawSceneFrame());
-        test::ExpectGolden("room-songdialog", test::ReadFrame(client.render->GetDevice()));
+        test::ExpectGolden("room-songdialog", client.Shot());
         state.Leave();
     }
     songs.reset();

@@ -459,8 +459,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
         }
 
         ExpectHeadsInPortraits(*state, client.render->GetDevice());
-        ASSERT_TRUE(client.DrawSceneFrame());
-        const test::Picture screen = test::ReadFrame(client.render->GetDevice());
+        const test::Picture screen = client.Shot();
         ExpectNamesAndMarksOverPortraits(*room, shot.colouredMarks, screen);
         if (*shot.golden != '\0') {
             test::ExpectGolden(shot.golden, screen);

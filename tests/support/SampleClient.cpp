@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "platform/font/Font.h"
@@ -79,7 +81,7 @@ bool SampleClient::OpenGl() const {
 }
 
 Picture SampleClient::Shot() {
-    return test::Shot(render->GetDevice(), [this] { DrawSceneFrame(); });
+    return test::Shot(render->GetDevice(), [this] { EXPECT_TRUE(DrawSceneFrame()); });
 }
 
 bool SampleClient::DrawSceneFrame() {

@@ -27,6 +27,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -104,20 +105,22 @@ protected:
         }
     }
     // The frame's passes that the background and effects take part in.
-    void Draw(uint32_t clearColour) {
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
-        ui->RenderBackground();
-        cameras->ApplyViewProjection();
-        render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
-        render->SetAlphaTest(CMP_ALWAYS, 0);
-        effects->Render(0);
-        cameras->ApplyViewProjection();
-        render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
-        render->SetAlphaTest(CMP_ALWAYS, 0);
-        effects->Render(2);
-        render->EndScene();
+    test::Picture Draw(uint32_t clearColour) {
+        return test::Shot(render->GetDevice(), [this, clearColour] {
+            EXPECT_TRUE(render->BeginScene());
+            render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
+            ui->RenderBackground();
+            cameras->ApplyViewProjection();
+            render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+            render->SetAlphaTest(CMP_ALWAYS, 0);
+            effects->Render(0);
+            cameras->ApplyViewProjection();
+            render->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            render->SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+            render->SetAlphaTest(CMP_ALWAYS, 0);
+            effects->Render(2);
+            render->EndScene();
+        });
     }
 
     test::ScopedTempDir dir;
@@ -140,11 +143,9 @@ TEST_F(BackgroundGolden, TheLoginBackgroundAtOneAndThreeSeconds) {
     bg.Update();
     ASSERT_EQ(bg.GetType(), 1);
     RunTo(2000);
-    Draw(0xFF000000);
-    test::ExpectGolden("bg-login-1s", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("bg-login-1s", Draw(0xFF000000));
     RunTo(4000);
-    Draw(0xFF000000);
-    test::ExpectGolden("bg-login-3s", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("bg-login-3s", Draw(0xFF000000));
     bg.Shutdown();
 }
 
@@ -157,8 +158,7 @@ TEST_F(BackgroundGolden, AGaugeInsideItsRectangle) {
     gauge.SetValue(45);
     RunTo(2000, &gauge);
     ASSERT_EQ(gauge.GetEffect().GetTemplate(), 3);
-    Draw(0xFF202830);
-    test::ExpectGolden("ui-gauge", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("ui-gauge", Draw(0xFF202830));
     gauge.Reset();
 }
 

@@ -22,6 +22,7 @@
 #include "tests/2DControl/ControlFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tools/arcpack/ArcWriter.h"
 
@@ -84,13 +85,14 @@ protected:
         }
     }
     test::Picture Draw() {
-        EXPECT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
-        world->ui.RenderScreens();
-        world->ui.RenderFade();
-        world->ui.RenderTopScreen();
-        render->EndScene();
-        return test::ReadFrame(render->GetDevice());
+        return test::Shot(render->GetDevice(), [this] {
+            EXPECT_TRUE(render->BeginScene());
+            render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+            world->ui.RenderScreens();
+            world->ui.RenderFade();
+            world->ui.RenderTopScreen();
+            render->EndScene();
+        });
     }
 
     test::ScopedTempDir dir;

@@ -30,6 +30,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
 #include "tools/arcpack/ArcWriter.h"
@@ -116,20 +117,23 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     ui->Update();
 
     // One edit holds the focus at a time: the composing one is drawn again last with it.
-    ASSERT_TRUE(render->BeginScene());
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    compose->SetVisible(false);
-    ui->RenderBackground();
-    ui->RenderLayers();
-    ui->RenderScreens();
-    compose->SetVisible(true);
-    compose->SetFocus();
-    ui->SetProjection(0);
-    compose->Render(panel);
-    ui->RenderFade();
-    ui->RenderTopScreen();
-    render->EndScene();
-    test::ExpectGolden("ui-edit", test::ReadFrame(device), test::GoldenMode::Exact);
+    const test::Picture shown = test::Shot(device, [&] {
+        lines->SetFocus(); // as the frame begins: the lines hold the focus
+        EXPECT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        compose->SetVisible(false);
+        ui->RenderBackground();
+        ui->RenderLayers();
+        ui->RenderScreens();
+        compose->SetVisible(true);
+        compose->SetFocus();
+        ui->SetProjection(0);
+        compose->Render(panel);
+        ui->RenderFade();
+        ui->RenderTopScreen();
+        render->EndScene();
+    });
+    test::ExpectGolden("ui-edit", shown, test::GoldenMode::Exact);
 
 }
 

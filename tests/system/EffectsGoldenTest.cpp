@@ -34,6 +34,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tools/scenekit/MotWriter.h"
 
@@ -192,21 +193,23 @@ TEST_F(EffectsGolden, TheDancerTrailsRibbonsUnderBillboardsANameAndTheFlare) {
         }
     }
     ASSERT_TRUE(flare.IsVisible());
-    ASSERT_TRUE(render->BeginScene());
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF182030u, 1.0f, 0);
-    cameras->ApplyViewProjection();
-    render->EnableLighting();
-    render->SetAmbient(0x50, 0x50, 0x50);
-    queue->Render();
-    render->SetLighting(false);
-    for (CRibbonTrail& t : trails) {
-        t.Render();
-    }
+    const test::Picture shown = test::Shot(render->GetDevice(), [&] {
+        EXPECT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF182030u, 1.0f, 0);
+        cameras->ApplyViewProjection();
+        render->EnableLighting();
+        render->SetAmbient(0x50, 0x50, 0x50);
+        queue->Render();
+        render->SetLighting(false);
+        for (CRibbonTrail& t : trails) {
+            t.Render();
+        }
+        glow.PostProcess();
+        flare.Render();
+        render->EndScene();
+    });
     EXPECT_TRUE(trails[0].IsFull());
-    glow.PostProcess();
-    flare.Render();
-    render->EndScene();
-    test::ExpectGolden("effects-dancer", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("effects-dancer", shown);
 
     for (CRibbonTrail& t : trails) {
         t.Release();

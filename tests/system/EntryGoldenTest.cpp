@@ -25,6 +25,7 @@
 #include "tests/support/Mouse.h"
 #include "tests/support/PreviewPixels.h"
 #include "tests/support/SampleClient.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,16 +59,16 @@ protected:
     }
     // One frame of the interface as the player sees it.
     test::Picture Frame() {
-        auto& render = scene->render;
-        auto& ui = scene->ui;
-        EXPECT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        ui->RenderBackground();
-        ui->RenderLayers();
-        ui->RenderScreens();
-        ui->RenderTopScreen();
-        render->EndScene();
-        return test::ReadFrame(render->GetDevice());
+        test::SampleClient& client = *scene;
+        return test::Shot(client.render->GetDevice(), [&client] {
+            EXPECT_TRUE(client.render->BeginScene());
+            client.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            client.ui->RenderBackground();
+            client.ui->RenderLayers();
+            client.ui->RenderScreens();
+            client.ui->RenderTopScreen();
+            client.render->EndScene();
+        });
     }
     // The lessons' dancers are 3-D: compared as drawn pictures are, edges within a pixel.
     void ExpectScreen(const char* golden) {

@@ -27,6 +27,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -135,36 +136,38 @@ protected:
 
 TEST_F(RenderScenes, QuadsAlphaTestAndBlendingModes) {
     const uint32_t checker = CheckerTexture();
-    ASSERT_TRUE(render->BeginScene());
-    render->SetLighting(false);
-    Quad(-0.5f, -0.5f, 799.5f, 599.5f, 0xFF406080u); // background
-    // Exact pixel positions: a white frame of quads one pixel apart.
-    Quad(19.5f, 19.5f, 119.5f, 119.5f, 0xFFFFFFFFu);
-    Quad(120.5f, 19.5f, 220.5f, 119.5f, 0xFFFFFFFFu);
-    // The checker, alpha tested: its faint squares vanish.
-    render->SetAlphaTest(CMP_GREATER, 0x80);
-    Quad(259.5f, 19.5f, 515.5f, 275.5f, 0xFFFFFFFFu, checker);
-    render->SetAlphaTest(CMP_ALWAYS, 0);
-    // The checker blended three ways over stripes.
-    for (int i = 0; i < 3; ++i) {
-        Quad(19.5f + 260.0f * static_cast<float>(i), 319.5f,
-             259.5f + 260.0f * static_cast<float>(i), 379.5f, 0xFFF0F0F0u);
-        Quad(19.5f + 260.0f * static_cast<float>(i), 379.5f,
-             259.5f + 260.0f * static_cast<float>(i), 439.5f, 0xFF101010u);
-    }
-    const BlendFactor modes[3][2] = {
-        {BLEND_SRCALPHA, BLEND_INVSRCALPHA}, {BLEND_ONE, BLEND_ONE}, {BLEND_DESTCOLOR, BLEND_ZERO}};
-    for (int i = 0; i < 3; ++i) {
-        render->SetBlendFunc(modes[i][0], modes[i][1]);
-        Quad(59.5f + 260.0f * static_cast<float>(i), 299.5f,
-             219.5f + 260.0f * static_cast<float>(i), 459.5f, 0xC0FFFFFFu, checker);
-    }
-    render->SetBlendFunc(BLEND_ONE, BLEND_ZERO);
-    render->EndScene();
+    const Picture frame = test::Shot(device, [this, checker] {
+        EXPECT_TRUE(render->BeginScene());
+        render->SetLighting(false);
+        Quad(-0.5f, -0.5f, 799.5f, 599.5f, 0xFF406080u); // background
+        // Exact pixel positions: a white frame of quads one pixel apart.
+        Quad(19.5f, 19.5f, 119.5f, 119.5f, 0xFFFFFFFFu);
+        Quad(120.5f, 19.5f, 220.5f, 119.5f, 0xFFFFFFFFu);
+        // The checker, alpha tested: its faint squares vanish.
+        render->SetAlphaTest(CMP_GREATER, 0x80);
+        Quad(259.5f, 19.5f, 515.5f, 275.5f, 0xFFFFFFFFu, checker);
+        render->SetAlphaTest(CMP_ALWAYS, 0);
+        // The checker blended three ways over stripes.
+        for (int i = 0; i < 3; ++i) {
+            Quad(19.5f + 260.0f * static_cast<float>(i), 319.5f,
+                 259.5f + 260.0f * static_cast<float>(i), 379.5f, 0xFFF0F0F0u);
+            Quad(19.5f + 260.0f * static_cast<float>(i), 379.5f,
+                 259.5f + 260.0f * static_cast<float>(i), 439.5f, 0xFF101010u);
+        }
+        const BlendFactor modes[3][2] = {{BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                                         {BLEND_ONE, BLEND_ONE},
+                                         {BLEND_DESTCOLOR, BLEND_ZERO}};
+        for (int i = 0; i < 3; ++i) {
+            render->SetBlendFunc(modes[i][0], modes[i][1]);
+            Quad(59.5f + 260.0f * static_cast<float>(i), 299.5f,
+                 219.5f + 260.0f * static_cast<float>(i), 459.5f, 0xC0FFFFFFu, checker);
+        }
+        render->SetBlendFunc(BLEND_ONE, BLEND_ZERO);
+        render->EndScene();
+    });
     // The column between the first two quads, their sides beside it and their corners,
     // pixel for pixel: elsewhere an edge may stand a pixel off.
     const test::PictureArea gap{118, 18, 5, 104};
-    const Picture frame = ReadFrame(device);
     ExpectGolden("quads", frame, test::GoldenMode::Solid, {}, {gap});
     Picture closed = frame;
     for (uint32_t y = 20; y < 120; ++y) {
@@ -186,82 +189,93 @@ TEST_F(RenderScenes, ALitTriangleUnderADirectionalLight) {
     const LitVertex tri[3] = {{-2, -1.5f, 0.5f, 0.3f, 0, -0.95f},
                               {0, 2, 0, 0.3f, 0, -0.95f},
                               {2, -1.5f, -0.5f, 0.3f, 0, -0.95f}};
-    ASSERT_TRUE(render->BeginScene());
-    D3DXMATRIX world;
-    D3DXMatrixIdentity(&world);
-    D3DXMATRIX view;
-    const D3DXVECTOR3 eye(0, 0, -6), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 100.0f);
-    render->SetWorldMatrix(&world);
-    render->SetViewMatrix(&view);
-    render->SetProjectionMatrix(&projection);
-    render->EnableLighting();
-    render->SetNormalizeNormals(true);
-    render->SetCullMode(CULL_NONE);
-    render->SetAmbient(0x30, 0x30, 0x40);
-    RenderLight light;
-    light.kind = 1;
-    light.direction = D3DVECTOR{0.5f, -0.3f, 0.8f};
-    light.diffuse = D3DCOLORVALUE{1.0f, 0.9f, 0.7f, 1.0f};
-    render->SetLight(0, &light);
-    D3DMATERIAL9 material;
-    material.Diffuse = D3DCOLORVALUE{0.2f, 0.6f, 1.0f, 1.0f};
-    material.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
-    device->SetMaterial(&material);
-    render->SetTexture(0, 0);
-    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(LitVertex));
-    render->SetLight(0, nullptr);
-    render->EndScene();
-    ExpectGolden("lit", ReadFrame(device));
+    ExpectGolden("lit", test::Shot(device, [this, &tri] {
+                     EXPECT_TRUE(render->BeginScene());
+                     D3DXMATRIX world;
+                     D3DXMatrixIdentity(&world);
+                     D3DXMATRIX view;
+                     const D3DXVECTOR3 eye(0, 0, -6), at(0, 0, 0), up(0, 1, 0);
+                     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+                     D3DXMATRIX projection;
+                     D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f,
+                                                100.0f);
+                     render->SetWorldMatrix(&world);
+                     render->SetViewMatrix(&view);
+                     render->SetProjectionMatrix(&projection);
+                     render->EnableLighting();
+                     render->SetNormalizeNormals(true);
+                     render->SetCullMode(CULL_NONE);
+                     render->SetAmbient(0x30, 0x30, 0x40);
+                     RenderLight light;
+                     light.kind = 1;
+                     light.direction = D3DVECTOR{0.5f, -0.3f, 0.8f};
+                     light.diffuse = D3DCOLORVALUE{1.0f, 0.9f, 0.7f, 1.0f};
+                     render->SetLight(0, &light);
+                     D3DMATERIAL9 material;
+                     material.Diffuse = D3DCOLORVALUE{0.2f, 0.6f, 1.0f, 1.0f};
+                     material.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+                     device->SetMaterial(&material);
+                     render->SetTexture(0, 0);
+                     device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+                     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(LitVertex));
+                     render->SetLight(0, nullptr);
+                     render->EndScene();
+                 }));
 }
 
 TEST_F(RenderScenes, TheFrameCopiedIntoATextureIsSampledUpright) {
     uint32_t copy = 0;
     g_pTextureMgr->CreateTexture(&copy, "copy", 256, 256, TEXKIND_RENDERTARGET, D3DFMT_X8R8G8B8);
-    ASSERT_TRUE(render->BeginScene());
-    render->SetLighting(false);
-    Quad(-0.5f, -0.5f, 799.5f, 299.5f, 0xFFD04020u);   // top: red
-    Quad(-0.5f, 299.5f, 399.5f, 599.5f, 0xFF20C040u);  // bottom left: green
-    Quad(399.5f, 299.5f, 799.5f, 599.5f, 0xFF2040D0u); // bottom right: blue
-    render->CopyFrmBufToTexture(copy);
-    render->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     // Drawn into a texture as well: a render target set directly.
     uint32_t target = 0;
     g_pTextureMgr->CreateTexture(&target, "target", 128, 128, TEXKIND_RENDERTARGET,
                                  D3DFMT_A8R8G8B8);
-    IDirect3DSurface9* back = nullptr;
-    render->GetRenderTarget(0, &back);
-    IDirect3DSurface9* level = nullptr;
-    g_pTextureMgr->GetTexture(target)->GetSurfaceLevel(0, &level);
-    render->SetRenderTarget(0, level);
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFF00u, 1.0f, 0);
-    Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFF800080u); // top-left quarter
-    render->SetRenderTarget(0, back);
-    level->Release();
-    back->Release();
-    Quad(99.5f, 99.5f, 355.5f, 355.5f, 0xFFFFFFFFu, copy);
-    Quad(499.5f, 99.5f, 755.5f, 355.5f, 0xFFFFFFFFu, target);
-    render->EndScene();
-    ExpectGolden("copy-and-target", ReadFrame(device));
+    ExpectGolden("copy-and-target", test::Shot(device, [this, copy, target] {
+                     EXPECT_TRUE(render->BeginScene());
+                     render->SetLighting(false);
+                     Quad(-0.5f, -0.5f, 799.5f, 299.5f, 0xFFD04020u);   // top: red
+                     Quad(-0.5f, 299.5f, 399.5f, 599.5f, 0xFF20C040u);  // bottom left: green
+                     Quad(399.5f, 299.5f, 799.5f, 599.5f, 0xFF2040D0u); // bottom right: blue
+                     render->CopyFrmBufToTexture(copy);
+                     render->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+                     IDirect3DSurface9* back = nullptr;
+                     render->GetRenderTarget(0, &back);
+                     IDirect3DSurface9* level = nullptr;
+                     g_pTextureMgr->GetTexture(target)->GetSurfaceLevel(0, &level);
+                     render->SetRenderTarget(0, level);
+                     render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFF00u, 1.0f, 0);
+                     Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFF800080u); // top-left quarter
+                     render->SetRenderTarget(0, back);
+                     level->Release();
+                     back->Release();
+                     Quad(99.5f, 99.5f, 355.5f, 355.5f, 0xFFFFFFFFu, copy);
+                     Quad(499.5f, 99.5f, 755.5f, 355.5f, 0xFFFFFFFFu, target);
+                     render->EndScene();
+                 }));
     render->SetTexture(0, 0);
     g_pTextureMgr->ReleaseTexture(copy);
     g_pTextureMgr->ReleaseTexture(target);
 }
 
 TEST_F(RenderScenes, ARecordFrameHoldsTheSceneAndTheScreenWhatFollows) {
-    ASSERT_TRUE(render->BeginScene());
-    render->SetRecordRenderTarget();
-    render->SetLighting(false);
-    Quad(-0.5f, -0.5f, 799.5f, 599.5f, 0xFF304050u);
-    Quad(99.5f, 49.5f, 399.5f, 249.5f, 0xFFE0C020u);   // upper left
-    Quad(449.5f, 349.5f, 749.5f, 549.5f, 0xFF20A0E0u); // lower right
-    render->EndRecordFrame();
-    Quad(-0.5f, 559.5f, 799.5f, 599.5f, 0xFFC02020u); // a bar only the screen shows
-    render->EndScene();
-    const Picture screen = ReadFrame(device);
+    // The frame: the scene into the record target, then a bar over the screen; or the scene
+    // alone on the screen, as the capture holds it.
+    const auto draw = [this](bool asCaptured) {
+        EXPECT_TRUE(render->BeginScene());
+        if (!asCaptured) {
+            render->SetRecordRenderTarget();
+        }
+        render->SetLighting(false);
+        Quad(-0.5f, -0.5f, 799.5f, 599.5f, 0xFF304050u);
+        Quad(99.5f, 49.5f, 399.5f, 249.5f, 0xFFE0C020u);   // upper left
+        Quad(449.5f, 349.5f, 749.5f, 549.5f, 0xFF20A0E0u); // lower right
+        if (!asCaptured) {
+            render->EndRecordFrame();
+            Quad(-0.5f, 559.5f, 799.5f, 599.5f, 0xFFC02020u); // a bar only the screen shows
+        }
+        render->EndScene();
+    };
+    const Picture screen = test::Shot(device, [draw] { draw(false); });
     std::unique_ptr<uint8_t[]> frame = render->ReadRecordFrame();
     ASSERT_NE(frame, nullptr);
     // Bottom row first in the capture: turn it over for the picture.
@@ -273,6 +287,8 @@ TEST_F(RenderScenes, ARecordFrameHoldsTheSceneAndTheScreenWhatFollows) {
         std::memcpy(&recorded.pixels[static_cast<size_t>(599 - y) * 800],
                     frame.get() + static_cast<size_t>(y) * 3200, 3200);
     }
+    // What the capture holds, read as the same scene drawn on the screen.
+    recorded.source = test::Shot(device, [draw] { draw(true); }).source;
     ExpectGolden("record-capture", recorded);
     ExpectGolden("record-screen", screen);
     render->ReleaseRecordRenderTarget();
@@ -306,9 +322,10 @@ TEST_P(LoadingPictures, ArePlacedByTheirAlignments) {
     const uint32_t picture = g_pTextureMgr->LoadTexture(nullptr, "loading.png");
     ASSERT_NE(picture, 0u);
     state.Add(picture);
-    state.DrawLoadingImage(1, a.horizontal, a.vertical); // no such picture: nothing
-    state.DrawLoadingImage(0, a.horizontal, a.vertical);
-    ExpectGolden(std::string("loading-") + a.name, ReadFrame(device));
+    ExpectGolden(std::string("loading-") + a.name, test::Shot(device, [&state, &a] {
+                     state.DrawLoadingImage(1, a.horizontal, a.vertical); // no such picture: nothing
+                     state.DrawLoadingImage(0, a.horizontal, a.vertical);
+                 }));
     render->SetTexture(0, 0);
     g_pTextureMgr->ReleaseTexture(picture);
 }
@@ -346,8 +363,12 @@ TEST(StartupLogo, IsDrawnOverTheWholeScreenAndPresented) {
     root.CreateSingletons();
     root.Startup1();
     ASSERT_NE(g_pRenderSysD3D, nullptr);
-    ASSERT_EQ(gfx::RecordOf(g_pRenderSysD3D->GetDevice()), nullptr);
-    ExpectGolden("logo", ReadFrame(g_pRenderSysD3D->GetDevice()));
+    IDirect3DDevice9* device = g_pRenderSysD3D->GetDevice();
+    ASSERT_EQ(gfx::RecordOf(device), nullptr);
+    const Picture startUp = ReadFrame(device);
+    const Picture logo = test::Shot(device, [&root] { root.DrawLogo(); });
+    EXPECT_EQ(test::ComparePictures(logo, startUp), "") << "the start-up pass drew the logo";
+    ExpectGolden("logo", logo);
     root.ShutdownSystems();
     root.DestroySingletons();
 }

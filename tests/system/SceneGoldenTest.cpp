@@ -28,6 +28,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tools/scenekit/CameraWriter.h"
 #include "tools/scenekit/HrcWriter.h"
@@ -93,26 +94,29 @@ protected:
         return node;
     }
 
-    // One frame of the scene from a fixed view.
-    void Draw(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+    // One frame of the scene from a fixed view, a clock step on.
+    test::Picture Draw(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
         D3DXMATRIX view, projection;
         const D3DXVECTOR3 up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 800.0f / 600.0f, 1.0f, 1000.0f);
         clock->Update();
-        Render(view, projection);
+        return Shot(view, projection);
     }
 
-    void Render(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    // The scene's motions stepped, then the frame.
+    test::Picture Shot(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
         queue->UpdateTransforms();
-        ASSERT_TRUE(render->BeginScene());
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
-        render->SetViewMatrix(&view);
-        render->SetProjectionMatrix(&projection);
-        render->EnableLighting();
-        render->SetAmbient(0x50, 0x50, 0x50);
-        queue->Render();
-        render->EndScene();
+        return test::Shot(render->GetDevice(), [this, view, projection] {
+            EXPECT_TRUE(render->BeginScene());
+            render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+            render->SetViewMatrix(&view);
+            render->SetProjectionMatrix(&projection);
+            render->EnableLighting();
+            render->SetAmbient(0x50, 0x50, 0x50);
+            queue->Render();
+            render->EndScene();
+        });
     }
 
     test::ScopedTempDir dir;
@@ -182,8 +186,7 @@ TEST_F(SceneGolden, TheDancerPosedOnTheStage) {
     clock->time = camera.startTime + 250;
     cameras.Update();
     ASSERT_FLOAT_EQ(camera.GetEye().x, 8.0f) << "the third key";
-    Render(cameras.GetViewMatrix(), cameras.GetProjectionMatrix());
-    test::ExpectGolden("scene-dancer", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("scene-dancer", Shot(cameras.GetViewMatrix(), cameras.GetProjectionMatrix()));
     cameras.UseDefaultCamera();
     dancer->StopMotion();
 }
@@ -193,8 +196,7 @@ TEST_F(SceneGolden, ThePropsTransparentPartsDrawSorted) {
     ASSERT_NE(prop, nullptr);
     // Seen from the front and a little to the right, so that the glass, the lattice and
     // the glow overlap one another.
-    Draw(D3DXVECTOR3(4, 4, -9), D3DXVECTOR3(0, 2, 0));
-    test::ExpectGolden("scene-prop", test::ReadFrame(render->GetDevice()));
+    test::ExpectGolden("scene-prop", Draw(D3DXVECTOR3(4, 4, -9), D3DXVECTOR3(0, 2, 0)));
 }
 
 TEST_F(SceneGolden, ASkinnedLimbFollowsAHandComputedPose) {
@@ -241,8 +243,7 @@ TEST_F(SceneGolden, ASkinnedLimbFollowsAHandComputedPose) {
     pose.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
     limb->PlayMotion(&pose, 1, false, 0, 0);
     const D3DXVECTOR3 eye(0, 2, -10), at(0, 2, 0);
-    Draw(eye, at);
-    const test::Picture p = test::ReadFrame(render->GetDevice());
+    const test::Picture p = Draw(eye, at);
     // Project points of the posed and of the bind-pose bar by hand.
     D3DXMATRIX view, projection;
     const D3DXVECTOR3 up(0, 1, 0);

@@ -25,6 +25,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
 #include "tools/arcpack/ArcWriter.h"
@@ -62,15 +63,17 @@ TEST(UiGolden, AStateScreenFromItsLayout) {
     ui->ProcessInput(Mouse(INPUT_MOUSE_MOVE, 470, 298));
     ui->Update();
 
-    ASSERT_TRUE(render->BeginScene());
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    ui->RenderBackground();
-    ui->RenderLayers();
-    ui->RenderScreens();
-    ui->RenderFade();
-    ui->RenderTopScreen();
-    render->EndScene();
-    test::ExpectGolden("ui-screen", test::ReadFrame(device), test::GoldenMode::Exact);
+    const test::Picture shown = test::Shot(device, [&] {
+        EXPECT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        ui->RenderBackground();
+        ui->RenderLayers();
+        ui->RenderScreens();
+        ui->RenderFade();
+        ui->RenderTopScreen();
+        render->EndScene();
+    });
+    test::ExpectGolden("ui-screen", shown, test::GoldenMode::Exact);
 
 }
 

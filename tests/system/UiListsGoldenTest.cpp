@@ -30,6 +30,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Golden.h"
+#include "tests/support/ScreenSource.h"
 #include "tests/support/TempDir.h"
 #include "tests/system/UiGoldenScene.h"
 #include "tools/arcpack/ArcWriter.h"
@@ -104,15 +105,17 @@ TEST(UiListsGolden, TheListsScreenFromItsLayout) {
     ui->Update(); // binds the tab pages, settles the handles and the fill
     ui->Update();
 
-    ASSERT_TRUE(render->BeginScene());
-    render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    ui->RenderBackground();
-    ui->RenderLayers();
-    ui->RenderScreens();
-    ui->RenderFade();
-    ui->RenderTopScreen();
-    render->EndScene();
-    test::ExpectGolden("ui-lists", test::ReadFrame(device), test::GoldenMode::Exact);
+    const test::Picture shown = test::Shot(device, [&] {
+        EXPECT_TRUE(render->BeginScene());
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        ui->RenderBackground();
+        ui->RenderLayers();
+        ui->RenderScreens();
+        ui->RenderFade();
+        ui->RenderTopScreen();
+        render->EndScene();
+    });
+    test::ExpectGolden("ui-lists", shown, test::GoldenMode::Exact);
 
 }
 

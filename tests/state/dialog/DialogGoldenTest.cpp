@@ -131,9 +131,11 @@ protected:
             Frame(dlg, 50);
         }
     }
+    // The frame as it stands: a preview steps its motion by the frame's elapsed time at each
+    // draw, and the shot draws the frame again to read it.
     test::Picture Shot() {
-        EXPECT_TRUE(client->DrawSceneFrame());
-        return test::ReadFrame(client->render->GetDevice());
+        client->clock->elapsed = 0;
+        return client->Shot();
     }
     void Draw(const char* golden) { test::ExpectGolden(golden, Shot()); }
 
