@@ -4,12 +4,13 @@
 // make out. One screen takes a grid of cells and passes the look every golden passes.
 //
 // The cells are the layouts' item views by name: the shop's cells (avtnormal_), the shop
-// dialogs' item and the pack dialogs' members (AvatarItem), the bag's equipped, storage and
-// selected cells (ItemEquipped, CabinetItem, ItemSel), the wardrobe's equipped and storage
-// cells and the pet dialog's worn cells (Equip, CabinetWear), the mail's attachment
-// (AttachRcv), the notice of an item received (Gaming-ItemAvt) and the match's prizes
-// (AvtMatchItem, matchitem). Views of a player's or a pet's whole figure and the item
-// battle's targets frame the figure their own way and are not item cells.
+// dialogs' item and the pack dialogs' members (AvatarItem), the bag's equipped and selected
+// cells (ItemEquipped, ItemSel), the bag's and the pet dialog's storage cells (CabinetItem),
+// the wardrobe's and the pet dialog's worn cells (Equip), the wardrobe's storage cells
+// (CabinetWear), the mail's attachment (AttachRcv), the notice of an item received
+// (Gaming-ItemAvt) and the match's prizes (AvtMatchItem, matchitem). Views of a player's or
+// a pet's whole figure and the item battle's targets frame the figure their own way and are
+// not item cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
 #include "system/File.h"
+#include "system/RenderQueue.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/SampleClient.h"
