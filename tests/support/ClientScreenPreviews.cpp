@@ -152,8 +152,8 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     for (const DrawnModel& m : watched.models) {
         const ScreenRect viewport{m.viewport.left, m.viewport.top, m.viewport.right,
                                   m.viewport.bottom};
-        const Ctl2D::CCtlAvtShow* show = nullptr;
-        for (const Ctl2D::CCtlAvtShow* s : shows) {
+        Ctl2D::CCtlAvtShow* show = nullptr;
+        for (Ctl2D::CCtlAvtShow* s : shows) {
             float x = 0, y = 0;
             s->LocalToScreen(&x, &y);
             if (std::abs(static_cast<int>(x) - viewport.left) <= 1 &&
@@ -161,8 +161,8 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 show = s;
             }
         }
-        if (show == nullptr) {
-            continue; // a model that is no preview (the 3-D notes)
+        if (show == nullptr || show->GetPicture() != nullptr) {
+            continue; // a model that is no preview (the 3-D notes), or one a picture stands for
         }
         ShownPreview p;
         p.what = WhatPreview(*show);
@@ -184,6 +184,9 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 p.cell = q.rect;
             }
         }
+        // Previews of one shop body share its skeleton, whose bones hold the placement of
+        // the preview drawn last: this one's are put back before its model is drawn alone.
+        show->PlaceRoot();
         p.drawn = alone.Drawn(*list, m);
         account.previews.push_back(p);
     }

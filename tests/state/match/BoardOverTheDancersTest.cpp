@@ -7,20 +7,26 @@
 // The screens are built as the loader builds them, on the null device, with the sample's
 // pictures; the cameras are the sample's and the manager's own projection. In the same
 // views the lanes' boards let the dancers behind them show, and the name tags of dancers
-// standing together keep apart, every seated dancer shows whole on the screen, and no piece
-// of the stage's scenery stands in front of one.
+// standing together keep apart, every seated dancer shows whole on the screen, and nothing a
+// stage loads (its mesh and its map objects, as the engine places and moves them) stands in
+// a seated dancer or in front of one; nor, in the rooms, in or in front of a seated
+// spectator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -28,6 +34,9 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/DressTable.h"
+#include "character/RoomChar.h"
+#include "character/StageScene.h"
+#include "character/StageSceneTables.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/gfx/D3d9.h"
@@ -40,17 +49,26 @@
 #include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/TeamRules.h"
+#include "state/room/StateMatchRoom_Stage.h"
+#include "system/AnimPlayer.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
 #include "system/FontD3DWinFactory.h"
 #include "system/FontMgr.h"
+#include "system/HwBufferMgrD3D.h"
+#include "system/Mesh.h"
+#include "system/Model.h"
+#include "system/ModelInstance.h"
+#include "system/ModelNode.h"
+#include "system/Motion.h"
 #include "system/RenderSysD3D.h"
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
+#include "tests/state/RoomFixture.h"
 
 namespace {
 
@@ -712,33 +730,18 @@ TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
     EXPECT_EQ(told, 0) << "seated dancers partly off the screen";
 }
 
-// The stage's scenery as its source gives it: the floor's rectangle, and the boxes that stand
-// above the floor (walls, pillars, speakers; a platform level with the floor hides nobody).
-struct Scenery {
-    Rect floor{0, 0, 0, 0}; // x as left and right, z as top and bottom
-    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> standing;
+// A triangle of what a scene loads, in the world.
+struct Triangle {
+    D3DXVECTOR3 p[3];
 };
 
-Scenery SceneryOf(const std::string& source) {
-    std::ifstream in(source);
-    EXPECT_TRUE(in.good()) << source;
-    Scenery scenery;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string shape, material, bone;
-        words >> shape >> material >> bone;
-        float f[7] = {};
-        if (shape == "grid" && (words >> f[0] >> f[1] >> f[2] >> f[3])) {
-            scenery.floor = {f[0], f[1], f[2], f[3]};
-        } else if (shape == "box" && (words >> f[0] >> f[1] >> f[2] >> f[3] >> f[4] >> f[5]) &&
-                   f[1] + f[4] / 2 > 0.5f) {
-            const D3DXVECTOR3 centre(f[0], f[1], f[2]), half(f[3] / 2, f[4] / 2, f[5] / 2);
-            scenery.standing.emplace_back(centre - half, centre + half);
-        }
-    }
-    return scenery;
-}
+// A solid piece of an object a scene loads (triangles that meet at their corners), with the
+// box around it.
+struct Piece {
+    std::string object;
+    D3DXVECTOR3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    std::vector<Triangle> triangles;
+};
 
 // Whether the segment from a to b passes through the box.
 bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b,
@@ -767,17 +770,309 @@ bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b,
     return true;
 }
 
-// Every seat stands on the stage's floor, and from every key of the camera lists' paths and
-// every fixed view no wall, pillar or speaker of the stage stands between the eye and any
-// part of a seated dancer.
-TEST(BoardOverTheDancers, NoSceneryStandsInFrontOfASeatedDancer) {
+// Whether the segment from a to b passes through the triangle.
+bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Triangle& t) {
+    const D3DXVECTOR3 d = b - a, e1 = t.p[1] - t.p[0], e2 = t.p[2] - t.p[0];
+    D3DXVECTOR3 h, q;
+    D3DXVec3Cross(&h, &d, &e2);
+    const float det = D3DXVec3Dot(&e1, &h);
+    if (std::abs(det) < 1e-9f) {
+        return false;
+    }
+    const D3DXVECTOR3 s = a - t.p[0];
+    const float u = D3DXVec3Dot(&s, &h) / det;
+    if (u < 0 || u > 1) {
+        return false;
+    }
+    D3DXVec3Cross(&q, &s, &e1);
+    const float v = D3DXVec3Dot(&d, &q) / det;
+    if (v < 0 || u + v > 1) {
+        return false;
+    }
+    const float along = D3DXVec3Dot(&e2, &q) / det;
+    return along >= 0 && along <= 1;
+}
+
+// Whether the triangle and the box meet: an edge of one passes through the other.
+bool Meets(const Triangle& t, const std::pair<D3DXVECTOR3, D3DXVECTOR3>& box) {
+    for (int i = 0; i < 3; ++i) {
+        if (Crosses(t.p[i], t.p[(i + 1) % 3], box)) {
+            return true;
+        }
+    }
+    const D3DXVECTOR3 lo = box.first, hi = box.second;
+    for (int edge = 0; edge < 12; ++edge) {
+        // Four edges along each axis: the axis, then the corner's other two coordinates.
+        const int axis = edge / 4, c1 = edge % 2, c2 = edge / 2 % 2;
+        D3DXVECTOR3 a = lo, b = lo;
+        float* pa = &a.x;
+        float* pb = &b.x;
+        const float* l = &lo.x;
+        const float* h = &hi.x;
+        pa[(axis + 1) % 3] = pb[(axis + 1) % 3] = c1 != 0 ? h[(axis + 1) % 3] : l[(axis + 1) % 3];
+        pa[(axis + 2) % 3] = pb[(axis + 2) % 3] = c2 != 0 ? h[(axis + 2) % 3] : l[(axis + 2) % 3];
+        pb[axis] = h[axis];
+        if (Crosses(a, b, t)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The triangles the node's model draws, in the world as its skeleton stands now (each
+// subset rides on the first bone of its palette, as the meshes draw it), in pieces.
+void PiecesOf(CModelNode& node, const std::string& object, std::vector<Piece>& out) {
+    CModelInstance* instance = node.GetInstance();
+    CModel* model = instance != nullptr ? instance->GetModel() : nullptr;
+    const CSkeleton* skeleton = instance != nullptr ? instance->GetSkeleton() : nullptr;
+    if (model == nullptr) {
+        return;
+    }
+    for (uint32_t m = 0; m < model->GetMeshCount(); ++m) {
+        CMeshBase* mesh = model->GetMesh(m);
+        if (mesh == nullptr || mesh->GetVertexBuffer() == nullptr ||
+            mesh->GetIndexBuffer() == nullptr) {
+            continue;
+        }
+        if (mesh->GetKind() == CMeshBase::kSkinned) {
+            ADD_FAILURE() << object << ": a skinned mesh, whose triangles this sweep does not read";
+            continue;
+        }
+        void* vertexData = nullptr;
+        void* indexData = nullptr;
+        IDirect3DVertexBuffer9* vb = mesh->GetVertexBuffer()->GetD3DBuffer();
+        IDirect3DIndexBuffer9* ib = mesh->GetIndexBuffer()->GetD3DBuffer();
+        if (vb == nullptr || ib == nullptr ||
+            vb->Lock(0, 0, &vertexData, D3DLOCK_READONLY) != D3D_OK) {
+            ADD_FAILURE() << object << ": its vertices cannot be read";
+            continue;
+        }
+        if (ib->Lock(0, 0, &indexData, D3DLOCK_READONLY) != D3D_OK) {
+            vb->Unlock();
+            ADD_FAILURE() << object << ": its triangles cannot be read";
+            continue;
+        }
+        const uint32_t stride = mesh->GetVertexBuffer()->GetStride();
+        const uint32_t indexSize = mesh->GetIndexBuffer()->GetIndexSize();
+        const auto corner = [&](uint32_t index) {
+            const uint32_t i = indexSize == 4 ? static_cast<const uint32_t*>(indexData)[index]
+                                              : static_cast<const uint16_t*>(indexData)[index];
+            D3DXVECTOR3 p;
+            std::memcpy(&p, static_cast<const uint8_t*>(vertexData) + std::size_t{i} * stride,
+                        sizeof p);
+            return p;
+        };
+        for (uint32_t s = 0; s < mesh->GetSubsetCount(); ++s) {
+            const MeshSubset& subset = mesh->GetSubset(s);
+            const Bone* bone = skeleton != nullptr && !subset.palette.empty()
+                                   ? skeleton->GetBone(subset.palette[0])
+                                   : nullptr;
+            D3DXMATRIX world;
+            D3DXMatrixIdentity(&world);
+            if (bone != nullptr) {
+                world = D3DXMATRIX(bone->world);
+            }
+            // Triangles that share a corner belong to one piece.
+            std::vector<Triangle> triangles;
+            std::vector<std::size_t> owner;
+            std::map<std::tuple<long, long, long>, std::size_t> corners;
+            const std::function<std::size_t(std::size_t)> find = [&](std::size_t i) {
+                return owner[i] == i ? i : owner[i] = find(owner[i]);
+            };
+            for (uint32_t t = 0; t < subset.triangleCount; ++t) {
+                Triangle tri;
+                owner.push_back(triangles.size());
+                for (int k = 0; k < 3; ++k) {
+                    const D3DXVECTOR3 local = corner((subset.firstTriangle + t) * 3 + k);
+                    D3DXVec3TransformCoord(&tri.p[k], &local, &world);
+                    const auto key = std::make_tuple(std::lround(tri.p[k].x * 100),
+                                                     std::lround(tri.p[k].y * 100),
+                                                     std::lround(tri.p[k].z * 100));
+                    const auto [at, added] = corners.emplace(key, triangles.size());
+                    if (!added) {
+                        owner[find(triangles.size())] = find(at->second);
+                    }
+                }
+                triangles.push_back(tri);
+            }
+            std::map<std::size_t, Piece> pieces;
+            for (std::size_t t = 0; t < triangles.size(); ++t) {
+                Piece& piece = pieces[find(t)];
+                piece.object = object;
+                for (const D3DXVECTOR3& p : triangles[t].p) {
+                    D3DXVec3Minimize(&piece.lo, &piece.lo, &p);
+                    D3DXVec3Maximize(&piece.hi, &piece.hi, &p);
+                }
+                piece.triangles.push_back(triangles[t]);
+            }
+            for (auto& [root, piece] : pieces) {
+                out.push_back(std::move(piece));
+            }
+        }
+        ib->Unlock();
+        vb->Unlock();
+    }
+}
+
+// Everything a scene loads that the scene graph draws (its mesh and the map objects hung
+// under its root, as the engine placed them), at the start of the objects' motions and at
+// further moments through them.
+std::vector<Piece> PiecesOf(CStageScene& scene) {
+    constexpr int kMoments = 8;
+    std::vector<Piece> out;
+    const std::vector<MapObjectEntry>& objects = MapObjectsOf(scene.sceneType);
+    for (int moment = 0; moment < kMoments; ++moment) {
+        for (std::size_t k = 0; k < scene.nodes.size(); ++k) {
+            auto* node = dynamic_cast<CModelNode*>(scene.nodes[k]);
+            if (node != nullptr && scene.motions[k] != nullptr && scene.skeletons[k] != nullptr) {
+                scene.skeletons[k]->GetAnimPlayer()->SetTime(scene.motions[k]->GetLength() *
+                                                             static_cast<float>(moment) / kMoments);
+            }
+        }
+        scene.root->UpdateTransform(true);
+        if (moment == 0) {
+            if (auto* mesh = dynamic_cast<CModelNode*>(scene.root)) {
+                PiecesOf(*mesh, "the scene mesh", out);
+            }
+        }
+        for (std::size_t k = 0; k < scene.nodes.size(); ++k) {
+            auto* node = dynamic_cast<CModelNode*>(scene.nodes[k]);
+            // An object taken out of the root again is not drawn; one without a motion
+            // stands as it stood.
+            if (node == nullptr || (moment > 0 && scene.motions[k] == nullptr)) {
+                continue;
+            }
+            const bool child = [&] {
+                for (CSceneNode* c = scene.root->GetFirstChild(); c != nullptr;
+                     c = c->GetNextSibling()) {
+                    if (c == node) {
+                        return true;
+                    }
+                }
+                return false;
+            }();
+            if (child) {
+                PiecesOf(*node,
+                         "map object " + (k < objects.size() ? objects[k].name : std::to_string(k)),
+                         out);
+            }
+        }
+    }
+    return out;
+}
+
+// What stands above the floor: a platform level with it hides nobody.
+bool Standing(const Piece& piece, const D3DXVECTOR3& seat) {
+    return piece.hi.y > seat.y + 0.5f;
+}
+
+// What a player would see wrong at the seats: a seat off the scene's floor (when it has one),
+// an object of the scene in the body of a dancer seated there or, from any of the views,
+// between the eye and any part of that dancer. Each fault once per object and seat, with
+// the views it is seen in.
+std::vector<std::string> SeatFaults(const std::vector<Piece>& pieces, bool hasFloor,
+                                    const std::vector<D3DXVECTOR3>& seats,
+                                    const Figure (&figures)[2], const std::vector<View>& views) {
+    std::vector<std::string> faults;
+    for (const D3DXVECTOR3& seat : seats) {
+        const std::string where = "the dancer at (" + std::to_string(std::lround(seat.x)) + ", " +
+                                  std::to_string(std::lround(seat.z)) + ")";
+        for (const Figure& figure : figures) {
+            const float r = figure.halfWidth;
+            // The floor under the figure's middle and its four corners.
+            for (int c = 0; hasFloor && c < 5; ++c) {
+                const D3DXVECTOR3 foot(seat.x + (c == 0       ? 0
+                                                 : c % 2 == 0 ? r
+                                                              : -r),
+                                       seat.y + 0.5f,
+                                       seat.z + (c == 0  ? 0
+                                                 : c < 3 ? r
+                                                         : -r));
+                const D3DXVECTOR3 below(foot.x, seat.y - 1.0f, foot.z);
+                const bool onFloor = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+                    return !Standing(p, seat) &&
+                           std::any_of(p.triangles.begin(), p.triangles.end(),
+                                       [&](const Triangle& t) { return Crosses(foot, below, t); });
+                });
+                if (!onFloor) {
+                    faults.push_back(where + " reaches off the floor at (" +
+                                     std::to_string(std::lround(foot.x)) + ", " +
+                                     std::to_string(std::lround(foot.z)) + ")");
+                    break;
+                }
+            }
+            const std::pair<D3DXVECTOR3, D3DXVECTOR3> body(
+                D3DXVECTOR3(seat.x - r, seat.y + 0.5f, seat.z - r),
+                D3DXVECTOR3(seat.x + r, seat.y + figure.top, seat.z + r));
+            std::set<std::string> inBody;
+            std::map<std::string, std::set<std::string>> inFront;
+            for (const Piece& piece : pieces) {
+                if (!Standing(piece, seat)) {
+                    continue;
+                }
+                const std::pair<D3DXVECTOR3, D3DXVECTOR3> box(piece.lo, piece.hi);
+                const bool near = piece.lo.x <= body.second.x && piece.hi.x >= body.first.x &&
+                                  piece.lo.y <= body.second.y && piece.hi.y >= body.first.y &&
+                                  piece.lo.z <= body.second.z && piece.hi.z >= body.first.z;
+                if (near && std::any_of(piece.triangles.begin(), piece.triangles.end(),
+                                        [&](const Triangle& t) { return Meets(t, body); })) {
+                    inBody.insert(piece.object);
+                }
+                for (const View& view : views) {
+                    for (int i = 0; i < 27; ++i) {
+                        const D3DXVECTOR3 part(seat.x + r * static_cast<float>(i % 3 - 1),
+                                               seat.y +
+                                                   figure.top * static_cast<float>(i / 3 % 3) / 2,
+                                               seat.z + r * static_cast<float>(i / 9 - 1));
+                        if (Crosses(view.eye, part, box) &&
+                            std::any_of(
+                                piece.triangles.begin(), piece.triangles.end(),
+                                [&](const Triangle& t) { return Crosses(view.eye, part, t); })) {
+                            inFront[piece.object].insert(view.name);
+                            break;
+                        }
+                    }
+                }
+            }
+            for (const std::string& object : inBody) {
+                faults.push_back(object + " stands in the body of " + where);
+            }
+            for (const auto& [object, named] : inFront) {
+                std::string some;
+                for (const std::string& v : named) {
+                    if (some.size() < 200) {
+                        some += (some.empty() ? "" : ", ") + v;
+                    }
+                }
+                faults.push_back(object + " stands between the eye and " + where + " in " +
+                                 std::to_string(named.size()) + " of " +
+                                 std::to_string(views.size()) + " views: " + some);
+            }
+            if (!inBody.empty() || !inFront.empty()) {
+                break; // the other figure adds nothing a player would not see already
+            }
+        }
+    }
+    return faults;
+}
+
+std::string Lines(const std::vector<std::string>& faults) {
+    std::string out;
+    for (const std::string& f : faults) {
+        out += "\n  " + f;
+    }
+    return out;
+}
+
+// Every seat of the play, match and stage screens stands on the floor of each stage the
+// sample has scenery for, and no object a stage loads (its mesh and its map objects, placed
+// and moving as the engine places and moves them) stands in a seated dancer's body or, from
+// any key of the camera lists' paths or any fixed view, between the eye and any part of a
+// seated dancer.
+TEST(BoardOverTheDancers, NoSceneryStandsInOrInFrontOfASeatedDancer) {
     SampleScreens world;
     ASSERT_TRUE(LoadDressTable());
     const Figure figures[2] = {FigureOf(0), FigureOf(1)};
-    const Scenery scenery =
-        SceneryOf(std::string(ZOR_SOURCE_DIR) + "/sample/Scene/scn0000/scene.msh.txt");
-    ASSERT_GT(scenery.floor.right, scenery.floor.left);
-    ASSERT_FALSE(scenery.standing.empty());
     std::vector<View> views = PathViews(world.cameras);
     std::unique_ptr<CCamera> fixed[6];
     play::MakeFixedCameras(fixed);
@@ -785,41 +1080,166 @@ TEST(BoardOverTheDancers, NoSceneryStandsInFrontOfASeatedDancer) {
         AddView(world.cameras, *fixed[i], 0, "fixed view " + std::to_string(i), views);
     }
     world.cameras.currentCamera = nullptr;
-    int told = 0;
+    std::vector<D3DXVECTOR3> seats;
     for (int screen = 0; screen < 3; ++screen) {
         for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
             for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
-                for (const Figure& figure : figures) {
-                    const float r = figure.halfWidth;
-                    const Rect& floor = scenery.floor;
-                    if ((seat.x - r < floor.left || seat.x + r > floor.right ||
-                         seat.z - r < floor.top || seat.z + r > floor.bottom) &&
-                        ++told <= 8) {
-                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z
-                                      << ") reaches off the floor " << Text(floor);
-                    }
-                    for (const View& view : views) {
-                        for (int i = 0; i < 27; ++i) {
-                            const D3DXVECTOR3 part(seat.x + r * static_cast<float>(i % 3 - 1),
-                                                   seat.y + figure.top *
-                                                                static_cast<float>(i / 3 % 3) / 2,
-                                                   seat.z + r * static_cast<float>(i / 9 - 1));
-                            for (const auto& box : scenery.standing) {
-                                if (Crosses(view.eye, part, box) && ++told <= 8) {
-                                    ADD_FAILURE() << "the box "
-                                                  << Text({box.first.x, box.first.z, box.second.x,
-                                                           box.second.z})
-                                                  << " in front of the dancer at (" << seat.x
-                                                  << ", " << seat.z << ") in " << view.name;
-                                }
-                            }
-                        }
-                    }
+                if (std::find(seats.begin(), seats.end(), seat) == seats.end()) {
+                    seats.push_back(seat);
                 }
             }
         }
     }
-    EXPECT_EQ(told, 0) << "seats off the floor or behind the scenery";
+    int scenery = 0;
+    std::vector<std::string> faults;
+    for (int32_t number = 0; number < CStageScene::kCommunity; ++number) {
+        CStageScene scene(number);
+        const std::vector<Piece> pieces = PiecesOf(scene);
+        scenery += pieces.empty() ? 0 : 1;
+        for (const std::string& f :
+             SeatFaults(pieces, scene.sceneMesh != nullptr, seats, figures, views)) {
+            faults.push_back("scene " + std::to_string(number) + ": " + f);
+        }
+    }
+    EXPECT_GT(scenery, 0) << "no stage with scenery";
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
+}
+
+// The sweep sees a map object through a seat: stage 0's first object moved onto a seat
+// stands in the dancer's body and between a camera in front and the dancer; moved far off
+// the stage, it does neither.
+TEST(BoardOverTheDancers, AMapObjectMovedOntoASeatIsSeen) {
+    SampleScreens world;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    const D3DXVECTOR3 seat = SeatsOf(0, 0).front();
+    const std::vector<View> front = {
+        {"a camera in front", D3DXMATRIX(), seat + D3DXVECTOR3(0, 40, -200)}};
+    CStageScene scene(0);
+    ASSERT_FALSE(scene.nodes.empty());
+    CSceneNode* object = scene.nodes[0];
+    const std::string name = "map object " + MapObjectsOf(0)[0].name;
+    // Where the object stands now, from the middle of what it draws.
+    D3DXVECTOR3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (const Piece& p : PiecesOf(scene)) {
+        if (p.object == name) {
+            D3DXVec3Minimize(&lo, &lo, &p.lo);
+            D3DXVec3Maximize(&hi, &hi, &p.hi);
+        }
+    }
+    ASSERT_LT(lo.x, hi.x) << name << " draws nothing";
+    const D3DXVECTOR3 middle = (lo + hi) * 0.5f;
+    const D3DXVECTOR3 chest = seat + D3DXVECTOR3(0, figures[0].top * 0.6f, 0);
+    const D3DXVECTOR3 placed = object->GetLocalPosition();
+    for (const auto& [away, seen] : {std::pair{0.0f, true}, std::pair{1000.0f, false}}) {
+        SCOPED_TRACE(away);
+        object->SetPosition(placed + (chest - middle) + D3DXVECTOR3(away, 0, 0));
+        const std::vector<std::string> faults =
+            SeatFaults(PiecesOf(scene), false, {seat}, figures, front);
+        const auto told = [&](const std::string& words) {
+            return std::any_of(faults.begin(), faults.end(),
+                               [&](const std::string& f) { return f.rfind(name + words, 0) == 0; });
+        };
+        EXPECT_EQ(told(" stands in the body of"), seen) << Lines(faults);
+        EXPECT_EQ(told(" stands between the eye and"), seen) << Lines(faults);
+    }
+}
+
+// The rooms: every spectator seat of the room (by sex, room layout and outfit), the match
+// room and the stage room, as their states seat the spectators, stands on the room's floor,
+// and no object the room's scene loads stands in a seated spectator's body or between the
+// eye and the spectator, from the room's camera or the own spectator's, wherever its walk
+// may take it.
+class RoomScenery : public roomtest::RoomWorld {};
+
+TEST_F(RoomScenery, NoObjectStandsInOrInFrontOfASeatedSpectator) {
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    SetLocal("own");
+    struct Kind {
+        const char* name;
+        uint16_t server;
+        int passes; // by the spectators' sexes and outfits
+    };
+    const Kind kinds[] = {{"room", 0, 4}, {"match room", 5, 1}, {"stage room", 6, 1}};
+    for (const Kind& kind : kinds) {
+        for (uint8_t layout : {uint8_t{0}, uint8_t{1}}) {
+            for (int pass = 0; pass < kind.passes; ++pass) {
+                SCOPED_TRACE(testing::Message() << "the " << kind.name << ", layout " << int{layout}
+                                                << ", pass " << pass);
+                if (state) {
+                    state->Leave();
+                }
+                state.reset();
+                for (auto& p : room->places) {
+                    p = nullptr;
+                }
+                room->currentServer = kind.server;
+                room->roomStateByte = layout;
+                room->ownPlace = 0;
+                Seat(0, {"own"});
+                static const char* const kNames[] = {"s6",  "s7",  "s8",  "s9",  "s10",
+                                                     "s11", "s12", "s13", "s14", "s15"};
+                for (int p = CStateRoom::kPlayerPlaces; p < CStateRoom::kPlaces; ++p) {
+                    Seat(p, {kNames[p - CStateRoom::kPlayerPlaces],
+                             static_cast<uint8_t>((p + pass) % 2), 0, 0, 0,
+                             static_cast<uint8_t>(pass >= 2 ? 1 : 255)});
+                }
+                if (kind.server == 5) {
+                    state = std::make_unique<CStateMatchRoom>();
+                } else if (kind.server == 6) {
+                    state = std::make_unique<CStateMatchRoom_Stage>();
+                } else {
+                    state = std::make_unique<CStateRoom>();
+                }
+                state->PreLoad();
+                state->Initialize();
+                ASSERT_NE(state->roomScene, nullptr);
+                std::vector<D3DXVECTOR3> seats;
+                for (int p = CStateRoom::kPlayerPlaces; p < CStateRoom::kPlaces; ++p) {
+                    ASSERT_NE(state->roomChars[p], nullptr) << "place " << p;
+                    seats.push_back(state->roomChars[p]->position);
+                }
+                // The room's camera, then the own spectator's from each place and at the
+                // corners of its walk.
+                std::vector<View> views;
+                CCamera* camera = g_pCameraMgr->currentCamera;
+                ASSERT_NE(camera, nullptr);
+                const auto add = [&](const std::string& name) {
+                    View v{name, D3DXMATRIX(), camera->GetEye()};
+                    views.push_back(v);
+                };
+                add("the room's camera");
+                // Each place's spectator starts from the room's camera and walks from there.
+                const std::vector<CameraKey> eyes = camera->eyeKeys, targets = camera->targetKeys;
+                for (int p = CStateRoom::kPlayerPlaces; p < CStateRoom::kPlaces; ++p) {
+                    for (int corner = -1; corner < 4; ++corner) {
+                        camera->eyeKeys = eyes;
+                        camera->targetKeys = targets;
+                        state->PlaceOwnSpectator(p);
+                        std::string name = "the spectator's camera from place " + std::to_string(p);
+                        if (corner >= 0) {
+                            state->previousSpectatorPosition = state->spectatorPosition;
+                            state->spectatorPosition = D3DXVECTOR3(corner % 2 == 0 ? -1e4f : 1e4f,
+                                                                   0, corner < 2 ? -1e4f : 1e4f);
+                            state->ClampSpectatorPosition(state->spectatorPosition);
+                            state->UpdateSpectatorCamera();
+                            name += " walked to (" +
+                                    std::to_string(std::lround(state->spectatorPosition.x)) + ", " +
+                                    std::to_string(std::lround(state->spectatorPosition.z)) + ")";
+                        }
+                        add(name);
+                    }
+                }
+                camera->eyeKeys = eyes;
+                camera->targetKeys = targets;
+                const std::vector<std::string> faults =
+                    SeatFaults(PiecesOf(*state->roomScene), state->roomScene->sceneMesh != nullptr,
+                               seats, figures, views);
+                EXPECT_TRUE(faults.empty()) << Lines(faults);
+            }
+        }
+    }
 }
 
 } // namespace
