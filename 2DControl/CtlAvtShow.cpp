@@ -72,9 +72,17 @@ CCtlAvtShow::CCtlAvtShow() : m_root(std::make_unique<CSceneNode>()) {
     m_pet.petKind = -1;
     m_pet.carried = 255;
     m_lists[2].Append(MakeMemberDelegate(this, &CCtlAvtShow::OnNotify));
+    Roster().Join(this);
+}
+
+CRoster<CCtlAvtShow>& CCtlAvtShow::Roster() {
+    // Never destroyed: a preview may outlive the statics at exit.
+    static auto* roster = new CRoster<CCtlAvtShow>;
+    return *roster;
 }
 
 CCtlAvtShow::~CCtlAvtShow() {
+    Roster().Leave(this);
     DeleteModel(m_main);
     DeleteModel(m_pair);
     DeleteModel(m_second);

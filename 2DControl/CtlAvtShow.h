@@ -10,6 +10,7 @@
 #include "2DControl/CtlDragView.h"
 #include "2DControl/UIDrawList.h"
 #include "data/PlayerInfo.h"
+#include "system/Roster.h"
 
 class CAvatar;
 class CSceneNode;
@@ -28,6 +29,9 @@ public:
 
     CCtlAvtShow();
     ~CCtlAvtShow() override;
+
+    // Every preview alive.
+    static CRoster<CCtlAvtShow>& Roster();
 
     bool Create(const char* picture, const RECT* rect, CCtlBase* parent);
 

@@ -58,8 +58,10 @@ public:
     virtual void Finish() {}
     virtual HRESULT Present() = 0;
 
-    // Copies a render target (or the back buffer) as A8R8G8B8 rows, top row first.
-    virtual HRESULT ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) = 0;
+    // Copies an area of a render target (or the back buffer) as A8R8G8B8 rows, top row
+    // first; the caller keeps the area inside the target.
+    virtual HRESULT ReadTarget(CSurface* target, const D3DRECT& area, uint8_t* out,
+                               uint32_t pitch) = 0;
     virtual HRESULT Stretch(CSurface* source, const D3DRECT& sourceRect, CSurface* dest,
                             const D3DRECT& destRect, D3DTEXTUREFILTERTYPE filter) = 0;
 

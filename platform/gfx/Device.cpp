@@ -17,6 +17,10 @@ constexpr uint32_t kDefaultHeight = 600;
 // The one back-buffer format: eight bits per colour, no alpha.
 constexpr D3DFORMAT kBackBufferFormat = D3DFMT_X8R8G8B8;
 
+D3DRECT WholeOf(const CSurface* s) {
+    return D3DRECT{0, 0, static_cast<int32_t>(s->width), static_cast<int32_t>(s->height)};
+}
+
 bool IsDeviceOwned(const CSurface* s) {
     return s->kind == SurfaceKind::BackBuffer || s->kind == SurfaceKind::DepthBuffer;
 }
@@ -252,7 +256,8 @@ HRESULT CDevice::GetFrontBufferData(uint32_t swapChain, IDirect3DSurface9* surfa
         dest->height < m_backBuffer->height) {
         return D3DERR_INVALIDCALL;
     }
-    return m_core->backend->ReadTarget(m_backBuffer.get(), dest->bits.data(), dest->pitch);
+    return m_core->backend->ReadTarget(m_backBuffer.get(), WholeOf(m_backBuffer.get()),
+                                       dest->bits.data(), dest->pitch);
 }
 
 HRESULT CDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
@@ -359,12 +364,23 @@ HRESULT CDevice::GetRenderTargetData(IDirect3DSurface9* target, IDirect3DSurface
         (dst->format != D3DFMT_A8R8G8B8 && dst->format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
-    const HRESULT hr = m_core->backend->ReadTarget(src, dst->bits.data(), dst->pitch);
+    const HRESULT hr = m_core->backend->ReadTarget(src, WholeOf(src), dst->bits.data(), dst->pitch);
     if (SUCCEEDED(hr) && dst->texture != nullptr) {
         dst->texture->MarkDirty(dst->level, D3DRECT{0, 0, static_cast<int32_t>(dst->width),
                                                     static_cast<int32_t>(dst->height)});
     }
     return hr;
+}
+
+HRESULT CDevice::ReadTargetArea(IDirect3DSurface9* target, const D3DRECT& area, uint32_t* out) {
+    auto* src = static_cast<CSurface*>(target);
+    if (src == nullptr || out == nullptr || !src->IsTarget() || area.x1 < 0 || area.y1 < 0 ||
+        area.x1 >= area.x2 || area.y1 >= area.y2 || area.x2 > static_cast<int32_t>(src->width) ||
+        area.y2 > static_cast<int32_t>(src->height)) {
+        return D3DERR_INVALIDCALL;
+    }
+    return m_core->backend->ReadTarget(src, area, reinterpret_cast<uint8_t*>(out),
+                                       static_cast<uint32_t>(area.x2 - area.x1) * 4);
 }
 
 HRESULT CDevice::StretchRect(IDirect3DSurface9* source, const D3DRECT* sourceRect,

@@ -106,6 +106,7 @@ public:
     bool IsLost() const { return m_lost; }
     const DeviceRecord* Record() const { return m_core->backend->Record(); }
     uint32_t LiveDefaultPool() const { return m_core->liveDefaultPool.load(); }
+    HRESULT ReadTargetArea(IDirect3DSurface9* target, const D3DRECT& area, uint32_t* out);
 
     const DeviceState& State() const { return m_state; }
 

@@ -70,4 +70,9 @@ bool IsDeviceLost(IDirect3DDevice9* device);
 // all be released before a Reset.
 uint32_t LiveDefaultPoolResources(IDirect3DDevice9* device);
 
+// The pixels of an area of a render target (A8R8G8B8, rows top first, (x2 - x1) a row):
+// a reader of what a frame draws looks at a small part of it many times a frame.
+HRESULT ReadTargetArea(IDirect3DDevice9* device, IDirect3DSurface9* target, const D3DRECT& area,
+                       uint32_t* out);
+
 } // namespace gfx

@@ -129,6 +129,11 @@ uint32_t LiveDefaultPoolResources(IDirect3DDevice9* device) {
     return AsDevice(device)->LiveDefaultPool();
 }
 
+HRESULT ReadTargetArea(IDirect3DDevice9* device, IDirect3DSurface9* target, const D3DRECT& area,
+                       uint32_t* out) {
+    return AsDevice(device)->ReadTargetArea(target, area, out);
+}
+
 } // namespace gfx
 
 IDirect3D9* Direct3DCreate9(uint32_t sdkVersion) {

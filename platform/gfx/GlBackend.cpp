@@ -293,7 +293,8 @@ HRESULT CGlBackend::Present() {
     return D3D_OK;
 }
 
-HRESULT CGlBackend::ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) {
+HRESULT CGlBackend::ReadTarget(CSurface* target, const D3DRECT& area, uint8_t* out,
+                               uint32_t pitch) {
     MakeCurrent();
     FlushBatch();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
@@ -304,8 +305,8 @@ HRESULT CGlBackend::ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) {
     } else {
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
-        glReadPixels(0, 0, static_cast<GLsizei>(target->width),
-                     static_cast<GLsizei>(target->height), GL_BGRA, GL_UNSIGNED_BYTE, out);
+        glReadPixels(area.x1, area.y1, static_cast<GLsizei>(area.x2 - area.x1),
+                     static_cast<GLsizei>(area.y2 - area.y1), GL_BGRA, GL_UNSIGNED_BYTE, out);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     }
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);

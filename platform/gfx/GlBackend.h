@@ -37,7 +37,8 @@ public:
     void EndScene() override;
     void Finish() override;
     HRESULT Present() override;
-    HRESULT ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) override;
+    HRESULT ReadTarget(CSurface* target, const D3DRECT& area, uint8_t* out,
+                       uint32_t pitch) override;
     HRESULT Stretch(CSurface* source, const D3DRECT& sourceRect, CSurface* dest,
                     const D3DRECT& destRect, D3DTEXTUREFILTERTYPE filter) override;
     void ForgetTexture(CTexture* texture) override;

@@ -77,17 +77,19 @@ public:
         return D3D_OK;
     }
 
-    HRESULT ReadTarget(CSurface* target, uint8_t* out, uint32_t pitch) override {
+    HRESULT ReadTarget(CSurface* target, const D3DRECT& area, uint8_t* out,
+                       uint32_t pitch) override {
         const bool alpha = target->format == D3DFMT_A8R8G8B8;
-        for (uint32_t y = 0; y < target->height; ++y) {
-            auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch);
+        const auto width = static_cast<size_t>(area.x2 - area.x1);
+        for (int32_t y = area.y1; y < area.y2; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - area.y1) * pitch);
             if (target->bits.empty() || !Is32(target)) {
-                std::fill(dst, dst + target->width, 0xFF000000u);
+                std::fill(dst, dst + width, 0xFF000000u);
                 continue;
             }
             const auto* src = reinterpret_cast<const uint32_t*>(
-                target->bits.data() + static_cast<size_t>(y) * target->pitch);
-            for (uint32_t x = 0; x < target->width; ++x) {
+                target->bits.data() + static_cast<size_t>(y) * target->pitch) + area.x1;
+            for (size_t x = 0; x < width; ++x) {
                 dst[x] = alpha ? src[x] : (src[x] | 0xFF000000u);
             }
         }

@@ -12,6 +12,7 @@
 
 #include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
+#include "platform/gfx/DeviceHooks.h"
 #include "platform/text/Gbk.h"
 #include "system/CameraMgr.h"
 #include "system/RenderSysD3D.h"
@@ -59,6 +60,33 @@ bool TargetReader::Read(std::vector<uint32_t>* pixels) {
                     static_cast<size_t>(m_width) * 4);
     }
     m_copy->UnlockRect();
+    return true;
+}
+
+bool TargetReader::ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixels) {
+    IDirect3DSurface9* target = nullptr;
+    if (m_device->GetRenderTarget(0, &target) != D3D_OK || target == nullptr) {
+        return false;
+    }
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    bool read = desc.Width == m_width && desc.Height == m_height;
+    if (read) {
+        m_area.resize(static_cast<size_t>(area.Width()) * area.Height());
+        read = gfx::ReadTargetArea(m_device, target,
+                                   D3DRECT{area.left, area.top, area.right, area.bottom},
+                                   m_area.data()) == D3D_OK;
+    }
+    target->Release();
+    if (!read) {
+        return false;
+    }
+    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    for (int y = area.top; y < area.bottom; ++y) {
+        std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width + static_cast<size_t>(area.left)],
+                    &m_area[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width())],
+                    static_cast<size_t>(area.Width()) * 4);
+    }
     return true;
 }
 
@@ -200,31 +228,13 @@ TextWatch::~TextWatch() {
     CFontMgr::SetWatch(nullptr);
 }
 
-void TextWatch::Drawing(const Text&) {
-    m_haveBefore = m_reader.Read(&m_before);
-}
-
-void TextWatch::Drawn(const Text& t) {
-    std::vector<uint32_t> after;
-    if (!m_haveBefore || !m_reader.Read(&after)) {
-        return; // drawn into a picture, not onto the screen
-    }
-    ShownText s;
-    const size_t length = t.text == nullptr ? 0
-                          : t.length < 0   ? std::strlen(t.text)
-                                           : static_cast<size_t>(t.length);
-    s.text = plat::GbkToUtf8(std::string_view(t.text != nullptr ? t.text : "", length));
-    s.font = FontName(t.key);
-    s.flags = t.flags;
-    s.colour = t.colour;
-    s.outlineColour = t.outlineColour;
-    s.outlineStyle = t.outlineStyle;
+// Where a text is laid out on the screen, and where its strokes may lie: its rectangle and
+// a margin for outlines and lines that run over; a text of the scene may lie anywhere.
+void TextWatch::Place(const Text& t, ShownText& s, ScreenRect& reach) const {
     const RECT r = t.rect != nullptr ? *t.rect : RECT{0, 0, 0, 0};
     IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
     const int w = static_cast<int>(m_width), h = static_cast<int>(m_height);
-    // Where its strokes may lie: its rectangle and a margin for outlines and lines that run
-    // over; a text of the scene may lie anywhere.
-    ScreenRect reach{0, 0, w, h};
+    reach = ScreenRect{0, 0, w, h};
     if (t.space == FONT_SPACE_SCREEN || device == nullptr) {
         s.rect = ScreenRect{r.left, r.top, r.right, r.bottom};
     } else {
@@ -249,11 +259,43 @@ void TextWatch::Drawn(const Text& t) {
         }
     }
     if (!s.inScene && t.rect != nullptr) {
-        constexpr int kMargin = 24;
+        // The strokes' surroundings reach two pixels further.
+        constexpr int kMargin = 26;
         reach = ScreenRect{std::max(0, s.rect.left - kMargin), std::max(0, s.rect.top - kMargin),
                            std::min(w, s.rect.right + kMargin), std::min(h, s.rect.bottom + kMargin)};
     }
-    ReadStrokes(m_before, after, m_width, m_height, reach, t.colour, s);
+}
+
+void TextWatch::Drawing(const Text& t) {
+    m_text = ShownText{};
+    Place(t, m_text, m_reach);
+    m_haveBefore = !m_reach.Empty() && m_reader.ReadArea(m_reach, &m_before);
+}
+
+void TextWatch::Drawn(const Text& t) {
+    if (!m_haveBefore || !m_reader.ReadArea(m_reach, &m_after)) {
+        return; // drawn into a picture, not onto the screen
+    }
+    ShownText s = std::move(m_text);
+    const size_t length = t.text == nullptr ? 0
+                          : t.length < 0   ? std::strlen(t.text)
+                                           : static_cast<size_t>(t.length);
+    s.text = plat::GbkToUtf8(std::string_view(t.text != nullptr ? t.text : "", length));
+    s.font = FontName(t.key);
+    s.flags = t.flags;
+    s.colour = t.colour;
+    s.outlineColour = t.outlineColour;
+    s.outlineStyle = t.outlineStyle;
+    // Inside the area read, and two pixels in from its edge for the strokes' surroundings.
+    const ScreenRect inner{std::min(m_reach.left + 2, m_reach.right),
+                           std::min(m_reach.top + 2, m_reach.bottom), std::max(m_reach.right - 2, 0),
+                           std::max(m_reach.bottom - 2, 0)};
+    const ScreenRect reach = m_reach.left == 0 && m_reach.top == 0 &&
+                                     m_reach.right == static_cast<int>(m_width) &&
+                                     m_reach.bottom == static_cast<int>(m_height)
+                                 ? m_reach
+                                 : inner;
+    ReadStrokes(m_before, m_after, m_width, m_height, reach, t.colour, s);
     texts.push_back(std::move(s));
     orders.push_back((*m_order)++);
 }

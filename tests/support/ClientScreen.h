@@ -27,11 +27,15 @@ public:
     TargetReader(const TargetReader&) = delete;
     TargetReader& operator=(const TargetReader&) = delete;
     bool Read(std::vector<uint32_t>* pixels);
+    // Only an area of it, into its place in pixels (of the screen's size); the rest of pixels
+    // is left as it was.
+    bool ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixels);
 
 private:
     IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
     IDirect3DSurface9* m_copy = nullptr;
+    std::vector<uint32_t> m_area;
 };
 
 // An interface picture drawn during the watched frame.
@@ -92,10 +96,14 @@ public:
     std::vector<size_t> orders; // of each text among the watched frame's pictures
 
 private:
+    void Place(const Text& t, ShownText& s, ScreenRect& reach) const;
+
     TargetReader& m_reader;
     uint32_t m_width, m_height;
     size_t* m_order;
-    std::vector<uint32_t> m_before;
+    ShownText m_text; // placed when it is drawn
+    ScreenRect m_reach;
+    std::vector<uint32_t> m_before, m_after;
     bool m_haveBefore = false;
 };
 

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
 #include "ZorUIMgr.h"
+#include "character/Avatar.h"
 #include "platform/gfx/D3d9.h"
+#include "system/ModelInstance.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/ClientScreen.h"
 #include "tests/support/FieldColours.h"
@@ -81,13 +84,51 @@ public:
     AloneTarget(const AloneTarget&) = delete;
     AloneTarget& operator=(const AloneTarget&) = delete;
 
-    // The pixels of the viewport the model changes from the key colour; empty: none.
-    ScreenRect Drawn(CUIDrawList& list, const DrawnModel& m) {
-        ScreenRect box{0, 0, 0, 0};
-        if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
-            return box;
+    // The box of the pixels each model draws in its viewport, drawn alone on a cleared
+    // target: models whose viewports do not meet share a pass. Each preview's root is placed
+    // again just before its model is drawn: previews of one shop body share its skeleton,
+    // whose bones hold the placement of the preview drawn last.
+    std::vector<ScreenRect> Drawn(CUIDrawList& list, const std::vector<const DrawnModel*>& models,
+                                  const std::vector<Ctl2D::CCtlAvtShow*>& shows) {
+        std::vector<ScreenRect> boxes(models.size());
+        std::vector<bool> done(models.size());
+        for (size_t first = 0; first < models.size(); ++first) {
+            if (done[first]) {
+                continue;
+            }
+            std::vector<size_t> pass;
+            for (size_t i = first; i < models.size(); ++i) {
+                const RECT& v = models[i]->viewport;
+                const bool meets = std::any_of(pass.begin(), pass.end(), [&](size_t j) {
+                    const RECT& o = models[j]->viewport;
+                    return v.left < o.right && o.left < v.right && v.top < o.bottom &&
+                           o.top < v.bottom;
+                });
+                if (!done[i] && !meets) {
+                    pass.push_back(i);
+                    done[i] = true;
+                }
+            }
+            std::vector<uint32_t> pixels;
+            if (!DrawAlone(list, models, shows, pass, &pixels)) {
+                continue;
+            }
+            for (size_t i : pass) {
+                boxes[i] = BoxIn(pixels, models[i]->viewport);
+            }
         }
-        constexpr uint32_t kKey = 0xFFFF00FFu;
+        return boxes;
+    }
+
+private:
+    static constexpr uint32_t kKey = 0xFFFF00FFu;
+
+    bool DrawAlone(CUIDrawList& list, const std::vector<const DrawnModel*>& models,
+                   const std::vector<Ctl2D::CCtlAvtShow*>& shows, const std::vector<size_t>& pass,
+                   std::vector<uint32_t>* pixels) {
+        if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
+            return false;
+        }
         IDirect3DSurface9* before = nullptr;
         m_device->GetRenderTarget(0, &before);
         g_pRenderSysD3D->SetRenderTarget(0, m_surface);
@@ -95,22 +136,27 @@ public:
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kKey, 1.0f, 0);
         const bool batching = list.IsBatching();
         list.SetBatching(false);
-        list.AddModel(m.viewport, m.depth, m.model);
+        for (size_t i : pass) {
+            shows[i]->PlaceRoot();
+            list.AddModel(models[i]->viewport, models[i]->depth, models[i]->model);
+        }
         list.SetBatching(batching);
         m_device->EndScene();
-        std::vector<uint32_t> pixels;
-        const bool read = m_reader.Read(&pixels);
+        const bool read = m_reader.Read(pixels);
         g_pRenderSysD3D->SetRenderTarget(0, before);
         if (before != nullptr) {
             before->Release();
         }
-        if (!read) {
-            return box;
-        }
-        const RECT& v = m.viewport;
+        return read;
+    }
+
+    ScreenRect BoxIn(const std::vector<uint32_t>& pixels, const RECT& v) const {
+        ScreenRect box{0, 0, 0, 0};
         bool any = false;
-        for (int y = std::max<int>(v.top, 0); y < std::min<int>(v.bottom, static_cast<int>(m_height)); ++y) {
-            for (int x = std::max<int>(v.left, 0); x < std::min<int>(v.right, static_cast<int>(m_width)); ++x) {
+        const int bottom = std::min<int>(v.bottom, static_cast<int>(m_height));
+        const int right = std::min<int>(v.right, static_cast<int>(m_width));
+        for (int y = std::max<int>(v.top, 0); y < bottom; ++y) {
+            for (int x = std::max<int>(v.left, 0); x < right; ++x) {
                 if ((pixels[static_cast<size_t>(y) * m_width + x] & 0xFFFFFF) == (kKey & 0xFFFFFF)) {
                     continue;
                 }
@@ -127,13 +173,25 @@ public:
         return box;
     }
 
-private:
     IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
     TargetReader m_reader;
     IDirect3DTexture9* m_texture = nullptr;
     IDirect3DSurface9* m_surface = nullptr;
 };
+
+// True when a preview shows a model with something on it: an emptied cell shows nothing,
+// as it should.
+bool ShowsSomething(const Ctl2D::CCtlAvtShow& show) {
+    for (const CAvatar* model : {show.GetMainModel(), show.GetPairModel(), show.GetSecondModel()}) {
+        for (int slot = 0; model != nullptr && slot < CAvatar::kSlotCount; ++slot) {
+            if (model->GetPart(slot) != nullptr) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -142,13 +200,10 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     if (list == nullptr || watched.models.empty()) {
         return;
     }
-    std::vector<Ctl2D::CCtlAvtShow*> shows;
-    EachShownControl([&](Ctl2D::CCtlBase& c) {
-        if (auto* show = dynamic_cast<Ctl2D::CCtlAvtShow*>(&c)) {
-            shows.push_back(show);
-        }
-    });
-    AloneTarget alone(frame.device, frame.width, frame.height);
+    // Every preview, on the interface's screens or drawn by its owner alone.
+    const std::vector<Ctl2D::CCtlAvtShow*> shows = Ctl2D::CCtlAvtShow::Roster().Members();
+    std::vector<const DrawnModel*> models;
+    std::vector<Ctl2D::CCtlAvtShow*> modelShows;
     for (const DrawnModel& m : watched.models) {
         const ScreenRect viewport{m.viewport.left, m.viewport.top, m.viewport.right,
                                   m.viewport.bottom};
@@ -161,8 +216,9 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 show = s;
             }
         }
-        if (show == nullptr || show->GetPicture() != nullptr) {
-            continue; // a model that is no preview (the 3-D notes), or one a picture stands for
+        // A model that is no preview (the 3-D notes), one a picture stands for, an empty cell.
+        if (show == nullptr || show->GetPicture() != nullptr || !ShowsSomething(*show)) {
+            continue;
         }
         ShownPreview p;
         p.what = WhatPreview(*show);
@@ -184,18 +240,30 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 p.cell = q.rect;
             }
         }
-        // Previews of one shop body share its skeleton, whose bones hold the placement of
-        // the preview drawn last: this one's are put back before its model is drawn alone.
-        show->PlaceRoot();
-        p.drawn = alone.Drawn(*list, m);
         account.previews.push_back(p);
+        models.push_back(&m);
+        modelShows.push_back(show);
+    }
+    if (models.empty()) {
+        return;
+    }
+    AloneTarget alone(frame.device, frame.width, frame.height);
+    const std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        account.previews[account.previews.size() - boxes.size() + i].drawn = boxes[i];
     }
 }
 
 void ReadFields(const Picture& shown, ScreenAccount& account) {
+    // Fields a player types into: a chat bubble lays its words out in an edit of its own.
     std::vector<Ctl2D::CCtlEdit*> edits;
     EachShownControl([&](Ctl2D::CCtlBase& c) {
-        if (auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(&c)) {
+        auto* edit = dynamic_cast<Ctl2D::CCtlEdit*>(&c);
+        bool inBubble = false;
+        for (const Ctl2D::CCtlBase* up = c.GetParent(); up != nullptr; up = up->GetParent()) {
+            inBubble = inBubble || dynamic_cast<const Ctl2D::CCtlChatBubble*>(up) != nullptr;
+        }
+        if (edit != nullptr && !inBubble) {
             edits.push_back(edit);
         }
     });

@@ -243,6 +243,7 @@ struct Owner {
     std::string name;
     CAvatar* actor = nullptr; // the figure the tag follows
     bool actorIsPet = false;  // a pet room's dancer
+    bool dancer = false;      // on a stage
     std::vector<CAvatar*> pets;
     Ctl2D::CCtlChatBubble* bubble = nullptr;
     std::vector<int> effects; // instances of its effect handles
@@ -255,6 +256,7 @@ std::vector<Owner> Owners() {
         o.name = plat::GbkToUtf8(d->name);
         o.actor = d->GetActor();
         o.actorIsPet = o.actor != nullptr && o.actor == d->GetPetAvatar();
+        o.dancer = true;
         for (CAvatar* pet : {d->GetPetAvatar(), d->GetCompanion()}) {
             if (pet != nullptr && pet != o.actor) {
                 o.pets.push_back(pet);
@@ -379,11 +381,13 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
             continue; // not on this stage (a replay's second dancer, another room's)
         }
         figures[actor->second].shown.name = o.name;
+        figures[actor->second].shown.dancer = o.dancer;
         for (CAvatar* pet : o.pets) {
             const auto p = indexOf.find(pet);
             if (p != indexOf.end()) {
                 figures[p->second].shown.name = o.name;
                 figures[p->second].shown.pet = true;
+                figures[p->second].shown.dancer = o.dancer;
             }
         }
         figures[actor->second].shown.pet = o.actorIsPet;
@@ -443,17 +447,8 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
                 continue;
             }
             figures[static_cast<size_t>(holder->second)].shown.own = true;
-            // Where it shows: the pixels that change when it is hidden.
-            Picture without;
-            {
-                Hidden hidden;
-                hidden.Hide(arrow->m_visible);
-                without = frame.Redraw();
-            }
-            const ScreenRect box = BoxOf(Differing(watched.picture, without), width);
-            if (!box.Empty()) {
-                account.marks.push_back({ShownMark::Arrow, holder->second, box});
-            }
+            // The arrow's picture fills its rectangle.
+            account.marks.push_back({ShownMark::Arrow, holder->second, RectOnScreen(*arrow)});
             break;
         }
     }

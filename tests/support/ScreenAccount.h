@@ -53,6 +53,7 @@ struct ShownFigure {
     std::string name; // its player's, "" when no player owns it
     bool pet = false;
     bool own = false; // the local player's
+    bool dancer = false; // dances on a stage (a song's, a replay's), not a room's character
     float groundX = 0, groundY = 0, groundZ = 0; // world point under it
     float height = 0;                           // world units, ground to crown
     float radius = 0;                           // world units around its ground point

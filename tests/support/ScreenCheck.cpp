@@ -165,8 +165,12 @@ void CheckFigures(const ScreenAccount& a, std::vector<std::string>& out) {
         if (f.silhouettePixels == 0) {
             continue;
         }
-        scene += f.scenePixels;
-        seen += f.shownPixels;
+        // A stage's dancers are there to be seen, behind the results too; a room's characters
+        // may go under a dialog the player opened.
+        if (f.dancer) {
+            scene += f.scenePixels;
+            seen += f.shownPixels;
+        }
         if (f.hiddenByScenery > std::max(30, f.silhouettePixels / 20)) {
             out.push_back("the scenery stands in front of " + Whose(f) + " or through it: it hides " +
                           std::to_string(f.hiddenByScenery) + " of its " +
@@ -179,7 +183,7 @@ void CheckFigures(const ScreenAccount& a, std::vector<std::string>& out) {
         }
     }
     if (scene > 0 && seen * 3 < scene) {
-        out.push_back("the scene's figures can hardly be seen: " + std::to_string(seen) + " of their " +
+        out.push_back("the stage's dancers can hardly be seen: " + std::to_string(seen) + " of their " +
                       std::to_string(scene) + " pixels show through what covers them");
     }
 }

@@ -6,7 +6,7 @@
 //  d. scenery standing in front of a figure or through it;
 //  e. a text contrasting less than 3:1 with what is around its strokes, or showing faintly
 //     through what covers it; an edit field with nothing drawn under it;
-//  f. a scene whose figures are drawn but can hardly be seen for what covers them;
+//  f. a stage whose dancers are drawn but can hardly be seen for what covers them;
 //  g. the own figure under the note lanes.
 #pragma once
 
