@@ -122,7 +122,16 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     now = 3100; // the whole script
     server.Wake();
     CRoomMgr& room = *g_pRoomMgr;
+    // The chat line shows in its speaker's bubble for ten seconds of the frame clock, which
+    // runs in real time here: it is looked for in every frame from now on.
+    bool chatShown = false;
+    const auto lookForChat = [&] {
+        CStateRoom* r = Room();
+        chatShown = chatShown || (r != nullptr && r->placeBubbles[2] != nullptr &&
+                                  r->placeBubbles[2]->ChainCount() == 1);
+    };
     ASSERT_TRUE(FrameUntil([&] {
+        lookForChat();
         for (int p = 1; p <= 5; ++p) {
             if (room.places[p] == nullptr || room.places[p]->ready == 0) {
                 return false;
@@ -170,7 +179,10 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     };
     // The last two walks end a few frames on; the tags follow the heads once the avatars'
     // loaders (in real time) have made them.
-    FrameUntil([&] { return onSpot(1, -30, 20) && onSpot(4, 48, 30) && tagsApart(); });
+    FrameUntil([&] {
+        lookForChat();
+        return onSpot(1, -30, 20) && onSpot(4, 48, 30) && tagsApart() && chatShown;
+    });
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.place);
         ASSERT_NE(state.roomChars[spot.place], nullptr);
@@ -187,7 +199,7 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
                 << "," << at.top << " and " << there.left << "," << there.top;
         }
     }
-    EXPECT_EQ(state.placeBubbles[2]->ChainCount(), 1) << "the chat line in the bubble";
+    EXPECT_TRUE(chatShown) << "the chat line in the bubble";
     EXPECT_NE(room.places[4]->shownPet, nullptr);
     Frame();
     EXPECT_TRUE(g_pZorUIMgr->FindControl("charready1")->IsShown());
