@@ -332,7 +332,7 @@ makeui::Picture MoveUpBoardTop(uint32_t w, uint32_t h, float light) {
         }
     }
     for (uint32_t x = 0; x < w; ++x) {
-        p.argb[(h - 1) * w + x] = Scale(0xFFA0B0D0u, 0.7f + 0.3f * light);
+        p.argb[(h - 1) * w + x] = (Scale(0xFFA0B0D0u, 0.7f + 0.3f * light) & 0x00FFFFFFu) | 0x80000000u;
     }
     return p;
 }
@@ -390,7 +390,7 @@ makeui::Picture MoveUpKeyDown(uint32_t w, uint32_t h, uint32_t colour) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = 0; y < h; ++y) {
         const float t = static_cast<float>(y) / static_cast<float>(h);
-        const uint32_t alpha = static_cast<uint32_t>(150.0f * t * t);
+        const uint32_t alpha = static_cast<uint32_t>(128.0f * t * t);
         for (uint32_t x = 2; x + 2 < w; ++x) {
             p.argb[y * w + x] = alpha << 24 | (colour & 0x00FFFFFFu);
         }
