@@ -331,8 +331,9 @@ makeui::Picture MoveUpBoardTop(uint32_t w, uint32_t h, float light) {
             p.argb[y * w + x] = alpha << 24 | (kMoveUpBlue & 0x00FFFFFFu);
         }
     }
+    const uint32_t rim = (Scale(0xFFA0B0D0u, 0.7f + 0.3f * light) & 0x00FFFFFFu) | 0x80000000u;
     for (uint32_t x = 0; x < w; ++x) {
-        p.argb[(h - 1) * w + x] = (Scale(0xFFA0B0D0u, 0.7f + 0.3f * light) & 0x00FFFFFFu) | 0x80000000u;
+        p.argb[(h - 1) * w + x] = rim;
     }
     return p;
 }
