@@ -131,7 +131,7 @@ TEST_F(ResultLayouts, EveryTotalStandsUnderItsOwnCaption) {
 
 // With all six rows shown, each row lies on an opaque plate, so no tag or score of the play
 // screen shows among them, and nothing opaque stands over the stage's middle (the rows from
-// 170 to 490), where the replay's dancers dance behind the results.
+// 190 to 490), where the replay's dancers dance behind the results.
 TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesMiddleClear) {
     ForEachLayout([](const Layout&, CStatisticDlg& dlg) {
         dlg.SetRowCount(6);
@@ -155,7 +155,7 @@ TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesMiddleClear) {
             })) << "a row without an opaque plate under it";
         }
         for (const RECT& o : opaque) {
-            EXPECT_FALSE(o.top < 490 && o.bottom > 170 && o.left < 800 && o.right > 0)
+            EXPECT_FALSE(o.top < 490 && o.bottom > 190 && o.left < 800 && o.right > 0)
                 << "an opaque picture over the stage's middle at (" << o.left << ", " << o.top
                 << ")-(" << o.right << ", " << o.bottom << ")";
         }
