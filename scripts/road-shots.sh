@@ -54,7 +54,7 @@ SONGSELECT="52 362"
 START="700 540"
 SONG_ROW0="220 112"
 SONG_OK="470 524"
-RESULTS_OK="676 572"
+RESULTS_OK="752 578"
 
 # The sample world as it is, the song starting as soon as the world answers 4027.
 cp "$ROAD_WORLD" "$WORK/shots-world.txt"

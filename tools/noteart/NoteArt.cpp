@@ -286,6 +286,146 @@ makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes) {
     return p;
 }
 
+// MoveUp's six keys across its board (x = 3 + 35 k, 35 wide): the outer keys (0, 2, 3, 5)
+// light, the inner ones (1, 4) blue.
+constexpr uint32_t kMoveUpKeys = 6;
+constexpr uint32_t kMoveUpLight = 0xFFE8ECF4u;
+constexpr uint32_t kMoveUpBlue = 0xFF4AA8FFu;
+
+bool InnerMoveUpKey(uint32_t k) {
+    return k == 1 || k == 4;
+}
+
+// The MoveUp board: a veil like the lane boards', each key's column faintly in its colour
+// with a thin line between columns, a brighter rim; at most half opaque, so the dancers
+// standing behind it show through.
+makeui::Picture MoveUpBoard(uint32_t w, uint32_t h) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t c = 0x70101420u;
+            if (x >= 3 && x < 3 + 35 * kMoveUpKeys) {
+                const uint32_t k = (x - 3) / 35;
+                const uint32_t key = InnerMoveUpKey(k) ? kMoveUpBlue : kMoveUpLight;
+                c = Blend(0x70182034u, (Scale(key, 0.3f) & 0x00FFFFFFu) | 0x70000000u, 0.3f);
+                if ((x - 3) % 35 == 34) {
+                    c = 0x80606C90u;
+                }
+            }
+            if (x == 0 || y == 0 || x + 1 == w || y + 1 == h) {
+                c = 0x80A0B0D0u;
+            }
+            p.argb[y * w + x] = c;
+        }
+    }
+    return p;
+}
+
+// The strip above the MoveUp board: its rim, lit by the frame.
+makeui::Picture MoveUpBoardTop(uint32_t w, uint32_t h, float light) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(h);
+        const uint32_t alpha = static_cast<uint32_t>((60.0f + 60.0f * light) * t);
+        for (uint32_t x = 0; x < w; ++x) {
+            p.argb[y * w + x] = alpha << 24 | (kMoveUpBlue & 0x00FFFFFFu);
+        }
+    }
+    const uint32_t rim = (Scale(0xFFA0B0D0u, 0.7f + 0.3f * light) & 0x00FFFFFFu) | 0x80000000u;
+    for (uint32_t x = 0; x < w; ++x) {
+        p.argb[(h - 1) * w + x] = rim;
+    }
+    return p;
+}
+
+// MoveUp's judge line: a bright bar across the board with a glow above and below it,
+// brighter by the phase.
+makeui::Picture MoveUpJudgeBar(uint32_t w, uint32_t h, float light) {
+    makeui::Picture p = Blank(w, h);
+    const float mid = static_cast<float>(h) / 2.0f;
+    for (uint32_t y = 0; y < h; ++y) {
+        const float d = std::fabs(static_cast<float>(y) + 0.5f - mid) / mid;
+        const uint32_t colour =
+            d < 0.3f ? Scale(0xFFFFFFFFu, 0.8f + 0.2f * light)
+                     : static_cast<uint32_t>(200.0f * (1.0f - d)) << 24 | 0x0060C0FFu;
+        for (uint32_t x = 0; x < w; ++x) {
+            p.argb[y * w + x] = colour;
+        }
+    }
+    return p;
+}
+
+// What the judge line has passed on the MoveUp board: a light veil fading downwards, cut
+// from the top as the line climbs.
+makeui::Picture MoveUpPassed(uint32_t w, uint32_t h) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(h);
+        const uint32_t alpha = static_cast<uint32_t>(72.0f - 48.0f * t);
+        for (uint32_t x = 0; x < w; ++x) {
+            p.argb[y * w + x] = alpha << 24 | (kMoveUpBlue & 0x00FFFFFFu);
+        }
+    }
+    return p;
+}
+
+// A MoveUp key of the key row, plain or pressed (lit, a pixel lower).
+makeui::Picture MoveUpKey(uint32_t w, uint32_t h, uint32_t k, bool pressed) {
+    makeui::Picture p = Blank(w, h);
+    const uint32_t face = pressed ? Blend(InnerMoveUpKey(k) ? kMoveUpBlue : kMoveUpLight,
+                                          0xFFFFE060u, 0.6f)
+                                  : (InnerMoveUpKey(k) ? Scale(kMoveUpBlue, 0.7f) : kMoveUpLight);
+    const uint32_t top = pressed ? 2 : 0;
+    for (uint32_t y = top; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool rim = x == 0 || x + 1 == w || y == top || y + 1 == h;
+            const float shade = 1.0f - 0.25f * static_cast<float>(y) / static_cast<float>(h);
+            p.argb[y * w + x] = rim ? 0xFF101018u : Scale(face, shade);
+        }
+    }
+    return p;
+}
+
+// A key-down column over the board: the key's colour glowing up from the key row.
+makeui::Picture MoveUpKeyDown(uint32_t w, uint32_t h, uint32_t colour) {
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(h);
+        const uint32_t alpha = static_cast<uint32_t>(128.0f * t * t);
+        for (uint32_t x = 2; x + 2 < w; ++x) {
+            p.argb[y * w + x] = alpha << 24 | (colour & 0x00FFFFFFu);
+        }
+    }
+    return p;
+}
+
+// A mark on the border between two keys (five pixels in from the picture's left): a small
+// dark stud, its light by the kind (outer, middle, centre border).
+makeui::Picture MoveUpStud(uint32_t w, uint32_t h, uint32_t kind) {
+    static const uint32_t kLights[3] = {0xFF80C0FFu, 0xFFB080FFu, 0xFFFFD040u};
+    makeui::Picture p = Blank(w, h);
+    for (uint32_t y = 0; y < h * 3 / 5 && y < h; ++y) {
+        for (uint32_t x = 0; x < 11 && x < w; ++x) {
+            const bool rim = x == 0 || x == 10 || y == 0 || y + 1 == h * 3 / 5;
+            p.argb[y * w + x] = rim ? 0xFF101018u : 0xFF283048u;
+        }
+    }
+    for (uint32_t y = 3; y < 7 && y < h; ++y) {
+        for (uint32_t x = 3; x < 8 && x < w; ++x) {
+            p.argb[y * w + x] = kLights[kind % 3];
+        }
+    }
+    return p;
+}
+
+// The MoveUp level sign: a round badge naming the level, lit in its second phase.
+makeui::Picture MoveUpLevel(uint32_t w, uint32_t h, uint32_t level, bool lit) {
+    makeui::Picture p = Pad(w, h, lit ? 0xFFFFC040u : 0xFFB07820u, false);
+    tools::DrawPixelTextCentred(p.argb, static_cast<int>(w), static_cast<int>(h),
+                                "LV" + std::to_string(level), 0xFFFFFFFFu, 0xFF101018u, 2);
+    return p;
+}
+
 // A lane's flash after a hit (or, in red, after a miss): bright at the judge line's end,
 // fading down the lane.
 makeui::Picture LaneFlash(uint32_t w, uint32_t h, uint32_t colour) {
@@ -361,12 +501,20 @@ void AddArrowSet(std::vector<ArtFile>& out, const std::string& folder) {
 
 // MoveUp: six keys, outer (0, 2, 3, 5) light and inner (1, 4) dark notes.
 void AddMoveUpSet(std::vector<ArtFile>& out, const std::string& folder) {
+    // Receptors 17-19 are the judge line across the board, by its phase.
     AddDrawn(out, folder, "skin_moveup_receptor.an", 20, [](uint32_t k) {
+        if (k >= 17) {
+            return MoveUpJudgeBar(250, 12, static_cast<float>(k - 17) / 2.0f);
+        }
         return KeyBar(32, 24, k % 2 == 1 ? 0xFFFFFFFFu : 0xFFB8C0D0u);
     });
+    // Notes 160 on are the strip above the board, by the note frame.
     AddDrawn(out, folder, "skin_moveup_note.an", 188, [](uint32_t i) {
         const float light = 0.85f + 0.05f * static_cast<float>(i % 4);
-        return KeyBar(32, 40, Scale(i / 4 % 2 == 0 ? 0xFFF0F0F8u : 0xFF4AA8FFu, light));
+        if (i >= 160) {
+            return MoveUpBoardTop(250, 11, static_cast<float>(i % 4) / 3.0f);
+        }
+        return KeyBar(32, 40, Scale(i / 4 % 2 == 0 ? 0xFFF0F0F8u : kMoveUpBlue, light));
     });
     AddDrawn(out, folder, "skin_moveup_press.an", 30, [](uint32_t k) {
         return KeyBar(32, 24, Blend(0xFFFFFFFFu, 0xFF4AA8FFu, static_cast<float>(k % 5) / 4.0f));
@@ -440,23 +588,26 @@ std::vector<ArtFile> BoardFiles() {
     }
     AddPng(out, i + "Items/ItemBack.png", 200, 200, 36);
     const std::string m = i + "MoveUp_1/";
-    AddPng(out, m + "notes_board.png", 250, 220, 40);
-    for (uint32_t k = 0; k < 6; ++k) {
+    auto drawn = [&out](const std::string& path, const makeui::Picture& picture) {
+        out.push_back({path, makeui::EncodePng(picture)});
+    };
+    drawn(m + "notes_board.png", MoveUpBoard(250, 220));
+    for (uint32_t k = 0; k < kMoveUpKeys; ++k) {
         for (uint32_t d = 0; d < 2; ++d) {
-            AddPng(out, m + "Key_" + std::to_string(k) + "_" + std::to_string(d) + ".png", 35,
-                   40, 41 + 2 * k + d);
+            drawn(m + "Key_" + std::to_string(k) + "_" + std::to_string(d) + ".png",
+                  MoveUpKey(35, 40, k, d == 1));
         }
     }
     for (uint32_t k = 0; k < 3; ++k) {
-        AddPng(out, m + "Key" + std::to_string(k) + ".png", 30, 40, 53 + k);
+        drawn(m + "Key" + std::to_string(k) + ".png", MoveUpStud(30, 40, k));
         for (uint32_t p = 0; p < 2; ++p) {
-            AddPng(out, m + "level" + std::to_string(k + 1) + std::to_string(p) + ".png", 60,
-                   60, 56 + 2 * k + p);
+            drawn(m + "level" + std::to_string(k + 1) + std::to_string(p) + ".png",
+                  MoveUpLevel(60, 60, k + 1, p == 1));
         }
     }
-    AddPng(out, m + "KeyDown0.png", 35, 200, 62);
-    AddPng(out, m + "KeyDown1.png", 35, 200, 63);
-    AddPng(out, m + "MoveUpJudgeLine.png", 250, 460, 64);
+    drawn(m + "KeyDown0.png", MoveUpKeyDown(35, 200, kMoveUpLight));
+    drawn(m + "KeyDown1.png", MoveUpKeyDown(35, 200, kMoveUpBlue));
+    drawn(m + "MoveUpJudgeLine.png", MoveUpPassed(250, 460));
     return out;
 }
 
