@@ -224,22 +224,6 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
         p.what = WhatPreview(*show);
         p.viewport = viewport;
         p.cell = viewport;
-        // The picture it stands in: the smallest drawn before it that holds its middle and
-        // is not much larger than it (a window or a dialog's back is no cell).
-        const int cx = (viewport.left + viewport.right) / 2, cy = (viewport.top + viewport.bottom) / 2;
-        long best = 0;
-        for (const DrawnQuad& q : watched.quads) {
-            const long area = static_cast<long>(q.rect.Width()) * q.rect.Height();
-            const long own = static_cast<long>(viewport.Width()) * viewport.Height();
-            if (q.order > m.order || q.alpha == 0 || cx < q.rect.left || cx >= q.rect.right ||
-                cy < q.rect.top || cy >= q.rect.bottom || area * 10 < own * 8 || area > own * 3) {
-                continue;
-            }
-            if (best == 0 || area < best) {
-                best = area;
-                p.cell = q.rect;
-            }
-        }
         account.previews.push_back(p);
         models.push_back(&m);
         modelShows.push_back(show);
@@ -250,7 +234,27 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     AloneTarget alone(frame.device, frame.width, frame.height);
     const std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
     for (size_t i = 0; i < boxes.size(); ++i) {
-        account.previews[account.previews.size() - boxes.size() + i].drawn = boxes[i];
+        ShownPreview& p = account.previews[account.previews.size() - boxes.size() + i];
+        p.drawn = boxes[i];
+        // Its cell: the smallest picture drawn before it that holds the middle of what it
+        // draws and is no larger than a few times its view (a window's or a dialog's back is
+        // no cell); without one, its view.
+        const ScreenRect& d = p.drawn.Empty() ? p.viewport : p.drawn;
+        const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
+        const long own = static_cast<long>(p.viewport.Width()) * p.viewport.Height();
+        long best = 0;
+        for (const DrawnQuad& q : watched.quads) {
+            const long area = static_cast<long>(q.rect.Width()) * q.rect.Height();
+            if (q.order > models[i]->order || q.alpha == 0 || cx < q.rect.left ||
+                cx >= q.rect.right || cy < q.rect.top || cy >= q.rect.bottom || area * 10 < own * 3 ||
+                area > own * 3) {
+                continue;
+            }
+            if (best == 0 || area < best) {
+                best = area;
+                p.cell = q.rect;
+            }
+        }
     }
 }
 
