@@ -1,9 +1,10 @@
 // What the sample's cameras frame: in every key of every path the camera lists name, every
 // seated dancer, with the own dancer's arrow and its name tag over its head, stands right
 // of the note lanes (the board at the left of the screen, where the judge text pops up
-// too), so that whichever dancer is the player's own stands clear of them; and the couple
-// photo's camera shows both partners whole, wherever their poses put them, inside the
-// photo's frame.
+// too), so that whichever dancer is the player's own stands clear of them, and clear of
+// the chat list (at the bottom's middle, and in the lean view lifted to the top's middle,
+// where its first line stands); and the couple photo's camera shows both partners whole,
+// wherever their poses put them, inside the photo's frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,10 +23,14 @@ namespace {
 // The lanes' board with the pad at the left covers the screen from x 0 to 315; the judge
 // text pops up over its middle.
 constexpr float kLanesRight = 315;
+// The play screens' chat list ("winchat" at (314, 414), 184 x 120), and its first line
+// where the lean view lifts the list by 320 and moves it 5 to the right.
+constexpr sight::Rect kChatList{314, 414, 498, 534};
+constexpr sight::Rect kLeanChatLine{319, 94, 501, 112};
 // The photo frame's picture covers the screen's outer 25 pixels.
 constexpr float kPhotoBorder = 25;
 
-TEST(CameraFraming, EverySeatedDancerStandsRightOfTheLanes) {
+TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
     sight::SampleScreens world;
     const sight::Figure figures[2] = {sight::FigureOf(0), sight::FigureOf(1)};
     const sight::TagShape tag = sight::TagShapeOf();
@@ -36,28 +41,35 @@ TEST(CameraFraming, EverySeatedDancerStandsRightOfTheLanes) {
         for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
             for (const D3DXVECTOR3& seat : sight::SeatsOf(screen, mode)) {
                 for (const sight::View& view : views) {
-                    float left = 1e9f;
+                    std::vector<sight::Rect> shown;
                     for (const sight::Figure& figure : figures) {
                         sight::Rect r{};
                         if (sight::OnScreen(view, figure, seat, &r)) {
-                            left = std::min(left, r.left);
+                            shown.push_back(r);
                         }
                     }
                     float x = 0, y = 0;
                     if (sight::HeadOnScreen(view, seat, &x, &y)) {
-                        left = std::min({left, sight::Moved(tag.text, x, y).left,
-                                         sight::Moved(tag.arrow, x, y).left});
+                        shown.push_back(sight::Moved(tag.text, x, y));
+                        shown.push_back(sight::Moved(tag.arrow, x, y));
                     }
-                    if (left < kLanesRight && ++told <= 8) {
-                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z
-                                      << ") reaches to x " << left << " under the lanes in "
-                                      << view.name;
+                    for (const sight::Rect& r : shown) {
+                        const char* under = r.left < kLanesRight ? "the lanes"
+                                            : sight::Meet(r, kChatList) ? "the chat list"
+                                            : sight::Meet(r, kLeanChatLine)
+                                                ? "the lean view's chat line"
+                                                : nullptr;
+                        if (under != nullptr && ++told <= 8) {
+                            ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z
+                                          << ") " << sight::Text(r) << " under " << under
+                                          << " in " << view.name;
+                        }
                     }
                 }
             }
         }
     }
-    EXPECT_EQ(told, 0) << "seated dancers under the lanes";
+    EXPECT_EQ(told, 0) << "seated dancers under the lanes or the chat";
 }
 
 TEST(CameraFraming, TheCouplePhotoShowsBothPartnersWhole) {
