@@ -42,7 +42,7 @@ TEST_F(SampleStage, StageZeroBuildsWithItsMapObjectsPlayingTheirMotions) {
     queue->UpdateTransforms();
     const Bone* board = scene.skeletons[0]->FindBone("Huishou_Board");
     ASSERT_NE(board, nullptr);
-    EXPECT_NEAR(board->world.m[3][2], 48.0f, 0.01f);
+    EXPECT_NEAR(board->world.m[3][2], 251.0f, 0.01f); // on top of the back wall
     queue->GetRoot()->RemoveChild(scene.root);
     EXPECT_NE(dynamic_cast<CLightNode*>(scene.root->GetFirstChild()), nullptr);
 }
@@ -50,13 +50,16 @@ TEST_F(SampleStage, StageZeroBuildsWithItsMapObjectsPlayingTheirMotions) {
 // The sample's scenes carry every picture their objects step through: one they lacked would
 // leave its object without a picture.
 TEST_F(SampleStage, EveryFrameTheSampleScenesStepThroughIsThere) {
-    for (int32_t type : {0, 1, 26, 27, 28}) {
+    for (int32_t type : {0, 1, 2, 3, 5, 26, 27, 28}) {
         SCOPED_TRACE(type);
         CStageScene scene(type);
         for (std::size_t a = 0; a < scene.frames.size(); ++a) {
             for (std::size_t i = 0; i < scene.frames[a].size(); ++i) {
                 EXPECT_NE(scene.frames[a][i], 0u) << "array " << a << " frame " << i;
             }
+        }
+        for (int i = 0; type == 3 && i < 6; ++i) {
+            EXPECT_NE(scene.lightTextures[i], 0u) << "the floor's colour " << i;
         }
     }
 }

@@ -163,12 +163,14 @@ bool WriteCameraSource(const std::string& text, const std::string& folder, std::
                 return false;
             }
         } else if (verb == "dolly" && Header(words, version, duration, keys) &&
-                   Floats(words, 5, 7, f)) {
+                   (Floats(words, 5, 7, f) || Floats(words, 5, 9, f))) {
+            // The target stands over the stage's middle unless its x and z follow.
             CameraPath path;
             path.version = static_cast<int>(version);
             path.duration = duration;
             path.singleTarget = true;
-            path.targets.push_back(D3DXVECTOR3(0, f[6], 0));
+            path.targets.push_back(f.size() == 9 ? D3DXVECTOR3(f[7], f[6], f[8])
+                                                 : D3DXVECTOR3(0, f[6], 0));
             for (uint32_t k = 0; k < keys; ++k) {
                 const float t =
                     keys > 1 ? static_cast<float>(k) / static_cast<float>(keys - 1) : 0.0f;

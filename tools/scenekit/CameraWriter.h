@@ -6,8 +6,9 @@
 //   orbit NAME VERSION DURATION KEYS RADIUS HEIGHT FROM TO TARGETY
 //       KEYS eye points on a circle about the y axis from angle FROM to TO, looking at
 //       (0, TARGETY, 0); up (0, 1, 0).
-//   dolly NAME VERSION DURATION KEYS X0 Y0 Z0 X1 Y1 Z1 TARGETY
-//       eye points on the line from (X0, Y0, Z0) to (X1, Y1, Z1), one target point.
+//   dolly NAME VERSION DURATION KEYS X0 Y0 Z0 X1 Y1 Z1 TARGETY [TARGETX TARGETZ]
+//       eye points on the line from (X0, Y0, Z0) to (X1, Y1, Z1), one target point:
+//       (TARGETX, TARGETY, TARGETZ), or (0, TARGETY, 0) without the last two.
 //   shot NAME DURATION EX EY EZ TX TY TZ
 //       a version-4 static shot: one eye, one target, one up, ended after DURATION.
 //   list NAME ENTRY ...     a camera list of the entries given, in order.

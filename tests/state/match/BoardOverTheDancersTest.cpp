@@ -7,405 +7,71 @@
 // The screens are built as the loader builds them, on the null device, with the sample's
 // pictures; the cameras are the sample's and the manager's own projection. In the same
 // views the lanes' boards let the dancers behind them show, and the name tags of dancers
-// standing together keep apart, every seated dancer shows whole on the screen, and nothing a
-// stage loads (its mesh and its map objects, as the engine places and moves them) stands in
-// a seated dancer or in front of one; nor, in the rooms, in or in front of a seated
-// spectator.
+// standing together keep apart, every seated dancer shows whole on the screen, and no piece
+// of the stage's scenery stands in front of one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "2DControl/Control.h"
-#include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
-#include "character/Avatar.h"
 #include "character/DressTable.h"
-#include "character/RoomChar.h"
-#include "character/StageScene.h"
-#include "character/StageSceneTables.h"
-#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
-#include "platform/gfx/D3d9.h"
-#include "platform/gfx/DeviceHooks.h"
-#include "state/match/MatchPlayerRules.h"
-#include "state/match/StageRules.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/match/StateGameplayMatch_Stage.h"
-#include "state/play/PlayRules.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
-#include "state/play/TeamRules.h"
-#include "state/room/StateMatchRoom_Stage.h"
-#include "system/AnimPlayer.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/FontD3DWinFactory.h"
-#include "system/FontMgr.h"
-#include "system/HwBufferMgrD3D.h"
+#include "system/TextureMgr.h"
+#include "tests/state/match/StageSight.h"
+#include "character/RoomChar.h"
+#include "character/StageScene.h"
+#include "character/StageSceneTables.h"
+#include "state/room/StateMatchRoom_Stage.h"
+#include "system/AnimPlayer.h"
 #include "system/Mesh.h"
 #include "system/Model.h"
 #include "system/ModelInstance.h"
 #include "system/ModelNode.h"
 #include "system/Motion.h"
-#include "system/RenderSysD3D.h"
-#include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
-#include "system/TextureMgr.h"
-#include "system/UIPicMgr.h"
 #include "tests/state/RoomFixture.h"
 
 namespace {
 
-struct Rect {
-    float left, top, right, bottom;
-};
-
-bool Meet(const Rect& a, const Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-std::string Text(const Rect& r) {
-    std::ostringstream out;
-    out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
-    return out.str();
-}
-
-// The sample's figure of a sex, feet on the ground: how far it reaches to each side and how
-// high its crown stands. From its skeleton as the avatar poses it: the widest bone and the
-// head bone, with a head (about a seventh of the height to the head bone) above that bone
-// and a limb's thickness and a step's sway (a tenth of that height) beside the widest bone.
-struct Figure {
-    float halfWidth = 0;
-    float top = 0;
-};
-
-Figure FigureOf(uint8_t sex) {
-    CPlayerInfo record{};
-    record.sex = sex;
-    for (int slot = 0; slot < PlayerValues::kPartSlots; ++slot) {
-        record.partIds[slot] = kEmptyItem;
-        record.equippedItems[slot] = kEmptyItem;
-    }
-    record.FillDefaultParts();
-    SetCurrentArc("Datas\\Avatar.bin");
-    const std::unique_ptr<CAvatar> avatar(CAvatar::CreateFromPlayer(&record));
-    EXPECT_NE(avatar, nullptr) << "the sample's figure of sex " << int(sex);
-    if (avatar == nullptr) {
-        return {};
-    }
-    avatar->SetPosition(0, 0, 0); // the head bone at the origin
-    const CSkeleton* skeleton = avatar->GetSkeleton();
-    float feet = 0, widest = 0;
-    for (uint32_t i = 0; i < skeleton->GetBoneCount(); ++i) {
-        const D3DXMATRIXA16& world = skeleton->GetBone(i)->world;
-        feet = std::min(feet, world.m[3][1]);
-        widest = std::max({widest, std::abs(world.m[3][0]), std::abs(world.m[3][2])});
-    }
-    const float head = -feet;
-    return {widest + 0.1f * head, head + head / 7};
-}
-
-// The points a screen's state seats its dancers on in a room mode, by the groups that stand
-// together: the playing state's three tables and its pair slots, or in mode 1 the team
-// fight's spots; the match's free layout and team rows; the stage's table.
-std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode) {
-    std::vector<std::vector<D3DXVECTOR3>> groups;
-    const auto add = [&](float x, float y, float z) {
-        const D3DXVECTOR3 p(x, y, z);
-        if (std::find(groups.back().begin(), groups.back().end(), p) == groups.back().end()) {
-            groups.back().push_back(p);
-        }
-    };
-    const auto close = [&] {
-        if (!groups.back().empty()) {
-            groups.emplace_back();
-        }
-    };
-    groups.emplace_back();
-    if (screen == 0 && mode == 1) {
-        for (uint32_t players : {4u, 6u}) {
-            for (int32_t slot = 0; slot < static_cast<int32_t>(players); ++slot) {
-                play::TeamSpot spot{};
-                if (play::TeamSpotOf(players, slot, &spot)) {
-                    add(spot.x, spot.y, spot.z);
-                }
-            }
-            close();
-        }
-    } else if (screen == 0) {
-        for (uint32_t table = 0; table < 3; ++table) {
-            for (uint32_t players = 1; players <= 6; ++players) {
-                for (uint32_t point = 0; point < players; ++point) {
-                    float x = 0, z = 0;
-                    if (play::PlacementPoint(table, players, point, &x, &z)) {
-                        add(x, 0, z);
-                    }
-                }
-                close();
-            }
-        }
-        for (int32_t layout = 1; layout <= 3; ++layout) {
-            for (uint32_t slot = 0; slot < 3; ++slot) {
-                for (uint32_t point = 0; point < 3; ++point) {
-                    float x = 0, z = 0;
-                    if (play::TeamSlotPoint(layout, slot, point, &x, &z)) {
-                        add(x, 0, z);
-                    }
-                }
-            }
-            close();
-        }
-    } else {
-        for (uint32_t players = 1; players <= 6; ++players) {
-            for (uint32_t point = 0; point < players; ++point) {
-                float at[3] = {};
-                if (screen == 1 && match::FreeLayoutPoint(players, point, at)) {
-                    add(at[0], at[1], at[2]);
-                }
-                if (screen == 2 &&
-                    stage::StagePosition(static_cast<int>(players), static_cast<int>(point), at)) {
-                    add(at[0], at[1], at[2]);
-                }
-            }
-            close();
-        }
-        static const uint8_t kTeams[2][6] = {{1, 1, 2, 2, 3, 3}, {1, 2, 3, 1, 2, 3}};
-        for (uint8_t layout = 1; screen == 1 && layout <= 3; ++layout) {
-            for (const uint8_t* teams : kTeams) {
-                for (const match::TeamSpot& spot : match::TeamSpots(layout, 6, teams)) {
-                    if (spot.row != match::kNoRow) {
-                        add(spot.at[0], spot.at[1], spot.at[2]);
-                    }
-                }
-                close();
-            }
-        }
-    }
-    if (groups.back().empty()) {
-        groups.pop_back();
-    }
-    return groups;
-}
-
-std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
-    std::vector<D3DXVECTOR3> seats;
-    for (const std::vector<D3DXVECTOR3>& group : SeatGroupsOf(screen, mode)) {
-        for (const D3DXVECTOR3& p : group) {
-            if (std::find(seats.begin(), seats.end(), p) == seats.end()) {
-                seats.push_back(p);
-            }
-        }
-    }
-    return seats;
-}
-
-// One view the player may see: where it comes from, the manager's view and projection for
-// it, and the eye.
-struct View {
-    std::string name;
-    D3DXMATRIX viewProjection;
-    D3DXVECTOR3 eye;
-};
-
-void AddView(CCameraMgr& cameras, CCamera& camera, uint32_t key, const std::string& name,
-             std::vector<View>& out) {
-    camera.keyIndex = key;
-    cameras.currentCamera = &camera;
-    cameras.Update();
-    out.push_back({name, cameras.GetViewProjection(), camera.GetEye()});
-}
-
-// Every key of every camera of both tables' lists, and the six fixed views.
-std::vector<View> Views(CCameraMgr& cameras) {
-    std::vector<View> views;
-    std::set<std::vector<float>> seen;
-    const auto addCameras = [&](const std::vector<CCamera*>& list, const std::string& from) {
-        for (std::size_t c = 0; c < list.size(); ++c) {
-            for (uint32_t key = 0; key < std::max(1u, list[c]->keyCount); ++key) {
-                list[c]->keyIndex = key;
-                const D3DXVECTOR3 eye = list[c]->GetEye(), target = list[c]->GetTarget();
-                if (!seen.insert({eye.x, eye.y, eye.z, target.x, target.y, target.z}).second) {
-                    continue;
-                }
-                AddView(cameras, *list[c], key,
-                        from + " camera " + std::to_string(c) + " key " + std::to_string(key),
-                        views);
-            }
-        }
-    };
-    for (uint32_t row = 0; row < CCameraMgr::kSceneListCount; ++row) {
-        cameras.ClearCameraLists();
-        cameras.LoadSceneCameras(row);
-        addCameras(cameras.GetMainCameras(), CCameraMgr::kSceneCameraLists[row]);
-        addCameras(cameras.GetAlternateCameras(), CCameraMgr::kSceneCameraLists[row]);
-    }
-    for (uint32_t row = 0; row < CCameraMgr::kItemListCount; ++row) {
-        cameras.ClearCameraLists();
-        cameras.LoadItemCameras(row);
-        addCameras(cameras.GetMainCameras(), CCameraMgr::kItemCameraLists[row]);
-        addCameras(cameras.GetAlternateCameras(), CCameraMgr::kItemCameraLists[row]);
-    }
-    std::unique_ptr<CCamera> fixed[6];
-    play::MakeFixedCameras(fixed);
-    for (int i = 0; i < 6; ++i) {
-        AddView(cameras, *fixed[i], 0, "fixed view " + std::to_string(i), views);
-    }
-    cameras.currentCamera = nullptr;
-    cameras.ClearCameraLists();
-    return views;
-}
-
-// Every key of each path the camera lists name, once, by the path's file ("front.cv key 3").
-std::vector<View> PathViews(CCameraMgr& cameras) {
-    std::vector<std::string> lists(std::begin(CCameraMgr::kSceneCameraLists),
-                                   std::end(CCameraMgr::kSceneCameraLists));
-    lists.insert(lists.end(), std::begin(CCameraMgr::kItemCameraLists),
-                 std::end(CCameraMgr::kItemCameraLists));
-    lists.emplace_back(CCameraMgr::kItemOpening);
-    std::vector<View> views;
-    std::set<std::string> seen;
-    SetCurrentArc(CCameraMgr::kCameraArc);
-    for (const std::string& list : lists) {
-        CArcEntryFile file;
-        if (!file.Open(list.c_str())) {
-            ADD_FAILURE() << "no camera list " << list;
-            continue;
-        }
-        std::vector<uint8_t> bytes(file.GetSize());
-        bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        file.Close();
-        uint32_t declared = 0;
-        for (const std::string& entry :
-             CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
-            std::string path;
-            bool follows = false;
-            CCamera::SplitEntry(entry, path, follows);
-            if (!seen.insert(path).second) {
-                continue;
-            }
-            CCamera camera(entry.c_str());
-            for (uint32_t key = 0; key < std::max(1u, camera.keyCount); ++key) {
-                AddView(cameras, camera, key, path + " key " + std::to_string(key), views);
-            }
-        }
-    }
-    cameras.currentCamera = nullptr;
-    return views;
-}
-
-// The figure at the seat on the 800 x 600 screen; false when part of it stands behind the
-// eye (then it is not seen whole, and not here).
-bool OnScreen(const View& view, const Figure& figure, const D3DXVECTOR3& seat, Rect* out) {
-    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
-    for (float dx : {-figure.halfWidth, figure.halfWidth}) {
-        for (float dz : {-figure.halfWidth, figure.halfWidth}) {
-            for (float y : {0.0f, figure.top}) {
-                const D3DXVECTOR3 p(seat.x + dx, seat.y + y, seat.z + dz);
-                D3DXVECTOR4 clip;
-                D3DXVec3Transform(&clip, &p, &view.viewProjection);
-                if (clip.w <= 1.0f) {
-                    return false;
-                }
-                const float x = (clip.x / clip.w + 1) * 400, sy = (1 - clip.y / clip.w) * 300;
-                r = {std::min(r.left, x), std::min(r.top, sy), std::max(r.right, x),
-                     std::max(r.bottom, sy)};
-            }
-        }
-    }
-    *out = r;
-    return true;
-}
-
-// A name tag as the playing states place it over a dancer whose head bone (height 70)
-// projects to the origin: the text of a six-character name in the tags' font, the
-// expression row's (24 - h) / 2 down the label, and the own dancer's arrow.
-struct TagShape {
-    Rect text{};
-    Rect arrow{};
-};
-
-TagShape TagShapeOf() {
-    Ctl2D::CCtlBase* anchors[16] = {};
-    Ctl2D::CCtlLabel* tags[6] = {};
-    Ctl2D::CCtlBase* arrows[6] = {};
-    play::CreateNameTags(anchors, tags, arrows);
-    TagShape shape;
-    if (tags[0] == nullptr || arrows[0] == nullptr) {
-        ADD_FAILURE() << "no name tags";
-        play::DeleteNameTags(anchors);
-        return shape;
-    }
-    int32_t w = 0, h = 0;
-    g_pFontMgr->MeasureText(tags[0]->m_font, "Dancer", -1, 32, &w, &h);
-    EXPECT_GT(w, 30);
-    EXPECT_GT(h, 8);
-    const float textTop = tags[0]->m_y + (24 - h) / 2.0f;
-    shape.text = {-w / 2.0f, textTop, w / 2.0f, textTop + h};
-    shape.arrow = {arrows[0]->m_x, arrows[0]->m_y, arrows[0]->m_x + arrows[0]->Width(),
-                   arrows[0]->m_y + arrows[0]->Height()};
-    play::DeleteNameTags(anchors);
-    return shape;
-}
-
-// The point over the dancer's head its tag hangs from, on the screen; false behind the eye.
-bool HeadOnScreen(const View& view, const D3DXVECTOR3& seat, float* x, float* y) {
-    const D3DXVECTOR3 head(seat.x, seat.y + 70, seat.z);
-    D3DXVECTOR4 clip;
-    D3DXVec3Transform(&clip, &head, &view.viewProjection);
-    if (clip.w <= 1.0f) {
-        return false;
-    }
-    *x = (clip.x / clip.w + 1) * 400;
-    *y = (1 - clip.y / clip.w) * 300;
-    return true;
-}
-
-Rect Moved(const Rect& r, float x, float y) {
-    return {r.left + x, r.top + y, r.right + x, r.bottom + y};
-}
-
-// The highest alpha of a picture's w x h corner (the part a control or a board draws).
-uint32_t MaxAlpha(uint32_t picture, int32_t w, int32_t h) {
-    if (picture == 0 || g_pTextureMgr == nullptr) {
-        return 0;
-    }
-    IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(picture);
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK ||
-        desc.Format != D3DFMT_A8R8G8B8 ||
-        texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
-        return 0;
-    }
-    const auto width = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, w)), desc.Width);
-    const auto height = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, h)), desc.Height);
-    uint32_t alpha = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch);
-        for (uint32_t x = 0; x < width; ++x) {
-            alpha = std::max(alpha, row[x] >> 24);
-        }
-    }
-    texture->UnlockRect(0);
-    return alpha;
-}
+using sight::AddView;
+using sight::Crosses;
+using sight::Figure;
+using sight::FigureOf;
+using sight::HeadOnScreen;
+using sight::MaxAlpha;
+using sight::Meet;
+using sight::Moved;
+using sight::OnScreen;
+using sight::PathViews;
+using sight::Rect;
+using sight::SampleScreens;
+using sight::Scenery;
+using sight::SceneryOf;
+using sight::SeatGroupsOf;
+using sight::SeatsOf;
+using sight::TagShape;
+using sight::TagShapeOf;
+using sight::Text;
+using sight::View;
+using sight::Views;
 
 // Whether the control's own picture shows an opaque pixel in the part the control draws.
 bool DrawsOpaque(Ctl2D::CCtlBase& c) {
@@ -456,43 +122,6 @@ std::vector<Panel> BoardOf(CZorUIMgr& ui) {
     }
     return board;
 }
-
-// The sample's archive on the null device, with the managers the screens are built with.
-struct InSample {
-    std::filesystem::path previous = std::filesystem::current_path();
-    InSample() {
-        std::filesystem::current_path(std::string(ZOR_BINARY_DIR) + "/sample");
-        gfx::UseNullDevice(true);
-        CArcFile::StartArc("Datas");
-    }
-    ~InSample() {
-        CArcFile::EndArc();
-        ClearCurrentArc();
-        gfx::UseNullDevice(false);
-        std::filesystem::current_path(previous);
-    }
-};
-
-struct SampleScreens {
-    InSample sample;
-    CRenderSysD3D render;
-    CResourceMgr cache;
-    CCameraMgr cameras;
-    CUIPicMgr pictures;
-    CFontMgr fonts;
-    CZorUIMgr ui;
-    SampleScreens() {
-        render.Initialize();
-        pictures.PreloadCommon();
-        fonts.SetFactory(new CFontD3DWinFactory);
-        fonts.Init();
-        ui.Initialize();
-    }
-    ~SampleScreens() {
-        ui.Shutdown();
-        render.Shutdown();
-    }
-};
 
 TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
     {
@@ -743,32 +372,6 @@ struct Piece {
     std::vector<Triangle> triangles;
 };
 
-// Whether the segment from a to b passes through the box.
-bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b,
-             const std::pair<D3DXVECTOR3, D3DXVECTOR3>& box) {
-    float from = 0, to = 1;
-    const float start[3] = {a.x, a.y, a.z}, step[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-    const float lo[3] = {box.first.x, box.first.y, box.first.z};
-    const float hi[3] = {box.second.x, box.second.y, box.second.z};
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(step[i]) < 1e-6f) {
-            if (start[i] < lo[i] || start[i] > hi[i]) {
-                return false;
-            }
-            continue;
-        }
-        float t0 = (lo[i] - start[i]) / step[i], t1 = (hi[i] - start[i]) / step[i];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        from = std::max(from, t0);
-        to = std::min(to, t1);
-        if (from > to) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Whether the segment from a to b passes through the triangle.
 bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Triangle& t) {
