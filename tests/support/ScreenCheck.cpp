@@ -118,13 +118,22 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
             continue;
         }
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
-        const float mine = Away(x, y, own);
+        // A bubble floats high over the heads: a player reads it as the speaker's whose head
+        // stands under its middle.
+        const bool bubble = m.kind == ShownMark::Bubble;
+        const auto away = [&](const ShownFigure& f) {
+            return bubble ? std::abs(x - f.crownX) : Away(x, y, f);
+        };
+        const float mine = away(own);
         for (size_t j = 0; j < a.figures.size(); ++j) {
             const ShownFigure& other = a.figures[j];
             if (static_cast<int>(j) == m.owner || !other.onScreen || other.scenePixels == 0) {
                 continue;
             }
-            const float theirs = Away(x, y, other);
+            if (bubble && other.crownY < y) {
+                continue;
+            }
+            const float theirs = away(other);
             if (theirs + 2 < mine) {
                 out.push_back(std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
                               " at " + RectText(m.box) + " stands nearer " + Whose(other) +

@@ -41,6 +41,7 @@
 #include "character/StageSceneTables.h"
 #include "state/room/StateMatchRoom_Stage.h"
 #include "system/AnimPlayer.h"
+#include "system/HwBufferMgrD3D.h"
 #include "system/Mesh.h"
 #include "system/Model.h"
 #include "system/ModelInstance.h"
