@@ -65,7 +65,17 @@ inline constexpr Control kPlayControls[] = {
 };
 // The couple hearts' wink, a frame by the chase's step.
 inline constexpr Picture kWinkPicture{"Hearts\\small_heart_wink.an", 2};
-inline constexpr const Picture* kPlayPictures[] = {&kWinkPicture};
+// The milestone badges over a dancer's head, by milestone code (play::MilestoneAnimation),
+// stepped through their frames.
+inline constexpr Picture kMilestonePictures[] = {
+    {"PlayingExp\\Miss10.an"},   {"PlayingExp\\Miss20.an"},   {"PlayingExp\\Miss50.an"},
+    {"PlayingExp\\Miss100.an"},  {"PlayingExp\\Combo50.an"},  {"PlayingExp\\Combo150.an"},
+    {"PlayingExp\\Combo350.an"}, {"PlayingExp\\Combo550.an"}, {"PlayingExp\\Combo800.an"}};
+inline constexpr const Picture* kPlayPictures[] = {
+    &kWinkPicture,          &kMilestonePictures[0], &kMilestonePictures[1],
+    &kMilestonePictures[2], &kMilestonePictures[3], &kMilestonePictures[4],
+    &kMilestonePictures[5], &kMilestonePictures[6], &kMilestonePictures[7],
+    &kMilestonePictures[8]};
 inline constexpr Screen kPlay{kPlayLayouts, kPlayControls, true, kUsePlayScreens, kPlayPictures};
 
 // The results dialog of the playing and match states, one layout by mode.

@@ -1,7 +1,10 @@
 #include "state/play/PlayRules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
+
+#include "state/play/PlayControls.h"
 
 namespace play {
 
@@ -133,11 +136,8 @@ uint16_t ComboMilestone(uint32_t lastCombo) {
 }
 
 const char* MilestoneAnimation(uint16_t code) {
-    static const char* const kNames[9] = {
-        "PlayingExp\\Miss10.an",   "PlayingExp\\Miss20.an",   "PlayingExp\\Miss50.an",
-        "PlayingExp\\Miss100.an",  "PlayingExp\\Combo50.an",  "PlayingExp\\Combo150.an",
-        "PlayingExp\\Combo350.an", "PlayingExp\\Combo550.an", "PlayingExp\\Combo800.an"};
-    return code < 9 ? kNames[code] : nullptr;
+    return code < std::size(driven::kMilestonePictures) ? driven::kMilestonePictures[code].name
+                                                       : nullptr;
 }
 
 uint32_t CameraListOf(uint32_t scene, uint32_t players) {

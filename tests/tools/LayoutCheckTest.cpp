@@ -359,6 +359,9 @@ TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
         {"MatchStatisStage", "pass.an", Change::Alike, "MatchStatisStage/ZorStatisticStage.xml",
          "1: the picture \"MatchStatisStage\\pass.an\", whose frames the code picks one by "
          "one, draws frames 0 and 1 alike"},
+        {"PlayingExp", "Combo350.an", Change::Alike, "GamePlay/ZorGamePlay.xml",
+         "1: the picture \"PlayingExp\\Combo350.an\", whose frames the code picks one by "
+         "one, draws frames 0 and 1 alike"},
         {"Item2D_Pack", "BannerBack3.an", Change::Alike, "Item2D_Pack\\BannerBack3.an",
          "0: the picture \"Item2D_Pack\\BannerBack3.an\", whose frames the code picks one by "
          "one, draws frames 0 and 1 alike"},
@@ -391,7 +394,7 @@ TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
     });
     for (const char* layout :
          {"Room/ZorRoom.xml", "Room/ZorMatchRoom.xml", "GamingDlg/GamingDlg.xml",
-          "Statis/ZorStatistic.xml", "GamePlay/ZorGamePlayMatch.xml",
+          "Statis/ZorStatistic.xml", "GamePlay/ZorGamePlay.xml", "GamePlay/ZorGamePlayMatch.xml",
           "MatchStatisStage/ZorStatisticStage.xml"}) {
         WriteLayout(std::string("layouts/") + layout, "<Screen>\n</Screen>\n");
     }
