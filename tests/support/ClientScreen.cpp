@@ -1,7 +1,6 @@
 #include "tests/support/ClientScreen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -361,24 +360,38 @@ private:
     Frame m_frame;
 };
 
+std::string RectText(const ScreenRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+// What the check reads, for whoever asks why it told a fault (ZOR_SCREEN_DUMP=1).
+void PrintAccount(const ScreenAccount& account) {
+    for (const ShownFigure& f : account.figures) {
+        std::printf("figure %s pet %d own %d crown %.0f,%.0f height %.0f pixels %d shown %d "
+                    "hidden %d/%d under lanes %d box %s\n",
+                    f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, f.height, f.scenePixels,
+                    f.shownPixels, f.hiddenByScenery, f.silhouettePixels, f.underLanes,
+                    RectText(f.box).c_str());
+    }
+    for (const ShownMark& m : account.marks) {
+        std::printf("mark %d of figure %d %s\n", static_cast<int>(m.kind), m.owner,
+                    RectText(m.box).c_str());
+    }
+    for (const ScreenRect& r : account.lanes) {
+        std::printf("lanes %s\n", RectText(r).c_str());
+    }
+    for (const ShownPreview& p : account.previews) {
+        std::printf("%s: view %s cell %s drawn %s\n", p.what.c_str(), RectText(p.viewport).c_str(),
+                    RectText(p.cell).c_str(), RectText(p.drawn).c_str());
+    }
+}
+
 ScreenAccount ClientScreen::Read(const Picture& shown) const {
     ScreenAccount account;
     account.width = shown.width;
     account.height = shown.height;
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
     const Watched watched = Watch(m_frame);
-    const auto t1 = Clock::now();
-    if (const char* dump = std::getenv("ZOR_SCREEN_DUMP")) {
-        static int n = 0;
-        const std::string base = std::string(dump) + "/" + std::to_string(n++);
-        D3DXSaveImageToFile((base + "-shown.png").c_str(), D3DXIFF_PNG,
-                            reinterpret_cast<const uint8_t*>(shown.pixels.data()), shown.width * 4,
-                            shown.width, shown.height, D3DXImageFormat::X8R8G8B8);
-        D3DXSaveImageToFile((base + "-again.png").c_str(), D3DXIFF_PNG,
-                            reinterpret_cast<const uint8_t*>(watched.picture.pixels.data()),
-                            shown.width * 4, shown.width, shown.height, D3DXImageFormat::X8R8G8B8);
-    }
     // A frame may change what the next one draws (a flash that ends when drawn once): what
     // is read is the frame drawn again, and the picture is what the player saw.
     const std::string changed = ComparePictures(shown, watched.picture);
@@ -388,44 +401,11 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
     }
     account.texts = watched.texts;
     ReadPreviews(m_frame, watched, account);
-    const auto t2 = Clock::now();
     ReadFields(shown, account);
-    const auto t3 = Clock::now();
     ReadScene(m_frame, shown, watched, account);
-    const auto t4 = Clock::now();
     m_frame.Redraw(); // the frame as it was, for whoever reads it next
-    const auto ms = [](auto a, auto b) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-    };
     if (std::getenv("ZOR_SCREEN_DUMP") != nullptr) {
-        for (const ShownFigure& f : account.figures) {
-            std::printf("figure %s pet %d own %d crown %.0f,%.0f h %.0f scene %d shown %d sil %d hid %d lanes %d box %d,%d-%d,%d\n",
-                        f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, f.height, f.scenePixels,
-                        f.shownPixels, f.silhouettePixels, f.hiddenByScenery, f.underLanes,
-                        f.box.left, f.box.top, f.box.right, f.box.bottom);
-        }
-        for (const ShownMark& m : account.marks) {
-            std::printf("mark %d owner %d %d,%d-%d,%d\n", static_cast<int>(m.kind), m.owner,
-                        m.box.left, m.box.top, m.box.right, m.box.bottom);
-        }
-        for (const ScreenRect& r : account.lanes) {
-            std::printf("lane %d,%d-%d,%d\n", r.left, r.top, r.right, r.bottom);
-        }
-        for (const ShownPreview& p : account.previews) {
-            std::printf("preview %s view %d,%d-%d,%d cell %d,%d-%d,%d drawn %d,%d-%d,%d\n",
-                        p.what.c_str(), p.viewport.left, p.viewport.top, p.viewport.right,
-                        p.viewport.bottom, p.cell.left, p.cell.top, p.cell.right, p.cell.bottom,
-                        p.drawn.left, p.drawn.top, p.drawn.right, p.drawn.bottom);
-        }
-        for (const DrawnQuad& q : watched.quads) {
-            if (q.texture != 0 && g_pTextureMgr != nullptr) {
-                std::printf("quad %s %d,%d-%d,%d a %u\n", g_pTextureMgr->GetName(q.texture).c_str(),
-                            q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.alpha);
-            }
-        }
-        std::printf("screen read: watch %ld, previews %ld, fields %ld, scene %ld ms\n",
-                    static_cast<long>(ms(t0, t1)), static_cast<long>(ms(t1, t2)),
-                    static_cast<long>(ms(t2, t3)), static_cast<long>(ms(t3, t4)));
+        PrintAccount(account);
     }
     return account;
 }
