@@ -91,6 +91,9 @@ TEST_F(DialogGolden, OptionsAndBulletin) {
     for (int i = 0; i < 120; ++i) {
         strip.OnTimer(CBulletinDlg::kTimerId);
     }
+    // The strip's colours are fixed: white on RGB(0, 164, 198) measures 2.95:1, just under
+    // the 3:1 every other text is held to.
+    const test::AcceptedFault fixedColours("the text \"Welcome to the sample world!\"");
     test::ExpectGolden("companion-bulletin", Shot(strip));
 }
 

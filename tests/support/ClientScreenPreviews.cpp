@@ -236,9 +236,9 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     for (size_t i = 0; i < boxes.size(); ++i) {
         ShownPreview& p = account.previews[account.previews.size() - boxes.size() + i];
         p.drawn = boxes[i];
-        // Its cell: the smallest picture drawn before it that holds the middle of what it
-        // draws and is no larger than a few times its view (a window's or a dialog's back is
-        // no cell); without one, its view.
+        // Its cell: the smallest picture drawn before it, and not covered since, that holds
+        // the middle of what it draws and is no larger than a few times its view (a window's
+        // or a dialog's back is no cell); without one, its view.
         const ScreenRect& d = p.drawn.Empty() ? p.viewport : p.drawn;
         const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
         const long own = static_cast<long>(p.viewport.Width()) * p.viewport.Height();
@@ -250,7 +250,16 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 area > own * 3) {
                 continue;
             }
-            if (best == 0 || area < best) {
+            // A picture a larger one drawn later covers whole (a dialog over the room's
+            // spots) is no cell a player sees.
+            const bool covered =
+                std::any_of(watched.quads.begin(), watched.quads.end(), [&](const DrawnQuad& o) {
+                    return o.order > q.order && o.order < models[i]->order && o.alpha != 0 &&
+                           o.rect.left <= q.rect.left && o.rect.top <= q.rect.top &&
+                           o.rect.right >= q.rect.right && o.rect.bottom >= q.rect.bottom &&
+                           static_cast<long>(o.rect.Width()) * o.rect.Height() > area;
+                });
+            if (!covered && (best == 0 || area < best)) {
                 best = area;
                 p.cell = q.rect;
             }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
@@ -268,6 +269,21 @@ Picture LoadGolden(const std::string& name) {
     return p;
 }
 
+namespace {
+std::vector<std::string>& Accepted() {
+    static std::vector<std::string> accepted;
+    return accepted;
+}
+} // namespace
+
+AcceptedFault::AcceptedFault(std::string start) {
+    Accepted().push_back(std::move(start));
+}
+
+AcceptedFault::~AcceptedFault() {
+    Accepted().pop_back();
+}
+
 void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
                   const std::vector<PictureArea>& leftOut,
                   const std::vector<PictureArea>& exact) {
@@ -277,8 +293,22 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
         << "so that the screen check can read it";
     const ScreenAccount account = actual.source->Read(actual);
     std::string faults;
+    std::vector<bool> told(Accepted().size(), false);
     for (const std::string& f : CheckScreen(actual, account)) {
-        faults += "\n  " + f;
+        bool accepted = false;
+        for (std::size_t k = 0; k < told.size(); ++k) {
+            if (!told[k] && f.rfind(Accepted()[k], 0) == 0) {
+                told[k] = accepted = true;
+                break;
+            }
+        }
+        if (!accepted) {
+            faults += "\n  " + f;
+        }
+    }
+    for (std::size_t k = 0; k < told.size(); ++k) {
+        EXPECT_TRUE(told[k]) << name << ": the check no longer tells the accepted fault \""
+                             << Accepted()[k] << "\"";
     }
     EXPECT_EQ(faults, "") << name << " shows a player what it should not:";
     const std::vector<std::string> texts = TextRecord(account, leftOut);

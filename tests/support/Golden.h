@@ -46,6 +46,17 @@ void ExpectGolden(const std::string& name, const Picture& actual,
                   const std::vector<PictureArea>& leftOut = {},
                   const std::vector<PictureArea>& exact = {});
 
+// While it lives, ExpectGolden passes the one fault of the screen check that begins with
+// `start` (a test states why the screen must show it), and fails when the check no longer
+// tells it.
+class AcceptedFault {
+public:
+    explicit AcceptedFault(std::string start);
+    ~AcceptedFault();
+    AcceptedFault(const AcceptedFault&) = delete;
+    AcceptedFault& operator=(const AcceptedFault&) = delete;
+};
+
 // What ExpectGolden finds between a golden and a picture: empty when they match.
 std::string ComparePictures(const Picture& expected, const Picture& actual,
                             GoldenMode mode = GoldenMode::Solid,

@@ -207,16 +207,25 @@ void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::s
             const uint32_t i = t.strokes[k];
             asDrawn += i < shown.pixels.size() && Apart(shown.pixels[i], t.strokeColours[k]) <= 16;
         }
-        const double strokes = MedianLuminance(shown, t.strokes);
         const double around = MedianLuminance(shown, t.around);
-        const double c = (std::max(strokes, around) + 0.05) / (std::min(strokes, around) + 0.05);
-        if (c >= 3) {
-            continue;
-        }
+        const auto contrast = [&](double text) {
+            return (std::max(text, around) + 0.05) / (std::min(text, around) + 0.05);
+        };
         if (asDrawn * 2 >= t.strokes.size()) {
+            // Uncovered, a text is measured in its own colour (blended by its alpha) against
+            // what is behind it: a thin stroke's smoothed edge is no fault of its colours.
+            const uint32_t alpha = t.colour >> 24;
+            const double a = alpha == 0 ? 1.0 : alpha / 255.0;
+            const double c = contrast(a * Luminance(t.colour) + (1 - a) * around);
+            if (c >= 3) {
+                continue;
+            }
             out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) + " contrasts " +
                           Number(c) + ":1 with what is around it");
-        } else if (c >= 1.15) {
+            continue;
+        }
+        const double c = contrast(MedianLuminance(shown, t.strokes));
+        if (c < 3 && c >= 1.15) {
             out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) +
                           " shows faintly (" + Number(c) + ":1) through what covers it");
         }
