@@ -3,6 +3,7 @@
 //
 // Source lines (words after '#' are a comment):
 //   <png|jpg> <archive path> <w> <h> <look> [colour 0xAARRGGBB] [text=WORDS] [label=X,Y,WORDS]...
+//       [plate=X,Y,W,H,0xAARRGGBB]...
 //       looks: panel (a shaded background), button (its state is the path's number:
 //       0 normal, 1 hover, 2 pressed, 3 disabled; the four corner pixels transparent),
 //       check (a box; number 1 ticked), tick (a tick mark on transparent ground)
@@ -36,6 +37,11 @@ struct BarePicture {
         std::string words;
     };
     std::vector<Label> labels; // panel: words at places
+    struct Plate {
+        int x = 0, y = 0, w = 0, h = 0;
+        uint32_t colour = 0;
+    };
+    std::vector<Plate> plates; // panel: flat grounds, drawn before the labels
 };
 
 bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, std::string& error);
