@@ -216,6 +216,20 @@ TEST(MakeUiBarePictures, APlateLiesFlatInsideItsPanelUnderTheLabels) {
     }
 }
 
+// A frame is drawn over a cell's picture: its edge in its colour, its inside left clear.
+TEST(MakeUiBarePictures, AFrameIsAnEdgeWithAClearInside) {
+    std::vector<makeui::BarePicture> pictures;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseBarePictures("png a/F.png 65 81 frame 0xFFFFD040\n", pictures, error)) << error;
+    const makeui::Picture p = makeui::DrawBarePicture(pictures.at(0));
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint32_t edge = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
+            ASSERT_EQ(p.argb[y * p.width + x], edge < 2 ? 0xFFFFD040u : 0u) << x << "," << y;
+        }
+    }
+}
+
 // A '|' list gives each frame its own words; a badge's colour fades over its frames and a
 // portrait's figure changes with its frame, so no two frames look alike.
 TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {

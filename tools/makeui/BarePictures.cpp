@@ -14,6 +14,7 @@ namespace makeui {
 namespace {
 
 constexpr uint32_t kBareMaxSide = 1024;
+constexpr int kFrameWidth = 2;
 
 bool ExpandBareRange(const std::string& path, std::vector<std::pair<std::string, uint32_t>>& out) {
     const std::size_t open = path.find('{');
@@ -149,7 +150,8 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
         BarePicture base;
         base.jpeg = words[0] == "jpg";
         base.look = words[4];
-        if (base.look != "panel" && base.look != "button" && base.look != "check" && base.look != "tick") {
+        if (base.look != "panel" && base.look != "button" && base.look != "check" && base.look != "tick" &&
+            base.look != "frame") {
             return fail("unknown look " + base.look);
         }
         if (!tools::ParseU32(words[2], base.width, kBareMaxSide) || base.width == 0 ||
@@ -260,6 +262,16 @@ Picture DrawBarePicture(const BarePicture& bare) {
         }
         if (bare.number == 1) {
             DrawTick(p, bare.colour);
+        }
+        return p;
+    }
+    if (bare.look == "frame") {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (std::min({x, y, w - 1 - x, h - 1 - y}) < kFrameWidth) {
+                    Put(p, x, y, bare.colour);
+                }
+            }
         }
         return p;
     }
