@@ -62,7 +62,7 @@ TEST_F(ButtonTest, PictureByModeAndState) {
     };
     // Mode 1 has a fourth, disabled, picture: the notice box has none, the test adds one.
     WriteEntry("UI_Mini/NoticeDlg/NoticeDlg_OK_3.png",
-               makeui::EncodeBarePicture({"x", false, "button", 60, 22, 0xFF808080u, 3, {}, {}}));
+               makeui::EncodeBarePicture({"x", false, "button", 60, 22, 0xFF808080u, 3, {}, {}, {}}));
     const Case cases[] = {
         {0, true, false, false, 0},  {0, true, true, false, 1},  {0, true, true, true, 2},
         {0, false, true, false, 0},  {1, true, true, false, 1},  {1, true, true, true, 2},

@@ -170,6 +170,66 @@ TEST(MakeUiBarePictures, WordsOnButtonsBesideCheckBoxesAndOnPanels) {
     }
 }
 
+// A plate is a flat ground inside its panel for words the program draws itself: its own
+// colour inside, a darker edge, the labels over it, and nothing outside it changed.
+TEST(MakeUiBarePictures, APlateLiesFlatInsideItsPanelUnderTheLabels) {
+    std::vector<makeui::BarePicture> pictures;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseBarePictures("png a/P.png 60 30 panel 0xFF3A4E9A plate=20,5,30,20,0xFFE8ECF8 "
+                                          "label=24,10,12\n"
+                                          "png a/Q.png 60 30 panel 0xFF3A4E9A\n",
+                                          pictures, error))
+        << error;
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[0].plates.size(), 1u);
+    const makeui::Picture plated = makeui::DrawBarePicture(pictures[0]);
+    const makeui::Picture plain = makeui::DrawBarePicture(pictures[1]);
+    const auto at = [](const makeui::Picture& p, uint32_t x, uint32_t y) { return p.argb[y * p.width + x]; };
+    for (uint32_t y = 0; y < 30; ++y) {
+        for (uint32_t x = 0; x < 60; ++x) {
+            const bool inside = x >= 20 && x < 50 && y >= 5 && y < 25;
+            if (!inside) {
+                ASSERT_EQ(at(plated, x, y), at(plain, x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(at(plated, 21, 6), 0xFFE8ECF8u) << "the plate's colour just inside its edge";
+    EXPECT_EQ(at(plated, 48, 23), 0xFFE8ECF8u);
+    EXPECT_NE(at(plated, 20, 5), 0xFFE8ECF8u) << "its edge";
+    EXPECT_NE(at(plated, 49, 24), 0xFFE8ECF8u);
+    bool worded = false;
+    for (uint32_t y = 10; y < 17; ++y) {
+        for (uint32_t x = 24; x < 36; ++x) {
+            worded = worded || at(plated, x, y) == 0xFFFFFFFFu;
+        }
+    }
+    EXPECT_TRUE(worded) << "the label is drawn over the plate";
+    for (const char* bad : {"png a/x.png 60 30 button plate=1,1,4,4,0xFF000000\n",
+                            "png a/x.png 60 30 panel plate=1,1,4,0xFF000000\n",
+                            "png a/x.png 60 30 panel plate=1,1,4,4\n",
+                            "png a/x.png 60 30 panel plate=1,1,0,4,0xFF000000\n",
+                            "png a/x.png 60 30 panel plate=50,1,11,4,0xFF000000\n",
+                            "png a/x.png 60 30 panel plate=1,27,4,4,0xFF000000\n",
+                            "png a/x.png 60 30 panel plate=1,1,4,4,0xFF000000,1\n"}) {
+        pictures.clear();
+        EXPECT_FALSE(makeui::ParseBarePictures(bad, pictures, error)) << bad;
+    }
+}
+
+// A frame is drawn over a cell's picture: its edge in its colour, its inside left clear.
+TEST(MakeUiBarePictures, AFrameIsAnEdgeWithAClearInside) {
+    std::vector<makeui::BarePicture> pictures;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseBarePictures("png a/F.png 65 81 frame 0xFFFFD040\n", pictures, error)) << error;
+    const makeui::Picture p = makeui::DrawBarePicture(pictures.at(0));
+    for (uint32_t y = 0; y < p.height; ++y) {
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const uint32_t edge = std::min({x, y, p.width - 1 - x, p.height - 1 - y});
+            ASSERT_EQ(p.argb[y * p.width + x], edge < 2 ? 0xFFFFD040u : 0u) << x << "," << y;
+        }
+    }
+}
+
 // A '|' list gives each frame its own words; a badge's colour fades over its frames and a
 // portrait's figure changes with its frame, so no two frames look alike.
 TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {

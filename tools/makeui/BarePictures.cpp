@@ -14,6 +14,7 @@ namespace makeui {
 namespace {
 
 constexpr uint32_t kBareMaxSide = 1024;
+constexpr int kFrameWidth = 2;
 
 bool ExpandBareRange(const std::string& path, std::vector<std::pair<std::string, uint32_t>>& out) {
     const std::size_t open = path.find('{');
@@ -94,6 +95,40 @@ bool ParseLabel(const std::string& field, BarePicture::Label& out) {
     return BareWords(field.substr(b + 1), out.words);
 }
 
+// X,Y,W,H,COLOUR: a rectangle of at least one pixel inside a w x h picture.
+bool ParsePlate(const std::string& field, uint32_t width, uint32_t height, BarePicture::Plate& out) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = field.find(',', start)) != std::string::npos; start = comma + 1) {
+        parts.push_back(field.substr(start, comma - start));
+    }
+    parts.push_back(field.substr(start));
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+    if (parts.size() != 5 || !tools::ParseU32(parts[0], x, kBareMaxSide) ||
+        !tools::ParseU32(parts[1], y, kBareMaxSide) || !tools::ParseU32(parts[2], w, kBareMaxSide) ||
+        !tools::ParseU32(parts[3], h, kBareMaxSide) || !tools::ParseU32(parts[4], out.colour) || w == 0 ||
+        h == 0 || x + w > width || y + h > height) {
+        return false;
+    }
+    out.x = static_cast<int>(x);
+    out.y = static_cast<int>(y);
+    out.w = static_cast<int>(w);
+    out.h = static_cast<int>(h);
+    return true;
+}
+
+// The plate's colour with an edge one pixel wide, a little darker.
+void DrawPlate(Picture& p, const BarePicture::Plate& plate) {
+    const uint32_t edge = Blend(plate.colour, 0xFF000000u, 0.35f);
+    for (int y = plate.y; y < plate.y + plate.h; ++y) {
+        for (int x = plate.x; x < plate.x + plate.w; ++x) {
+            const bool border = x == plate.x || y == plate.y || x == plate.x + plate.w - 1 ||
+                                y == plate.y + plate.h - 1;
+            Put(p, x, y, border ? edge : plate.colour);
+        }
+    }
+}
+
 } // namespace
 
 bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, std::string& error) {
@@ -110,12 +145,13 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
             return false;
         };
         if (words.size() < 5 || (words[0] != "png" && words[0] != "jpg")) {
-            return fail("expected <png|jpg> <path> <w> <h> <look> [colour] [text=...] [label=...]");
+            return fail("expected <png|jpg> <path> <w> <h> <look> [colour] [text=...] [label=...] [plate=...]");
         }
         BarePicture base;
         base.jpeg = words[0] == "jpg";
         base.look = words[4];
-        if (base.look != "panel" && base.look != "button" && base.look != "check" && base.look != "tick") {
+        if (base.look != "panel" && base.look != "button" && base.look != "check" && base.look != "tick" &&
+            base.look != "frame") {
             return fail("unknown look " + base.look);
         }
         if (!tools::ParseU32(words[2], base.width, kBareMaxSide) || base.width == 0 ||
@@ -132,6 +168,7 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
         for (; next < words.size(); ++next) {
             const std::string& field = words[next];
             BarePicture::Label label;
+            BarePicture::Plate plate;
             if (field.rfind("text=", 0) == 0 && base.text.empty() &&
                 (base.look == "button" || base.look == "check")) {
                 if (!BareWords(field.substr(5), base.text)) {
@@ -142,9 +179,14 @@ bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, s
                     return fail("label= takes X,Y,WORDS in the pixel font");
                 }
                 base.labels.push_back(label);
+            } else if (field.rfind("plate=", 0) == 0 && base.look == "panel") {
+                if (!ParsePlate(field.substr(6), base.width, base.height, plate)) {
+                    return fail("plate= takes X,Y,W,H,0xAARRGGBB inside the picture");
+                }
+                base.plates.push_back(plate);
             } else {
                 return fail("unexpected " + field + " (text= once for a button or check, "
-                            "label= for a panel)");
+                            "label= and plate= for a panel)");
             }
         }
         std::vector<std::pair<std::string, uint32_t>> paths;
@@ -170,6 +212,9 @@ Picture DrawBarePicture(const BarePicture& bare) {
     if (bare.look == "panel") {
         anim.kind = "panel";
         Picture p = DrawFrame(anim, 0);
+        for (const BarePicture::Plate& plate : bare.plates) {
+            DrawPlate(p, plate);
+        }
         for (const BarePicture::Label& label : bare.labels) {
             tools::DrawPixelText(p.argb, w, h, label.words, label.x, label.y, 1, kWordColour,
                                  kWordOutline);
@@ -217,6 +262,16 @@ Picture DrawBarePicture(const BarePicture& bare) {
         }
         if (bare.number == 1) {
             DrawTick(p, bare.colour);
+        }
+        return p;
+    }
+    if (bare.look == "frame") {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (std::min({x, y, w - 1 - x, h - 1 - y}) < kFrameWidth) {
+                    Put(p, x, y, bare.colour);
+                }
+            }
         }
         return p;
     }

@@ -3,9 +3,11 @@
 //
 // Source lines (words after '#' are a comment):
 //   <png|jpg> <archive path> <w> <h> <look> [colour 0xAARRGGBB] [text=WORDS] [label=X,Y,WORDS]...
+//       [plate=X,Y,W,H,0xAARRGGBB]...
 //       looks: panel (a shaded background), button (its state is the path's number:
 //       0 normal, 1 hover, 2 pressed, 3 disabled; the four corner pixels transparent),
-//       check (a box; number 1 ticked), tick (a tick mark on transparent ground)
+//       check (a box; number 1 ticked), tick (a tick mark on transparent ground),
+//       frame (an edge two pixels wide on transparent ground, for drawing over a cell)
 //       a path may hold one range "{a..b}", giving one picture per number
 //   The companion draws its controls only from these pictures, so they carry their words:
 //   text= centres them on a button, or sets them right of a check box's square (the box
@@ -36,6 +38,11 @@ struct BarePicture {
         std::string words;
     };
     std::vector<Label> labels; // panel: words at places
+    struct Plate {
+        int x = 0, y = 0, w = 0, h = 0;
+        uint32_t colour = 0;
+    };
+    std::vector<Plate> plates; // panel: flat grounds, drawn before the labels
 };
 
 bool ParseBarePictures(const std::string& text, std::vector<BarePicture>& out, std::string& error);

@@ -397,9 +397,38 @@ void ToBindPose(MshPiece& piece, const std::vector<D3DXMATRIX>& bind, uint32_t b
     }
 }
 
+// A model shown alone in an item cell may be drawn larger or smaller than the one worn:
+// every vertex scaled about a point on the middle line of the mesh's bounds, the given
+// share of their height down from their top (a garment keeps its waist or its shoulders).
+void ScaleAbout(std::vector<MshMeshDesc>& meshes, float scale, float fromTop) {
+    D3DXVECTOR3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const MshMeshDesc& mesh : meshes) {
+        for (const MshPiece& piece : mesh.pieces) {
+            for (const MshVertex& v : piece.vertices) {
+                lo = D3DXVECTOR3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y),
+                                 std::min(lo.z, v.position.z));
+                hi = D3DXVECTOR3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y),
+                                 std::max(hi.z, v.position.z));
+            }
+        }
+    }
+    D3DXVECTOR3 middle = (lo + hi) * 0.5f;
+    middle.y = hi.y - (hi.y - lo.y) * fromTop;
+    for (MshMeshDesc& mesh : meshes) {
+        for (MshPiece& piece : mesh.pieces) {
+            for (MshVertex& v : piece.vertices) {
+                v.position = middle + (v.position - middle) * scale;
+            }
+        }
+    }
+}
+
 int RunMsh(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        return Fail("msh needs <source> <out>");
+    float scale = 1, fromTop = 0.5f;
+    if (args.size() < 2 || args.size() > 4 ||
+        (args.size() >= 3 && (!ParseFloat(args[2], scale) || !(scale > 0))) ||
+        (args.size() == 4 && (!ParseFloat(args[3], fromTop) || !(fromTop >= 0 && fromTop <= 1)))) {
+        return Fail("msh needs <source> <out> [<scale above 0> [<share 0 to 1 down from the top>]]");
     }
     std::string text;
     if (!ReadText(args[0], text)) {
@@ -409,8 +438,13 @@ int RunMsh(const std::vector<std::string>& args) {
     std::vector<HrcBone> bones;
     std::string error;
     std::vector<uint8_t> bytes;
-    if (!ParseMshSource(text, args[0], &meshes, &bones, &error) ||
-        !BuildMsh(meshes, bones, &bytes, &error)) {
+    if (!ParseMshSource(text, args[0], &meshes, &bones, &error)) {
+        return Fail(args[0] + ": " + error);
+    }
+    if (scale != 1) {
+        ScaleAbout(meshes, scale, fromTop);
+    }
+    if (!BuildMsh(meshes, bones, &bytes, &error)) {
         return Fail(args[0] + ": " + error);
     }
     if (!WriteBytes(args[1], bytes)) {
@@ -421,7 +455,7 @@ int RunMsh(const std::vector<std::string>& args) {
 
 } // namespace
 
-SCENEKIT_VERB("msh", "<source> <out.msh>", RunMsh);
+SCENEKIT_VERB("msh", "<source> <out.msh> [<scale> [<share down from the top>]]", RunMsh);
 
 MshPiece Ellipsoid(uint32_t material, uint32_t bone, D3DXVECTOR3 centre, D3DXVECTOR3 radii,
                    int slices, int stacks) {
