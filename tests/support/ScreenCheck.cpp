@@ -98,16 +98,6 @@ void CheckPreviews(const ScreenAccount& a, std::vector<std::string>& out) {
     }
 }
 
-// How far a point is from what shows of a figure (its pixels' box), or from its crown.
-float Away(float x, float y, const ShownFigure& f) {
-    if (f.box.Empty()) {
-        return std::hypot(x - f.crownX, y - f.crownY);
-    }
-    const float dx = std::max({static_cast<float>(f.box.left) - x, 0.0f, x - static_cast<float>(f.box.right)});
-    const float dy = std::max({static_cast<float>(f.box.top) - y, 0.0f, y - static_cast<float>(f.box.bottom)});
-    return std::hypot(dx, dy);
-}
-
 void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
     for (const ShownMark& m : a.marks) {
         if (m.owner < 0 || static_cast<size_t>(m.owner) >= a.figures.size()) {
@@ -118,11 +108,12 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
             continue;
         }
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
-        // A bubble floats high over the heads: a player reads it as the speaker's whose head
-        // stands under its middle.
+        // A player reads a tag or the arrow as the head's right under it (a dancer behind,
+        // whose head stands higher, may show through it), and a bubble, which floats high
+        // over the heads, as the speaker's whose head stands under its middle.
         const bool bubble = m.kind == ShownMark::Bubble;
         const auto away = [&](const ShownFigure& f) {
-            return bubble ? std::abs(x - f.crownX) : Away(x, y, f);
+            return bubble ? std::abs(x - f.crownX) : std::hypot(x - f.crownX, y - f.crownY);
         };
         const float mine = away(own);
         for (size_t j = 0; j < a.figures.size(); ++j) {
@@ -130,7 +121,7 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
             if (static_cast<int>(j) == m.owner || !other.onScreen || other.scenePixels == 0) {
                 continue;
             }
-            if (bubble && other.crownY < y) {
+            if (other.crownY < y - (bubble ? 0.0f : 2.0f)) {
                 continue;
             }
             const float theirs = away(other);
