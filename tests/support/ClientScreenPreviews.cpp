@@ -193,6 +193,12 @@ bool ShowsSomething(const Ctl2D::CCtlAvtShow& show) {
     return false;
 }
 
+// The play screens' portraits of the places ("avttarget%d"): their camera, lowered and
+// nearer, frames a dancer's upper body, so the figure leaves the view below by design.
+bool FramesAPart(const Ctl2D::CCtlAvtShow& show) {
+    return show.GetName().rfind("avttarget", 0) == 0;
+}
+
 } // namespace
 
 void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& account) {
@@ -224,6 +230,7 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
         p.what = WhatPreview(*show);
         p.viewport = viewport;
         p.cell = viewport;
+        p.framesPart = FramesAPart(*show);
         account.previews.push_back(p);
         models.push_back(&m);
         modelShows.push_back(show);

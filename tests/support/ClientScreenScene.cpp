@@ -333,6 +333,33 @@ float Reach(CEft3DMgr& effects, int instance, const D3DXVECTOR3& from) {
     return reach;
 }
 
+// How many of a picture's first columns (drawn one to one from its left edge) hold anything
+// that shows: a board's clear part is no lane.
+int DrawnColumns(uint32_t picture, int columns) {
+    IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(picture);
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK ||
+        desc.Format != D3DFMT_A8R8G8B8 ||
+        texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+        return columns;
+    }
+    const int width = std::min(columns, static_cast<int>(desc.Width));
+    int drawn = 0;
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+        for (int x = width - 1; x >= drawn; --x) {
+            if ((row[x] >> 24) > 0x20) {
+                drawn = x + 1;
+                break;
+            }
+        }
+    }
+    texture->UnlockRect(0);
+    return drawn;
+}
+
 } // namespace
 
 void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
@@ -501,12 +528,16 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
         }
     }
 
-    // The note lanes: the note board's pictures.
+    // The note lanes: the note board's pictures, as far as they draw.
     for (const DrawnQuad& q : watched.quads) {
         if (q.texture != 0 && g_pTextureMgr != nullptr &&
             Lower(g_pTextureMgr->GetName(q.texture)).find("notes_board") != std::string::npos &&
             !q.rect.Empty()) {
-            account.lanes.push_back(q.rect);
+            ScreenRect lanes = q.rect;
+            lanes.right = lanes.left + DrawnColumns(q.texture, lanes.Width());
+            if (!lanes.Empty()) {
+                account.lanes.push_back(lanes);
+            }
         }
     }
 

@@ -264,12 +264,13 @@ makeui::Picture Burst(uint32_t w, uint32_t h, uint32_t colour, float t) {
 }
 
 // The board behind the lanes: a dark veil, each lane a slightly lighter strip where its
-// notes run (x = 69 k, 64 wide), with a thin line between lanes. At most half opaque, so
-// that the dancers standing behind the lanes show through whole.
-makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes) {
+// notes run (x = 69 k, 64 wide), with a thin line between lanes, over its first `veiled`
+// columns and clear past them. At most half opaque, so that the dancers standing behind the
+// lanes show through whole.
+makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes, uint32_t veiled) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t x = 0; x < std::min(w, veiled); ++x) {
             uint32_t c = 0x70101420u;
             for (uint32_t k = 0; k < lanes; ++k) {
                 if (x >= 69 * k && x < 69 * k + 64) {
@@ -567,15 +568,17 @@ std::vector<ArtFile> BoardFiles() {
     std::vector<ArtFile> out;
     const std::string i = kImage;
     // The boards the lanes run on, and the lanes' flashes after a hit or a miss.
-    auto board = [&out](const std::string& path, uint32_t w, uint32_t h) {
-        out.push_back({path, makeui::EncodePng(LaneBoard(w, h, 4))});
+    auto board = [&out](const std::string& path, uint32_t w, uint32_t h, uint32_t veiled) {
+        out.push_back({path, makeui::EncodePng(LaneBoard(w, h, 4, veiled))});
     };
-    board(i + "notes_board1.png", 315, 600);
-    board(i + "notes_board2.png", 316, 600);
-    board(i + "notes_board3.png", 316, 600);
-    board(i + "notes_board.png", 315, 600);
-    board(i + "notes_board4.png", 500, 600);
-    board(i + "notes_board5.png", 300, 600);
+    board(i + "notes_board1.png", 315, 600, 315);
+    board(i + "notes_board2.png", 316, 600, 316);
+    board(i + "notes_board3.png", 316, 600, 316);
+    board(i + "notes_board.png", 315, 600, 315);
+    // The item battle's board holds the item slots right of the lanes (at 292, 50 wide); the
+    // rest of its 500 columns stays clear over the stage.
+    board(i + "notes_board4.png", 500, 600, 350);
+    board(i + "notes_board5.png", 300, 600, 300);
     out.push_back({i + "notes_board_miss.png", makeui::EncodePng(LaneFlash(67, 558, 0xFFFF3030u))});
     for (uint32_t k = 1; k <= 4; ++k) {
         out.push_back({i + "notes_board_click" + std::to_string(k) + ".png",
@@ -852,7 +855,7 @@ bool Notes3dFiles(std::vector<ArtFile>* out, std::string* error) {
     }
     // The board is a veil like the lane boards', edged along its sides (u 0 and 1), so
     // that the dancers behind it show through.
-    makeui::Picture board = LaneBoard(32, 32, 0);
+    makeui::Picture board = LaneBoard(32, 32, 0, 32);
     for (uint32_t y = 0; y < board.height; ++y) {
         board.argb[y * board.width] = 0x80606C90u;
         board.argb[y * board.width + board.width - 1] = 0x80606C90u;
