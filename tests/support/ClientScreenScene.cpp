@@ -333,8 +333,9 @@ float Reach(CEft3DMgr& effects, int instance, const D3DXVECTOR3& from) {
     return reach;
 }
 
-// How many of a picture's first columns (drawn one to one from its left edge) hold anything
-// that shows: a board's clear part is no lane.
+// How far across a quad `columns` wide, the picture drawn on it from its left edge (one to
+// one, or stretched when narrower), holds anything that shows: a board's clear part is no
+// lane.
 int DrawnColumns(uint32_t picture, int columns) {
     IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(picture);
     D3DSURFACE_DESC desc{};
@@ -357,7 +358,7 @@ int DrawnColumns(uint32_t picture, int columns) {
         }
     }
     texture->UnlockRect(0);
-    return drawn;
+    return width > 0 ? drawn * columns / width : 0;
 }
 
 } // namespace

@@ -107,6 +107,16 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
         if (!own.onScreen) {
             continue;
         }
+        // The own arrow hangs over its tag: right over it, it is read with the tag, which is
+        // judged itself.
+        if (m.kind == ShownMark::Arrow &&
+            std::any_of(a.marks.begin(), a.marks.end(), [&](const ShownMark& t) {
+                return t.kind == ShownMark::Tag && t.owner == m.owner &&
+                       t.box.left < m.box.right && m.box.left < t.box.right &&
+                       m.box.bottom <= t.box.top + 2 && m.box.bottom >= t.box.top - 12;
+            })) {
+            continue;
+        }
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
         // A player reads a tag or the arrow as the head's right under it (a dancer behind,
         // whose head stands higher, may show through it), and a bubble, which floats high

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -129,11 +130,8 @@ protected:
         return D3DXVECTOR2(x, y);
     }
 
-    // A plate of one colour on the state screen.
-    Ctl2D::CCtlStatic* Plate(const RECT& r, uint32_t argb) {
-        uint32_t handle = 0;
-        const std::string name = "plate" + std::to_string(plates++);
-        g_pTextureMgr->CreateTexture(&handle, name.c_str(), 8, 8, TEXKIND_PLAIN, D3DFMT_A8R8G8B8);
+    // An 8 x 8 picture made of one colour.
+    static void FillTexture(uint32_t handle, uint32_t argb) {
         IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(handle);
         D3DLOCKED_RECT locked{};
         if (texture != nullptr && texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
@@ -144,6 +142,14 @@ protected:
             }
             texture->UnlockRect(0);
         }
+    }
+
+    // A plate of one colour on the state screen.
+    Ctl2D::CCtlStatic* Plate(const RECT& r, uint32_t argb) {
+        uint32_t handle = 0;
+        const std::string name = "plate" + std::to_string(plates++);
+        g_pTextureMgr->CreateTexture(&handle, name.c_str(), 8, 8, TEXKIND_PLAIN, D3DFMT_A8R8G8B8);
+        FillTexture(handle, argb);
         auto* plate = new Ctl2D::CCtlStatic;
         plate->Create("empty.an", &r, client->ui->GetScreen(CZorUIMgr::SCREEN_STATE), -1);
         if (Ctl2D::CEftAnimation* bg = plate->GetBackground()) {
@@ -223,9 +229,13 @@ TEST_F(ScreenCheckTest, APreviewCutByItsViewAndOneThatHoldsItsFigure) {
 TEST_F(ScreenCheckTest, ANameTagAndTheOwnArrowOverAnotherDancer) {
     CDancer& mira = Dancer("Mira", 0, -35, 0);
     CDancer& kai = Dancer("Kai", 1, 35, 0);
-    for (const bool astray : {true, false}) {
-        SCOPED_TRACE(astray);
-        const D3DXVECTOR2 over = HeadOf(astray ? kai : mira);
+    // The tag over Kai's head, the arrow with it; both over Mira's; the tag over Mira's and
+    // its arrow hung over Kai's (apart from the tag, the arrow is judged itself).
+    for (const auto& [tagAstray, arrowAstray] :
+         {std::pair{true, true}, std::pair{false, false}, std::pair{false, true}}) {
+        SCOPED_TRACE(testing::Message() << tagAstray << arrowAstray);
+        const D3DXVECTOR2 over = HeadOf(tagAstray ? kai : mira);
+        const D3DXVECTOR2 arrowOver = HeadOf(arrowAstray ? kai : mira);
         auto* anchor = new Ctl2D::CCtlStatic;
         const RECT whole{0, 0, 1, 1};
         anchor->Create("empty.an", &whole, client->ui->GetLayer(0), 0);
@@ -233,14 +243,17 @@ TEST_F(ScreenCheckTest, ANameTagAndTheOwnArrowOverAnotherDancer) {
         anchor->m_y = over.y;
         Label(RECT{-50, -20, 50, 0}, "Mira", 0xFFFFFFFF, anchor);
         auto* arrow = new Ctl2D::CCtlStatic;
-        const RECT arrowRect{-10, -45, 10, -25};
+        const auto dx = static_cast<int32_t>(std::lround(arrowOver.x - over.x));
+        const auto dy = static_cast<int32_t>(std::lround(arrowOver.y - over.y));
+        const RECT arrowRect{-10 + dx, -45 + dy, 10 + dx, -25 + dy};
         SetCurrentUIFolder("Arrow\\");
         client->pictures->LoadPics("arrow\\");
         arrow->Create("arrow.an", &arrowRect, anchor, -1);
         SetCurrentUIFolder("Bubble2\\");
         const std::vector<std::string> faults = Faults();
-        EXPECT_EQ(Mentions(faults, "the name tag of Mira"), astray) << Lines(faults);
-        EXPECT_EQ(Mentions(faults, "the own arrow of Mira"), astray) << Lines(faults);
+        EXPECT_EQ(Mentions(faults, "the name tag of Mira"), tagAstray) << Lines(faults);
+        EXPECT_EQ(Mentions(faults, "the own arrow of Mira"), arrowAstray && !tagAstray)
+            << Lines(faults);
         Remove(anchor);
     }
 }
@@ -343,6 +356,7 @@ TEST_F(ScreenCheckTest, APanelHidingTheWholeSceneAndTheOwnDancerUnderTheLanes) {
     // arrow marks Mira.
     uint32_t board = 0;
     g_pTextureMgr->CreateTexture(&board, "notes_board1.png", 8, 8, TEXKIND_PLAIN, D3DFMT_A8R8G8B8);
+    FillTexture(board, 0x80182034u);
     auto* lanes = new Ctl2D::CCtlStatic;
     const RECT left{0, 0, 315, 600};
     lanes->Create("empty.an", &left, client->ui->GetScreen(CZorUIMgr::SCREEN_STATE), -1);
