@@ -401,7 +401,7 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
     }
     account.texts = watched.texts;
     ReadPreviews(m_frame, watched, account);
-    ReadFields(shown, account);
+    ReadFields(shown, watched, account);
     ReadScene(m_frame, shown, watched, account);
     m_frame.Redraw(); // the frame as it was, for whoever reads it next
     if (std::getenv("ZOR_SCREEN_DUMP") != nullptr) {

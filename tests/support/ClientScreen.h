@@ -130,7 +130,7 @@ Watched Watch(const Frame& frame);
 
 // The parts of an account; each reads the world as it stands.
 void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& account);
-void ReadFields(const Picture& shown, ScreenAccount& account);
+void ReadFields(const Picture& shown, const Watched& watched, ScreenAccount& account);
 void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
                ScreenAccount& account);
 

@@ -243,7 +243,7 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     for (size_t i = 0; i < boxes.size(); ++i) {
         ShownPreview& p = account.previews[account.previews.size() - boxes.size() + i];
         p.drawn = boxes[i];
-        // Its cell: the smallest picture drawn before it, and not covered since, that holds
+        // Its cell: the smallest picture drawn before it, and not covered there since, that holds
         // the middle of what it draws and is no larger than a few times its view (a window's
         // or a dialog's back is no cell); without one, its view.
         const ScreenRect& d = p.drawn.Empty() ? p.viewport : p.drawn;
@@ -257,13 +257,13 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 area > own * 3) {
                 continue;
             }
-            // A picture a larger one drawn later covers whole (a dialog over the room's
-            // spots) is no cell a player sees.
+            // A picture a larger one drawn later covers at the model's middle (a dialog over
+            // the room's spots or the shop's cells) is no cell a player sees there.
             const bool covered =
                 std::any_of(watched.quads.begin(), watched.quads.end(), [&](const DrawnQuad& o) {
                     return o.order > q.order && o.order < models[i]->order && o.alpha != 0 &&
-                           o.rect.left <= q.rect.left && o.rect.top <= q.rect.top &&
-                           o.rect.right >= q.rect.right && o.rect.bottom >= q.rect.bottom &&
+                           cx >= o.rect.left && cx < o.rect.right && cy >= o.rect.top &&
+                           cy < o.rect.bottom &&
                            static_cast<long>(o.rect.Width()) * o.rect.Height() > area;
                 });
             if (!covered && (best == 0 || area < best)) {
@@ -274,7 +274,7 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     }
 }
 
-void ReadFields(const Picture& shown, ScreenAccount& account) {
+void ReadFields(const Picture& shown, const Watched& watched, ScreenAccount& account) {
     // Fields a player types into: a chat bubble lays its words out in an edit of its own.
     std::vector<Ctl2D::CCtlEdit*> edits;
     EachShownControl([&](Ctl2D::CCtlBase& c) {
@@ -291,6 +291,26 @@ void ReadFields(const Picture& shown, ScreenAccount& account) {
     for (Ctl2D::CCtlEdit* edit : edits) {
         const ScreenRect r = ScreenRectOf(*edit);
         if (r.Empty() || r.right <= 0 || r.bottom <= 0 || r.left >= w || r.top >= h) {
+            continue;
+        }
+        // A field a window drawn later stands over (a dialog over the shop, the results over
+        // the chat bar) is not what the player sees there.
+        size_t drawnAt = 0;
+        for (const DrawnQuad& q : watched.quads) {
+            if (std::abs(q.rect.left - r.left) <= 1 && std::abs(q.rect.top - r.top) <= 1 &&
+                std::abs(q.rect.right - r.right) <= 1 && std::abs(q.rect.bottom - r.bottom) <= 1) {
+                drawnAt = std::max(drawnAt, q.order);
+            }
+        }
+        const bool covered =
+            drawnAt != 0 &&
+            std::any_of(watched.quads.begin(), watched.quads.end(), [&](const DrawnQuad& q) {
+                return q.order > drawnAt && q.alpha != 0 &&
+                       q.rect.Width() * q.rect.Height() > r.Width() * r.Height() &&
+                       q.rect.left < r.right && r.left < q.rect.right && q.rect.top < r.bottom &&
+                       r.top < q.rect.bottom;
+            });
+        if (covered) {
             continue;
         }
         account.fields.push_back(FieldColours(

@@ -1,6 +1,7 @@
 #include "tests/support/ScreenCheck.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,7 +226,54 @@ void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::s
                           Number(c) + ":1 with what is around it");
             continue;
         }
-        const double c = contrast(MedianLuminance(shown, t.strokes));
+        // Mostly covered: each hidden stroke against the covered pixels right beside it (an
+        // opaque window hides them whole, whatever it shows there; a thin one lets them show
+        // faintly).
+        std::unordered_set<uint32_t> beside;
+        for (size_t k = 0; k < t.around.size() && k < t.aroundColours.size(); ++k) {
+            const uint32_t i = t.around[k];
+            if (i < shown.pixels.size() && Apart(shown.pixels[i], t.aroundColours[k]) > 16) {
+                beside.insert(i);
+            }
+        }
+        const int width = static_cast<int>(shown.width);
+        std::vector<double> drawnOn;
+        for (uint32_t c : t.aroundColours) {
+            drawnOn.push_back(Luminance(c));
+        }
+        std::nth_element(drawnOn.begin(), drawnOn.begin() + drawnOn.size() / 2, drawnOn.end());
+        const bool lighter = drawnOn.empty() || Luminance(t.colour) >= drawnOn[drawnOn.size() / 2];
+        std::vector<double> contrasts;
+        for (size_t k = 0; k < t.strokes.size(); ++k) {
+            const uint32_t i = t.strokes[k];
+            if (i >= shown.pixels.size() || Apart(shown.pixels[i], t.strokeColours[k]) <= 16) {
+                continue;
+            }
+            const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+            double sum = 0;
+            int n = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const long j = static_cast<long>(y + dy) * width + (x + dx);
+                    if (x + dx >= 0 && x + dx < width && j >= 0 &&
+                        beside.count(static_cast<uint32_t>(j)) != 0) {
+                        sum += Luminance(shown.pixels[static_cast<size_t>(j)]);
+                        ++n;
+                    }
+                }
+            }
+            if (n > 0) {
+                // Counted the way the text stands out (lighter or darker than what it was
+                // drawn on): what a window draws over it stands out either way.
+                const double l = Luminance(shown.pixels[i]), b = sum / n;
+                contrasts.push_back(lighter ? (l + 0.05) / (b + 0.05) : (b + 0.05) / (l + 0.05));
+            }
+        }
+        if (contrasts.empty()) {
+            continue;
+        }
+        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
+        const double c = contrasts[contrasts.size() / 2];
         if (c < 3 && c >= 1.15) {
             out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) +
                           " shows faintly (" + Number(c) + ":1) through what covers it");
