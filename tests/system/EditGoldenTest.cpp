@@ -61,7 +61,13 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
         }
         return true;
     };
-    ASSERT_TRUE(test::WriteUiArchive(test::SampleUIFolders(false), addBubbles));
+    // The edits' own folder: a dark field under each, as the sample's screens lay one.
+    std::vector<makeui::FolderSource> folders = test::SampleUIFolders(false);
+    std::string fieldError;
+    ASSERT_TRUE(makeui::ParseUISource("folder edit\npanel EditField.an 448 264 1 0xFF101828\n",
+                                      folders, fieldError))
+        << fieldError;
+    ASSERT_TRUE(test::WriteUiArchive(folders, addBubbles));
     test::UiGoldenScene scene;
     ASSERT_EQ(gfx::RecordOf(scene.device), nullptr) << "expected the OpenGL device";
     auto& ui = scene.ui;
@@ -70,6 +76,7 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     test::FakeLocalTime* clock = scene.clock;
     IDirect3DDevice9* device = scene.device;
 
+    pictures->LoadPics("edit\\");
     scene.OpenStateScreen("edit\\EditScreen.xml");
     auto* chinese = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Chinese"));
     auto* compose = dynamic_cast<Ctl2D::CCtlEdit*>(ui->FindControl("Edit-Compose"));
@@ -109,7 +116,7 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     lines->SetLimitText(200);
     lines->SetSingleLine(false);
     RECT rect{320, 20, 520, 120};
-    ASSERT_TRUE(lines->Create(nullptr, &rect, panel));
+    ASSERT_TRUE(lines->Create("EditField.an", &rect, panel));
     lines->SetTextColor(0xFFFFFFFFu);
     lines->SetFocus();
     lines->SetText(plat::Gbk(
