@@ -210,15 +210,25 @@ void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::s
             asDrawn += i < shown.pixels.size() && Apart(shown.pixels[i], t.strokeColours[k]) <= 16;
         }
         const double around = MedianLuminance(shown, t.around);
-        const auto contrast = [&](double text) {
-            return (std::max(text, around) + 0.05) / (std::min(text, around) + 0.05);
-        };
         if (asDrawn * 2 >= t.strokes.size()) {
             // Uncovered, a text is measured in its own colour (blended by its alpha) against
             // what is behind it: a thin stroke's smoothed edge is no fault of its colours.
+            // What is behind it: the pixels around it as they stood when it was drawn, where
+            // nothing drawn later (a composition's mark over part of a line) replaced them.
+            std::vector<uint32_t> still;
+            for (size_t k = 0; k < t.around.size() && k < t.aroundColours.size(); ++k) {
+                const uint32_t i = t.around[k];
+                if (i < shown.pixels.size() && Apart(shown.pixels[i], t.aroundColours[k]) <= 16) {
+                    still.push_back(i);
+                }
+            }
+            const double behind = still.size() * 4 >= t.around.size()
+                                      ? MedianLuminance(shown, still)
+                                      : around;
             const uint32_t alpha = t.colour >> 24;
             const double a = alpha == 0 ? 1.0 : alpha / 255.0;
-            const double c = contrast(a * Luminance(t.colour) + (1 - a) * around);
+            const double text = a * Luminance(t.colour) + (1 - a) * behind;
+            const double c = (std::max(text, behind) + 0.05) / (std::min(text, behind) + 0.05);
             if (c >= 3) {
                 continue;
             }

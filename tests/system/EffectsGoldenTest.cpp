@@ -162,12 +162,12 @@ TEST_F(EffectsGolden, TheDancerTrailsRibbonsUnderBillboardsANameAndTheFlare) {
         Billboard* b = lights->CreateBillboard(D3DXVECTOR3(-8.0f + 8.0f * i, 0, 0), {5, 5});
         b->colour = colours[i];
     }
-    lights->SetPositionXYZ(0, 22, 6);
+    lights->SetPositionXYZ(0, 24, 6);
     queue->GetRoot()->AddChild(lights);
     auto* name = new CTextBillboard;
     name->SetText("Zor Dancer");
     name->colour = 0xFFFFE080;
-    name->SetPositionXYZ(0, 21, 0);
+    name->SetPositionXYZ(0, 19.5f, 0); // under the lights, clear of their glow
     name->SetScaleXYZ(0.25f, 0.25f, 0.25f);
     queue->GetRoot()->AddChild(name);
 
