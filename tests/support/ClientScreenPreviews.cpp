@@ -239,9 +239,22 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
         return;
     }
     AloneTarget alone(frame.device, frame.width, frame.height);
-    const std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
+    std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
+    // A preview's models (a pet and what it wears on its head, a couple) show as one.
     for (size_t i = 0; i < boxes.size(); ++i) {
-        ShownPreview& p = account.previews[account.previews.size() - boxes.size() + i];
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            if (k != i && modelShows[k] == modelShows[i] && !boxes[k].Empty()) {
+                ScreenRect& b = boxes[i];
+                const ScreenRect& o = boxes[k];
+                b = b.Empty() ? o
+                              : ScreenRect{std::min(b.left, o.left), std::min(b.top, o.top),
+                                           std::max(b.right, o.right), std::max(b.bottom, o.bottom)};
+            }
+        }
+    }
+    const size_t first = account.previews.size() - boxes.size();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        ShownPreview& p = account.previews[first + i];
         p.drawn = boxes[i];
         // Its cell: the smallest picture drawn before it, and not covered there since, that holds
         // the middle of what it draws and is no larger than a few times its view (a window's
@@ -270,6 +283,12 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
                 best = area;
                 p.cell = q.rect;
             }
+        }
+    }
+    for (size_t i = boxes.size(); i-- > 0;) {
+        if (std::find(modelShows.begin(), modelShows.begin() + static_cast<long>(i),
+                      modelShows[i]) != modelShows.begin() + static_cast<long>(i)) {
+            account.previews.erase(account.previews.begin() + static_cast<long>(first + i));
         }
     }
 }
