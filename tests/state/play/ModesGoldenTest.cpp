@@ -303,10 +303,16 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     const test::Picture show = pictures.Draw();
     test::ExpectGolden("modes-costumes-show", show);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(), show,
+        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(),
                                              [&] { return pictures.Draw(); }, linedUp[s]))
             << "the costume of slot " << s;
     }
+    // Not whole at another loser's place, nor when it is not drawn.
+    CAvatar& first = *play->dancers[0]->GetAvatar();
+    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[1]));
+    first.SetDrawn(false);
+    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[0]));
+    first.SetDrawn(true);
     // Their poses played, the results dialog follows on the one dialog screen; the results
     // (4018) fill its rows and start the replay view behind it, whose dancers carry the
     // name tags.
