@@ -933,6 +933,14 @@ void CStateGameplay::UpdateTeamDancers() {
             d->StopRingEffect();
         }
     }
+    // The replay view's dancers walk and dance too: their rings and smoke go with them.
+    if (replay != nullptr && replay->GetState() == CReplay::CLOCK) {
+        for (CDancer* d : placeDancers) {
+            if (d != nullptr) {
+                d->UpdateEffects();
+            }
+        }
+    }
 }
 
 void CStateGameplay::RenderTeam() {

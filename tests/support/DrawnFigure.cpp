@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "system/CameraMgr.h"
+#include "system/RenderQueue.h"
+#include "system/SceneNode.h"
 #include "system/ModelInstance.h"
 
 namespace test {
@@ -87,11 +90,53 @@ struct Sample {
 
 constexpr int kReach = 2; // pixels: a thin limb far off, drawn a pixel aside
 
+// The other figures on the stage (dancers, pets) and the name tags, arrows and bubbles over
+// the figures left out of the frames for the life of the object: one standing in front of
+// this figure takes nothing of it away.
+class LeftOut {
+public:
+    explicit LeftOut(const CAvatar& kept) {
+        if (g_pRenderQueue != nullptr) {
+            for (CSceneNode* n = g_pRenderQueue->GetRoot()->GetFirstChild(); n != nullptr;
+                 n = n->GetNextSibling()) {
+                auto* figure = dynamic_cast<CAvatar*>(n);
+                if (figure != nullptr && figure != &kept && figure->IsDrawn()) {
+                    figure->SetDrawn(false);
+                    m_figures.push_back(figure);
+                }
+            }
+        }
+        for (int i = 0; g_pZorUIMgr != nullptr && i < CZorUIMgr::kLayers; ++i) {
+            Ctl2D::CCtlBase* layer = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i));
+            if (layer != nullptr && layer->IsVisible()) {
+                layer->SetVisible(false);
+                m_layers.push_back(layer);
+            }
+        }
+    }
+    ~LeftOut() {
+        for (CAvatar* figure : m_figures) {
+            figure->SetDrawn(true);
+        }
+        for (Ctl2D::CCtlBase* layer : m_layers) {
+            layer->SetVisible(true);
+        }
+    }
+    LeftOut(const LeftOut&) = delete;
+    LeftOut& operator=(const LeftOut&) = delete;
+
+private:
+    std::vector<CAvatar*> m_figures;
+    std::vector<Ctl2D::CCtlBase*> m_layers;
+};
+
 } // namespace
 
-::testing::AssertionResult DrawsFigureWholeAt(CAvatar& avatar, const Picture& shown,
+::testing::AssertionResult DrawsFigureWholeAt(CAvatar& avatar,
                                               const std::function<Picture()>& draw,
                                               const D3DXVECTOR3& place) {
+    const LeftOut others(avatar);
+    const Picture shown = draw();
     const bool was = avatar.IsDrawn();
     avatar.SetDrawn(false);
     const Changed figure(shown, draw());
@@ -186,10 +231,10 @@ constexpr int kReach = 2; // pixels: a thin limb far off, drawn a pixel aside
     }
 
     // Standing at its place: the floor point among its columns, its lowest pixels on the
-    // floor there (within a few units, the feet's own size).
+    // floor there, within a tenth of the figure's own height (a foot set forward in a pose
+    // reaches below its place).
     const D3DXVECTOR2 floor = StageToScreen(place, w, h);
-    const D3DXVECTOR2 above = StageToScreen(place + D3DXVECTOR3(0, 5, 0), w, h);
-    const float slack = std::max(3.0f, std::abs(floor.y - above.y));
+    const float slack = std::max(3.0f, 0.1f * static_cast<float>(figure.bottom - figure.top));
     if (floor.x < static_cast<float>(figure.left) - slack ||
         floor.x > static_cast<float>(figure.right) + slack ||
         std::abs(static_cast<float>(figure.bottom) - floor.y) > slack) {

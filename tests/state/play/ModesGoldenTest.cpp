@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "system/AnimPlayer.h"
 #include "system/BillboardAnim.h"
 #include "system/BillboardSet.h"
+#include "system/Eft3DMgr.h"
 #include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/Random.h"
@@ -301,10 +303,16 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     const test::Picture show = pictures.Draw();
     test::ExpectGolden("modes-costumes-show", show);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(), show,
+        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(),
                                              [&] { return pictures.Draw(); }, linedUp[s]))
             << "the costume of slot " << s;
     }
+    // Not whole at another loser's place, nor when it is not drawn.
+    CAvatar& first = *play->dancers[0]->GetAvatar();
+    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[1]));
+    first.SetDrawn(false);
+    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[0]));
+    first.SetDrawn(true);
     // Their poses played, the results dialog follows on the one dialog screen; the results
     // (4018) fill its rows and start the replay view behind it, whose dancers carry the
     // name tags.
@@ -316,6 +324,23 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     const uint32_t viewFrom = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - viewFrom >= 1000; }));
     test::ExpectGolden("modes-costumes", pictures.Draw());
+    // The view's dancers carry their floor rings: each under its dancer, at the rings'
+    // scale.
+    for (int p = 0; p < 6; ++p) {
+        const CDancer* d = play->placeDancers[p];
+        ASSERT_NE(d, nullptr) << p;
+        ASSERT_TRUE(d->IsRingRunning()) << p;
+        const int instance = d->GetRingHandle().GetInstance();
+        ASSERT_GE(instance, 0) << p;
+        const EftInstance& ring = g_pEft3DMgr->Instance(instance);
+        ASSERT_EQ(ring.owner, &d->GetRingHandle()) << p;
+        EXPECT_EQ(ring.scale.x, 20.0f) << p;
+        EXPECT_LT(std::hypot(ring.position.x - d->stagePosition.x,
+                             ring.position.z - d->stagePosition.z),
+                  10.0f)
+            << p << " ring at (" << ring.position.x << ", " << ring.position.z
+            << "), dancer at (" << d->stagePosition.x << ", " << d->stagePosition.z << ")";
+    }
 }
 
 // A waiting member (place 1; round 0's fighters are places 0 and 3) on the server's echoes:
