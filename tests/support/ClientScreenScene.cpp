@@ -249,6 +249,12 @@ struct Owner {
     std::vector<int> effects; // instances of its effect handles
 };
 
+// The instance an effect handle runs: a stopped one keeps the index of an instance another
+// may have taken since.
+int Running(const CEft3DHandle& handle) {
+    return handle.GetTemplate() >= 0 ? handle.GetInstance() : -1;
+}
+
 std::vector<Owner> Owners() {
     std::vector<Owner> out;
     for (CDancer* d : CDancer::Roster().Members()) {
@@ -262,7 +268,7 @@ std::vector<Owner> Owners() {
                 o.pets.push_back(pet);
             }
         }
-        o.effects = {d->GetRingHandle().GetInstance(), d->GetComboHandle().GetInstance()};
+        o.effects = {Running(d->GetRingHandle()), Running(d->GetComboHandle())};
         out.push_back(o);
     }
     for (CRoomChar* ch : CRoomChar::Roster().Members()) {
@@ -273,7 +279,7 @@ std::vector<Owner> Owners() {
             o.pets.push_back(ch->GetPetAvatar());
         }
         o.bubble = ch->GetChatControl();
-        o.effects = {ch->GetCoupleHandle().GetInstance()};
+        o.effects = {Running(ch->GetCoupleHandle())};
         out.push_back(o);
     }
     return out;

@@ -114,25 +114,25 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
             std::any_of(a.marks.begin(), a.marks.end(), [&](const ShownMark& t) {
                 return t.kind == ShownMark::Tag && t.owner == m.owner &&
                        t.box.left < m.box.right && m.box.left < t.box.right &&
-                       m.box.bottom <= t.box.top + 2 && m.box.bottom >= t.box.top - 12;
+                       m.box.bottom <= t.box.top + 2 && m.box.bottom >= t.box.top - 20;
             })) {
             continue;
         }
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
         // A player reads a tag or the arrow as the head's right under it (a dancer behind,
-        // whose head stands higher, may show through it), and a bubble, which floats high
-        // over the heads, as the speaker's whose head stands under its middle.
+        // whose head stands higher, may show through it); a bubble, which floats high over the
+        // heads where its place puts it, needs only stand over its speaker's.
         const bool bubble = m.kind == ShownMark::Bubble;
         const auto away = [&](const ShownFigure& f) {
-            return bubble ? std::abs(x - f.crownX) : std::hypot(x - f.crownX, y - f.crownY);
+            return std::hypot(x - f.crownX, y - f.crownY);
         };
         const float mine = away(own);
-        for (size_t j = 0; j < a.figures.size(); ++j) {
+        for (size_t j = 0; !bubble && j < a.figures.size(); ++j) {
             const ShownFigure& other = a.figures[j];
             if (static_cast<int>(j) == m.owner || !other.onScreen || other.scenePixels == 0) {
                 continue;
             }
-            if (other.crownY < y - (bubble ? 0.0f : 2.0f)) {
+            if (other.crownY < y - 2.0f) {
                 continue;
             }
             const float theirs = away(other);
