@@ -6,11 +6,12 @@
 // The cells are the layouts' item views by name: the shop's cells (avtnormal_), the shop
 // dialogs' item and the pack dialogs' members (AvatarItem), the bag's equipped and selected
 // cells (ItemEquipped, ItemSel), the bag's and the pet dialog's storage cells (CabinetItem),
-// the wardrobe's and the pet dialog's worn cells (Equip), the wardrobe's storage cells
-// (CabinetWear), the mail's attachment (AttachRcv), the notice of an item received
-// (Gaming-ItemAvt) and the match's prizes (AvtMatchItem, matchitem). Views of a player's or
-// a pet's whole figure and the item battle's targets frame the figure their own way and are
-// not item cells.
+// the pet dialog's worn cells (Equip), the wardrobe's storage cells (CabinetWear), the
+// mail's attachment (AttachRcv), the notice of an item received (Gaming-ItemAvt) and the
+// match's prizes (AvtMatchItem, matchitem). Views of a player's or a pet's whole figure, the
+// item battle's targets and the wardrobe's worn views (the worn meshes on the shop's body,
+// each slot's view shaped for its kind; the wardrobe's golden reads them) frame the figure
+// their own way and are not item cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +106,9 @@ std::vector<CellSize> ItemCellSizes() {
         for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
             const std::string attributes = (*it)[1].str();
             const std::string name = attribute(attributes, "name");
-            if (!std::regex_match(name, cellName)) {
+            if (!std::regex_match(name, cellName) ||
+                (entry.path().parent_path().filename() == "MyHouseDlg" &&
+                 name.rfind("Equip", 0) == 0)) {
                 continue;
             }
             const int32_t w = std::stoi(attribute(attributes, "w"));
