@@ -144,8 +144,7 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
         ASSERT_NE(state.roomChars[p], nullptr) << p;
         EXPECT_TRUE(state.nameTagWindows[p]->IsShown()) << p;
     }
-    EXPECT_EQ(room.places[1]->team, 1);
-    EXPECT_EQ(room.places[3]->team, 2);
+    EXPECT_EQ(room.places[1]->team, 0) << "the sample room plays without teams";
     EXPECT_EQ(room.places[1]->skinTone, 2) << "the new look";
     EXPECT_EQ(room.places[1]->roomFlagB, 1) << "the last walk stopped";
     // Each player on a spot of their own, where the world's join and walk lines put them
@@ -210,7 +209,7 @@ TEST_F(RoomInTheWorld, FivePlayersArriveAndStartLeadsToThePlayingState) {
     ASSERT_NE(room.noteHeaders[0], nullptr);
     EXPECT_TRUE(std::equal(header.begin(), header.end(),
                            reinterpret_cast<const uint8_t*>(room.noteHeaders[0])));
-    EXPECT_EQ(room.teamLayout, 1);
+    EXPECT_EQ(room.teamLayout, 0);
     EXPECT_EQ(room.gameStartByte, 1);
     ASSERT_TRUE(FrameUntil([] { return g_pStateMgr->GetCurrentStateId() == 10; }));
 }

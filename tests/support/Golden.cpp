@@ -159,6 +159,25 @@ std::string Where(uint32_t x, uint32_t y, uint32_t actual, uint32_t expected) {
 
 } // namespace
 
+namespace {
+// A text on one line of the record: its line breaks and backslashes escaped.
+std::string RecordedOnOneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
 std::vector<std::string> TextRecord(const ScreenAccount& account,
                                     const std::vector<PictureArea>& leftOut) {
     std::vector<std::string> lines;
@@ -178,7 +197,7 @@ std::vector<std::string> TextRecord(const ScreenAccount& account,
         std::snprintf(flags, sizeof flags, "%x", t.flags);
         lines.push_back(std::string(place) + " | " + t.font + " | " + Hex(t.colour) + " " +
                         std::to_string(t.outlineStyle) + ":" + Hex(t.outlineColour) + " | " +
-                        flags + " | " + t.text);
+                        flags + " | " + RecordedOnOneLine(t.text));
     }
     return lines;
 }

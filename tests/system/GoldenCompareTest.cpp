@@ -232,6 +232,17 @@ TEST_F(DrawnLabels, ADigitOrACharacterChangedInPlaceFailsOnTheTextsDrawn) {
     }
 }
 
+// A text of two lines keeps one line of the record, which a golden keeps in a file of lines:
+// what follows its break is kept and compared too.
+TEST_F(DrawnLabels, ATextOfTwoLinesKeepsOneLineOfTheRecord) {
+    const std::vector<std::string> kept = Texts(Draw(260, 200, "到期时间：\r\n2027-01-01"));
+    ASSERT_FALSE(kept.empty());
+    for (const std::string& line : kept) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    EXPECT_NE(kept.back().find("2027-01-01"), std::string::npos) << kept.back();
+}
+
 TEST_F(DrawnLabels, EdgesAPixelOffAndChannelsAFewLevelsApartPass) {
     ExpectPassesWithEdgeNoise(Draw(260, 200, "与服务器连接中断! Connection lost: 0123456789"),
                               "labels");
