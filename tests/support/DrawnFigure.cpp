@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/Control.h"
+#include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "system/CameraMgr.h"
