@@ -29,6 +29,7 @@
 #include "system/WindowWnd.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
