@@ -9,6 +9,13 @@
 # the fuzzing (each stage line says what it left out); ZOR_TEST_FULL=1 runs everything there
 # too.
 set -eu
+# A run that rewrites the goldens passes whatever the screens show, and one that inherits
+# ZOR_UPDATE_GOLDEN would do so unasked: goldens are rewritten only by a test run by hand.
+if [ -n "${ZOR_UPDATE_GOLDEN:-}" ]; then
+    echo "test.sh: ZOR_UPDATE_GOLDEN is set: the run would rewrite every golden instead of" \
+        "comparing it. Unset it; re-render a golden by running its test alone with it." >&2
+    exit 2
+fi
 cd "$(dirname "$0")/.."
 . ./scripts/lib.sh
 

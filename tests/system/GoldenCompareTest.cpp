@@ -1,11 +1,14 @@
 // The golden comparison on real pictures: a label missing, moved or of another length
 // fails, and so does a text changed in place; the same picture drawn again passes, and so
 // does what another machine's software renderer draws differently (edges a pixel off,
-// every channel a few levels apart).
+// every channel a few levels apart). The test command refuses to rewrite the goldens.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -279,6 +282,24 @@ TEST(GoldenCompare, GoldensWithEdgesAPixelOffAndChannelsAFewLevelsApartPass) {
         ASSERT_NE(golden.width, 0u) << name;
         ExpectPassesWithEdgeNoise(golden, name);
     }
+}
+
+// A test command that inherits ZOR_UPDATE_GOLDEN would rewrite every golden and pass: it
+// refuses at once, saying why. Run without a PATH, a command that went on could not start
+// a build.
+TEST(GoldenCompare, TheTestCommandRefusesToRewriteTheGoldens) {
+    const std::string command = "env -i PATH=/nonexistent ZOR_UPDATE_GOLDEN=1 /bin/sh " +
+                                std::string(ZOR_SOURCE_DIR) + "/scripts/test.sh 2>&1";
+    std::FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, run) != nullptr) {
+        said += chunk;
+    }
+    const int status = pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+    EXPECT_NE(said.find("ZOR_UPDATE_GOLDEN is set"), std::string::npos) << said;
 }
 
 } // namespace
