@@ -16,6 +16,7 @@
 #include "system/CameraMgr.h"
 #include "system/RenderSysD3D.h"
 #include "system/TextureMgr.h"
+#include "tests/support/ClientScreenNumbers.h"
 #include "tests/support/ScreenSource.h"
 #include "tests/support/TextStrokes.h"
 
@@ -400,6 +401,7 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
                     changed.c_str());
     }
     account.texts = watched.texts;
+    ReadNumbers(watched, account);
     ReadPreviews(m_frame, watched, account);
     ReadFields(shown, watched, account);
     ReadScene(m_frame, shown, watched, account);

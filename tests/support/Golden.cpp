@@ -160,6 +160,13 @@ std::string Where(uint32_t x, uint32_t y, uint32_t actual, uint32_t expected) {
 } // namespace
 
 namespace {
+// True when the middle of the rectangle lies in one of the areas.
+bool MiddleInside(const std::vector<PictureArea>& areas, const ScreenRect& r) {
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    return cx >= 0 && cy >= 0 &&
+           Inside(areas, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy));
+}
+
 // A text on one line of the record: its line breaks and backslashes escaped.
 std::string RecordedOnOneLine(const std::string& text) {
     std::string out;
@@ -182,8 +189,7 @@ std::vector<std::string> TextRecord(const ScreenAccount& account,
                                     const std::vector<PictureArea>& leftOut) {
     std::vector<std::string> lines;
     for (const ShownText& t : account.texts) {
-        const int cx = (t.rect.left + t.rect.right) / 2, cy = (t.rect.top + t.rect.bottom) / 2;
-        if (cx >= 0 && cy >= 0 && Inside(leftOut, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy))) {
+        if (MiddleInside(leftOut, t.rect)) {
             continue;
         }
         char place[96];
@@ -202,13 +208,30 @@ std::vector<std::string> TextRecord(const ScreenAccount& account,
     return lines;
 }
 
+std::vector<std::string> NumberRecord(const ScreenAccount& account,
+                                      const std::vector<PictureArea>& leftOut) {
+    std::vector<std::string> lines;
+    for (const ShownText& n : account.numbers) {
+        if (MiddleInside(leftOut, n.rect)) {
+            continue;
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "%d,%d %dx%d | digits ", n.rect.left, n.rect.top,
+                      n.rect.Width(), n.rect.Height());
+        char alpha[8];
+        std::snprintf(alpha, sizeof alpha, "%02x", n.colour >> 24);
+        lines.push_back(line + n.font + " | " + alpha + " | " + n.text);
+    }
+    return lines;
+}
+
 std::string CompareTexts(const std::vector<std::string>& kept,
                          const std::vector<std::string>& drawn) {
     for (size_t i = 0; i < std::max(kept.size(), drawn.size()); ++i) {
         const std::string k = i < kept.size() ? kept[i] : "(none)";
         const std::string d = i < drawn.size() ? drawn[i] : "(none)";
         if (k != d) {
-            return "text " + std::to_string(i + 1) + " of " + std::to_string(drawn.size()) +
+            return "line " + std::to_string(i + 1) + " of " + std::to_string(drawn.size()) +
                    " drawn: \"" + d + "\", kept: \"" + k + "\"";
         }
     }
@@ -303,6 +326,61 @@ AcceptedFault::~AcceptedFault() {
     Accepted().pop_back();
 }
 
+namespace {
+
+// The texts a screen drew, then its numbers: the record a golden keeps beside its picture.
+std::vector<std::string> ScreenRecord(const ScreenAccount& account,
+                                      const std::vector<PictureArea>& leftOut) {
+    std::vector<std::string> lines = TextRecord(account, leftOut);
+    const std::vector<std::string> numbers = NumberRecord(account, leftOut);
+    lines.insert(lines.end(), numbers.begin(), numbers.end());
+    return lines;
+}
+
+// What differs between a golden and a screen: its record, its picture, or that the golden
+// is missing; each empty when alike.
+struct Differences {
+    std::string missing, record, picture;
+};
+
+Differences Compare(const std::string& name, const Picture& actual,
+                    const std::vector<std::string>& record, GoldenMode mode,
+                    const std::vector<PictureArea>& leftOut,
+                    const std::vector<PictureArea>& exact) {
+    Differences d;
+    const Picture expected = LoadGolden(name);
+    if (expected.width == 0) {
+        d.missing = "no golden picture " + GoldenPath(name) + " (ZOR_UPDATE_GOLDEN=1 writes it)";
+        return d;
+    }
+    bool keptRecord = false;
+    const std::vector<std::string> kept = ReadLines(GoldenPath(name, ".texts"), &keptRecord);
+    d.record = keptRecord
+                   ? CompareTexts(kept, record)
+                   : "no record " + GoldenPath(name, ".texts") + " (ZOR_UPDATE_GOLDEN=1 writes it)";
+    d.picture = ComparePictures(expected, actual, mode, leftOut, exact);
+    return d;
+}
+
+} // namespace
+
+std::string CompareGolden(const std::string& name, const Picture& actual, GoldenMode mode,
+                          const std::vector<PictureArea>& leftOut,
+                          const std::vector<PictureArea>& exact) {
+    if (actual.source == nullptr) {
+        return name + ": a picture without what it shows has no record to compare";
+    }
+    const Differences d = Compare(name, actual, ScreenRecord(actual.source->Read(actual), leftOut),
+                                  mode, leftOut, exact);
+    std::string out = d.missing;
+    for (const std::string* part : {&d.record, &d.picture}) {
+        if (!part->empty()) {
+            out += (out.empty() ? "" : "; ") + *part;
+        }
+    }
+    return out;
+}
+
 void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
                   const std::vector<PictureArea>& leftOut,
                   const std::vector<PictureArea>& exact) {
@@ -330,28 +408,22 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
                              << Accepted()[k] << "\"";
     }
     EXPECT_EQ(faults, "") << name << " shows a player what it should not:";
-    const std::vector<std::string> texts = TextRecord(account, leftOut);
-    const std::string textPath = GoldenPath(name, ".texts");
+    const std::vector<std::string> record = ScreenRecord(account, leftOut);
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         Save(path, actual);
-        std::ofstream out(textPath, std::ios::binary);
-        for (const std::string& line : texts) {
+        std::ofstream out(GoldenPath(name, ".texts"), std::ios::binary);
+        for (const std::string& line : record) {
             out << line << '\n';
         }
         std::printf("rewrote %s\n", path.c_str());
         return;
     }
-    const Picture expected = LoadGolden(name);
-    ASSERT_NE(expected.width, 0u) << "no golden picture " << path
-                                  << " (ZOR_UPDATE_GOLDEN=1 writes it)";
-    bool keptTexts = false;
-    const std::vector<std::string> kept = ReadLines(textPath, &keptTexts);
-    EXPECT_TRUE(keptTexts) << "no text record " << textPath << " (ZOR_UPDATE_GOLDEN=1 writes it)";
-    EXPECT_EQ(CompareTexts(kept, texts), "") << name << "'s texts";
-    const std::string found = ComparePictures(expected, actual, mode, leftOut, exact);
-    EXPECT_EQ(found, "") << name;
-    if (!found.empty()) {
+    const Differences d = Compare(name, actual, record, mode, leftOut, exact);
+    ASSERT_EQ(d.missing, "");
+    EXPECT_EQ(d.record, "") << name << "'s texts and numbers";
+    EXPECT_EQ(d.picture, "") << name;
+    if (!d.picture.empty()) {
         const std::string out = std::string(ZOR_BINARY_DIR) + "/golden-failures/" + name + ".png";
         Save(out, actual);
         std::printf("this run's picture: %s\n", out.c_str());

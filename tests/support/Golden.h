@@ -1,6 +1,7 @@
-// What the player sees, compared against pictures kept in tests/golden.
-// ZOR_UPDATE_GOLDEN=1 rewrites the pictures from the run, on purpose; a failing run leaves
-// its own picture in <build>/golden-failures/.
+// What the player sees, compared against pictures kept in tests/golden with the record of
+// their texts and numbers. ZOR_UPDATE_GOLDEN=1 rewrites both from the run, on purpose: a
+// test run by hand, never the whole test command (scripts/test.sh refuses it). A failing
+// run leaves its own picture in <build>/golden-failures/.
 #pragma once
 
 #include <cstdint>
@@ -71,9 +72,22 @@ struct ScreenAccount;
 // recoloured fails whatever the renderer.
 std::vector<std::string> TextRecord(const ScreenAccount& account,
                                     const std::vector<PictureArea>& leftOut = {});
-// The first line that differs between the texts kept and the texts drawn; empty when alike.
+// What a screen drew with digit pictures, a line a number: where its pictures stand, the
+// animation they come from, their opacity and the digits they show. A golden keeps it after
+// its texts and compares it exactly: a digit changed in place fails, though its pixels may
+// pass as a renderer's difference.
+std::vector<std::string> NumberRecord(const ScreenAccount& account,
+                                      const std::vector<PictureArea>& leftOut = {});
+// The first line that differs between the lines kept and the lines drawn; empty when alike.
 std::string CompareTexts(const std::vector<std::string>& kept,
                          const std::vector<std::string>& drawn);
+
+// What ExpectGolden finds between tests/golden/<name> and a screen, its texts and numbers
+// and its pixels, without failing the test: empty when they match.
+std::string CompareGolden(const std::string& name, const Picture& actual,
+                          GoldenMode mode = GoldenMode::Solid,
+                          const std::vector<PictureArea>& leftOut = {},
+                          const std::vector<PictureArea>& exact = {});
 
 // tests/golden/<name>.png; 0 x 0 when it cannot be read.
 Picture LoadGolden(const std::string& name);

@@ -72,24 +72,38 @@ protected:
         }
         return test::DrawnByPreviews(cells, [this] { return Draw(); });
     }
+    void OpenTheBagWithAnItemSelected() {
+        Own()->functionItems[3] = {401, 100000};
+        house->OnItemCaseClick();
+        ASSERT_NE(house->Bag(), nullptr);
+        Opened();
+        Give(BagList({{.slot = 400, .id = 2211, .name = G("舞台装"), .level = 12},
+                      {.slot = 401, .id = 100000, .count = 5, .name = G("喇叭")},
+                      {.slot = 402, .id = 100070, .count = 2, .currency = 1, .name = G("号角")},
+                      {.slot = 403, .id = 100731, .count = 3, .name = G("玫瑰信纸")},
+                      {.slot = 404, .id = 2306, .expired = 1, .name = G("天空牛仔裤")}}));
+        Fire("CabinetButton1", 2);
+        ASSERT_EQ(house->Bag()->Selected(), 0);
+        Step();
+    }
     std::unique_ptr<CStateMyHouse> house;
     CSongMgr songs; // the computer's list
 };
 
 TEST_F(HouseGolden, TheBagWithAnItemSelected) {
-    Own()->functionItems[3] = {401, 100000};
-    house->OnItemCaseClick();
-    ASSERT_NE(house->Bag(), nullptr);
-    Opened();
-    Give(BagList({{.slot = 400, .id = 2211, .name = G("舞台装"), .level = 12},
-                  {.slot = 401, .id = 100000, .count = 5, .name = G("喇叭")},
-                  {.slot = 402, .id = 100070, .count = 2, .currency = 1, .name = G("号角")},
-                  {.slot = 403, .id = 100731, .count = 3, .name = G("玫瑰信纸")},
-                  {.slot = 404, .id = 2306, .expired = 1, .name = G("天空牛仔裤")}}));
-    Fire("CabinetButton1", 2);
-    ASSERT_EQ(house->Bag()->Selected(), 0);
-    Step();
+    ASSERT_NO_FATAL_FAILURE(OpenTheBagWithAnItemSelected());
     Expect("bag");
+}
+
+// The bag's page total drawn with digit pictures, "02" for the golden's "03" (16 slots for
+// 24): a change of a few pixels, which the picture's tolerance may let through, fails on the
+// record of the numbers drawn.
+TEST_F(HouseGolden, ThePageTotalChangedInPlaceFailsTheBagsGolden) {
+    Own()->itemSlots = 16;
+    ASSERT_NO_FATAL_FAILURE(OpenTheBagWithAnItemSelected());
+    const std::string found = test::CompareGolden("bag", Draw());
+    EXPECT_NE(found.find("| 02\", kept: "), std::string::npos) << found;
+    EXPECT_NE(found.find("| 03\""), std::string::npos) << found;
 }
 
 // Props and clothes alternate over two pages: each cell draws its item whatever the cell

@@ -10,6 +10,7 @@
 
 #include "2DControl/Control.h"
 #include "2DControl/CtlNotesShow.h"
+#include "2DControl/CtlNumLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Dancer.h"
 #include "data/RoomMgr.h"
@@ -66,6 +67,23 @@ std::vector<RECT> DrawnSigns(const CNoteEffect& fx) {
         signs.push_back(RECT{x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h});
     }
     return signs;
+}
+
+// The song until the countdown's GO shows.
+bool RunUntilGo(test::PlayPictures& pictures) {
+    return pictures.RunUntil([&] {
+        const CNewNote* note = NoteOf(pictures.Play());
+        return note != nullptr && note->Effects() != nullptr &&
+               note->Effects()->m_state == CNoteEffect::STATE_GO;
+    });
+}
+
+// The song until the middle of measure 5 (192 ticks a measure).
+bool RunUntilMeasureFive(test::PlayPictures& pictures) {
+    return pictures.RunUntil([&] {
+        const CNewNote* note = NoteOf(pictures.Play());
+        return note != nullptr && note->GetPosition() >= 5 * 192 + 96;
+    });
 }
 
 // The song's name, level and tempo lines and the countdown's letters stand apart: in no
@@ -248,18 +266,10 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
     test::PlayPictures pictures;
     ASSERT_TRUE(pictures.Ready());
 
-    ASSERT_TRUE(pictures.RunUntil([&] {
-        const CNewNote* note = NoteOf(pictures.Play());
-        return note != nullptr && note->Effects() != nullptr &&
-               note->Effects()->m_state == CNoteEffect::STATE_GO;
-    }));
+    ASSERT_TRUE(RunUntilGo(pictures));
     test::ExpectGolden("play-countdown", pictures.Draw());
 
-    // The middle of measure 5 (192 ticks a measure).
-    ASSERT_TRUE(pictures.RunUntil([&] {
-        const CNewNote* note = NoteOf(pictures.Play());
-        return note != nullptr && note->GetPosition() >= 5 * 192 + 96;
-    }));
+    ASSERT_TRUE(RunUntilMeasureFive(pictures));
     EXPECT_EQ(pictures.Play()->playPhase, 5u);
     test::ExpectGolden("play-measure5", pictures.Draw());
 
@@ -294,6 +304,32 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
                play->resultsDialog->RevealPhase() >= 7;
     }));
     test::ExpectGolden("play-results", pictures.Draw());
+}
+
+// The own score counter, drawn with digit pictures, with its hundreds changed in place: the
+// golden of measure 5 fails on the record of the numbers drawn, whatever the pixels let
+// through.
+TEST(PlayGolden, TheOwnScoreChangedInPlaceFailsItsGolden) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayPictures pictures;
+    ASSERT_TRUE(pictures.Ready());
+    ASSERT_TRUE(RunUntilGo(pictures));
+    pictures.Draw(); // as the golden's own test draws GO: a frame drawn ends the flashes it shows
+    ASSERT_TRUE(RunUntilMeasureFive(pictures));
+    auto* score = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl("myscore"));
+    ASSERT_NE(score, nullptr);
+    const int32_t shown = score->m_value;
+    ASSERT_GE(shown, 100) << "the score has its hundreds by measure 5";
+    const int32_t hundreds = shown / 100 % 10;
+    const int32_t changed = shown + ((hundreds + 1) % 10 - hundreds) * 100;
+    score->SetNumber(static_cast<uint32_t>(changed));
+    const std::string found = test::CompareGolden("play-measure5", pictures.Draw());
+    EXPECT_NE(found.find("| " + std::to_string(changed) + "\", kept: "), std::string::npos)
+        << found;
+    EXPECT_NE(found.find("| " + std::to_string(shown) + "\""), std::string::npos) << found;
 }
 
 // A room on note skin 11 plays on the 3-D note board: the board over the stage with the
