@@ -17,9 +17,11 @@
 namespace test::screen {
 namespace {
 
-// A digit animation of the sample's UI folders and what each of its frames shows.
+// A digit animation of the sample's UI folders, or one with words written on its frames,
+// and what each of its frames shows ("" nothing to read).
 struct DigitStrip {
-    std::string name; // as its source folder and name read: "itemdlg\Digits.an"
+    std::string key;  // its source's folder and name: "itemdlg\Digits.an"
+    std::string name; // in the record: "digits itemdlg\Digits.an", "words Statis\Level.an"
     std::vector<std::string> glyphs;
 };
 
@@ -36,12 +38,17 @@ const std::vector<DigitStrip>& SampleStrips() {
         std::vector<DigitStrip> out;
         for (const makeui::FolderSource& folder : SampleUIFolders(false)) {
             for (const makeui::AnimSource& anim : folder.anims) {
-                if (anim.kind != "digits" && anim.kind != "count") {
+                const bool digits = anim.kind == "digits" || anim.kind == "count";
+                if (!digits && anim.text.empty()) {
                     continue;
                 }
-                DigitStrip strip{folder.folder + "\\" + anim.name, {}};
+                DigitStrip strip;
+                strip.key = folder.folder + "\\" + anim.name;
+                strip.name = (digits ? "digits " : "words ") + strip.key;
                 for (uint32_t f = 0; f < anim.frames; ++f) {
-                    strip.glyphs.push_back(FrameGlyph(anim, f));
+                    std::string words = makeui::FrameText(anim, f);
+                    std::replace(words.begin(), words.end(), '\n', ' ');
+                    strip.glyphs.push_back(digits ? FrameGlyph(anim, f) : words);
                 }
                 out.push_back(std::move(strip));
             }
@@ -58,7 +65,8 @@ const std::vector<DigitStrip>& SampleStrips() {
 constexpr struct {
     const char* stem;
     const char* name;
-} kNamedDigits[] = {{"eft_list11_", "eft_list11.an"}, {"petinfodlg\\num\\", "PetInfoDlg\\num"}};
+} kNamedDigits[] = {{"eft_list11_", "digits eft_list11.an"},
+                    {"petinfodlg\\num\\", "digits PetInfoDlg\\num"}};
 
 struct Named {
     std::string strip;
@@ -101,7 +109,7 @@ struct Glyph {
 // most a tenth of a digit apart (the combo's digits stand 2 of 48 pixels apart, the card
 // machine's reels 10 of 86), or overlapping by less than half (pulsing digits).
 bool SideBySide(const Glyph& a, const Glyph& b) {
-    if (a.strip != b.strip || a.alpha != b.alpha ||
+    if (a.strip != b.strip || a.strip->rfind("digits ", 0) != 0 || a.alpha != b.alpha ||
         std::abs((a.rect.top + a.rect.bottom) - (b.rect.top + b.rect.bottom)) > 2) {
         return false;
     }
@@ -139,9 +147,9 @@ void ReadNumbers(const Watched& watched, ScreenAccount& account) {
     if (g_pUIPicMgr != nullptr) {
         std::vector<uint32_t> handles;
         for (const DigitStrip& strip : SampleStrips()) {
-            g_pUIPicMgr->GetPicture(strip.name.c_str(), &handles);
+            g_pUIPicMgr->GetPicture(strip.key.c_str(), &handles);
             for (size_t f = 0; f < handles.size() && f < strip.glyphs.size(); ++f) {
-                if (handles[f] != 0) {
+                if (handles[f] != 0 && !strip.glyphs[f].empty()) {
                     frames.emplace(handles[f], std::pair{&strip.name, &strip.glyphs[f]});
                 }
             }

@@ -216,7 +216,7 @@ std::vector<std::string> NumberRecord(const ScreenAccount& account,
             continue;
         }
         char line[96];
-        std::snprintf(line, sizeof line, "%d,%d %dx%d | digits ", n.rect.left, n.rect.top,
+        std::snprintf(line, sizeof line, "%d,%d %dx%d | ", n.rect.left, n.rect.top,
                       n.rect.Width(), n.rect.Height());
         char alpha[8];
         std::snprintf(alpha, sizeof alpha, "%02x", n.colour >> 24);

@@ -72,10 +72,10 @@ struct ScreenAccount;
 // recoloured fails whatever the renderer.
 std::vector<std::string> TextRecord(const ScreenAccount& account,
                                     const std::vector<PictureArea>& leftOut = {});
-// What a screen drew with digit pictures, a line a number: where its pictures stand, the
-// animation they come from, their opacity and the digits they show. A golden keeps it after
-// its texts and compares it exactly: a digit changed in place fails, though its pixels may
-// pass as a renderer's difference.
+// What a screen drew with digit pictures, a line a number, and as pictures with words on
+// them, a line a picture: where they stand, the animation they come from, their opacity and
+// what they show. A golden keeps it after its texts and compares it exactly: a digit changed
+// in place fails, though its pixels may pass as a renderer's difference.
 std::vector<std::string> NumberRecord(const ScreenAccount& account,
                                       const std::vector<PictureArea>& leftOut = {});
 // The first line that differs between the lines kept and the lines drawn; empty when alike.

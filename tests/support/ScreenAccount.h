@@ -98,8 +98,9 @@ struct ShownField {
 struct ScreenAccount {
     uint32_t width = 0, height = 0;
     std::vector<ShownText> texts;
-    // Numbers drawn with digit pictures: the digits shown, the box of their pictures, the
-    // animation they come from as the font and their opacity as the colour's alpha.
+    // Numbers drawn with digit pictures and words drawn as pictures: what they show, the box
+    // of their pictures, "digits " or "words " and their animation as the font, their
+    // opacity as the colour's alpha.
     std::vector<ShownText> numbers;
     std::vector<ShownPreview> previews;
     std::vector<ShownFigure> figures;
