@@ -557,6 +557,10 @@ void CRoomChar::AttachPet(CPetEntry* entry) {
         return;
     }
     m_record->ShowOwnPet(entry);
+    PlacePet();
+}
+
+void CRoomChar::PlacePet() {
     petJustAttached = 1;
     petShouldIdle = 1;
     petMayMove = 0;
@@ -724,6 +728,9 @@ void CRoomChar::SetRoomPosition(float x, float y, float z) {
     position = D3DXVECTOR3(x, y, z);
     tagAnchor = D3DXVECTOR3(x, y, z - 20.0f);
     positionChanged = 1;
+    // A pet made with the character stands at the origin until placed: it goes beside
+    // its owner wherever the owner is put.
+    PlacePet();
 }
 
 void CRoomChar::GetNameTagPos(float* x, float* y) {
