@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "character/ScreenAnchor.h"
 #include "character/WalkMask.h"
 #include "character/WalkStep.h"
+#include "data/PetExprPictures.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Utilix.h"
@@ -609,10 +609,8 @@ void CRoomChar::UpdatePetExpression() {
     ILocalTime* clock = FrameClock();
     switch (m_exprStep) {
     case 1: {
-        char name[64];
-        std::snprintf(name, sizeof name, "PetExpr\\expr%d.an", 0);
         SetCurrentArc("Datas\\UI.bin");
-        LoadBoardFrames(1, name);
+        LoadBoardFrames(1, driven::kPetBalloon.name);
         m_exprStamp = FrameTime();
         m_exprFrame = 0;
         m_exprChoices.clear();
@@ -654,10 +652,8 @@ void CRoomChar::UpdatePetExpression() {
             break;
         }
         const uint32_t e = m_exprChoices[static_cast<size_t>(std::rand()) % m_exprChoices.size()];
-        char name[64];
-        std::snprintf(name, sizeof name, "PetExpr\\expr1%u.an", e);
         SetCurrentArc("Datas\\UI.bin");
-        LoadBoardFrames(0, name);
+        LoadBoardFrames(0, driven::kPetFaces[e - 1].name);
         m_exprFrame = 0;
         m_exprStamp = FrameTime();
         m_exprStep = 5;
