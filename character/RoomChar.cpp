@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "character/ScreenAnchor.h"
 #include "character/WalkMask.h"
 #include "character/WalkStep.h"
+#include "data/PetExprPictures.h"
 #include "data/PlayerInfo.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Utilix.h"
@@ -557,6 +557,10 @@ void CRoomChar::AttachPet(CPetEntry* entry) {
         return;
     }
     m_record->ShowOwnPet(entry);
+    PlacePet();
+}
+
+void CRoomChar::PlacePet() {
     petJustAttached = 1;
     petShouldIdle = 1;
     petMayMove = 0;
@@ -605,10 +609,8 @@ void CRoomChar::UpdatePetExpression() {
     ILocalTime* clock = FrameClock();
     switch (m_exprStep) {
     case 1: {
-        char name[64];
-        std::snprintf(name, sizeof name, "PetExpr\\expr%d.an", 0);
         SetCurrentArc("Datas\\UI.bin");
-        LoadBoardFrames(1, name);
+        LoadBoardFrames(1, driven::kPetBalloon.name);
         m_exprStamp = FrameTime();
         m_exprFrame = 0;
         m_exprChoices.clear();
@@ -650,10 +652,8 @@ void CRoomChar::UpdatePetExpression() {
             break;
         }
         const uint32_t e = m_exprChoices[static_cast<size_t>(std::rand()) % m_exprChoices.size()];
-        char name[64];
-        std::snprintf(name, sizeof name, "PetExpr\\expr1%u.an", e);
         SetCurrentArc("Datas\\UI.bin");
-        LoadBoardFrames(0, name);
+        LoadBoardFrames(0, driven::kPetFaces[e - 1].name);
         m_exprFrame = 0;
         m_exprStamp = FrameTime();
         m_exprStep = 5;
@@ -724,6 +724,9 @@ void CRoomChar::SetRoomPosition(float x, float y, float z) {
     position = D3DXVECTOR3(x, y, z);
     tagAnchor = D3DXVECTOR3(x, y, z - 20.0f);
     positionChanged = 1;
+    // A pet made with the character stands at the origin until placed: it goes beside
+    // its owner wherever the owner is put.
+    PlacePet();
 }
 
 void CRoomChar::GetNameTagPos(float* x, float* y) {

@@ -82,7 +82,7 @@ public:
     void HandleEvents(const std::vector<InputEvent>& events);
     void GetNameTagPos(float* x, float* y);
     // Puts the character at (x, y, z), the anchor of its name tag and bubble 20 units
-    // nearer (z - 20), and marks the position changed.
+    // nearer (z - 20), marks the position changed, and places the pet as AttachPet does.
     void SetRoomPosition(float x, float y, float z);
 
     // Binding another control (or null) leaves the old one's send list. The binding is
@@ -167,6 +167,9 @@ public:
     uint32_t positionChanged = 0;
 
 private:
+    // The pet 20 behind the character (z - 20), or on it where that is not walkable,
+    // shown there on the next update.
+    void PlacePet();
     void PlayRandomIdle(bool loop);
     void PlayPetAction(uint32_t action, bool loop);
     uint32_t IdleCategory() const;

@@ -1,7 +1,11 @@
 #include "state/DrivenScreens.h"
 
+#include <array>
+#include <cstddef>
+
 #include "2DControl/FrameworkControls.h"
 #include "data/BannerPictures.h"
+#include "data/PetExprPictures.h"
 #include "state/community/CommunityControls.h"
 #include "state/dialog/DialogControls.h"
 #include "state/item/ItemControls.h"
@@ -48,6 +52,21 @@ constexpr bool AllSound() {
 }
 static_assert(AllSound(), "a table lists a name twice, or its numbers do not match its marks");
 
+template <std::size_t A, std::size_t B>
+constexpr std::array<const Picture*, A + B> Join(const Picture* const (&a)[A],
+                                                 const Picture* const (&b)[B]) {
+    std::array<const Picture*, A + B> all{};
+    for (std::size_t i = 0; i < A; ++i) {
+        all[i] = a[i];
+    }
+    for (std::size_t i = 0; i < B; ++i) {
+        all[A + i] = b[i];
+    }
+    return all;
+}
+
+constexpr auto kWithoutLayout = Join(kBannerPictures, kPetExprPictures);
+
 } // namespace
 
 std::span<const Screen* const> Screens() {
@@ -55,7 +74,7 @@ std::span<const Screen* const> Screens() {
 }
 
 std::span<const Picture* const> PicturesWithoutLayout() {
-    return kBannerPictures;
+    return kWithoutLayout;
 }
 
 } // namespace driven

@@ -9,8 +9,8 @@
 namespace driven {
 
 std::span<const Screen* const> Screens();
-// The pictures whose frames the code picks over every screen, from no layout of its own:
-// the banner's (data/BannerPictures.h).
+// The pictures whose frames the code picks or steps over every screen, from no layout of its
+// own: the banner's (data/BannerPictures.h) and the pets' expressions (data/PetExprPictures.h).
 std::span<const Picture* const> PicturesWithoutLayout();
 
 } // namespace driven

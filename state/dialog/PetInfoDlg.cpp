@@ -14,6 +14,7 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "data/MsgReader.h"
+#include "data/PetExprPictures.h"
 #include "data/PetExpTable.h"
 #include "data/UserMgr.h"
 #include "platform/net/Netvio.h"
@@ -25,6 +26,7 @@
 #include "system/File.h"
 #include "system/Kernel.h"
 #include "system/TextureMgr.h"
+#include "system/UIPicMgr.h"
 
 namespace {
 
@@ -1242,15 +1244,16 @@ void CPetInfoDlg::StartCycle() {
     std::fill(std::begin(m_cycleDone), std::end(m_cycleDone), false);
 }
 
-void CPetInfoDlg::SetExpression(const char* name) {
+void CPetInfoDlg::SetExpression(const driven::Picture& expression) {
     auto* s = PetInfoUi::Find<Ctl2D::CCtlStatic>("expre");
     if (s == nullptr || s->GetBackground() == nullptr) {
         return;
     }
-    const std::string folder = GetCurrentUIFolder();
-    SetCurrentUIFolder("PetExpr\\");
-    s->GetBackground()->SetAnimation(name);
-    SetCurrentUIFolder(folder);
+    std::vector<uint32_t> frames;
+    if (g_pUIPicMgr != nullptr) {
+        g_pUIPicMgr->GetPicture(expression.name, &frames);
+    }
+    s->SetAniFrames(std::move(frames));
     s->SetVisible(true);
 }
 
@@ -1262,7 +1265,7 @@ void CPetInfoDlg::Update() {
     }
     if (m_candyBubble) {
         m_candyBubble = false;
-        SetExpression("expr4.an");
+        SetExpression(driven::kPetHappy);
         screenui::Show("Bubble", true);
         PetInfoUi::SetText("labeltext", plat::Gbk("心情真好，\n亲爱的主人，么么~"));
     }
@@ -1285,7 +1288,7 @@ void CPetInfoDlg::Update() {
         screenui::Show("Bubble", true);
     }
     if (step(1, 30000) && (hungry || full)) {
-        SetExpression(hungry ? "expr10.an" : "expr9.an");
+        SetExpression(hungry ? driven::kPetHungry : driven::kPetFull);
     }
     if (step(2, 35000) && (hungry || full)) {
         PetInfoUi::SetText("labeltext",
@@ -1300,7 +1303,7 @@ void CPetInfoDlg::Update() {
         screenui::Show("Bubble", true);
     }
     if (step(5, 60000) && (sad || happy)) {
-        SetExpression(sad ? "expr6.an" : "expr4.an");
+        SetExpression(sad ? driven::kPetUnhappy : driven::kPetHappy);
     }
     if (step(6, 60000) && (sad || happy)) {
         PetInfoUi::SetText("labeltext", plat::Gbk(sad ? "不开心！\n我要跳宠舞模式啦~ "

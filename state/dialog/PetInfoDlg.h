@@ -12,6 +12,9 @@
 #include "data/PlayerInfo.h"
 
 class CMsg;
+namespace driven {
+struct Picture;
+} // namespace driven
 
 class CPetInfoDlg : public CDialogBase {
 public:
@@ -116,7 +119,7 @@ private:
     void LookUpWorn(PetSlot& slot) const;
     void PlayVoice();
     void StartCycle();
-    void SetExpression(const char* name);
+    void SetExpression(const driven::Picture& expression);
     // The tier picture of the level mark "lev<control>".
     void SetLevelPicture(int control, int tier);
     int RowOf(uintptr_t control, const char* format) const;

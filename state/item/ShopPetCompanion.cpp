@@ -6,6 +6,7 @@
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "data/MsgReader.h"
+#include "data/PetExprPictures.h"
 #include "data/PetStatus.h"
 #include "data/PlayerInfo.h"
 #include "platform/clock/Clock.h"
@@ -20,9 +21,9 @@ namespace {
 
 using ShopUi = screenui::Controls<driven::kShop>;
 
-constexpr const char* kExpressions[] = {"PetExpr\\expr10.an", "PetExpr\\expr9.an",
-                                        "PetExpr\\expr6.an", "PetExpr\\expr4.an",
-                                        "PetExpr\\money.an"};
+constexpr const driven::Picture* kExpressions[] = {&driven::kPetHungry, &driven::kPetFull,
+                                                   &driven::kPetUnhappy, &driven::kPetHappy,
+                                                   &driven::kPetMoney};
 enum Expression { kHungry, kFull, kSad, kHappy, kMoney };
 constexpr int kConsumptionCardPair = 5;
 
@@ -92,7 +93,7 @@ void CStateShop::ShowExpression(int list) {
     }
     std::vector<uint32_t> frames;
     if (g_pUIPicMgr != nullptr) {
-        g_pUIPicMgr->GetPicture(kExpressions[list], &frames);
+        g_pUIPicMgr->GetPicture(kExpressions[list]->name, &frames);
     }
     expression->SetAniFrames(std::move(frames));
     expression->SetVisible(true);

@@ -6,6 +6,7 @@
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "data/MsgReader.h"
+#include "data/PetExprPictures.h"
 #include "data/PetStatus.h"
 #include "data/UserMgr.h"
 #include "platform/clock/Clock.h"
@@ -22,8 +23,8 @@
 namespace {
 
 constexpr const char* kPetsWho = "CStateLobby::OnPetAck";
-constexpr const char* kExpressionNames[4] = {"PetExpr\\expr10.an", "PetExpr\\expr9.an",
-                                             "PetExpr\\expr6.an", "PetExpr\\expr4.an"};
+constexpr const driven::Picture* kExpressions[4] = {&driven::kPetHungry, &driven::kPetFull,
+                                                    &driven::kPetUnhappy, &driven::kPetHappy};
 
 Ctl2D::CCtlBase* PetControl(const char* name) {
     return g_pZorUIMgr ? g_pZorUIMgr->FindControl(name) : nullptr;
@@ -70,7 +71,7 @@ void CLobbyPets::Bind() {
     for (int i = 0; i < 4; ++i) {
         m_frames[i].clear();
         if (g_pUIPicMgr) {
-            g_pUIPicMgr->GetPicture(kExpressionNames[i], &m_frames[i]);
+            g_pUIPicMgr->GetPicture(kExpressions[i]->name, &m_frames[i]);
         }
     }
 }

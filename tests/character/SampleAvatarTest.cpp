@@ -105,7 +105,7 @@ TEST_F(SampleAvatars, RecordsDressFromTheArchive) {
     SetCurrentArc("Datas\\petavatar.bin");
     CPetEntry pet;
     pet.petValue = 1000000;
-    pet.petItems[2] = 1040000;
+    pet.petItems[2] = 1030002;
     CAvatar* p = CAvatar::CreatePet(&pet, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->GetPart(0), nullptr);

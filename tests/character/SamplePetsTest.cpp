@@ -150,8 +150,8 @@ protected:
 // items on the shop's pet, and faces on it.
 TEST_F(SamplePets, EveryPetItemShowsWholeInEveryCell) {
     const Size cells[] = {{70, 78}, {60, 60}, {56, 48}, {120, 120}, {44, 60}};
-    const int32_t items[] = {1030001, 1030004, 1030006, 1040001, 1040004, 1040006,
-                             1040100, 1050001, 1050004, 1050006};
+    const int32_t items[] = {1030001, 1030002, 1030004, 1030006, 1040001, 1040004,
+                             1040006, 1040100, 1050001, 1050004, 1050006};
     for (const Size& size : cells) {
         for (int32_t item : items) {
             auto show = Preview(size);
@@ -177,7 +177,7 @@ TEST_F(SamplePets, EveryPetSitsWholeInEveryPreview) {
     // The world's carried pet with its ears, in the pet dialog's preview.
     CPetEntry tuft;
     tuft.petKind = tuft.petValue = 1000007;
-    tuft.petItems[2] = 1040000;
+    tuft.petItems[2] = 1030002;
     const Size dialog{200, 200};
     auto show = Preview(dialog);
     show->SetState(5);
@@ -226,7 +226,7 @@ TEST_F(SamplePets, ADancingPetStandsJustUnderItsNameTag) {
 TEST_F(SamplePets, TheCarriedPetsEarsStandUp) {
     CPetEntry tuft;
     tuft.petKind = tuft.petValue = 1000007;
-    tuft.petItems[2] = 1040000;
+    tuft.petItems[2] = 1030002;
     SetCurrentArc("Datas\\PetAvatar.bin");
     const std::unique_ptr<CAvatar> pet(CAvatar::CreatePet(&tuft, 0));
     ClearCurrentArc();

@@ -1,7 +1,10 @@
 // Places, players and avatars: seats, the place messages, marks, the screen's buttons by
 // who sits where, the depth test and the previews.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlChatBubble.h"
@@ -19,6 +22,8 @@
 #include "system/AnimPlayer.h"
 #include "system/File.h"
 #include "system/MotionLibrary.h"
+#include "system/StateMgr.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/state/RoomFixture.h"
 
 namespace roomtest {
@@ -414,6 +419,127 @@ TEST_F(RoomPlaces, StickersAnimateAndPetMoodsShowInFramesWithoutADialog) {
         state.reset();
     }
     GetDressTable().Clear();
+}
+
+} // namespace
+} // namespace roomtest
+
+namespace roomtest {
+namespace {
+
+// A player as the room list and an entry carry him: standing at (x, 0, z) with a pet.
+wire::RoomPlayer StandingWithPet(const char* name, float x, float z, int32_t pet) {
+    wire::RoomPlayer p;
+    p.name = name;
+    p.flagB = 1; // stopped where he stands
+    std::memcpy(&p.values[0], &x, sizeof x);
+    std::memcpy(&p.values[2], &z, sizeof z);
+    p.pet = pet;
+    p.petEntry.uid = pet;
+    return p;
+}
+
+// Every player's pet, as drawn, stands where AttachPet puts a pet: 20 units behind its owner
+// (z - 20) on the floor, on the owner's spot where no floor is there; and each owner where
+// the server put him (raised by one).
+void ExpectPetsBesideOwners(const CStateRoom& s, const std::vector<std::pair<int, D3DXVECTOR3>>& at) {
+    for (const auto& [p, where] : at) {
+        SCOPED_TRACE(testing::Message() << "place " << p);
+        const CRoomChar* ch = s.roomChars[p];
+        ASSERT_NE(ch, nullptr);
+        EXPECT_FLOAT_EQ(ch->position.x, where.x);
+        EXPECT_FLOAT_EQ(ch->position.y, where.y + 1);
+        EXPECT_FLOAT_EQ(ch->position.z, where.z);
+        ASSERT_NE(ch->GetPetAvatar(), nullptr);
+        const D3DXVECTOR3 behind(ch->position.x, ch->position.y, ch->position.z - 20);
+        const D3DXVECTOR3 expected = ch->IsWalkable(behind) ? behind : ch->position;
+        const D3DXVECTOR3& pet = ch->GetPetAvatar()->GetLocalPosition();
+        EXPECT_FLOAT_EQ(pet.x, expected.x);
+        EXPECT_FLOAT_EQ(pet.y, expected.y);
+        EXPECT_FLOAT_EQ(pet.z, expected.z);
+    }
+}
+
+// Pets come with their owners when the room is built, when a player enters, and when one
+// changes places: each stands beside its owner, none on the room's origin. The floor runs
+// 0 to 45 deep: most owners stand with floor behind them, a few on its front edge.
+TEST_F(RoomPlaces, EveryPetStandsBesideItsOwner) {
+    struct Player {
+        int place;
+        const char* name;
+        float x, z; // where he stands, for a move where he goes
+    };
+    struct Step {
+        uint16_t id; // 3004 (place enters), 3007 (place leaves) or 3022 (place moves to)
+        Player player;
+        int to = -1;
+    };
+    const struct {
+        const char* room;
+        int own;
+        std::vector<Player> players;
+        std::vector<Step> steps;
+    } rooms[] = {
+        {"two",
+         1,
+         {{1, "own", -30, 30}, {4, "guest", 48, 40}},
+         {{3004, {2, "newcomer", -60, 25}}, {3022, {4, "guest", 10, 35}, 0}}},
+        {"six",
+         2,
+         {{0, "a", -75, 40},
+          {1, "b", -45, 30},
+          {2, "own", -15, 42},
+          {3, "c", 15, 10},
+          {4, "d", 45, 38},
+          {5, "e", 75, 32}},
+         {{3007, {5, "e", 75, 32}},
+          {3022, {0, "a", 70, 26}, 5},
+          {3004, {0, "newcomer", -70, 44}}}},
+    };
+    CPlayerInfo* me = users->GetLocalPlayer();
+    me->pets[0]->petUid = 88;
+    me->pets[0]->carried = 1;
+    me->pets[0]->petKind = me->pets[0]->petValue = 1000003;
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(testing::Message() << "a room of " << r.room);
+        wire::Header header;
+        header.ownPlace = static_cast<uint8_t>(r.own);
+        std::vector<std::pair<uint8_t, wire::RoomPlayer>> seated;
+        std::vector<std::pair<int, D3DXVECTOR3>> at;
+        for (const Player& p : r.players) {
+            seated.emplace_back(p.place, StandingWithPet(p.name, p.x, p.z, p.place == r.own ? 88 : 70 + p.place));
+            at.emplace_back(p.place, D3DXVECTOR3(p.x, 0, p.z));
+        }
+        CMsg list = wire::RoomList(3003, header, wire::Places(seated)).msg;
+        ASSERT_TRUE(CStateMgr::RouteToModels(list));
+        Enter();
+        Frame();
+        ExpectPetsBesideOwners(*state, at);
+        for (const Step& step : r.steps) {
+            SCOPED_TRACE(testing::Message() << step.id << " for place " << step.player.place);
+            const auto p = static_cast<uint8_t>(step.player.place);
+            const auto was = std::find_if(at.begin(), at.end(), [&](const auto& a) { return a.first == p; });
+            if (step.id == 3004) {
+                Deliver(wire::PlayerIn3004(0, p, StandingWithPet(step.player.name, step.player.x, step.player.z, 60 + p)).msg);
+                at.emplace_back(p, D3DXVECTOR3(step.player.x, 0, step.player.z));
+            } else if (step.id == 3007) {
+                Deliver(wire::PlaceBytes(3007, p, {0, 0}).msg);
+                at.erase(was);
+            } else {
+                // From, to, owner place, layout byte, then the mover's walk at the new place.
+                Msg moved(3022);
+                moved << p << static_cast<uint8_t>(step.to) << uint8_t{0} << uint8_t{0} << uint8_t{1}
+                      << uint8_t{1};
+                moved.F(step.player.x).F(0).F(step.player.z);
+                Deliver(moved);
+                *was = {step.to, D3DXVECTOR3(step.player.x, 0, step.player.z)};
+            }
+            Frame();
+            ExpectPetsBesideOwners(*state, at);
+        }
+        state->Leave();
+        state.reset();
+    }
 }
 
 } // namespace

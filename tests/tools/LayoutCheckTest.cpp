@@ -313,9 +313,9 @@ TEST(LayoutCheck, WhatAScreensPicturesLeaveOutIsToldAtItsLine) {
 }
 
 // Each picture whose frames the code picks one by one (by team, difficulty, emblem, sex or
-// costume, card, grade, stage passed, or the banner's steps), drawn as one (every frame
-// alike), short of frames or missing, is told once: at the first of its screen's layouts,
-// or at its own name when no layout holds it.
+// costume, card, grade, stage passed, the banner's steps, or a pet's expression it steps or
+// hands over), drawn as one (every frame alike), short of frames or missing, is told once:
+// at the first of its screen's layouts, or at its own name when no layout holds it.
 TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
     test::ScopedTempDir dir;
     enum class Change { Alike, Short, Gone };
@@ -368,6 +368,18 @@ TEST(LayoutCheck, APictureWhoseFramesTheCodePicksIsToldWhenItsFramesDrawAlike) {
         {"Item2D_Pack", "BannerScroll7.an", Change::Gone, "Item2D_Pack\\BannerScroll7.an",
          "0: the picture \"Item2D_Pack\\BannerScroll7.an\", whose frames the code picks one "
          "by one, is not there"},
+        {"PetExpr", "expr0.an", Change::Alike, "PetExpr\\expr0.an",
+         "0: the picture \"PetExpr\\expr0.an\", whose frames the code picks one by one, "
+         "draws frames 0 and 1 alike"},
+        {"PetExpr", "expr13.an", Change::Alike, "PetExpr\\expr13.an",
+         "0: the picture \"PetExpr\\expr13.an\", whose frames the code picks one by one, "
+         "draws frames 0 and 1 alike"},
+        {"PetExpr", "expr6.an", Change::Alike, "PetExpr\\expr6.an",
+         "0: the picture \"PetExpr\\expr6.an\", whose frames the code picks one by one, "
+         "draws frames 0 and 1 alike"},
+        {"PetExpr", "money.an", Change::Gone, "PetExpr\\money.an",
+         "0: the picture \"PetExpr\\money.an\", whose frames the code picks one by one, is "
+         "not there"},
     };
     WriteArchive([&cases](std::vector<makeui::FolderSource>& folders) {
         for (makeui::FolderSource& folder : folders) {

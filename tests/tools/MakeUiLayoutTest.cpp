@@ -340,6 +340,58 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartCountAndFillDrawWhatTheyName) {
     }
 }
 
+// A pet's five moods draw five faces, each frame its own as the mood's sign moves on; the
+// room pet's balloon grows from a dot at the bottom's middle to a balloon around the face
+// laid in it, clear around.
+TEST(MakeUiFrames, MoodsAndTheBalloonMoveFrameByFrame) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource("folder F\n"
+                                      "mood A.an 16 16 4 0xFFFF80C0 mood=happy\n"
+                                      "mood B.an 16 16 4 0xFFFF80C0 mood=unhappy\n"
+                                      "mood C.an 16 16 4 0xFFFF80C0 mood=hungry\n"
+                                      "mood D.an 16 16 4 0xFFFF80C0 mood=full\n"
+                                      "mood E.an 16 16 4 0xFFFF80C0 mood=money\n"
+                                      "balloon F.an 64 64 3 0xFFFFFFFF\n"
+                                      "mood G.an 64 64 2 0xFFFF80C0 mood=happy plate=22,28,42,48\n",
+                                      folders, error))
+        << error;
+    const std::vector<makeui::AnimSource>& anims = folders[0].anims;
+    std::set<std::vector<uint32_t>> faces;
+    for (const makeui::AnimSource& anim : anims) {
+        SCOPED_TRACE(anim.name);
+        std::set<std::vector<uint32_t>> frames;
+        for (uint32_t f = 0; f < anim.frames; ++f) {
+            EXPECT_TRUE(frames.insert(makeui::DrawFrame(anim, f).argb).second) << "frame " << f;
+        }
+        if (anim.kind == "mood") {
+            EXPECT_TRUE(faces.insert(makeui::DrawFrame(anim, 0).argb).second) << "a mood of its own";
+        }
+    }
+    const auto alpha = [](const makeui::Picture& p, uint32_t x, uint32_t y) {
+        return p.argb[static_cast<std::size_t>(y) * p.width + x] >> 24;
+    };
+    const makeui::Picture dot = makeui::DrawFrame(anims[5], 0);
+    const makeui::Picture balloon = makeui::DrawFrame(anims[5], 2);
+    EXPECT_EQ(alpha(dot, 32, 61), 0xFFu) << "the first dot over the pet's head";
+    EXPECT_EQ(alpha(dot, 32, 38), 0u) << "no balloon yet";
+    EXPECT_EQ(alpha(balloon, 32, 38), 0xFFu) << "the balloon around the face's middle";
+    for (const auto& [x, y] : {std::pair{2u, 2u}, {61u, 2u}, {32u, 4u}, {2u, 61u}, {61u, 61u}}) {
+        EXPECT_EQ(alpha(balloon, x, y), 0u) << "(" << x << ", " << y << ") clear";
+    }
+    const makeui::Picture face = makeui::DrawFrame(anims[6], 0);
+    EXPECT_EQ(alpha(face, 32, 40), 0xFFu) << "the face in its plate";
+    EXPECT_EQ(alpha(face, 32, 20), 0u) << "clear over the plate";
+    EXPECT_EQ(alpha(face, 10, 40), 0u) << "clear beside it";
+    for (const char* bad : {"folder F\nmood A.an 8 8 2 0xFF000000\n",
+                            "folder F\nmood A.an 8 8 2 0xFF000000 mood=sleepy\n",
+                            "folder F\npanel A.an 8 8 2 0xFF000000 mood=happy\n",
+                            "folder F\nballoon A.an 8 8 2 0xFF000000 plate=0,0,4,4\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
 // The sample's grade pictures, stage portraits and team life bars: every frame its own
 // picture.
 TEST(MakeUiFrames, TheSamplesGradesAndPortraitsDifferFrameByFrame) {

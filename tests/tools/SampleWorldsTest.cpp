@@ -330,7 +330,7 @@ TEST_F(SampleWorlds, AWorldOfFaultsFailsEachCheck) {
     ASSERT_TRUE(
         w.Parse(R"(player name=Mira sex=0 hair=2101 coat=2203 trousers=2305 shoes=2507 carry=7
 pet kind=1000007 name=Tuft value=1000007 uid=7 carried=1 extra0=1200 extra2=1100 item1=3101
-petitem slot=1200 id=1040000 count=1
+petitem slot=1200 id=1030002 count=1
 petitem slot=1100 id=1030000 count=1
 room number=9 name=Bare scene=9
 seat place=1 name=Kai sex=1 eq2=2299 eq3=2305 carry=8 petkind=1000002 petname=Dot petuid=8
@@ -339,8 +339,8 @@ event kind=join after=100 place=2 name=Ivy sex=0 eq3=2331
                 error))
         << error;
     const std::vector<std::string> expected[] = {
-        {"the own player: the pet Tuft (value 1000007): its body 1040000 names "
-         "\"1040000_all_headear.msh\", which is no picture",
+        {"the own player: the pet Tuft (value 1000007): its body 1030002 names "
+         "\"1030002_all_headear.msh\", which is no picture",
          "the own player: the pet Tuft (value 1000007): its head-ear 1030000 has no head-ear "
          "record",
          "the own player: as the others in a room see it, the pet Tuft (value 1000007): its "

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 
@@ -279,6 +280,166 @@ void DrawFace(Canvas& c, uint32_t seed, uint32_t frame) {
     }
 }
 
+// Pets' moods and the room pet's balloon are drawn this many times over and averaged down,
+// so that a face of 16 pixels keeps round eyes and a mouth that reads.
+constexpr int kSmooth = 4;
+
+// The picture averaged down by k in each direction, opacity-weighted.
+Picture Downsample(const Picture& big, uint32_t k) {
+    Picture out{big.width / k, big.height / k, {}};
+    out.argb.resize(std::size_t{out.width} * out.height);
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            float a = 0, r = 0, g = 0, b = 0;
+            for (uint32_t dy = 0; dy < k; ++dy) {
+                for (uint32_t dx = 0; dx < k; ++dx) {
+                    const uint32_t p = big.argb[std::size_t{y * k + dy} * big.width + x * k + dx];
+                    const float pa = static_cast<float>(p >> 24);
+                    a += pa;
+                    r += pa * static_cast<float>((p >> 16) & 0xFF);
+                    g += pa * static_cast<float>((p >> 8) & 0xFF);
+                    b += pa * static_cast<float>(p & 0xFF);
+                }
+            }
+            if (a > 0) {
+                const auto channel = [a](float v) { return static_cast<uint32_t>(std::lround(v / a)); };
+                out.argb[std::size_t{y} * out.width + x] =
+                    static_cast<uint32_t>(std::lround(a / static_cast<float>(k * k))) << 24 |
+                    channel(r) << 16 | channel(g) << 8 | channel(b);
+            }
+        }
+    }
+    return out;
+}
+
+// Shapes in the picture's own units (0 to 1 across and down) on a canvas.
+class Sketch {
+public:
+    explicit Sketch(Canvas& c) : m_c(c), m_w(static_cast<float>(c.W())), m_h(static_cast<float>(c.H())) {}
+    void Dot(float u, float v, float r, uint32_t argb) { m_c.Disc(u * m_w, v * m_h, r * m_w, argb); }
+    // A stroke of width t through the points.
+    void Stroke(std::initializer_list<std::pair<float, float>> points, float t, uint32_t argb) {
+        const std::pair<float, float>* last = nullptr;
+        for (const auto& p : points) {
+            if (last != nullptr) {
+                const float steps = std::max(1.0f, std::hypot(p.first - last->first, p.second - last->second) * m_w);
+                for (float i = 0; i <= steps; ++i) {
+                    Dot(last->first + (p.first - last->first) * i / steps,
+                        last->second + (p.second - last->second) * i / steps, t / 2, argb);
+                }
+            }
+            last = &p;
+        }
+    }
+    // A bow from (u0, v) to (u1, v) whose middle lies depth lower (negative: higher).
+    void Bow(float u0, float u1, float v, float depth, float t, uint32_t argb) {
+        const float steps = std::max(2.0f, (u1 - u0) * m_w);
+        for (float i = 0; i <= steps; ++i) {
+            const float s = 2 * i / steps - 1;
+            Dot(u0 + (u1 - u0) * i / steps, v + depth * (1 - s * s), t / 2, argb);
+        }
+    }
+
+private:
+    Canvas& m_c;
+    float m_w, m_h;
+};
+
+constexpr uint32_t kInk = 0xFF301810u;
+
+// A pet's face of the colour with two ears, reading as its mood, and the mood's sign (a
+// heart, a tear, a drop, a bubble, a coin) moving on over the frames, so that no two frames
+// draw alike.
+void DrawMood(Canvas& c, uint32_t colour, const std::string& mood, uint32_t frame, uint32_t frames) {
+    Sketch k(c);
+    const uint32_t rim = Shade(colour, 0.45f), light = Mix(colour, 0xFFFFFFFFu, 0.5f);
+    const float t = frames > 1 ? static_cast<float>(frame) / static_cast<float>(frames - 1) : 0;
+    for (const float u : {0.27f, 0.73f}) {
+        k.Dot(u, 0.24f, 0.13f, rim);
+        k.Dot(u, 0.24f, 0.10f, colour);
+        k.Dot(u, 0.25f, 0.05f, light);
+    }
+    k.Dot(0.5f, 0.56f, 0.40f, rim);
+    k.Dot(0.5f, 0.56f, 0.36f, mood == "money" ? Mix(colour, 0xFFFFFFFFu, 0.2f) : colour);
+    const float ink = 0.06f;
+    if (mood == "happy") {
+        k.Stroke({{0.29f, 0.52f}, {0.36f, 0.44f}, {0.43f, 0.52f}}, ink, kInk);
+        k.Stroke({{0.57f, 0.52f}, {0.64f, 0.44f}, {0.71f, 0.52f}}, ink, kInk);
+        k.Dot(0.27f, 0.64f, 0.06f, 0xFFFF6080u);
+        k.Dot(0.73f, 0.64f, 0.06f, 0xFFFF6080u);
+        k.Bow(0.36f, 0.64f, 0.64f, 0.12f, ink, 0xFF902020u);
+        // A heart rising at the side.
+        const float v = 0.42f - 0.30f * t;
+        k.Dot(0.83f, v, 0.055f, 0xFFE02040u);
+        k.Dot(0.91f, v, 0.055f, 0xFFE02040u);
+        k.Stroke({{0.79f, v + 0.02f}, {0.87f, v + 0.11f}, {0.95f, v + 0.02f}}, 0.07f, 0xFFE02040u);
+    } else if (mood == "unhappy") {
+        k.Dot(0.37f, 0.52f, 0.045f, kInk);
+        k.Dot(0.63f, 0.52f, 0.045f, kInk);
+        k.Stroke({{0.28f, 0.46f}, {0.43f, 0.40f}}, 0.045f, kInk);
+        k.Stroke({{0.72f, 0.46f}, {0.57f, 0.40f}}, 0.045f, kInk);
+        k.Bow(0.38f, 0.62f, 0.76f, -0.08f, ink, kInk);
+        // A tear running down from the eye.
+        const float v = 0.60f + 0.28f * t;
+        k.Stroke({{0.33f, v - 0.09f}, {0.33f, v}}, 0.08f, 0xFFFFFFFFu);
+        k.Dot(0.33f, v, 0.07f, 0xFFFFFFFFu);
+        k.Stroke({{0.33f, v - 0.08f}, {0.33f, v}}, 0.04f, 0xFF90D8FFu);
+        k.Dot(0.33f, v, 0.05f, 0xFF90D8FFu);
+    } else if (mood == "hungry") {
+        k.Dot(0.37f, 0.49f, 0.05f, kInk);
+        k.Dot(0.63f, 0.49f, 0.05f, kInk);
+        k.Dot(0.5f, 0.70f, 0.10f, 0xFF701818u);
+        k.Dot(0.5f, 0.74f, 0.05f, 0xFFE06070u);
+        // A drop of drool growing at the mouth's corner.
+        k.Dot(0.60f, 0.78f + 0.12f * t, 0.03f + 0.03f * t, 0xFF80D0FFu);
+    } else if (mood == "full") {
+        k.Bow(0.29f, 0.43f, 0.48f, 0.05f, ink, kInk);
+        k.Bow(0.57f, 0.71f, 0.48f, 0.05f, ink, kInk);
+        k.Bow(0.34f, 0.66f, 0.66f, 0.08f, ink, kInk);
+        k.Dot(0.5f, 0.75f, 0.045f, 0xFFE06070u);
+        // A bubble of contentment rising.
+        const float v = 0.62f - 0.40f * t, r = 0.05f + 0.03f * t;
+        k.Dot(0.86f, v, r + 0.025f, 0xFFFFFFFFu);
+        k.Dot(0.86f, v, r, Mix(colour, 0xFFFFFFFFu, 0.7f));
+    } else {
+        // Money: coins for eyes and a grin, and a coin dropping in.
+        for (const float u : {0.36f, 0.64f}) {
+            k.Dot(u, 0.50f, 0.085f, 0xFF806000u);
+            k.Dot(u, 0.50f, 0.06f, 0xFFFFE060u);
+            k.Stroke({{u, 0.46f}, {u, 0.54f}}, 0.025f, 0xFF806000u);
+        }
+        k.Bow(0.34f, 0.66f, 0.66f, 0.10f, ink, kInk);
+        const float v = 0.08f + 0.30f * t;
+        k.Dot(0.87f, v, 0.09f, 0xFF806000u);
+        k.Dot(0.87f, v, 0.065f, 0xFFFFE060u);
+    }
+}
+
+// A small thought balloon of the colour rising from the middle of the picture's bottom edge
+// (where the pet's head is): first a dot, then a second and the balloon growing to its full
+// size at the last frame, just over them in the lower half, where a face is laid.
+void DrawBalloon(Canvas& c, uint32_t colour, uint32_t frame, uint32_t frames) {
+    Sketch k(c);
+    const uint32_t rim = 0xFF404448u;
+    const float edge = 0.02f;
+    k.Dot(0.5f, 0.955f, 0.03f + edge, rim);
+    k.Dot(0.5f, 0.955f, 0.03f, colour);
+    if (frame == 0 || frames < 2) {
+        return;
+    }
+    k.Dot(0.46f, 0.875f, 0.045f + edge, rim);
+    k.Dot(0.46f, 0.875f, 0.045f, colour);
+    const float s = static_cast<float>(frame) / static_cast<float>(frames - 1);
+    static constexpr float kPuffs[][3] = {{0, 0, 0.17f},          {-0.155f, 0.025f, 0.10f},
+                                          {0.155f, 0.025f, 0.10f}, {-0.085f, -0.10f, 0.10f},
+                                          {0.085f, -0.10f, 0.10f}, {0, 0.08f, 0.10f}};
+    for (const bool inside : {false, true}) {
+        for (const auto& p : kPuffs) {
+            k.Dot(0.5f + p[0] * s, 0.60f + p[1] * s, p[2] * s + (inside ? 0 : edge), inside ? colour : rim);
+        }
+    }
+}
+
 // The stage's portraits by frame: a woman and a man (the own player by sex), then the
 // four costumes.
 struct PortraitLook {
@@ -407,7 +568,8 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         }
         static const char* const kKinds[] = {"panel", "button", "digits",   "count",
                                              "face",  "badge",  "portrait", "swatch",
-                                             "pulse", "frame",  "heart",    "fill"};
+                                             "pulse", "frame",  "heart",    "fill",
+                                             "mood",  "balloon"};
         if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
@@ -421,11 +583,27 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         std::vector<std::string> fields = words;
         if (fields.size() > 5 && fields.back().rfind("plate=", 0) == 0) {
             if (!ParsePlate(fields.back().substr(6), anim.plate) ||
-                (anim.kind != "panel" && anim.kind != "button")) {
-                error = where + "plate= takes left,top,right,bottom and only for a panel or button";
+                (anim.kind != "panel" && anim.kind != "button" && anim.kind != "mood")) {
+                error = where + "plate= takes left,top,right,bottom and only for a panel, button "
+                                "or mood";
                 return false;
             }
             fields.pop_back();
+        }
+        if (fields.size() > 5 && fields.back().rfind("mood=", 0) == 0) {
+            anim.mood = fields.back().substr(5);
+            static const char* const kMoods[] = {"happy", "unhappy", "hungry", "full", "money"};
+            if (anim.kind != "mood" ||
+                std::find(std::begin(kMoods), std::end(kMoods), anim.mood) == std::end(kMoods)) {
+                error = where + "mood= takes happy, unhappy, hungry, full or money, and only for "
+                                "a mood";
+                return false;
+            }
+            fields.pop_back();
+        }
+        if (anim.kind == "mood" && anim.mood.empty()) {
+            error = where + "a mood takes mood=happy, unhappy, hungry, full or money";
+            return false;
         }
         if (fields.size() > 5 && fields.back().rfind("text=", 0) == 0) {
             anim.text = fields.back().substr(5);
@@ -454,7 +632,7 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         }
         if (fields.size() != 5 && fields.size() != 6) {
             error = where + "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [text=...] "
-                            "[plate=l,t,r,b]";
+                            "[mood=...] [plate=l,t,r,b]";
             return false;
         }
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
@@ -559,6 +737,14 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawHeart(canvas, anim.colours[frame % anim.colours.size()]);
     } else if (anim.kind == "fill") {
         canvas.Fill(0, 0, canvas.W(), canvas.H(), anim.colour);
+    } else if (anim.kind == "mood" || anim.kind == "balloon") {
+        Canvas fine(anim.width * kSmooth, anim.height * kSmooth);
+        if (anim.kind == "mood") {
+            DrawMood(fine, anim.colour, anim.mood, frame, anim.frames);
+        } else {
+            DrawBalloon(fine, anim.colour, frame, anim.frames);
+        }
+        return Downsample(fine.Take(), kSmooth);
     } else {
         DrawPanel(canvas, anim.colour);
     }

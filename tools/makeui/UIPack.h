@@ -6,7 +6,8 @@
 //   folder <name>                     starts a folder, e.g. "folder expressions" or
 //                                     "folder LoginDlg"; a folder without lines below
 //                                     gets empty index files
-//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD]
+//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD] [mood=M]
+//       [plate=l,t,r,b]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
 //       eleventh a minus sign; from=N: frame k shows the digit N + k), count (digits led
 //       by a slash: the count after a rank, so the slash shows and hides with it), face,
@@ -20,6 +21,11 @@
 //       heart (a heart of its frame's colour, clear outside, its rim stronger; one
 //       colour a frame as for a swatch), fill (the colour alone, without a panel's
 //       shading and edge: a plate or a bar that text is drawn on, one shade behind it);
+//       mood (a pet's face of the colour reading as mood=happy, unhappy, hungry, full or
+//       money, with the mood's sign moving on over the frames), balloon (a small thought balloon
+//       of the colour rising from the bottom's middle, a dot a frame and then the balloon
+//       growing just over them, clear around it: a face laid a little under the picture's
+//       middle sits inside it);
 //       text= writes words across a panel, badge, swatch or pulse, or under a portrait
 //       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
 //       its own words, one a frame, an empty one none
@@ -43,7 +49,8 @@ struct AnimSource {
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
     std::string text;        // panel, badge, portrait: its words, '|' between frames'
-    // panel, button: left, top, right, bottom of the plate inside a clear picture; a
+    std::string mood; // mood: happy, unhappy, hungry, full or money
+    // panel, button, mood: left, top, right, bottom of the plate inside a clear picture; a
     // right edge of 0 fills the whole picture.
     uint32_t plate[4] = {0, 0, 0, 0};
 };

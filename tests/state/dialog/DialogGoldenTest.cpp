@@ -160,8 +160,8 @@ TEST_F(DialogGolden, AHungryCarriedPetAtTheBubblesThirtyFifthSecond) {
     Open(dlg);
     Bytes storage;
     storage.U32(2);
-    storage.U16(1100).U32(1040000).U16(1).U8(0).Str("2027-05-01").U8(1).Str("Bell").U16(1);
-    storage.U16(1101).U32(1040000).U16(1).U8(1).Str("2026-01-01").U8(1).Str("Cap").U16(1);
+    storage.U16(1100).U32(1030002).U16(1).U8(0).Str("2027-05-01").U8(1).Str("Bell").U16(1);
+    storage.U16(1101).U32(1030001).U16(1).U8(1).Str("2026-01-01").U8(1).Str("Cap").U16(1);
     CMsg items = MsgOf(11015, storage.b);
     items.Clear();
     dlg.OnNetMessage(items);

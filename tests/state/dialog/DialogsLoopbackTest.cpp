@@ -10,6 +10,8 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
+#include "character/Avatar.h"
+#include "character/DressTable.h"
 #include "data/UserMgr.h"
 #include "platform/text/Gbk.h"
 #include "state/dialog/NewPlayerDlg.h"
@@ -17,8 +19,12 @@
 #include "state/dialog/PlayerInformationDlg.h"
 #include "state/dialog/RoomInFormationDlg.h"
 #include "system/ClientConfig.h"
+#include "system/File.h"
+#include "system/ModelInstance.h"
+#include "system/ResourceMgr.h"
 #include "system/StateMgr.h"
 #include "tests/state/dialog/DialogFixture.h"
+#include "tests/support/GoldenWindow.h"
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
@@ -201,6 +207,50 @@ TEST_F(DialogsLoopback, PetsAreClaimedFedCarriedSentExploringAndRecalled) {
     server.Stop(); // the world is read after its thread ended
     EXPECT_EQ(served->World().player.pets[0].state, 3);
     EXPECT_EQ(served->World().player.pets[4].state, 0);
+}
+
+// The carried pet's worn items and the head tab's rows, as the world's lists fill them:
+// a head item shows on the head-item model wearing the item's own mesh, a cloth or face
+// item on the pet model.
+TEST_F(DialogsLoopback, HeadItemsShowOnTheHeadItemModelClothAndFaceOnThePet) {
+    ASSERT_TRUE(test::LoadSampleDressTables()); // as the game loads them
+    LogIn();
+    auto* d = Open(new CPetInfoDlg);
+    forward = [d](CMsg& msg) { d->OnNetMessage(msg); };
+    ASSERT_TRUE(Await(11011));
+    ASSERT_TRUE(PollUntil([&] { return received[11015] >= 1; }));
+    ASSERT_EQ(d->Current(), 1); // Tuft, carried
+    const auto cell = [](const std::string& name) {
+        return dynamic_cast<Ctl2D::CCtlAvtShow*>(g_pZorUIMgr->FindControl(name));
+    };
+    // A head item's cell: the head-item view, the item's display mesh on the head-item body.
+    const auto expectHeadItem = [&](const std::string& name, int32_t item) {
+        SCOPED_TRACE(name + " " + std::to_string(item));
+        Ctl2D::CCtlAvtShow* show = cell(name);
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(show->m_viewKind, 7) << "the head-item model";
+        ASSERT_NE(show->GetMainModel(), nullptr);
+        ASSERT_NE(show->GetMainModel()->GetPart(1), nullptr);
+        SetCurrentArc("Datas\\PetAvatar.bin");
+        CModel* mesh = g_pResourceMgr->GetModel(GetPetDressTable().Get(item).displayModelName.c_str());
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(show->GetMainModel()->GetPart(1)->GetModel(), mesh);
+        mesh->Release();
+    };
+    const CPetEntry& tuft = d->Slot(1).pet;
+    expectHeadItem("Equip3", tuft.petItems[2]);
+    for (const char* worn : {"Equip1", "Equip2"}) {
+        ASSERT_NE(cell(worn), nullptr);
+        EXPECT_EQ(cell(worn)->m_viewKind, 4) << worn << ": on the pet model";
+    }
+    ASSERT_EQ(d->ActiveTab(), CPetInfoDlg::kHeadTab);
+    const CPetInfoDlg::TabList& heads = d->TabItems(CPetInfoDlg::kHeadTab);
+    ASSERT_FALSE(heads.items.empty());
+    for (std::size_t row = 0; row < heads.items.size() && row < CPetInfoDlg::kRows; ++row) {
+        expectHeadItem("CabinetItem" + std::to_string(row + 1),
+                       static_cast<int32_t>(heads.items[row].itemId));
+    }
+    test::ClearDressTables();
 }
 
 TEST_F(DialogsLoopback, AStrangersCardAddsAFriendTheUserModelKnows) {
