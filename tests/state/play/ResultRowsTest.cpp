@@ -132,20 +132,19 @@ TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
     plat::UseSdlWindowBackend();
     test::PlayPictures pictures;
     ASSERT_TRUE(pictures.Ready());
-    test::ServedTotals totals;
-    std::size_t served = 0;
+    test::PlayServer server;
+    test::PlayServer::Room room;
+    room.players = 6;
     std::vector<ResultRow> results;
     pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) {
-        test::FakeNetHandler server;
-        server.sent = sent;
-        test::ServePlay(server, &served, totals, 6, 0, ms);
-        for (CMsg m : server.incoming) {
+        std::vector<CMsg> answers = server.Answer(sent, ms, room);
+        for (CMsg m : answers) {
             if (m.GetID() == kMsgResults) {
                 m.Clear();
                 EXPECT_TRUE(ReadResults(m, ResultsLayout{}, &results));
             }
         }
-        return server.incoming;
+        return answers;
     });
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* play = pictures.Play();
