@@ -64,8 +64,8 @@ protected:
         for (int i = 0; i < frames; ++i) {
             scene->clock->time += 20;
             scene->cameras->Update();
-            state.MainStep();
             background->Update();
+            state.MainStep();
             scene->ui->Update();
             effects->Update();
         }
@@ -103,6 +103,7 @@ protected:
             render.SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
             render.SetAlphaTest(CMP_ALWAYS, 0);
             fx.Render(2);
+            client.ui->RenderFade();
             client.ui->RenderTopScreen();
             render.EndScene();
         });
