@@ -409,7 +409,7 @@ std::vector<CMsg> PlayServer::Answer(const std::vector<CMsg>& sent, uint32_t ser
         case 4014: {
             const Report r = ReadReport(msg, room);
             out.push_back(Take(room.own, msg, room));
-            if (scripted && r.life != -150) {
+            if (r.life != -150) {
                 Script(r.step, r.counts, room, out);
             }
             break;

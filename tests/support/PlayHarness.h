@@ -43,8 +43,8 @@ class CStateGameplay;
 namespace test {
 
 // How the client of another place dances, as a scripted player: place p judges its notes
-// in a pattern of twenty of its own, more of them perfect at lower places and more missed at
-// higher ones, so that each place's counts, combo, life and score differ from every
+// in a pattern of some twenty of its own, more of them perfect at lower places and more
+// missed at higher ones, so that each place's counts, combo, life and score differ from every
 // other's. Its life starts full, grows 2 a hit and loses 50 a miss (never below 0).
 class ScriptedDancer {
 public:
@@ -95,14 +95,11 @@ public:
     // The length of a dance group of the song, for the scripted dancers' reports (none:
     // 1 s a group).
     std::function<float(uint32_t group)> groupLength;
-    // False: no scripted dancer reports; only what is sent or taken counts.
-    bool scripted = true;
     // The other places' clients, each its place's own; a test may have two dance alike.
     ScriptedDancer dancers[6] = {ScriptedDancer(0), ScriptedDancer(1), ScriptedDancer(2),
                                  ScriptedDancer(3), ScriptedDancer(4), ScriptedDancer(5)};
 
     uint32_t Score(int place) const { return m_scores[place]; }
-    const uint32_t* Counts(int place) const { return m_counts[place]; }
 
 private:
     // The scripted dancers' reports of the step the local player reported.
