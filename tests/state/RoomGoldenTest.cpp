@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "character/Avatar.h"
+#include "character/RoomChar.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
@@ -26,6 +28,7 @@
 #include "system/MotionLibrary.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Outfits.h"
 #include "tests/support/RoomPictures.h"
 
 namespace roomtest {
@@ -61,7 +64,14 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
     };
     shot.colouredMarks = {"master0", "charready2", "charready3"};
     shot.golden = "room-six";
-    shot.drawn = [](CStateRoom& state) { ExpectBubblesOverHeads(state, {1, 2}); };
+    shot.drawn = [](CStateRoom& state) {
+        ExpectBubblesOverHeads(state, {1, 2});
+        for (int p = 0; p < 6; ++p) { // each in its own clothes
+            ASSERT_NE(state.roomChars[p], nullptr) << p;
+            EXPECT_TRUE(test::WearsItsItems(*state.roomChars[p]->GetAvatar(),
+                                            *g_pRoomMgr->places[p]));
+        }
+    };
     ExpectRoomGolden(shot);
 }
 

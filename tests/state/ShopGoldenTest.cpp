@@ -1,7 +1,8 @@
 // What a player sees of the shop: the Clothing tab with its nine cells, the own avatar in a
 // tried one-piece and the shopping pet talking; the buy dialog with its price list open
-// and too few M; the cart with four rows scrolled by one by its bar's arrow (OpenGL device
-// under Xvfb, the fixture's clocks, stepped by the test only).
+// and too few M, and the cart with four rows scrolled by one by its bar's arrow, each once
+// the pet has spoken (OpenGL device under Xvfb, the fixture's clocks, stepped by the test
+// only).
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlDragView.h"
 #include "2DControl/CtlLabel.h"
@@ -122,6 +123,15 @@ protected:
                     inner.right <= around.right && inner.bottom <= around.bottom)
             << name << " outside " << box;
     }
+    // Frames until the shopping pet's bubble shows its words (its sales talk, 10 s after the
+    // player came in).
+    void UntilThePetSpeaks() {
+        for (uint32_t waited = 0; !(Shown("Bubble") && LabelText("labeltext") != "");
+             waited += 100) {
+            ASSERT_LT(waited, 20000u) << "the pet never spoke";
+            Step(100);
+        }
+    }
     uint32_t entered = 0; // the frame clock when the player came into the shop
 };
 
@@ -191,6 +201,8 @@ TEST_F(ShopGolden, TheBuyDialogWithItsPriceListAndTooFewM) {
     OpenFrames();
     ClickShop("price");
     ASSERT_TRUE(Shown("price_list"));
+    UntilThePetSpeaks();
+    ASSERT_TRUE(Shown("price_list"));
     Step();
     Expect("shop-buy");
 }
@@ -230,6 +242,7 @@ TEST_F(ShopGolden, TheCartWithFourRowsScrolled) {
     EXPECT_FLOAT_EQ(bar->m_handle->m_y + static_cast<float>(bar->m_handle->Height()),
                     static_cast<float>(bar->m_track.bottom))
         << "the thumb is not at the end of its track";
+    UntilThePetSpeaks();
     Step();
     Expect("shop-cart");
 }

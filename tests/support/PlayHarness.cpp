@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "state/play/StateGameplay.h"
 #include "system/ArcFormat.h"
 #include "system/File.h"
+#include "system/PasFile.h"
 #include "tests/support/WaitFor.h"
 #include "tools/arcpack/ArcWriter.h"
 #include "tools/chartmaker/ChartWriter.h"
@@ -120,6 +122,7 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& more
     states = std::make_unique<CStateMgr>();
     states->Start();
     states->ChangeState(CStateGameplay::kStateId);
+    server.groupLength = [this](uint32_t group) { return DanceGroupLength(Play(), group); };
 }
 
 NoteHeader PlayHarness::WriteChart(uint32_t lastMeasure, uint32_t levelLength) {
@@ -214,99 +217,246 @@ void PlayHarness::PressDue() {
 }
 
 void PlayHarness::Serve() {
-    ServePlay(*net, &m_served, m_totals, m_playerCount, room.ownPlace, normalTimer->GetTime(),
-              room.subMode);
+    for (CMsg& reply : server.Answer(net->sent, normalTimer->GetTime(),
+                                     PlayServer::RoomOf(room, m_playerCount))) {
+        net->incoming.push_back(reply);
+    }
 }
 
-void ServePlay(FakeNetHandler& net, std::size_t* served, ServedTotals& totals, int playerCount,
-               uint8_t own, uint32_t serverTime, uint8_t subMode, const ResultsLayout& room) {
-    const std::size_t end = net.sent.size();
-    for (; *served < end; ++*served) {
-        CMsg msg = net.sent[*served];
-        msg.Clear();
+namespace {
+
+// Each place's twenty-odd notes, judged in turn: P perfect, C cool, B bad, M missed.
+constexpr const char* kDancerPatterns[6] = {
+    "PPPPPCPPBPPCPPPPPPPPPPPPPP", "PPPCPMPCPPCPPPPMPPPPBPPPPP", "PBMPPMMPCMBPPPPPPCPPCPPP",
+    "MPBCPPPPPCPPCCPPMMBCM",      "CBPMPMCPMPPBMCMPBC",         "MCCBMPPBMPMBMMCM"};
+
+// The server's score of a report's counts.
+uint32_t ScoreOf(const play::StepCounts& c) {
+    return 100 * c.perfect + 50 * c.cool;
+}
+
+// A report's fields, whatever its form (the seventh field is the team mode's score).
+struct Report {
+    uint32_t step = 0;
+    float value = 0;
+    play::StepCounts counts;
+    uint32_t seventh = 0;
+    int32_t life = 0;
+    uint8_t grade = 0;
+};
+
+Report ReadReport(CMsg msg, const PlayServer::Room& room) {
+    msg.Clear();
+    Report r;
+    uint32_t hit = 0;
+    msg >> r.step;
+    if (room.subMode == 3) {
+        msg >> hit; // a measure's hit mark, not a length
+    } else {
+        play::ReadF32(msg, &r.value);
+    }
+    msg >> r.counts.perfect >> r.counts.cool >> r.counts.bad >> r.counts.miss >> r.seventh >>
+        r.life;
+    if (room.subMode == 3 && r.life != -150) {
+        msg >> r.grade;
+    }
+    return r;
+}
+
+// The step value a client reports for its rate over a group of length L.
+float StepValue(const play::StepCounts& c, float length) {
+    const uint32_t judged = c.perfect + c.cool + c.bad + c.miss;
+    const float rate =
+        judged == 0 ? 1.0f : static_cast<float>(c.perfect + c.cool) / static_cast<float>(judged);
+    return rate == 1.0f ? length : rate >= 0.9f ? length * 0.9f : 0.0f;
+}
+
+} // namespace
+
+play::StepCounts ScriptedDancer::Dance(uint32_t notes) {
+    const std::string pattern =
+        m_pattern != nullptr && *m_pattern != '\0' ? m_pattern : kDancerPatterns[m_place % 6];
+    play::StepCounts c;
+    for (uint32_t n = 0; n < notes; ++n, ++m_danced) {
+        const char grade = pattern[(m_danced + m_place) % pattern.size()];
+        if (grade == 'P' || grade == 'C') {
+            ++(grade == 'P' ? c.perfect : c.cool);
+            m_maxCombo = std::max(m_maxCombo, ++m_combo);
+            m_life = std::min(m_life + 2, 1000);
+        } else {
+            ++(grade == 'B' ? c.bad : c.miss);
+            m_combo = 0;
+            m_life = grade == 'M' ? std::max(m_life - 50, 0) : m_life;
+        }
+    }
+    m_score += ScoreOf(c);
+    return c;
+}
+
+float DanceGroupLength(const CStateGameplay* play, uint32_t group) {
+    if (play == nullptr) {
+        return 1.0f;
+    }
+    if (play->danceSet != nullptr) {
+        return play->danceSet->GetGroupLength(group);
+    }
+    const auto round = static_cast<std::size_t>(std::max(play->round, 0));
+    return round < play->roundDances.size() && play->roundDances[round] != nullptr
+               ? play->roundDances[round]->GetGroupLength(group)
+               : 1.0f;
+}
+
+PlayServer::Room PlayServer::RoomOf(const CRoomMgr& room, int players) {
+    Room r;
+    r.players = std::min(players, 6);
+    r.own = room.ownPlace;
+    r.mode = room.mode;
+    r.subMode = room.subMode;
+    r.layout.petDance = room.mode == 6;
+    r.layout.showTime = room.showTime != 0;
+    r.layout.itemBattle = room.mode == 5;
+    r.layout.moveUp = room.subMode == 3;
+    for (int p = 0; p < 6; ++p) {
+        r.teams[p] = room.placeBytesA[p] <= 3 ? room.placeBytesA[p] : 0;
+    }
+    return r;
+}
+
+CMsg PlayServer::Take(uint8_t place, CMsg report, const Room& room) {
+    const Report r = ReadReport(report, room);
+    if (place >= 6) {
+        return CMsg{};
+    }
+    m_scores[place] = room.mode == 1 ? r.seventh : m_scores[place] + ScoreOf(r.counts);
+    m_counts[place][0] += r.counts.perfect;
+    m_counts[place][1] += r.counts.cool;
+    m_counts[place][2] += r.counts.bad;
+    m_counts[place][3] += r.counts.miss;
+    if (room.mode != 1) {
+        m_maxCombo[place] = std::max(m_maxCombo[place], r.seventh);
+    }
+    play::PlaceScore s;
+    s.place = place;
+    s.group = r.step;
+    s.length = r.value;
+    s.score = m_scores[place];
+    // A MoveUp report's eighth field is the gauge: the place keeps its life.
+    s.life = room.subMode == 3 && r.life != -150 ? 1000 : r.life;
+    s.counts[0] = r.counts.perfect;
+    s.counts[1] = r.counts.cool;
+    s.counts[2] = r.counts.bad;
+    s.misses = r.counts.miss;
+    s.grade = r.grade;
+    return play::PlaceScoreMsg(s, room.layout.showTime, room.subMode);
+}
+
+void PlayServer::Script(uint32_t step, const play::StepCounts& local, const Room& room,
+                        std::vector<CMsg>& out) {
+    const uint32_t notes = local.perfect + local.cool + local.bad + local.miss;
+    // The team mode: the round's other fighter alone (place r of team 1, R + r of team 2).
+    const int half = room.players / 2;
+    const auto dances = [&](int p) {
+        if (p == room.own) {
+            return false;
+        }
+        if (room.mode != 1) {
+            return true;
+        }
+        const int round = static_cast<int>(m_rounds);
+        return (p == round || p == half + round) && (room.own == round || room.own == half + round);
+    };
+    for (int p = 0; p < room.players; ++p) {
+        if (!dances(p)) {
+            continue;
+        }
+        ScriptedDancer& d = dancers[p];
+        const play::StepCounts c = d.Dance(notes);
+        CMsg report;
+        if (room.subMode == 3) {
+            const uint32_t judged = c.perfect + c.cool + c.bad + c.miss;
+            // A measure of every note hit is graded 4, any other 2.
+            const bool all = c.perfect + c.cool == judged;
+            const bool most = 5 * (c.perfect + c.cool) >= 4 * judged;
+            report = play::MeasureReport(step, most, c, d.MaxCombo(), 0, all ? 4 : 2);
+        } else {
+            // The group two ahead is the one danced to the report's value.
+            const float length = groupLength ? groupLength(step + 2) : 1.0f;
+            report = play::StepReport(step, StepValue(c, length), c,
+                                      room.mode == 1 ? d.Score() : d.MaxCombo(), d.Life());
+        }
+        out.push_back(Take(static_cast<uint8_t>(p), report, room));
+    }
+}
+
+std::vector<CMsg> PlayServer::Answer(const std::vector<CMsg>& sent, uint32_t serverTime,
+                                     const Room& now) {
+    std::vector<CMsg> out;
+    for (; m_served < sent.size(); ++m_served) {
+        const CMsg& msg = sent[m_served];
+        // The room as the song started (the results dialog clears the ShowTime flag).
+        if (msg.GetID() == 4027 && !m_started) {
+            m_started = true;
+            m_room = now;
+        }
+        const Room& room = m_started ? m_room : now;
         switch (msg.GetID()) {
         case 4027: {
             CMsg start;
             start.ID(4028) << serverTime;
-            net.incoming.push_back(start);
+            out.push_back(start);
             break;
         }
         case 4014: {
-            // A step report, or in MoveUp a measure report with the measure's grade.
-            uint32_t step = 0, hit = 0, combo = 0, gauge = 0;
-            float value = 0;
-            uint8_t grade = 0;
-            play::StepCounts c;
-            msg >> step;
-            if (subMode == 3) {
-                msg >> hit;
-            } else {
-                play::ReadF32(msg, &value);
-            }
-            msg >> c.perfect >> c.cool >> c.bad >> c.miss >> combo >> gauge;
-            if (subMode == 3) {
-                msg >> grade;
-            }
-            for (int p = 0; p < playerCount; ++p) {
-                play::PlaceScore s;
-                s.place = static_cast<uint8_t>(p);
-                s.group = step;
-                if (p == own) {
-                    s.length = value;
-                    s.counts[0] = c.perfect;
-                    s.counts[1] = c.cool;
-                    s.counts[2] = c.bad;
-                    s.misses = c.miss;
-                    s.life = 1000;
-                    s.grade = grade;
-                    totals.maxCombo[p] = std::max(totals.maxCombo[p], combo);
-                } else {
-                    s.length = 1.0f;
-                    s.counts[0] = 8;
-                    s.counts[1] = 1;
-                    s.counts[2] = 2 + static_cast<uint32_t>(p);
-                    s.misses = 10 + static_cast<uint32_t>(p);
-                    s.life = 900;
-                    s.grade = (step + static_cast<uint32_t>(p)) % 3 == 0 ? 2 : 4;
-                    totals.maxCombo[p] = 9;
-                }
-                totals.scores[p] += 100 * s.counts[0] + 50 * s.counts[1];
-                for (int k = 0; k < 3; ++k) {
-                    totals.counts[p][k] += s.counts[k];
-                }
-                totals.counts[p][3] += s.misses;
-                s.score = totals.scores[p];
-                net.incoming.push_back(play::PlaceScoreMsg(s, room.showTime, subMode));
+            const Report r = ReadReport(msg, room);
+            out.push_back(Take(room.own, msg, room));
+            if (r.life != -150) {
+                Script(r.step, r.counts, room, out);
             }
             break;
         }
-        case 4016: {
-            std::vector<ResultRow> rows;
-            for (int p = 0; p < playerCount; ++p) {
-                ResultRow row;
-                row.place = static_cast<uint8_t>(p);
-                for (int k = 0; k < 4; ++k) {
-                    row.counts[k] = totals.counts[p][k];
-                }
-                row.maxCombo = totals.maxCombo[p];
-                row.resultScore = totals.scores[p];
-                row.rank = 1;
-                for (int q = 0; q < playerCount; ++q) {
-                    row.rank = static_cast<uint8_t>(row.rank +
-                                                    (totals.scores[q] > totals.scores[p] ? 1 : 0));
-                }
-                row.experience = 10;
-                rows.push_back(row);
-            }
-            ResultsLayout layout = room;
-            layout.moveUp = subMode == 3;
-            net.incoming.push_back(ResultsMsg(rows, layout));
+        case 4016:
+            out.push_back(Results(room));
             break;
-        }
+        case 4021:
+            ++m_rounds;
+            break;
         default:
             break;
         }
     }
+    return out;
+}
+
+CMsg PlayServer::Results(const Room& room) const {
+    // Ranked by score, or by the sum of its team's scores where a player has a team; a
+    // player without a team stands alone.
+    uint64_t totals[6] = {};
+    const auto sideOf = [&](int p) { return room.teams[p] != 0 ? 10 + room.teams[p] : p; };
+    for (int p = 0; p < room.players; ++p) {
+        for (int q = 0; q < room.players; ++q) {
+            totals[p] += sideOf(q) == sideOf(p) ? m_scores[q] : 0;
+        }
+    }
+    std::vector<ResultRow> rows;
+    for (int p = 0; p < room.players; ++p) {
+        ResultRow row;
+        row.place = static_cast<uint8_t>(p);
+        for (int k = 0; k < 4; ++k) {
+            row.counts[k] = m_counts[p][k];
+        }
+        row.maxCombo = m_maxCombo[p];
+        row.resultScore = m_scores[p];
+        std::set<int> ahead; // the sides with more
+        for (int q = 0; q < room.players; ++q) {
+            if (totals[q] > totals[p]) {
+                ahead.insert(sideOf(q));
+            }
+        }
+        row.rank = static_cast<uint8_t>(1 + ahead.size());
+        row.experience = 10;
+        rows.push_back(row);
+    }
+    return ResultsMsg(rows, room.layout);
 }
 
 void PlayHarness::Frame() {

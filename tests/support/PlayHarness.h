@@ -1,14 +1,16 @@
 // A whole song in process, headless: the real state manager and playing state on an exact
 // clock, a fake network whose other end this harness plays as the server (4027 -> 4028,
-// each 4014 -> the 4015 of every player, 4016 -> 4018), a room of up to six players, a
+// each 4014 -> the 4015 of its place, 4016 -> 4018), a room of up to six players, a
 // written chart, song list and dance set, and a press script fed through the input mapper.
 //
-// The server's score rule: a player's score grows by 100 per perfect and 50 per cool of each
-// report. The other players report every step as 8 perfect, 1 cool, 2 + p bad notes and
-// 10 + p misses (p their place), their best combo the step's 9 hits in a row. In MoveUp rooms
-// (sub-mode 3) the reports are measures: the local player's carries its measure grade, place
-// p's grade 2 when measure + p is a multiple of 3, else grade 4. The results carry what each
-// place's reports added up to.
+// The server keeps what each place reported (4014) and answers from it alone: a report of
+// p perfect and c cool notes adds 100 p + 50 c to the place's score (in the team mode the
+// report carries the fighter's score, which the server takes), its counts add to the
+// place's, its combo and life are the place's. The other places' clients are scripted
+// dancers (ScriptedDancer): each reports the step the local player reported, over the
+// same notes, as it danced them; in the team mode only the current round's other fighter.
+// The results rank each player by score, or, in a room with teams, each team by the sum
+// of its players' scores; ties share a rank.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "note/SongMgr.h"
 #include "platform/net/Netvio.h"
 #include "state/play/Results.h"
+#include "state/play/ScoreReport.h"
 #include "system/HiResTimer.h"
 #include "system/InputMapper.h"
 #include "system/Kernel.h"
@@ -39,20 +42,82 @@ class CStateGameplay;
 
 namespace test {
 
-// What the harness's server has added up of each place's reports: the running score, the
-// perfect, cool, bad and miss notes, and the best combo.
-struct ServedTotals {
-    uint32_t scores[6] = {};
-    uint32_t counts[6][4] = {};
-    uint32_t maxCombo[6] = {};
+// How the client of another place dances, as a scripted player: place p judges its notes
+// in a pattern of some twenty of its own, more of them perfect at lower places and more
+// missed at higher ones, so that each place's counts, combo, life and score differ from every
+// other's. Its life starts full, grows 2 a hit and loses 50 a miss (never below 0).
+class ScriptedDancer {
+public:
+    // pattern: the grades of its notes in turn instead of its place's ('P' perfect, 'C'
+    // cool, 'B' bad, 'M' missed), e.g. "P" for a dancer who hits every note perfect.
+    explicit ScriptedDancer(uint8_t place = 0, const char* pattern = nullptr)
+        : m_place(place), m_pattern(pattern) {}
+    // Its next notes, danced: how many of them it judged perfect, cool, bad and missed.
+    play::StepCounts Dance(uint32_t notes);
+    uint32_t MaxCombo() const { return m_maxCombo; }
+    int32_t Life() const { return m_life; }
+    // Its score by the server's rule, over every note it has danced.
+    uint32_t Score() const { return m_score; }
+
+private:
+    uint8_t m_place = 0;
+    const char* m_pattern = nullptr;
+    uint32_t m_danced = 0;
+    uint32_t m_combo = 0;
+    uint32_t m_maxCombo = 0;
+    int32_t m_life = 1000;
+    uint32_t m_score = 0;
 };
 
-// The harness's server: answers each message the client sent since *served (4027, 4014,
-// 4016) by the rule above, with places 0 to playerCount - 1 and the local one at own; the
-// scores and results in the room's layout (MoveUp by the sub-mode).
-void ServePlay(FakeNetHandler& net, std::size_t* served, ServedTotals& totals, int playerCount,
-               uint8_t own, uint32_t serverTime, uint8_t subMode = 0,
-               const ResultsLayout& room = {});
+// The harness's server of one song: what each place reported, and the answers.
+class PlayServer {
+public:
+    // The room as the server knows it.
+    struct Room {
+        int players = 0;       // places 0 to players - 1
+        uint8_t own = 0;       // the place of the client the server answers
+        uint8_t mode = 0;      // 1: two teams fight in rounds, a fighter of each at a time
+        uint8_t subMode = 0;   // 3: MoveUp, reports are measures
+        ResultsLayout layout;  // the scores' and results' fields
+        uint8_t teams[6] = {}; // each place's team byte (0: none)
+    };
+    // The room of a room model: its first players places.
+    static Room RoomOf(const CRoomMgr& room, int players);
+
+    // The answers to what the client sent since the last call (4027, 4014, 4016; 4021 ends
+    // a round of the team mode).
+    std::vector<CMsg> Answer(const std::vector<CMsg>& sent, uint32_t serverTime, const Room& room);
+    // A report (4014) from the client of another place: its 4015.
+    CMsg Take(uint8_t place, CMsg report, const Room& room);
+    // The results (4018) of what every place reported.
+    CMsg Results(const Room& room) const;
+
+    // The length of a dance group of the song, for the scripted dancers' reports (none:
+    // 1 s a group).
+    std::function<float(uint32_t group)> groupLength;
+    // The other places' clients, each its place's own; a test may have two dance alike.
+    ScriptedDancer dancers[6] = {ScriptedDancer(0), ScriptedDancer(1), ScriptedDancer(2),
+                                 ScriptedDancer(3), ScriptedDancer(4), ScriptedDancer(5)};
+
+    uint32_t Score(int place) const { return m_scores[place]; }
+
+private:
+    // The scripted dancers' reports of the step the local player reported.
+    void Script(uint32_t step, const play::StepCounts& local, const Room& room,
+                std::vector<CMsg>& out);
+
+    std::size_t m_served = 0;
+    bool m_started = false;
+    Room m_room;
+    uint32_t m_rounds = 0; // rounds the client has ended (4021)
+    uint32_t m_scores[6] = {};
+    uint32_t m_counts[6][4] = {};
+    uint32_t m_maxCombo[6] = {};
+};
+
+// The length of a group of the song's dance set (of the round's in the team mode) as the
+// playing state loaded it: what the other clients' reports are worth.
+float DanceGroupLength(const CStateGameplay* play, uint32_t group);
 
 class PlayHarness {
 public:
@@ -95,7 +160,7 @@ public:
     // Every message the client sent, in order.
     std::vector<CMsg> Sent(uint16_t id) const;
     const std::vector<CMsg>& AllSent() const { return net->sent; }
-    uint32_t ServerScore(int place) const { return m_totals.scores[place]; }
+    uint32_t ServerScore(int place) const { return server.Score(place); }
 
     ScopedTempDir dir;
     ExactClock clock;
@@ -111,13 +176,12 @@ public:
     CPlayerInfo players[6];
     NoteHeader header{};
     std::unique_ptr<CStateMgr> states;
+    PlayServer server;
 
 private:
     void Serve();
     void PressDue();
 
-    std::size_t m_served = 0;
-    ServedTotals m_totals;
     int m_playerCount = 0;
     std::set<uint64_t> m_pressed; // notes pressed, by absolute tick and lane
     int m_releaseLane[7] = {-1, -1, -1, -1, -1, -1, -1};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -54,6 +55,7 @@
 #include "tests/support/ExactClock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/LanePresser.h"
+#include "tests/support/Outfits.h"
 #include "tests/support/PlayHarness.h"
 #include "tests/support/ScreenSource.h"
 #include "tests/support/WaitFor.h"
@@ -64,18 +66,13 @@ namespace {
 
 constexpr int kPicturePlayers = 6;
 
-// Sample record i: the basic look of its sex with a tone of its own.
-void DressPicturePlayer(CPlayerInfo& r, int i) {
+// Sample record i: its name, sex, tone and level.
+void NamePicturePlayer(CPlayerInfo& r, int i) {
     static const char* const kNames[kPicturePlayers] = {"Mira", "Kai", "Ivy", "Nox", "Sol", "Ren"};
     std::snprintf(r.name, sizeof r.name, "%s", kNames[i]);
     r.sex = static_cast<uint8_t>(i % 2 == 0 ? 1 : 0);
     r.skinTone = static_cast<uint8_t>(i % 4);
     r.level = 10 + i;
-    for (int slot = 0; slot < PlayerValues::kPartSlots; ++slot) {
-        r.partIds[slot] = kEmptyItem;
-        r.equippedItems[slot] = kEmptyItem;
-    }
-    r.FillDefaultParts();
 }
 
 } // namespace
@@ -109,15 +106,14 @@ struct PlayPictures::Stack {
     std::unique_ptr<CStateMgr> states;
     NoteHeader header{};
     CPlayerInfo records[kPicturePlayers];
-    ServedTotals totals;
-    std::size_t served = 0;
+    PlayServer server;
+    PlayServer::Room serverRoom; // the room as it starts (the results dialog clears ShowTime)
     std::unique_ptr<LanePresser> presser;
     bool ready = false;
     FakeNormalTimer* serverClock = nullptr;
     PlayPictures::Serve serve;
     PlayPictures::NoteOf noteOf;
     bool serveAlone = false;
-    ResultsLayout layout; // the scores' and results' layout of the room
 
     CStateGameplay* Play() const {
         return states ? dynamic_cast<CStateGameplay*>(states->GetCurrentState()) : nullptr;
@@ -216,9 +212,12 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     room.ownPlace = 0;
     room.masterPlace = 0;
     room.mode = 0;
+    CPlayerInfo* own[kPicturePlayers] = {};
     for (int p = 0; p < kPicturePlayers; ++p) {
-        DressPicturePlayer(m->records[p], p);
+        NamePicturePlayer(m->records[p], p);
+        DressApart(m->records[p], p);
         CPlayerInfo* r = m->users->AddUser(&m->records[p], p == 0, true);
+        own[p] = r;
         room.places[p] = r;
         room.placeStates[p] = CRoomMgr::kPlaceTaken;
         room.placeNames[p] = r->name;
@@ -229,10 +228,18 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     if (setUpRoom) {
         setUpRoom(room);
     }
-    // The room as it starts (the results dialog clears the ShowTime flag).
-    m->layout.petDance = room.mode == 6;
-    m->layout.showTime = room.showTime != 0;
-    m->layout.itemBattle = room.mode == 5;
+    // A player whose sex the room changed wears the outfit of that sex; one whose clothes it
+    // changed keeps them.
+    for (int p = 0; p < kPicturePlayers; ++p) {
+        CPlayerInfo* r = room.places[p];
+        if (r != nullptr && r == own[p] && r->sex != m->records[p].sex &&
+            std::equal(std::begin(r->equippedItems), std::end(r->equippedItems),
+                       std::begin(m->records[p].equippedItems))) {
+            DressApart(*r, p);
+        }
+    }
+    m->serverRoom = PlayServer::RoomOf(room, kPicturePlayers);
+    m->server.groupLength = [this](uint32_t group) { return DanceGroupLength(Play(), group); };
     m->states = std::make_unique<CStateMgr>();
     m->states->Start();
     m->states->ChangeState(firstState != 0 ? firstState : CStateGameplay::kStateId);
@@ -288,6 +295,10 @@ void PlayPictures::ServeAlone(Serve serve) {
     m->serveAlone = true;
 }
 
+CMsg PlayPictures::Report(uint8_t place, const CMsg& report) {
+    return m->server.Take(place, report, m->serverRoom);
+}
+
 void PlayPictures::SetNoteOf(NoteOf noteOf) {
     m->noteOf = std::move(noteOf);
 }
@@ -325,8 +336,10 @@ void PlayPictures::Frame() {
         m->serverClock->now = m->clock->time;
     }
     if (!m->serveAlone) {
-        ServePlay(*m->net, &m->served, m->totals, kPicturePlayers, m->room->ownPlace,
-                  m->serverClock->GetTime(), m->room->subMode, m->layout);
+        for (CMsg& reply :
+             m->server.Answer(m->net->sent, m->serverClock->GetTime(), m->serverRoom)) {
+            m->net->incoming.push_back(reply);
+        }
     }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {

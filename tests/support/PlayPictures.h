@@ -1,7 +1,9 @@
 // The sample song as the player sees it, for pictures: the real state manager and playing
-// state with six dressed players on stage 0, the sample pack, an OpenGL device on the
-// display (the caller picks the SDL window backend first) and every clock exact. Frames step the game without drawing (ServePlay answers
-// as the server); Draw() draws one frame as the client's frame draws it and reads it back.
+// state with six players on stage 0, each dressed in items of its own, the sample pack, an
+// OpenGL device on the display (the caller picks the SDL window backend first) and every
+// clock exact. Frames step the game without drawing (the harness's PlayServer answers as the
+// server, its scripted dancers as the other players); Draw() draws one frame as the client's
+// frame draws it and reads it back.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,9 @@ public:
     void SetServe(Serve serve);
     // As SetServe, with the playing state's own answers (4028, the score board) off.
     void ServeAlone(Serve serve);
+    // A report (4014) of the client of another place, taken by the harness's server (the
+    // results count it); gives its score (4015) for a serve hook to hand on.
+    CMsg Report(uint8_t place, const CMsg& report);
     // The note pressed in a state other than the playing state (null: none).
     using NoteOf = std::function<CNewNote*(IState* state)>;
     void SetNoteOf(NoteOf noteOf);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "data/MailBox.h"
 #include "data/RoomMgr.h"
 #include "data/UserMgr.h"
+#include "note/SongMgr.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/net/Netvio.h"
 #include "platform/text/Gbk.h"
@@ -35,7 +37,9 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/GoldenWindow.h"
+#include "tests/support/Outfits.h"
 #include "tests/support/SampleClient.h"
+#include "tests/support/SampleWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace test {
@@ -337,6 +341,22 @@ void ExpectDancersAndBubblesUncovered(CStateRoom& state, test::SampleClient& cli
     g_pZorUIMgr->ShowStateScreen(true);
 }
 
+// The names of the room's server and channel as the sample's world lists them, as the
+// server selection hands them to the room model (a shot's own names stay).
+void NameServerAndChannel(CRoomMgr& room) {
+    world::World w;
+    ASSERT_TRUE(LoadSampleWorld(w));
+    if (room.serverName.empty() && room.currentServer < w.entry.serverNames.size()) {
+        room.serverName = w.entry.serverNames[room.currentServer];
+    }
+    for (const world::Channel& c : w.channels) {
+        if (room.channelName.empty() && c.server == room.currentServer &&
+            c.index == room.currentChannel) {
+            room.channelName = c.name;
+        }
+    }
+}
+
 } // namespace
 
 // Each speaker's bubbles stand over its head, clear of it, on the screen, and cover no
@@ -412,11 +432,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
         r->level = 10 + p;
         r->roomNumber = 7;
         r->pose = 255;
-        for (int slot = 0; slot < PlayerValues::kPartSlots; ++slot) {
-            r->partIds[slot] = kEmptyItem;
-            r->equippedItems[slot] = kEmptyItem;
-        }
-        r->FillDefaultParts(); // the sex's basic look
+        DressApart(*r, i);
         std::memcpy(&r->roomValues[0], &shot.spots[i][0], 4);
         std::memcpy(&r->roomValues[2], &shot.spots[i][1], 4);
         r->roomFlagB = 1;
@@ -425,6 +441,15 @@ void ExpectRoomGolden(const RoomShot& shot) {
     }
     if (shot.seated) {
         shot.seated(*room);
+    }
+    NameServerAndChannel(*room);
+    // The song catalogue as the game loads it from its folder.
+    auto songs = std::make_unique<CSongMgr>();
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(ZOR_BINARY_DIR) + "/sample");
+        songs->Init();
+        std::filesystem::current_path(here);
     }
     std::srand(1);
     client.motions->Load();
@@ -471,6 +496,7 @@ void ExpectRoomGolden(const RoomShot& shot) {
         state->Leave();
     }
     ClearDressTables();
+    songs.reset();
     bag.reset();
     mail.reset();
     chat.reset();

@@ -4,6 +4,8 @@
 // chain of three lines trailing its first.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "2DControl/Control.h"
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabelButton.h"
 #include "ZorUIMgr.h"
 #include "platform/clock/Clock.h"
 #include "platform/font/Font.h"
@@ -95,8 +98,9 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     compose->GetBuffer()->m_ime.m_composition = "pin'yin";
 
     // A chain of three lines: the later ones trail the first by a third of the gap every
-    // 50 ms; ten steps on the frame clock, which then goes back to the edits' time. The
-    // newest is drawn first, so the first line stays on top.
+    // 50 ms, in frames of 16 ms on the frame clock until each stands at its gap over the one
+    // before it (the first rises slowly the while); the clock then goes back to the edits'
+    // time. The newest is drawn first, so the first line stays on top.
     pictures->LoadPics("bubble2\\");
     auto* chat = new Ctl2D::CCtlChatBubble;
     chat->SetFolder("bubble2\\");
@@ -106,8 +110,21 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     for (const char* line : {"hi!", "大家好，一起跳舞吧", "ok"}) {
         ASSERT_TRUE(chat->ShowMessage(plat::Gbk(line))) << line;
     }
-    for (int step = 0; step < 10; ++step) {
-        clock->time += 50;
+    ASSERT_EQ(chat->ChainCount(), 3);
+    const auto settled = [chat] {
+        for (int i = 1; i < chat->ChainCount(); ++i) {
+            const Ctl2D::CCtlLabelButton* b = chat->Chain(i);
+            const Ctl2D::CCtlLabelButton* leader = chat->Chain(i - 1);
+            if (std::fabs(b->m_x - leader->m_x) > 2.0f ||
+                std::fabs(b->m_y - (leader->m_y - b->FollowGap())) > 2.0f) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (uint32_t waited = 0; !settled(); waited += 16) {
+        ASSERT_LT(waited, 5000u) << "the chain never settled";
+        clock->time += 16;
         chat->Update();
     }
     clock->time = 5000;

@@ -1,11 +1,13 @@
 // The login screen, the server selection and the lesson choice as the player sees them,
-// built by the states themselves on the sample pack.
+// built by the states themselves on the sample pack, over the backgrounds the game shows
+// under them: the login's with its effects, then the lobby's.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "2DControl/BGMgr.h"
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
@@ -15,7 +17,10 @@
 #include "platform/gfx/D3d9.h"
 #include "state/lobby/StateLobbySel.h"
 #include "state/lobby/StateLogin.h"
+#include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
+#include "system/Eft3DMgr.h"
+#include "system/Kernel.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
@@ -42,9 +47,14 @@ protected:
         scene = std::make_unique<test::SampleClient>(true);
         ASSERT_TRUE(scene->OpenGl()) << "expected the OpenGL device";
         ASSERT_TRUE(test::LoadSampleDressTables()); // as the game loads them at start
+        effects = std::make_unique<CEft3DMgr>();
+        effects->Load();
+        background = std::make_unique<CBGMgr>();
     }
     void TearDown() override {
         test::ClearDressTables();
+        background.reset();
+        effects.reset();
         scene.reset();
         config.reset();
     }
@@ -52,22 +62,50 @@ protected:
     void Settle(IState& state, int frames) {
         scene->clock->elapsed = 20;
         for (int i = 0; i < frames; ++i) {
+            scene->clock->time += 20;
+            scene->cameras->Update();
+            background->Update();
             state.MainStep();
             scene->ui->Update();
+            effects->Update();
         }
         scene->clock->elapsed = 0;
+    }
+    // The background the game shows under the state: the login's, or the one the login asks
+    // for as it hands over to the selection (the connection is up by then).
+    void ShowBackground(int type) {
+        if (type == CBGMgr::kLogin) {
+            background->ResetToLogin();
+        } else {
+            static_cast<test::FakeNetHandler*>(g_pKernel->GetNetHandler())->connected = true;
+            background->SetType(type);
+        }
+        background->Update();
     }
     // One frame of the interface as the player sees it.
     test::Picture Frame() {
         test::SampleClient& client = *scene;
-        return test::Shot(client.render->GetDevice(), [&client] {
-            EXPECT_TRUE(client.render->BeginScene());
-            client.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        CEft3DMgr& fx = *effects;
+        return test::Shot(client.render->GetDevice(), [&client, &fx] {
+            CRenderSysD3D& render = *client.render;
+            EXPECT_TRUE(render.BeginScene());
+            render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
             client.ui->RenderBackground();
+            client.cameras->ApplyViewProjection();
+            render.SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+            render.SetAlphaTest(CMP_ALWAYS, 0);
+            fx.Render(0);
             client.ui->RenderLayers();
+            render.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
             client.ui->RenderScreens();
+            client.cameras->ApplyViewProjection();
+            render.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+            render.SetBlendFunc(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+            render.SetAlphaTest(CMP_ALWAYS, 0);
+            fx.Render(2);
+            client.ui->RenderFade();
             client.ui->RenderTopScreen();
-            client.render->EndScene();
+            render.EndScene();
         });
     }
     // The lessons' dancers are 3-D: compared as drawn pictures are, edges within a pixel.
@@ -76,6 +114,7 @@ protected:
     }
     // The selection with server 0 of 31 channels (every tenth busy) and servers 1 and 5.
     void OpenSelection(CStateLobbySel& sel) {
+        ShowBackground(2);
         CStateLobbySel::ResetRemembered();
         sel.PreLoad();
         sel.Load2DInterface();
@@ -106,18 +145,21 @@ protected:
     test::ScopedTempDir dir;
     std::unique_ptr<CClientConfig> config;
     std::unique_ptr<test::SampleClient> scene;
+    std::unique_ptr<CEft3DMgr> effects;
+    std::unique_ptr<CBGMgr> background;
     CServerList servers;
     CRoomMgr room;
 };
 
 TEST_F(EntryGolden, TheLoginScreenWithAnAccountTypedAndRemembered) {
     test::KeyWindow keys; // before the login's edits
+    ShowBackground(CBGMgr::kLogin);
     CStateLogin login;
     login.PreLoad();
     login.Load2DInterface();
     login.Initialize();
     scene->ui->FindControl("WebPos")->SetVisible(false); // a page drawn by another program
-    Settle(login, 3);
+    Settle(login, 50); // the background's effects a second on
     ASSERT_TRUE(test::TypeOver(*scene->ui, "UserName", "dancer1"));
     ASSERT_TRUE(test::TypeOver(*scene->ui, "Password", "step1234"));
     ASSERT_TRUE(test::Click(*scene->ui, "SaveID"));

@@ -5,7 +5,9 @@
 // five rounds' data, the start, the round switches, the room's scores and the results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -19,11 +21,13 @@
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch.h"
+#include "state/play/ScoreReport.h"
 #include "system/BillboardSet.h"
 #include "system/FrameClock.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
 #include "tests/support/OwnArrow.h"
+#include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
 #include "tools/loopback/WorldMatchPlay.h"
 
@@ -64,19 +68,36 @@ public:
             }
             case 4014: {
                 // Each own report brings the room's rows of that step: the places
-                // ranked 5 to 0 by score.
+                // ranked 5 to 0 by score; when all go out early, each place's own score of
+                // what it reported (the others as the harness's scripted dancers, out
+                // after the first step that held notes).
                 uint32_t step = 0;
+                float value = 0;
+                play::StepCounts own;
+                uint32_t maxCombo = 0;
                 msg >> step;
+                play::ReadF32(msg, &value);
+                msg >> own.perfect >> own.cool >> own.bad >> own.miss >> maxCombo;
                 ++m_reports;
+                if (m_outEarly) {
+                    const uint32_t notes = own.perfect + own.cool + own.bad + own.miss;
+                    Add(0, own, maxCombo);
+                    for (uint8_t p = 1; p < 6; ++p) {
+                        if (!m_out[p]) {
+                            Add(p, m_dancers[p].Dance(notes), m_dancers[p].MaxCombo());
+                            m_out[p] = notes > 0;
+                        }
+                    }
+                }
                 for (uint8_t p = 0; p < 6; ++p) {
                     world::MatchScoreRow row;
                     row.place = p;
                     row.step = step;
                     row.rate = 1.0f;
-                    row.score = m_reports * (300u + 150u * p);
-                    row.hp = m_showTime ? 40 * static_cast<int32_t>(m_reports)
-                             : m_outEarly    ? world::kMatchDeadHp
-                                             : 900;
+                    row.score = m_outEarly ? m_scores[p] : m_reports * (300u + 150u * p);
+                    row.hp = m_showTime               ? 40 * static_cast<int32_t>(m_reports)
+                             : m_outEarly && m_out[p] ? world::kMatchDeadHp
+                                                      : 900;
                     row.bonus = 8;
                     out.push_back(world::MatchScore(row, m_showTime));
                 }
@@ -89,8 +110,14 @@ public:
                 std::vector<world::MatchResultRow> rows(6);
                 for (uint8_t p = 0; p < 6; ++p) {
                     rows[p].place = p;
-                    rows[p].rank = static_cast<uint8_t>(6 - p);
-                    rows[p].score = m_reports * (300u + 150u * p);
+                    std::copy(std::begin(m_counts[p]), std::end(m_counts[p]),
+                              std::begin(rows[p].counts));
+                    rows[p].maxCombo = m_maxCombo[p];
+                    rows[p].score = m_scores[p];
+                    rows[p].rank = 1;
+                    for (uint8_t q = 0; q < 6; ++q) {
+                        rows[p].rank += m_scores[q] > m_scores[p] ? 1 : 0;
+                    }
                 }
                 out.push_back(world::MatchResults(rows, m_showTime, false));
                 break;
@@ -103,11 +130,28 @@ public:
     }
 
 private:
+    // A place's report, added up as the server keeps it (100 a perfect, 50 a cool).
+    void Add(uint8_t place, const play::StepCounts& c, uint32_t maxCombo) {
+        const uint32_t counts[4] = {c.perfect, c.cool, c.bad, c.miss};
+        for (int k = 0; k < 4; ++k) {
+            m_counts[place][k] += counts[k];
+        }
+        m_maxCombo[place] = std::max(m_maxCombo[place], maxCombo);
+        m_scores[place] += 100 * c.perfect + 50 * c.cool;
+    }
+
     bool m_showTime;
     bool m_outEarly;
     std::vector<uint8_t> m_header;
     std::size_t m_served = 0;
     uint32_t m_reports = 0;
+    test::ScriptedDancer m_dancers[6] = {test::ScriptedDancer(0), test::ScriptedDancer(1),
+                                         test::ScriptedDancer(2), test::ScriptedDancer(3),
+                                         test::ScriptedDancer(4), test::ScriptedDancer(5)};
+    bool m_out[6] = {};
+    uint32_t m_scores[6] = {};
+    uint32_t m_counts[6][4] = {};
+    uint32_t m_maxCombo[6] = {};
 };
 
 CStateGameplayMatch* MatchOf(const test::PlayPictures& pictures) {

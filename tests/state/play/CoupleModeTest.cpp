@@ -344,6 +344,9 @@ TEST(CoupleSong, ThreePlayersAreRefused) {
 // puts the two on their spots, and their pose (14, both 15 to the left) moves them.
 TEST(CoupleSong, TheReplayViewSwapsTheCouplesAndPlacesThePhoto) {
     CoupleRoom t;
+    for (uint8_t place : {2, 3}) { // the other couple hits every note perfect
+        t.h.server.dancers[place] = test::ScriptedDancer(place, "P");
+    }
     for (int i = 0; i < 16; ++i) {
         t.h.skipped.insert(i);
     }

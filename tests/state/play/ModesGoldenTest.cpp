@@ -179,8 +179,10 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         }
     });
     ASSERT_TRUE(pictures.Ready());
-    // The server: each round's fighters out as it starts, the round switch, the team
-    // scores and the turntable's answer.
+    // The server: each round's fighters out as it starts, the other clients' fighters
+    // having reported their round (the women better; the local fighter, out at once, sends
+    // nothing), the round switch and the turntable's answer; the team scores and the
+    // results are what the fighters reported.
     const uint8_t costumes[6] = {0, 1, 4, 255, 255, 255};
     std::size_t served = 0;
     int32_t outRound = -1;
@@ -204,11 +206,14 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         if (play != nullptr && play->playPhase == 5 && play->round > outRound) {
             outRound = play->round;
             for (int32_t place : {outRound, outRound + 3}) {
-                play::PlaceScore score;
-                score.place = static_cast<uint8_t>(place);
-                score.score = place < 3 ? 100u : 500u;
-                score.life = 1000;
-                out.push_back(play::PlaceScoreMsg(score, true, 0));
+                const auto p = static_cast<uint32_t>(place);
+                const play::StepCounts counts = place < 3 ? play::StepCounts{1 + p, p, 2, 6 - p}
+                                                          : play::StepCounts{2 + p, 3, p - 3, 1};
+                const uint32_t score = 100 * counts.perfect + 50 * counts.cool;
+                if (place != 0) {
+                    out.push_back(pictures.Report(static_cast<uint8_t>(place),
+                                                  play::StepReport(0, 0.0f, counts, score, 1000)));
+                }
                 CMsg gone;
                 gone.ID(4020) << static_cast<uint8_t>(place);
                 out.push_back(gone);

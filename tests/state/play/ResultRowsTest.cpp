@@ -124,7 +124,7 @@ TEST(ResultRows, EveryPlayerHasARowInTheTeamsOrder) {
 // The harness's server plays the song of six (each player's counts its own, the local
 // player's from its presses) and answers the dialog's 4016 with the results; each row then
 // shows its player's rank, perfect, cool, bad and miss counts, best combo, score and hit
-// rate as the results carried them.
+// rate as the results carried them, and the six scores differ, ranked.
 TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -132,20 +132,19 @@ TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
     plat::UseSdlWindowBackend();
     test::PlayPictures pictures;
     ASSERT_TRUE(pictures.Ready());
-    test::ServedTotals totals;
-    std::size_t served = 0;
+    test::PlayServer server;
+    test::PlayServer::Room room;
+    room.players = 6;
     std::vector<ResultRow> results;
     pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) {
-        test::FakeNetHandler server;
-        server.sent = sent;
-        test::ServePlay(server, &served, totals, 6, 0, ms);
-        for (CMsg m : server.incoming) {
+        std::vector<CMsg> answers = server.Answer(sent, ms, room);
+        for (CMsg m : answers) {
             if (m.GetID() == kMsgResults) {
                 m.Clear();
                 EXPECT_TRUE(ReadResults(m, ResultsLayout{}, &results));
             }
         }
-        return server.incoming;
+        return answers;
     });
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* play = pictures.Play();
@@ -198,6 +197,17 @@ TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
         }
     }
     EXPECT_EQ(named.size(), 6u) << "every player a row of its own";
+    // Each player danced its own way: six scores, each ranked by the scores above it.
+    std::set<uint32_t> scores;
+    for (const ResultRow& r : results) {
+        scores.insert(r.resultScore);
+        uint8_t rank = 1;
+        for (const ResultRow& other : results) {
+            rank = static_cast<uint8_t>(rank + (other.resultScore > r.resultScore ? 1 : 0));
+        }
+        EXPECT_EQ(r.rank, rank) << "place " << int{r.place};
+    }
+    EXPECT_EQ(scores.size(), 6u) << "a score of its own for every player";
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST(WholeSong, APressScriptGivesTheTableAndTheRoomComesBack) {
         EXPECT_TRUE(play->resultsDialog->Sent4016());
         EXPECT_EQ(play->replay->GetState(), CReplay::CLOCK);
         EXPECT_EQ(h.ServerScore(0), 2900u);
-        EXPECT_EQ(h.ServerScore(1), h.ServerScore(2));
+        EXPECT_NE(h.ServerScore(1), h.ServerScore(2)) << "each other player dances its own way";
 
         const std::vector<CMsg> ready = h.Sent(4027);
         EXPECT_EQ(ready.size(), 1u);
@@ -289,6 +289,7 @@ TEST(WholeSong, ATeamsBetterScorerTakesItsFrontSpot) {
     for (int p = 0; p < 4; ++p) {
         h.players[p].team = teams[p];
     }
+    h.server.dancers[3] = test::ScriptedDancer(2); // team 2 dances alike: equal scores
     for (int i = 0; i < 8; ++i) {
         h.skipped.insert(i); // the local player (team 1) misses the first step
     }
