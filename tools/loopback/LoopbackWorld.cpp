@@ -462,6 +462,7 @@ void CLoopbackWorld::Tick() {
         }
     }
     TickModes(now);
+    TickPlay(now);
     TickMatchPlay(now);
     TickStagePlay(now);
 }

@@ -222,9 +222,21 @@ private:
     CMsg RoomStartReply(int room, int32_t result, const std::vector<uint8_t>& header);
     // 4026 pushed by a script: every player of the live room on the same pose.
     CMsg TurnTablePush(int room, uint8_t pose) const;
-    // A song starts in the live room: its running scores begin at zero.
+    // A song starts in the live room: its running scores begin at zero (WorldPlay.cpp).
     void StartScores(int room);
     struct PlayScores;
+    PlayScores& PlayOf(int room); // made at the first need
+    // A client sits at the live room's place; a player without one is scripted.
+    bool ClientAt(int room, uint8_t place) const;
+    bool Scripted(int room, uint8_t place) const;
+    // Every scripted player still in dances a step of notes and reports it to the room.
+    void ScriptedStep(int room, PlayScores& play, uint32_t group, uint32_t notes);
+    // The scripted fighters of the team round under way report the steps due by now.
+    void TeamStep(int room, PlayScores& play, uint64_t now);
+    // The steps the world's clock makes: team rounds, and songs nobody paces any more.
+    void TickPlay(uint64_t now);
+    // A client ended the team round (4021): the next starts 3 s on (4022).
+    void EndTeamRound(ConnId conn);
 
     world::World m_world;
     world::Hold m_hold;
