@@ -53,6 +53,19 @@ private:
 // The own player's block in a room place.
 RoomPlayer OwnRoomPlayer(const World& w);
 
+// The lobby's entry for a live room (2003, 2006, 2020).
+LobbyRoom LobbyEntry(const LiveRoom& room);
+// The room list (2003) in its two parts: the first half, then the rest marked the last.
+std::vector<CMsg> LobbyLists(const std::vector<LobbyRoom>& rooms);
+// The channel's users (2011) in two pages, the own player first.
+std::vector<CMsg> ChannelUsers(const World& w);
+// A player's record (2038) as the world answers 2037: a channel user's, else a refusal.
+CMsg PlayerInfoOf(const World& w, const std::string& name);
+// What the lobby is answered as a client comes in (2000, 2002, 2010, 2031, 7000, and the
+// partner's 2037): the own record, the room list of the world's rooms as they start, the
+// users, the friends, the bag and the partner's record.
+std::vector<CMsg> LobbyVisit(const World& w);
+
 // Every message one visit brings a client (lobby lists, family, mail, channels, a notice,
 // the first room with its whole script, the room settings, leaving), in order.
 std::vector<CMsg> SampleMessages(const World& w);
@@ -180,8 +193,7 @@ private:
     bool SeatInStageRoom(ConnId conn, Session& s, uint64_t now);
     void TickStage(ConnId conn, Session& s, uint64_t now);
     int m_stageRoom = -1; // live room, -1 none
-    // The lobby's entry for a live room; a join refusal (0: none) for a password.
-    world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
+    // A join refusal (0: none) for a password.
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
     // Sends msg to every client but one.
     void ToChannel(const CMsg& msg, ConnId except = 0);

@@ -119,8 +119,10 @@ CMsg UserStatus(const std::string& name, int32_t location, Break brk) {
     return w.Done();
 }
 
-CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
-                int32_t result, Break brk) {
+namespace {
+
+CMsg PlayerInfoRecord(const std::string& name, uint8_t sex, const std::string& partner,
+                      uint32_t level, int32_t result, const RoomPlayer* looks, Break brk) {
     Wire w(2038, brk);
     w.I32(result);
     if (result != 0) {
@@ -134,15 +136,30 @@ CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner
     for (int i = 0; i < 7; ++i) {
         w.U32(0);
     }
-    w.U8(2).U8(0);
+    w.U8(looks != nullptr ? looks->bodySize : 2).U8(looks != nullptr ? looks->skinTone : 0);
     for (int i = 0; i < 4; ++i) {
         w.U32(0);
     }
     w.U16(0);
-    for (int i = 0; i < 4 + 11; ++i) {
-        w.U32(2147483647u);
+    for (int i = 0; i < 4; ++i) {
+        w.U32(looks != nullptr ? looks->parts[i] : 2147483647u);
+    }
+    for (int i = 0; i < 11; ++i) {
+        w.U32(looks != nullptr ? looks->equipped[i] : 2147483647u);
     }
     return w.Done();
+}
+
+} // namespace
+
+CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
+                int32_t result, Break brk) {
+    return PlayerInfoRecord(name, sex, partner, level, result, nullptr, brk);
+}
+
+CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
+                const RoomPlayer& looks, Break brk) {
+    return PlayerInfoRecord(name, sex, partner, level, 0, &looks, brk);
 }
 
 } // namespace world
@@ -172,7 +189,9 @@ std::string ReadWorldFile(const std::string& path) {
 
 } // namespace
 
-LobbyRoom CLoopbackWorld::LobbyEntry(const LiveRoom& room) const {
+namespace world {
+
+LobbyRoom LobbyEntry(const LiveRoom& room) {
     const RoomHeader& h = room.Header();
     LobbyRoom e;
     e.number = h.number;
@@ -196,6 +215,68 @@ LobbyRoom CLoopbackWorld::LobbyEntry(const LiveRoom& room) const {
     }
     return e;
 }
+
+std::vector<CMsg> LobbyLists(const std::vector<LobbyRoom>& rooms) {
+    const auto half = static_cast<long>(rooms.size() / 2);
+    return {LobbyRooms({rooms.begin(), rooms.begin() + half}, false),
+            LobbyRooms({rooms.begin() + half, rooms.end()}, true)};
+}
+
+std::vector<CMsg> ChannelUsers(const World& w) {
+    std::vector<User> users;
+    User own;
+    own.name = w.player.name;
+    own.level = w.player.level;
+    own.sex = w.player.sex;
+    own.listed = w.player.listed;
+    users.push_back(own);
+    users.insert(users.end(), w.users.begin(), w.users.end());
+    const auto half = static_cast<long>(users.size() / 2);
+    return {UserList({users.begin(), users.begin() + half}, {}, false),
+            UserList({users.begin() + half, users.end()})};
+}
+
+CMsg PlayerInfoOf(const World& w, const std::string& name) {
+    // A user dresses as the world seats it: its first seat's or join's clothes, if any.
+    const RoomPlayer* looks = nullptr;
+    for (const Room& r : w.rooms) {
+        for (const Seat& s : r.seats) {
+            looks = looks == nullptr && s.player.name == name ? &s.player : looks;
+        }
+        for (const Event& e : r.events) {
+            looks = looks == nullptr && e.kind == Event::Join && e.player.name == name ? &e.player
+                                                                                        : looks;
+        }
+    }
+    for (const User& u : w.users) {
+        if (u.name == name) {
+            const auto level = static_cast<uint32_t>(u.level);
+            return looks != nullptr ? PlayerInfo(u.name, u.sex, "", level, *looks)
+                                    : PlayerInfo(u.name, u.sex, "", level);
+        }
+    }
+    return PlayerInfo(name, 0, "", 0, 1);
+}
+
+std::vector<CMsg> LobbyVisit(const World& w) {
+    std::vector<CMsg> out{OwnInfo(w.player)};
+    std::vector<LobbyRoom> rooms;
+    for (const Room& r : w.rooms) {
+        rooms.push_back(LobbyEntry(LiveRoom(r)));
+    }
+    for (std::vector<CMsg> part : {LobbyLists(rooms), ChannelUsers(w)}) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    out.push_back(NameList(2032, w.friends));
+    out.push_back(Bag(w.bag));
+    // A player with a partner shows the pair: the lobby asks for the partner's record.
+    if (!w.player.partner.empty()) {
+        out.push_back(PlayerInfoOf(w, w.player.partner));
+    }
+    return out;
+}
+
+} // namespace world
 
 int32_t CLoopbackWorld::JoinRefusal(const LiveRoom& room, const std::string& password) const {
     const RoomHeader& h = room.Header();
@@ -292,22 +373,14 @@ void CLoopbackWorld::AttachLobby() {
     server.SetReply(2037, [this](ConnId, CMsg& request) {
         std::string name;
         request >> name;
-        for (const User& u : m_world.users) {
-            if (u.name == name) {
-                return Replies{PlayerInfo(u.name, u.sex, "", static_cast<uint32_t>(u.level))};
-            }
-        }
-        return Replies{PlayerInfo(name, 0, "", 0, 1)};
+        return Replies{PlayerInfoOf(m_world, name)};
     });
     server.SetReply(2002, [this](ConnId, CMsg&) {
-        // Two parts: the first half, then the rest with the last-part mark.
         std::vector<LobbyRoom> rooms;
         for (const LiveRoom& r : m_rooms) {
             rooms.push_back(LobbyEntry(r));
         }
-        const auto half = static_cast<long>(rooms.size() / 2);
-        return Replies{LobbyRooms({rooms.begin(), rooms.begin() + half}, false),
-                       LobbyRooms({rooms.begin() + half, rooms.end()}, true)};
+        return LobbyLists(rooms);
     });
     server.SetReply(2012, [this](ConnId, CMsg& request) {
         std::string text;
