@@ -297,6 +297,27 @@ TEST(WorldStagePlay, ASpectatorsStagesEndWithItsOwnAndItLeaves) {
     EXPECT_EQ(result, 0);
 }
 
+// A spectator ends the first four stages with its 4021 and sends nothing at the fifth's end:
+// the fifth ends once the scripted players have danced as long as in the fourth, and the
+// ranking follows.
+TEST(WorldStagePlay, ASpectatorsFifthStageEndsAsLongAsTheFourth) {
+    StageClient client({1, 2, 3, 4, 5}); // the client a spectator in place 6
+    uint64_t start = StageGo(client);
+    const std::size_t scripted[kMatchRounds] = {25, 3 * 5 + 1, 15, 15, 15};
+    for (uint8_t s = 0; s < kMatchRounds; ++s) {
+        SCOPED_TRACE(testing::Message() << "stage " << int{s});
+        client.PlayStage(start, scripted[s], false);
+        if (s + 1 < kMatchRounds) {
+            EXPECT_EQ(client.Count(4060), s + 0u) << "the stage waits for the spectator";
+            client.Send(CMsg().ID(4021));
+            ASSERT_TRUE(client.Got(4057, s + 1u));
+            start = client.now + kStageBreakMs;
+        }
+    }
+    ASSERT_TRUE(client.Got(4060, 5) && client.Got(4063, 1));
+    EXPECT_EQ(client.Count(4022), 4u);
+}
+
 TEST(WorldStagePlay, MalformedRequestsAreDropped) {
     StageClient client({2, 4});
     for (const CMsg& m : {StageBytes(2503, {}), StageBytes(2503, {5}), StageBytes(2503, {0, 1}),

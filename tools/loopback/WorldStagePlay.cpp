@@ -97,6 +97,7 @@ struct CLoopbackWorld::StagePlay {
     uint32_t passed[6] = {};
     uint32_t reported[6] = {};
     world::DanceState dance[6]; // the scripted players' whole run
+    uint32_t stageSteps = 0;    // the scripted steps of the last stage its clients ended
 };
 
 namespace {
@@ -157,6 +158,9 @@ void CLoopbackWorld::EndStage(int room, StagePlay& r) {
     }
     if (!all) {
         return;
+    }
+    for (const uint8_t p : r.scripted) {
+        r.stageSteps = std::max(r.stageSteps, r.reported[p]);
     }
     std::vector<StageVerdict> verdicts;
     for (uint8_t p = 1; p < 6; ++p) {
@@ -302,6 +306,19 @@ void CLoopbackWorld::TickStagePlay(uint64_t now) {
                 const float rate = static_cast<float>(stepMs) / 1000.0f;
                 ToRoom(room, StageScore(p, step, rate, r.stageScore[p], d.life, danced.counts[0]));
             }
+        }
+        // A spectator sends no end of the fifth stage: with no client player left in it, the
+        // stage ends when the scripted players have danced as long as the one before.
+        const bool playing = std::any_of(r.clients.begin(), r.clients.end(),
+                                         [&](ConnId c) { return StageClientPlays(c, r); });
+        const bool danced = std::all_of(r.scripted.begin(), r.scripted.end(), [&](uint8_t p) {
+            return !r.inRun[p] || r.reported[p] >= r.stageSteps;
+        });
+        if (r.stage + 1 == kMatchRounds && r.stageSteps > 0 && !playing && danced) {
+            for (ConnId c : r.clients) {
+                r.ended.insert(c);
+            }
+            EndStage(room, r);
         }
     }
 }
