@@ -144,46 +144,51 @@ TeamReport ReadTeamReport(const Bytes& b) {
 // The rounds as a server plays them: round 0 is the own player's (place 0) against B (2),
 // round 1 A's (1) against C's (3); the scripted fighters dance on the world's clock, a step
 // of four notes every 2 s from the round's start, waiting members never; B misses every
-// note, 200 of his life a step, and is out (4020) on his sixth. The results rank every
-// player by their team's total.
+// note, 200 of his life a step, and is out (4020) on his sixth. The own player's death
+// report names the dance set's four groups: round 1's fighters dance four steps, however
+// long the round. The results rank every player by their team's total.
 TEST_F(WorldModes, TeamRoundsArePlayedByTheirFightersToATeamsWin) {
+    // step, length, the four counts, the fighter's score, life: four perfect notes
+    const auto report = [](uint32_t step, int32_t life) {
+        CMsg m;
+        m.ID(4014) << step << uint32_t{0x40000000} << uint32_t{4} << uint32_t{0} << uint32_t{0}
+                   << uint32_t{0} << uint32_t{0} << life;
+        return m;
+    };
     Send(4027);
     ASSERT_TRUE(Got(4028)); // round 0 starts at 2000
-    for (uint32_t step = 0; step < 2; ++step) {
-        // step, length, the four counts, the fighter's score, life: four perfect notes
-        CMsg report;
-        report.ID(4014) << step << uint32_t{0x40000000} << uint32_t{4} << uint32_t{0}
-                        << uint32_t{0} << uint32_t{0} << uint32_t{400 * step} << int32_t{1000};
-        Send(report);
-    }
-    ASSERT_TRUE(Got(4015, 2));
+    Send(report(0, 1000));
+    ASSERT_TRUE(Got(4015, 1));
     Advance(1000 + 7 * 2000); // 16000: seven steps due, B's sixth his last
     ASSERT_TRUE(Got(4020, 2)); // the script's out at 2500, then B's
     EXPECT_EQ(heard.bodies[4020][1], Bytes{2});
-    EXPECT_EQ(Count(4015), 2u + 6u);
-    for (std::size_t i = 2; i < 8; ++i) {
+    EXPECT_EQ(Count(4015), 1u + 6u);
+    for (std::size_t i = 1; i < 7; ++i) {
         const TeamReport r = ReadTeamReport(heard.bodies[4015][i]);
         EXPECT_EQ(r.place, 2) << "only B fights for team 2";
-        EXPECT_EQ(r.step, i - 2);
+        EXPECT_EQ(r.step, i - 1);
         EXPECT_EQ(r.score, 0u);
         // The third miss of the sixth step leaves him no life to judge the fourth with.
-        EXPECT_EQ(r.counts[3], i < 7 ? 4u : 3u);
-        EXPECT_EQ(r.life, i < 7 ? 1000 - 200 * static_cast<int32_t>(i - 1) : -150);
+        EXPECT_EQ(r.counts[3], i < 6 ? 4u : 3u);
+        EXPECT_EQ(r.life, i < 6 ? 1000 - 200 * static_cast<int32_t>(i) : -150);
     }
+    Send(report(4, -150)); // out in group 2 of four
+    ASSERT_TRUE(Got(4015, 8));
 
     Send(4021); // round 1 starts at 16000 + 3000
     ASSERT_TRUE(Got(4022));
-    Advance(3000 + 2 * 2000);
-    ASSERT_TRUE(Got(4015, 8 + 4));
-    // A and C dance the default skill: of notes 0-3 and 4-7, seven perfect and one cool.
+    Advance(3000 + 6 * 2000);
+    ASSERT_TRUE(Got(4015, 8 + 8));
+    EXPECT_EQ(Count(4015), 8u + 8u) << "four steps each";
+    // A and C dance the default skill: of notes 0-15, thirteen perfect, two cool, a miss.
     std::map<uint8_t, uint32_t> scores;
-    for (std::size_t i = 8; i < 12; ++i) {
+    for (std::size_t i = 8; i < 16; ++i) {
         const TeamReport r = ReadTeamReport(heard.bodies[4015][i]);
         EXPECT_TRUE(r.place == 1 || r.place == 3) << int{r.place};
         scores[r.place] = r.score;
     }
-    EXPECT_EQ(scores[1], 750u);
-    EXPECT_EQ(scores[3], 750u);
+    EXPECT_EQ(scores[1], 1400u);
+    EXPECT_EQ(scores[3], 1400u);
 
     Send(CMsg().ID(4016) << uint8_t{0} << uint8_t{0});
     ASSERT_TRUE(Got(4018));
@@ -191,9 +196,9 @@ TEST_F(WorldModes, TeamRoundsArePlayedByTheirFightersToATeamsWin) {
     // count, then per record: place, 4 counts, combo, score, rank, ...
     const std::size_t record = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4 + 4;
     ASSERT_EQ(b.size(), 4 + 4 * record);
-    // Team 1: 800 + 750, team 2: 0 + 750.
+    // Team 1: 800 + 1400, team 2: 0 + 1400.
     const uint8_t ranks[4] = {1, 1, 2, 2};
-    const uint32_t results[4] = {800, 750, 0, 750};
+    const uint32_t results[4] = {800, 1400, 0, 1400};
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t at = 4 + i * record;
         ASSERT_LT(b[at], 4);

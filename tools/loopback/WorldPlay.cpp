@@ -220,11 +220,16 @@ struct CLoopbackWorld::PlayScores {
     // same notes; when no client is left in play, the world's clock takes them through the
     // groups of the dance set left, each of the mean notes a report held.
     uint32_t paced = 0, pacedNotes = 0;
-    uint32_t clockSteps = 0, clockGroup = 0, groupCount = 0;
+    uint32_t clockSteps = 0, clockGroup = 0;
+    // The dance set's group count, once a client's report names it (its death report, or
+    // the report of one of the last two groups); 0 until then.
+    uint32_t groupCount = 0;
+    uint32_t reports[6] = {}; // by client place
     uint64_t clockAt = 0;
     // The team mode's rounds (game mode 1): the fighters of round r are places r and
     // players / 2 + r (the start answer keeps the places in order); the scripted ones
-    // dance on the world's clock from the round's start until a client ends the round.
+    // dance on the world's clock from the round's start until a client ends the round, a
+    // step a group of the dance set at most.
     bool started = false;
     uint32_t players = 0;
     uint32_t round = 0;
@@ -303,7 +308,8 @@ void CLoopbackWorld::TeamStep(int room, PlayScores& play, uint64_t now) {
         return;
     }
     const uint32_t stepMs = std::max<uint32_t>(m_world.playTimes.step, 1);
-    const uint64_t due = std::min<uint64_t>((now - play.roundAt) / stepMs, kMatchScriptedSteps);
+    const uint64_t steps = play.groupCount > 0 ? play.groupCount : kMatchScriptedSteps;
+    const uint64_t due = std::min<uint64_t>((now - play.roundAt) / stepMs, steps);
     const LiveRoom& live = m_rooms[static_cast<std::size_t>(room)];
     for (const uint32_t fighter : {play.round, rounds + play.round}) {
         const auto p = static_cast<uint8_t>(fighter);
@@ -427,6 +433,11 @@ void CLoopbackWorld::AttachPlay() {
                                              {c[0], c[1], c[2]}, c[3], grade}));
         const bool death = life <= kOutLife;
         play.clientOut[s.place] = play.clientOut[s.place] || death;
+        // A step past the reports so far names the group count (MoveUp counts measures).
+        if (!layout.moveUp && (death || step > play.reports[s.place] + 1)) {
+            play.groupCount = step;
+        }
+        ++play.reports[s.place];
         if (play.Teams() || s.place != pacer) {
             return Replies{}; // team fighters keep the world's time
         }
@@ -441,7 +452,6 @@ void CLoopbackWorld::AttachPlay() {
             anyone = anyone || (ClientAt(s.room, p) && !play.clientOut[p]);
         }
         if (death && !anyone && !layout.moveUp && step > play.paced) {
-            play.groupCount = step;
             play.clockGroup = play.paced;
             play.clockSteps = step - play.paced;
             play.clockAt = m_clock() + std::max<uint32_t>(m_world.playTimes.step, 1);

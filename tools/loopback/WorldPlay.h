@@ -8,7 +8,8 @@
 //   group count), the world's clock (playtimes step=) takes them through the groups left.
 // - In the team mode (game mode 1) only the round's fighters dance: the scripted ones on
 //   the world's clock from the round's start (4028, then each 4022), ClockStepNotes a
-//   step, until a client ends the round (4021); one whose life runs out is out (4020).
+//   step, until a client ends the round (4021) or, once a client's report has named it,
+//   for as many steps as the dance set has groups; one whose life runs out is out (4020).
 // - 4016 answers the whole room with the results (4018) of what each player reported:
 //   ranked by score, in the team and couple modes by the teams' totals, a tie shared.
 #pragma once
