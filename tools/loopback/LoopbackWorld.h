@@ -59,11 +59,9 @@ LobbyRoom LobbyEntry(const LiveRoom& room);
 std::vector<CMsg> LobbyLists(const std::vector<LobbyRoom>& rooms);
 // The channel's users (2011) in two pages, the own player first.
 std::vector<CMsg> ChannelUsers(const World& w);
-// A player's record (2038) as the world answers 2037: a channel user's, else a refusal.
-CMsg PlayerInfoOf(const World& w, const std::string& name);
 // What the lobby is answered as a client comes in (2000, 2002, 2010, 2031, 7000, and the
 // partner's 2037): the own record, the room list of the world's rooms as they start, the
-// users, the friends, the bag and the partner's record.
+// users, the friends, the bag and the partner's card (WorldProfile.h).
 std::vector<CMsg> LobbyVisit(const World& w);
 
 // Every message one visit brings a client (lobby lists, family, mail, channels, a notice,

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldProfile.h"
 
 namespace world {
 
@@ -119,10 +120,8 @@ CMsg UserStatus(const std::string& name, int32_t location, Break brk) {
     return w.Done();
 }
 
-namespace {
-
-CMsg PlayerInfoRecord(const std::string& name, uint8_t sex, const std::string& partner,
-                      uint32_t level, int32_t result, const RoomPlayer* looks, Break brk) {
+CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
+                int32_t result, Break brk) {
     Wire w(2038, brk);
     w.I32(result);
     if (result != 0) {
@@ -136,30 +135,15 @@ CMsg PlayerInfoRecord(const std::string& name, uint8_t sex, const std::string& p
     for (int i = 0; i < 7; ++i) {
         w.U32(0);
     }
-    w.U8(looks != nullptr ? looks->bodySize : 2).U8(looks != nullptr ? looks->skinTone : 0);
+    w.U8(2).U8(0);
     for (int i = 0; i < 4; ++i) {
         w.U32(0);
     }
     w.U16(0);
-    for (int i = 0; i < 4; ++i) {
-        w.U32(looks != nullptr ? looks->parts[i] : 2147483647u);
-    }
-    for (int i = 0; i < 11; ++i) {
-        w.U32(looks != nullptr ? looks->equipped[i] : 2147483647u);
+    for (int i = 0; i < 4 + 11; ++i) {
+        w.U32(2147483647u);
     }
     return w.Done();
-}
-
-} // namespace
-
-CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
-                int32_t result, Break brk) {
-    return PlayerInfoRecord(name, sex, partner, level, result, nullptr, brk);
-}
-
-CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
-                const RoomPlayer& looks, Break brk) {
-    return PlayerInfoRecord(name, sex, partner, level, 0, &looks, brk);
 }
 
 } // namespace world
@@ -236,28 +220,6 @@ std::vector<CMsg> ChannelUsers(const World& w) {
             UserList({users.begin() + half, users.end()})};
 }
 
-CMsg PlayerInfoOf(const World& w, const std::string& name) {
-    // A user dresses as the world seats it: its first seat's or join's clothes, if any.
-    const RoomPlayer* looks = nullptr;
-    for (const Room& r : w.rooms) {
-        for (const Seat& s : r.seats) {
-            looks = looks == nullptr && s.player.name == name ? &s.player : looks;
-        }
-        for (const Event& e : r.events) {
-            looks = looks == nullptr && e.kind == Event::Join && e.player.name == name ? &e.player
-                                                                                        : looks;
-        }
-    }
-    for (const User& u : w.users) {
-        if (u.name == name) {
-            const auto level = static_cast<uint32_t>(u.level);
-            return looks != nullptr ? PlayerInfo(u.name, u.sex, "", level, *looks)
-                                    : PlayerInfo(u.name, u.sex, "", level);
-        }
-    }
-    return PlayerInfo(name, 0, "", 0, 1);
-}
-
 std::vector<CMsg> LobbyVisit(const World& w) {
     std::vector<CMsg> out{OwnInfo(w.player)};
     std::vector<LobbyRoom> rooms;
@@ -269,9 +231,9 @@ std::vector<CMsg> LobbyVisit(const World& w) {
     }
     out.push_back(NameList(2032, w.friends));
     out.push_back(Bag(w.bag));
-    // A player with a partner shows the pair: the lobby asks for the partner's record.
+    // A player with a partner shows the pair: the lobby asks for the partner's card.
     if (!w.player.partner.empty()) {
-        out.push_back(PlayerInfoOf(w, w.player.partner));
+        out.push_back(ProfileOf(w, w.player.partner));
     }
     return out;
 }
@@ -373,7 +335,12 @@ void CLoopbackWorld::AttachLobby() {
     server.SetReply(2037, [this](ConnId, CMsg& request) {
         std::string name;
         request >> name;
-        return Replies{PlayerInfoOf(m_world, name)};
+        for (const User& u : m_world.users) {
+            if (u.name == name) {
+                return Replies{PlayerInfo(u.name, u.sex, "", static_cast<uint32_t>(u.level))};
+            }
+        }
+        return Replies{PlayerInfo(name, 0, "", 0, 1)};
     });
     server.SetReply(2002, [this](ConnId, CMsg&) {
         std::vector<LobbyRoom> rooms;

@@ -49,12 +49,8 @@ CMsg ServerConfigPart(uint32_t kind, bool first, uint32_t total, const std::stri
                       Break brk = {});
 CMsg Prize(uint16_t id, int32_t value, Break brk = {});                          // 2074, 2076
 CMsg UserStatus(const std::string& name, int32_t location, Break brk = {});      // 2028
-// 2038: a player record (name, sex, partner, level, body and worn items); without looks
-// neither body parts nor items.
+// 2038: a player record (name, sex, partner, level, body and worn items).
 CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
                 int32_t result = 0, Break brk = {});
-struct RoomPlayer;
-CMsg PlayerInfo(const std::string& name, uint8_t sex, const std::string& partner, uint32_t level,
-                const RoomPlayer& looks, Break brk = {});
 
 } // namespace world
