@@ -5,8 +5,10 @@
 # lobby, the sample room with its five scripted players, the song dialog, the song at three
 # moments, the results and the room after the song. Each picture waits for the event that
 # shows its screen (the client's ZOR_TRACE lines, the world's --trace), as the app tests
-# do. BUILD names the build folder (build/ by default; built here as the run command does).
-# Look at every picture before landing a change to a screen.
+# do. It clicks the controls where the layouts put them (makeui --rect: the client's own
+# layout reader) and fails naming the step whose screen did not come. BUILD names the build
+# folder (build/ by default; built here as the run command does). Look at every picture
+# before landing a change to a screen.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$(mkdir -p "${1:-road-shots}" && cd "${1:-road-shots}" && pwd)
@@ -28,6 +30,14 @@ app_start "$BUILD/bin" 300
 LOGS=
 trap 'cp run.err "$OUT/${LOGS}client.log" 2>/dev/null; cp server.out "$OUT/${LOGS}world.log" 2>/dev/null; app_cleanup' EXIT
 
+# Each picture is a step of the road: a failure names the step under way.
+STEP=start
+step() { STEP=$1; }
+fail() {
+    echo "FAIL: step $STEP: $*" >&2
+    exit 1
+}
+
 # shoot NAME: the client window as OUT/NAME.png.
 shoot() {
     "$BIN/xwin" shot "$WINDOW" "$OUT/$1.png" || fail "no picture of $1"
@@ -48,24 +58,35 @@ shoot_page() {
 # The count of lines matching PATTERN in FILE is above N.
 more_than() { [ "$(road_count "$1" "$2")" -gt "$3" ]; }
 
-# Positions in the layouts, as in the room test.
-ROW2="234 188"
-SONGSELECT="52 362"
-START="700 540"
-SONG_ROW0="220 112"
-SONG_OK="470 524"
-RESULTS_OK="752 578"
+# at LAYOUT CONTROL: the middle of the control as the layout (under sample/UI/layouts) puts
+# it on the screen, "X Y".
+at() {
+    rect=$(cd "$BIN/../sample" && "$BIN/makeui" --rect "$ROOT/sample/UI/layouts" "$1" "$2" Datas) ||
+        fail "no $2 in $1"
+    set -- $rect
+    echo "$((($1 + $3) / 2)) $((($2 + $4) / 2))"
+}
+ROW2=$(at Lobby/ZorLobby.xml roomchk2)
+ROW3=$(at Lobby/ZorLobby.xml roomchk3)
+SONGSELECT=$(at Room/ZorRoom.xml songselect)
+START=$(at Room/ZorRoom.xml start)
+SONG_ROW0=$(at RoomDlg/MusicSelDlg.xml musicSel_0)
+SONG_OK=$(at RoomDlg/MusicSelDlg.xml ok)
+RESULTS_OK=$(at Statis/ZorStatistic.xml ok)
 
 # The sample world as it is, the song starting as soon as the world answers 4027.
 cp "$ROAD_WORLD" "$WORK/shots-world.txt"
 echo "playtimes lead=0" >>"$WORK/shots-world.txt"
 ROAD_WORLD="$WORK/shots-world.txt"
 
+step login
 road_start
 wait_until -p "$CLIENT" road_screen_on || fail "the login screen takes no input ($(cat run.err))"
 shoot_page login /gameweb/login_ad.html 24 254 1f6f8b
 
+step servers
 road_lobby shoot_page servers /gameweb/gundong_v22.html 24 434 6b3fa0
+step lobby
 shoot lobby
 
 # The sample room: a double click on its row, then its five players in, their chat line
@@ -79,12 +100,14 @@ join() {
     wait_until -s 5 -p "$CLIENT" twice || true
     wait_until -s 3 -p "$CLIENT" has_line server.out '^in 3002 '
 }
+step room
 wait_until -p "$CLIENT" join || fail "no 3002 ($(cat server.out))"
 wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room ($(cat run.err))"
 wait_line server.out '^out 3012 ' "$CLIENT" || fail "no chat in the room ($(cat server.out))"
 wait_until -p "$CLIENT" more_than server.out '^out 4009 ' 4 || fail "not five ready"
 shoot room
 
+step song-dialog
 opened=$(road_count run.err '^dialog open$')
 road_click_until $SONGSELECT 2 more_than run.err '^dialog open$' "$opened" ||
     fail "no song dialog ($(cat run.err))"
@@ -98,20 +121,25 @@ wait_line server.out '^in 4000 ' "$CLIENT" || fail "no song settings ($(cat serv
 
 # A start the room drops (it may come while the song's settings still come back) is made
 # again.
+step play-start
 road_click_until $START 3 has_line server.out '^in 4010 ' || fail "no 4010 ($(cat server.out))"
 wait_line run.err '^state 6 -> 10$' "$CLIENT" || fail "no playing state ($(cat run.err))"
 # The song (the sample chart's seven judged measures report their scores): the first
 # report, the fourth, the last.
 wait_line server.out '^in 4014 ' "$CLIENT" || fail "no 4014 ($(cat server.out))"
 shoot play-start
+step play-middle
 wait_until -p "$CLIENT" more_than server.out '^in 4014 ' 3 || fail "no fourth 4014"
 shoot play-middle
+step play-end
 wait_until -p "$CLIENT" more_than server.out '^in 4014 ' 6 || fail "no seventh 4014"
 shoot play-end
 
 # The results once every row, the experience and the banner are shown; then OK.
+step results
 wait_line run.err '^results shown$' "$CLIENT" || fail "no results ($(cat run.err))"
 shoot results
+step room-after
 road_click_until $RESULTS_OK 3 has_line run.err '^state 10 -> 6$' ||
     fail "OK did not lead back to the room ($(cat run.err))"
 back_in() { sed -n '/^state 10 -> 6$/,$p' run.err | grep -q '^fade in done$'; }
@@ -143,6 +171,9 @@ kind_logs() {
 # the trace FILE.
 reports_over() { more_than "$1" "^$2 $3 " "$4"; }
 
+# More than N scores (4015) since the team's round switch (4022): its second round under way.
+second_round_over() { [ "$(sed -n '/^out 4022 /,$p' server.out | grep -c '^out 4015 ')" -gt "$1" ]; }
+
 # The results dialog has shown every row; a stage's results dialog has opened on its 4016.
 results_shown() { has_line run.err '^results shown$'; }
 stage_results() {
@@ -156,8 +187,10 @@ song_shots() {
     kind=$1
     results=$2
     shift 2
+    step "$kind-middle"
     wait_until -p "$CLIENT" "$@" || fail "no middle of the $kind song ($(tail -n 20 server.out))"
     shoot "$kind-middle"
+    step "$kind-results"
     wait_until -p "$CLIENT" "$results" || fail "no $kind results ($(tail -n 20 run.err))"
     shoot "$kind-results"
     road_end
@@ -176,9 +209,10 @@ visit_room() {
     mkdir -p "$WORK/$kind" && cd "$WORK/$kind"
     sed -e 's/ badge=2 priority=4//' -e "/^room number=$number /s/\$/ badge=2 priority=4/" \
         "$KINDS_MODES" >modes.txt
+    step "$kind-room"
     ROAD_MODES=1 ROAD_MODES_WORLD=$PWD/modes.txt ROAD_WORLD=$KINDS_WORLD road_start
     road_lobby
-    road_join 234 234 || fail "no room $number ($(cat server.out))"
+    road_join $ROW3 || fail "no room $number ($(cat server.out))"
     wait_line run.err '^state 3 -> 6$' "$CLIENT" || fail "no room $kind ($(cat run.err))"
     # A card the room opens over itself as it comes in (the MoveUp help) goes with Esc.
     room_in() { sed -n '/^state 3 -> 6$/,$p' run.err | grep -q '^fade in done$'; }
@@ -206,6 +240,7 @@ visit_server() {
     mkdir -p "$WORK/$kind" && cd "$WORK/$kind"
     sed -e 's/^match .*/match end=200 bonus=5000 seat=1/' "$KINDS_WORLD" >kind-world.txt
     echo "playtimes lead=0 matchlead=0 step=500 stagestart=200" >>kind-world.txt
+    step "$kind-lobby"
     ROAD_MODES=0 ROAD_WORLD=$PWD/kind-world.txt road_start
     road_match_lobby "$x" "$y"
     wait_line run.err "^state [78] -> $state\$" "$CLIENT" || fail "no $kind ($(cat run.err))"
@@ -215,7 +250,7 @@ visit_server() {
 DEADLINE=$(($(date +%s) + 1500))
 kind_logs
 visit_room item 124 reports_over server.out in 4014 2
-visit_room team 123 reports_over server.out out 4020 2
+visit_room team 123 second_round_over 7
 visit_room couple 122 reports_over server.out in 4014 2
 visit_room pet 127 reports_over server.out in 4014 2
 visit_room moveup 128 reports_over server.out in 4014 3

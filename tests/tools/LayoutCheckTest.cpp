@@ -617,6 +617,37 @@ TEST(LayoutCheck, ANodeThatIsNoElementIsAFaultExactlyWhereTheClientFailsTheLayou
     }
 }
 
+// Where the client puts a control of the sample's layouts, as the road clicks it: the
+// results' OK in the bottom band, the lobby's third room row, the song dialog's OK.
+TEST(LayoutCheck, ARectIsWhereTheClientPutsTheControl) {
+    const std::string layouts = std::string(ZOR_SOURCE_DIR) + "/sample/UI/layouts";
+    const std::string archive = std::string(ZOR_BINARY_DIR) + "/sample/Datas";
+    const struct {
+        const char* layout;
+        const char* control;
+        bool found;
+        int rect[4];
+    } cases[] = {
+        {"Statis/ZorStatistic.xml", "ok", true, {716, 546, 788, 568}},
+        {"Lobby/ZorLobby.xml", "roomchk2", true, {14, 166, 454, 210}},
+        {"RoomDlg/MusicSelDlg.xml", "ok", true, {434, 512, 506, 536}},
+        {"RoomDlg/MusicSelDlg.xml", "no-such-control", false, {}},
+        {"RoomDlg/NoSuchDlg.xml", "ok", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " " << c.control);
+        int rect[4] = {};
+        std::string error;
+        ASSERT_EQ(makeui::ControlRect(layouts, c.layout, c.control, archive, rect, error), c.found)
+            << error;
+        if (c.found) {
+            EXPECT_EQ(std::vector<int>(rect, rect + 4), std::vector<int>(c.rect, c.rect + 4));
+        } else {
+            EXPECT_NE(error.find(c.layout), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(LayoutCheck, AMissingFolderOrArchiveIsAnErrorNotAFault) {
     test::ScopedTempDir dir;
     makeui::LayoutCheckResult result;

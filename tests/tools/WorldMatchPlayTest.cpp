@@ -18,6 +18,7 @@
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldPlay.h"
 
@@ -27,6 +28,10 @@ using namespace world;
 
 constexpr uint8_t kNormalRoom = 0, kShowTimeRoom = 1, kItemRoom = 2; // match room kinds
 constexpr uint32_t kMatchSeatAfter = 1000, kMatchCountdown = 2000;
+// Kai, the first scripted player, misses every note: 200 of his life a step of round 0
+// (four notes at level 0), 320 in round 1 (eight at level 1), so the first step of round 1
+// puts him out; in item battles life does not change.
+constexpr uint8_t kKaiOutRound = 1;
 
 struct MatchInbox {
     std::map<uint16_t, std::vector<CMsg>> byId;
@@ -72,6 +77,7 @@ public:
         w.match.seats.push_back({"dancer2", kind, secondPlace});
         w.match.seatAfter = kMatchSeatAfter;
         w.match.endIn = kMatchCountdown;
+        w.skills["Kai"] = Skill{0, 0, 0};
         header.assign(84, 0);
         for (std::size_t i = 0; i < header.size(); ++i) {
             header[i] = static_cast<uint8_t>(i + 1);
@@ -181,12 +187,13 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
         uint32_t lead;          // song start after the round start
         std::size_t scoreBytes; // a 4015's body
         std::size_t rowBytes;   // a 4018 row
+        bool kaiOut;
     };
     const Case cases[] = {
-        {kNormalRoom, 6, 0, 33, 49}, // the sample's spectator
-        {kNormalRoom, 2, 0, 33, 49},
-        {kShowTimeRoom, 0, 6200, 37, 58},
-        {kItemRoom, 5, 5000, 33, 51},
+        {kNormalRoom, 6, 0, 33, 49, true}, // the sample's spectator
+        {kNormalRoom, 2, 0, 33, 49, true},
+        {kShowTimeRoom, 0, 6200, 37, 58, true},
+        {kItemRoom, 5, 5000, 33, 51, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " place " << int{c.place});
@@ -240,26 +247,33 @@ TEST(WorldMatchPlay, FiveRoundsFromTheirDataToTheResults) {
             std::size_t from = client.Count(4015);
             client.Advance(start + c.lead + kMatchStepMs - 1 - client.now);
             EXPECT_EQ(client.Scores(from, 0).size(), 0u);
-            // Steps 0-4 of five players; the dying one's fourth is its death.
-            client.Advance(kMatchStepMs * (kMatchDeathStep + 1) + 1);
-            const std::size_t reports = r < kMatchDeathRound ? 25 : r == kMatchDeathRound ? 24 : 20;
+            // Steps 0-4 of five players, Kai's first of his last round his last.
+            client.Advance(kMatchStepMs * 4 + 1);
+            const bool kaiIn = !c.kaiOut || r < kKaiOutRound;
+            const std::size_t reports = kaiIn ? 25 : r == kKaiOutRound ? 21 : 20;
             std::vector<CMsg> scores = client.Scores(from, reports);
             EXPECT_EQ(scores.size(), reports);
             std::map<uint8_t, int> steps;
-            bool died = false;
+            bool out = false;
             for (CMsg& s : scores) {
                 EXPECT_EQ(s.Body().size(), c.scoreBytes);
                 uint8_t place = 0;
-                uint32_t step = 0, rate = 0, score = 0;
+                uint32_t step = 0, rate = 0, score = 0, perfect = 0, cool = 0, bad = 0, miss = 0;
                 int32_t hp = 0;
-                s >> place >> step >> rate >> score >> hp;
+                s >> place >> step >> rate >> score >> hp >> perfect >> cool >> bad >> miss;
                 EXPECT_NE(place, c.place);
                 EXPECT_EQ(step, static_cast<uint32_t>(steps[place]));
                 ++steps[place];
-                died = died || (place == firstScripted && hp == kMatchDeadHp);
+                if (place == firstScripted) {
+                    out = out || hp == kMatchDeadHp;
+                    EXPECT_EQ(perfect + cool + bad, 0u) << "Kai hits nothing";
+                    EXPECT_EQ(score, 0u);
+                } else if (hp != kMatchDeadHp) {
+                    EXPECT_EQ(perfect + cool + bad + miss, ClockStepNotes(kMatchLevels[r]));
+                }
             }
-            EXPECT_EQ(died, r == kMatchDeathRound);
-            EXPECT_EQ(steps.size(), r < kMatchDeathRound ? 5u : r == kMatchDeathRound ? 5u : 4u);
+            EXPECT_EQ(out, c.kaiOut && r == kKaiOutRound);
+            EXPECT_EQ(steps.size(), kaiIn || r == kKaiOutRound ? 5u : 4u);
             if (player) {
                 CMsg mine = client.Ask(MatchReport(0, 9, 1000, c.kind == kShowTimeRoom), 4015);
                 uint8_t place = 255;

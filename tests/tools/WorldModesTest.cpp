@@ -1,7 +1,8 @@
 // The world's play replies of the mode rooms over a real connection: in-play events timed
-// from each round's start, the team results ranked by the teams' totals, and the item,
-// ShowTime and mirror relays.
+// from each round's start, the team rounds played by their fighters and ranked by the
+// teams' totals, and the item, ShowTime and mirror relays.
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ event kind=out round=0 after=500 place=2
 event kind=cheer round=1 after=200 place=3 value=4
 event kind=showtime round=1 after=400 place=1 value=2 to=5 x=3
 event kind=item round=1 after=400 place=2 value=12 to=0
+dancer name=B perfect=0 cool=0 bad=0
 )";
 
 struct Heard {
@@ -121,46 +123,89 @@ TEST_F(WorldModes, InPlayEventsCountFromEachRoundsStart) {
     EXPECT_EQ(Count(4020), 1u) << "each event once";
 }
 
-TEST_F(WorldModes, TeamResultsRankEveryPlayerByTheirTeamsTotal) {
-    // Team 1 is the own player (place 0) and A (1), team 2 B (2) and C (3). Each own report
-    // also scores 850 for each of the three others, so team 2 gains 850 on team 1 for every
-    // report the own player scores less than that in. Rows run in order; scores add up.
-    const struct {
-        const char* what;
-        int reports;
-        uint32_t perfect, cool; // of each own report
-        uint8_t ranks[4];       // by place
-    } rows[] = {
-        {"850 against 850 each: a tie ranks everybody first", 1, 8, 1, {1, 1, 1, 1}},
-        {"5550 against 3400: both of team 1 first", 1, 30, 0, {1, 1, 2, 2}},
-        {"8100 against 8500: both of team 2 first", 3, 0, 0, {2, 2, 1, 1}},
+// One 4015 as the team mode reads it: place, step, length, team score, life, the counts.
+struct TeamReport {
+    uint8_t place = 0;
+    uint32_t step = 0, score = 0, counts[4] = {};
+    int32_t life = 0;
+};
+TeamReport ReadTeamReport(const Bytes& b) {
+    CMsg m;
+    m.ID(4015);
+    m.WriteData(b.data(), b.size());
+    m.Clear();
+    TeamReport r;
+    uint32_t length = 0;
+    m >> r.place >> r.step >> length >> r.score >> r.life >> r.counts[0] >> r.counts[1] >>
+        r.counts[2] >> r.counts[3];
+    return r;
+}
+
+// The rounds as a server plays them: round 0 is the own player's (place 0) against B (2),
+// round 1 A's (1) against C's (3); the scripted fighters dance on the world's clock, a step
+// of four notes every 2 s from the round's start, waiting members never; B misses every
+// note, 200 of his life a step, and is out (4020) on his sixth. The own player's death
+// report names the dance set's four groups: round 1's fighters dance four steps, however
+// long the round. The results rank every player by their team's total.
+TEST_F(WorldModes, TeamRoundsArePlayedByTheirFightersToATeamsWin) {
+    // step, length, the four counts, the fighter's score, life: four perfect notes
+    const auto report = [](uint32_t step, int32_t life) {
+        CMsg m;
+        m.ID(4014) << step << uint32_t{0x40000000} << uint32_t{4} << uint32_t{0} << uint32_t{0}
+                   << uint32_t{0} << uint32_t{0} << life;
+        return m;
     };
-    std::size_t scores = 0, results = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        for (int n = 0; n < row.reports; ++n) {
-            // step, length, the four counts, the fighter's score, life
-            CMsg report;
-            report.ID(4014) << uint32_t{0} << uint32_t{0} << row.perfect << row.cool << uint32_t{0}
-                            << uint32_t{0} << uint32_t{123456} << int32_t{1000};
-            Send(report);
-            scores += 4;
-            ASSERT_TRUE(Got(4015, scores));
-        }
-        Send(CMsg().ID(4016) << uint8_t{0} << uint8_t{0});
-        ASSERT_TRUE(Got(4018, ++results));
-        const Bytes& b = heard.bodies[4018].back();
-        // count, then per record: place, 4 counts, combo, score, rank, ...
-        const std::size_t record = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4 + 4;
-        ASSERT_EQ(b.size(), 4 + 4 * record);
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t at = 4 + i * record;
-            ASSERT_LT(b[at], 4);
-            EXPECT_EQ(b[at + 1 + 16 + 4 + 4], row.ranks[b[at]]) << "place " << int{b[at]};
-            if (b[at] == 0) {
-                EXPECT_EQ(b[at + 1 + 16], 0) << "the fighter's score is no combo";
-            }
-        }
+    Send(4027);
+    ASSERT_TRUE(Got(4028)); // round 0 starts at 2000
+    Send(report(0, 1000));
+    ASSERT_TRUE(Got(4015, 1));
+    Advance(1000 + 7 * 2000); // 16000: seven steps due, B's sixth his last
+    ASSERT_TRUE(Got(4020, 2)); // the script's out at 2500, then B's
+    EXPECT_EQ(heard.bodies[4020][1], Bytes{2});
+    EXPECT_EQ(Count(4015), 1u + 6u);
+    for (std::size_t i = 1; i < 7; ++i) {
+        const TeamReport r = ReadTeamReport(heard.bodies[4015][i]);
+        EXPECT_EQ(r.place, 2) << "only B fights for team 2";
+        EXPECT_EQ(r.step, i - 1);
+        EXPECT_EQ(r.score, 0u);
+        // The third miss of the sixth step leaves him no life to judge the fourth with.
+        EXPECT_EQ(r.counts[3], i < 6 ? 4u : 3u);
+        EXPECT_EQ(r.life, i < 6 ? 1000 - 200 * static_cast<int32_t>(i) : -150);
+    }
+    Send(report(4, -150)); // out in group 2 of four
+    ASSERT_TRUE(Got(4015, 8));
+
+    Send(4021); // round 1 starts at 16000 + 3000
+    ASSERT_TRUE(Got(4022));
+    Advance(3000 + 6 * 2000);
+    ASSERT_TRUE(Got(4015, 8 + 8));
+    EXPECT_EQ(Count(4015), 8u + 8u) << "four steps each";
+    // A and C dance the default skill: of notes 0-15, thirteen perfect, two cool, a miss.
+    std::map<uint8_t, uint32_t> scores;
+    for (std::size_t i = 8; i < 16; ++i) {
+        const TeamReport r = ReadTeamReport(heard.bodies[4015][i]);
+        EXPECT_TRUE(r.place == 1 || r.place == 3) << int{r.place};
+        scores[r.place] = r.score;
+    }
+    EXPECT_EQ(scores[1], 1400u);
+    EXPECT_EQ(scores[3], 1400u);
+
+    Send(CMsg().ID(4016) << uint8_t{0} << uint8_t{0});
+    ASSERT_TRUE(Got(4018));
+    const Bytes& b = heard.bodies[4018].back();
+    // count, then per record: place, 4 counts, combo, score, rank, ...
+    const std::size_t record = 1 + 16 + 4 + 4 + 1 + 4 + 4 + 1 + 4 + 1 + 1 + 4 + 4;
+    ASSERT_EQ(b.size(), 4 + 4 * record);
+    // Team 1: 800 + 1400, team 2: 0 + 1400.
+    const uint8_t ranks[4] = {1, 1, 2, 2};
+    const uint32_t results[4] = {800, 1400, 0, 1400};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t at = 4 + i * record;
+        ASSERT_LT(b[at], 4);
+        uint32_t score = 0;
+        std::memcpy(&score, &b[at + 1 + 16 + 4], 4);
+        EXPECT_EQ(score, results[b[at]]) << "place " << int{b[at]};
+        EXPECT_EQ(b[at + 1 + 16 + 4 + 4], ranks[b[at]]) << "place " << int{b[at]};
     }
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/LoopbackLogin.h"
 #include "tests/support/WaitFor.h"
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldPlay.h"
 #include "tools/loopback/WorldStagePlay.h"
@@ -77,6 +78,9 @@ public:
             room.seats.push_back(seat);
         }
         w.rooms.push_back(room);
+        // Scripted4 misses every note: no stage passed, and the first step of the second
+        // stage (eight notes of 40 life each) puts it out of the run.
+        w.skills["Scripted4"] = Skill{0, 0, 0};
         served = std::make_unique<CLoopbackWorld>(w, [this] { return now.load(); });
         served->Attach(server);
         EXPECT_TRUE(server.Start(0)) << server.LastError();
@@ -205,10 +209,11 @@ uint64_t StageGo(StageClient& client) {
 TEST(WorldStagePlay, APlayerGoesOnToTheEndWhileTheScriptedStopOrDie) {
     StageClient client({2, 4}); // the client in place 1
     uint64_t start = StageGo(client);
-    // Stage 1 both scripted report; the first stops after it; the second dies in stage 2.
-    const std::size_t scripted[kMatchRounds] = {10, 4, 0, 0, 0};
+    // Stage 1 both scripted report; the first stops after it; the second, who missed every
+    // note of it, is out on its first step of stage 2.
+    const std::size_t scripted[kMatchRounds] = {10, 1, 0, 0, 0};
     const std::map<uint8_t, uint8_t> verdicts[kMatchRounds] = {
-        {{1, 1}, {2, 1}, {4, 1}}, {{1, 1}}, {{1, 1}}, {{1, 1}}, {{1, 1}}};
+        {{1, 1}, {2, 1}, {4, 0}}, {{1, 1}}, {{1, 1}}, {{1, 1}}, {{1, 1}}};
     const std::map<uint8_t, uint8_t> choices[kMatchRounds - 1] = {
         {{1, 1}, {2, 0}, {4, 1}}, {{1, 1}}, {{1, 1}}, {{1, 1}}};
     for (uint8_t s = 0; s < kMatchRounds; ++s) {
@@ -247,7 +252,7 @@ TEST(WorldStagePlay, APlayerGoesOnToTheEndWhileTheScriptedStopOrDie) {
     }
     EXPECT_FALSE(ranking.IsShort());
     const std::map<uint8_t, std::pair<uint8_t, uint8_t>> expected = {
-        {0, {0, 255}}, {1, {5, 1}}, {2, {1, 2}}, {4, {1, 2}}}; // a tie, the opponent unranked
+        {0, {0, 255}}, {1, {5, 1}}, {2, {1, 2}}, {4, {0, 3}}}; // the opponent unranked
     EXPECT_EQ(rows, expected);
     int32_t result = -1;
     uint8_t medal = 0;
@@ -277,19 +282,40 @@ TEST(WorldStagePlay, AClientStoppingEndsTheRunWhenNoClientIsLeft) {
 TEST(WorldStagePlay, ASpectatorsStagesEndWithItsOwnAndItLeaves) {
     StageClient client({1, 2, 3, 4, 5}); // the client a spectator in place 6
     uint64_t start = StageGo(client);
-    const std::size_t scripted[2] = {25, 3 * 5 + 4};
+    const std::size_t scripted[2] = {25, 3 * 5 + 1};
     for (uint8_t s = 0; s < 2; ++s) {
         client.PlayStage(start, scripted[s], false);
         client.Send(CMsg().ID(4021));
         ASSERT_TRUE(client.Got(4057, s + 1u)) << "nobody to wait for";
         start = client.now + kStageBreakMs;
     }
-    const std::map<uint8_t, uint8_t> choices = {{3, 1}, {4, 1}, {5, 1}};
+    const std::map<uint8_t, uint8_t> choices = {{2, 1}, {3, 1}, {5, 1}};
     EXPECT_EQ(client.Choices(), choices);
     CMsg left = client.Ask(CMsg().ID(3005), 3006);
     int32_t result = -1;
     left >> result;
     EXPECT_EQ(result, 0);
+}
+
+// A spectator ends the first four stages with its 4021 and sends nothing at the fifth's end:
+// the fifth ends once the scripted players have danced as long as in the fourth, and the
+// ranking follows.
+TEST(WorldStagePlay, ASpectatorsFifthStageEndsAsLongAsTheFourth) {
+    StageClient client({1, 2, 3, 4, 5}); // the client a spectator in place 6
+    uint64_t start = StageGo(client);
+    const std::size_t scripted[kMatchRounds] = {25, 3 * 5 + 1, 15, 15, 15};
+    for (uint8_t s = 0; s < kMatchRounds; ++s) {
+        SCOPED_TRACE(testing::Message() << "stage " << int{s});
+        client.PlayStage(start, scripted[s], false);
+        if (s + 1 < kMatchRounds) {
+            EXPECT_EQ(client.Count(4060), s + 0u) << "the stage waits for the spectator";
+            client.Send(CMsg().ID(4021));
+            ASSERT_TRUE(client.Got(4057, s + 1u));
+            start = client.now + kStageBreakMs;
+        }
+    }
+    ASSERT_TRUE(client.Got(4060, 5) && client.Got(4063, 1));
+    EXPECT_EQ(client.Count(4022), 4u);
 }
 
 TEST(WorldStagePlay, MalformedRequestsAreDropped) {

@@ -462,6 +462,7 @@ void CLoopbackWorld::Tick() {
         }
     }
     TickModes(now);
+    TickPlay(now);
     TickMatchPlay(now);
     TickStagePlay(now);
 }
@@ -477,20 +478,7 @@ void CLoopbackWorld::Attach(CLoopbackServer& server) {
         }
         return Replies{OwnInfo(m_world.player)};
     });
-    server.SetReply(2010, [this](ConnId, CMsg&) {
-        // Two pages, the own player first (in the channel too).
-        std::vector<User> users;
-        User own;
-        own.name = m_world.player.name;
-        own.level = m_world.player.level;
-        own.sex = m_world.player.sex;
-        own.listed = m_world.player.listed;
-        users.push_back(own);
-        users.insert(users.end(), m_world.users.begin(), m_world.users.end());
-        const auto half = static_cast<long>(users.size() / 2);
-        return Replies{UserList({users.begin(), users.begin() + half}, {}, false),
-                       UserList({users.begin() + half, users.end()})};
-    });
+    server.SetReply(2010, [this](ConnId, CMsg&) { return ChannelUsers(m_world); });
     server.SetReply(
         2031, [this](ConnId conn, CMsg&) { return Replies{NameList(2032, Get(conn).friends)}; });
     server.SetReply(

@@ -53,6 +53,17 @@ private:
 // The own player's block in a room place.
 RoomPlayer OwnRoomPlayer(const World& w);
 
+// The lobby's entry for a live room (2003, 2006, 2020).
+LobbyRoom LobbyEntry(const LiveRoom& room);
+// The room list (2003) in its two parts: the first half, then the rest marked the last.
+std::vector<CMsg> LobbyLists(const std::vector<LobbyRoom>& rooms);
+// The channel's users (2011) in two pages, the own player first.
+std::vector<CMsg> ChannelUsers(const World& w);
+// What the lobby is answered as a client comes in (2000, 2002, 2010, 2031, 7000, and the
+// partner's 2037): the own record, the room list of the world's rooms as they start, the
+// users, the friends, the bag and the partner's card (WorldProfile.h).
+std::vector<CMsg> LobbyVisit(const World& w);
+
 // Every message one visit brings a client (lobby lists, family, mail, channels, a notice,
 // the first room with its whole script, the room settings, leaving), in order.
 std::vector<CMsg> SampleMessages(const World& w);
@@ -180,8 +191,7 @@ private:
     bool SeatInStageRoom(ConnId conn, Session& s, uint64_t now);
     void TickStage(ConnId conn, Session& s, uint64_t now);
     int m_stageRoom = -1; // live room, -1 none
-    // The lobby's entry for a live room; a join refusal (0: none) for a password.
-    world::LobbyRoom LobbyEntry(const world::LiveRoom& room) const;
+    // A join refusal (0: none) for a password.
     int32_t JoinRefusal(const world::LiveRoom& room, const std::string& password) const;
     // Sends msg to every client but one.
     void ToChannel(const CMsg& msg, ConnId except = 0);
@@ -222,9 +232,21 @@ private:
     CMsg RoomStartReply(int room, int32_t result, const std::vector<uint8_t>& header);
     // 4026 pushed by a script: every player of the live room on the same pose.
     CMsg TurnTablePush(int room, uint8_t pose) const;
-    // A song starts in the live room: its running scores begin at zero.
+    // A song starts in the live room: its running scores begin at zero (WorldPlay.cpp).
     void StartScores(int room);
     struct PlayScores;
+    PlayScores& PlayOf(int room); // made at the first need
+    // A client sits at the live room's place; a player without one is scripted.
+    bool ClientAt(int room, uint8_t place) const;
+    bool Scripted(int room, uint8_t place) const;
+    // Every scripted player still in dances a step of notes and reports it to the room.
+    void ScriptedStep(int room, PlayScores& play, uint32_t group, uint32_t notes);
+    // The scripted fighters of the team round under way report the steps due by now.
+    void TeamStep(int room, PlayScores& play, uint64_t now);
+    // The steps the world's clock makes: team rounds, and songs nobody paces any more.
+    void TickPlay(uint64_t now);
+    // A client ended the team round (4021): the next starts 3 s on (4022).
+    void EndTeamRound(ConnId conn);
 
     world::World m_world;
     world::Hold m_hold;

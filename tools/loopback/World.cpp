@@ -528,6 +528,19 @@ bool World::Parse(const std::string& text, std::string& error) {
             l.Num("lock", match.lockAfter);
             l.Num("unlock", match.unlockAfter);
             l.Num("seat", match.seatAfter);
+        } else if (kind == "dancer") {
+            std::string name;
+            Skill skill;
+            l.Text("name", name);
+            l.Num("perfect", skill.perfect);
+            l.Num("cool", skill.cool);
+            l.Num("bad", skill.bad);
+            if (name.empty()) {
+                fault = "dancer without a name";
+            } else if (skill.perfect + skill.cool + skill.bad > 100) {
+                fault = "dancer's shares above 100";
+            }
+            skills[name] = skill;
         } else if (kind == "playtimes") {
             l.Num("lead", playTimes.lead);
             l.Num("matchlead", playTimes.matchLead);
@@ -686,6 +699,11 @@ const Room* World::FindRoom(uint32_t number) const {
         }
     }
     return nullptr;
+}
+
+Skill World::SkillOf(const std::string& name) const {
+    const auto found = skills.find(name);
+    return found != skills.end() ? found->second : Skill{};
 }
 
 } // namespace world

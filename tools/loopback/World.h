@@ -50,6 +50,10 @@
 //   partner name=N answer=A    the scripted partner: answers proposals and ring changes
 //                              with A (1 yes, 0 no); mail lines take kind=, body=,
 //                              attach=, attachname=, level= (the content of 6003)
+//   dancer name=N perfect=P cool=C bad=B   how the scripted player named N dances, in
+//                              whatever room, match or stage it plays: of every hundred
+//                              notes P perfect, C cool, B bad, the rest missed
+//                              (WorldDance.h; without a line 80, 10, 0)
 //   playtimes key=MS...        the play's timings: lead= 4028's round start ahead of the
 //                              world's clock in a room (1000), matchlead= the same, and
 //                              4022's, in a match or stage run (3000), step= the scripted
@@ -68,6 +72,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldLedger.h"
 #include "tools/loopback/WorldShop.h"
 #include "tools/loopback/WorldWire.h"
@@ -430,11 +435,15 @@ struct World {
     std::vector<BagItem> petItems;
     // The accounts' own records ("player account=...").
     std::vector<PlayerRecord> records;
+    // How the scripted players dance, by name ("dancer name=...").
+    std::map<std::string, Skill> skills;
 
     // Reads a source; false with "line N: fault" in error.
     bool Parse(const std::string& text, std::string& error);
     bool Load(const std::string& path, std::string& error);
     const Room* FindRoom(uint32_t number) const;
+    // The skill of the scripted player of that name; the default one without a line.
+    Skill SkillOf(const std::string& name) const;
 };
 
 // The place list of a room as 3003 and 3014 carry it: sixteen entries.

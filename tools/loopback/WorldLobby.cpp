@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldProfile.h"
 
 namespace world {
 
@@ -172,7 +173,9 @@ std::string ReadWorldFile(const std::string& path) {
 
 } // namespace
 
-LobbyRoom CLoopbackWorld::LobbyEntry(const LiveRoom& room) const {
+namespace world {
+
+LobbyRoom LobbyEntry(const LiveRoom& room) {
     const RoomHeader& h = room.Header();
     LobbyRoom e;
     e.number = h.number;
@@ -196,6 +199,46 @@ LobbyRoom CLoopbackWorld::LobbyEntry(const LiveRoom& room) const {
     }
     return e;
 }
+
+std::vector<CMsg> LobbyLists(const std::vector<LobbyRoom>& rooms) {
+    const auto half = static_cast<long>(rooms.size() / 2);
+    return {LobbyRooms({rooms.begin(), rooms.begin() + half}, false),
+            LobbyRooms({rooms.begin() + half, rooms.end()}, true)};
+}
+
+std::vector<CMsg> ChannelUsers(const World& w) {
+    std::vector<User> users;
+    User own;
+    own.name = w.player.name;
+    own.level = w.player.level;
+    own.sex = w.player.sex;
+    own.listed = w.player.listed;
+    users.push_back(own);
+    users.insert(users.end(), w.users.begin(), w.users.end());
+    const auto half = static_cast<long>(users.size() / 2);
+    return {UserList({users.begin(), users.begin() + half}, {}, false),
+            UserList({users.begin() + half, users.end()})};
+}
+
+std::vector<CMsg> LobbyVisit(const World& w) {
+    std::vector<CMsg> out{OwnInfo(w.player)};
+    std::vector<LobbyRoom> rooms;
+    for (const Room& r : w.rooms) {
+        rooms.push_back(LobbyEntry(LiveRoom(r)));
+    }
+    for (std::vector<CMsg> part : {LobbyLists(rooms), ChannelUsers(w)}) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    out.push_back(NameList(2032, w.friends));
+    out.push_back(Bag(w.bag));
+    // A player with a partner shows the pair: the lobby asks for the partner's card.
+    if (!w.player.partner.empty()) {
+        out.push_back(ProfileOf(w, w.player.partner));
+    }
+    return out;
+}
+
+} // namespace world
 
 int32_t CLoopbackWorld::JoinRefusal(const LiveRoom& room, const std::string& password) const {
     const RoomHeader& h = room.Header();
@@ -300,14 +343,11 @@ void CLoopbackWorld::AttachLobby() {
         return Replies{PlayerInfo(name, 0, "", 0, 1)};
     });
     server.SetReply(2002, [this](ConnId, CMsg&) {
-        // Two parts: the first half, then the rest with the last-part mark.
         std::vector<LobbyRoom> rooms;
         for (const LiveRoom& r : m_rooms) {
             rooms.push_back(LobbyEntry(r));
         }
-        const auto half = static_cast<long>(rooms.size() / 2);
-        return Replies{LobbyRooms({rooms.begin(), rooms.begin() + half}, false),
-                       LobbyRooms({rooms.begin() + half, rooms.end()}, true)};
+        return LobbyLists(rooms);
     });
     server.SetReply(2012, [this](ConnId, CMsg& request) {
         std::string text;

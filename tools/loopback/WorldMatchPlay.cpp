@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldModes.h"
 #include "tools/loopback/WorldPlay.h"
 
@@ -124,7 +125,7 @@ struct CLoopbackWorld::MatchPlay {
     uint32_t counts[6][4] = {};
     uint32_t maxCombo[6] = {};
     uint32_t reported[6] = {}; // scripted steps of the current round
-    bool dead[6] = {};
+    world::DanceState dance[6]; // the scripted players' whole match
 
     bool ShowTime() const { return mode == 4; }
     bool ItemBattle() const { return mode == 5; }
@@ -210,28 +211,33 @@ void CLoopbackWorld::TickMatchPlay(uint64_t now) {
         }
         const uint32_t stepMs = std::max<uint32_t>(m_world.playTimes.step, 1);
         const uint64_t due = std::min<uint64_t>((now - songAt) / stepMs, kMatchScriptedSteps);
-        for (std::size_t i = 0; i < m.scripted.size(); ++i) {
-            const uint8_t p = m.scripted[i];
-            while (!m.dead[p] && m.reported[p] < due) {
+        const LiveRoom& live = m_rooms[static_cast<std::size_t>(room)];
+        for (const uint8_t p : m.scripted) {
+            DanceState& d = m.dance[p];
+            while (!d.Out() && m.reported[p] < due) {
                 const uint32_t step = m.reported[p]++;
+                // Life changes by the round's level; not in item battles.
+                const uint8_t level = kMatchLevels[m.round];
+                const DanceStep danced = Dance(m_world.SkillOf(live.At(p).player.name), d,
+                                               ClockStepNotes(level), m.ItemBattle() ? -1 : level);
+                std::copy(std::begin(d.counts), std::end(d.counts), m.counts[p]);
+                m.scores[p] = d.score;
+                m.maxCombo[p] = d.maxCombo;
                 MatchScoreRow row;
                 row.place = p;
                 row.step = step;
-                row.rate = static_cast<float>(stepMs) / 1000.0f;
-                if (i == 0 && m.round == kMatchDeathRound && step == kMatchDeathStep) {
-                    m.dead[p] = true;
-                    row.rate = 0;
-                    row.score = m.scores[p];
-                    row.hp = kMatchDeadHp;
+                row.score = d.score;
+                if (d.Out()) {
+                    row.hp = kMatchDeadHp; // out for the rest of the match
                     ToRoom(room, MatchScore(row, m.ShowTime()));
                     break;
                 }
-                m.Add(p, {kScriptedPerfect, kScriptedCool, 0, kScriptedMiss}, step + 1);
-                row.score = m.scores[p];
-                row.hp = m.ShowTime() ? static_cast<int32_t>(std::min(40u * (step + 1), 1000u)) : 900;
-                row.bonus = kScriptedPerfect;
-                row.extra[0] = kScriptedCool;
-                row.extra[2] = kScriptedMiss;
+                row.rate = static_cast<float>(stepMs) / 1000.0f;
+                row.hp = m.ShowTime() ? static_cast<int32_t>(std::min(40u * (step + 1), 1000u)) : d.life;
+                row.bonus = danced.counts[0];
+                row.extra[0] = danced.counts[1];
+                row.extra[1] = danced.counts[2];
+                row.extra[2] = danced.counts[3];
                 ToRoom(room, MatchScore(row, m.ShowTime()));
             }
         }

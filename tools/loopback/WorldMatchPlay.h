@@ -5,11 +5,12 @@
 // - A client's 4014 adds ScoreOf(perfect, cool, bad) (WorldPlay.h) to its place's score and
 //   goes to the room as 4015 with that total; the bonus field is the step's perfect count,
 //   the three further fields the cool, bad and miss counts, the ShowTime bonus 0.
-// - The scripted players report step k of round r kMatchStepMs (playtimes step=) x (k + 1)
-//   after the song start (the round start of 4028 or 4022, plus 6200 ms in ShowTime and
-//   5000 ms in item-battle rooms) as kScriptedPerfect, kScriptedCool and kScriptedMiss with HP 900
-//   (a gauge of 40 per step in ShowTime rooms), until the round ends; the first of them
-//   reports HP -150 at step kMatchDeathStep of round kMatchDeathRound and no more.
+// - The scripted players dance by their skills (WorldDance.h), ClockStepNotes a step, and
+//   report step k of round r kMatchStepMs (playtimes step=) x (k + 1) after the song start
+//   (the round start of 4028 or 4022, plus 6200 ms in ShowTime and 5000 ms in item-battle
+//   rooms), with their life (a gauge of 40 per step in ShowTime rooms), until the round
+//   ends; life runs on from round to round by each round's level, and one whose life runs
+//   out reports HP -150 and no more in the match.
 // - 4018 ranks the places by score (equal scores share a rank); 2507 gives a player its
 //   rank as the medal, prize group 0 and index rank - 1, a spectator no medal.
 #pragma once
@@ -32,8 +33,6 @@ constexpr uint32_t kMatchStartDelay = 3000;
 constexpr uint32_t kMatchStepMs = 2000;
 constexpr uint32_t kStageStartAfter = 3000;
 constexpr uint32_t kMatchScriptedSteps = 60; // a scripted round never reports beyond
-constexpr uint8_t kMatchDeathRound = 2;
-constexpr uint32_t kMatchDeathStep = 3;
 constexpr int32_t kMatchDeadHp = -150;
 
 // Cell k of round r's item grid: an attack on the player ahead or behind, or a self item.

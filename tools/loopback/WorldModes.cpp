@@ -1,5 +1,5 @@
 // The world's replies in team and couple rooms: a fighter's own out (4019 -> 4020 to all),
-// the round's end (4021 -> 4022, 3 s later, to all), the turntable (4025 -> 4026 with the
+// the round's end (4021 -> 4022, 3 s later, to all: WorldPlay.cpp), the turntable (4025 -> 4026 with the
 // costumes asked for), the waiting members' cheers and walks echoed to the room, and the
 // couple winners (4042), kept with the room.
 #include <cstdint>
@@ -123,15 +123,7 @@ void CLoopbackWorld::AttachModes() {
         return Replies{};
     });
     m_server->SetReply(4021, [this](ConnId conn, CMsg&) {
-        Session& s = Get(conn);
-        if (s.room >= 0) {
-            const uint64_t at = m_clock() + 3000;
-            ToRoom(s.room, TeamNextRound(static_cast<uint32_t>(at)));
-            const auto it = m_roundScripts.find(s.room);
-            const auto next =
-                it != m_roundScripts.end() ? static_cast<uint32_t>(it->second.starts.size()) : 1u;
-            StartRound(s.room, next, at);
-        }
+        EndTeamRound(conn);
         return Replies{};
     });
     m_server->SetReply(4025, [this](ConnId conn, CMsg& request) {

@@ -1,7 +1,17 @@
 // The server messages of a song played in a room, one builder each (ids in the comments),
 // and the world's score rule: a report of p perfect, c cool and b bad adds
-// 100 p + 50 c + 10 b to the player's score; the scripted players report every step as
-// 8 perfect, 1 cool and 1 miss with a length of 1 s and life 900.
+// 100 p + 50 c + 10 b to the player's score. How the world plays a song in a room:
+// - A client's report (4014) goes to the room as its place's running score (4015).
+// - The scripted players dance by their skills (WorldDance.h) and report with the room's
+//   first client in play: a step of the notes that client's step held, under the same
+//   group; when no client is left in play (a death report, which names the dance set's
+//   group count), the world's clock (playtimes step=) takes them through the groups left.
+// - In the team mode (game mode 1) only the round's fighters dance: the scripted ones on
+//   the world's clock from the round's start (4028, then each 4022), ClockStepNotes a
+//   step, until a client ends the round (4021) or, once a client's report has named it,
+//   for as many steps as the dance set has groups; one whose life runs out is out (4020).
+// - 4016 answers the whole room with the results (4018) of what each player reported:
+//   ranked by score, in the team and couple modes by the teams' totals, a tie shared.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +22,6 @@
 namespace world {
 
 struct World;
-
-constexpr uint32_t kScriptedPerfect = 8;
-constexpr uint32_t kScriptedCool = 1;
-constexpr uint32_t kScriptedMiss = 1;
 
 uint32_t ScoreOf(uint32_t perfect, uint32_t cool, uint32_t bad);
 

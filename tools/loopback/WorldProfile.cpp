@@ -15,17 +15,21 @@ constexpr int32_t kProfileNoItem = 2147483647;
 
 } // namespace
 
-CMsg ProfileInfo(const Profile& p, bool ownBlock, Break brk) {
+CMsg ProfileInfo(const Profile& p, bool ownBlock, Break brk, const RoomPlayer* looks) {
     Wire w(2038, brk);
     w.I32(0).Str(p.name).U8(p.sex).Str(p.partner).U8(p.couple);
     w.I32(p.level).I32(p.experience).I32(0).I32(0).I32(p.charm).I32(p.mvp).U8(p.device);
     for (int32_t v : {p.wins, p.others, p.losses, p.perfect, p.good, p.bad, p.miss}) {
         w.I32(v);
     }
-    w.U8(2).U8(0).I32(p.background).I32(p.danPoints).I32(p.danGrade).I32(p.weekly);
+    w.U8(looks != nullptr ? looks->bodySize : 2).U8(looks != nullptr ? looks->skinTone : 0);
+    w.I32(p.background).I32(p.danPoints).I32(p.danGrade).I32(p.weekly);
     w.U16(p.medals);
-    for (int i = 0; i < 4 + 11; ++i) {
-        w.I32(kProfileNoItem);
+    for (int i = 0; i < 4; ++i) {
+        w.U32(looks != nullptr ? looks->parts[i] : static_cast<uint32_t>(kProfileNoItem));
+    }
+    for (int i = 0; i < 11; ++i) {
+        w.U32(looks != nullptr ? looks->equipped[i] : static_cast<uint32_t>(kProfileNoItem));
     }
     w.Str(p.family).U16(p.family.empty() ? 65535 : 1).U8(p.family.empty() ? 255 : 1);
     w.I32(p.contribution).U8(p.family.empty() ? 0 : 1).Str("");
@@ -50,6 +54,36 @@ CMsg ProfileMissing(int32_t result) {
     Wire w(2038);
     w.I32(result);
     return w.Done();
+}
+
+CMsg ProfileOf(const World& w, const std::string& name) {
+    const RoomPlayer* looks = nullptr;
+    for (const Room& r : w.rooms) {
+        for (const Seat& s : r.seats) {
+            looks = looks == nullptr && s.player.name == name ? &s.player : looks;
+        }
+        for (const Event& e : r.events) {
+            const bool joins = e.kind == Event::Join && e.player.name == name;
+            looks = looks == nullptr && joins ? &e.player : looks;
+        }
+    }
+    const bool own = name == w.player.name;
+    for (const Profile& p : w.profiles) {
+        if (p.name == name) {
+            return ProfileInfo(p, own, {}, looks);
+        }
+    }
+    for (const User& u : w.users) {
+        if (u.name == name) {
+            Profile plain;
+            plain.name = u.name;
+            plain.sex = u.sex;
+            plain.level = u.level;
+            plain.device = u.listed;
+            return ProfileInfo(plain, own, {}, looks);
+        }
+    }
+    return ProfileMissing();
 }
 
 } // namespace world
@@ -84,23 +118,7 @@ void CLoopbackWorld::AttachProfile(CLoopbackServer& server) {
     server.SetReply(2037, [this](ConnId, CMsg& request) {
         std::string name;
         request >> name;
-        const bool own = name == m_world.player.name;
-        for (const Profile& p : m_world.profiles) {
-            if (p.name == name) {
-                return Replies{ProfileInfo(p, own)};
-            }
-        }
-        for (const User& u : m_world.users) {
-            if (u.name == name) {
-                Profile plain;
-                plain.name = u.name;
-                plain.sex = u.sex;
-                plain.level = u.level;
-                plain.device = u.listed;
-                return Replies{ProfileInfo(plain, own)};
-            }
-        }
-        return Replies{ProfileMissing()};
+        return Replies{ProfileOf(m_world, name)};
     });
     server.SetReply(2043, [this](ConnId, CMsg& request) {
         uint8_t bills = 0, invites = 0, open = 0, age = 0;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tools/loopback/LoopbackWorld.h"
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldModes.h"
 #include "tools/loopback/WorldPlay.h"
@@ -95,6 +96,8 @@ struct CLoopbackWorld::StagePlay {
     uint32_t counts[6][4] = {};
     uint32_t passed[6] = {};
     uint32_t reported[6] = {};
+    world::DanceState dance[6]; // the scripted players' whole run
+    uint32_t stageSteps = 0;    // the scripted steps of the last stage its clients ended
 };
 
 namespace {
@@ -155,6 +158,9 @@ void CLoopbackWorld::EndStage(int room, StagePlay& r) {
     }
     if (!all) {
         return;
+    }
+    for (const uint8_t p : r.scripted) {
+        r.stageSteps = std::max(r.stageSteps, r.reported[p]);
     }
     std::vector<StageVerdict> verdicts;
     for (uint8_t p = 1; p < 6; ++p) {
@@ -279,22 +285,40 @@ void CLoopbackWorld::TickStagePlay(uint64_t now) {
         }
         const uint32_t stepMs = std::max<uint32_t>(m_world.playTimes.step, 1);
         const uint64_t due = std::min<uint64_t>((now - r.start) / stepMs, kMatchScriptedSteps);
-        for (std::size_t i = 0; i < r.scripted.size(); ++i) {
-            const uint8_t p = r.scripted[i];
+        const LiveRoom& live = m_rooms[static_cast<std::size_t>(room)];
+        for (const uint8_t p : r.scripted) {
+            DanceState& d = r.dance[p];
             while (r.inRun[p] && r.reported[p] < due) {
                 const uint32_t step = r.reported[p]++;
-                const float rate = static_cast<float>(stepMs) / 1000.0f;
-                if (i == 1 && r.stage == 1 && step == kMatchDeathStep) {
-                    r.inRun[p] = false;
+                const uint32_t before = d.score;
+                const DanceStep danced = Dance(m_world.SkillOf(live.At(p).player.name), d,
+                                               ClockStepNotes(kMatchLevels[r.stage]),
+                                               kMatchLevels[r.stage]);
+                r.stageScore[p] += d.score - before;
+                for (int k = 0; k < 4; ++k) {
+                    r.counts[p][k] += danced.counts[k];
+                }
+                if (d.Out()) {
+                    r.inRun[p] = false; // out of the run
                     ToRoom(room, StageScore(p, step, 0, r.stageScore[p], kMatchDeadHp, 0));
                     break;
                 }
-                r.stageScore[p] += ScoreOf(kScriptedPerfect, kScriptedCool, 0);
-                r.counts[p][0] += kScriptedPerfect;
-                r.counts[p][1] += kScriptedCool;
-                r.counts[p][3] += kScriptedMiss;
-                ToRoom(room, StageScore(p, step, rate, r.stageScore[p], 900, kScriptedPerfect));
+                const float rate = static_cast<float>(stepMs) / 1000.0f;
+                ToRoom(room, StageScore(p, step, rate, r.stageScore[p], d.life, danced.counts[0]));
             }
+        }
+        // A spectator sends no end of the fifth stage: with no client player left in it, the
+        // stage ends when the scripted players have danced as long as the one before.
+        const bool playing = std::any_of(r.clients.begin(), r.clients.end(),
+                                         [&](ConnId c) { return StageClientPlays(c, r); });
+        const bool danced = std::all_of(r.scripted.begin(), r.scripted.end(), [&](uint8_t p) {
+            return !r.inRun[p] || r.reported[p] >= r.stageSteps;
+        });
+        if (r.stage + 1 == kMatchRounds && r.stageSteps > 0 && !playing && danced) {
+            for (ConnId c : r.clients) {
+                r.ended.insert(c);
+            }
+            EndStage(room, r);
         }
     }
 }

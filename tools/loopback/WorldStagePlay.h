@@ -5,11 +5,12 @@
 //   when kStageEventAt seconds of the song remain.
 // - A stage score is the sum of ScoreOf (WorldPlay.h) over the stage's reports; a place
 //   passes a stage when it reaches kStagePlayTargets[s]. The scripted players (every player
-//   place but the opponent's and the clients') report each kMatchStepMs from the stage
-//   start as in the match; the first stops after the first stage, the second dies at step
-//   kMatchDeathStep of the second stage.
-// - When the last client in play has ended a stage (4021; in the fifth its dialog's 4016)
-//   the room gets the verdicts 4060 and, before the fifth, the next start 4022
+//   place but the opponent's and the clients') dance and report each kMatchStepMs from the
+//   stage start as in the match, their life running on through the run; the first stops
+//   after the first stage, and one whose life runs out is out of the run.
+// - When the last client in play has ended a stage (4021; in the fifth its dialog's 4016, a
+//   spectator's fifth when the scripted players have danced as long as in the fourth) the
+//   room gets the verdicts 4060 and, before the fifth, the next start 4022
 //   (now + kStageBreakMs); once every client player still in has chosen (4056), 4057
 //   carries all choices and the next stage begins. After the fifth stage, or when nobody
 //   goes on, 4063 ranks the places by stages passed (equal counts share a rank; the

@@ -294,4 +294,46 @@ bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
     return true;
 }
 
+bool ControlRect(const std::string& layoutDir, const std::string& layout,
+                 const std::string& control, const std::string& archive, int (&rect)[4],
+                 std::string& error) {
+    const fs::path file = fs::path(layoutDir) / layout;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string gbk;
+    if (!in || !LayoutToGbk(text.str(), gbk, error)) {
+        error = file.string() + ": " + (in ? error : std::string("cannot be read"));
+        return false;
+    }
+    std::string path = plat::Utf8ToGbk(fs::path(layout).generic_string());
+    std::replace(path.begin(), path.end(), '/', '\\');
+    try {
+        HeadlessUi headless(archive);
+        headless.LoadFolder(ExtractDirStr(path));
+        SetCurrentArc("Datas\\UI.bin");
+        SetCurrentUIFolderFromPath(path.c_str());
+        Ctl2D::CCtlStatic root;
+        headless.Ui().GetReader()->CreateScreenFromText(&root, gbk);
+        Ctl2D::CCtlBase* found = headless.Ui().FindControl(plat::Utf8ToGbk(control));
+        if (found != nullptr) {
+            RECT r{0, 0, found->Width(), found->Height()};
+            found->RectToScreen(&r);
+            rect[0] = r.left;
+            rect[1] = r.top;
+            rect[2] = r.right;
+            rect[3] = r.bottom;
+        } else {
+            error = file.string() + ": no control \"" + control + "\"";
+        }
+        headless.Ui().ClearRegistry();
+        ClearCurrentArc();
+        return found != nullptr;
+    } catch (const CZorException& e) {
+        error = file.string() + ": " + plat::GbkToUtf8(e.what());
+        ClearCurrentArc();
+        return false;
+    }
+}
+
 } // namespace makeui

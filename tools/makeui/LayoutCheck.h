@@ -33,4 +33,11 @@ struct LayoutCheckResult {
 bool CheckLayouts(const std::string& layoutDir, const std::string& archive,
                   LayoutCheckResult& result, std::string& error);
 
+// makeui --rect: where the client puts the control named in one layout of the folder (its
+// path under layoutDir), built as the check builds it: left, top, right and bottom in
+// window pixels. False, with error, when the archive, the layout or the control is missing.
+bool ControlRect(const std::string& layoutDir, const std::string& layout,
+                 const std::string& control, const std::string& archive, int (&rect)[4],
+                 std::string& error);
+
 } // namespace makeui

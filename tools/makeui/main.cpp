@@ -6,6 +6,8 @@
 // exit status 1 when there is one.
 // makeui --pictures <archive root> <source.txt>...: bare pictures at their archive paths
 // (see BarePictures.h).
+// makeui --rect <layout folder> <layout> <control> [<archive>]: prints where the client puts
+// the control, "left top right bottom" in window pixels (the road's clicks read it).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -60,9 +62,24 @@ int Pictures(int argc, char** argv) {
     return 0;
 }
 
+int Rect(int argc, char** argv) {
+    int rect[4] = {};
+    std::string error;
+    if (!makeui::ControlRect(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "Datas", rect,
+                             error)) {
+        std::fprintf(stderr, "makeui: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%d %d %d %d\n", rect[0], rect[1], rect[2], rect[3]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--rect") {
+        return Rect(argc, argv);
+    }
     if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--check") {
         return Check(argv[2], argc == 4 ? argv[3] : "Datas");
     }
@@ -72,7 +89,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n"
                              "       makeui --check <layout folder> [<archive>]\n"
-                             "       makeui --pictures <archive root> <source.txt>...\n");
+                             "       makeui --pictures <archive root> <source.txt>...\n"
+                             "       makeui --rect <layout folder> <layout> <control> [<archive>]\n");
         return 2;
     }
     std::vector<makeui::FolderSource> folders;

@@ -259,9 +259,10 @@ TEST_F(EndToEnd, TheSampleSongFromTheRoomToTheRoom) {
     EXPECT_TRUE(RunUntil([&] { return seen.ids[3014] >= 1; }));
 }
 
-// The app test's team room through the world: joined and started (4012 -> 4013), the
-// world's scripted outs 1000 ms into each round end both rounds (4020, 4021 -> 4022)
-// before anybody scores, and the team results of 0 : 0 come back a draw.
+// The app test's team room through the world: joined and started (4012 -> 4013), round 0
+// the own player's (who hits every note) against the world's 林小雨, round 1 two of the
+// world's players on its clock, each round to its song's end (4021 -> 4022); nobody's
+// life runs out, and the team results name a winning team.
 TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
     Send(CMsg().ID(2000));
     ASSERT_TRUE(RunUntil([&] { return users->GetLocalPlayer() != nullptr; }));
@@ -288,24 +289,25 @@ TEST_F(EndToEnd, ATeamRoomPlaysBothRoundsToTheResults) {
         << int(Play()->teamOut[0]) << "," << int(Play()->teamOut[1]) << " dancing "
         << (Play()->fighterA ? int(Play()->fighterA->IsDancing()) : -1) << ","
         << (Play()->fighterB ? int(Play()->fighterB->IsDancing()) : -1);
-    EXPECT_EQ(seen.ids[4020], 2);
     EXPECT_EQ(seen.ids[4022], 1);
     ASSERT_TRUE(RunUntil([&] { return seen.ids[4018] == 1; }))
         << "4020 " << seen.ids[4020] << " 4022 " << seen.ids[4022];
-    EXPECT_EQ(seen.ids[4020], 4);
-    EXPECT_EQ(Play()->teamDraw, 1);
+    EXPECT_EQ(seen.ids[4020], 0);
+    EXPECT_EQ(Play()->teamDraw, 0);
     ASSERT_NE(Play()->resultsDialog, nullptr);
-    // A draw names no winner: past the reveal's banner step, neither banner shows.
+    // A winning team: past the reveal's banner step, the own player's banner shows.
     ASSERT_TRUE(RunUntil([&] {
         return Play() == nullptr || Play()->resultsDialog == nullptr ||
                Play()->resultsDialog->RevealPhase() >= 5;
     }));
     ASSERT_TRUE(Play() != nullptr && Play()->resultsDialog != nullptr);
+    int shown = 0;
     for (const char* banner : {"YouWin", "YouLose"}) {
         Ctl2D::CCtlBase* control = g_pZorUIMgr->FindControl(banner);
         ASSERT_NE(control, nullptr) << banner;
-        EXPECT_FALSE(control->IsVisible()) << banner;
+        shown += control->IsVisible() ? 1 : 0;
     }
+    EXPECT_EQ(shown, 1);
 }
 
 // The world's couple room of three couples (3037 gives team 1 its couple item): started
