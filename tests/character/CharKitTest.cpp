@@ -1,12 +1,16 @@
-// charkit's writers read back by the client: dress-table sources with their errors, and
-// walk masks whose rectangles become the walkable cells of the room floor.
+// charkit's writers read back by the client: dress-table sources with their errors, the
+// sets' textures in their looks, and walk masks whose rectangles become the walkable cells
+// of the room floor.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "character/DressTable.h"
 #include "character/RoomChar.h"
+#include "platform/d3dx/D3dxImage.h"
+#include "tests/support/TempDir.h"
 #include "tools/charkit/CharKit.h"
 
 namespace {
@@ -37,6 +41,47 @@ TEST(CharKit, DressSourcesBecomeTheClientsTables) {
     }
     const std::string longName = "dress 5 " + std::string(100, 'n') + "\n";
     EXPECT_FALSE(charkit::BuildDressFiles(longName, &files, &error));
+}
+
+// A set's texture as the client decodes it: the look's colours where its pattern puts them
+// (texel 0 is the top left; two texels a band).
+TEST(CharKit, SetTexturesShowTheirLooks) {
+    constexpr uint32_t a = 0xFF102030, b = 0xFFE0C020;
+    struct Case {
+        const char* look;
+        std::vector<std::pair<int, uint32_t>> texels; // index (y x 8 + x), colour
+    } cases[] = {
+        {"0xFF102030", {{0, a}, {27, a}, {63, a}}},
+        {"stripes:0xFF102030,0xFFE0C020", {{0, a}, {9, a}, {16, b}, {31, b}, {32, a}, {63, b}}},
+        {"columns:0xFF102030,0xFFE0C020", {{0, a}, {1, a}, {2, b}, {58, b}, {60, a}, {63, b}}},
+        {"checks:0xFF102030,0xFFE0C020", {{0, a}, {2, b}, {16, b}, {18, a}, {63, a}}},
+        {"trim:0xFF102030,0xFFE0C020", {{0, b}, {7, b}, {8, a}, {55, a}, {56, b}, {63, b}}},
+    };
+    test::ScopedTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        {
+            std::ofstream manifest(dir.Path() + "/charkit.txt");
+            manifest << "ddsset out:Avatar " << c.look << " a.dds\n";
+        }
+        std::string error;
+        ASSERT_TRUE(charkit::RunManifest(dir.Path() + "/charkit.txt", dir.Path(), &error)) << error;
+        const std::string file = dir.Read("Avatar/a.dds");
+        D3DXImage image;
+        ASSERT_TRUE(D3DXLoadImageFromFileInMemory(file.data(), file.size(), &image));
+        ASSERT_EQ(image.width, 8u);
+        ASSERT_EQ(image.height, 8u);
+        for (const auto& [index, colour] : c.texels) {
+            uint32_t texel = 0;
+            std::memcpy(&texel, image.data.data() + (index / 8) * image.pitch + (index % 8) * 4, 4);
+            EXPECT_EQ(texel, colour) << "texel " << index;
+        }
+    }
+    charkit::Look look;
+    for (const char* bad : {"red", "stripes:0xFF102030", "dots:0xFF102030,0xFFE0C020",
+                            "stripes:0xFF102030,", "checks:,0xFFE0C020"}) {
+        EXPECT_FALSE(charkit::ParseLook(bad, &look)) << bad;
+    }
 }
 
 TEST(CharKit, MasksMarkTheirRectanglesWalkable) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "tools/common/DdsWriter.h"
 #include "tools/common/SourceText.h"
@@ -109,6 +110,66 @@ bool BuildDressFiles(const std::string& source, DressFiles* out, std::string* er
 std::vector<uint8_t> FlatDds(uint32_t width, uint32_t height, uint32_t argb) {
     return dds::BuildDds(width, height,
                          std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+}
+
+bool ParseLook(const std::string& text, Look* out) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        *out = Look{};
+        return tools::ParseU32(text, out->first);
+    }
+    static const std::pair<const char*, Look::Pattern> kPatterns[] = {
+        {"stripes", Look::kStripes},
+        {"columns", Look::kColumns},
+        {"checks", Look::kChecks},
+        {"trim", Look::kTrim}};
+    const std::string name = text.substr(0, colon);
+    const size_t comma = text.find(',', colon);
+    Look look;
+    bool known = false;
+    for (const auto& [word, pattern] : kPatterns) {
+        if (name == word) {
+            look.pattern = pattern;
+            known = true;
+        }
+    }
+    if (!known || comma == std::string::npos ||
+        !tools::ParseU32(text.substr(colon + 1, comma - colon - 1), look.first) ||
+        !tools::ParseU32(text.substr(comma + 1), look.second)) {
+        return false;
+    }
+    *out = look;
+    return true;
+}
+
+std::vector<uint32_t> LookTexels(const Look& look) {
+    constexpr int kSide = 8;
+    std::vector<uint32_t> texels(kSide * kSide, look.first);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            bool second = false;
+            switch (look.pattern) {
+            case Look::kFlat:
+                break;
+            case Look::kStripes:
+                second = (y / 2) % 2 == 1;
+                break;
+            case Look::kColumns:
+                second = (x / 2) % 2 == 1;
+                break;
+            case Look::kChecks:
+                second = (x / 2 + y / 2) % 2 == 1;
+                break;
+            case Look::kTrim:
+                second = y == 0 || y == kSide - 1;
+                break;
+            }
+            if (second) {
+                texels[static_cast<size_t>(y * kSide + x)] = look.second;
+            }
+        }
+    }
+    return texels;
 }
 
 std::vector<uint8_t> BuildMask(const std::vector<FloorRect>& rects) {
@@ -216,11 +277,13 @@ bool RunManifest(const std::string& manifest, const std::string& outDir, std::st
                 return false;
             }
         } else if (w[0] == "ddsset" && w.size() >= 4 && Field(w[1], "out", &out)) {
-            uint32_t argb = 0;
-            if (!tools::ParseU32(w[2], argb)) {
-                return Fail(error, line, "ddsset out:<folder> <argb> <name>...");
+            Look look;
+            if (!ParseLook(w[2], &look)) {
+                return Fail(error, line,
+                            "ddsset out:<folder> <argb or pattern:argb,argb> <name>... (patterns: "
+                            "stripes, columns, checks, trim)");
             }
-            const std::vector<uint8_t> bytes = FlatDds(8, 8, argb);
+            const std::vector<uint8_t> bytes = dds::BuildDds(8, 8, LookTexels(look));
             for (size_t i = 3; i < w.size(); ++i) {
                 if (!WriteFile(outDir + "/" + out + "/" + w[i],
                                std::string(bytes.begin(), bytes.end()), error)) {

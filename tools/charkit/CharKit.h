@@ -11,7 +11,7 @@
 // Manifest ("charkit batch <manifest> <out folder>"), one file a line:
 //   dress src:<source> out:<folder>                  the three tables into the folder
 //   dds out:<file> <width> <height> <argb>           a flat texture
-//   ddsset out:<folder> <argb> <name>...             one flat 8 x 8 texture per name
+//   ddsset out:<folder> <look> <name>...             one 8 x 8 texture of the look per name
 //   mask out:<file> <x0,z0,x1,z1>...                  a walk mask, rectangles walkable
 //
 // Walk masks (".msk"), little-endian: u32 bit count, u32 word count, u32 unused, then the
@@ -37,6 +37,21 @@ bool BuildDressFiles(const std::string& source, DressFiles* out, std::string* er
 
 // A flat picture as an uncompressed 32-bit DDS.
 std::vector<uint8_t> FlatDds(uint32_t width, uint32_t height, uint32_t argb);
+
+// What a texture of the sets shows: one colour ("0xAARRGGBB"), or two in a pattern
+// ("<pattern>:<first>,<second>"). A part's tubes run v along the limb and u around it, so
+// on a worn part stripes ring the limbs and the body, columns run along them, checks
+// are both, and trim edges both ends of every piece (collar, cuffs, hem) with the second
+// colour. Each band or block is two texels of the eight.
+struct Look {
+    enum Pattern { kFlat, kStripes, kColumns, kChecks, kTrim };
+    Pattern pattern = kFlat;
+    uint32_t first = 0, second = 0;
+};
+// False for anything but the forms above.
+bool ParseLook(const std::string& text, Look* out);
+// The look's 8 x 8 texels, top row first.
+std::vector<uint32_t> LookTexels(const Look& look);
 
 struct FloorRect {
     float x0, z0, x1, z1; // floor units, corners in any order

@@ -423,12 +423,28 @@ void ScaleAbout(std::vector<MshMeshDesc>& meshes, float scale, float fromTop) {
     }
 }
 
-int RunMsh(const std::vector<std::string>& args) {
+int RunMsh(const std::vector<std::string>& given) {
+    // "tex:<name>[,<name>...]" dresses the source's shape in textures of its own: the
+    // names replace the textures of materials 0, 1 ... of every mesh, so items of one
+    // shape each show their own look.
+    std::vector<std::string> args, textures;
+    for (const std::string& word : given) {
+        if (word.rfind("tex:", 0) == 0 && textures.empty()) {
+            std::istringstream names(word.substr(4));
+            for (std::string name; std::getline(names, name, ',');) {
+                textures.push_back(name);
+            }
+        } else {
+            args.push_back(word);
+        }
+    }
     float scale = 1, fromTop = 0.5f;
     if (args.size() < 2 || args.size() > 4 ||
+        std::find(textures.begin(), textures.end(), std::string()) != textures.end() ||
         (args.size() >= 3 && (!ParseFloat(args[2], scale) || !(scale > 0))) ||
         (args.size() == 4 && (!ParseFloat(args[3], fromTop) || !(fromTop >= 0 && fromTop <= 1)))) {
-        return Fail("msh needs <source> <out> [<scale above 0> [<share 0 to 1 down from the top>]]");
+        return Fail("msh needs <source> <out> [<scale above 0> [<share 0 to 1 down from the top>]] "
+                    "[tex:<texture>,...]");
     }
     std::string text;
     if (!ReadText(args[0], text)) {
@@ -440,6 +456,14 @@ int RunMsh(const std::vector<std::string>& args) {
     std::vector<uint8_t> bytes;
     if (!ParseMshSource(text, args[0], &meshes, &bones, &error)) {
         return Fail(args[0] + ": " + error);
+    }
+    for (MshMeshDesc& mesh : meshes) {
+        if (textures.size() > mesh.materials.size()) {
+            return Fail(args[0] + ": more textures than materials");
+        }
+        for (size_t i = 0; i < textures.size(); ++i) {
+            mesh.materials[i].texture = textures[i];
+        }
     }
     if (scale != 1) {
         ScaleAbout(meshes, scale, fromTop);
@@ -455,7 +479,8 @@ int RunMsh(const std::vector<std::string>& args) {
 
 } // namespace
 
-SCENEKIT_VERB("msh", "<source> <out.msh> [<scale> [<share down from the top>]]", RunMsh);
+SCENEKIT_VERB("msh", "<source> <out.msh> [<scale> [<share down from the top>]] [tex:<texture>,...]",
+              RunMsh);
 
 MshPiece Ellipsoid(uint32_t material, uint32_t bone, D3DXVECTOR3 centre, D3DXVECTOR3 radii,
                    int slices, int stacks) {
