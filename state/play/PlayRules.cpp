@@ -439,7 +439,7 @@ bool RowWon(uint8_t rank, uint32_t players, uint32_t teams, bool byTeams) {
         return false;
     }
     if (byTeams) {
-        return rank <= teams / 2;
+        return teams <= 1 || rank <= teams / 2;
     }
     return players <= 1 || rank <= players / 2;
 }

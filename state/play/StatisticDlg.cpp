@@ -339,7 +339,9 @@ void CStatisticDlg::SetPlayerRow(ResultRow& row, int index) {
         for (int p = 0; p < CRoomMgr::kPlayerPlaces; ++p) {
             players += room->places[p] != nullptr ? 1 : 0;
         }
-        const bool byTeams = m_layoutKind == 1 || room->teamLayout != 0;
+        // A couple mode's rows rank couples, as a team room's rank teams: judged by the
+        // number of players, the last couple of three would win.
+        const bool byTeams = m_layoutKind == 1 || m_layoutKind == 2 || room->teamLayout != 0;
         m_won =
             play::RowWon(row.rank, players, static_cast<uint32_t>(room->GetTeamCount()), byTeams);
         if (match && m_won) {

@@ -221,6 +221,21 @@ TEST(CoupleSong, ToThePhotoAndTheResultsWithTheWinners) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// The results judge a couple by the couples: of two, the second loses, though it is in the
+// better half of the four players.
+TEST(CoupleSong, TheSecondOfTwoCouplesLoses) {
+    CoupleRoom t;
+    for (int n = 0; n < PlayHarness::kNotes; ++n) {
+        t.h.skipped.insert(n);
+    }
+    t.h.server.dancers[1] = test::ScriptedDancer(1, "M");
+    ASSERT_TRUE(t.Run([&] {
+        const CStateGameplay* p = t.h.Play();
+        return p != nullptr && p->resultsDialog != nullptr && p->resultsDialog->RevealedRows() == 4;
+    }));
+    EXPECT_FALSE(t.h.Play()->resultsDialog->Won());
+}
+
 // The crowd's two cheers at their drawn seconds: a normal room hears them, a couple room
 // does not.
 TEST(CoupleSong, ACoupleRoomHearsNoCrowdCheers) {

@@ -223,6 +223,7 @@ TEST(PlayRules, ResultGradesAndWins) {
     EXPECT_FALSE(RowWon(255, 1, 0, false));
     EXPECT_TRUE(RowWon(1, 4, 2, true));
     EXPECT_FALSE(RowWon(2, 4, 2, true));
+    EXPECT_TRUE(RowWon(1, 2, 1, true)); // one couple alone, as one player alone
 }
 
 TEST(PlayRules, DancerMissMilestonesRatesAndLevels) {
