@@ -1,20 +1,29 @@
-// Reading what a frame of the client shows, by drawing it again: once with every text and
-// every interface picture watched, then with the interface, the figures and the scenery
-// left out in turn. The parts, each in a file of its own, fill one ScreenAccount.
+// Reading what a frame of the client shows, by drawing it again: once with the figures and
+// the chat bubbles left out, once whole with every text and every interface picture
+// watched; the scene's figures and scenery are then told apart in one pass of flat colours
+// into a target of their own, and models drawn alone into it. The parts, each in a file of
+// its own, fill one ScreenAccount.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/UIDrawList.h"
+#include "platform/gfx/D3dTypes.h"
 #include "system/FontMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ScreenAccount.h"
 
 class IDirect3DDevice9;
 class IDirect3DSurface9;
+class IDirect3DTexture9;
+
+namespace Ctl2D {
+class CCtlBase;
+}
 
 namespace test::screen {
 
@@ -38,12 +47,41 @@ private:
     std::vector<uint32_t> m_area;
 };
 
+// A target of the screen's size to draw parts of a frame into, aside from the frame's own.
+class AsideTarget {
+public:
+    AsideTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height);
+    ~AsideTarget();
+    AsideTarget(const AsideTarget&) = delete;
+    AsideTarget& operator=(const AsideTarget&) = delete;
+    // Draws into it from now on, cleared to colour (and the depth to far); false without it.
+    bool Begin(uint32_t colour);
+    // What it holds, while drawing into it.
+    bool Read(std::vector<uint32_t>* pixels);
+    // Draws into the frame's own target again.
+    void End();
+
+private:
+    IDirect3DDevice9* m_device;
+    TargetReader m_reader;
+    IDirect3DTexture9* m_texture = nullptr;
+    IDirect3DSurface9* m_surface = nullptr;
+    IDirect3DSurface9* m_before = nullptr;
+    D3DVIEWPORT9 m_viewport{};
+};
+
 // An interface picture drawn during the watched frame.
 struct DrawnQuad {
     ScreenRect rect; // on the screen
     uint32_t texture = 0;
     uint32_t alpha = 0; // of its colour
     size_t order = 0;
+    // Its corners on the screen (top left, top right, bottom left, bottom right), through
+    // the transforms it was drawn with (a board tilted by a camera of its own), the part of
+    // its picture it shows (0 to 1 across the picture's surface), and its corners' alphas.
+    float corners[4][2] = {};
+    UIRectF tex;
+    uint32_t cornerAlpha[4] = {};
 };
 
 // A model drawn in a screen rectangle during the watched frame.
@@ -55,10 +93,10 @@ struct DrawnModel {
 };
 
 // The process-wide draw list while a frame is watched: every picture and model is noted
-// and handed on to the real list, or (dropping) nothing at all is drawn.
+// and handed on to the real list.
 class WatchingList : public CUIDrawList {
 public:
-    WatchingList(CUIDrawList* inner, bool dropping);
+    explicit WatchingList(CUIDrawList* inner);
     ~WatchingList() override;
     void SetBatching(bool on) override;
     void AddQuadGradient(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
@@ -81,7 +119,6 @@ public:
 private:
     CUIDrawList* m_inner;
     CUIDrawList* m_before;
-    bool m_dropping;
 };
 
 // Every text a font draws during the watched frame, with the pixels of its strokes.
@@ -107,6 +144,9 @@ private:
     bool m_haveBefore = false;
 };
 
+// Every shown control of the interface, screens and layers, each once.
+void EachShownControl(const std::function<void(Ctl2D::CCtlBase&)>& visit);
+
 // What one frame of the client draws, and drawing it again.
 struct Frame {
     IDirect3DDevice9* device = nullptr;
@@ -114,8 +154,6 @@ struct Frame {
     uint32_t width = 0, height = 0;
     // The frame drawn again, read back.
     Picture Redraw() const;
-    // The frame drawn again with the interface left out.
-    Picture RedrawBare() const;
 };
 
 // What the watched frame drew.
@@ -128,13 +166,31 @@ struct Watched {
 };
 Watched Watch(const Frame& frame);
 
-// The parts of an account; each reads the world as it stands.
+// The parts of an account; each reads the world as it stands, drawn as watched (the last
+// frame drawn); without is the frame drawn with the figures and the chat bubbles left out.
 void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& account);
 void ReadFields(const Picture& shown, const Watched& watched, ScreenAccount& account);
-void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
-               ScreenAccount& account);
+// Where the note boards' pictures among quads show on a screen of that size, 1 a pixel, each
+// through the transforms it was drawn with; the box of each into boxes.
+std::vector<uint8_t> BoardPixels(const std::vector<DrawnQuad>& quads, uint32_t width,
+                                 uint32_t height, std::vector<ScreenRect>* boxes);
+// The note boards as drawn, flat, tilted or 3-D scenes of notes: 1 where one draws.
+std::vector<uint8_t> ReadLanes(const Frame& frame, const Watched& watched, ScreenAccount& account);
+void ReadScene(const Frame& frame, const Watched& watched, const Picture& without,
+               const std::vector<uint8_t>& lanes, ScreenAccount& account);
 
-// Pixels of two pictures of one size that differ by more than a few levels.
-std::vector<uint8_t> Differing(const Picture& a, const Picture& b);
+// The figures and the chat bubbles of the scene hidden for the life of the object (the
+// frame drawn meanwhile leaves them out).
+class SceneLeftOut {
+public:
+    SceneLeftOut();
+    ~SceneLeftOut();
+    SceneLeftOut(const SceneLeftOut&) = delete;
+    SceneLeftOut& operator=(const SceneLeftOut&) = delete;
+    bool Any() const { return !m_flags.empty(); }
+
+private:
+    std::vector<std::pair<bool*, bool>> m_flags;
+};
 
 } // namespace test::screen

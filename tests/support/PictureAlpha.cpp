@@ -59,4 +59,24 @@ Columns OpaqueColumns(uint32_t picture, uint32_t atLeast) {
     return out;
 }
 
+std::vector<uint8_t> SurfaceAlphas(uint32_t picture, uint32_t* width, uint32_t* height) {
+    std::vector<uint8_t> out;
+    *width = *height = 0;
+    IDirect3DTexture9* texture = TextureOf(picture);
+    D3DSURFACE_DESC desc{};
+    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK) {
+        return out;
+    }
+    const bool read = EachAlpha(texture, static_cast<int32_t>(desc.Width),
+                                static_cast<int32_t>(desc.Height),
+                                [&](int32_t, uint32_t alpha) { out.push_back(static_cast<uint8_t>(alpha)); });
+    if (!read || out.size() != static_cast<size_t>(desc.Width) * desc.Height) {
+        out.clear();
+        return out;
+    }
+    *width = desc.Width;
+    *height = desc.Height;
+    return out;
+}
+
 } // namespace test
