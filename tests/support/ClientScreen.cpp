@@ -132,6 +132,10 @@ bool AsideTarget::Read(std::vector<uint32_t>* pixels) {
     return m_before != nullptr && m_reader.Read(pixels);
 }
 
+bool AsideTarget::Read(const ScreenRect& area, std::vector<uint32_t>* pixels) {
+    return m_before != nullptr && !area.Empty() && m_reader.ReadArea(area, pixels);
+}
+
 void AsideTarget::End() {
     if (m_before == nullptr) {
         return;

@@ -56,8 +56,9 @@ public:
     AsideTarget& operator=(const AsideTarget&) = delete;
     // Draws into it from now on, cleared to colour (and the depth to far); false without it.
     bool Begin(uint32_t colour);
-    // What it holds, while drawing into it.
+    // What it holds, while drawing into it: whole, or an area of it into its place.
     bool Read(std::vector<uint32_t>* pixels);
+    bool Read(const ScreenRect& area, std::vector<uint32_t>* pixels);
     // Draws into the frame's own target again.
     void End();
 

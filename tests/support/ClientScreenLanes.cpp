@@ -84,19 +84,6 @@ struct SquareToQuad {
         }
         valid = true;
     }
-
-    // The square's point under a screen point; false outside the square.
-    bool Back(double x, double y, double* s, double* t) const {
-        const double u = inverse[0][0] * x + inverse[0][1] * y + inverse[0][2];
-        const double v = inverse[1][0] * x + inverse[1][1] * y + inverse[1][2];
-        const double w = inverse[2][0] * x + inverse[2][1] * y + inverse[2][2];
-        if (std::abs(w) < 1e-12) {
-            return false;
-        }
-        *s = u / w;
-        *t = v / w;
-        return *s >= 0 && *s <= 1 && *t >= 0 && *t <= 1;
-    }
 };
 
 // Marks where a board's picture shows on the screen; the box of it.
@@ -118,20 +105,28 @@ ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, u
     const int y0 = std::max(0, static_cast<int>(std::floor(top)));
     const int x1 = std::min(static_cast<int>(width), static_cast<int>(std::ceil(right)));
     const int y1 = std::min(static_cast<int>(height), static_cast<int>(std::ceil(bottom)));
+    const auto& back = map.inverse;
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            double s = 0, t = 0;
-            if (!map.Back(x + 0.5, y + 0.5, &s, &t)) {
+        // The square's point under each pixel's middle, a step along the row at a time.
+        double u = back[0][0] * (x0 + 0.5) + back[0][1] * (y + 0.5) + back[0][2];
+        double v = back[1][0] * (x0 + 0.5) + back[1][1] * (y + 0.5) + back[1][2];
+        double w = back[2][0] * (x0 + 0.5) + back[2][1] * (y + 0.5) + back[2][2];
+        for (int x = x0; x < x1; ++x, u += back[0][0], v += back[1][0], w += back[2][0]) {
+            if (std::abs(w) < 1e-12) {
+                continue;
+            }
+            const double s = u / w, t = v / w;
+            if (s < 0 || s > 1 || t < 0 || t > 1) {
                 continue;
             }
             // The corners' alphas across the quad, and the picture's alpha under the point.
             double a = ((1 - s) * q.cornerAlpha[0] + s * q.cornerAlpha[1]) * (1 - t) +
                        ((1 - s) * q.cornerAlpha[2] + s * q.cornerAlpha[3]) * t;
             if (!picture.alpha.empty()) {
-                const double u = q.tex.left + s * (q.tex.right - q.tex.left);
-                const double v = q.tex.top + t * (q.tex.bottom - q.tex.top);
-                const int px = std::clamp(static_cast<int>(u * picture.width), 0, picture.width - 1);
-                const int py = std::clamp(static_cast<int>(v * picture.height), 0, picture.height - 1);
+                const double tu = q.tex.left + s * (q.tex.right - q.tex.left);
+                const double tv = q.tex.top + t * (q.tex.bottom - q.tex.top);
+                const int px = std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1);
+                const int py = std::clamp(static_cast<int>(tv * picture.height), 0, picture.height - 1);
                 a = a * picture.alpha[static_cast<size_t>(py) * picture.width + px] / 255.0;
             }
             if (a > kShows) {
@@ -178,6 +173,18 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
         return;
     }
     AsideTarget aside(frame.device, frame.width, frame.height);
+    ScreenRect area;
+    for (const DrawnModel* m : models) {
+        const ScreenRect view{std::max<int>(m->viewport.left, 0), std::max<int>(m->viewport.top, 0),
+                              std::min<int>(m->viewport.right, static_cast<int>(frame.width)),
+                              std::min<int>(m->viewport.bottom, static_cast<int>(frame.height))};
+        if (!view.Empty()) {
+            area = area.Empty() ? view
+                                : ScreenRect{std::min(area.left, view.left), std::min(area.top, view.top),
+                                             std::max(area.right, view.right),
+                                             std::max(area.bottom, view.bottom)};
+        }
+    }
     std::array<std::vector<uint32_t>, 2> drawn;
     for (int k = 0; k < 2; ++k) {
         if (!aside.Begin(k == 0 ? 0xFF000000u : 0xFFFFFFFFu)) {
@@ -189,7 +196,7 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
             list->AddModel(m->viewport, m->depth, m->model);
         }
         list->SetBatching(batching);
-        const bool read = aside.Read(&drawn[k]);
+        const bool read = aside.Read(area, &drawn[k]);
         aside.End();
         if (!read) {
             return;

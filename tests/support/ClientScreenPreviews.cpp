@@ -89,12 +89,25 @@ private:
         }
         const bool batching = list.IsBatching();
         list.SetBatching(false);
+        // Only what the pass's views hold is read.
+        ScreenRect area;
         for (size_t i : pass) {
             shows[i]->PlaceRoot();
             list.AddModel(models[i]->viewport, models[i]->depth, models[i]->model);
+            const RECT& v = models[i]->viewport;
+            const ScreenRect view{std::max<int>(v.left, 0), std::max<int>(v.top, 0),
+                                  std::min<int>(v.right, static_cast<int>(m_width)),
+                                  std::min<int>(v.bottom, static_cast<int>(m_height))};
+            if (!view.Empty()) {
+                area = area.Empty() ? view
+                                    : ScreenRect{std::min(area.left, view.left),
+                                                 std::min(area.top, view.top),
+                                                 std::max(area.right, view.right),
+                                                 std::max(area.bottom, view.bottom)};
+            }
         }
         list.SetBatching(batching);
-        const bool read = m_target.Read(pixels);
+        const bool read = m_target.Read(area, pixels);
         m_target.End();
         return read;
     }

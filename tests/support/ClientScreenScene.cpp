@@ -496,11 +496,11 @@ private:
     std::vector<std::pair<D3DTRANSFORMSTATETYPE, D3DMATRIX>> m_transforms;
 };
 
-// Each pixel's figure (its index), kScenery or -1: of the figures drawn alone, the front
-// one; and among the scenery.
+// What named each pixel (Named): of the figures drawn alone, the front one; and among the
+// scenery.
 struct Told {
-    std::vector<int> alone;
-    std::vector<int> amongScenery;
+    std::vector<uint32_t> alone;
+    std::vector<uint32_t> amongScenery;
 };
 
 // The drawables the frame's scene collected (the figures among them), drawn again flat into
@@ -543,7 +543,6 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
     IDirect3DDevice9* device = frame.device;
     AsideTarget aside(device, frame.width, frame.height);
     FlatTextures flat(device);
-    std::vector<uint32_t> alone, among;
     {
         KeptStates kept(device);
         if (!aside.Begin(0xFF000000u)) {
@@ -585,21 +584,12 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
             }
         };
         drawFlat(false);
-        const bool readAlone = aside.Read(&alone);
+        const bool readAlone = aside.Read(&out.alone);
         drawFlat(true);
-        const bool readAmong = aside.Read(&among);
+        const bool readAmong = aside.Read(&out.amongScenery);
         aside.End();
-        if (!readAlone || !readAmong) {
-            return false;
-        }
+        return readAlone && readAmong;
     }
-    out.alone.resize(alone.size());
-    out.amongScenery.resize(among.size());
-    for (size_t i = 0; i < alone.size(); ++i) {
-        out.alone[i] = Named(alone[i]);
-        out.amongScenery[i] = Named(among[i]);
-    }
-    return true;
 }
 
 // The figure that carries a node: its avatar among the figures, or the one that avatar hangs
@@ -893,6 +883,7 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
     const uint32_t width = frame.width;
     const size_t count = static_cast<size_t>(frame.width) * frame.height;
     if (!TellApart(frame, figures, told, account.faults) || told.alone.size() != count ||
+        told.amongScenery.size() != count ||
         watched.picture.pixels.size() != count) {
         account.faults.push_back("the scene's figures could not be told apart");
         for (Figure& f : figures) {
@@ -902,7 +893,10 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
     }
     const bool haveWithout = without.pixels.size() == count;
     for (size_t i = 0; i < count; ++i) {
-        const int alone = told.alone[i], among = told.amongScenery[i];
+        if (((told.alone[i] | told.amongScenery[i]) & 0xFF) == 0) {
+            continue; // nothing drew there
+        }
+        const int alone = Named(told.alone[i]), among = Named(told.amongScenery[i]);
         if (alone >= 0) {
             ShownFigure& f = figures[static_cast<size_t>(alone)].shown;
             ++f.silhouettePixels;
@@ -933,7 +927,7 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
     if (!bubbles.empty() && haveWithout) {
         std::vector<uint8_t> changed(count);
         for (size_t i = 0; i < count; ++i) {
-            changed[i] = told.amongScenery[i] < 0 && watched.picture.pixels[i] != without.pixels[i] &&
+            changed[i] = Named(told.amongScenery[i]) < 0 && watched.picture.pixels[i] != without.pixels[i] &&
                          ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6;
         }
         const std::vector<uint8_t> near = Widened(changed, width, 3);
