@@ -214,7 +214,7 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
             scenes.push_back(notes);
         }
     });
-    if (list == nullptr || scenes.empty()) {
+    if (list == nullptr || scenes.empty() || frame.targets == nullptr) {
         return;
     }
     std::vector<const DrawnModel*> models;
@@ -234,7 +234,7 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
     if (models.empty()) {
         return;
     }
-    AsideTarget aside(frame.device, frame.width, frame.height);
+    AsideTarget& aside = frame.targets->aside;
     ScreenRect area;
     for (const DrawnModel* m : models) {
         const ScreenRect view{std::max<int>(m->viewport.left, 0), std::max<int>(m->viewport.top, 0),
