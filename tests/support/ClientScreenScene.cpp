@@ -512,6 +512,10 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
     if (g_pRenderQueue == nullptr || g_pRenderSysD3D == nullptr || frame.targets == nullptr) {
         return false;
     }
+    if (figures.size() >= static_cast<size_t>(kSceneryName)) {
+        faults.push_back("more figures than flat colours to tell them apart");
+        return false;
+    }
     std::map<const CRenderable*, int> whose;
     for (size_t k = 0; k < figures.size(); ++k) {
         Claim(*figures[k].avatar, static_cast<int>(k), whose);
