@@ -655,8 +655,8 @@ TEST_F(ScreenCheckTest, APetBesideAnotherPlayer) {
         std::unique_ptr<CRoomChar> character;
         CAvatar* pet = nullptr;
         if (room) {
+            // A character makes its pet as it is made.
             character = std::make_unique<CRoomChar>(&record, avatar, nullptr);
-            character->CreatePet();
             pet = character->GetPetAvatar();
         } else {
             dancer = std::make_unique<CDancer>(0, avatar);
