@@ -15,6 +15,8 @@ SceneView g_view = [] {
 } // namespace
 
 void SceneView::Set(const D3DXMATRIX& view, const D3DXMATRIX& projection) {
+    this->view = view;
+    this->projection = projection;
     D3DXMATRIX inverse;
     if (D3DXMatrixInverse(&inverse, nullptr, &view) != nullptr) {
         eye = D3DXVECTOR3(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);

@@ -10,6 +10,8 @@ class IDirect3DDevice9;
 struct SceneView {
     D3DXVECTOR3 eye{0, 0, 0};
     D3DXPLANE planes[6]; // inward normals: a point inside has every dot >= 0
+    // What they were taken from (a reader of the frame draws the scene again through them).
+    D3DXMATRIX view, projection;
 
     void Set(const D3DXMATRIX& view, const D3DXMATRIX& projection);
     // False only when the box lies wholly outside one plane.

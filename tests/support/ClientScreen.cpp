@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "2DControl/Control.h"
+#include "2DControl/CtlStatic.h"
+#include "ZorUIMgr.h"
 #include "platform/d3dx/D3dxImage.h"
 #include "platform/gfx/D3d9.h"
 #include "platform/gfx/DeviceHooks.h"
@@ -46,18 +51,25 @@ bool TargetReader::Read(std::vector<uint32_t>* pixels) {
     const bool read = desc.Width == m_width && desc.Height == m_height &&
                       m_device->GetRenderTargetData(target, m_copy) == D3D_OK;
     target->Release();
-    if (!read) {
-        return false;
-    }
+    return read && Copy(pixels);
+}
+
+bool TargetReader::ReadFront(std::vector<uint32_t>* pixels) {
+    return m_copy != nullptr && m_device->GetFrontBufferData(0, m_copy) == D3D_OK && Copy(pixels);
+}
+
+// The copy's rows into pixels, which take no other values first.
+bool TargetReader::Copy(std::vector<uint32_t>* pixels) {
     D3DLOCKED_RECT locked{};
     if (m_copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
         return false;
     }
-    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    pixels->clear();
+    pixels->reserve(static_cast<size_t>(m_width) * m_height);
     for (uint32_t y = 0; y < m_height; ++y) {
-        std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    static_cast<size_t>(m_width) * 4);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                            static_cast<size_t>(y) * locked.Pitch);
+        pixels->insert(pixels->end(), row, row + m_width);
     }
     m_copy->UnlockRect();
     return true;
@@ -81,13 +93,68 @@ bool TargetReader::ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixel
     if (!read) {
         return false;
     }
-    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    if (pixels->size() != static_cast<size_t>(m_width) * m_height) {
+        pixels->resize(static_cast<size_t>(m_width) * m_height);
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width + static_cast<size_t>(area.left)],
                     &m_area[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width())],
                     static_cast<size_t>(area.Width()) * 4);
     }
     return true;
+}
+
+// ---- a target aside
+
+AsideTarget::AsideTarget(IDirect3DDevice9* device, TargetReader& reader)
+    : m_device(device), m_reader(reader) {
+    if (device->CreateTexture(reader.Width(), reader.Height(), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                              D3DPOOL_DEFAULT, &m_texture) == D3D_OK) {
+        m_texture->GetSurfaceLevel(0, &m_surface);
+    }
+}
+
+AsideTarget::~AsideTarget() {
+    End();
+    if (m_surface != nullptr) {
+        m_surface->Release();
+    }
+    if (m_texture != nullptr) {
+        m_texture->Release();
+    }
+}
+
+bool AsideTarget::Begin(uint32_t colour) {
+    if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
+        return false;
+    }
+    if (m_before == nullptr) {
+        m_device->GetRenderTarget(0, &m_before);
+        m_device->GetViewport(&m_viewport);
+        g_pRenderSysD3D->SetRenderTarget(0, m_surface);
+        m_device->BeginScene();
+    }
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+    return true;
+}
+
+bool AsideTarget::Read(std::vector<uint32_t>* pixels) {
+    return m_before != nullptr && m_reader.Read(pixels);
+}
+
+bool AsideTarget::Read(const ScreenRect& area, std::vector<uint32_t>* pixels) {
+    return m_before != nullptr && !area.Empty() && m_reader.ReadArea(area, pixels);
+}
+
+void AsideTarget::End() {
+    if (m_before == nullptr) {
+        return;
+    }
+    m_device->EndScene();
+    g_pRenderSysD3D->SetRenderTarget(0, m_before);
+    m_device->SetViewport(&m_viewport);
+    m_before->Release();
+    m_before = nullptr;
 }
 
 // ---- the watching draw list
@@ -114,10 +181,62 @@ ScreenRect ThroughWorld(float left, float top, float right, float bottom, const 
                       static_cast<int>(std::lround(maxX)), static_cast<int>(std::lround(maxY))};
 }
 
+D3DXMATRIX TransformOf(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE which) {
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    device->GetTransform(which, reinterpret_cast<D3DMATRIX*>(&m));
+    return m;
+}
+
+// A picture as drawn: its corners through the transforms a batched list draws with (the
+// interface's, one unit a pixel), or, drawn at once, through the device's (a board with a
+// camera of its own).
+DrawnQuad Quad(const UIRectF& dest, const UIRectF& tex, uint32_t texture, const uint32_t colours[4],
+               const D3DXMATRIX* world, bool batching, size_t order) {
+    DrawnQuad q;
+    q.rect = ThroughWorld(dest.left, dest.top, dest.right, dest.bottom, world);
+    q.texture = texture;
+    q.alpha = colours[0] >> 24;
+    q.order = order;
+    q.tex = tex;
+    const float xs[4] = {dest.left, dest.right, dest.left, dest.right};
+    const float ys[4] = {dest.top, dest.top, dest.bottom, dest.bottom};
+    IDirect3DDevice9* device = g_pRenderSysD3D != nullptr ? g_pRenderSysD3D->GetDevice() : nullptr;
+    D3DXMATRIX all;
+    D3DVIEWPORT9 port{};
+    const bool projected = !batching && device != nullptr && device->GetViewport(&port) == D3D_OK;
+    if (projected) {
+        D3DXMATRIX w;
+        D3DXMatrixIdentity(&w);
+        if (world != nullptr) {
+            w = *world;
+        }
+        all = w * TransformOf(device, D3DTS_VIEW) * TransformOf(device, D3DTS_PROJECTION);
+    }
+    for (int k = 0; k < 4; ++k) {
+        q.cornerAlpha[k] = colours[k] >> 24;
+        if (!projected) {
+            const ScreenRect at = ThroughWorld(xs[k], ys[k], xs[k], ys[k], world);
+            q.corners[k][0] = static_cast<float>(at.left);
+            q.corners[k][1] = static_cast<float>(at.top);
+            continue;
+        }
+        const D3DXVECTOR3 p(xs[k], ys[k], 0);
+        D3DXVECTOR4 clip;
+        D3DXVec3Transform(&clip, &p, &all);
+        if (!(clip.w > 0)) {
+            return DrawnQuad{q.rect, texture, q.alpha, order, {}, tex, {}}; // no corners
+        }
+        q.corners[k][0] = port.X + (clip.x / clip.w + 1) * 0.5f * port.Width;
+        q.corners[k][1] = port.Y + (1 - clip.y / clip.w) * 0.5f * port.Height;
+    }
+    return q;
+}
+
 } // namespace
 
-WatchingList::WatchingList(CUIDrawList* inner, bool dropping)
-    : m_inner(inner), m_before(CUIDrawList::Instance()), m_dropping(dropping) {
+WatchingList::WatchingList(CUIDrawList* inner)
+    : m_inner(inner), m_before(CUIDrawList::Instance()) {
     CUIDrawList::SetInstance(this);
 }
 
@@ -132,48 +251,41 @@ void WatchingList::SetBatching(bool on) {
 void WatchingList::AddQuadGradient(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
                                    uint32_t texture, uint32_t c0, uint32_t c1, uint32_t c2,
                                    uint32_t c3, const D3DXMATRIX* world) {
-    quads.push_back({ThroughWorld(dest.left, dest.top, dest.right, dest.bottom, world), texture,
-                     c0 >> 24, quads.size() + models.size()});
-    if (!m_dropping) {
-        m_inner->AddQuadGradient(dest, depth, tex, texture, c0, c1, c2, c3, world);
-    }
+    const uint32_t colours[4] = {c0, c1, c2, c3};
+    quads.push_back(Quad(dest, tex, texture, colours, world, m_inner->IsBatching(),
+                         quads.size() + models.size()));
+    m_inner->AddQuadGradient(dest, depth, tex, texture, c0, c1, c2, c3, world);
 }
 
 void WatchingList::AddQuad(const UIRectF& dest, uint32_t depth, const UIRectF& tex,
                            uint32_t texture, uint32_t colour, const D3DXMATRIX* world) {
-    quads.push_back({ThroughWorld(dest.left, dest.top, dest.right, dest.bottom, world), texture,
-                     colour >> 24, quads.size() + models.size()});
-    if (!m_dropping) {
-        m_inner->AddQuad(dest, depth, tex, texture, colour, world);
-    }
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    quads.push_back(Quad(dest, tex, texture, colours, world, m_inner->IsBatching(),
+                         quads.size() + models.size()));
+    m_inner->AddQuad(dest, depth, tex, texture, colour, world);
 }
 
 void WatchingList::AddShape(const float points[6], uint32_t depth, uint32_t colour,
                             const D3DXMATRIX* world, int32_t type) {
     if (type == UISHAPE_RECT) {
-        quads.push_back({ThroughWorld(points[0], points[1], points[2], points[3], world), 0,
-                         colour >> 24, quads.size() + models.size()});
+        const uint32_t colours[4] = {colour, colour, colour, colour};
+        quads.push_back(Quad(UIRectF{points[0], points[1], points[2], points[3]}, UIRectF{}, 0,
+                             colours, world, m_inner->IsBatching(), quads.size() + models.size()));
     }
-    if (!m_dropping) {
-        m_inner->AddShape(points, depth, colour, world, type);
-    }
+    m_inner->AddShape(points, depth, colour, world, type);
 }
 
 void WatchingList::AddModel(const RECT& viewport, uint32_t depth, IUIModel* model) {
     models.push_back({viewport, depth, model, quads.size() + models.size()});
-    if (!m_dropping) {
-        m_inner->AddModel(viewport, depth, model);
-    }
+    m_inner->AddModel(viewport, depth, model);
 }
 
 void WatchingList::AddText(const RECT& rect, uint32_t depth, uint32_t font, const char* text,
                            int32_t length, uint32_t flags, uint32_t colour,
                            uint32_t outlineColour, int32_t outlineStyle,
                            const D3DXMATRIX* world) {
-    if (!m_dropping) {
-        m_inner->AddText(rect, depth, font, text, length, flags, colour, outlineColour,
-                         outlineStyle, world);
-    }
+    m_inner->AddText(rect, depth, font, text, length, flags, colour, outlineColour,
+                     outlineStyle, world);
 }
 
 void WatchingList::Clear() {
@@ -208,13 +320,6 @@ std::string FontName(const std::string* key) {
         name += " italic";
     }
     return name;
-}
-
-D3DXMATRIX TransformOf(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE which) {
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    device->GetTransform(which, reinterpret_cast<D3DMATRIX*>(&m));
-    return m;
 }
 
 } // namespace
@@ -300,29 +405,62 @@ void TextWatch::Drawn(const Text& t) {
     orders.push_back((*m_order)++);
 }
 
+// ---- controls
+
+// Every shown control of the interface, screens and layers, each once.
+void EachShownControl(const std::function<void(Ctl2D::CCtlBase&)>& visit) {
+    if (g_pZorUIMgr == nullptr) {
+        return;
+    }
+    std::set<Ctl2D::CCtlBase*> seen;
+    const std::function<void(Ctl2D::CCtlBase*)> walk = [&](Ctl2D::CCtlBase* c) {
+        for (; c != nullptr; c = c->GetNextSibling()) {
+            if (!seen.insert(c).second || !c->IsShown()) {
+                continue;
+            }
+            visit(*c);
+            walk(c->GetFirstChild());
+        }
+    };
+    for (int i = 0; i < CZorUIMgr::kScreens; ++i) {
+        if (Ctl2D::CCtlBase* s = g_pZorUIMgr->GetScreen(static_cast<uint32_t>(i))) {
+            walk(s->GetFirstChild());
+        }
+    }
+    for (int i = 0; i < CZorUIMgr::kLayers; ++i) {
+        if (Ctl2D::CCtlBase* l = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i))) {
+            walk(l->GetFirstChild());
+        }
+    }
+}
+
 // ---- frames
 
 Picture Frame::Redraw() const {
     draw();
-    return ReadFrame(device);
-}
-
-Picture Frame::RedrawBare() const {
-    if (CUIDrawList::Instance() == nullptr) {
-        return Redraw();
+    if (targets == nullptr) {
+        return ReadFrame(device);
     }
-    WatchingList dropping(CUIDrawList::Instance(), true);
-    return Redraw();
+    Picture p;
+    if (targets->reader.ReadFront(&p.pixels)) {
+        p.width = width;
+        p.height = height;
+    }
+    return p;
 }
 
 Watched Watch(const Frame& frame) {
     Watched out;
     CUIDrawList* list = CUIDrawList::Instance();
-    TargetReader reader(frame.device, frame.width, frame.height);
+    std::unique_ptr<TargetReader> own;
+    if (frame.targets == nullptr) {
+        own = std::make_unique<TargetReader>(frame.device, frame.width, frame.height);
+    }
+    TargetReader& reader = own != nullptr ? *own : frame.targets->reader;
     size_t textOrder = 0;
     std::unique_ptr<WatchingList> watching;
     if (list != nullptr) {
-        watching = std::make_unique<WatchingList>(list, false);
+        watching = std::make_unique<WatchingList>(list);
     }
     {
         TextWatch texts(reader, frame.width, frame.height, &textOrder);
@@ -333,17 +471,6 @@ Watched Watch(const Frame& frame) {
     if (watching != nullptr) {
         out.quads = std::move(watching->quads);
         out.models = std::move(watching->models);
-    }
-    return out;
-}
-
-std::vector<uint8_t> Differing(const Picture& a, const Picture& b) {
-    std::vector<uint8_t> out(a.pixels.size());
-    if (a.width != b.width || a.height != b.height) {
-        return out;
-    }
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        out[i] = a.pixels[i] != b.pixels[i] && ColourDistance(a.pixels[i], b.pixels[i]) > 6 ? 1 : 0;
     }
     return out;
 }
@@ -359,6 +486,7 @@ public:
 
 private:
     Frame m_frame;
+    mutable std::optional<ScreenAccount> m_read;
 };
 
 std::string RectText(const ScreenRect& r) {
@@ -369,11 +497,12 @@ std::string RectText(const ScreenRect& r) {
 // What the check reads, for whoever asks why it told a fault (ZOR_SCREEN_DUMP=1).
 void PrintAccount(const ScreenAccount& account) {
     for (const ShownFigure& f : account.figures) {
-        std::printf("figure %s pet %d own %d crown %.0f,%.0f height %.0f pixels %d shown %d "
-                    "hidden %d/%d under lanes %d box %s\n",
-                    f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, f.height, f.scenePixels,
-                    f.shownPixels, f.hiddenByScenery, f.silhouettePixels, f.underLanes,
-                    RectText(f.box).c_str());
+        std::printf("figure %s pet %d own %d crown %.0f,%.0f head %s height %.0f pixels %d "
+                    "shown %d hidden %d/%d under lanes %d box %s ground %.0f,%.0f\n",
+                    f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, RectText(f.head).c_str(),
+                    f.height, f.scenePixels, f.shownPixels, f.hiddenByScenery,
+                    f.silhouettePixels, f.underLanes, RectText(f.box).c_str(), f.groundX,
+                    f.groundZ);
     }
     for (const ShownMark& m : account.marks) {
         std::printf("mark %d of figure %d %s\n", static_cast<int>(m.kind), m.owner,
@@ -389,10 +518,25 @@ void PrintAccount(const ScreenAccount& account) {
 }
 
 ScreenAccount ClientScreen::Read(const Picture& shown) const {
+    if (m_read) {
+        return *m_read; // a picture's parts (Crop) read the whole once
+    }
     ScreenAccount account;
     account.width = shown.width;
     account.height = shown.height;
-    const Watched watched = Watch(m_frame);
+    Targets targets(m_frame.device, m_frame.width, m_frame.height);
+    Frame frame = m_frame;
+    frame.targets = &targets;
+    // The frame without its figures and bubbles first, then the frame whole, watched: the
+    // world and the screen are left as the frame left them.
+    Picture without;
+    {
+        SceneLeftOut leftOut;
+        if (leftOut.Any()) {
+            without = frame.Redraw();
+        }
+    }
+    const Watched watched = Watch(frame);
     // A frame may change what the next one draws (a flash that ends when drawn once): what
     // is read is the frame drawn again, and the picture is what the player saw.
     const std::string changed = ComparePictures(shown, watched.picture);
@@ -402,13 +546,14 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
     }
     account.texts = watched.texts;
     ReadNumbers(watched, account);
-    ReadPreviews(m_frame, watched, account);
+    ReadPreviews(frame, watched, account);
     ReadFields(shown, watched, account);
-    ReadScene(m_frame, shown, watched, account);
-    m_frame.Redraw(); // the frame as it was, for whoever reads it next
+    const std::vector<uint8_t> lanes = ReadLanes(frame, watched, account);
+    ReadScene(frame, watched, without, lanes, account);
     if (std::getenv("ZOR_SCREEN_DUMP") != nullptr) {
         PrintAccount(account);
     }
+    m_read = account;
     return account;
 }
 

@@ -21,33 +21,6 @@
 namespace test::screen {
 namespace {
 
-// Every shown control of the interface, screens and layers, each once.
-void EachShownControl(const std::function<void(Ctl2D::CCtlBase&)>& visit) {
-    if (g_pZorUIMgr == nullptr) {
-        return;
-    }
-    std::set<Ctl2D::CCtlBase*> seen;
-    const std::function<void(Ctl2D::CCtlBase*)> walk = [&](Ctl2D::CCtlBase* c) {
-        for (; c != nullptr; c = c->GetNextSibling()) {
-            if (!seen.insert(c).second || !c->IsShown()) {
-                continue;
-            }
-            visit(*c);
-            walk(c->GetFirstChild());
-        }
-    };
-    for (int i = 0; i < CZorUIMgr::kScreens; ++i) {
-        if (Ctl2D::CCtlBase* s = g_pZorUIMgr->GetScreen(static_cast<uint32_t>(i))) {
-            walk(s->GetFirstChild());
-        }
-    }
-    for (int i = 0; i < CZorUIMgr::kLayers; ++i) {
-        if (Ctl2D::CCtlBase* l = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(i))) {
-            walk(l->GetFirstChild());
-        }
-    }
-}
-
 ScreenRect ScreenRectOf(const Ctl2D::CCtlBase& c) {
     RECT r{0, 0, c.Width(), c.Height()};
     c.RectToScreen(&r);
@@ -63,26 +36,11 @@ std::string WhatPreview(const Ctl2D::CCtlAvtShow& show) {
     return what;
 }
 
-// A target of the screen's size to draw models alone into.
+// Models drawn alone, each into a target of the screen's size.
 class AloneTarget {
 public:
-    AloneTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height)
-        : m_device(device), m_width(width), m_height(height), m_reader(device, width, height) {
-        if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &m_texture) == D3D_OK) {
-            m_texture->GetSurfaceLevel(0, &m_surface);
-        }
-    }
-    ~AloneTarget() {
-        if (m_surface != nullptr) {
-            m_surface->Release();
-        }
-        if (m_texture != nullptr) {
-            m_texture->Release();
-        }
-    }
-    AloneTarget(const AloneTarget&) = delete;
-    AloneTarget& operator=(const AloneTarget&) = delete;
+    AloneTarget(AsideTarget& target, uint32_t width, uint32_t height)
+        : m_width(width), m_height(height), m_target(target) {}
 
     // The box of the pixels each model draws in its viewport, drawn alone on a cleared
     // target: models whose viewports do not meet share a pass. Each preview's root is placed
@@ -109,12 +67,11 @@ public:
                     done[i] = true;
                 }
             }
-            std::vector<uint32_t> pixels;
-            if (!DrawAlone(list, models, shows, pass, &pixels)) {
+            if (!DrawAlone(list, models, shows, pass, &m_pixels)) {
                 continue;
             }
             for (size_t i : pass) {
-                boxes[i] = BoxIn(pixels, models[i]->viewport);
+                boxes[i] = BoxIn(m_pixels, models[i]->viewport);
             }
         }
         return boxes;
@@ -126,27 +83,31 @@ private:
     bool DrawAlone(CUIDrawList& list, const std::vector<const DrawnModel*>& models,
                    const std::vector<Ctl2D::CCtlAvtShow*>& shows, const std::vector<size_t>& pass,
                    std::vector<uint32_t>* pixels) {
-        if (m_surface == nullptr || g_pRenderSysD3D == nullptr) {
+        if (!m_target.Begin(kKey)) {
             return false;
         }
-        IDirect3DSurface9* before = nullptr;
-        m_device->GetRenderTarget(0, &before);
-        g_pRenderSysD3D->SetRenderTarget(0, m_surface);
-        m_device->BeginScene();
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kKey, 1.0f, 0);
         const bool batching = list.IsBatching();
         list.SetBatching(false);
+        // Only what the pass's views hold is read.
+        ScreenRect area;
         for (size_t i : pass) {
             shows[i]->PlaceRoot();
             list.AddModel(models[i]->viewport, models[i]->depth, models[i]->model);
+            const RECT& v = models[i]->viewport;
+            const ScreenRect view{std::max<int>(v.left, 0), std::max<int>(v.top, 0),
+                                  std::min<int>(v.right, static_cast<int>(m_width)),
+                                  std::min<int>(v.bottom, static_cast<int>(m_height))};
+            if (!view.Empty()) {
+                area = area.Empty() ? view
+                                    : ScreenRect{std::min(area.left, view.left),
+                                                 std::min(area.top, view.top),
+                                                 std::max(area.right, view.right),
+                                                 std::max(area.bottom, view.bottom)};
+            }
         }
         list.SetBatching(batching);
-        m_device->EndScene();
-        const bool read = m_reader.Read(pixels);
-        g_pRenderSysD3D->SetRenderTarget(0, before);
-        if (before != nullptr) {
-            before->Release();
-        }
+        const bool read = m_target.Read(area, pixels);
+        m_target.End();
         return read;
     }
 
@@ -173,11 +134,9 @@ private:
         return box;
     }
 
-    IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
-    TargetReader m_reader;
-    IDirect3DTexture9* m_texture = nullptr;
-    IDirect3DSurface9* m_surface = nullptr;
+    AsideTarget& m_target;
+    std::vector<uint32_t> m_pixels;
 };
 
 // True when a preview shows a model with something on it: an emptied cell shows nothing,
@@ -238,7 +197,10 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     if (models.empty()) {
         return;
     }
-    AloneTarget alone(frame.device, frame.width, frame.height);
+    if (frame.targets == nullptr) {
+        return;
+    }
+    AloneTarget alone(frame.targets->aside, frame.width, frame.height);
     std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
     // A preview's models (a pet and what it wears on its head, a couple) show as one.
     for (size_t i = 0; i < boxes.size(); ++i) {

@@ -1,12 +1,16 @@
 // The 3-D scene of a client frame: its figures (every avatar of the scene tree that is no
-// part of another), whose they are and what hangs on them (name tags, the own arrow, chat
-// bubbles, effects), the pixels each adds to the scene, the pixels the scenery hides of it
-// and the pixels the player still sees, and where the note lanes stand.
+// part of another), whose they are and what hangs on them (name tags and the own arrow on
+// the interface or as billboards on the figure, chat bubbles, effects), the pixels and the
+// head of each, the pixels the scenery hides of it, the pixels the player still sees and
+// those under the note boards. The figures and the scenery are told apart in one pass: the
+// frame's drawables drawn again into a target aside, each in a flat colour that names it.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,16 +22,21 @@
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "character/RoomChar.h"
-#include "character/ScreenAnchor.h"
 #include "platform/text/Gbk.h"
+#include "platform/gfx/D3d9.h"
+#include "system/BillboardSet.h"
+#include "system/CameraMgr.h"
 #include "system/Eft3DMgr.h"
 #include "system/LightNode.h"
 #include "system/ModelInstance.h"
 #include "system/ModelNode.h"
 #include "system/RenderQueue.h"
+#include "system/SceneView.h"
 #include "system/Skeleton.h"
+#include "system/TextBillboard.h"
 #include "system/TextureMgr.h"
 #include "tests/support/ClientScreen.h"
+#include "tests/support/TextStrokes.h"
 
 namespace test::screen {
 namespace {
@@ -35,36 +44,7 @@ namespace {
 struct Figure {
     CAvatar* avatar = nullptr;
     ShownFigure shown;
-    ScreenRect reach; // where its bones reach on the screen, with room for limbs and head
-    float depth = 0;  // of its ground point, from the camera
 };
-
-// The screen box of a figure's bones and crown, a little wider for its limbs.
-void Place(Figure& f) {
-    const CSkeleton* skeleton = f.avatar->GetSkeleton();
-    float left = f.shown.crownX, right = f.shown.crownX, top = f.shown.crownY,
-          bottom = f.shown.crownY;
-    const auto take = [&](const D3DXVECTOR3& p) {
-        float x = 0, y = 0, depth = 0;
-        if (ProjectToScreen(p, &x, &y, &depth)) {
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    };
-    take(D3DXVECTOR3(f.shown.groundX, f.shown.groundY, f.shown.groundZ));
-    for (uint32_t i = 0; skeleton != nullptr && i < skeleton->GetBoneCount(); ++i) {
-        const D3DXMATRIXA16& w = skeleton->GetBone(i)->world;
-        take(D3DXVECTOR3(w.m[3][0], w.m[3][1], w.m[3][2]));
-    }
-    const float margin = (bottom - top) / 6 + 4;
-    f.reach = ScreenRect{static_cast<int>(left - margin), static_cast<int>(top - margin),
-                         static_cast<int>(right + margin), static_cast<int>(bottom + margin)};
-    float x = 0, y = 0;
-    ProjectToScreen(D3DXVECTOR3(f.shown.groundX, f.shown.groundY, f.shown.groundZ), &x, &y,
-                    &f.depth);
-}
 
 bool UnderAvatar(const CSceneNode* node) {
     for (const CSceneNode* p = node->GetParent(); p != nullptr; p = p->GetParent()) {
@@ -75,6 +55,16 @@ bool UnderAvatar(const CSceneNode* node) {
     return false;
 }
 
+// The avatar a node hangs on, the nearest above it; null when none.
+CAvatar* AvatarAbove(const CSceneNode* node) {
+    for (CSceneNode* p = node->GetParent(); p != nullptr; p = p->GetParent()) {
+        if (auto* avatar = dynamic_cast<CAvatar*>(p)) {
+            return avatar;
+        }
+    }
+    return nullptr;
+}
+
 void EachNode(CSceneNode* node, const std::function<void(CSceneNode&)>& visit) {
     for (CSceneNode* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         visit(*c);
@@ -82,8 +72,45 @@ void EachNode(CSceneNode* node, const std::function<void(CSceneNode&)>& visit) {
     }
 }
 
-// Where a figure stands and how far it reaches, from its bones.
-ShownFigure Measure(CAvatar& avatar) {
+// The scene's figures: avatars of the tree that hang on no other avatar and are drawn.
+std::vector<CAvatar*> FigureAvatars() {
+    std::vector<CAvatar*> out;
+    if (g_pRenderQueue == nullptr) {
+        return out;
+    }
+    EachNode(g_pRenderQueue->GetRoot(), [&](CSceneNode& node) {
+        auto* avatar = dynamic_cast<CAvatar*>(&node);
+        if (avatar != nullptr && avatar->IsDrawn() && !UnderAvatar(avatar)) {
+            out.push_back(avatar);
+        }
+    });
+    return out;
+}
+
+D3DXVECTOR3 BonePoint(const CAvatar& avatar, const char* name, const D3DXVECTOR3& otherwise) {
+    const Bone* bone = avatar.FindBone(name);
+    return bone != nullptr ? D3DXVECTOR3(bone->world.m[3][0], bone->world.m[3][1], bone->world.m[3][2])
+                           : otherwise;
+}
+
+// Where a point of the scene lands on the frame, through the view the scene was drawn with;
+// false at or behind the eye.
+bool OnFrame(const D3DXVECTOR3& point, uint32_t width, uint32_t height, float* x, float* y) {
+    const SceneView& seen = CurrentSceneView();
+    D3DXVECTOR4 clip;
+    const D3DXMATRIX all = seen.view * seen.projection;
+    D3DXVec3Transform(&clip, &point, &all);
+    if (!(clip.w > 0.0f)) {
+        return false;
+    }
+    *x = (clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(width);
+    *y = (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(height);
+    return std::isfinite(*x) && std::isfinite(*y) && std::abs(*x) < 1e6f && std::abs(*y) < 1e6f;
+}
+
+// Where a figure stands and how far it reaches, from its bones; its crown over its head
+// bone (the pixels it draws put it where it shows, ReadScene).
+ShownFigure Measure(CAvatar& avatar, uint32_t width, uint32_t height) {
     ShownFigure f;
     const D3DXVECTOR3& at = avatar.GetWorldPosition();
     f.groundX = at.x;
@@ -91,25 +118,24 @@ ShownFigure Measure(CAvatar& avatar) {
     f.groundZ = at.z;
     const CSkeleton* skeleton = avatar.GetSkeleton();
     float top = at.y, reach = 0;
-    D3DXVECTOR3 crown = at;
+    D3DXVECTOR3 highest = at;
     if (skeleton != nullptr) {
         for (uint32_t i = 0; i < skeleton->GetBoneCount(); ++i) {
             const D3DXMATRIXA16& w = skeleton->GetBone(i)->world;
             if (w.m[3][1] > top) {
                 top = w.m[3][1];
-                crown = D3DXVECTOR3(w.m[3][0], w.m[3][1], w.m[3][2]);
+                highest = D3DXVECTOR3(w.m[3][0], w.m[3][1], w.m[3][2]);
             }
             reach = std::max(reach, std::hypot(w.m[3][0] - at.x, w.m[3][2] - at.z));
         }
     }
     // A head above the highest bone, about a seventh of the height up to it.
-    const float head = (top - at.y) / 7;
-    f.height = top - at.y + head;
+    f.height = top - at.y + (top - at.y) / 7;
     f.radius = reach + f.height / 10;
-    crown.y = top + head;
-    float depth = 0;
-    f.onScreen = ProjectToScreen(crown, &f.crownX, &f.crownY, &depth) &&
-                 ProjectToScreen(at, &f.feetX, &f.feetY, &depth);
+    D3DXVECTOR3 crown = BonePoint(avatar, "Bip01_Head", highest);
+    crown.y += (crown.y - at.y) / 7;
+    f.onScreen = OnFrame(crown, width, height, &f.crownX, &f.crownY) &&
+                 OnFrame(at, width, height, &f.feetX, &f.feetY);
     return f;
 }
 
@@ -159,16 +185,6 @@ ScreenRect BoxOf(const std::vector<uint32_t>& pixels, uint32_t width) {
         box = Join(box, ScreenRect{x, y, x + 1, y + 1});
     }
     return box;
-}
-
-ScreenRect BoxOf(const std::vector<uint8_t>& mask, uint32_t width) {
-    std::vector<uint32_t> on;
-    for (size_t i = 0; i < mask.size(); ++i) {
-        if (mask[i] != 0) {
-            on.push_back(static_cast<uint32_t>(i));
-        }
-    }
-    return BoxOf(on, width);
 }
 
 // The strokes of the texts a label drew that the player sees as drawn.
@@ -285,23 +301,6 @@ std::vector<Owner> Owners() {
     return out;
 }
 
-// Hides what the visitor names for the life of the object.
-class Hidden {
-public:
-    ~Hidden() {
-        for (auto it = m_flags.rbegin(); it != m_flags.rend(); ++it) {
-            *it->first = it->second;
-        }
-    }
-    void Hide(bool& visible) {
-        m_flags.emplace_back(&visible, visible);
-        visible = false;
-    }
-
-private:
-    std::vector<std::pair<bool*, bool>> m_flags;
-};
-
 // Reach of an effect instance's particles from a ground point.
 float Reach(CEft3DMgr& effects, int instance, const D3DXVECTOR3& from) {
     float reach = 0;
@@ -339,65 +338,518 @@ float Reach(CEft3DMgr& effects, int instance, const D3DXVECTOR3& from) {
     return reach;
 }
 
-// How far across a quad `columns` wide, the picture drawn on it from its left edge (one to
-// one, or stretched when narrower), holds anything that shows: a board's clear part is no
-// lane.
-int DrawnColumns(uint32_t picture, int columns) {
-    IDirect3DTexture9* texture = g_pTextureMgr->GetTexture(picture);
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK ||
-        desc.Format != D3DFMT_A8R8G8B8 ||
-        texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
-        return columns;
+// ---- the figures and the scenery told apart
+
+// What a drawable of the scene draws: a figure (its index), the scenery, or neither (what
+// hangs on a figure but is no part of it, what blends over the scene).
+constexpr int kScenery = -2;
+constexpr int kNeither = -3;
+
+// The flat colours that name what drew a pixel: 1 to 254 a figure (its index + 1), 255 the
+// scenery; the target holds black where nothing drew.
+constexpr uint32_t kFlat = 0xFF000080u;
+constexpr int kSceneryName = 255;
+
+uint32_t FlatColour(int name) {
+    return kFlat | static_cast<uint32_t>(name) << 8;
+}
+
+// The figure at a pixel (its index), kScenery, or -1.
+int Named(uint32_t pixel) {
+    if ((pixel & 0xFF00FFu) != (kFlat & 0xFF00FFu)) {
+        return -1;
     }
-    const int width = std::min(columns, static_cast<int>(desc.Width));
-    int drawn = 0;
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
-        for (int x = width - 1; x >= drawn; --x) {
-            if ((row[x] >> 24) > 0x20) {
-                drawn = x + 1;
-                break;
+    const int name = static_cast<int>((pixel >> 8) & 0xFF);
+    return name == kSceneryName ? kScenery : name - 1;
+}
+
+void ClaimInstance(CModelInstance* instance, int figure, std::map<const CRenderable*, int>& whose) {
+    if (instance == nullptr) {
+        return;
+    }
+    whose[instance] = figure;
+    for (uint32_t i = 0; i < instance->GetPartCount(); ++i) {
+        whose[instance->GetPart(i)] = figure;
+    }
+}
+
+// A figure's drawables: its parts and those of the avatars and models that hang on it;
+// what else hangs on it (its name tag and marker billboards, its expression) is neither.
+void Claim(CSceneNode& node, int figure, std::map<const CRenderable*, int>& whose) {
+    if (auto* avatar = dynamic_cast<CAvatar*>(&node)) {
+        whose[avatar] = figure;
+        for (int slot = 0; slot < CAvatar::kSlotCount; ++slot) {
+            ClaimInstance(avatar->GetPart(slot), figure, whose);
+        }
+    } else if (auto* model = dynamic_cast<CModelNode*>(&node)) {
+        ClaimInstance(model->GetInstance(), figure, whose);
+    } else if (auto* drawable = dynamic_cast<CRenderable*>(&node)) {
+        whose[drawable] = kNeither;
+    }
+    for (CSceneNode* c = node.GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+        Claim(*c, figure, whose);
+    }
+}
+
+// Textures of one colour, to draw a drawable flat with.
+class FlatTextures {
+public:
+    explicit FlatTextures(IDirect3DDevice9* device) : m_device(device) {}
+    ~FlatTextures() {
+        for (auto& [colour, texture] : m_textures) {
+            texture->Release();
+        }
+    }
+    FlatTextures(const FlatTextures&) = delete;
+    FlatTextures& operator=(const FlatTextures&) = delete;
+
+    IDirect3DTexture9* Get(uint32_t colour) {
+        auto at = m_textures.find(colour);
+        if (at != m_textures.end()) {
+            return at->second;
+        }
+        IDirect3DTexture9* texture = nullptr;
+        D3DLOCKED_RECT locked{};
+        if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK) {
+            return nullptr;
+        }
+        if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
+            for (int y = 0; y < 4; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
+                                                        y * locked.Pitch);
+                std::fill(row, row + 4, colour);
+            }
+            texture->UnlockRect(0);
+        }
+        m_textures[colour] = texture;
+        return texture;
+    }
+
+private:
+    IDirect3DDevice9* m_device;
+    std::map<uint32_t, IDirect3DTexture9*> m_textures;
+};
+
+// The device's states a pass of flat colours changes, put back as they were.
+class KeptStates {
+public:
+    explicit KeptStates(IDirect3DDevice9* device) : m_device(device) {
+        for (D3DRENDERSTATETYPE s : kRender) {
+            uint32_t v = 0;
+            device->GetRenderState(s, &v);
+            m_render.emplace_back(s, v);
+        }
+        for (uint32_t stage = 0; stage < 2; ++stage) {
+            for (D3DTEXTURESTAGESTATETYPE s : kStage) {
+                uint32_t v = 0;
+                device->GetTextureStageState(stage, s, &v);
+                m_stage.push_back({stage, s, v});
+            }
+            device->GetTexture(stage, &m_textures[stage]);
+        }
+        for (D3DTRANSFORMSTATETYPE t : kTransforms) {
+            D3DMATRIX m;
+            device->GetTransform(t, &m);
+            m_transforms.emplace_back(t, m);
+        }
+    }
+    ~KeptStates() {
+        for (const auto& [s, v] : m_render) {
+            m_device->SetRenderState(s, v);
+        }
+        for (const Stage& s : m_stage) {
+            m_device->SetTextureStageState(s.stage, s.type, s.value);
+        }
+        for (uint32_t stage = 0; stage < 2; ++stage) {
+            m_device->SetTexture(stage, m_textures[stage]);
+            if (m_textures[stage] != nullptr) {
+                m_textures[stage]->Release();
+            }
+        }
+        for (const auto& [t, m] : m_transforms) {
+            m_device->SetTransform(t, &m);
+        }
+    }
+    KeptStates(const KeptStates&) = delete;
+    KeptStates& operator=(const KeptStates&) = delete;
+
+private:
+    static constexpr D3DRENDERSTATETYPE kRender[] = {
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,   D3DRS_ZENABLE,
+        D3DRS_ZWRITEENABLE,     D3DRS_DEPTHBIAS,    D3DRS_LIGHTING,    D3DRS_ALPHATESTENABLE,
+        D3DRS_ALPHAFUNC,        D3DRS_ALPHAREF,     D3DRS_CULLMODE,    D3DRS_TEXTUREFACTOR,
+        D3DRS_NORMALIZENORMALS, D3DRS_DIFFUSEMATERIALSOURCE};
+    static constexpr D3DTEXTURESTAGESTATETYPE kStage[] = {
+        D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
+        D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_TEXTURETRANSFORMFLAGS};
+    static constexpr D3DTRANSFORMSTATETYPE kTransforms[] = {D3DTS_WORLD, D3DTS_VIEW,
+                                                            D3DTS_PROJECTION, D3DTS_TEXTURE0};
+    struct Stage {
+        uint32_t stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        uint32_t value;
+    };
+    IDirect3DDevice9* m_device;
+    std::vector<std::pair<D3DRENDERSTATETYPE, uint32_t>> m_render;
+    std::vector<Stage> m_stage;
+    IDirect3DTexture9* m_textures[2] = {};
+    std::vector<std::pair<D3DTRANSFORMSTATETYPE, D3DMATRIX>> m_transforms;
+};
+
+// What named each pixel (Named): of the figures drawn alone, the front one; and among the
+// scenery.
+struct Told {
+    std::vector<uint32_t> alone;
+    std::vector<uint32_t> amongScenery;
+};
+
+// The drawables the frame's scene collected (the figures among them), drawn again flat into
+// a target aside through the camera they were drawn with: the figures first, read, then the
+// scenery over them, read again. A drawable that blends is drawn where it is at least half
+// opaque.
+bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out,
+               std::vector<std::string>& faults) {
+    if (g_pRenderQueue == nullptr || g_pRenderSysD3D == nullptr || frame.targets == nullptr) {
+        return false;
+    }
+    if (figures.size() >= static_cast<size_t>(kSceneryName)) {
+        faults.push_back("more figures than flat colours to tell them apart");
+        return false;
+    }
+    std::map<const CRenderable*, int> whose;
+    for (size_t k = 0; k < figures.size(); ++k) {
+        Claim(*figures[k].avatar, static_cast<int>(k), whose);
+    }
+    std::vector<std::pair<CRenderable*, int>> drawables;
+    std::vector<bool> collected(figures.size());
+    for (int b = 0; b < CRenderQueue::kBucketCount; ++b) {
+        for (CRenderable* r : g_pRenderQueue->Bucket(b)) {
+            const auto at = whose.find(r);
+            int what = at != whose.end() ? at->second
+                       : r->dstBlend == BLEND_ZERO && r->srcBlend == BLEND_ONE ? kScenery
+                                                                               : kNeither;
+            if (what >= 0) {
+                collected[static_cast<size_t>(what)] = true;
+            }
+            if (what != kNeither) {
+                drawables.emplace_back(r, what);
             }
         }
     }
-    texture->UnlockRect(0);
-    return width > 0 ? drawn * columns / width : 0;
+    for (size_t k = 0; k < figures.size(); ++k) {
+        if (!collected[k]) {
+            faults.push_back("the figure of " +
+                             (figures[k].shown.name.empty() ? std::string("nobody")
+                                                            : figures[k].shown.name) +
+                             " is drawn, but none of its parts is among the scene's drawables");
+        }
+    }
+    IDirect3DDevice9* device = frame.device;
+    AsideTarget& aside = frame.targets->aside;
+    FlatTextures flat(device);
+    {
+        KeptStates kept(device);
+        if (!aside.Begin(0xFF000000u)) {
+            return false;
+        }
+        const D3DVIEWPORT9 whole{0, 0, frame.width, frame.height, 0.0f, 1.0f};
+        device->SetViewport(&whole);
+        device->SetTransform(D3DTS_VIEW, &CurrentSceneView().view);
+        device->SetTransform(D3DTS_PROJECTION, &CurrentSceneView().projection);
+        // The second stage draws the flat colour over whatever the first draws; the first's
+        // alpha still decides what its alpha test lets through.
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+        const auto drawFlat = [&](bool scenery) {
+            for (const auto& [r, what] : drawables) {
+                if ((what == kScenery) != scenery) {
+                    continue;
+                }
+                device->SetTexture(1, flat.Get(FlatColour(scenery ? kSceneryName : what + 1)));
+                const BlendFactor src = r->srcBlend, dst = r->dstBlend;
+                const CompareFunc func = r->alphaFunc;
+                const uint32_t ref = r->alphaRef;
+                if (dst != BLEND_ZERO || src != BLEND_ONE) {
+                    r->srcBlend = BLEND_ONE;
+                    r->dstBlend = BLEND_ZERO;
+                    if (func == CMP_ALWAYS || ref < 0x80) {
+                        r->alphaFunc = CMP_GREATEREQUAL;
+                        r->alphaRef = 0x80;
+                    }
+                }
+                r->Render();
+                r->srcBlend = src;
+                r->dstBlend = dst;
+                r->alphaFunc = func;
+                r->alphaRef = ref;
+            }
+        };
+        drawFlat(false);
+        const bool readAlone = aside.Read(&out.alone);
+        drawFlat(true);
+        const bool readAmong = aside.Read(&out.amongScenery);
+        aside.End();
+        return readAlone && readAmong;
+    }
+}
+
+// The figure that carries a node: its avatar among the figures, or the one that avatar hangs
+// on; -1 when none.
+int Carrier(const CSceneNode& node, const std::map<const CAvatar*, int>& indexOf) {
+    for (CAvatar* a = AvatarAbove(&node); a != nullptr; a = AvatarAbove(a)) {
+        const auto at = indexOf.find(a);
+        if (at != indexOf.end()) {
+            return at->second;
+        }
+    }
+    return -1;
+}
+
+// The name tags and the own arrows that hang on the figures as billboards of the scene: a
+// text billboard is the tag (its strokes as watched), one that shows the arrow's picture
+// the arrow (its quads as placed).
+void BillboardMarks(const Watched& watched, const std::map<const CAvatar*, int>& indexOf,
+                    std::vector<Figure>& figures, ScreenAccount& account) {
+    const uint32_t width = watched.picture.width, height = watched.picture.height;
+    EachNode(g_pRenderQueue->GetRoot(), [&](CSceneNode& node) {
+        const int owner = Carrier(node, indexOf);
+        if (owner < 0) {
+            return;
+        }
+        if (auto* text = dynamic_cast<CTextBillboard*>(&node)) {
+            const D3DXMATRIX& world = text->GetWorld();
+            float x = 0, y = 0;
+            if (!text->visible || !OnFrame(D3DXVECTOR3(world.m[3][0], world.m[3][1], world.m[3][2]),
+                                           width, height, &x, &y)) {
+                return;
+            }
+            const std::string words = plat::GbkToUtf8(text->GetText());
+            ScreenRect box;
+            for (const ShownText& t : watched.texts) {
+                if (!t.inScene || t.text != words || std::abs(t.rect.left - x) > 3 ||
+                    std::abs(t.rect.top - y) > 3) {
+                    continue;
+                }
+                std::vector<uint32_t> seen;
+                for (size_t k = 0; k < t.strokes.size(); ++k) {
+                    if (watched.picture.pixels[t.strokes[k]] == t.strokeColours[k]) {
+                        seen.push_back(t.strokes[k]);
+                    }
+                }
+                box = Join(box, BoxOf(seen, watched.picture.width));
+            }
+            if (!box.Empty()) {
+                account.marks.push_back({ShownMark::Tag, owner, box});
+            }
+            return;
+        }
+        auto* set = dynamic_cast<CBillboardSet*>(&node);
+        if (set == nullptr || !set->visible || set->texture == 0 ||
+            Lower(g_pTextureMgr->GetName(set->texture)).find("arrow") == std::string::npos) {
+            return;
+        }
+        // The quads' corners as the set places them.
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        const D3DXMATRIX& inverseView =
+            g_pCameraMgr != nullptr ? g_pCameraMgr->GetInverseView() : identity;
+        ScreenRect box;
+        for (const Billboard* b : set->Billboards()) {
+            D3DXMATRIX m;
+            D3DXMatrixRotationZ(&m, b->rotation);
+            if (set->orientation == 1) {
+                m.m[3][0] = b->position.x;
+                m.m[3][1] = b->position.y;
+                m.m[3][2] = b->position.z;
+                D3DXMatrixMultiply(&m, &m, &inverseView);
+            } else if (set->orientation == 0) {
+                D3DXMatrixMultiply(&m, &m, &inverseView);
+                m.m[3][0] = b->position.x;
+                m.m[3][1] = b->position.y;
+                m.m[3][2] = b->position.z;
+            }
+            for (int c = 0; c < 4; ++c) {
+                m.m[0][c] *= b->width;
+                m.m[1][c] *= b->height;
+            }
+            for (float cx : {-0.5f, 0.5f}) {
+                for (float cy : {-0.5f, 0.5f}) {
+                    const D3DXVECTOR3 local(cx * m.m[0][0] + cy * m.m[1][0] + m.m[3][0],
+                                            cx * m.m[0][1] + cy * m.m[1][1] + m.m[3][1],
+                                            cx * m.m[0][2] + cy * m.m[1][2] + m.m[3][2]);
+                    D3DXVECTOR3 world;
+                    D3DXVec3TransformCoord(&world, &local, &set->GetWorld());
+                    float x = 0, y = 0;
+                    if (OnFrame(world, width, height, &x, &y)) {
+                        const int px = static_cast<int>(x), py = static_cast<int>(y);
+                        box = Join(box, ScreenRect{px, py, px + 1, py + 1});
+                    }
+                }
+            }
+        }
+        if (!box.Empty()) {
+            figures[static_cast<size_t>(owner)].shown.own = true;
+            account.marks.push_back({ShownMark::Arrow, owner, box});
+        }
+    });
+}
+
+// The bubbles of the room's characters that show.
+std::vector<Ctl2D::CCtlChatBubble*> ShownBubbles() {
+    std::vector<Ctl2D::CCtlChatBubble*> out;
+    for (CRoomChar* ch : CRoomChar::Roster().Members()) {
+        Ctl2D::CCtlChatBubble* bubble = ch->GetChatControl();
+        if (bubble != nullptr && bubble->IsShown()) {
+            out.push_back(bubble);
+        }
+    }
+    return out;
+}
+
+// Where a bubble's plates stand: its chain's and its input's pictures.
+std::vector<ScreenRect> PlatesOf(Ctl2D::CCtlChatBubble& bubble) {
+    std::vector<ScreenRect> out;
+    for (int i = 0; i < bubble.ChainCount(); ++i) {
+        if (Ctl2D::CCtlLabelButton* part = bubble.Chain(i); part != nullptr && part->IsShown()) {
+            out.push_back(RectOnScreen(*part));
+        }
+    }
+    for (int i = 0; i < Ctl2D::CCtlChatBubble::kSizes; ++i) {
+        if (Ctl2D::CCtlLabel* input = bubble.InputPicture(i); input != nullptr && input->IsShown()) {
+            out.push_back(RectOnScreen(*input));
+        }
+    }
+    return out;
+}
+
+// A mask with every pixel within reach (a square) of a set one set too.
+std::vector<uint8_t> Widened(const std::vector<uint8_t>& mask, uint32_t width, int reach) {
+    const size_t count = mask.size();
+    const int w = static_cast<int>(width), h = static_cast<int>(count / width);
+    std::vector<uint8_t> across(count), out(count);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int d = -reach; d <= reach && across[static_cast<size_t>(y) * w + x] == 0; ++d) {
+                const int at = x + d;
+                across[static_cast<size_t>(y) * w + x] = at >= 0 && at < w && mask[static_cast<size_t>(y) * w + at];
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int d = -reach; d <= reach && out[static_cast<size_t>(y) * w + x] == 0; ++d) {
+                const int at = y + d;
+                out[static_cast<size_t>(y) * w + x] = at >= 0 && at < h && across[static_cast<size_t>(at) * w + x];
+            }
+        }
+    }
+    return out;
+}
+
+// The pieces of a screen's pixels that pass: each pixel's piece (pixels that pass and touch
+// share one), -1 where it does not pass.
+std::vector<int> Pieces(size_t count, uint32_t width, const std::function<bool(size_t)>& passes) {
+    std::vector<int> piece(count, -2); // -2: not looked at yet
+    int next = 0;
+    std::vector<size_t> open;
+    for (size_t start = 0; start < count; ++start) {
+        if (piece[start] != -2) {
+            continue;
+        }
+        if (!passes(start)) {
+            piece[start] = -1;
+            continue;
+        }
+        piece[start] = next;
+        open.push_back(start);
+        while (!open.empty()) {
+            const size_t i = open.back();
+            open.pop_back();
+            const size_t x = i % width;
+            for (const size_t j : {x > 0 ? i - 1 : count, x + 1 < width ? i + 1 : count,
+                                   i >= width ? i - width : count, i + width}) {
+                if (j < count && piece[j] == -2) {
+                    if (passes(j)) {
+                        piece[j] = next;
+                        open.push_back(j);
+                    } else {
+                        piece[j] = -1;
+                    }
+                }
+            }
+        }
+        ++next;
+    }
+    return piece;
+}
+
+// A figure's head on the screen: what it draws above its neck, around its head bone; its
+// crown the top of that. From the bones alone where none of it shows.
+void PlaceHead(CAvatar& avatar, const std::vector<uint32_t>& pixels, uint32_t width,
+               uint32_t height, ShownFigure& f) {
+    const D3DXVECTOR3 ground(f.groundX, f.groundY, f.groundZ);
+    const D3DXVECTOR3 head = BonePoint(avatar, "Bip01_Head", ground);
+    const D3DXVECTOR3 neck = BonePoint(avatar, "Bip01_Neck", head);
+    float hx = 0, hy = 0, nx = 0, ny = 0;
+    if (!f.onScreen || !OnFrame(head, width, height, &hx, &hy) ||
+        !OnFrame(neck, width, height, &nx, &ny)) {
+        return;
+    }
+    // As tall as from its neck to the crown its bones give, as wide as a head that tall.
+    const float tall = std::max(4.0f, ny - f.crownY);
+    const float half = std::max(3.0f, tall * 0.6f);
+    ScreenRect drawn;
+    for (uint32_t i : pixels) {
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        if (y < ny && std::abs(static_cast<float>(x) - hx) <= half) {
+            drawn = Join(drawn, ScreenRect{x, y, x + 1, y + 1});
+        }
+    }
+    if (drawn.Empty()) {
+        f.head = ScreenRect{static_cast<int>(hx - half), static_cast<int>(f.crownY),
+                            static_cast<int>(hx + half) + 1, static_cast<int>(ny) + 1};
+        return;
+    }
+    f.head = drawn;
+    f.crownX = hx;
+    f.crownY = static_cast<float>(drawn.top);
 }
 
 } // namespace
 
-void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
-               ScreenAccount& account) {
-    if (g_pRenderQueue == nullptr) {
-        return;
+SceneLeftOut::SceneLeftOut() {
+    const auto hide = [this](bool& visible) {
+        m_flags.emplace_back(&visible, visible);
+        visible = false;
+    };
+    for (CAvatar* avatar : FigureAvatars()) {
+        hide(avatar->visible);
     }
-    // The figures: avatars of the tree that hang on no other avatar and are drawn.
+    for (Ctl2D::CCtlChatBubble* bubble : ShownBubbles()) {
+        hide(bubble->m_visible);
+        for (int i = 0; i < bubble->ChainCount(); ++i) {
+            if (Ctl2D::CCtlLabelButton* part = bubble->Chain(i)) {
+                hide(part->m_visible);
+            }
+        }
+    }
+}
+
+SceneLeftOut::~SceneLeftOut() {
+    for (auto it = m_flags.rbegin(); it != m_flags.rend(); ++it) {
+        *it->first = it->second;
+    }
+}
+
+void ReadScene(const Frame& frame, const Watched& watched, const Picture& without,
+               const std::vector<uint8_t>& lanes, ScreenAccount& account) {
     std::vector<Figure> figures;
-    std::vector<CRenderable*> sceneryDrawn;
-    EachNode(g_pRenderQueue->GetRoot(), [&](CSceneNode& node) {
-        if (auto* avatar = dynamic_cast<CAvatar*>(&node)) {
-            if (avatar->IsDrawn() && !UnderAvatar(avatar)) {
-                figures.push_back({avatar, Measure(*avatar), {}, 0});
-                Place(figures.back());
-            }
-            return;
-        }
-        if (UnderAvatar(&node) || dynamic_cast<CLightNode*>(&node) != nullptr) {
-            return;
-        }
-        if (auto* model = dynamic_cast<CModelNode*>(&node)) {
-            if (model->GetInstance() != nullptr && model->GetInstance()->visible) {
-                sceneryDrawn.push_back(model->GetInstance());
-            }
-        } else if (auto* drawable = dynamic_cast<CRenderable*>(&node)) {
-            if (drawable->visible) {
-                sceneryDrawn.push_back(drawable);
-            }
-        }
-    });
+    for (CAvatar* avatar : FigureAvatars()) {
+        figures.push_back({avatar, Measure(*avatar, frame.width, frame.height)});
+    }
     if (figures.empty()) {
         return;
     }
@@ -407,8 +859,8 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
         indexOf[figures[i].avatar] = static_cast<int>(i);
     }
 
-    // Whose they are, and what hangs on them.
-    const uint32_t width = shown.width;
+    // Whose they are.
+    std::vector<std::pair<Ctl2D::CCtlChatBubble*, int>> bubbles;
     for (const Owner& o : Owners()) {
         const auto actor = indexOf.find(o.actor);
         if (actor == indexOf.end()) {
@@ -426,21 +878,95 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
         }
         figures[actor->second].shown.pet = o.actorIsPet;
         if (o.bubble != nullptr && o.bubble->IsShown()) {
-            // The plate as drawn: the pixels that change when the bubble is hidden.
-            Picture without;
-            {
-                Hidden hidden;
-                hidden.Hide(o.bubble->m_visible);
-                for (int i = 0; i < o.bubble->ChainCount(); ++i) {
-                    if (Ctl2D::CCtlLabelButton* part = o.bubble->Chain(i)) {
-                        hidden.Hide(part->m_visible);
+            bubbles.emplace_back(o.bubble, actor->second);
+        }
+    }
+
+    // The pixels of the figures and the scenery, each pixel the figure's in front.
+    Told told;
+    const uint32_t width = frame.width;
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    if (!TellApart(frame, figures, told, account.faults) || told.alone.size() != count ||
+        told.amongScenery.size() != count ||
+        watched.picture.pixels.size() != count) {
+        account.faults.push_back("the scene's figures could not be told apart");
+        for (Figure& f : figures) {
+            account.figures.push_back(f.shown);
+        }
+        return;
+    }
+    const bool haveWithout = without.pixels.size() == count;
+    for (size_t i = 0; i < count; ++i) {
+        if (((told.alone[i] | told.amongScenery[i]) & 0xFF) == 0) {
+            continue; // nothing drew there
+        }
+        const int alone = Named(told.alone[i]), among = Named(told.amongScenery[i]);
+        if (alone >= 0) {
+            ShownFigure& f = figures[static_cast<size_t>(alone)].shown;
+            ++f.silhouettePixels;
+            f.hiddenByScenery += among == kScenery ? 1 : 0;
+        }
+        if (among < 0) {
+            continue;
+        }
+        ShownFigure& f = figures[static_cast<size_t>(among)].shown;
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        ++f.scenePixels;
+        f.pixels.push_back(static_cast<uint32_t>(i));
+        f.box = Join(f.box, ScreenRect{x, y, x + 1, y + 1});
+        // What the figure still changes of the frame the player sees.
+        f.shownPixels += haveWithout && watched.picture.pixels[i] != without.pixels[i] &&
+                                 ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6
+                             ? 1
+                             : 0;
+        f.underLanes += i < lanes.size() && lanes[i] != 0 ? 1 : 0;
+    }
+    for (Figure& f : figures) {
+        PlaceHead(*f.avatar, f.shown.pixels, width, frame.height, f.shown);
+    }
+
+    // Chat bubbles: the plate as drawn, the pixels that change when the bubbles are left out
+    // (but for the figures' own) that lie together (a few pixels apart at most: its words
+    // under its picture) with those in its pictures' places.
+    if (!bubbles.empty() && haveWithout) {
+        std::vector<uint8_t> changed(count);
+        for (size_t i = 0; i < count; ++i) {
+            changed[i] = Named(told.amongScenery[i]) < 0 && watched.picture.pixels[i] != without.pixels[i] &&
+                         ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6;
+        }
+        const std::vector<uint8_t> near = Widened(changed, width, 3);
+        const std::vector<int> plates =
+            Pieces(count, width, [&](size_t i) { return near[i] != 0; });
+        std::vector<ScreenRect> boxes;
+        for (size_t i = 0; i < count; ++i) {
+            if (changed[i] != 0) {
+                boxes.resize(std::max(boxes.size(), static_cast<size_t>(plates[i]) + 1));
+                const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+                boxes[static_cast<size_t>(plates[i])] =
+                    Join(boxes[static_cast<size_t>(plates[i])], ScreenRect{x, y, x + 1, y + 1});
+            }
+        }
+        for (const auto& [bubble, owner] : bubbles) {
+            std::set<int> pieces;
+            for (const ScreenRect& r : PlatesOf(*bubble)) {
+                const int bottom = std::min<int>(r.bottom, static_cast<int>(frame.height));
+                const int right = std::min<int>(r.right, static_cast<int>(frame.width));
+                for (int y = std::max(r.top, 0); y < bottom; ++y) {
+                    for (int x = std::max(r.left, 0); x < right; ++x) {
+                        const size_t i = static_cast<size_t>(y) * width + x;
+                        const int piece = plates[i];
+                        if (piece >= 0 && changed[i] != 0) {
+                            pieces.insert(piece);
+                        }
                     }
                 }
-                without = frame.Redraw();
             }
-            const ScreenRect plate = BoxOf(Differing(watched.picture, without), width);
+            ScreenRect plate;
+            for (int piece : pieces) {
+                plate = Join(plate, boxes[static_cast<size_t>(piece)]);
+            }
             if (!plate.Empty()) {
-                account.marks.push_back({ShownMark::Bubble, actor->second, plate});
+                account.marks.push_back({ShownMark::Bubble, owner, plate});
             }
         }
     }
@@ -486,6 +1012,7 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
             break;
         }
     }
+    BillboardMarks(watched, indexOf, figures, account);
 
     // Effects on a figure: those its handles started, and those started where it stands.
     if (g_pEft3DMgr != nullptr) {
@@ -535,83 +1062,6 @@ void ReadScene(const Frame& frame, const Picture& shown, const Watched& watched,
         }
     }
 
-    // The note lanes: the note board's pictures, as far as they draw.
-    for (const DrawnQuad& q : watched.quads) {
-        if (q.texture != 0 && g_pTextureMgr != nullptr &&
-            Lower(g_pTextureMgr->GetName(q.texture)).find("notes_board") != std::string::npos &&
-            !q.rect.Empty()) {
-            ScreenRect lanes = q.rect;
-            lanes.right = lanes.left + DrawnColumns(q.texture, lanes.Width());
-            if (!lanes.Empty()) {
-                account.lanes.push_back(lanes);
-            }
-        }
-    }
-
-    // The pixels of the figures: among the scenery and without it, with the interface and
-    // without; each pixel goes to the nearest figure whose bones reach over it.
-    Picture noFigures, noFiguresShown, empty, bare, alone;
-    {
-        Hidden all;
-        for (Figure& f : figures) {
-            all.Hide(f.avatar->visible);
-        }
-        noFigures = frame.RedrawBare();
-        noFiguresShown = frame.Redraw();
-        Hidden scenery;
-        for (CRenderable* r : sceneryDrawn) {
-            scenery.Hide(r->visible);
-        }
-        empty = frame.RedrawBare();
-    }
-    bare = frame.RedrawBare();
-    {
-        Hidden scenery;
-        for (CRenderable* r : sceneryDrawn) {
-            scenery.Hide(r->visible);
-        }
-        alone = frame.RedrawBare();
-    }
-    const std::vector<uint8_t> inScene = Differing(bare, noFigures);
-    const std::vector<uint8_t> drawnAlone = Differing(alone, empty);
-    const std::vector<uint8_t> seen = Differing(watched.picture, noFiguresShown);
-    const int height = static_cast<int>(shown.height);
-    for (size_t i = 0; i < inScene.size(); ++i) {
-        if (inScene[i] == 0 && drawnAlone[i] == 0) {
-            continue;
-        }
-        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-        if (y >= height) {
-            break;
-        }
-        int owner = -1;
-        for (size_t k = 0; k < figures.size(); ++k) {
-            const Figure& f = figures[k];
-            if (x >= f.reach.left && x < f.reach.right && y >= f.reach.top && y < f.reach.bottom &&
-                (owner < 0 || f.depth < figures[static_cast<size_t>(owner)].depth)) {
-                owner = static_cast<int>(k);
-            }
-        }
-        if (owner < 0) {
-            continue;
-        }
-        ShownFigure& f = figures[static_cast<size_t>(owner)].shown;
-        if (inScene[i] != 0) {
-            ++f.scenePixels;
-            f.box = Join(f.box, ScreenRect{x, y, x + 1, y + 1});
-            f.shownPixels += seen[i];
-            for (const ScreenRect& r : account.lanes) {
-                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-                    ++f.underLanes;
-                    break;
-                }
-            }
-        }
-        if (drawnAlone[i] != 0) {
-            ++f.silhouettePixels;
-            f.hiddenByScenery += inScene[i] == 0 ? 1 : 0;
-        }
-    }
     for (Figure& f : figures) {
         account.figures.push_back(f.shown);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class IDirect3DTexture9;
 
@@ -20,5 +21,9 @@ struct Columns {
     int32_t last = -1;
 };
 Columns OpaqueColumns(uint32_t picture, uint32_t atLeast);
+
+// Every alpha of the picture's surface, a row after another; empty (and 0 x 0) when it
+// cannot be read.
+std::vector<uint8_t> SurfaceAlphas(uint32_t picture, uint32_t* width, uint32_t* height);
 
 } // namespace test

@@ -1,8 +1,9 @@
-// What a screen shows a player, read off the frame by drawing it again with parts of it left
-// out: its texts and where their strokes lie, its previews and the pixels of their models,
-// the figures of its scene with what hangs on them (name tags, the own arrow, chat bubbles,
-// effects) and what the scenery hides of them, its edit fields and the note lanes. Plain
-// data: the screen check (ScreenCheck.h) reads it with the picture, after the world is gone.
+// What a screen shows a player, read off the frame by drawing it again: its texts and where
+// their strokes lie, its previews and the pixels of their models, the figures of its scene
+// (the pixels and the head of each) with what hangs on them (name tags, the own arrow, chat
+// bubbles, effects) and what the scenery hides of them, its edit fields and the note lanes
+// as drawn. Plain data: the screen check (ScreenCheck.h) reads it with the picture, after
+// the world is gone.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,9 @@ struct ShownPreview {
     ScreenRect viewport;  // where the model may draw
     ScreenRect cell;      // the picture it stands in (the viewport when there is none)
     ScreenRect drawn;     // the box of the pixels the model draws; empty: none
-    bool framesPart = false; // the view frames a part of a figure (a head), by design
+    // The view frames the upper part of a figure, by design (a camera lowered to the
+    // chest): the figure may leave it at the bottom.
+    bool framesPart = false;
 };
 
 // A figure of the 3-D scene: a dancer, a room character or a pet.
@@ -57,19 +60,23 @@ struct ShownFigure {
     float groundX = 0, groundY = 0, groundZ = 0; // world point under it
     float height = 0;                           // world units, ground to crown
     float radius = 0;                           // world units around its ground point
-    // Screen points of its crown and of its feet (as the camera projects them).
+    // Screen points of its crown (the top of its head) and of its feet (as the camera
+    // projects them), and the box of its head.
     float crownX = 0, crownY = 0;
     float feetX = 0, feetY = 0;
+    ScreenRect head;
     bool onScreen = false; // the crown projects in front of the camera
-    // Pixels it adds to the scene drawn without the interface, and of those, pixels it
-    // still changes in the frame as the player sees it; the box of the first.
+    // Pixels the scene drawn without the interface shows of it (in front of the scenery and
+    // of the other figures), and of those, pixels it still changes in the frame as the player
+    // sees it; the first (y * width + x) and their box.
     int scenePixels = 0;
     int shownPixels = 0;
+    std::vector<uint32_t> pixels;
     ScreenRect box;
     // Pixels it shows drawn without the scenery, and of those, pixels the scenery hides.
     int silhouettePixels = 0;
     int hiddenByScenery = 0;
-    // Pixels of it (among the scenery) under the rectangles of `ScreenAccount::lanes`.
+    // Of its scene pixels, those a note board draws over.
     int underLanes = 0;
 };
 
@@ -108,7 +115,7 @@ struct ScreenAccount {
     std::vector<ShownEffect> effects;
     bool scene = false; // a 3-D scene with figures is drawn
     std::vector<ShownField> fields;
-    // The note lanes and the judge's words, on the screen.
+    // The boxes of the note boards as drawn (a flat board, a tilted one, a 3-D scene of notes).
     std::vector<ScreenRect> lanes;
     // What went wrong reading the screen (a frame that changed since it was read, ...).
     std::vector<std::string> faults;

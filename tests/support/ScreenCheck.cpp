@@ -75,16 +75,15 @@ const char* KindName(ShownMark::Kind k) {
 
 void CheckPreviews(const ScreenAccount& a, std::vector<std::string>& out) {
     for (const ShownPreview& p : a.previews) {
-        if (p.framesPart) {
-            continue;
-        }
         const ScreenRect& d = p.drawn;
         if (d.Empty()) {
             out.push_back(p.what + " draws nothing in its view " + RectText(p.viewport));
             continue;
         }
+        // A view that frames a figure's upper part lets it leave at the bottom, no more.
+        const bool cutBelow = d.bottom >= p.viewport.bottom;
         if (d.left <= p.viewport.left || d.top <= p.viewport.top || d.right >= p.viewport.right ||
-            d.bottom >= p.viewport.bottom) {
+            (cutBelow && !p.framesPart)) {
             out.push_back(p.what + " is cut by its view's edge: drawn " + RectText(d) +
                           " in the view " + RectText(p.viewport));
         } else if (d.left < p.cell.left || d.top < p.cell.top || d.right > p.cell.right ||
@@ -95,56 +94,75 @@ void CheckPreviews(const ScreenAccount& a, std::vector<std::string>& out) {
         if (d.Height() * 3 < p.cell.Height()) {
             out.push_back(p.what + " fills " + std::to_string(d.Height()) + " of its cell's " +
                           std::to_string(p.cell.Height()) + " rows");
+        } else if (p.framesPart && cutBelow && (d.top - p.cell.top) * 4 > p.cell.Height()) {
+            // Cut below, it is framed too low: the rows left empty above would hold it.
+            out.push_back(p.what + " is cut at the bottom with the top " +
+                          std::to_string(d.top - p.cell.top) + " of its cell's " +
+                          std::to_string(p.cell.Height()) + " rows empty");
         }
     }
 }
 
+// How many of a figure's pixels lie in a box, and in a box within its head.
+int PixelsIn(const ShownFigure& f, const ScreenRect& r, uint32_t width) {
+    int n = 0;
+    for (uint32_t i : f.pixels) {
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        n += x >= r.left && x < r.right && y >= r.top && y < r.bottom ? 1 : 0;
+    }
+    return n;
+}
+
+ScreenRect Meeting(const ScreenRect& a, const ScreenRect& b) {
+    return ScreenRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+}
+
+// Every mark against every figure it meets, its own figure's pets too: a player reads a mark
+// as the mark of the head right under it, and one over a head or across a body as that
+// figure's.
 void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
+    const uint32_t width = a.width;
     for (const ShownMark& m : a.marks) {
-        if (m.owner < 0 || static_cast<size_t>(m.owner) >= a.figures.size()) {
+        if (m.owner < 0 || static_cast<size_t>(m.owner) >= a.figures.size() || width == 0) {
             continue;
         }
         const ShownFigure& own = a.figures[static_cast<size_t>(m.owner)];
         if (!own.onScreen) {
             continue;
         }
-        // The own arrow hangs over its tag: right over it, it is read with the tag, which is
-        // judged itself.
-        if (m.kind == ShownMark::Arrow &&
-            std::any_of(a.marks.begin(), a.marks.end(), [&](const ShownMark& t) {
-                return t.kind == ShownMark::Tag && t.owner == m.owner &&
-                       t.box.left < m.box.right && m.box.left < t.box.right &&
-                       m.box.bottom <= t.box.top + 2 && m.box.bottom >= t.box.top - 20;
-            })) {
-            continue;
-        }
+        const std::string what = std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
+                                 " at " + RectText(m.box);
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
-        // A player reads a tag or the arrow as the head's right under it (a dancer behind,
-        // whose head stands higher, may show through it); a bubble, which floats high over the
-        // heads where its place puts it, needs only stand over its speaker's.
-        const bool bubble = m.kind == ShownMark::Bubble;
         const auto away = [&](const ShownFigure& f) {
             return std::hypot(x - f.crownX, y - f.crownY);
         };
         const float mine = away(own);
-        for (size_t j = 0; !bubble && j < a.figures.size(); ++j) {
+        for (size_t j = 0; j < a.figures.size(); ++j) {
             const ShownFigure& other = a.figures[j];
-            if (static_cast<int>(j) == m.owner || !other.onScreen || other.scenePixels == 0) {
+            if (static_cast<int>(j) == m.owner || !other.onScreen || other.pixels.empty()) {
                 continue;
             }
-            if (other.crownY < y - 2.0f) {
-                continue;
-            }
-            const float theirs = away(other);
-            if (theirs + 2 < mine) {
-                out.push_back(std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
-                              " at " + RectText(m.box) + " stands nearer " + Whose(other) +
-                              " (" + std::to_string(static_cast<int>(theirs)) +
-                              " px) than its own (" + std::to_string(static_cast<int>(mine)) +
-                              " px)");
-                break;
+            // Over a third of the head the scene shows of it, or across a sixth of the mark.
+            const int head = PixelsIn(other, other.head, width);
+            const int headCovered = PixelsIn(other, Meeting(other.head, m.box), width);
+            const int body = PixelsIn(other, m.box, width);
+            const long area = static_cast<long>(m.box.Width()) * m.box.Height();
+            if (head > 0 && headCovered >= 3 && headCovered * 3 >= head) {
+                out.push_back(what + " covers the head of " + Whose(other) + " (" +
+                              std::to_string(headCovered) + " of its " + std::to_string(head) +
+                              " pixels)");
+            } else if (body >= 12 && body * 6L >= area) {
+                out.push_back(what + " lies across " + Whose(other) + " (" + std::to_string(body) +
+                              " of its " + std::to_string(area) + " pixels)");
+            } else if (m.kind != ShownMark::Bubble && away(other) + 2 < mine) {
+                out.push_back(what + " stands nearer " + Whose(other) + " (" +
+                              std::to_string(static_cast<int>(away(other))) + " px) than its own (" +
+                              std::to_string(static_cast<int>(mine)) + " px)");
             }
         }
+        // A bubble floats high over the heads where its place puts it: it need only stand
+        // over its speaker's.
         if (m.kind == ShownMark::Bubble &&
             (own.crownX < static_cast<float>(m.box.left) || own.crownX >= static_cast<float>(m.box.right) ||
              static_cast<float>(m.box.bottom) > own.crownY + 10)) {
@@ -152,6 +170,37 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
                           " is not over its speaker's head at (" +
                           std::to_string(static_cast<int>(own.crownX)) + ", " +
                           std::to_string(static_cast<int>(own.crownY)) + ")");
+        }
+    }
+}
+
+// A pet beside another player's figure reads as that player's.
+void CheckPets(const ScreenAccount& a, std::vector<std::string>& out) {
+    for (const ShownFigure& pet : a.figures) {
+        if (!pet.pet || pet.name.empty() || pet.scenePixels == 0) {
+            continue;
+        }
+        const auto apart = [&](const ShownFigure& f) {
+            return std::hypot(pet.groundX - f.groundX, pet.groundZ - f.groundZ);
+        };
+        const ShownFigure* owner = nullptr;
+        for (const ShownFigure& f : a.figures) {
+            if (!f.pet && f.name == pet.name) {
+                owner = &f;
+            }
+        }
+        if (owner == nullptr) {
+            continue; // the pet dances for its player
+        }
+        for (const ShownFigure& other : a.figures) {
+            if (other.pet || other.name == pet.name || other.scenePixels == 0 ||
+                apart(other) >= apart(*owner)) {
+                continue;
+            }
+            out.push_back(Whose(pet) + " stands nearer " + Whose(other) + " (" +
+                          std::to_string(static_cast<int>(apart(other))) + " units) than its owner (" +
+                          std::to_string(static_cast<int>(apart(*owner))) + " units)");
+            break;
         }
     }
 }
@@ -310,6 +359,7 @@ std::vector<std::string> CheckScreen(const Picture& shown, const ScreenAccount& 
     }
     CheckPreviews(account, out);
     CheckMarks(account, out);
+    CheckPets(account, out);
     CheckEffects(account, out);
     CheckFigures(account, out);
     CheckTexts(shown, account, out);

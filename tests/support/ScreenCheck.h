@@ -1,13 +1,16 @@
 // The one look every golden screen passes: what a player would see wrong, by kind.
-//  a. a preview cut by its cell's edges, or filling less than a third of its cell's height;
-//  b. a name tag or the own arrow nearer another figure than its own, a chat bubble's plate
-//     not over its speaker's head;
+//  a. a preview cut by its view's edges (a view that frames a figure's upper part: but at the
+//     bottom, and then with its figure up to the cell's top), reaching out of its cell, or
+//     filling less than a third of its cell's height;
+//  b. a name tag, the own arrow or a chat bubble's plate over another figure's head or
+//     across its body, a tag or the arrow nearer another figure than its own, a plate not
+//     over its speaker's head; a pet nearer another player's figure than its owner's;
 //  c. an effect on a figure reaching farther from it than the figure is tall;
 //  d. scenery standing in front of a figure or through it;
 //  e. a text contrasting less than 3:1 with what is around its strokes, or showing faintly
 //     through what covers it; an edit field with nothing drawn under it;
 //  f. a stage whose dancers are drawn but can hardly be seen for what covers them;
-//  g. the own figure under the note lanes.
+//  g. the own figure under a note board as drawn (flat, tilted or a 3-D scene of notes).
 #pragma once
 
 #include <string>

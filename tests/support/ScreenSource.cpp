@@ -56,6 +56,10 @@ public:
             f.feetX -= static_cast<float>(m_x);
             f.feetY -= static_cast<float>(m_y);
             f.box = Move(f.box);
+            f.head = Move(f.head);
+            std::vector<uint32_t> colours(f.pixels.size()), kept, keptColours;
+            Keep(f.pixels, colours, kept, keptColours);
+            f.pixels = std::move(kept);
         }
         part.marks = whole.marks;
         for (ShownMark& m : part.marks) {

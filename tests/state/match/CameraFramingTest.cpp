@@ -1,28 +1,63 @@
 // What the sample's cameras frame: in every key of every path the camera lists name, every
-// seated dancer, with the own dancer's arrow and its name tag over its head, stands right
-// of the note lanes (the board at the left of the screen, where the judge text pops up
-// too), so that whichever dancer is the player's own stands clear of them, and clear of
+// seated dancer, with the own dancer's arrow and its name tag over its head, stands clear
+// of the note board where each view draws it (the normal view's beside the pad at the left
+// of the screen, where the judge text pops up too; the lean view's tilted back by its own
+// camera), so that whichever dancer is the player's own stands clear of it, and clear of
 // the chat list (at the bottom's middle, and in the lean view lifted to the top's middle,
 // where its first line stands); and the couple photo's camera shows both partners whole,
 // wherever their poses put them, inside the photo's frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "2DControl/UIDrawList.h"
 #include "character/Dancer.h"
+#include "note/NewNote.h"
+#include "note/NoteEffect.h"
+#include "note/SubMode.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/PlayDancers.h"
 #include "system/Camera.h"
 #include "tests/state/match/StageSight.h"
+#include "tests/support/ClientScreen.h"
 
 namespace {
 
-// The lanes' board with the pad at the left covers the screen from x 0 to 315; the judge
-// text pops up over its middle.
-constexpr float kLanesRight = 315;
+// Where a view's note board draws on the 800 x 600 screen, 1 a pixel: the sample's board
+// pictures as the board draws them, the lean view's through the board's own camera.
+std::vector<uint8_t> BoardOf(uint8_t subMode) {
+    test::screen::WatchingList watch(CUIDrawList::Instance());
+    CNewNote note;
+    if (subMode == kSubModeDown) {
+        CNoteEffect camera;
+        camera.SetBoardCamera();
+        camera.SetBoardViewport();
+        note.DrawBoard(subMode);
+        camera.SetScreenViewport();
+        camera.SetScreenOrtho();
+    } else {
+        note.DrawBoard(subMode);
+    }
+    return test::screen::BoardPixels(watch.quads, 800, 600, nullptr);
+}
+
+bool Under(const sight::Rect& r, const std::vector<uint8_t>& board) {
+    const int left = std::max(0, static_cast<int>(r.left)), right = std::min(800, static_cast<int>(r.right));
+    const int top = std::max(0, static_cast<int>(r.top)), bottom = std::min(600, static_cast<int>(r.bottom));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (board[static_cast<size_t>(y) * 800 + x] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 // The play screens' chat list ("winchat" at (314, 414), 184 x 120), and its first line
 // where the lean view lifts the list by 320 and moves it 5 to the right.
 constexpr sight::Rect kChatList{314, 414, 498, 534};
@@ -36,6 +71,11 @@ TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
     const sight::TagShape tag = sight::TagShapeOf();
     const std::vector<sight::View> views = sight::PathViews(world.cameras);
     ASSERT_FALSE(views.empty());
+    const std::pair<const char*, std::vector<uint8_t>> boards[] = {
+        {"the lanes", BoardOf(0)}, {"the lean view's lanes", BoardOf(kSubModeDown)}};
+    for (const auto& [name, board] : boards) {
+        ASSERT_NE(std::count(board.begin(), board.end(), 1), 0) << name << " draw nowhere";
+    }
     int told = 0;
     for (int screen = 0; screen < 3; ++screen) {
         for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
@@ -54,8 +94,9 @@ TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
                         shown.push_back(sight::Moved(tag.arrow, x, y));
                     }
                     for (const sight::Rect& r : shown) {
-                        const char* under = r.left < kLanesRight ? "the lanes"
-                                            : sight::Meet(r, kChatList) ? "the chat list"
+                        const char* under = Under(r, boards[0].second)   ? boards[0].first
+                                            : Under(r, boards[1].second) ? boards[1].first
+                                            : sight::Meet(r, kChatList)  ? "the chat list"
                                             : sight::Meet(r, kLeanChatLine)
                                                 ? "the lean view's chat line"
                                                 : nullptr;
