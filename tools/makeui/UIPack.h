@@ -19,7 +19,9 @@
 //       colour around a clear inside, the frame of a picture laid over the screen),
 //       heart (a heart of its frame's colour, clear outside, its rim stronger; one
 //       colour a frame as for a swatch), fill (the colour alone, without a panel's
-//       shading and edge: a plate or a bar that text is drawn on, one shade behind it);
+//       shading and edge: a plate or a bar that text is drawn on, one shade behind it),
+//       arrow (a marker pointing down, the colour inside a dark rim, clear around it;
+//       every second frame a shade lighter);
 //       text= writes words across a panel, badge, swatch or pulse, or under a portrait
 //       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
 //       its own words, one a frame, an empty one none
