@@ -50,18 +50,25 @@ bool TargetReader::Read(std::vector<uint32_t>* pixels) {
     const bool read = desc.Width == m_width && desc.Height == m_height &&
                       m_device->GetRenderTargetData(target, m_copy) == D3D_OK;
     target->Release();
-    if (!read) {
-        return false;
-    }
+    return read && Copy(pixels);
+}
+
+bool TargetReader::ReadFront(std::vector<uint32_t>* pixels) {
+    return m_copy != nullptr && m_device->GetFrontBufferData(0, m_copy) == D3D_OK && Copy(pixels);
+}
+
+// The copy's rows into pixels, which take no other values first.
+bool TargetReader::Copy(std::vector<uint32_t>* pixels) {
     D3DLOCKED_RECT locked{};
     if (m_copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
         return false;
     }
-    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    pixels->clear();
+    pixels->reserve(static_cast<size_t>(m_width) * m_height);
     for (uint32_t y = 0; y < m_height; ++y) {
-        std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width],
-                    static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                    static_cast<size_t>(m_width) * 4);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                            static_cast<size_t>(y) * locked.Pitch);
+        pixels->insert(pixels->end(), row, row + m_width);
     }
     m_copy->UnlockRect();
     return true;
@@ -85,7 +92,9 @@ bool TargetReader::ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixel
     if (!read) {
         return false;
     }
-    pixels->resize(static_cast<size_t>(m_width) * m_height);
+    if (pixels->size() != static_cast<size_t>(m_width) * m_height) {
+        pixels->resize(static_cast<size_t>(m_width) * m_height);
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         std::memcpy(&(*pixels)[static_cast<size_t>(y) * m_width + static_cast<size_t>(area.left)],
                     &m_area[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.Width())],
@@ -96,9 +105,9 @@ bool TargetReader::ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixel
 
 // ---- a target aside
 
-AsideTarget::AsideTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height)
-    : m_device(device), m_reader(device, width, height) {
-    if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+AsideTarget::AsideTarget(IDirect3DDevice9* device, TargetReader& reader)
+    : m_device(device), m_reader(reader) {
+    if (device->CreateTexture(reader.Width(), reader.Height(), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                               D3DPOOL_DEFAULT, &m_texture) == D3D_OK) {
         m_texture->GetSurfaceLevel(0, &m_surface);
     }
@@ -428,13 +437,25 @@ void EachShownControl(const std::function<void(Ctl2D::CCtlBase&)>& visit) {
 
 Picture Frame::Redraw() const {
     draw();
-    return ReadFrame(device);
+    if (targets == nullptr) {
+        return ReadFrame(device);
+    }
+    Picture p;
+    if (targets->reader.ReadFront(&p.pixels)) {
+        p.width = width;
+        p.height = height;
+    }
+    return p;
 }
 
 Watched Watch(const Frame& frame) {
     Watched out;
     CUIDrawList* list = CUIDrawList::Instance();
-    TargetReader reader(frame.device, frame.width, frame.height);
+    std::unique_ptr<TargetReader> own;
+    if (frame.targets == nullptr) {
+        own = std::make_unique<TargetReader>(frame.device, frame.width, frame.height);
+    }
+    TargetReader& reader = own != nullptr ? *own : frame.targets->reader;
     size_t textOrder = 0;
     std::unique_ptr<WatchingList> watching;
     if (list != nullptr) {
@@ -502,16 +523,19 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
     ScreenAccount account;
     account.width = shown.width;
     account.height = shown.height;
+    Targets targets(m_frame.device, m_frame.width, m_frame.height);
+    Frame frame = m_frame;
+    frame.targets = &targets;
     // The frame without its figures and bubbles first, then the frame whole, watched: the
     // world and the screen are left as the frame left them.
     Picture without;
     {
         SceneLeftOut leftOut;
         if (leftOut.Any()) {
-            without = m_frame.Redraw();
+            without = frame.Redraw();
         }
     }
-    const Watched watched = Watch(m_frame);
+    const Watched watched = Watch(frame);
     // A frame may change what the next one draws (a flash that ends when drawn once): what
     // is read is the frame drawn again, and the picture is what the player saw.
     const std::string changed = ComparePictures(shown, watched.picture);
@@ -520,10 +544,10 @@ ScreenAccount ClientScreen::Read(const Picture& shown) const {
                     changed.c_str());
     }
     account.texts = watched.texts;
-    ReadPreviews(m_frame, watched, account);
+    ReadPreviews(frame, watched, account);
     ReadFields(shown, watched, account);
-    const std::vector<uint8_t> lanes = ReadLanes(m_frame, watched, account);
-    ReadScene(m_frame, watched, without, lanes, account);
+    const std::vector<uint8_t> lanes = ReadLanes(frame, watched, account);
+    ReadScene(frame, watched, without, lanes, account);
     if (std::getenv("ZOR_SCREEN_DUMP") != nullptr) {
         PrintAccount(account);
     }

@@ -39,8 +39,14 @@ public:
     // Only an area of it, into its place in pixels (of the screen's size); the rest of pixels
     // is left as it was.
     bool ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixels);
+    // The frame the device presented last.
+    bool ReadFront(std::vector<uint32_t>* pixels);
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return m_height; }
 
 private:
+    bool Copy(std::vector<uint32_t>* pixels);
+
     IDirect3DDevice9* m_device;
     uint32_t m_width, m_height;
     IDirect3DSurface9* m_copy = nullptr;
@@ -50,7 +56,7 @@ private:
 // A target of the screen's size to draw parts of a frame into, aside from the frame's own.
 class AsideTarget {
 public:
-    AsideTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height);
+    AsideTarget(IDirect3DDevice9* device, TargetReader& reader);
     ~AsideTarget();
     AsideTarget(const AsideTarget&) = delete;
     AsideTarget& operator=(const AsideTarget&) = delete;
@@ -64,7 +70,7 @@ public:
 
 private:
     IDirect3DDevice9* m_device;
-    TargetReader m_reader;
+    TargetReader& m_reader;
     IDirect3DTexture9* m_texture = nullptr;
     IDirect3DSurface9* m_surface = nullptr;
     IDirect3DSurface9* m_before = nullptr;
@@ -148,11 +154,20 @@ private:
 // Every shown control of the interface, screens and layers, each once.
 void EachShownControl(const std::function<void(Ctl2D::CCtlBase&)>& visit);
 
+// What one reading of a frame draws aside into and reads through, made once for it.
+struct Targets {
+    Targets(IDirect3DDevice9* device, uint32_t width, uint32_t height)
+        : reader(device, width, height), aside(device, reader) {}
+    TargetReader reader;
+    AsideTarget aside;
+};
+
 // What one frame of the client draws, and drawing it again.
 struct Frame {
     IDirect3DDevice9* device = nullptr;
     std::function<void()> draw;
     uint32_t width = 0, height = 0;
+    Targets* targets = nullptr; // while it is read
     // The frame drawn again, read back.
     Picture Redraw() const;
 };

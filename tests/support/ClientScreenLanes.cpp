@@ -86,6 +86,19 @@ struct SquareToQuad {
     }
 };
 
+// A pixel's middle (at its whole coordinates, where the interface's pictures put it) on a
+// picture drawn from 0 to 1 across: the last edge left out, as the rasteriser leaves it,
+// whatever the rounding of the way there.
+bool Inside(double s) {
+    return s >= -1e-6 && s < 1 - 1e-6;
+}
+
+ScreenRect Grown(const ScreenRect& box, int x, int y) {
+    return box.Empty() ? ScreenRect{x, y, x + 1, y + 1}
+                       : ScreenRect{std::min(box.left, x), std::min(box.top, y),
+                                    std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+}
+
 // Marks where a board's picture shows on the screen; the box of it.
 ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, uint32_t height,
                     std::vector<uint8_t>& lanes) {
@@ -106,17 +119,69 @@ ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, u
     const int x1 = std::min(static_cast<int>(width), static_cast<int>(std::ceil(right)));
     const int y1 = std::min(static_cast<int>(height), static_cast<int>(std::ceil(bottom)));
     const auto& back = map.inverse;
+    // Upright and not foreshortened (a flat board): where a row and a column fall on the
+    // square, once each.
+    const bool upright = std::abs(back[2][0]) < 1e-12 && std::abs(back[2][1]) < 1e-12 &&
+                         std::abs(back[0][1]) < 1e-12 && std::abs(back[1][0]) < 1e-12;
+    if (upright) {
+        const double w = back[2][2];
+        std::vector<double> across, down;
+        std::vector<int> column, row;
+        for (int x = x0; x < x1; ++x) {
+            const double s = (back[0][0] * x + back[0][2]) / w;
+            across.push_back(s);
+            const double tu = q.tex.left + s * (q.tex.right - q.tex.left);
+            column.push_back(picture.alpha.empty()
+                                 ? 0
+                                 : std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1));
+        }
+        for (int y = y0; y < y1; ++y) {
+            const double t = (back[1][1] * y + back[1][2]) / w;
+            down.push_back(t);
+            const double tv = q.tex.top + t * (q.tex.bottom - q.tex.top);
+            row.push_back(picture.alpha.empty()
+                              ? 0
+                              : std::clamp(static_cast<int>(tv * picture.height), 0, picture.height - 1));
+        }
+        for (int y = y0; y < y1; ++y) {
+            const double t = down[static_cast<size_t>(y - y0)];
+            if (!Inside(t)) {
+                continue;
+            }
+            const uint8_t* alphas = picture.alpha.empty()
+                                        ? nullptr
+                                        : &picture.alpha[static_cast<size_t>(row[static_cast<size_t>(y - y0)]) *
+                                                         static_cast<size_t>(picture.width)];
+            const double left = q.cornerAlpha[0] * (1 - t) + q.cornerAlpha[2] * t;
+            const double right = q.cornerAlpha[1] * (1 - t) + q.cornerAlpha[3] * t;
+            for (int x = x0; x < x1; ++x) {
+                const double s = across[static_cast<size_t>(x - x0)];
+                if (!Inside(s)) {
+                    continue;
+                }
+                double a = left * (1 - s) + right * s;
+                if (alphas != nullptr) {
+                    a = a * alphas[column[static_cast<size_t>(x - x0)]] / 255.0;
+                }
+                if (a > kShows) {
+                    lanes[static_cast<size_t>(y) * width + x] = 1;
+                    box = Grown(box, x, y);
+                }
+            }
+        }
+        return box;
+    }
     for (int y = y0; y < y1; ++y) {
         // The square's point under each pixel's middle, a step along the row at a time.
-        double u = back[0][0] * (x0 + 0.5) + back[0][1] * (y + 0.5) + back[0][2];
-        double v = back[1][0] * (x0 + 0.5) + back[1][1] * (y + 0.5) + back[1][2];
-        double w = back[2][0] * (x0 + 0.5) + back[2][1] * (y + 0.5) + back[2][2];
+        double u = back[0][0] * x0 + back[0][1] * y + back[0][2];
+        double v = back[1][0] * x0 + back[1][1] * y + back[1][2];
+        double w = back[2][0] * x0 + back[2][1] * y + back[2][2];
         for (int x = x0; x < x1; ++x, u += back[0][0], v += back[1][0], w += back[2][0]) {
             if (std::abs(w) < 1e-12) {
                 continue;
             }
             const double s = u / w, t = v / w;
-            if (s < 0 || s > 1 || t < 0 || t > 1) {
+            if (!Inside(s) || !Inside(t)) {
                 continue;
             }
             // The corners' alphas across the quad, and the picture's alpha under the point.
@@ -131,10 +196,7 @@ ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, u
             }
             if (a > kShows) {
                 lanes[static_cast<size_t>(y) * width + x] = 1;
-                box = box.Empty() ? ScreenRect{x, y, x + 1, y + 1}
-                                  : ScreenRect{std::min(box.left, x), std::min(box.top, y),
-                                               std::max(box.right, x + 1),
-                                               std::max(box.bottom, y + 1)};
+                box = Grown(box, x, y);
             }
         }
     }
@@ -152,7 +214,7 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
             scenes.push_back(notes);
         }
     });
-    if (list == nullptr || scenes.empty()) {
+    if (list == nullptr || scenes.empty() || frame.targets == nullptr) {
         return;
     }
     std::vector<const DrawnModel*> models;
@@ -172,17 +234,14 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
     if (models.empty()) {
         return;
     }
-    AsideTarget aside(frame.device, frame.width, frame.height);
+    AsideTarget& aside = frame.targets->aside;
     ScreenRect area;
     for (const DrawnModel* m : models) {
         const ScreenRect view{std::max<int>(m->viewport.left, 0), std::max<int>(m->viewport.top, 0),
                               std::min<int>(m->viewport.right, static_cast<int>(frame.width)),
                               std::min<int>(m->viewport.bottom, static_cast<int>(frame.height))};
         if (!view.Empty()) {
-            area = area.Empty() ? view
-                                : ScreenRect{std::min(area.left, view.left), std::min(area.top, view.top),
-                                             std::max(area.right, view.right),
-                                             std::max(area.bottom, view.bottom)};
+            area = Grown(Grown(area, view.left, view.top), view.right - 1, view.bottom - 1);
         }
     }
     std::array<std::vector<uint32_t>, 2> drawn;
@@ -218,10 +277,7 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
                 }
                 if (255 - through > static_cast<int>(kShows)) {
                     lanes[i] = 1;
-                    box = box.Empty() ? ScreenRect{x, y, x + 1, y + 1}
-                                      : ScreenRect{std::min(box.left, x), std::min(box.top, y),
-                                                   std::max(box.right, x + 1),
-                                                   std::max(box.bottom, y + 1)};
+                    box = Grown(box, x, y);
                 }
             }
         }

@@ -39,8 +39,8 @@ std::string WhatPreview(const Ctl2D::CCtlAvtShow& show) {
 // Models drawn alone, each into a target of the screen's size.
 class AloneTarget {
 public:
-    AloneTarget(IDirect3DDevice9* device, uint32_t width, uint32_t height)
-        : m_width(width), m_height(height), m_target(device, width, height) {}
+    AloneTarget(AsideTarget& target, uint32_t width, uint32_t height)
+        : m_width(width), m_height(height), m_target(target) {}
 
     // The box of the pixels each model draws in its viewport, drawn alone on a cleared
     // target: models whose viewports do not meet share a pass. Each preview's root is placed
@@ -67,12 +67,11 @@ public:
                     done[i] = true;
                 }
             }
-            std::vector<uint32_t> pixels;
-            if (!DrawAlone(list, models, shows, pass, &pixels)) {
+            if (!DrawAlone(list, models, shows, pass, &m_pixels)) {
                 continue;
             }
             for (size_t i : pass) {
-                boxes[i] = BoxIn(pixels, models[i]->viewport);
+                boxes[i] = BoxIn(m_pixels, models[i]->viewport);
             }
         }
         return boxes;
@@ -136,7 +135,8 @@ private:
     }
 
     uint32_t m_width, m_height;
-    AsideTarget m_target;
+    AsideTarget& m_target;
+    std::vector<uint32_t> m_pixels;
 };
 
 // True when a preview shows a model with something on it: an emptied cell shows nothing,
@@ -197,7 +197,10 @@ void ReadPreviews(const Frame& frame, const Watched& watched, ScreenAccount& acc
     if (models.empty()) {
         return;
     }
-    AloneTarget alone(frame.device, frame.width, frame.height);
+    if (frame.targets == nullptr) {
+        return;
+    }
+    AloneTarget alone(frame.targets->aside, frame.width, frame.height);
     std::vector<ScreenRect> boxes = alone.Drawn(*list, models, modelShows);
     // A preview's models (a pet and what it wears on its head, a couple) show as one.
     for (size_t i = 0; i < boxes.size(); ++i) {

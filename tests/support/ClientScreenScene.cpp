@@ -509,7 +509,11 @@ struct Told {
 // opaque.
 bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out,
                std::vector<std::string>& faults) {
-    if (g_pRenderQueue == nullptr || g_pRenderSysD3D == nullptr) {
+    if (g_pRenderQueue == nullptr || g_pRenderSysD3D == nullptr || frame.targets == nullptr) {
+        return false;
+    }
+    if (figures.size() >= static_cast<size_t>(kSceneryName)) {
+        faults.push_back("more figures than flat colours to tell them apart");
         return false;
     }
     std::map<const CRenderable*, int> whose;
@@ -541,7 +545,7 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
         }
     }
     IDirect3DDevice9* device = frame.device;
-    AsideTarget aside(device, frame.width, frame.height);
+    AsideTarget& aside = frame.targets->aside;
     FlatTextures flat(device);
     {
         KeptStates kept(device);

@@ -64,16 +64,22 @@ std::vector<uint8_t> SurfaceAlphas(uint32_t picture, uint32_t* width, uint32_t* 
     *width = *height = 0;
     IDirect3DTexture9* texture = TextureOf(picture);
     D3DSURFACE_DESC desc{};
-    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK) {
+    D3DLOCKED_RECT locked{};
+    if (texture == nullptr || texture->GetLevelDesc(0, &desc) != D3D_OK ||
+        desc.Format != D3DFMT_A8R8G8B8 ||
+        texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
         return out;
     }
-    const bool read = EachAlpha(texture, static_cast<int32_t>(desc.Width),
-                                static_cast<int32_t>(desc.Height),
-                                [&](int32_t, uint32_t alpha) { out.push_back(static_cast<uint8_t>(alpha)); });
-    if (!read || out.size() != static_cast<size_t>(desc.Width) * desc.Height) {
-        out.clear();
-        return out;
+    out.resize(static_cast<std::size_t>(desc.Width) * desc.Height);
+    uint8_t* alpha = out.data();
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch);
+        for (uint32_t x = 0; x < desc.Width; ++x) {
+            *alpha++ = static_cast<uint8_t>(row[x] >> 24);
+        }
     }
+    texture->UnlockRect(0);
     *width = desc.Width;
     *height = desc.Height;
     return out;

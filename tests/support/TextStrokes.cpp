@@ -71,22 +71,38 @@ void ReadStrokes(const std::vector<uint32_t>& before, const std::vector<uint32_t
         }
     }
     std::sort(s.strokes.begin(), s.strokes.end());
-    const auto isStroke = [&](uint32_t i) {
-        return std::binary_search(s.strokes.begin(), s.strokes.end(), i);
+    // Around: the pixels up to two from a stroke, on a mask of the reach and two beyond.
+    const int left = std::max(reach.left - 2, 0), top = std::max(reach.top - 2, 0);
+    const int right = std::min(reach.right + 2, w), bottom = std::min(reach.bottom + 2, h);
+    if (s.strokes.empty() || right <= left || bottom <= top) {
+        return;
+    }
+    const int across = right - left;
+    std::vector<uint8_t> mask(static_cast<size_t>(across) * static_cast<size_t>(bottom - top));
+    const auto at = [&](int x, int y) -> uint8_t& {
+        return mask[static_cast<size_t>(y - top) * static_cast<size_t>(across) +
+                    static_cast<size_t>(x - left)];
     };
+    constexpr uint8_t kStroke = 2, kAround = 1;
+    for (uint32_t i : s.strokes) {
+        at(static_cast<int>(i % width), static_cast<int>(i / width)) = kStroke;
+    }
     for (uint32_t i : s.strokes) {
         const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-        for (int ny = std::max(0, y - 2); ny <= std::min(h - 1, y + 2); ++ny) {
-            for (int nx = std::max(0, x - 2); nx <= std::min(w - 1, x + 2); ++nx) {
-                const uint32_t j = static_cast<uint32_t>(static_cast<size_t>(ny) * width + nx);
-                if (!isStroke(j)) {
-                    s.around.push_back(j);
-                }
+        for (int ny = std::max(top, y - 2); ny <= std::min(bottom - 1, y + 2); ++ny) {
+            for (int nx = std::max(left, x - 2); nx <= std::min(right - 1, x + 2); ++nx) {
+                uint8_t& m = at(nx, ny);
+                m = m == 0 ? kAround : m;
             }
         }
     }
-    std::sort(s.around.begin(), s.around.end());
-    s.around.erase(std::unique(s.around.begin(), s.around.end()), s.around.end());
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (at(x, y) == kAround) {
+                s.around.push_back(static_cast<uint32_t>(static_cast<size_t>(y) * width + x));
+            }
+        }
+    }
     for (uint32_t i : s.strokes) {
         s.strokeColours.push_back(after[i]);
     }

@@ -637,21 +637,43 @@ TEST_F(ScreenCheckTest, AChatBubbleAwayFromItsSpeaker) {
 
 TEST_F(ScreenCheckTest, APetBesideAnotherPlayer) {
     ASSERT_TRUE(LoadPetDress());
-    CDancer& mira = Dancer("Mira", 0, -60, 0);
     Dancer("Kai", 1, 60, 0);
     CPetEntry entry;
     entry.petValue = 1000002;
-    SetCurrentArc("Datas\\PetAvatar.bin");
-    CAvatar* pet = CAvatar::CreatePet(&entry, 0);
-    ClearCurrentArc();
-    ASSERT_NE(pet, nullptr);
-    mira.SetPetAvatar(pet);
-    client->queue->GetRoot()->AddChild(pet);
-    for (const auto& [x, astray] : {std::pair{45.0f, true}, std::pair{-60.0f, false}}) {
-        SCOPED_TRACE(x);
-        pet->SetPosition(D3DXVECTOR3(x, 0, 20));
-        const std::vector<std::string> faults = Faults();
-        EXPECT_EQ(Mentions(faults, "Mira's pet stands nearer Kai"), astray) << Lines(faults);
+    // Mira's pet beside Kai, then behind Mira: Mira a stage's dancer, then a room's character.
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "a room's character" : "a stage's dancer");
+        CPlayerInfo record = Basic(0);
+        std::strcpy(record.name, "Mira");
+        record.carriedPetId = 1;
+        record.shownPet = &entry;
+        CAvatar* avatar = FigureOf(record);
+        ASSERT_NE(avatar, nullptr);
+        avatar->SetPosition(D3DXVECTOR3(-60, 0, 0));
+        client->queue->GetRoot()->AddChild(avatar);
+        std::unique_ptr<CDancer> dancer;
+        std::unique_ptr<CRoomChar> character;
+        CAvatar* pet = nullptr;
+        if (room) {
+            character = std::make_unique<CRoomChar>(&record, avatar, nullptr);
+            character->CreatePet();
+            pet = character->GetPetAvatar();
+        } else {
+            dancer = std::make_unique<CDancer>(0, avatar);
+            dancer->SetName("Mira");
+            SetCurrentArc("Datas\\PetAvatar.bin");
+            pet = CAvatar::CreatePet(&entry, 0);
+            dancer->SetPetAvatar(pet);
+        }
+        ClearCurrentArc();
+        ASSERT_NE(pet, nullptr);
+        client->queue->GetRoot()->AddChild(pet);
+        for (const auto& [x, astray] : {std::pair{45.0f, true}, std::pair{-60.0f, false}}) {
+            SCOPED_TRACE(x);
+            pet->SetPosition(D3DXVECTOR3(x, 0, 20));
+            const std::vector<std::string> faults = Faults();
+            EXPECT_EQ(Mentions(faults, "Mira's pet stands nearer Kai"), astray) << Lines(faults);
+        }
     }
     GetPetDressTable().Clear();
 }
