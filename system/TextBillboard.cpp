@@ -36,10 +36,13 @@ void CTextBillboard::Render() {
         return;
     }
     ApplyRenderStates();
+    // Turned towards the camera apart from the updated matrix: a frame drawn twice (read
+    // back for a picture) must not turn it twice.
+    D3DXMATRIX facing = m_world;
     if (g_pCameraMgr != nullptr) {
-        D3DXMatrixMultiply(&m_world, &g_pCameraMgr->GetInverseView(), &m_world);
+        D3DXMatrixMultiply(&facing, &g_pCameraMgr->GetInverseView(), &m_world);
     }
-    g_pRenderSysD3D->SetWorldMatrix(&m_world);
+    g_pRenderSysD3D->SetWorldMatrix(&facing);
     if (g_pFontMgr != nullptr) {
         g_pFontMgr->DrawText3D(font, m_text.c_str(), -1, nullptr, FONT_CENTER, colour,
                                outlineColour, outlineStyle);

@@ -36,6 +36,7 @@
 #include "system/PasFile.h"
 #include "system/Random.h"
 #include "system/RenderQueue.h"
+#include "system/TextBillboard.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
@@ -676,15 +677,25 @@ void CStateGameplay::StartReplayView() {
         }
         CDancer* d = placeDancers[place];
         d->StartRingEffect();
-        // The entry's name over its dancer, in its team's colour; the marker on the own.
-        if (k < static_cast<uint32_t>(kPlayers)) {
+        // The entry's name over its dancer, in its team's colour; the marker on the own. The
+        // team mode's hang on the dancer.
+        const bool own = g_pRoomMgr != nullptr && place == g_pRoomMgr->ownPlace;
+        if (gameMode == 1) {
+            if (CTextBillboard* tag = play::NameBillboardOf(d->GetAvatar())) {
+                tag->SetText(d->name);
+                tag->colour = kTeamColours[d->ringLevel & 3];
+                tag->visible = true;
+            }
+            if (CBillboardSet* marker = play::MarkerBillboardOf(d->GetAvatar(), m_markerPicture)) {
+                marker->visible = own;
+            }
+        } else if (k < static_cast<uint32_t>(kPlayers)) {
             if (auto* tag = m_ui->tags[k]) {
                 tag->SetText(d->name);
                 tag->m_textColour = kTeamColours[d->ringLevel & 3];
                 tag->SetVisible(true);
             }
-            if (m_ui->arrows[k] != nullptr && g_pRoomMgr != nullptr &&
-                place == g_pRoomMgr->ownPlace) {
+            if (m_ui->arrows[k] != nullptr && own) {
                 m_ui->arrows[k]->SetVisible(true);
             }
         }

@@ -5,8 +5,10 @@
 #include "data/PlayerInfo.h"
 #include "system/BillboardSet.h"
 #include "system/File.h"
+#include "system/FontMgr.h"
 #include "system/MotionLibrary.h"
 #include "system/RenderQueue.h"
+#include "system/TextBillboard.h"
 
 namespace play {
 
@@ -84,6 +86,52 @@ CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_
     set->texture = picture;
     head.AddChild(set);
     return set;
+}
+
+CTextBillboard* AddNameBillboard(CSceneNode& figure, const char* name, uint32_t colour) {
+    auto* tag = new CTextBillboard;
+    if (g_pFontMgr != nullptr) {
+        g_pFontMgr->GetFont(&tag->font, "SimSun", 0, 24, 700, false);
+    }
+    tag->SetText(name != nullptr ? name : "");
+    tag->colour = colour;
+    tag->SetScaleXYZ(0.15f, 0.15f, 0.15f);
+    tag->SetPositionXYZ(0, 70, 0);
+    figure.AddChild(tag);
+    return tag;
+}
+
+CBillboardSet* AddMarkerBillboard(CSceneNode& figure, uint32_t picture) {
+    CBillboardSet* set = CBillboardSet::CreateInstance();
+    set->srcBlend = BLEND_SRCALPHA;
+    set->dstBlend = BLEND_INVSRCALPHA;
+    set->bucket = 2;
+    set->CreateBillboard(D3DXVECTOR3(0, 0, 0), D3DXVECTOR2(5, 5));
+    set->SetPositionXYZ(0, 75, 0);
+    set->texture = picture;
+    figure.AddChild(set);
+    return set;
+}
+
+CTextBillboard* NameBillboardOf(const CSceneNode* figure) {
+    for (CSceneNode* c = figure != nullptr ? figure->GetFirstChild() : nullptr; c != nullptr;
+         c = c->GetNextSibling()) {
+        if (auto* tag = dynamic_cast<CTextBillboard*>(c)) {
+            return tag;
+        }
+    }
+    return nullptr;
+}
+
+CBillboardSet* MarkerBillboardOf(const CSceneNode* figure, uint32_t picture) {
+    for (CSceneNode* c = figure != nullptr ? figure->GetFirstChild() : nullptr; c != nullptr;
+         c = c->GetNextSibling()) {
+        auto* set = dynamic_cast<CBillboardSet*>(c);
+        if (set != nullptr && picture != 0 && set->texture == picture) {
+            return set;
+        }
+    }
+    return nullptr;
 }
 
 void PutOnShowSpot(CDancer& d) {

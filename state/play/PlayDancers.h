@@ -11,6 +11,7 @@ class CBillboardSet;
 class CDancer;
 class CPlayerInfo;
 class CSceneNode;
+class CTextBillboard;
 
 namespace play {
 
@@ -41,5 +42,15 @@ void PutOnShowSpot(CDancer& d);
 // showing `picture`.
 CBillboardSet* AddHeadBillboard(CSceneNode& head, const D3DXVECTOR3& at, uint32_t picture,
                                 int boards = 1);
+
+// The team mode's marks, hung on a dancer's figure: its name as a text billboard in the
+// team's colour (SimSun 24 bold at a 0.15 scale, 70 above the feet), and the own player's
+// marker, a 5 x 5 billboard of `picture` 75 above the feet.
+CTextBillboard* AddNameBillboard(CSceneNode& figure, const char* name, uint32_t colour);
+CBillboardSet* AddMarkerBillboard(CSceneNode& figure, uint32_t picture);
+
+// The name billboard and the marker hung on the figure (null when it carries none).
+CTextBillboard* NameBillboardOf(const CSceneNode* figure);
+CBillboardSet* MarkerBillboardOf(const CSceneNode* figure, uint32_t picture);
 
 } // namespace play

@@ -53,6 +53,7 @@
 #include "system/RenderSysD3D.h"
 #include "system/RibbonTrail.h"
 #include "system/StateMgr.h"
+#include "system/TextBillboard.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 
@@ -212,6 +213,9 @@ void CStateGameplay::LoadTeamGameResources() {
                                   first != nullptr ? first->GetLastMeasure() : 0, room->songLevel));
     if (g_pUIPicMgr != nullptr) {
         m_emptyExpression = g_pUIPicMgr->GetPicture("Expressions\\empty.an");
+        std::vector<uint32_t> marker;
+        g_pUIPicMgr->GetPicture("Arrow\\arrow.an", &marker);
+        m_markerPicture = marker.empty() ? 0 : marker[0];
     }
     uint8_t slot = 0;
     for (int p = 0; p < kPlayers; ++p) {
@@ -240,17 +244,21 @@ void CStateGameplay::LoadTeamGameResources() {
             d->stagePosition = D3DXVECTOR3{spot.x, spot.y, spot.z};
             d->stopPosition = D3DXVECTOR3{spot.x, spot.y, spot.z - 10};
             d->SetFacingDegrees(spot.facing);
+            // Each figure carries its name over its head, the own one the marker above it;
+            // the replay view's show theirs when the view starts.
+            CAvatar* figure = d->GetAvatar();
+            if (figure == nullptr) {
+                continue;
+            }
+            play::AddNameBillboard(*figure, d->name, kTeamColours[player->team & 3])->visible =
+                d == live;
+            if (p == room->ownPlace && m_markerPicture != 0) {
+                play::AddMarkerBillboard(*figure, m_markerPicture)->visible = d == live;
+            }
         }
         if (CAvatar* head = live->GetAvatar()) {
             m_expressionSets[slot] =
                 play::AddHeadBillboard(*head, D3DXVECTOR3(15, 60, 0), m_emptyExpression);
-        }
-        if (auto* tag = m_ui->tags[slot]) {
-            tag->SetText(live->name);
-            tag->m_textColour = kTeamColours[player->team & 3];
-        }
-        if (p == room->ownPlace && m_ui->arrows[slot] != nullptr) {
-            m_ui->arrows[slot]->SetVisible(true);
         }
         dancers[slot] = live;
         placeDancers[p] = kept;

@@ -26,6 +26,7 @@
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "state/play/TeamRules.h"
+#include "system/BillboardSet.h"
 #include "system/CameraMgr.h"
 #include "system/File.h"
 #include "system/FrameClock.h"
@@ -36,6 +37,7 @@
 #include "system/ResourceMgr.h"
 #include "system/SceneNode.h"
 #include "system/Skeleton.h"
+#include "system/TextBillboard.h"
 
 namespace {
 
@@ -298,6 +300,17 @@ void CStateGameplay::UpdateTeamResultAnim() {
             if (avatar == nullptr) {
                 delete pet;
                 continue;
+            }
+            // The player's name and marker stay over the player in costume.
+            for (CSceneNode* mark :
+                 {static_cast<CSceneNode*>(play::NameBillboardOf(old->GetAvatar())),
+                  static_cast<CSceneNode*>(
+                      play::MarkerBillboardOf(old->GetAvatar(), m_markerPicture))}) {
+                if (mark != nullptr) {
+                    old->GetAvatar()->RemoveChild(mark);
+                    avatar->AddChild(mark);
+                    mark->SetDirty();
+                }
             }
             const D3DXVECTOR3 at = old->stagePosition;
             const uint32_t petKind = old->petKind;

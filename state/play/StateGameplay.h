@@ -509,6 +509,9 @@ private:
     // picture and the 200 ms step.
     CBillboardSet* m_expressionSets[kPlayers] = {};
     uint32_t m_emptyExpression = 0;
+    // The team mode's own-player marker (the first picture of "Arrow\arrow.an"), which its
+    // billboards over the own dancers show.
+    uint32_t m_markerPicture = 0;
     uint32_t m_lastTagTick = 0;
     std::vector<ResultRow> m_teamResults[4];
 

@@ -16,8 +16,8 @@ int ArrowChannel(uint32_t argb, int shift) {
     return static_cast<int>((argb >> shift) & 0xFF);
 }
 
-// The sample's marker is 0xFFFFE040: red and green well above blue, also where something
-// translucent is drawn over it.
+// The sample's marker is 0xFFFFE040 (and a shade lighter): red and green well above blue,
+// also where something translucent is drawn over it.
 bool Yellowish(uint32_t argb) {
     const int r = ArrowChannel(argb, 16), g = ArrowChannel(argb, 8), b = ArrowChannel(argb, 0);
     return r > b + 0x40 && g > b + 0x30;
@@ -100,8 +100,9 @@ void ExpectArrowOverHead(Ctl2D::CCtlBase& arrow, float headX, float headY,
     EXPECT_GT(static_cast<float>(r.rect.bottom), headY - 60)
         << ArrowRectText(r.rect) << " near " << headY;
     ASSERT_GT(r.area, 0);
-    EXPECT_GE(r.changed * 2, r.area) << "drawn: " << r.changed << " of " << r.area << " pixels";
-    EXPECT_GE(r.yellow * 4, r.changed * 3)
+    // The arrow's shape fills some two fifths of its square, its yellow inside a dark rim.
+    EXPECT_GE(r.changed * 3, r.area) << "drawn: " << r.changed << " of " << r.area << " pixels";
+    EXPECT_GE(r.yellow * 2, r.changed)
         << "in the marker's colour: " << r.yellow << " of " << r.changed;
 }
 

@@ -43,8 +43,8 @@ private:
 ArrowReading ReadArrow(Ctl2D::CCtlBase& arrow, const std::function<Picture()>& draw);
 
 // The arrow and every control above it shown, its rectangle on the screen, centred over
-// (headX, headY) and just above it, and drawn there: most of its pixels change when it
-// is hidden, and most of those in the marker's yellow.
+// (headX, headY) and just above it, and drawn there: its shape's pixels change when it is
+// hidden, most of them in the marker's yellow.
 void ExpectArrowOverHead(Ctl2D::CCtlBase& arrow, float headX, float headY,
                          const std::function<Picture()>& draw);
 

@@ -263,6 +263,15 @@ TEST_F(Billboards, TextFacesTheCameraAtItsNode) {
             maxX = std::max(maxX, v.x);
         }
         EXPECT_LT(std::fabs(minX + maxX), maxX - minX);
+        // Drawn again before the next update (a picture read back twice): the same place.
+        queue->Render();
+        D3DMATRIX again{};
+        render->GetDevice()->GetTransform(D3DTS_WORLD, &again);
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_NEAR(again.m[r][c], world.m[r][c], 1e-5) << r << c;
+            }
+        }
         queue->DeleteAllNodes();
     }
     plat::font::UseFontSystem(nullptr);

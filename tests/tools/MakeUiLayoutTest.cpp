@@ -268,9 +268,10 @@ TEST(MakeUiFrames, EachFrameOfAListDrawsItsOwnWords) {
 
 // A swatch draws each frame in its own colour of the list, a pulse brightens and dims over
 // its frames, a frame is a border around a clear inside, a heart is its frame's colour inside
-// its shape and clear outside it, a count's digits each stand behind a slash, and a fill is
-// its colour at every pixel, edges and bottom rows included.
-TEST(MakeUiFrames, SwatchPulseFrameHeartCountAndFillDrawWhatTheyName) {
+// its shape and clear outside it, an arrow points down with its ground clear, a count's
+// digits each stand behind a slash, and a fill is its colour at every pixel, edges and
+// bottom rows included.
+TEST(MakeUiFrames, SwatchPulseFrameHeartArrowCountAndFillDrawWhatTheyName) {
     std::vector<makeui::FolderSource> folders;
     std::string error;
     ASSERT_TRUE(
@@ -280,7 +281,8 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartCountAndFillDrawWhatTheyName) {
                               "count C.an 24 16 10 0xFFFFE040\n"
                               "digits D.an 12 16 10 0xFFFFE040\n"
                               "heart H.an 64 64 2 0x40FF4080|0x60FF6098\n"
-                              "fill L.an 20 14 1 0xFFF0A0D8\n",
+                              "fill L.an 20 14 1 0xFFF0A0D8\n"
+                              "arrow A.an 20 20 2 0xFFFFE040\n",
                               folders, error))
         << error;
     const std::vector<makeui::AnimSource>& anims = folders[0].anims;
@@ -327,6 +329,24 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartCountAndFillDrawWhatTheyName) {
         }
         EXPECT_TRUE(slash && same) << "digit " << d << " behind its slash";
     }
+    for (uint32_t f = 0; f < 2; ++f) {
+        const makeui::Picture arrow = makeui::DrawFrame(anims[7], f);
+        // Its colour down the shaft and in the head, a rim round it, the ground clear.
+        EXPECT_EQ(at(arrow, 10, 4), at(arrow, 10, 12)) << "frame " << f;
+        EXPECT_EQ(at(arrow, 10, 12) >> 24, 0xFFu);
+        EXPECT_GT((at(arrow, 10, 12) >> 8) & 0xFF, (at(arrow, 10, 12) & 0xFF) + 0x30) << "yellow";
+        for (const auto& [x, y] : {std::pair{1u, 1u}, {18u, 1u}, {1u, 18u}, {18u, 18u}, {3u, 5u}}) {
+            EXPECT_EQ(at(arrow, x, y), 0u) << "(" << x << ", " << y << ") frame " << f;
+        }
+        uint32_t low = 0;
+        for (uint32_t x = 0; x < 20; ++x) {
+            low += at(arrow, x, 17) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(low, 0u) << "the tip";
+        EXPECT_LT(low, 6u) << "narrow at the tip";
+    }
+    EXPECT_NE(at(makeui::DrawFrame(anims[7], 0), 10, 12), at(makeui::DrawFrame(anims[7], 1), 10, 12))
+        << "the frames glint";
     const makeui::Picture fill = makeui::DrawFrame(anims[6], 0);
     EXPECT_EQ(std::count(fill.argb.begin(), fill.argb.end(), 0xFFF0A0D8u), 20 * 14);
     for (const char* bad : {"folder F\nswatch A.an 8 8 2 0xFF000000\n",

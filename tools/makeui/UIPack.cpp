@@ -145,6 +145,36 @@ void DrawHeart(Canvas& c, uint32_t colour) {
     }
 }
 
+// A marker pointing down at what it marks: a shaft over a head as wide as the picture, the
+// tip at the bottom's middle, in the colour with a dark rim so it reads over any ground.
+// Clear outside the shape; the second frame a shade lighter, so that it glints.
+void DrawArrow(Canvas& c, uint32_t colour, uint32_t frame) {
+    const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
+    const float neck = h * 0.45f, shaft = w * 0.2f;
+    const auto inside = [&](float x, float y, float inset) {
+        if (y < inset || y > h - inset * 1.6f) {
+            return false;
+        }
+        if (y < neck + inset) {
+            // The shaft, and inside the rim its colour runs on into the head's.
+            return std::abs(x - w / 2) <= shaft - inset;
+        }
+        // The head narrows from the full width at its neck to the tip.
+        const float half = (w / 2 - inset) * (h - inset * 1.6f - y) / (h - inset * 1.6f - neck);
+        return std::abs(x - w / 2) <= half;
+    };
+    const uint32_t fill = frame % 2 == 1 ? Mix(colour, 0xFFFFFFFFu, 0.3f) : colour;
+    const uint32_t rim = (colour & 0xFF000000u) | 0x302008u;
+    for (int y = 0; y < c.H(); ++y) {
+        for (int x = 0; x < c.W(); ++x) {
+            const float u = static_cast<float>(x) + 0.5f, v = static_cast<float>(y) + 0.5f;
+            if (inside(u, v, 0)) {
+                c.Set(x, y, inside(u, v, 1.5f) ? fill : rim);
+            }
+        }
+    }
+}
+
 // States: 0 normal, 1 hover (lighter), 2 pressed (bevel inverted), 3 disabled (grey).
 void DrawButton(Canvas& c, uint32_t colour, uint32_t state) {
     uint32_t face = colour;
@@ -569,7 +599,7 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         static const char* const kKinds[] = {"panel", "button", "digits",   "count",
                                              "face",  "badge",  "portrait", "swatch",
                                              "pulse", "frame",  "heart",    "fill",
-                                             "mood",  "balloon"};
+                                             "mood",  "balloon",  "arrow"};
         if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
@@ -735,6 +765,8 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
         DrawFrameBorder(canvas, anim.colour);
     } else if (anim.kind == "heart") {
         DrawHeart(canvas, anim.colours[frame % anim.colours.size()]);
+    } else if (anim.kind == "arrow") {
+        DrawArrow(canvas, anim.colour, frame);
     } else if (anim.kind == "fill") {
         canvas.Fill(0, 0, canvas.W(), canvas.H(), anim.colour);
     } else if (anim.kind == "mood" || anim.kind == "balloon") {

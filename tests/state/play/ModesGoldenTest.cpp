@@ -26,6 +26,7 @@
 #include "platform/window/WindowSdl.h"
 #include "state/dialog/PhotoFrameDlg.h"
 #include "state/play/CoupleRules.h"
+#include "state/play/PlayDancers.h"
 #include "state/play/Replay.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/ScoreReport.h"
@@ -36,11 +37,13 @@
 #include "system/BillboardAnim.h"
 #include "system/BillboardSet.h"
 #include "system/Eft3DMgr.h"
+#include "system/FontMgr.h"
 #include "system/FrameClock.h"
 #include "system/LogMgr.h"
 #include "system/Random.h"
 #include "system/RenderQueue.h"
 #include "system/SceneNode.h"
+#include "system/TextBillboard.h"
 #include "system/UIPicMgr.h"
 #include "tests/data/WireBuilders.h"
 #include "tests/support/DrawnFigure.h"
@@ -66,6 +69,96 @@ void TeamsOfThree(CRoomMgr& room, uint8_t firstTeamSex) {
     }
     for (int j = 1; j < 3; ++j) {
         room.SetNoteHeader(j, room.noteHeaders[0]); // the header of every round's song
+    }
+}
+
+// The own player's marker picture.
+uint32_t MarkerPicture() {
+    std::vector<uint32_t> frames;
+    g_pUIPicMgr->GetPicture("Arrow\\arrow.an", &frames);
+    return frames.empty() ? 0 : frames[0];
+}
+
+// A team dancer's marks: its player's name in its team's colour, SimSun 24 bold at a 0.15 scale, 70 above the feet; the own player's
+// marker, one 5 x 5 board of the arrow's picture, 75 above them; each shown or not.
+void ExpectTeamMarks(const CDancer& d, uint8_t team, bool own, bool shown) {
+    SCOPED_TRACE(d.name);
+    ASSERT_NE(d.GetAvatar(), nullptr);
+    CTextBillboard* tag = play::NameBillboardOf(d.GetAvatar());
+    ASSERT_NE(tag, nullptr);
+    tag->UpdateTransform(true); // the replay view's wait outside the scene
+    uint32_t simSun = 0;
+    g_pFontMgr->GetFont(&simSun, "SimSun", 0, 24, 700, false);
+    EXPECT_EQ(tag->GetText(), std::string(d.name));
+    EXPECT_EQ(tag->colour, kTeamColours[team]);
+    EXPECT_EQ(tag->font, simSun);
+    EXPECT_EQ(tag->GetLocalPosition(), D3DXVECTOR3(0, 70, 0));
+    EXPECT_NEAR(tag->GetWorldScale().y, 0.15f, 1e-4f);
+    EXPECT_EQ(tag->visible, shown);
+    const CBillboardSet* marker = play::MarkerBillboardOf(d.GetAvatar(), MarkerPicture());
+    ASSERT_EQ(marker != nullptr, own);
+    if (marker != nullptr) {
+        ASSERT_EQ(marker->Billboards().size(), 1u);
+        EXPECT_EQ(marker->Billboards().front()->width, 5.0f);
+        EXPECT_EQ(marker->Billboards().front()->height, 5.0f);
+        EXPECT_EQ(marker->GetLocalPosition(), D3DXVECTOR3(0, 75, 0));
+        EXPECT_EQ(marker->visible, shown);
+    }
+}
+
+// The team mode hangs its marks on the dancers instead of the flat tags and arrows, which
+// stay empty and hidden: the live dancers show theirs, the replay view's wait with theirs
+// hidden. Rooms of four and of six, the own player on a slot other than 0.
+TEST(ModesGolden, TeamMarksHangOnTheDancers) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    for (const auto& [players, own] : {std::pair{4, uint8_t{2}}, std::pair{6, uint8_t{4}}}) {
+        SCOPED_TRACE(testing::Message() << players << " players, own place " << int(own));
+        test::PlayPictures pictures([players = players, own = own](CRoomMgr& room) {
+            TeamsOfThree(room, 0);
+            for (int p = players; p < 6; ++p) {
+                room.places[p] = nullptr;
+                room.placeNames[p].clear();
+                room.placeStates[p] = 0;
+                room.placeBytesA[p] = 255;
+            }
+            for (int p = 0; p < players; ++p) {
+                const uint8_t team = p < players / 2 ? 1 : 2;
+                room.placeBytesA[p] = team;
+                room.places[p]->team = team;
+            }
+            // The local player (the first record) on its place.
+            std::swap(room.places[0], room.places[own]);
+            std::swap(room.placeNames[0], room.placeNames[own]);
+            std::swap(room.places[0]->team, room.places[own]->team);
+            room.ownPlace = own;
+        });
+        ASSERT_TRUE(pictures.Ready());
+        ASSERT_TRUE(pictures.RunUntil([&] {
+            const CStateGameplay* p = pictures.Play();
+            return p != nullptr && p->playPhase >= 2 && p->playPhase != 7;
+        }));
+        CStateGameplay* play = pictures.Play();
+        ASSERT_EQ(play->roundCount, players / 2);
+        ASSERT_NE(play->ownDancer, nullptr);
+        EXPECT_EQ(play->ownDancer, play->dancers[own]);
+        for (int slot = 0; slot < players; ++slot) {
+            const uint8_t team = slot < players / 2 ? 1 : 2;
+            ASSERT_NE(play->dancers[slot], nullptr) << slot;
+            ASSERT_NE(play->placeDancers[slot], nullptr) << slot;
+            ExpectTeamMarks(*play->dancers[slot], team, slot == own, true);
+            ExpectTeamMarks(*play->placeDancers[slot], team, slot == own, false);
+            // The flat tag and arrow of the slot's layer: the arrow first, then the tag.
+            Ctl2D::CCtlBase* anchor = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(slot))->GetFirstChild();
+            ASSERT_NE(anchor, nullptr);
+            for (Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+                auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c);
+                EXPECT_TRUE(!c->IsVisible() || (label != nullptr && label->GetText().empty()))
+                    << "a flat mark over slot " << slot;
+            }
+        }
     }
 }
 
@@ -292,6 +385,11 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         EXPECT_EQ(play->dancers[s]->GetAvatar()->GetAnimPlayer()->GetSpeed(), CAnimPlayer::kSpeed)
             << "winner " << s;
     }
+    for (int s = 0; s < 6; ++s) {
+        // The name and the marker stay over the player in costume.
+        ASSERT_NE(play->dancers[s], nullptr);
+        ExpectTeamMarks(*play->dancers[s], s < 3 ? 1 : 2, s == 0, true);
+    }
     for (int s = 0; s < 3; ++s) {
         ASSERT_NE(play->dancers[s], nullptr);
         EXPECT_EQ(play->dancers[s]->poseIndex, costumes[s]) << s;
@@ -326,6 +424,12 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     }));
     EXPECT_NE(g_pZorUIMgr->FindControl("ok"), nullptr);
     ASSERT_TRUE(pictures.RunUntil([&] { return play->replayViewStarted != 0; }));
+    // The view's dancers show their marks, the own its marker; the live ones went.
+    for (int p = 0; p < 6; ++p) {
+        EXPECT_EQ(play->dancers[p], nullptr) << p;
+        ASSERT_NE(play->placeDancers[p], nullptr) << p;
+        ExpectTeamMarks(*play->placeDancers[p], p < 3 ? 1 : 2, p == 0, true);
+    }
     const uint32_t viewFrom = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - viewFrom >= 1000; }));
     test::ExpectGolden("modes-costumes", pictures.Draw());

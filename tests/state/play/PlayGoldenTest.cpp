@@ -194,38 +194,18 @@ void OwnPlaceInView(CRoomMgr& room) {
     g_pClientConfig->SetFixedView(true);
 }
 
-// In play the local player's arrow stands over its own dancer and no other, drawn: in both
-// views, alone and in a team room.
+// In play the local player's arrow stands over its own dancer and no other, drawn, in both
+// views. A team room hangs its marks on the dancers instead (ModesGolden).
 TEST(PlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    const struct {
-        const char* what;
-        uint8_t subMode;
-        uint32_t mode;
-    } cases[] = {{"normal view", 0, 0},
-                 {"lean view", 1, 0},
-                 {"team room", 0, 1},
-                 {"team room, lean view", 1, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::PlayPictures pictures([&c](CRoomMgr& room) {
-            room.subMode = c.subMode;
-            room.mode = c.mode;
+    for (uint8_t subMode : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(subMode == 0 ? "normal view" : "lean view");
+        test::PlayPictures pictures([subMode](CRoomMgr& room) {
+            room.subMode = subMode;
             OwnPlaceInView(room);
-            if (c.mode == 1) {
-                for (int p = 0; p < 6; ++p) {
-                    const uint8_t team = p < 3 ? 1 : 2;
-                    room.placeBytesA[p] = team;
-                    room.places[p]->team = team;
-                    room.places[p]->sex = static_cast<uint8_t>(team - 1);
-                }
-                for (int j = 1; j < 3; ++j) {
-                    room.SetNoteHeader(j, room.noteHeaders[0]);
-                }
-            }
         });
         ASSERT_TRUE(pictures.Ready());
         test::MarkerWatch watch;

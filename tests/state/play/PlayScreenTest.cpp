@@ -281,6 +281,17 @@ TEST(PlayScreen, TheModesMoveAndHideTheirPanels) {
             EXPECT_EQ(at("MusicAttr").first, attr0.first + c.attrDx);
             EXPECT_EQ(at("Playersandlookers").first, look0.first + c.lookersDx);
             EXPECT_EQ(at("winmusicname").second, music0.second + c.musicDy);
+            if (c.subMode == 3) {
+                // The song's lines stand off the MoveUp board (at 275, 339, its keys on row
+                // 557 to the screen's foot, 250 wide), where the notes would hide them.
+                Ctl2D::CCtlBase* lines = ui.FindControl("winmusicname");
+                ASSERT_NE(lines, nullptr);
+                RECT r{0, 0, lines->Width(), lines->Height()};
+                lines->RectToScreen(&r);
+                EXPECT_TRUE(r.left >= 525 || r.right <= 275 || r.bottom <= 339)
+                    << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom
+                    << ") on the MoveUp board";
+            }
             EXPECT_EQ(shown("WinHpNormal"), c.hpNormal);
             EXPECT_EQ(shown("WinMyHp"), c.myHp);
             EXPECT_EQ(shown("TimeBack1"), c.timeBack);
