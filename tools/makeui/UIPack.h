@@ -22,8 +22,9 @@
 //       colour a frame as for a swatch), fill (the colour alone, without a panel's
 //       shading and edge: a plate or a bar that text is drawn on, one shade behind it);
 //       arrow (a marker pointing down, the colour inside a dark rim, clear around it;
-//       every second frame a shade lighter); mood (a pet's face of the colour reading as mood=happy, unhappy, hungry, full or
-//       money, with the mood's sign moving on over the frames), balloon (a small thought balloon
+//       every second frame a shade lighter); mood (a pet's face of the colour reading as
+//       mood=happy, unhappy, hungry, full or money, with the mood's sign moving on over the
+//       frames), balloon (a small thought balloon
 //       of the colour rising from the bottom's middle, a dot a frame and then the balloon
 //       growing just over them, clear around it: a face laid a little under the picture's
 //       middle sits inside it);
