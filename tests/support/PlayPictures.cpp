@@ -225,16 +225,23 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
         room.placeBytesB[p] = 1;
     }
     room.SetNoteHeader(0, &m->header);
+    // What each player wears and is before the room's own setting up.
+    CPlayerInfo before[kPicturePlayers];
+    for (int p = 0; p < kPicturePlayers; ++p) {
+        before[p] = *own[p];
+    }
     if (setUpRoom) {
         setUpRoom(room);
     }
     // A player whose sex the room changed wears the outfit of that sex; one whose clothes it
-    // changed keeps them.
+    // changed keeps them, and so does one it made another player (a world's, whose messages
+    // gave it a level and clothes of its own, which may be the outfit it had).
     for (int p = 0; p < kPicturePlayers; ++p) {
         CPlayerInfo* r = room.places[p];
-        if (r != nullptr && r == own[p] && r->sex != m->records[p].sex &&
+        if (r != nullptr && r == own[p] && r->sex != before[p].sex &&
+            r->level == before[p].level &&
             std::equal(std::begin(r->equippedItems), std::end(r->equippedItems),
-                       std::begin(m->records[p].equippedItems))) {
+                       std::begin(before[p].equippedItems))) {
             DressApart(*r, p);
         }
     }

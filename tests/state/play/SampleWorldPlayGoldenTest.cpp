@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteController.h"
@@ -73,6 +74,16 @@ void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const
     const CStateGameplay* play = pictures.Play();
     EXPECT_EQ(play->playPhase, 5u);
     EXPECT_EQ(g_pRoomMgr->roomNumber, static_cast<int32_t>(number));
+    // The own dancer wears what the world's bag puts on it.
+    const CPlayerInfo* me = g_pRoomMgr->places[g_pRoomMgr->ownPlace];
+    ASSERT_NE(me, nullptr);
+    for (int slot = 0; slot < 11; ++slot) {
+        for (const world::BagItem& item : w.bag) {
+            if (item.slot == w.player.equipSlots[slot]) {
+                EXPECT_EQ(me->equippedItems[slot], static_cast<int32_t>(item.id)) << "slot " << slot;
+            }
+        }
+    }
     test::ExpectGolden(golden, pictures.Draw());
 }
 
