@@ -326,6 +326,15 @@ AcceptedFault::~AcceptedFault() {
     Accepted().pop_back();
 }
 
+void ExpectGoldenAccepting(const std::string& name, const Picture& actual,
+                           const std::vector<std::string>& starts) {
+    std::vector<std::unique_ptr<AcceptedFault>> accepted;
+    for (const std::string& start : starts) {
+        accepted.push_back(std::make_unique<AcceptedFault>(start));
+    }
+    ExpectGolden(name, actual);
+}
+
 namespace {
 
 // The texts a screen drew, then its numbers: the record a golden keeps beside its picture.

@@ -58,6 +58,10 @@ public:
     AcceptedFault& operator=(const AcceptedFault&) = delete;
 };
 
+// ExpectGolden with one AcceptedFault for each start (the caller states why).
+void ExpectGoldenAccepting(const std::string& name, const Picture& actual,
+                           const std::vector<std::string>& starts);
+
 // What ExpectGolden finds between a golden and a picture: empty when they match.
 std::string ComparePictures(const Picture& expected, const Picture& actual,
                             GoldenMode mode = GoldenMode::Solid,

@@ -233,11 +233,8 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     }
     EXPECT_GE(changed, 100) << "the badge drawn over the head";
     EXPECT_GE(cyan * 2, changed) << cyan << " of " << changed << " in the combo colour";
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Ren");
-        test::ExpectGolden("match-play", shown);
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("match-play", shown, {"the name tag of Ren"});
 }
 
 // In a match the local player's arrow stands over its own dancer and no other, drawn: in
@@ -351,13 +348,10 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
         EXPECT_TRUE(c->IsShown()) << name;
     }
     EXPECT_FLOAT_EQ(g_pZorUIMgr->FindControl("WinMyEnergyLean")->m_alpha, 1.0f);
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        const test::AcceptedFault mark2("the own figure Mira stands under the note lanes");
-        test::ExpectGolden("match-play-lean", pictures.Draw());
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("match-play-lean", pictures.Draw(),
+                                {"the name tag of Mira", "the own arrow of Mira",
+                                 "the own figure Mira stands under the note lanes"});
 }
 
 // Everybody out in round 0 (the others by the server's rows, the own dancer by missing
@@ -386,12 +380,9 @@ TEST(MatchPlayGolden, TheRecordedMatchBehindTheResults) {
         ASSERT_NE(match->m_dancerByPlace[p], nullptr) << int(p);
         EXPECT_NE(match->m_dancerByPlace[p]->GetAvatar()->GetParent(), nullptr) << int(p);
     }
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        test::ExpectGolden("match-results-playback", pictures.Draw());
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("match-results-playback", pictures.Draw(),
+                                {"the name tag of Mira", "the own arrow of Mira"});
 }
 
 } // namespace

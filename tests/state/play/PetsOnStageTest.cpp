@@ -133,13 +133,10 @@ TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
     }
     const test::Picture countdown = pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        const test::AcceptedFault mark2("the own arrow of Mira");
-        test::ExpectGolden("pets-countdown", countdown);
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting(
+        "pets-countdown", countdown,
+        {"the name tag of Mira", "the own arrow of Mira", "the own arrow of Mira"});
 
     ASSERT_TRUE(pictures.RunUntil([&] { return play->playPhase == 5; }));
     pictures.Draw();

@@ -247,21 +247,15 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
     ASSERT_TRUE(pictures.Ready());
 
     ASSERT_TRUE(RunUntilGo(pictures));
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        test::ExpectGolden("play-countdown", pictures.Draw());
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("play-countdown", pictures.Draw(),
+                                {"the name tag of Mira", "the own arrow of Mira"});
 
     ASSERT_TRUE(RunUntilMeasureFive(pictures));
     EXPECT_EQ(pictures.Play()->playPhase, 5u);
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        test::ExpectGolden("play-measure5", pictures.Draw());
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("play-measure5", pictures.Draw(),
+                                {"the name tag of Mira", "the own arrow of Mira"});
 
     // A milestone over the first dancer's head: its frames every 200 ms, then, from 3 s on
     // at its last frame, the empty picture again.
@@ -293,12 +287,9 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
         return play != nullptr && play->resultsDialog != nullptr &&
                play->resultsDialog->RevealPhase() >= 7;
     }));
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        test::ExpectGolden("play-results", pictures.Draw());
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("play-results", pictures.Draw(),
+                                {"the name tag of Mira", "the own arrow of Mira"});
 }
 
 // The own score counter, drawn with digit pictures, with its hundreds changed in place: the
@@ -360,12 +351,9 @@ TEST(PlayGolden, SkinElevenPlaysOnTheThreeDimensionalBoard) {
             EXPECT_EQ(play->notes3D[1], nullptr);
             const test::Picture picture = pictures.Draw();
             EXPECT_FALSE(play->notes3D[0]->Queued().empty()) << "notes in view mid-song";
-            {
-                // The sample's cameras put the marks of the seat in front on the dancer behind.
-                const test::AcceptedFault mark0("the name tag of Mira");
-                const test::AcceptedFault mark1("the own arrow of Mira");
-                test::ExpectGolden("play-notes3d-measure5", picture);
-            }
+            // The sample's cameras put the marks of the seat in front on the dancer behind.
+            test::ExpectGoldenAccepting("play-notes3d-measure5", picture,
+                                        {"the name tag of Mira", "the own arrow of Mira"});
         } else {
             ASSERT_NE(play->notes3D[1], nullptr);
             EXPECT_FALSE(play->notes3D[1]->IsVisible());
