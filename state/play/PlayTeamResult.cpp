@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "2DControl/CtlAvtShow.h"
 #include "2DControl/Control.h"
+#include "2DControl/CtlAvtShow.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"

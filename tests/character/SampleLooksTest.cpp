@@ -159,8 +159,7 @@ void ExpectApart(const std::map<std::string, std::vector<Look>>& groups) {
         for (size_t i = 0; i < looks.size(); ++i) {
             for (size_t j = i + 1; j < looks.size(); ++j) {
                 EXPECT_FALSE(Alike(looks[i], looks[j]))
-                    << group << ": " << looks[i].what << " and " << looks[j].what
-                    << " look alike";
+                    << group << ": " << looks[i].what << " and " << looks[j].what << " look alike";
             }
         }
     }
@@ -241,8 +240,8 @@ TEST_F(SampleLooks, NoTwoItemsOfAKindLookAlike) {
     const std::vector<uint8_t> ani = ReadEntry("Item2D_Pack\\ani.dat");
     const std::vector<uint8_t> ann = ReadEntry("Item2D_Pack\\ann.dat");
     std::map<std::string, std::string> frames;
-    for (const UIPicAnim& anim : ParseUIPicIndex(pid.data(), pid.size(), ani.data(), ani.size(),
-                                                 ann.data(), ann.size())) {
+    for (const UIPicAnim& anim :
+         ParseUIPicIndex(pid.data(), pid.size(), ani.data(), ani.size(), ann.data(), ann.size())) {
         if (!anim.frames.empty()) {
             frames[UIPicKey(anim.name.c_str())] = anim.frames.front();
         }
@@ -273,10 +272,9 @@ TEST_F(SampleLooks, TheBasicSetIsClothesInEveryTone) {
     std::vector<uint32_t> skins;
     for (int tone = 0; tone < 5; ++tone) {
         const std::string t = "_" + std::to_string(tone);
-        for (const std::string& face : {tone == 0 ? std::string("900001_man_face.dds")
-                                                  : "M_Basic_face" + t + ".dds",
-                                        tone == 0 ? std::string("W_Basic_face.dds")
-                                                  : "W_Basic_face" + t + ".dds"}) {
+        for (const std::string& face :
+             {tone == 0 ? std::string("900001_man_face.dds") : "M_Basic_face" + t + ".dds",
+              tone == 0 ? std::string("W_Basic_face.dds") : "W_Basic_face" + t + ".dds"}) {
             const std::vector<uint32_t> texels = Texels(face);
             ASSERT_FALSE(texels.empty()) << face;
             skins.insert(skins.end(), texels.begin(), texels.end());

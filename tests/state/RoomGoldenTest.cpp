@@ -68,8 +68,8 @@ TEST(RoomGolden, SixPlayersWithTagsMarksABubblePreviewsAndTwoChatLines) {
         ExpectBubblesOverHeads(state, {1, 2});
         for (int p = 0; p < 6; ++p) { // each in its own clothes
             ASSERT_NE(state.roomChars[p], nullptr) << p;
-            EXPECT_TRUE(test::WearsItsItems(*state.roomChars[p]->GetAvatar(),
-                                            *g_pRoomMgr->places[p]));
+            EXPECT_TRUE(
+                test::WearsItsItems(*state.roomChars[p]->GetAvatar(), *g_pRoomMgr->places[p]));
         }
     };
     ExpectRoomGolden(shot);

@@ -442,7 +442,8 @@ wire::RoomPlayer StandingWithPet(const char* name, float x, float z, int32_t pet
 // Every player's pet, as drawn, stands where AttachPet puts a pet: 20 units behind its owner
 // (z - 20) on the floor, on the owner's spot where no floor is there; and each owner where
 // the server put him (raised by one).
-void ExpectPetsBesideOwners(const CStateRoom& s, const std::vector<std::pair<int, D3DXVECTOR3>>& at) {
+void ExpectPetsBesideOwners(const CStateRoom& s,
+                            const std::vector<std::pair<int, D3DXVECTOR3>>& at) {
     for (const auto& [p, where] : at) {
         SCOPED_TRACE(testing::Message() << "place " << p);
         const CRoomChar* ch = s.roomChars[p];
@@ -492,9 +493,7 @@ TEST_F(RoomPlaces, EveryPetStandsBesideItsOwner) {
           {3, "c", 15, 10},
           {4, "d", 45, 38},
           {5, "e", 75, 32}},
-         {{3007, {5, "e", 75, 32}},
-          {3022, {0, "a", 70, 26}, 5},
-          {3004, {0, "newcomer", -70, 44}}}},
+         {{3007, {5, "e", 75, 32}}, {3022, {0, "a", 70, 26}, 5}, {3004, {0, "newcomer", -70, 44}}}},
     };
     CPlayerInfo* me = users->GetLocalPlayer();
     me->pets[0]->petUid = 88;
@@ -507,7 +506,8 @@ TEST_F(RoomPlaces, EveryPetStandsBesideItsOwner) {
         std::vector<std::pair<uint8_t, wire::RoomPlayer>> seated;
         std::vector<std::pair<int, D3DXVECTOR3>> at;
         for (const Player& p : r.players) {
-            seated.emplace_back(p.place, StandingWithPet(p.name, p.x, p.z, p.place == r.own ? 88 : 70 + p.place));
+            seated.emplace_back(
+                p.place, StandingWithPet(p.name, p.x, p.z, p.place == r.own ? 88 : 70 + p.place));
             at.emplace_back(p.place, D3DXVECTOR3(p.x, 0, p.z));
         }
         CMsg list = wire::RoomList(3003, header, wire::Places(seated)).msg;
@@ -518,9 +518,13 @@ TEST_F(RoomPlaces, EveryPetStandsBesideItsOwner) {
         for (const Step& step : r.steps) {
             SCOPED_TRACE(testing::Message() << step.id << " for place " << step.player.place);
             const auto p = static_cast<uint8_t>(step.player.place);
-            const auto was = std::find_if(at.begin(), at.end(), [&](const auto& a) { return a.first == p; });
+            const auto was =
+                std::find_if(at.begin(), at.end(), [&](const auto& a) { return a.first == p; });
             if (step.id == 3004) {
-                Deliver(wire::PlayerIn3004(0, p, StandingWithPet(step.player.name, step.player.x, step.player.z, 60 + p)).msg);
+                Deliver(wire::PlayerIn3004(
+                            0, p,
+                            StandingWithPet(step.player.name, step.player.x, step.player.z, 60 + p))
+                            .msg);
                 at.emplace_back(p, D3DXVECTOR3(step.player.x, 0, step.player.z));
             } else if (step.id == 3007) {
                 Deliver(wire::PlaceBytes(3007, p, {0, 0}).msg);
@@ -528,8 +532,8 @@ TEST_F(RoomPlaces, EveryPetStandsBesideItsOwner) {
             } else {
                 // From, to, owner place, layout byte, then the mover's walk at the new place.
                 Msg moved(3022);
-                moved << p << static_cast<uint8_t>(step.to) << uint8_t{0} << uint8_t{0} << uint8_t{1}
-                      << uint8_t{1};
+                moved << p << static_cast<uint8_t>(step.to) << uint8_t{0} << uint8_t{0}
+                      << uint8_t{1} << uint8_t{1};
                 moved.F(step.player.x).F(0).F(step.player.z);
                 Deliver(moved);
                 *was = {step.to, D3DXVECTOR3(step.player.x, 0, step.player.z)};

@@ -1,13 +1,13 @@
 #include "tests/support/ClientScreen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -67,8 +67,8 @@ bool TargetReader::Copy(std::vector<uint32_t>* pixels) {
     pixels->clear();
     pixels->reserve(static_cast<size_t>(m_width) * m_height);
     for (uint32_t y = 0; y < m_height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                            static_cast<size_t>(y) * locked.Pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
         pixels->insert(pixels->end(), row, row + m_width);
     }
     m_copy->UnlockRect();
@@ -108,8 +108,8 @@ bool TargetReader::ReadArea(const ScreenRect& area, std::vector<uint32_t>* pixel
 
 AsideTarget::AsideTarget(IDirect3DDevice9* device, TargetReader& reader)
     : m_device(device), m_reader(reader) {
-    if (device->CreateTexture(reader.Width(), reader.Height(), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                              D3DPOOL_DEFAULT, &m_texture) == D3D_OK) {
+    if (device->CreateTexture(reader.Width(), reader.Height(), 1, D3DUSAGE_RENDERTARGET,
+                              D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &m_texture) == D3D_OK) {
         m_texture->GetSurfaceLevel(0, &m_surface);
     }
 }
@@ -235,8 +235,7 @@ DrawnQuad Quad(const UIRectF& dest, const UIRectF& tex, uint32_t texture, const 
 
 } // namespace
 
-WatchingList::WatchingList(CUIDrawList* inner)
-    : m_inner(inner), m_before(CUIDrawList::Instance()) {
+WatchingList::WatchingList(CUIDrawList* inner) : m_inner(inner), m_before(CUIDrawList::Instance()) {
     CUIDrawList::SetInstance(this);
 }
 
@@ -284,8 +283,8 @@ void WatchingList::AddText(const RECT& rect, uint32_t depth, uint32_t font, cons
                            int32_t length, uint32_t flags, uint32_t colour,
                            uint32_t outlineColour, int32_t outlineStyle,
                            const D3DXMATRIX* world) {
-    m_inner->AddText(rect, depth, font, text, length, flags, colour, outlineColour,
-                     outlineStyle, world);
+    m_inner->AddText(rect, depth, font, text, length, flags, colour, outlineColour, outlineStyle,
+                     world);
 }
 
 void WatchingList::Clear() {
@@ -500,9 +499,8 @@ void PrintAccount(const ScreenAccount& account) {
         std::printf("figure %s pet %d own %d crown %.0f,%.0f head %s height %.0f pixels %d "
                     "shown %d hidden %d/%d under lanes %d box %s ground %.0f,%.0f\n",
                     f.name.c_str(), f.pet, f.own, f.crownX, f.crownY, RectText(f.head).c_str(),
-                    f.height, f.scenePixels, f.shownPixels, f.hiddenByScenery,
-                    f.silhouettePixels, f.underLanes, RectText(f.box).c_str(), f.groundX,
-                    f.groundZ);
+                    f.height, f.scenePixels, f.shownPixels, f.hiddenByScenery, f.silhouettePixels,
+                    f.underLanes, RectText(f.box).c_str(), f.groundX, f.groundZ);
     }
     for (const ShownMark& m : account.marks) {
         std::printf("mark %d of figure %d %s\n", static_cast<int>(m.kind), m.owner,

@@ -131,27 +131,29 @@ ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, u
             const double s = (back[0][0] * x + back[0][2]) / w;
             across.push_back(s);
             const double tu = q.tex.left + s * (q.tex.right - q.tex.left);
-            column.push_back(picture.alpha.empty()
-                                 ? 0
-                                 : std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1));
+            column.push_back(
+                picture.alpha.empty()
+                    ? 0
+                    : std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1));
         }
         for (int y = y0; y < y1; ++y) {
             const double t = (back[1][1] * y + back[1][2]) / w;
             down.push_back(t);
             const double tv = q.tex.top + t * (q.tex.bottom - q.tex.top);
-            row.push_back(picture.alpha.empty()
-                              ? 0
-                              : std::clamp(static_cast<int>(tv * picture.height), 0, picture.height - 1));
+            row.push_back(picture.alpha.empty() ? 0
+                                                : std::clamp(static_cast<int>(tv * picture.height),
+                                                             0, picture.height - 1));
         }
         for (int y = y0; y < y1; ++y) {
             const double t = down[static_cast<size_t>(y - y0)];
             if (!Inside(t)) {
                 continue;
             }
-            const uint8_t* alphas = picture.alpha.empty()
-                                        ? nullptr
-                                        : &picture.alpha[static_cast<size_t>(row[static_cast<size_t>(y - y0)]) *
-                                                         static_cast<size_t>(picture.width)];
+            const uint8_t* alphas =
+                picture.alpha.empty()
+                    ? nullptr
+                    : &picture.alpha[static_cast<size_t>(row[static_cast<size_t>(y - y0)]) *
+                                     static_cast<size_t>(picture.width)];
             const double left = q.cornerAlpha[0] * (1 - t) + q.cornerAlpha[2] * t;
             const double right = q.cornerAlpha[1] * (1 - t) + q.cornerAlpha[3] * t;
             for (int x = x0; x < x1; ++x) {
@@ -190,8 +192,10 @@ ScreenRect MarkQuad(const DrawnQuad& q, const Alphas& picture, uint32_t width, u
             if (!picture.alpha.empty()) {
                 const double tu = q.tex.left + s * (q.tex.right - q.tex.left);
                 const double tv = q.tex.top + t * (q.tex.bottom - q.tex.top);
-                const int px = std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1);
-                const int py = std::clamp(static_cast<int>(tv * picture.height), 0, picture.height - 1);
+                const int px =
+                    std::clamp(static_cast<int>(tu * picture.width), 0, picture.width - 1);
+                const int py =
+                    std::clamp(static_cast<int>(tv * picture.height), 0, picture.height - 1);
                 a = a * picture.alpha[static_cast<size_t>(py) * picture.width + px] / 255.0;
             }
             if (a > kShows) {
@@ -272,8 +276,9 @@ void MarkNoteScenes(const Frame& frame, const Watched& watched, std::vector<uint
                 // between black and white, the more the model covers.
                 int through = 0;
                 for (int shift : {0, 8, 16}) {
-                    through = std::max(through, static_cast<int>((drawn[1][i] >> shift) & 0xFF) -
-                                                    static_cast<int>((drawn[0][i] >> shift) & 0xFF));
+                    through =
+                        std::max(through, static_cast<int>((drawn[1][i] >> shift) & 0xFF) -
+                                              static_cast<int>((drawn[0][i] >> shift) & 0xFF));
                 }
                 if (255 - through > static_cast<int>(kShows)) {
                     lanes[i] = 1;
@@ -314,7 +319,8 @@ std::vector<uint8_t> BoardPixels(const std::vector<DrawnQuad>& quads, uint32_t w
 }
 
 std::vector<uint8_t> ReadLanes(const Frame& frame, const Watched& watched, ScreenAccount& account) {
-    std::vector<uint8_t> lanes = BoardPixels(watched.quads, frame.width, frame.height, &account.lanes);
+    std::vector<uint8_t> lanes =
+        BoardPixels(watched.quads, frame.width, frame.height, &account.lanes);
     MarkNoteScenes(frame, watched, lanes, account);
     return lanes;
 }

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/ControlEffects.h"
 #include "2DControl/CtlChatBubble.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlLabelButton.h"
-#include "2DControl/ControlEffects.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
 #include "character/RoomChar.h"
-#include "platform/text/Gbk.h"
 #include "platform/gfx/D3d9.h"
+#include "platform/text/Gbk.h"
 #include "system/BillboardSet.h"
 #include "system/CameraMgr.h"
 #include "system/Eft3DMgr.h"
@@ -89,8 +89,9 @@ std::vector<CAvatar*> FigureAvatars() {
 
 D3DXVECTOR3 BonePoint(const CAvatar& avatar, const char* name, const D3DXVECTOR3& otherwise) {
     const Bone* bone = avatar.FindBone(name);
-    return bone != nullptr ? D3DXVECTOR3(bone->world.m[3][0], bone->world.m[3][1], bone->world.m[3][2])
-                           : otherwise;
+    return bone != nullptr
+               ? D3DXVECTOR3(bone->world.m[3][0], bone->world.m[3][1], bone->world.m[3][2])
+               : otherwise;
 }
 
 // Where a point of the scene lands on the frame, through the view the scene was drawn with;
@@ -410,7 +411,8 @@ public:
         }
         IDirect3DTexture9* texture = nullptr;
         D3DLOCKED_RECT locked{};
-        if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) != D3D_OK) {
+        if (m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture) !=
+            D3D_OK) {
             return nullptr;
         }
         if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
@@ -475,9 +477,12 @@ public:
 
 private:
     static constexpr D3DRENDERSTATETYPE kRender[] = {
-        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,   D3DRS_ZENABLE,
-        D3DRS_ZWRITEENABLE,     D3DRS_DEPTHBIAS,    D3DRS_LIGHTING,    D3DRS_ALPHATESTENABLE,
-        D3DRS_ALPHAFUNC,        D3DRS_ALPHAREF,     D3DRS_CULLMODE,    D3DRS_TEXTUREFACTOR,
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,
+        D3DRS_DESTBLEND,        D3DRS_ZENABLE,
+        D3DRS_ZWRITEENABLE,     D3DRS_DEPTHBIAS,
+        D3DRS_LIGHTING,         D3DRS_ALPHATESTENABLE,
+        D3DRS_ALPHAFUNC,        D3DRS_ALPHAREF,
+        D3DRS_CULLMODE,         D3DRS_TEXTUREFACTOR,
         D3DRS_NORMALIZENORMALS, D3DRS_DIFFUSEMATERIALSOURCE};
     static constexpr D3DTEXTURESTAGESTATETYPE kStage[] = {
         D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
@@ -525,7 +530,7 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
     for (int b = 0; b < CRenderQueue::kBucketCount; ++b) {
         for (CRenderable* r : g_pRenderQueue->Bucket(b)) {
             const auto at = whose.find(r);
-            int what = at != whose.end() ? at->second
+            int what = at != whose.end()                                       ? at->second
                        : r->dstBlend == BLEND_ZERO && r->srcBlend == BLEND_ONE ? kScenery
                                                                                : kNeither;
             if (what >= 0) {
@@ -538,10 +543,10 @@ bool TellApart(const Frame& frame, const std::vector<Figure>& figures, Told& out
     }
     for (size_t k = 0; k < figures.size(); ++k) {
         if (!collected[k]) {
-            faults.push_back("the figure of " +
-                             (figures[k].shown.name.empty() ? std::string("nobody")
-                                                            : figures[k].shown.name) +
-                             " is drawn, but none of its parts is among the scene's drawables");
+            faults.push_back(
+                "the figure of " +
+                (figures[k].shown.name.empty() ? std::string("nobody") : figures[k].shown.name) +
+                " is drawn, but none of its parts is among the scene's drawables");
         }
     }
     IDirect3DDevice9* device = frame.device;
@@ -718,7 +723,8 @@ std::vector<ScreenRect> PlatesOf(Ctl2D::CCtlChatBubble& bubble) {
         }
     }
     for (int i = 0; i < Ctl2D::CCtlChatBubble::kSizes; ++i) {
-        if (Ctl2D::CCtlLabel* input = bubble.InputPicture(i); input != nullptr && input->IsShown()) {
+        if (Ctl2D::CCtlLabel* input = bubble.InputPicture(i);
+            input != nullptr && input->IsShown()) {
             out.push_back(RectOnScreen(*input));
         }
     }
@@ -734,7 +740,8 @@ std::vector<uint8_t> Widened(const std::vector<uint8_t>& mask, uint32_t width, i
         for (int x = 0; x < w; ++x) {
             for (int d = -reach; d <= reach && across[static_cast<size_t>(y) * w + x] == 0; ++d) {
                 const int at = x + d;
-                across[static_cast<size_t>(y) * w + x] = at >= 0 && at < w && mask[static_cast<size_t>(y) * w + at];
+                across[static_cast<size_t>(y) * w + x] =
+                    at >= 0 && at < w && mask[static_cast<size_t>(y) * w + at];
             }
         }
     }
@@ -742,7 +749,8 @@ std::vector<uint8_t> Widened(const std::vector<uint8_t>& mask, uint32_t width, i
         for (int x = 0; x < w; ++x) {
             for (int d = -reach; d <= reach && out[static_cast<size_t>(y) * w + x] == 0; ++d) {
                 const int at = y + d;
-                out[static_cast<size_t>(y) * w + x] = at >= 0 && at < h && across[static_cast<size_t>(at) * w + x];
+                out[static_cast<size_t>(y) * w + x] =
+                    at >= 0 && at < h && across[static_cast<size_t>(at) * w + x];
             }
         }
     }
@@ -887,8 +895,7 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
     const uint32_t width = frame.width;
     const size_t count = static_cast<size_t>(frame.width) * frame.height;
     if (!TellApart(frame, figures, told, account.faults) || told.alone.size() != count ||
-        told.amongScenery.size() != count ||
-        watched.picture.pixels.size() != count) {
+        told.amongScenery.size() != count || watched.picture.pixels.size() != count) {
         account.faults.push_back("the scene's figures could not be told apart");
         for (Figure& f : figures) {
             account.figures.push_back(f.shown);
@@ -931,7 +938,8 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
     if (!bubbles.empty() && haveWithout) {
         std::vector<uint8_t> changed(count);
         for (size_t i = 0; i < count; ++i) {
-            changed[i] = Named(told.amongScenery[i]) < 0 && watched.picture.pixels[i] != without.pixels[i] &&
+            changed[i] = Named(told.amongScenery[i]) < 0 &&
+                         watched.picture.pixels[i] != without.pixels[i] &&
                          ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6;
         }
         const std::vector<uint8_t> near = Widened(changed, width, 3);

@@ -216,8 +216,8 @@ std::vector<std::string> NumberRecord(const ScreenAccount& account,
             continue;
         }
         char line[96];
-        std::snprintf(line, sizeof line, "%d,%d %dx%d | ", n.rect.left, n.rect.top,
-                      n.rect.Width(), n.rect.Height());
+        std::snprintf(line, sizeof line, "%d,%d %dx%d | ", n.rect.left, n.rect.top, n.rect.Width(),
+                      n.rect.Height());
         char alpha[8];
         std::snprintf(alpha, sizeof alpha, "%02x", n.colour >> 24);
         lines.push_back(line + n.font + " | " + alpha + " | " + n.text);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,8 +238,7 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     // gave it a level and clothes of its own, which may be the outfit it had).
     for (int p = 0; p < kPicturePlayers; ++p) {
         CPlayerInfo* r = room.places[p];
-        if (r != nullptr && r == own[p] && r->sex != before[p].sex &&
-            r->level == before[p].level &&
+        if (r != nullptr && r == own[p] && r->sex != before[p].sex && r->level == before[p].level &&
             std::equal(std::begin(r->equippedItems), std::end(r->equippedItems),
                        std::begin(before[p].equippedItems))) {
             DressApart(*r, p);

@@ -131,8 +131,8 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
         if (!own.onScreen) {
             continue;
         }
-        const std::string what = std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
-                                 " at " + RectText(m.box);
+        const std::string what =
+            std::string("the ") + KindName(m.kind) + " of " + Whose(own) + " at " + RectText(m.box);
         const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
         const auto away = [&](const ShownFigure& f) {
             return std::hypot(x - f.crownX, y - f.crownY);
@@ -157,8 +157,9 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
                               " of its " + std::to_string(area) + " pixels)");
             } else if (m.kind != ShownMark::Bubble && away(other) + 2 < mine) {
                 out.push_back(what + " stands nearer " + Whose(other) + " (" +
-                              std::to_string(static_cast<int>(away(other))) + " px) than its own (" +
-                              std::to_string(static_cast<int>(mine)) + " px)");
+                              std::to_string(static_cast<int>(away(other))) +
+                              " px) than its own (" + std::to_string(static_cast<int>(mine)) +
+                              " px)");
             }
         }
         // A bubble floats high over the heads where its place puts it: it need only stand
@@ -198,7 +199,8 @@ void CheckPets(const ScreenAccount& a, std::vector<std::string>& out) {
                 continue;
             }
             out.push_back(Whose(pet) + " stands nearer " + Whose(other) + " (" +
-                          std::to_string(static_cast<int>(apart(other))) + " units) than its owner (" +
+                          std::to_string(static_cast<int>(apart(other))) +
+                          " units) than its owner (" +
                           std::to_string(static_cast<int>(apart(*owner))) + " units)");
             break;
         }

@@ -159,7 +159,7 @@ TEST_F(EntryGolden, TheLoginScreenWithAnAccountTypedAndRemembered) {
     login.Load2DInterface();
     login.Initialize();
     scene->ui->FindControl("WebPos")->SetVisible(false); // a page drawn by another program
-    Settle(login, 50); // the background's effects a second on
+    Settle(login, 50);                                   // the background's effects a second on
     ASSERT_TRUE(test::TypeOver(*scene->ui, "UserName", "dancer1"));
     ASSERT_TRUE(test::TypeOver(*scene->ui, "Password", "step1234"));
     ASSERT_TRUE(test::Click(*scene->ui, "SaveID"));

@@ -30,10 +30,10 @@
 #include "data/PlayerInfo.h"
 #include "note/NoteEffect.h"
 #include "platform/gfx/D3d9.h"
-#include "system/Camera.h"
-#include "system/CameraMgr.h"
 #include "system/BillboardAnim.h"
 #include "system/BillboardSet.h"
+#include "system/Camera.h"
+#include "system/CameraMgr.h"
 #include "system/Eft3DMgr.h"
 #include "system/File.h"
 #include "system/ModelNode.h"
@@ -485,14 +485,34 @@ TEST_F(ScreenCheckTest, PreviewsOutOfTheirCellsAndPortraitsFramedTooLow) {
     // down) shows the crown in the middle and cuts the shins; at three times, 20 down, it
     // shows the upper body up to the top; 30 up, it cuts the crown.
     const Case cases[] = {
-        {"whole in a cell of its view's size", {250, 50, 550, 550}, 2.7f, 10, "", {250, 50, 550, 550},
+        {"whole in a cell of its view's size",
+         {250, 50, 550, 550},
+         2.7f,
+         10,
+         "",
+         {250, 50, 550, 550},
          nullptr},
-        {"across a cell 160 high", {250, 50, 550, 550}, 2.7f, 10, "", {250, 220, 550, 380},
+        {"across a cell 160 high",
+         {250, 50, 550, 550},
+         2.7f,
+         10,
+         "",
+         {250, 220, 550, 380},
          "reaches out of its cell"},
-        {"a portrait at the lowered placement", {512, 36, 612, 166}, 1.5f, -40, "avttarget0", {},
+        {"a portrait at the lowered placement",
+         {512, 36, 612, 166},
+         1.5f,
+         -40,
+         "avttarget0",
+         {},
          "is cut at the bottom with the top"},
         {"a portrait of the upper body", {512, 36, 612, 166}, 3.0f, -20, "avttarget0", {}, nullptr},
-        {"a portrait cut at the crown", {512, 36, 612, 166}, 3.0f, 30, "avttarget0", {},
+        {"a portrait cut at the crown",
+         {512, 36, 612, 166},
+         3.0f,
+         30,
+         "avttarget0",
+         {},
          "is cut by its view's edge"},
     };
     for (const Case& c : cases) {
@@ -518,17 +538,26 @@ TEST_F(ScreenCheckTest, MarksOverTheHeadOrAcrossTheBodyOfTheDancerBehind) {
     CDancer& kai = Dancer("Kai", 1, 15, 90);
     struct Case {
         const char* name;
-        float kaiX;                // where Kai stands behind Mira
-        const char* tagOver;       // Mira's head, Kai's head, Kai's chest
-        const char* arrowOver;     // likewise; the arrow hangs over the tag
+        float kaiX;            // where Kai stands behind Mira
+        const char* tagOver;   // Mira's head, Kai's head, Kai's chest
+        const char* arrowOver; // likewise; the arrow hangs over the tag
         std::vector<std::string> faults;
     };
     const Case cases[] = {
-        {"the arrow over the head behind", 15, "Mira", "Kai",
+        {"the arrow over the head behind",
+         15,
+         "Mira",
+         "Kai",
          {"the own arrow of Mira", "covers the head of Kai"}},
-        {"the tag across the body behind", 15, "Kai chest", "Mira",
+        {"the tag across the body behind",
+         15,
+         "Kai chest",
+         "Mira",
          {"the name tag of Mira", "lies across Kai"}},
-        {"the tag over the head behind", 15, "Kai", "Kai",
+        {"the tag over the head behind",
+         15,
+         "Kai",
+         "Kai",
          {"the name tag of Mira", "covers the head of Kai"}},
         {"both over Mira, Kai aside", 150, "Mira", "Mira", {}},
     };
@@ -608,7 +637,8 @@ TEST_F(ScreenCheckTest, AChatBubbleAwayFromItsSpeaker) {
     };
     const Case cases[] = {
         {"over its speaker", own + D3DXVECTOR2(0, -20), {}},
-        {"over the other's head", other + D3DXVECTOR2(0, 20),
+        {"over the other's head",
+         other + D3DXVECTOR2(0, 20),
          {"is not over its speaker's head", "covers the head of Kai"}},
         {"aside", D3DXVECTOR2(650, 80), {"is not over its speaker's head"}},
     };

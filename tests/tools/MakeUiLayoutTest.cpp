@@ -345,7 +345,8 @@ TEST(MakeUiFrames, SwatchPulseFrameHeartArrowCountAndFillDrawWhatTheyName) {
         EXPECT_GT(low, 0u) << "the tip";
         EXPECT_LT(low, 6u) << "narrow at the tip";
     }
-    EXPECT_NE(at(makeui::DrawFrame(anims[7], 0), 10, 12), at(makeui::DrawFrame(anims[7], 1), 10, 12))
+    EXPECT_NE(at(makeui::DrawFrame(anims[7], 0), 10, 12),
+              at(makeui::DrawFrame(anims[7], 1), 10, 12))
         << "the frames glint";
     const makeui::Picture fill = makeui::DrawFrame(anims[6], 0);
     EXPECT_EQ(std::count(fill.argb.begin(), fill.argb.end(), 0xFFF0A0D8u), 20 * 14);
@@ -385,7 +386,8 @@ TEST(MakeUiFrames, MoodsAndTheBalloonMoveFrameByFrame) {
             EXPECT_TRUE(frames.insert(makeui::DrawFrame(anim, f).argb).second) << "frame " << f;
         }
         if (anim.kind == "mood") {
-            EXPECT_TRUE(faces.insert(makeui::DrawFrame(anim, 0).argb).second) << "a mood of its own";
+            EXPECT_TRUE(faces.insert(makeui::DrawFrame(anim, 0).argb).second)
+                << "a mood of its own";
         }
     }
     const auto alpha = [](const makeui::Picture& p, uint32_t x, uint32_t y) {

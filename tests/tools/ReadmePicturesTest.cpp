@@ -113,9 +113,11 @@ std::vector<std::vector<std::string>> CallsOf(const TestSource& s, const std::st
     std::vector<std::vector<std::string>> calls;
     const std::regex call("\\b" + name + "\\s*\\(");
     const auto begin = s.shape.begin() + static_cast<long>(from);
-    const auto end = to == std::string::npos ? s.shape.end() : s.shape.begin() + static_cast<long>(to);
+    const auto end =
+        to == std::string::npos ? s.shape.end() : s.shape.begin() + static_cast<long>(to);
     for (auto it = std::sregex_iterator(begin, end, call); it != std::sregex_iterator(); ++it) {
-        calls.push_back(ArgumentsAt(s.code, from + static_cast<std::size_t>(it->position() + it->length() - 1)));
+        calls.push_back(ArgumentsAt(
+            s.code, from + static_cast<std::size_t>(it->position() + it->length() - 1)));
     }
     return calls;
 }
@@ -131,7 +133,8 @@ std::set<std::string> GoldenFunctions(const TestSource& s) {
     }
     // name (parameters) [const] { body }, but a statement's or a test's.
     const std::regex definition(R"(\b([A-Za-z_]\w*)\s*\(([^()]*)\)\s*(?:const\s*)?\{)");
-    const std::set<std::string> statements = {"if", "for", "while", "switch", "catch", "TEST", "TEST_F", "TEST_P"};
+    const std::set<std::string> statements = {"if",    "for",  "while",  "switch",
+                                              "catch", "TEST", "TEST_F", "TEST_P"};
     struct Definition {
         std::string name;
         std::size_t from = 0, to = 0; // the body

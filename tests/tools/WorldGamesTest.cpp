@@ -116,12 +116,9 @@ TEST(WorldGames, EveryRoomKindsResultsDifferRowByRowAndNameAWinner) {
         std::size_t players;
     };
     const Kind kinds[] = {
-        {"the sample room", 100, 4010, 4011, 0, 0, 6},
-        {"three couples", 122, 4037, 4038, 2, 0, 6},
-        {"the team road", 123, 4012, 4013, 1, 0, 4},
-        {"an item battle", 124, 4010, 4011, 5, 0, 3},
-        {"a pet dance", 127, 4010, 4011, 6, 0, 2},
-        {"MoveUp", 128, 4010, 4011, 0, 3, 2},
+        {"the sample room", 100, 4010, 4011, 0, 0, 6}, {"three couples", 122, 4037, 4038, 2, 0, 6},
+        {"the team road", 123, 4012, 4013, 1, 0, 4},   {"an item battle", 124, 4010, 4011, 5, 0, 3},
+        {"a pet dance", 127, 4010, 4011, 6, 0, 2},     {"MoveUp", 128, 4010, 4011, 0, 3, 2},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.what);
@@ -146,7 +143,9 @@ TEST(WorldGames, EveryRoomKindsResultsDifferRowByRowAndNameAWinner) {
         const uint32_t measures = items ? kGroups : 6;
         for (uint32_t m = 0; m < measures; ++m) {
             const bool death = !items && m + 1 == measures;
-            const int32_t life = items ? 1000 : death ? -150 : 1000 - 200 * static_cast<int32_t>(m + 1);
+            const int32_t life = items   ? 1000
+                                 : death ? -150
+                                         : 1000 - 200 * static_cast<int32_t>(m + 1);
             const uint32_t step = death || (items && m + 2 >= kGroups) ? kGroups : m;
             game.Send(MissedMeasure(step, death ? 3 : kMeasureNotes, life, moveUp, death));
             game.Advance(kStepMs);
@@ -176,13 +175,15 @@ TEST(WorldGames, EveryRoomKindsResultsDifferRowByRowAndNameAWinner) {
         std::size_t first = 0;
         for (const ResultRow& r : rows) {
             SCOPED_TRACE(testing::Message() << "place " << int{r.place});
-            EXPECT_TRUE(seen.insert({r.counts[0], r.counts[1], r.counts[2], r.counts[3], r.resultScore})
-                            .second)
+            EXPECT_TRUE(
+                seen.insert({r.counts[0], r.counts[1], r.counts[2], r.counts[3], r.resultScore})
+                    .second)
                 << "a row like another";
             EXPECT_GE(r.rank, 1);
             first += r.rank == 1 ? 1 : 0;
             if (r.place == 0) {
-                EXPECT_EQ(r.counts[0] + r.counts[1] + r.counts[2], 0u) << "the own player hit nothing";
+                EXPECT_EQ(r.counts[0] + r.counts[1] + r.counts[2], 0u)
+                    << "the own player hit nothing";
                 EXPECT_GT(r.rank, 1) << "and won nothing";
             } else {
                 EXPECT_GT(r.resultScore, 0u) << "a scripted player dances";

@@ -159,7 +159,7 @@ TEST_F(WorldModes, TeamRoundsArePlayedByTheirFightersToATeamsWin) {
     ASSERT_TRUE(Got(4028)); // round 0 starts at 2000
     Send(report(0, 1000));
     ASSERT_TRUE(Got(4015, 1));
-    Advance(1000 + 7 * 2000); // 16000: seven steps due, B's sixth his last
+    Advance(1000 + 7 * 2000);  // 16000: seven steps due, B's sixth his last
     ASSERT_TRUE(Got(4020, 2)); // the script's out at 2500, then B's
     EXPECT_EQ(heard.bodies[4020][1], Bytes{2});
     EXPECT_EQ(Count(4015), 1u + 6u);

@@ -118,11 +118,10 @@ bool ParseLook(const std::string& text, Look* out) {
         *out = Look{};
         return tools::ParseU32(text, out->first);
     }
-    static const std::pair<const char*, Look::Pattern> kPatterns[] = {
-        {"stripes", Look::kStripes},
-        {"columns", Look::kColumns},
-        {"checks", Look::kChecks},
-        {"trim", Look::kTrim}};
+    static const std::pair<const char*, Look::Pattern> kPatterns[] = {{"stripes", Look::kStripes},
+                                                                      {"columns", Look::kColumns},
+                                                                      {"checks", Look::kChecks},
+                                                                      {"trim", Look::kTrim}};
     const std::string name = text.substr(0, colon);
     const size_t comma = text.find(',', colon);
     Look look;

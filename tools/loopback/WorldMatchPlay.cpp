@@ -233,7 +233,8 @@ void CLoopbackWorld::TickMatchPlay(uint64_t now) {
                     break;
                 }
                 row.rate = static_cast<float>(stepMs) / 1000.0f;
-                row.hp = m.ShowTime() ? static_cast<int32_t>(std::min(40u * (step + 1), 1000u)) : d.life;
+                row.hp =
+                    m.ShowTime() ? static_cast<int32_t>(std::min(40u * (step + 1), 1000u)) : d.life;
                 row.bonus = danced.counts[0];
                 row.extra[0] = danced.counts[1];
                 row.extra[1] = danced.counts[2];

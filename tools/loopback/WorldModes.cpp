@@ -1,6 +1,6 @@
 // The world's replies in team and couple rooms: a fighter's own out (4019 -> 4020 to all),
-// the round's end (4021 -> 4022, 3 s later, to all: WorldPlay.cpp), the turntable (4025 -> 4026 with the
-// costumes asked for), the waiting members' cheers and walks echoed to the room, and the
+// the round's end (4021 -> 4022, 3 s later, to all: WorldPlay.cpp), the turntable (4025 -> 4026
+// with the costumes asked for), the waiting members' cheers and walks echoed to the room, and the
 // couple winners (4042), kept with the room.
 #include <cstdint>
 #include <cstring>

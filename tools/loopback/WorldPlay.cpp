@@ -283,7 +283,8 @@ void CLoopbackWorld::ScriptedStep(int room, PlayScores& play, uint32_t group, ui
             continue;
         }
         DanceState& d = play.dance[p];
-        const DanceStep step = Dance(m_world.SkillOf(live.At(p).player.name), d, notes, play.LifeLevel());
+        const DanceStep step =
+            Dance(m_world.SkillOf(live.At(p).player.name), d, notes, play.LifeLevel());
         play.scores[p] = d.score;
         std::copy(std::begin(d.counts), std::end(d.counts), play.counts[p]);
         play.maxCombo[p] = d.maxCombo;
@@ -319,8 +320,8 @@ void CLoopbackWorld::TeamStep(int room, PlayScores& play, uint64_t now) {
         DanceState& d = play.dance[p];
         while (!d.Out() && play.roundSteps[p] < due) {
             const uint32_t group = play.roundSteps[p]++;
-            const DanceStep step =
-                Dance(m_world.SkillOf(live.At(p).player.name), d, ClockStepNotes(play.level), play.LifeLevel());
+            const DanceStep step = Dance(m_world.SkillOf(live.At(p).player.name), d,
+                                         ClockStepNotes(play.level), play.LifeLevel());
             play.scores[p] = d.score;
             std::copy(std::begin(d.counts), std::end(d.counts), play.counts[p]);
             play.maxCombo[p] = d.maxCombo;
@@ -429,8 +430,14 @@ void CLoopbackWorld::AttachPlay() {
             play.counts[s.place][k] += c[k];
         }
         play.maxCombo[s.place] = std::max(play.maxCombo[s.place], maxCombo);
-        ToRoom(s.room, PlaceScoreIn(layout, {s.place, step, length, play.scores[s.place], life,
-                                             {c[0], c[1], c[2]}, c[3], grade}));
+        ToRoom(s.room, PlaceScoreIn(layout, {s.place,
+                                             step,
+                                             length,
+                                             play.scores[s.place],
+                                             life,
+                                             {c[0], c[1], c[2]},
+                                             c[3],
+                                             grade}));
         const bool death = life <= kOutLife;
         play.clientOut[s.place] = play.clientOut[s.place] || death;
         // A step past the reports so far names the group count (MoveUp counts measures).
@@ -444,7 +451,8 @@ void CLoopbackWorld::AttachPlay() {
         const uint32_t notes = c[0] + c[1] + c[2] + c[3];
         // A death report names the dance set's group count: the scripted players dance the
         // notes of the group under way, and when nobody is left to pace them, the rest.
-        ScriptedStep(s.room, play, death ? (play.paced + 2 < step ? play.paced : step) : step, notes);
+        ScriptedStep(s.room, play, death ? (play.paced + 2 < step ? play.paced : step) : step,
+                     notes);
         ++play.paced;
         play.pacedNotes += notes;
         bool anyone = false;

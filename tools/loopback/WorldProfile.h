@@ -15,7 +15,8 @@ namespace world {
 
 // 2038: the profile's block; ownBlock sends the details whatever the open switch; looks,
 // when given, the body and worn items (none otherwise).
-CMsg ProfileInfo(const Profile& p, bool ownBlock, Break brk = {}, const RoomPlayer* looks = nullptr);
+CMsg ProfileInfo(const Profile& p, bool ownBlock, Break brk = {},
+                 const RoomPlayer* looks = nullptr);
 // 2038 with a failure result alone.
 CMsg ProfileMissing(int32_t result = 1);
 // The world's answer to 2037 for a name: its profile line, else a plain card of its user

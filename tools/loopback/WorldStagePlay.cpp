@@ -291,9 +291,9 @@ void CLoopbackWorld::TickStagePlay(uint64_t now) {
             while (r.inRun[p] && r.reported[p] < due) {
                 const uint32_t step = r.reported[p]++;
                 const uint32_t before = d.score;
-                const DanceStep danced = Dance(m_world.SkillOf(live.At(p).player.name), d,
-                                               ClockStepNotes(kMatchLevels[r.stage]),
-                                               kMatchLevels[r.stage]);
+                const DanceStep danced =
+                    Dance(m_world.SkillOf(live.At(p).player.name), d,
+                          ClockStepNotes(kMatchLevels[r.stage]), kMatchLevels[r.stage]);
                 r.stageScore[p] += d.score - before;
                 for (int k = 0; k < 4; ++k) {
                     r.counts[p][k] += danced.counts[k];

@@ -332,7 +332,9 @@ Picture Downsample(const Picture& big, uint32_t k) {
                 }
             }
             if (a > 0) {
-                const auto channel = [a](float v) { return static_cast<uint32_t>(std::lround(v / a)); };
+                const auto channel = [a](float v) {
+                    return static_cast<uint32_t>(std::lround(v / a));
+                };
                 out.argb[std::size_t{y} * out.width + x] =
                     static_cast<uint32_t>(std::lround(a / static_cast<float>(k * k))) << 24 |
                     channel(r) << 16 | channel(g) << 8 | channel(b);
@@ -345,14 +347,18 @@ Picture Downsample(const Picture& big, uint32_t k) {
 // Shapes in the picture's own units (0 to 1 across and down) on a canvas.
 class Sketch {
 public:
-    explicit Sketch(Canvas& c) : m_c(c), m_w(static_cast<float>(c.W())), m_h(static_cast<float>(c.H())) {}
-    void Dot(float u, float v, float r, uint32_t argb) { m_c.Disc(u * m_w, v * m_h, r * m_w, argb); }
+    explicit Sketch(Canvas& c)
+        : m_c(c), m_w(static_cast<float>(c.W())), m_h(static_cast<float>(c.H())) {}
+    void Dot(float u, float v, float r, uint32_t argb) {
+        m_c.Disc(u * m_w, v * m_h, r * m_w, argb);
+    }
     // A stroke of width t through the points.
     void Stroke(std::initializer_list<std::pair<float, float>> points, float t, uint32_t argb) {
         const std::pair<float, float>* last = nullptr;
         for (const auto& p : points) {
             if (last != nullptr) {
-                const float steps = std::max(1.0f, std::hypot(p.first - last->first, p.second - last->second) * m_w);
+                const float steps = std::max(
+                    1.0f, std::hypot(p.first - last->first, p.second - last->second) * m_w);
                 for (float i = 0; i <= steps; ++i) {
                     Dot(last->first + (p.first - last->first) * i / steps,
                         last->second + (p.second - last->second) * i / steps, t / 2, argb);
@@ -380,7 +386,8 @@ constexpr uint32_t kInk = 0xFF301810u;
 // A pet's face of the colour with two ears, reading as its mood, and the mood's sign (a
 // heart, a tear, a drop, a bubble, a coin) moving on over the frames, so that no two frames
 // draw alike.
-void DrawMood(Canvas& c, uint32_t colour, const std::string& mood, uint32_t frame, uint32_t frames) {
+void DrawMood(Canvas& c, uint32_t colour, const std::string& mood, uint32_t frame,
+              uint32_t frames) {
     Sketch k(c);
     const uint32_t rim = Shade(colour, 0.45f), light = Mix(colour, 0xFFFFFFFFu, 0.5f);
     const float t = frames > 1 ? static_cast<float>(frame) / static_cast<float>(frames - 1) : 0;
@@ -460,12 +467,13 @@ void DrawBalloon(Canvas& c, uint32_t colour, uint32_t frame, uint32_t frames) {
     k.Dot(0.46f, 0.875f, 0.045f + edge, rim);
     k.Dot(0.46f, 0.875f, 0.045f, colour);
     const float s = static_cast<float>(frame) / static_cast<float>(frames - 1);
-    static constexpr float kPuffs[][3] = {{0, 0, 0.17f},          {-0.155f, 0.025f, 0.10f},
+    static constexpr float kPuffs[][3] = {{0, 0, 0.17f},           {-0.155f, 0.025f, 0.10f},
                                           {0.155f, 0.025f, 0.10f}, {-0.085f, -0.10f, 0.10f},
                                           {0.085f, -0.10f, 0.10f}, {0, 0.08f, 0.10f}};
     for (const bool inside : {false, true}) {
         for (const auto& p : kPuffs) {
-            k.Dot(0.5f + p[0] * s, 0.60f + p[1] * s, p[2] * s + (inside ? 0 : edge), inside ? colour : rim);
+            k.Dot(0.5f + p[0] * s, 0.60f + p[1] * s, p[2] * s + (inside ? 0 : edge),
+                  inside ? colour : rim);
         }
     }
 }
@@ -596,10 +604,9 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             out.push_back({name, {}});
             continue;
         }
-        static const char* const kKinds[] = {"panel", "button", "digits",   "count",
-                                             "face",  "badge",  "portrait", "swatch",
-                                             "pulse", "frame",  "heart",    "fill",
-                                             "mood",  "balloon",  "arrow"};
+        static const char* const kKinds[] = {"panel", "button",   "digits", "count",   "face",
+                                             "badge", "portrait", "swatch", "pulse",   "frame",
+                                             "heart", "fill",     "mood",   "balloon", "arrow"};
         if (std::find(std::begin(kKinds), std::end(kKinds), words[0]) == std::end(kKinds)) {
             error = where + "unknown kind " + words[0];
             return false;
@@ -661,8 +668,9 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             fields.pop_back();
         }
         if (fields.size() != 5 && fields.size() != 6) {
-            error = where + "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [text=...] "
-                            "[mood=...] [plate=l,t,r,b]";
+            error = where +
+                    "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [text=...] "
+                    "[mood=...] [plate=l,t,r,b]";
             return false;
         }
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||

@@ -51,7 +51,7 @@ struct AnimSource {
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
     std::string text;        // panel, badge, portrait: its words, '|' between frames'
-    std::string mood; // mood: happy, unhappy, hungry, full or money
+    std::string mood;        // mood: happy, unhappy, hungry, full or money
     // panel, button, mood: left, top, right, bottom of the plate inside a clear picture; a
     // right edge of 0 fills the whole picture.
     uint32_t plate[4] = {0, 0, 0, 0};

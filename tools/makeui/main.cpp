@@ -87,10 +87,11 @@ int main(int argc, char** argv) {
         return Pictures(argc, argv);
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n"
-                             "       makeui --check <layout folder> [<archive>]\n"
-                             "       makeui --pictures <archive root> <source.txt>...\n"
-                             "       makeui --rect <layout folder> <layout> <control> [<archive>]\n");
+        std::fprintf(stderr,
+                     "usage: makeui <UI folder> <source.txt>... [--layouts <folder>]\n"
+                     "       makeui --check <layout folder> [<archive>]\n"
+                     "       makeui --pictures <archive root> <source.txt>...\n"
+                     "       makeui --rect <layout folder> <layout> <control> [<archive>]\n");
         return 2;
     }
     std::vector<makeui::FolderSource> folders;

@@ -232,7 +232,8 @@ TEST_F(DialogsLoopback, HeadItemsShowOnTheHeadItemModelClothAndFaceOnThePet) {
         ASSERT_NE(show->GetMainModel(), nullptr);
         ASSERT_NE(show->GetMainModel()->GetPart(1), nullptr);
         SetCurrentArc("Datas\\PetAvatar.bin");
-        CModel* mesh = g_pResourceMgr->GetModel(GetPetDressTable().Get(item).displayModelName.c_str());
+        CModel* mesh =
+            g_pResourceMgr->GetModel(GetPetDressTable().Get(item).displayModelName.c_str());
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(show->GetMainModel()->GetPart(1)->GetModel(), mesh);
         mesh->Release();

@@ -47,8 +47,10 @@ std::vector<uint8_t> BoardOf(uint8_t subMode) {
 }
 
 bool Under(const sight::Rect& r, const std::vector<uint8_t>& board) {
-    const int left = std::max(0, static_cast<int>(r.left)), right = std::min(800, static_cast<int>(r.right));
-    const int top = std::max(0, static_cast<int>(r.top)), bottom = std::min(600, static_cast<int>(r.bottom));
+    const int left = std::max(0, static_cast<int>(r.left)),
+              right = std::min(800, static_cast<int>(r.right));
+    const int top = std::max(0, static_cast<int>(r.top)),
+              bottom = std::min(600, static_cast<int>(r.bottom));
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             if (board[static_cast<size_t>(y) * 800 + x] != 0) {

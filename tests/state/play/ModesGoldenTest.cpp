@@ -48,8 +48,8 @@
 #include "tests/data/WireBuilders.h"
 #include "tests/support/DrawnFigure.h"
 #include "tests/support/Golden.h"
-#include "tests/support/PlayPictures.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,8 +79,9 @@ uint32_t MarkerPicture() {
     return frames.empty() ? 0 : frames[0];
 }
 
-// A team dancer's marks: its player's name in its team's colour, SimSun 24 bold at a 0.15 scale, 70 above the feet; the own player's
-// marker, one 5 x 5 board of the arrow's picture, 75 above them; each shown or not.
+// A team dancer's marks: its player's name in its team's colour, SimSun 24 bold at a 0.15 scale, 70
+// above the feet; the own player's marker, one 5 x 5 board of the arrow's picture, 75 above them;
+// each shown or not.
 void ExpectTeamMarks(const CDancer& d, uint8_t team, bool own, bool shown) {
     SCOPED_TRACE(d.name);
     ASSERT_NE(d.GetAvatar(), nullptr);
@@ -151,9 +152,11 @@ TEST(ModesGolden, TeamMarksHangOnTheDancers) {
             ExpectTeamMarks(*play->dancers[slot], team, slot == own, true);
             ExpectTeamMarks(*play->placeDancers[slot], team, slot == own, false);
             // The flat tag and arrow of the slot's layer: the arrow first, then the tag.
-            Ctl2D::CCtlBase* anchor = g_pZorUIMgr->GetLayer(static_cast<uint32_t>(slot))->GetFirstChild();
+            Ctl2D::CCtlBase* anchor =
+                g_pZorUIMgr->GetLayer(static_cast<uint32_t>(slot))->GetFirstChild();
             ASSERT_NE(anchor, nullptr);
-            for (Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+            for (Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr;
+                 c = c->GetNextSibling()) {
                 auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(c);
                 EXPECT_TRUE(!c->IsVisible() || (label != nullptr && label->GetText().empty()))
                     << "a flat mark over slot " << slot;

@@ -80,7 +80,8 @@ void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const
     for (int slot = 0; slot < 11; ++slot) {
         for (const world::BagItem& item : w.bag) {
             if (item.slot == w.player.equipSlots[slot]) {
-                EXPECT_EQ(me->equippedItems[slot], static_cast<int32_t>(item.id)) << "slot " << slot;
+                EXPECT_EQ(me->equippedItems[slot], static_cast<int32_t>(item.id))
+                    << "slot " << slot;
             }
         }
     }
