@@ -84,7 +84,9 @@ public:
                     Add(0, own, maxCombo);
                     for (uint8_t p = 1; p < 6; ++p) {
                         if (!m_out[p]) {
-                            Add(p, m_dancers[p].Dance(notes), m_dancers[p].MaxCombo());
+                            // Danced before its combo is read: arguments have no order.
+                            const play::StepCounts danced = m_dancers[p].Dance(notes);
+                            Add(p, danced, m_dancers[p].MaxCombo());
                             m_out[p] = notes > 0;
                         }
                     }
