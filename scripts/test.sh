@@ -40,25 +40,26 @@ export ZOR_TEST_REQUIRE_XVFB=1
 
 begin
 # The test programs' sources are compiled in batches (each library's file still compiles
-# alone here), and debug information is line tables only: enough for the sanitizers'
-# reports, and less to write and link.
+# alone here), and debug information is line tables only, compressed: enough for the
+# sanitizers' reports, and less to write and link. Each test program holds the whole
+# sanitized client, so the folder is the run's largest: the benchmarks, which nothing runs
+# sanitized, are left to the Release and clang builds (a machine's disk may be small).
 # On a small machine this build is clang's: it compiles in about half the processor time
 # of g++'s, and it is then also the clang check of the tests, which the clang build below
 # leaves out (g++ still checks the product in the Release build). The tools' sources are
-# batched there, as in the other builds, and the benchmarks, which nothing runs here, are
-# left to the Release and clang builds. The slow suites run each in one process, like every other
+# batched there, as in the other builds. The slow suites run each in one process, like every other
 # suite, instead of a process per test (their entries then take longer: hence the timeout).
 PER_TEST=ON
 TIMEOUT=300
 CC_NAME=gcc
 CXX_NAME=g++
-BUILD_OPTIONS="-DZOR_UNITY_TOOLS=OFF -DZOR_BUILD_BENCH=ON"
+BUILD_OPTIONS="-DZOR_UNITY_TOOLS=OFF"
 if [ -n "$SMALL" ]; then
     PER_TEST=OFF
     TIMEOUT=900
     CC_NAME=clang-14
     CXX_NAME=clang++-14
-    BUILD_OPTIONS="-DZOR_UNITY_TOOLS=ON -DZOR_BUILD_BENCH=OFF"
+    BUILD_OPTIONS="-DZOR_UNITY_TOOLS=ON"
 fi
 # A folder made with other compilers (a small machine's run, a plain cmake), without the
 # sanitizers or the tests, or with the fuzz targets (whose build compiles the tests
@@ -69,13 +70,14 @@ configure_afresh_unless build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON ZOR_BU
     ZOR_FUZZ=OFF
 # shellcheck disable=SC2086 # BUILD_OPTIONS is a list of options
 cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZOR_WERROR=ON \
-    -DZOR_BUILD_TESTS=ON -DZOR_FUZZ=OFF -DZOR_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST -DCMAKE_C_COMPILER="$CC_NAME" \
+    -DZOR_BUILD_TESTS=ON -DZOR_FUZZ=OFF -DZOR_UNITY_TESTS=ON -DZOR_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz" -DCMAKE_C_FLAGS_DEBUG="-g1 -gz" \
+    -DZOR_TEST_ENTRY_PER_TEST=$PER_TEST -DCMAKE_C_COMPILER="$CC_NAME" \
     -DCMAKE_CXX_COMPILER="$CXX_NAME" $BUILD_OPTIONS >/dev/null
 require_cache build-test "$CC_NAME" "$CXX_NAME" ZOR_SANITIZE=ON CMAKE_BUILD_TYPE=Debug ZOR_WERROR=ON \
-    ZOR_BUILD_TESTS=ON ZOR_FUZZ=OFF
+    ZOR_BUILD_TESTS=ON ZOR_FUZZ=OFF ZOR_BUILD_BENCH=OFF
 cmake --build build-test -j "$JOBS"
-done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched, no benchmarks"}
+done_stage sanitizer-build ${SMALL:+"fewer than 4 cores: with clang, tool sources batched"}
 
 # -noreset: the server would otherwise reset each time a test closes its last window. A
 # build that registered no tests fails here rather than passes.
