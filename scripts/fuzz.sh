@@ -59,11 +59,11 @@ start=$(date +%s)
 # A folder made with other compilers is configured afresh (cmake would keep only the
 # compilers of the options below), and the build must then be the one asked for.
 configure_afresh_unless "$BUILD" clang-14 clang++-14
-# Line tables only: a crash's report still names file and line, and full debug information
-# was about a quarter of each instrumented object's compile.
+# Line tables only, compressed: a crash's report still names file and line, and full debug
+# information was about a quarter of each instrumented object's compile.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$TESTS \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -gz -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -gz -DNDEBUG" -DZOR_FUZZ=ON -DZOR_BUILD_TESTS=$TESTS \
       -DZOR_BUILD_BENCH=$ALL -DZOR_UNITY_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DZOR_WERROR=$WERROR >/dev/null
 require_cache "$BUILD" clang-14 clang++-14 ZOR_FUZZ=ON ZOR_WERROR=$WERROR ZOR_BUILD_TESTS=$TESTS \
     ZOR_BUILD_BENCH=$ALL
