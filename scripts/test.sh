@@ -47,8 +47,9 @@ begin
 # On a small machine this build is clang's: it compiles in about half the processor time
 # of g++'s, and it is then also the clang check of the tests, which the clang build below
 # leaves out (g++ still checks the product in the Release build). The tools' sources are
-# batched there, as in the other builds. The slow suites run each in one process, like every other
-# suite, instead of a process per test (their entries then take longer: hence the timeout).
+# batched there, as in the other builds. The slow suites run each in one process, like
+# every other suite, instead of a process per test (their entries then take longer: hence
+# the timeout).
 PER_TEST=ON
 TIMEOUT=300
 CC_NAME=gcc
