@@ -35,7 +35,8 @@ const CNewNote* NoteOf(const CStateGameplay* play) {
 
 // The room of the world as its visit leaves it, in the room state, started by the world's
 // answer; the picture once the song has reached tick `at`.
-void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const char* golden) {
+void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const char* golden,
+                      const std::vector<std::string>& accepted) {
     const world::Room* room = w.FindRoom(number);
     ASSERT_NE(room, nullptr) << "room " << number;
     const std::vector<world::VisitMessage> visit = world::RoomVisit(w, number, true);
@@ -85,7 +86,7 @@ void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const
             }
         }
     }
-    test::ExpectGolden(golden, pictures.Draw());
+    test::ExpectGoldenAccepting(golden, pictures.Draw(), accepted);
 }
 
 // The middle of measure 5 (192 ticks a measure).
@@ -96,12 +97,9 @@ TEST(SampleWorldPlayGolden, TheSampleRoomsSongOnItsStage) {
     plat::UseSdlWindowBackend();
     world::World w;
     ASSERT_TRUE(test::LoadSampleWorld(w));
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Mira");
-        const test::AcceptedFault mark1("the own arrow of Mira");
-        ExpectSongGolden(w, 100, 5 * 192 + 96, "world-play");
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    ExpectSongGolden(w, 100, 5 * 192 + 96, "world-play",
+                     {"the name tag of Mira", "the own arrow of Mira"});
 }
 
 TEST(SampleWorldPlayGolden, TheMoveUpRoomsSong) {
@@ -111,11 +109,8 @@ TEST(SampleWorldPlayGolden, TheMoveUpRoomsSong) {
     plat::UseSdlWindowBackend();
     world::World w;
     ASSERT_TRUE(test::LoadSampleWorld(w, {"world-modes.txt"}));
-    {
-        // The sample's cameras put the marks of the seat in front on the dancer behind.
-        const test::AcceptedFault mark0("the name tag of Kai");
-        ExpectSongGolden(w, 128, 5 * 192 + 96, "world-moveup-play");
-    }
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    ExpectSongGolden(w, 128, 5 * 192 + 96, "world-moveup-play", {"the name tag of Kai"});
 }
 
 } // namespace
