@@ -339,6 +339,9 @@ float Reach(CEft3DMgr& effects, int instance, const D3DXVECTOR3& from) {
     return reach;
 }
 
+// The rows at the bottom of a chat bubble's plate that make its pointer.
+constexpr int kPointerRows = 3;
+
 // ---- the figures and the scenery told apart
 
 // What a drawable of the scene draws: a figure (its index), the scenery, or neither (what
@@ -647,7 +650,7 @@ void BillboardMarks(const Watched& watched, const std::map<const CAvatar*, int>&
                 box = Join(box, BoxOf(seen, watched.picture.width));
             }
             if (!box.Empty()) {
-                account.marks.push_back({ShownMark::Tag, owner, box});
+                account.marks.push_back({ShownMark::Tag, owner, box, box, box.Height()});
             }
             return;
         }
@@ -697,7 +700,7 @@ void BillboardMarks(const Watched& watched, const std::map<const CAvatar*, int>&
         }
         if (!box.Empty()) {
             figures[static_cast<size_t>(owner)].shown.own = true;
-            account.marks.push_back({ShownMark::Arrow, owner, box});
+            account.marks.push_back({ShownMark::Arrow, owner, box, box, 0});
         }
     });
 }
@@ -973,9 +976,20 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
             for (int piece : pieces) {
                 plate = Join(plate, boxes[static_cast<size_t>(piece)]);
             }
-            if (!plate.Empty()) {
-                account.marks.push_back({ShownMark::Bubble, owner, plate});
+            if (plate.Empty()) {
+                continue;
             }
+            // Its pointer: what it draws in its lowest rows.
+            ScreenRect tip;
+            for (int y = std::max(plate.top, plate.bottom - kPointerRows); y < plate.bottom; ++y) {
+                for (int x = plate.left; x < plate.right; ++x) {
+                    const size_t i = static_cast<size_t>(y) * width + x;
+                    if (changed[i] != 0 && pieces.count(plates[i]) != 0) {
+                        tip = Join(tip, ScreenRect{x, y, x + 1, y + 1});
+                    }
+                }
+            }
+            account.marks.push_back({ShownMark::Bubble, owner, plate, tip, 0});
         }
     }
 
@@ -996,6 +1010,7 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
         }
         Ctl2D::CCtlBase* holder = label->GetParent();
         ScreenRect box = StrokesOf(*label, watched, watched.picture);
+        const int letters = box.Height();
         if (holder != nullptr && !IsLayer(holder)) {
             tagHolders[holder] = owner;
             for (const auto& [other, otherText] : layer.names) {
@@ -1005,7 +1020,7 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
             }
         }
         if (!box.Empty()) {
-            account.marks.push_back({ShownMark::Tag, owner, box});
+            account.marks.push_back({ShownMark::Tag, owner, box, box, letters});
         }
     }
     for (Ctl2D::CCtlBase* arrow : layer.arrows) {
@@ -1016,7 +1031,8 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
             }
             figures[static_cast<size_t>(holder->second)].shown.own = true;
             // The arrow's picture fills its rectangle.
-            account.marks.push_back({ShownMark::Arrow, holder->second, RectOnScreen(*arrow)});
+            const ScreenRect box = RectOnScreen(*arrow);
+            account.marks.push_back({ShownMark::Arrow, holder->second, box, box, 0});
             break;
         }
     }

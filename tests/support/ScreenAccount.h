@@ -85,6 +85,10 @@ struct ShownMark {
     enum Kind { Tag, Arrow, Bubble } kind = Tag;
     int owner = -1;  // index into figures
     ScreenRect box;  // where it stands: the tag's text, the arrow's picture, the plate's pixels
+    // What points at its owner: the plate's lowest rows for a bubble (its pointer), the box
+    // for the others; a player reads the mark as the mark of the first head under it.
+    ScreenRect tip;
+    int letters = 0; // a tag's letters as drawn: the rows its strokes span
 };
 
 // A 3-D effect started on a figure.

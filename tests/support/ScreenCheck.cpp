@@ -103,6 +103,9 @@ void CheckPreviews(const ScreenAccount& a, std::vector<std::string>& out) {
     }
 }
 
+// Pixels of a figure under a mark that make it lie across the figure.
+constexpr int kAcrossPixels = 12;
+
 // How many of a figure's pixels lie in a box, and in a box within its head.
 int PixelsIn(const ShownFigure& f, const ScreenRect& r, uint32_t width) {
     int n = 0;
@@ -118,9 +121,10 @@ ScreenRect Meeting(const ScreenRect& a, const ScreenRect& b) {
                       std::min(a.bottom, b.bottom)};
 }
 
-// Every mark against every figure it meets, its own figure's pets too: a player reads a mark
-// as the mark of the head right under it, and one over a head or across a body as that
-// figure's.
+// A player reads a mark as the mark of the head right under it: one over another figure's
+// head or across its body (however slim, its own figure's pets too) reads as that figure's,
+// and so does one whose first head below, within its width, is another's. A bubble points at
+// its speaker with its plate's lowest rows.
 void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
     const uint32_t width = a.width;
     for (const ShownMark& m : a.marks) {
@@ -133,44 +137,48 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
         }
         const std::string what =
             std::string("the ") + KindName(m.kind) + " of " + Whose(own) + " at " + RectText(m.box);
-        const float x = (m.box.left + m.box.right) * 0.5f, y = static_cast<float>(m.box.bottom);
-        const auto away = [&](const ShownFigure& f) {
-            return std::hypot(x - f.crownX, y - f.crownY);
-        };
-        const float mine = away(own);
+        if (m.kind == ShownMark::Tag && m.letters > 0 && m.letters < kReadableLetters) {
+            out.push_back(what + " has letters " + std::to_string(m.letters) +
+                          " px tall, too small to read");
+        }
         for (size_t j = 0; j < a.figures.size(); ++j) {
             const ShownFigure& other = a.figures[j];
             if (static_cast<int>(j) == m.owner || !other.onScreen || other.pixels.empty()) {
                 continue;
             }
-            // Over a third of the head the scene shows of it, or across a sixth of the mark.
+            // Over a third of the head the scene shows of it, or across any of its body.
             const int head = PixelsIn(other, other.head, width);
             const int headCovered = PixelsIn(other, Meeting(other.head, m.box), width);
             const int body = PixelsIn(other, m.box, width);
-            const long area = static_cast<long>(m.box.Width()) * m.box.Height();
             if (head > 0 && headCovered >= 3 && headCovered * 3 >= head) {
                 out.push_back(what + " covers the head of " + Whose(other) + " (" +
                               std::to_string(headCovered) + " of its " + std::to_string(head) +
                               " pixels)");
-            } else if (body >= 12 && body * 6L >= area) {
+            } else if (body >= kAcrossPixels) {
                 out.push_back(what + " lies across " + Whose(other) + " (" + std::to_string(body) +
-                              " of its " + std::to_string(area) + " pixels)");
-            } else if (m.kind != ShownMark::Bubble && away(other) + 2 < mine) {
-                out.push_back(what + " stands nearer " + Whose(other) + " (" +
-                              std::to_string(static_cast<int>(away(other))) +
-                              " px) than its own (" + std::to_string(static_cast<int>(mine)) +
-                              " px)");
+                              " of its pixels)");
             }
         }
-        // A bubble floats high over the heads where its place puts it: it need only stand
-        // over its speaker's.
-        if (m.kind == ShownMark::Bubble &&
-            (own.crownX < static_cast<float>(m.box.left) || own.crownX >= static_cast<float>(m.box.right) ||
-             static_cast<float>(m.box.bottom) > own.crownY + 10)) {
-            out.push_back("the chat bubble of " + Whose(own) + " at " + RectText(m.box) +
-                          " is not over its speaker's head at (" +
-                          std::to_string(static_cast<int>(own.crownX)) + ", " +
-                          std::to_string(static_cast<int>(own.crownY)) + ")");
+        // The first head below its tip, among the heads the scene shows within its columns.
+        const ScreenRect& tip = m.tip.Empty() ? m.box : m.tip;
+        int first = -1;
+        for (size_t j = 0; j < a.figures.size(); ++j) {
+            const ShownFigure& f = a.figures[j];
+            if (!f.onScreen || f.head.Empty() || f.head.right <= tip.left ||
+                f.head.left >= tip.right || f.head.bottom <= tip.bottom ||
+                PixelsIn(f, f.head, width) == 0) {
+                continue;
+            }
+            if (first < 0 || f.crownY < a.figures[static_cast<size_t>(first)].crownY) {
+                first = static_cast<int>(j);
+            }
+        }
+        const std::string points = m.kind == ShownMark::Bubble ? " points at " : " stands over ";
+        if (first < 0) {
+            out.push_back(what + points + "no head");
+        } else if (first != m.owner) {
+            out.push_back(what + points + "the head of " +
+                          Whose(a.figures[static_cast<size_t>(first)]) + ", not its own");
         }
     }
 }

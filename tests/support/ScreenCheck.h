@@ -3,8 +3,9 @@
 //     bottom, and then with its figure up to the cell's top), reaching out of its cell, or
 //     filling less than a third of its cell's height;
 //  b. a name tag, the own arrow or a chat bubble's plate over another figure's head or
-//     across its body, a tag or the arrow nearer another figure than its own, a plate not
-//     over its speaker's head; a pet nearer another player's figure than its owner's;
+//     across any of its body; a mark whose first head below (a bubble's: below its
+//     pointer), within its width, is not its owner's; a tag whose letters are too small to
+//     read; a pet nearer another player's figure than its owner's;
 //  c. an effect on a figure reaching farther from it than the figure is tall;
 //  d. scenery standing in front of a figure or through it;
 //  e. a text contrasting less than 3:1 with what is around its strokes, or showing faintly
@@ -20,6 +21,9 @@
 #include "tests/support/ScreenAccount.h"
 
 namespace test {
+
+// Letters shorter than this a player does not read on the 800 x 600 screen.
+constexpr int kReadableLetters = 6;
 
 // The faults, one line each; empty when the screen shows what it should.
 std::vector<std::string> CheckScreen(const Picture& shown, const ScreenAccount& account);

@@ -1,9 +1,10 @@
 // The look every golden screen passes, each kind on a small screen of the sample client made
 // to show the fault, and the same screen mended: a preview cut by its view or reaching out
 // of its cell, a portrait framed too low; a name tag and the own arrow over another dancer,
-// over the head of one behind or across its body, on the interface or as billboards of the
-// scene, a chat bubble away from its speaker, a pet beside another player; a ring as wide as
-// the stage, a prop through a dancer, a text as dark as its plate, one behind a plate that
+// over the head of one behind or across its body (slim legs too), with another's head the
+// first under it, on the interface or as billboards of the scene, a billboard name too small
+// to read, a chat bubble away from its speaker, a pet beside another player; a ring as wide
+// as the stage, a prop through a dancer, a text as dark as its plate, one behind a plate that
 // lets it through, an edit field with nothing under it, a panel that hides the whole scene,
 // the own dancer under the note lanes, flat or tilted back.
 #include <gtest/gtest.h>
@@ -587,6 +588,51 @@ TEST_F(ScreenCheckTest, MarksOverTheHeadOrAcrossTheBodyOfTheDancerBehind) {
     }
 }
 
+// The mark of the seat in front as a camera from above shows it: the dancer behind stands
+// higher on the screen, so a tag between the two crowns, over neither head nor body, still
+// reads as his; a tag across the slim legs of a dancer beside reads as hers, however little
+// of the tag they fill.
+TEST_F(ScreenCheckTest, MarksOverTheFirstHeadBelowThemAndAcrossSlimLegs) {
+    CCamera above(D3DXVECTOR3(0, 260, -260), D3DXVECTOR3(0, 20, 0));
+    client->cameras->ChangeCamera(&above);
+    client->cameras->Update();
+    CDancer& mira = Dancer("Mira", 0, 0, 0);
+    CDancer& kai = Dancer("Kai", 1, 8, 80);
+    struct Case {
+        const char* name;
+        D3DXVECTOR3 kai;
+        bool overLegs; // the tag over Kai's calf, not between the crowns
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {"the head behind first under the tag",
+         {8, 0, 80},
+         false,
+         {"the name tag of Mira", "stands over the head of Kai, not its own"}},
+        {"the dancer behind aside", {150, 0, 80}, false, {}},
+        {"the tag across the legs beside", {40, 0, 0}, true, {"the name tag of Mira", "lies across Kai"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kai.GetAvatar()->SetPosition(c.kai);
+        const D3DXVECTOR2 own = HeadOf(mira), behind = HeadOf(kai);
+        ASSERT_LT(behind.y, own.y - 12) << "the dancer behind stands higher on the screen";
+        // The tag's strokes some 3 to 17 above its anchor: just over Kai's crown, or on the
+        // calf of Kai beside.
+        const D3DXVECTOR2 at = c.overLegs ? BoneOf(kai, "Bip01_L_Calf") + D3DXVECTOR2(0, 10)
+                                          : D3DXVECTOR2(own.x, behind.y - 6);
+        Ctl2D::CCtlStatic* anchor = Tag(at, "Mira");
+        const std::vector<std::string> faults = Faults();
+        EXPECT_EQ(Mentions(faults, "of Mira"), !c.faults.empty()) << Lines(faults);
+        for (const std::string& f : c.faults) {
+            EXPECT_TRUE(Mentions(faults, f)) << f << Lines(faults);
+        }
+        EXPECT_FALSE(Mentions(faults, "covers the head")) << Lines(faults);
+        Remove(anchor);
+    }
+    client->cameras->ChangeCamera(camera.get());
+}
+
 TEST_F(ScreenCheckTest, TheTeamBillboardsOverTheDancerBehind) {
     // As the team mode hangs them: a text tag 70 above the feet, two 5 x 5 markers 75 above;
     // Kai behind Mira, where Mira's hang over his head, or aside.
@@ -606,9 +652,14 @@ TEST_F(ScreenCheckTest, TheTeamBillboardsOverTheDancerBehind) {
         CBillboardAnim marker;
         marker.Attach("Arrow\\arrow.an", D3DXVECTOR2(5, 5), 0, 75, 0, 1.0f, mira.GetAvatar());
         ASSERT_NE(marker.GetSet(), nullptr);
-        const std::vector<std::string> faults = Faults();
+        std::vector<std::string> faults = Faults();
         EXPECT_EQ(Mentions(faults, "the name tag of Mira"), behind) << Lines(faults);
         EXPECT_EQ(Mentions(faults, "the own arrow of Mira"), behind) << Lines(faults);
+        EXPECT_FALSE(Mentions(faults, "too small to read")) << Lines(faults);
+        // At the game's own scale seen from this far, its letters are a few pixels tall.
+        tag->SetScaleXYZ(0.15f, 0.15f, 0.15f);
+        faults = Faults();
+        EXPECT_TRUE(Mentions(faults, "too small to read")) << Lines(faults);
         delete tag;
     }
     SetCurrentUIFolder("Bubble2\\");
@@ -639,8 +690,8 @@ TEST_F(ScreenCheckTest, AChatBubbleAwayFromItsSpeaker) {
         {"over its speaker", own + D3DXVECTOR2(0, -20), {}},
         {"over the other's head",
          other + D3DXVECTOR2(0, 20),
-         {"is not over its speaker's head", "covers the head of Kai"}},
-        {"aside", D3DXVECTOR2(650, 80), {"is not over its speaker's head"}},
+         {"points at the head of Kai", "covers the head of Kai"}},
+        {"aside", D3DXVECTOR2(650, 80), {"points at no head"}},
     };
     // One bubble, moved: its pictures stay loaded while it lives.
     auto* bubble = new Ctl2D::CCtlChatBubble;
