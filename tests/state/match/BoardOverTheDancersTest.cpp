@@ -1,19 +1,19 @@
 // The board of the play, match and stage screens (the scoreboard, the own score's row, the
 // team panel, the watcher's word and the spectators' list) stands where no seated dancer
 // does: the sample's figure at every seat the states place dancers on, seen through every
-// camera a screen can show (each key of every camera list the states load, and the fixed
-// views of the F2 key, the first of which is also the default camera), never meets the
-// board's opaque pictures nor the spectators' names, in both views and room modes 0 and 1.
-// The screens are built as the loader builds them, on the null device, with the sample's
-// pictures; the cameras are the sample's and the manager's own projection. In the same
-// views the lanes' boards let the dancers behind them show, and the name tags of dancers
-// standing together keep apart, every seated dancer shows whole on the screen, and no piece
-// of the stage's scenery stands in front of one.
+// camera the screen's lists show its seats in (each key of every path of the camera lists
+// the states load for that many players), never meets the board's opaque pictures nor the
+// spectators' names, in both views and every room mode. The screens are built as the loader
+// builds them, on the null device, with the sample's pictures; the cameras are the sample's
+// and the manager's own projection. In the same views the lanes' boards let the dancers
+// behind them show, every mark stands over its own dancer, every seated dancer shows whole
+// on the screen, and no piece of the stage's scenery stands in front of one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -36,6 +36,7 @@
 #include "system/File.h"
 #include "system/TextureMgr.h"
 #include "tests/state/match/StageSight.h"
+#include "tests/support/ScreenCheck.h"
 #include "character/RoomChar.h"
 #include "character/StageScene.h"
 #include "character/StageSceneTables.h"
@@ -53,10 +54,17 @@
 namespace {
 
 using sight::AddView;
+using sight::BillboardShape;
+using sight::BillboardShapeOf;
 using sight::Crosses;
 using sight::Figure;
 using sight::FigureOf;
+using sight::Framing;
+using sight::Framings;
 using sight::HeadOnScreen;
+using sight::MarkFaults;
+using sight::Marks;
+using sight::MarksOnScreen;
 using sight::MaxAlpha;
 using sight::Meet;
 using sight::Moved;
@@ -66,7 +74,6 @@ using sight::Rect;
 using sight::SampleScreens;
 using sight::Scenery;
 using sight::SceneryOf;
-using sight::SeatGroupsOf;
 using sight::SeatsOf;
 using sight::TagShape;
 using sight::TagShapeOf;
@@ -124,84 +131,84 @@ std::vector<Panel> BoardOf(CZorUIMgr& ui) {
     return board;
 }
 
+// The sample's layout serves the sample's cameras; the fixed views of the F2 key are the
+// client's own, made for another layout (they show the stage from the front at chest height,
+// its dancers across all but the screen's top), and are left out here as from the lanes'.
 TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
-    {
-        SampleScreens world;
-        CZorUIMgr& ui = world.ui;
-        CCameraMgr& cameras = world.cameras;
-        CClientConfig config;
-        CRoomMgr room;
-        room.ownPlace = 0;
-        ASSERT_TRUE(LoadDressTable());
-        const Figure figures[2] = {FigureOf(0), FigureOf(1)};
-        ASSERT_GT(figures[1].top, 60.0f) << "the sample's people stand about 65 units tall";
-        const std::vector<View> views = Views(cameras);
-        ASSERT_GE(views.size(), 200u) << "every key of the five paths and the fixed views";
-        const char* const screens[] = {"play", "match", "stage"};
-        for (int screen = 0; screen < 3; ++screen) {
-            for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
-                const std::vector<D3DXVECTOR3> seats = SeatsOf(screen, mode);
-                ASSERT_GE(seats.size(), 4u);
-                // Each figure as each view shows it, once.
-                struct Shown {
-                    std::size_t view;
-                    std::size_t seat;
-                    Rect rect;
-                };
-                std::vector<Shown> shown;
-                for (std::size_t v = 0; v < views.size(); ++v) {
-                    for (std::size_t s = 0; s < seats.size(); ++s) {
+    SampleScreens world;
+    CZorUIMgr& ui = world.ui;
+    CClientConfig config;
+    CRoomMgr room;
+    room.ownPlace = 0;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    ASSERT_GT(figures[1].top, 60.0f) << "the sample's people stand about 65 units tall";
+    const std::vector<Framing> framings = Framings(world.cameras);
+    const char* const screens[] = {"play", "match", "stage"};
+    for (int screen = 0; screen < 3; ++screen) {
+        for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+            // Each figure as each view shows it, once.
+            struct Shown {
+                std::string view;
+                D3DXVECTOR3 seat;
+                Rect rect;
+            };
+            std::vector<Shown> shown;
+            for (const Framing& f : framings) {
+                if (f.screen != screen || (screen == sight::kPlayScreen && f.mode != mode)) {
+                    continue;
+                }
+                for (const View& view : f.views) {
+                    for (const D3DXVECTOR3& seat : f.group.seats) {
                         for (const Figure& figure : figures) {
                             Rect r{};
-                            if (OnScreen(views[v], figure, seats[s], &r)) {
-                                shown.push_back({v, s, r});
+                            if (OnScreen(view, figure, seat, &r)) {
+                                shown.push_back({view.name, seat, r});
                             }
                         }
                     }
                 }
-                for (bool lean : {false, true}) {
-                    {
-                        SCOPED_TRACE(testing::Message()
-                                     << screens[screen] << (lean ? ", lean view" : "")
-                                     << ", room mode " << int(mode));
-                        config.SetLeanView(lean);
-                        room.mode = mode;
-                        room.subMode = 0;
-                        room.currentServer = static_cast<uint16_t>(screen == 0 ? 0 : 4 + screen);
-                        std::unique_ptr<IState> state;
-                        if (screen == 0) {
-                            state = std::make_unique<CStateGameplay>();
-                        } else if (screen == 1) {
-                            state = std::make_unique<CStateGameplayMatch>();
-                        } else {
-                            state = std::make_unique<CStateGameplayMatch_Stage>();
+            }
+            if (screen == sight::kPlayScreen) {
+                ASSERT_FALSE(shown.empty()) << "room mode " << int(mode);
+            }
+            for (bool lean : {false, true}) {
+                SCOPED_TRACE(testing::Message() << screens[screen] << (lean ? ", lean view" : "")
+                                                << ", room mode " << int(mode));
+                config.SetLeanView(lean);
+                room.mode = mode;
+                room.subMode = 0;
+                room.currentServer = static_cast<uint16_t>(screen == 0 ? 0 : 4 + screen);
+                std::unique_ptr<IState> state;
+                if (screen == 0) {
+                    state = std::make_unique<CStateGameplay>();
+                } else if (screen == 1) {
+                    state = std::make_unique<CStateGameplayMatch>();
+                } else {
+                    state = std::make_unique<CStateGameplayMatch_Stage>();
+                }
+                state->PreLoad();
+                state->Load2DInterface();
+                // The start message shows the scoreboard; the backgrounds show their first
+                // frames at the next update.
+                ui.FindControl("win2")->SetVisible(true);
+                ui.Update();
+                const std::vector<Panel> board = BoardOf(ui);
+                EXPECT_TRUE(std::any_of(board.begin(), board.end(), [](const Panel& p) {
+                    return p.name == "win2";
+                })) << "the scoreboard's plate draws opaque";
+                int told = 0;
+                for (const Shown& s : shown) {
+                    for (const Panel& p : board) {
+                        if (Meet(s.rect, p.rect) && ++told <= 5) {
+                            ADD_FAILURE() << p.name << " " << Text(p.rect) << " over the dancer at ("
+                                          << s.seat.x << ", " << s.seat.z << ") " << Text(s.rect)
+                                          << " in " << s.view;
                         }
-                        state->PreLoad();
-                        state->Load2DInterface();
-                        // The start message shows the scoreboard; the backgrounds show their
-                        // first frames at the next update.
-                        ui.FindControl("win2")->SetVisible(true);
-                        ui.Update();
-                        const std::vector<Panel> board = BoardOf(ui);
-                        EXPECT_TRUE(std::any_of(board.begin(), board.end(), [](const Panel& p) {
-                            return p.name == "win2";
-                        })) << "the scoreboard's plate draws opaque";
-                        int told = 0;
-                        for (const Shown& s : shown) {
-                            for (const Panel& p : board) {
-                                if (Meet(s.rect, p.rect) && ++told <= 5) {
-                                    const D3DXVECTOR3& seat = seats[s.seat];
-                                    ADD_FAILURE()
-                                        << p.name << " " << Text(p.rect) << " over the dancer at ("
-                                        << seat.x << ", " << seat.z << ") " << Text(s.rect)
-                                        << " in " << views[s.view].name;
-                                }
-                            }
-                        }
-                        EXPECT_EQ(told, 0) << "board panels over dancers";
-                        state->Leave();
                     }
                 }
+                EXPECT_EQ(told, 0) << "board panels over dancers";
+                state->Leave();
             }
         }
     }
@@ -263,96 +270,82 @@ TEST(BoardOverTheDancers, TheLanesHideNoSeatedDancer) {
     }
 }
 
-// The name tags of the dancers that stand together, over their heads as the playing states
-// place them (Bip01 at height 70, the label's rectangle above it), keep apart in every view
-// of the camera lists, and the own dancer's arrow over its tag hides no other tag: names of
-// six characters in the tags' font, longer than the sample players'. The fixed views are
-// the client's own, not the sample's.
-TEST(BoardOverTheDancers, NoNameTagOverAnother) {
+// The marks over the dancers that stand together, as the playing states hang them (a name
+// tag over the head, Bip01 at height 70, the label's rectangle above it, and the own arrow
+// over the tag; in the team fight, billboards of the scene), each stand over their own dancer
+// in every view the screen's camera lists show the group in: none over another dancer's head
+// or across its body, no other head the first under one, no tag over another tag nor under
+// the own arrow. Names of six characters, longer than the sample players'; both sexes' figures.
+TEST(BoardOverTheDancers, EveryMarkStandsOverItsOwnDancer) {
     SampleScreens world;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
     const TagShape tag = TagShapeOf();
-    const std::vector<View> views = Views(world.cameras);
-    const Rect screenRect{0, 0, 800, 600};
-    struct Shown {
-        bool seen = false;
-        Rect tag{}, arrow{};
-    };
+    const BillboardShape billboard = BillboardShapeOf();
     int told = 0;
-    for (const auto& [screen, mode] :
-         {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0}}) {
-        for (const std::vector<D3DXVECTOR3>& group :
-             SeatGroupsOf(screen, static_cast<uint8_t>(mode))) {
-            for (const View& view : views) {
-                if (view.name.rfind("fixed view", 0) == 0) {
-                    continue;
+    std::size_t seen = 0;
+    for (const Framing& f : Framings(world.cameras)) {
+        for (const View& view : f.views) {
+            std::vector<Marks> marks(f.group.seats.size());
+            std::vector<std::string> faults;
+            for (std::size_t i = 0; i < f.group.seats.size(); ++i) {
+                const D3DXVECTOR3& seat = f.group.seats[i];
+                const bool shown = f.billboards ? MarksOnScreen(view, seat, billboard, &marks[i])
+                                                : MarksOnScreen(view, seat, tag, &marks[i]);
+                ASSERT_TRUE(shown) << f.what << ": a dancer behind the eye in " << view.name;
+                const float letters =
+                    (marks[i].tag.bottom - marks[i].tag.top) * BillboardShape::kLetters;
+                if (f.billboards && letters < test::kReadableLetters) {
+                    faults.push_back("the name at (" + std::to_string(int(seat.x)) + ", " +
+                                     std::to_string(int(seat.z)) + ") has letters " +
+                                     std::to_string(letters) + " px tall");
                 }
-                std::vector<Shown> shown;
-                for (const D3DXVECTOR3& seat : group) {
-                    Shown s;
-                    float x = 0, y = 0;
-                    if (HeadOnScreen(view, seat, &x, &y)) {
-                        s.tag = Moved(tag.text, x, y);
-                        s.arrow = Moved(tag.arrow, x, y);
-                        s.seen = Meet(s.tag, screenRect);
-                    }
-                    shown.push_back(s);
-                }
-                for (std::size_t a = 0; a < group.size(); ++a) {
-                    for (std::size_t b = 0; b < group.size(); ++b) {
-                        if (a == b || !shown[a].seen || !shown[b].seen) {
-                            continue;
-                        }
-                        const bool tags = a < b && Meet(shown[a].tag, shown[b].tag);
-                        const bool arrowOverTag = Meet(shown[a].arrow, shown[b].tag);
-                        if ((tags || arrowOverTag) && ++told <= 8) {
-                            ADD_FAILURE()
-                                << (tags ? "the tags" : "the arrow and the tag") << " at ("
-                                << group[a].x << ", " << group[a].z << ") "
-                                << Text(tags ? shown[a].tag : shown[a].arrow) << " and ("
-                                << group[b].x << ", " << group[b].z << ") " << Text(shown[b].tag)
-                                << " meet in " << view.name << " (screen " << screen << ", mode "
-                                << mode << ", " << group.size() << " dancers)";
-                        }
-                    }
+            }
+            ++seen;
+            for (const std::string& fault : MarkFaults(view, f.group.seats, figures, marks)) {
+                faults.push_back(fault);
+            }
+            for (const std::string& fault : faults) {
+                if (++told <= 8 || std::getenv("ZOR_SIGHT_ALL") != nullptr) {
+                    ADD_FAILURE() << fault << " in " << view.name << " (" << f.what << ")";
                 }
             }
         }
     }
-    EXPECT_EQ(told, 0) << "name tags over each other or under the own arrow";
+    EXPECT_GT(seen, 1000u) << "every group in every key of its lists' paths";
+    EXPECT_EQ(told, 0) << "marks over another dancer";
 }
 
 // Every seated dancer shows whole on the 800 x 600 screen, crown, feet and name tag, in
-// every key of every path the camera lists name.
+// every view the screen's camera lists show its group in.
 TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
     SampleScreens world;
     ASSERT_TRUE(LoadDressTable());
     const Figure figures[2] = {FigureOf(0), FigureOf(1)};
     const TagShape tag = TagShapeOf();
-    const std::vector<View> views = PathViews(world.cameras);
-    ASSERT_FALSE(views.empty());
     const auto inside = [](const Rect& r) {
         return r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600;
     };
     int told = 0;
-    for (int screen = 0; screen < 3; ++screen) {
-        for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
-            for (const D3DXVECTOR3& seat : SeatsOf(screen, mode)) {
-                for (const View& view : views) {
-                    Rect shown[2]{};
-                    bool seen = OnScreen(view, figures[0], seat, &shown[0]) &&
-                                OnScreen(view, figures[1], seat, &shown[1]);
-                    float x = 0, y = 0;
-                    seen = seen && HeadOnScreen(view, seat, &x, &y);
-                    const Rect text = Moved(tag.text, x, y);
-                    if (seen && inside(shown[0]) && inside(shown[1]) && inside(text)) {
-                        continue;
-                    }
-                    if (++told <= 8) {
-                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
-                                      << (seen ? Text(shown[1]) + ", tag " + Text(text)
-                                               : std::string("behind the eye"))
-                                      << " leaves the screen in " << view.name;
-                    }
+    for (const Framing& f : Framings(world.cameras)) {
+        ASSERT_FALSE(f.views.empty()) << f.what;
+        for (const D3DXVECTOR3& seat : f.group.seats) {
+            for (const View& view : f.views) {
+                Rect shown[2]{};
+                bool seen = OnScreen(view, figures[0], seat, &shown[0]) &&
+                            OnScreen(view, figures[1], seat, &shown[1]);
+                float x = 0, y = 0;
+                seen = seen && HeadOnScreen(view, seat, &x, &y);
+                const Rect text = Moved(tag.text, x, y);
+                if (seen && inside(shown[0]) && inside(shown[1]) && inside(text)) {
+                    continue;
+                }
+                if (++told <= 8) {
+                    ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
+                                  << (seen ? Text(shown[1]) + ", tag " + Text(text)
+                                           : std::string("behind the eye"))
+                                  << " leaves the screen in " << view.name << " (" << f.what
+                                  << ")";
                 }
             }
         }

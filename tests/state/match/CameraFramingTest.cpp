@@ -1,11 +1,12 @@
-// What the sample's cameras frame: in every key of every path the camera lists name, every
-// seated dancer, with the own dancer's arrow and its name tag over its head, stands clear
-// of the note board where each view draws it (the normal view's beside the pad at the left
-// of the screen, where the judge text pops up too; the lean view's tilted back by its own
-// camera), so that whichever dancer is the player's own stands clear of it, and clear of
-// the chat list (at the bottom's middle, and in the lean view lifted to the top's middle,
-// where its first line stands); and the couple photo's camera shows both partners whole,
-// wherever their poses put them, inside the photo's frame.
+// What the sample's cameras frame: in every key of every path of the camera lists a screen
+// loads for that many players, every seated dancer, with the own dancer's arrow and its name
+// tag over its head, stands clear of the note board where each view draws it (the normal
+// view's beside the pad at the left of the screen, where the judge text pops up too, the
+// item battle's wider one; the lean view's tilted back by its own camera), so that
+// whichever dancer is the player's own stands clear of it, and clear of the chat list (at
+// the bottom's middle, and in the lean view moved to the upper left); and the couple
+// photo's camera shows both partners whole, wherever their poses put them, inside the
+// photo's frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,13 @@
 
 #include "2DControl/UIDrawList.h"
 #include "character/Dancer.h"
+#include "data/RoomMgr.h"
 #include "note/NewNote.h"
 #include "note/NoteEffect.h"
 #include "note/SubMode.h"
 #include "state/play/CoupleRules.h"
 #include "state/play/PlayDancers.h"
+#include "state/play/PlayScreen.h"
 #include "system/Camera.h"
 #include "tests/state/match/StageSight.h"
 #include "tests/support/ClientScreen.h"
@@ -29,9 +32,12 @@
 namespace {
 
 // Where a view's note board draws on the 800 x 600 screen, 1 a pixel: the sample's board
-// pictures as the board draws them, the lean view's through the board's own camera.
-std::vector<uint8_t> BoardOf(uint8_t subMode) {
+// pictures as the board draws them (the item battle's wider one in its room), the lean
+// view's through the board's own camera.
+std::vector<uint8_t> BoardOf(uint8_t subMode, bool itemBattle = false) {
     test::screen::WatchingList watch(CUIDrawList::Instance());
+    CRoomMgr room;
+    room.mode = itemBattle ? CRoomMgr::kModeItemBattle : 0;
     CNewNote note;
     if (subMode == kSubModeDown) {
         CNoteEffect camera;
@@ -60,10 +66,11 @@ bool Under(const sight::Rect& r, const std::vector<uint8_t>& board) {
     }
     return false;
 }
-// The play screens' chat list ("winchat" at (314, 414), 184 x 120), and its first line
-// where the lean view lifts the list by 320 and moves it 5 to the right.
-constexpr sight::Rect kChatList{314, 414, 498, 534};
-constexpr sight::Rect kLeanChatLine{319, 94, 501, 112};
+// The play screens' chat list ("winchat" at (314, 434), 184 x 120), and the list where the
+// lean view moves it, to the upper left above the tilted board.
+constexpr sight::Rect kChatList{314, 434, 498, 554};
+constexpr sight::Rect kLeanChatList{314 + play::kLeanChatMove[0], 434 + play::kLeanChatMove[1],
+                                    498 + play::kLeanChatMove[0], 554 + play::kLeanChatMove[1]};
 // The photo frame's picture covers the screen's outer 25 pixels.
 constexpr float kPhotoBorder = 25;
 
@@ -71,57 +78,48 @@ TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
     sight::SampleScreens world;
     const sight::Figure figures[2] = {sight::FigureOf(0), sight::FigureOf(1)};
     const sight::TagShape tag = sight::TagShapeOf();
-    const std::vector<sight::View> views = sight::PathViews(world.cameras);
-    ASSERT_FALSE(views.empty());
     const std::pair<const char*, std::vector<uint8_t>> boards[] = {
-        {"the lanes", BoardOf(0)}, {"the lean view's lanes", BoardOf(kSubModeDown)}};
+        {"the lanes", BoardOf(0)},
+        {"the item battle's lanes", BoardOf(0, true)},
+        {"the lean view's lanes", BoardOf(kSubModeDown)}};
     for (const auto& [name, board] : boards) {
         ASSERT_NE(std::count(board.begin(), board.end(), 1), 0) << name << " draw nowhere";
     }
     int told = 0;
-    int accepted = 0;
-    for (int screen = 0; screen < 3; ++screen) {
-        for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
-            for (const D3DXVECTOR3& seat : sight::SeatsOf(screen, mode)) {
-                for (const sight::View& view : views) {
-                    std::vector<sight::Rect> shown;
-                    for (const sight::Figure& figure : figures) {
-                        sight::Rect r{};
-                        if (sight::OnScreen(view, figure, seat, &r)) {
-                            shown.push_back(r);
-                        }
+    for (const sight::Framing& f : sight::Framings(world.cameras)) {
+        for (const D3DXVECTOR3& seat : f.group.seats) {
+            for (const sight::View& view : f.views) {
+                std::vector<sight::Rect> shown;
+                for (const sight::Figure& figure : figures) {
+                    sight::Rect r{};
+                    if (sight::OnScreen(view, figure, seat, &r)) {
+                        shown.push_back(r);
                     }
-                    float x = 0, y = 0;
-                    if (sight::HeadOnScreen(view, seat, &x, &y)) {
-                        shown.push_back(sight::Moved(tag.text, x, y));
-                        shown.push_back(sight::Moved(tag.arrow, x, y));
+                }
+                float x = 0, y = 0;
+                if (sight::HeadOnScreen(view, seat, &x, &y)) {
+                    shown.push_back(sight::Moved(tag.text, x, y));
+                    shown.push_back(sight::Moved(tag.arrow, x, y));
+                }
+                for (const sight::Rect& r : shown) {
+                    const char* under = nullptr;
+                    for (const auto& [name, board] : boards) {
+                        under = f.lanes && under == nullptr && Under(r, board) ? name : under;
                     }
-                    for (const sight::Rect& r : shown) {
-                        const char* under = Under(r, boards[0].second)   ? boards[0].first
-                                            : Under(r, boards[1].second) ? boards[1].first
-                                            : sight::Meet(r, kChatList)  ? "the chat list"
-                                            : sight::Meet(r, kLeanChatLine)
-                                                ? "the lean view's chat line"
-                                                : nullptr;
-                        // The sample's paths show seats under the lean view's tilted
-                        // board, a fault accepted until they are made for that view too.
-                        if (under == boards[1].first) {
-                            ++accepted;
-                            continue;
-                        }
-                        if (under != nullptr && ++told <= 8) {
-                            ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z
-                                          << ") " << sight::Text(r) << " under " << under
-                                          << " in " << view.name;
-                        }
+                    under = under != nullptr               ? under
+                            : sight::Meet(r, kChatList)     ? "the chat list"
+                            : sight::Meet(r, kLeanChatList) ? "the lean view's chat list"
+                                                            : nullptr;
+                    if (under != nullptr && ++told <= 8) {
+                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
+                                      << sight::Text(r) << " under " << under << " in "
+                                      << view.name << " (" << f.what << ")";
                     }
                 }
             }
         }
     }
     EXPECT_EQ(told, 0) << "seated dancers under the lanes or the chat";
-    EXPECT_GT(accepted, 0) << "no path puts a seat under the lean view's board any more: "
-                              "take its acceptance out";
 }
 
 TEST(CameraFraming, TheCouplePhotoShowsBothPartnersWhole) {

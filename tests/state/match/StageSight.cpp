@@ -6,9 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "2DControl/Control.h"
 #include "2DControl/CtlLabel.h"
@@ -17,6 +19,7 @@
 #include "platform/gfx/D3d9.h"
 #include "state/match/MatchPlayerRules.h"
 #include "state/match/StageRules.h"
+#include "state/play/CoupleRules.h"
 #include "state/play/PlayRules.h"
 #include "state/play/PlayScreen.h"
 #include "state/play/TeamRules.h"
@@ -58,47 +61,71 @@ Figure FigureOf(uint8_t sex) {
         widest = std::max({widest, std::abs(world.m[3][0]), std::abs(world.m[3][2])});
     }
     const float head = -feet;
-    return {widest + 0.1f * head, head + head / 7};
+    float neckUp = head;
+    for (uint32_t i = 0; i < skeleton->GetBoneCount(); ++i) {
+        if (std::string(skeleton->GetBone(i)->name) == "Bip01_Neck") {
+            neckUp = head + skeleton->GetBone(i)->world.m[3][1];
+        }
+    }
+    EXPECT_LT(neckUp, head) << "a neck below the head bone";
+    const float top = head + head / 7;
+    return {widest + 0.1f * head, top, neckUp, (top - neckUp) / 2, widest + head / 20};
 }
 
-std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode) {
-    std::vector<std::vector<D3DXVECTOR3>> groups;
+std::vector<SeatGroup> SeatGroupsOf(int screen, uint8_t mode) {
+    std::vector<SeatGroup> groups;
     const auto add = [&](float x, float y, float z) {
         const D3DXVECTOR3 p(x, y, z);
-        if (std::find(groups.back().begin(), groups.back().end(), p) == groups.back().end()) {
-            groups.back().push_back(p);
+        std::vector<D3DXVECTOR3>& seats = groups.back().seats;
+        if (std::find(seats.begin(), seats.end(), p) == seats.end()) {
+            seats.push_back(p);
         }
     };
-    const auto close = [&] {
-        if (!groups.back().empty()) {
-            groups.emplace_back();
+    const auto open = [&](uint32_t players) {
+        if (!groups.empty() && groups.back().seats.empty()) {
+            groups.pop_back();
         }
+        groups.push_back({players, {}});
     };
-    groups.emplace_back();
-    if (screen == 0 && mode == 1) {
+    if (screen == kPlayScreen && mode == kTeamFight) {
         for (uint32_t players : {4u, 6u}) {
+            open(players);
             for (int32_t slot = 0; slot < static_cast<int32_t>(players); ++slot) {
                 play::TeamSpot spot{};
                 if (play::TeamSpotOf(players, slot, &spot)) {
                     add(spot.x, spot.y, spot.z);
                 }
             }
-            close();
         }
-    } else if (screen == 0) {
+    } else if (screen == kPlayScreen && mode == kCouples) {
+        // Two players greet with no list of their own: the default camera shows them.
+        for (uint32_t players : {4u, 6u}) {
+            open(players);
+            for (int slot = 0; slot < static_cast<int>(players / 2); ++slot) {
+                for (const float* seat : play::CoupleSlotOf(slot).seat) {
+                    add(seat[0], seat[1], seat[2]);
+                }
+            }
+        }
+    } else if (screen == kPlayScreen) {
         for (uint32_t table = 0; table < 3; ++table) {
             for (uint32_t players = 1; players <= 6; ++players) {
+                open(players);
                 for (uint32_t point = 0; point < players; ++point) {
                     float x = 0, z = 0;
                     if (play::PlacementPoint(table, players, point, &x, &z)) {
                         add(x, 0, z);
                     }
                 }
-                close();
             }
         }
-        for (int32_t layout = 1; layout <= 3; ++layout) {
-            for (uint32_t slot = 0; slot < 3; ++slot) {
+        // The team layouts as their rooms fill them: two teams of two, two of three, three of
+        // two. The first layout's third slot seats both its members on one point, where their
+        // tags stand on each other whatever the camera: the sight leaves that room out.
+        for (const auto& [layout, slots, players] :
+             {std::tuple{1, 2u, 4u}, std::tuple{2, 2u, 6u}, std::tuple{3, 3u, 6u}}) {
+            open(players);
+            for (uint32_t slot = 0; slot < slots; ++slot) {
                 for (uint32_t point = 0; point < 3; ++point) {
                     float x = 0, z = 0;
                     if (play::TeamSlotPoint(layout, slot, point, &x, &z)) {
@@ -106,35 +133,34 @@ std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode) {
                     }
                 }
             }
-            close();
         }
     } else {
         for (uint32_t players = 1; players <= 6; ++players) {
+            open(players);
             for (uint32_t point = 0; point < players; ++point) {
                 float at[3] = {};
-                if (screen == 1 && match::FreeLayoutPoint(players, point, at)) {
+                if (screen == kMatchScreen && match::FreeLayoutPoint(players, point, at)) {
                     add(at[0], at[1], at[2]);
                 }
-                if (screen == 2 &&
+                if (screen == kStageScreen &&
                     stage::StagePosition(static_cast<int>(players), static_cast<int>(point), at)) {
                     add(at[0], at[1], at[2]);
                 }
             }
-            close();
         }
-        static const uint8_t kTeams[2][6] = {{1, 1, 2, 2, 3, 3}, {1, 2, 3, 1, 2, 3}};
-        for (uint8_t layout = 1; screen == 1 && layout <= 3; ++layout) {
-            for (const uint8_t* teams : kTeams) {
-                for (const match::TeamSpot& spot : match::TeamSpots(layout, 6, teams)) {
-                    if (spot.row != match::kNoRow) {
-                        add(spot.at[0], spot.at[1], spot.at[2]);
-                    }
+        // Likewise the match's team rows: a third team finds no row in the first two.
+        static const uint8_t kTeams[3][6] = {{1, 1, 2, 2}, {1, 1, 1, 2, 2, 2}, {1, 1, 2, 2, 3, 3}};
+        for (uint8_t layout = 1; screen == kMatchScreen && layout <= 3; ++layout) {
+            const uint32_t players = layout == 1 ? 4 : 6;
+            open(players);
+            for (const match::TeamSpot& spot : match::TeamSpots(layout, players, kTeams[layout - 1])) {
+                if (spot.row != match::kNoRow) {
+                    add(spot.at[0], spot.at[1], spot.at[2]);
                 }
-                close();
             }
         }
     }
-    if (groups.back().empty()) {
+    if (!groups.empty() && groups.back().seats.empty()) {
         groups.pop_back();
     }
     return groups;
@@ -142,8 +168,8 @@ std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode) {
 
 std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
     std::vector<D3DXVECTOR3> seats;
-    for (const std::vector<D3DXVECTOR3>& group : SeatGroupsOf(screen, mode)) {
-        for (const D3DXVECTOR3& p : group) {
+    for (const SeatGroup& group : SeatGroupsOf(screen, mode)) {
+        for (const D3DXVECTOR3& p : group.seats) {
             if (std::find(seats.begin(), seats.end(), p) == seats.end()) {
                 seats.push_back(p);
             }
@@ -152,12 +178,46 @@ std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode) {
     return seats;
 }
 
+std::vector<std::string> ListsOf(int screen, uint8_t mode, uint32_t players) {
+    std::set<std::string> lists;
+    const auto row = [&](uint32_t r) { lists.insert(CCameraMgr::kSceneCameraLists[r]); };
+    if (screen == kPlayScreen && mode == kTeamFight) {
+        // The fight's own list, and its results' for either winner.
+        for (uint32_t r : {3u, 7u, 8u}) {
+            row(r);
+        }
+    } else if (screen == kPlayScreen && mode == kCouples) {
+        if (players == 4 || players == 6) {
+            row(players == 4 ? 5 : 4);
+        }
+    } else if (screen == kPlayScreen) {
+        for (uint32_t scene = 0; scene < 26; ++scene) {
+            const uint32_t r = play::CameraListOf(scene, players);
+            row(r);
+            // The item battle opens with its own list and takes the rest of its table's.
+            if (r < CCameraMgr::kItemListCount) {
+                lists.insert(CCameraMgr::kItemCameraLists[r]);
+            }
+        }
+        lists.insert(CCameraMgr::kItemOpening);
+        row(9);  // the ShowTime's
+        row(52); // the item battle's ending
+    } else if (screen == kMatchScreen) {
+        row(53);
+    } else {
+        row(players > 3 ? 39 : 38);
+        row(52);
+    }
+    return {lists.begin(), lists.end()};
+}
+
 void AddView(CCameraMgr& cameras, CCamera& camera, uint32_t key, const std::string& name,
              std::vector<View>& out) {
     camera.keyIndex = key;
     cameras.currentCamera = &camera;
     cameras.Update();
-    out.push_back({name, cameras.GetViewProjection(), camera.GetEye()});
+    out.push_back({name, cameras.GetViewProjection(), camera.GetEye(),
+                   300.0f * cameras.GetProjectionMatrix().m[1][1]});
 }
 
 std::vector<View> Views(CCameraMgr& cameras) {
@@ -197,6 +257,97 @@ std::vector<View> Views(CCameraMgr& cameras) {
     cameras.currentCamera = nullptr;
     cameras.ClearCameraLists();
     return views;
+}
+
+std::vector<View> ListViews(CCameraMgr& cameras, const std::string& list) {
+    std::vector<View> views;
+    SetCurrentArc(CCameraMgr::kCameraArc);
+    CArcEntryFile file;
+    if (!file.Open(list.c_str())) {
+        ADD_FAILURE() << "no camera list " << list;
+        return views;
+    }
+    std::vector<uint8_t> bytes(file.GetSize());
+    bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    file.Close();
+    uint32_t declared = 0;
+    std::set<std::string> seen;
+    for (const std::string& entry : CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
+        std::string path;
+        bool follows = false;
+        CCamera::SplitEntry(entry, path, follows);
+        if (!seen.insert(path).second) {
+            continue;
+        }
+        CCamera camera(entry.c_str());
+        for (uint32_t key = 0; key < std::max(1u, camera.keyCount); ++key) {
+            AddView(cameras, camera, key, path + " key " + std::to_string(key), views);
+        }
+    }
+    cameras.currentCamera = nullptr;
+    return views;
+}
+
+std::vector<Framing> Framings(CCameraMgr& cameras) {
+    std::map<std::string, std::vector<View>> byList;
+    std::vector<Framing> out;
+    const char* const names[] = {"play", "match", "stage"};
+    for (int screen = kPlayScreen; screen <= kStageScreen; ++screen) {
+        for (uint8_t mode : {uint8_t{0}, kTeamFight, kCouples}) {
+            if (screen != kPlayScreen && mode != 0) {
+                continue;
+            }
+            std::vector<std::pair<SeatGroup, std::vector<std::string>>> framed;
+            for (const SeatGroup& group : SeatGroupsOf(screen, mode)) {
+                if (screen == kPlayScreen && mode == kTeamFight) {
+                    // The fighters of a round stand on the first spot of each team.
+                    SeatGroup fighters{group.players, {}};
+                    for (const D3DXVECTOR3& seat : group.seats) {
+                        play::TeamSpot first{};
+                        for (int32_t slot : {0, static_cast<int32_t>(group.players / 2)}) {
+                            if (play::TeamSpotOf(group.players, slot, &first) &&
+                                first.x == seat.x && first.z == seat.z) {
+                                fighters.seats.push_back(seat);
+                            }
+                        }
+                    }
+                    framed.push_back({fighters, {CCameraMgr::kSceneCameraLists[3]}});
+                    framed.push_back({group,
+                                      {CCameraMgr::kSceneCameraLists[7],
+                                       CCameraMgr::kSceneCameraLists[8]}});
+                } else {
+                    framed.push_back({group, ListsOf(screen, mode, group.players)});
+                }
+            }
+            for (const auto& [group, lists] : framed) {
+                Framing f;
+                const bool results = screen == kPlayScreen && mode == kTeamFight &&
+                                     group.seats.size() == group.players;
+                f.what = std::string(names[screen]) + ", mode " + std::to_string(mode) + ", " +
+                         std::to_string(group.players) + " players" +
+                         (results ? ", the results" : "");
+                f.screen = screen;
+                f.mode = mode;
+                f.group = group;
+                f.lanes = !results;
+                f.billboards = screen == kPlayScreen && mode == kTeamFight;
+                std::set<std::string> paths;
+                for (const std::string& list : lists) {
+                    auto at = byList.find(list);
+                    if (at == byList.end()) {
+                        at = byList.emplace(list, ListViews(cameras, list)).first;
+                    }
+                    for (const View& v : at->second) {
+                        if (paths.insert(v.name).second) {
+                            f.views.push_back(v);
+                        }
+                    }
+                }
+                out.push_back(std::move(f));
+            }
+        }
+    }
+    return out;
 }
 
 std::vector<View> PathViews(CCameraMgr& cameras) {
@@ -290,6 +441,128 @@ bool HeadOnScreen(const View& view, const D3DXVECTOR3& seat, float* x, float* y)
     *x = (clip.x / clip.w + 1) * 400;
     *y = (1 - clip.y / clip.w) * 300;
     return true;
+}
+
+BillboardShape BillboardShapeOf() {
+    uint32_t font = 0;
+    g_pFontMgr->GetFont(&font, "SimSun", 0, 24, 700, false);
+    int32_t w = 0, h = 0;
+    g_pFontMgr->MeasureText(font, "Dancer", -1, 64, &w, &h);
+    EXPECT_GT(w, 40);
+    // The playing states' scale of the billboards, as the team fight hangs them.
+    constexpr float kScale = 0.15f;
+    return {w * kScale / 2, h * kScale / 2, 70, 2.5f, 75};
+}
+
+namespace {
+
+// A point on the screen and its pixels a unit there; false behind the eye.
+bool Project(const View& view, const D3DXVECTOR3& p, float* x, float* y, float* perUnit) {
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &p, &view.viewProjection);
+    if (clip.w <= 1.0f) {
+        return false;
+    }
+    *x = (clip.x / clip.w + 1) * 400;
+    *y = (1 - clip.y / clip.w) * 300;
+    *perUnit = view.focal / clip.w;
+    return true;
+}
+
+// A box of the world (x and z about the seat, y from low to high) on the screen.
+bool BoxOnScreen(const View& view, const D3DXVECTOR3& seat, float half, float low, float high,
+                 Rect* out) {
+    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
+    for (float dx : {-half, half}) {
+        for (float dz : {-half, half}) {
+            for (float y : {low, high}) {
+                float x = 0, sy = 0, unit = 0;
+                if (!Project(view, D3DXVECTOR3(seat.x + dx, seat.y + y, seat.z + dz), &x, &sy,
+                             &unit)) {
+                    return false;
+                }
+                r = {std::min(r.left, x), std::min(r.top, sy), std::max(r.right, x),
+                     std::max(r.bottom, sy)};
+            }
+        }
+    }
+    *out = r;
+    return true;
+}
+
+} // namespace
+
+bool MarksOnScreen(const View& view, const D3DXVECTOR3& seat, const TagShape& tag, Marks* out) {
+    float x = 0, y = 0;
+    if (!HeadOnScreen(view, seat, &x, &y)) {
+        return false;
+    }
+    *out = {Moved(tag.text, x, y), Moved(tag.arrow, x, y)};
+    return true;
+}
+
+bool MarksOnScreen(const View& view, const D3DXVECTOR3& seat, const BillboardShape& tag,
+                   Marks* out) {
+    float tx = 0, ty = 0, tu = 0, mx = 0, my = 0, mu = 0;
+    if (!Project(view, seat + D3DXVECTOR3(0, tag.textUp, 0), &tx, &ty, &tu) ||
+        !Project(view, seat + D3DXVECTOR3(0, tag.markerUp, 0), &mx, &my, &mu)) {
+        return false;
+    }
+    out->tag = {tx - tag.textHalfWidth * tu, ty - tag.textHalfHeight * tu,
+                tx + tag.textHalfWidth * tu, ty + tag.textHalfHeight * tu};
+    out->arrow = {mx - tag.markerHalf * mu, my - tag.markerHalf * mu, mx + tag.markerHalf * mu,
+                  my + tag.markerHalf * mu};
+    return true;
+}
+
+std::vector<std::string> MarkFaults(const View& view, const std::vector<D3DXVECTOR3>& seats,
+                                    const Figure figures[2], const std::vector<Marks>& marks) {
+    std::vector<std::string> faults;
+    const auto at = [&](std::size_t i) {
+        std::ostringstream out;
+        out << "(" << seats[i].x << ", " << seats[i].z << ")";
+        return out.str();
+    };
+    for (std::size_t a = 0; a < seats.size() && a < marks.size(); ++a) {
+        const std::pair<const char*, Rect> own[2] = {{"tag", marks[a].tag},
+                                                     {"arrow", marks[a].arrow}};
+        for (std::size_t b = 0; b < seats.size() && b < marks.size(); ++b) {
+            if (a == b) {
+                continue;
+            }
+            if (a < b && Meet(marks[a].tag, marks[b].tag)) {
+                faults.push_back("the tags at " + at(a) + " and " + at(b) + " meet");
+            }
+            if (Meet(marks[a].arrow, marks[b].tag)) {
+                faults.push_back("the arrow at " + at(a) + " stands over the tag at " + at(b));
+            }
+            for (const Figure* f : {&figures[0], &figures[1]}) {
+                Rect head{}, body{};
+                float cx = 0, cy = 0, unit = 0, ox = 0, oy = 0;
+                if (!BoxOnScreen(view, seats[b], f->headHalfWidth, f->neck, f->top, &head) ||
+                    !BoxOnScreen(view, seats[b], f->bodyHalfWidth, 0, f->neck, &body) ||
+                    !Project(view, seats[b] + D3DXVECTOR3(0, f->top, 0), &cx, &cy, &unit) ||
+                    !Project(view, seats[a] + D3DXVECTOR3(0, f->top, 0), &ox, &oy, &unit)) {
+                    continue;
+                }
+                for (const auto& [what, r] : own) {
+                    const std::string mark = std::string("the ") + what + " at " + at(a);
+                    if (Meet(r, head)) {
+                        faults.push_back(mark + " covers the head at " + at(b));
+                    } else if (Meet(r, body)) {
+                        faults.push_back(mark + " lies across the dancer at " + at(b));
+                    } else if (head.right > r.left && head.left < r.right && cy > r.bottom &&
+                               cy < oy) {
+                        faults.push_back(mark + " stands over the head at " + at(b) +
+                                         " before its own");
+                    }
+                }
+            }
+        }
+    }
+    std::sort(faults.begin(), faults.end());
+    faults.erase(std::unique(faults.begin(), faults.end()), faults.end());
+    return faults;
 }
 
 Rect Moved(const Rect& r, float x, float y) {

@@ -39,16 +39,44 @@ std::string Text(const Rect& r);
 struct Figure {
     float halfWidth = 0;
     float top = 0;
+    // What a mark may not stand over: the head from its neck up to the crown, as wide as
+    // half its height to either side, and the body below it, as wide as its shoulders and
+    // hanging hands with a limb's thickness (a twentieth of its height to the head bone).
+    float neck = 0;
+    float headHalfWidth = 0;
+    float bodyHalfWidth = 0;
 };
 
 Figure FigureOf(uint8_t sex);
 
+// A group of seats a screen's state fills at once, and how many players fill it.
+struct SeatGroup {
+    uint32_t players = 0;
+    std::vector<D3DXVECTOR3> seats;
+};
+
+// The screens the sight looks at, and the room kinds of the play screen: mode 0 its rooms
+// of every player for himself, their team layouts and the pet room (whose pets take the
+// same points), mode 1 the team fight, mode 2 the couples.
+constexpr int kPlayScreen = 0;
+constexpr int kMatchScreen = 1;
+constexpr int kStageScreen = 2;
+constexpr uint8_t kTeamFight = 1;
+constexpr uint8_t kCouples = 2;
+
 // The points a screen's state seats its dancers on in a room mode, by the groups that stand
-// together: the playing state's three tables and its pair slots, or in mode 1 the team
-// fight's spots; the match's free layout and team rows; the stage's table.
-std::vector<std::vector<D3DXVECTOR3>> SeatGroupsOf(int screen, uint8_t mode);
+// together: the playing state's three tables and its pair slots, the team fight's spots or
+// the couples' slots; the match's free layout and team rows; the stage's table. The match
+// and the stage read no mode.
+std::vector<SeatGroup> SeatGroupsOf(int screen, uint8_t mode);
 
 std::vector<D3DXVECTOR3> SeatsOf(int screen, uint8_t mode);
+
+// The camera lists a screen loads for a room mode and its players: the play screen's by its
+// scene (each scene's, and the general ones, as many or few players pick them), the
+// ShowTime's and the item battle's opening and ending lists; the team fight's and its
+// results'; the couples'; the match's; the stage's and its ending.
+std::vector<std::string> ListsOf(int screen, uint8_t mode, uint32_t players);
 
 // One view the player may see: where it comes from, the manager's view and projection for
 // it, and the eye.
@@ -56,6 +84,7 @@ struct View {
     std::string name;
     D3DXMATRIX viewProjection;
     D3DXVECTOR3 eye;
+    float focal = 0; // pixels a unit at the depth of one unit
 };
 
 void AddView(CCameraMgr& cameras, CCamera& camera, uint32_t key, const std::string& name,
@@ -66,6 +95,27 @@ std::vector<View> Views(CCameraMgr& cameras);
 
 // Every key of each path the camera lists name, once, by the path's file ("front.cv key 3").
 std::vector<View> PathViews(CCameraMgr& cameras);
+
+// Every key of each path a camera list names, once.
+std::vector<View> ListViews(CCameraMgr& cameras, const std::string& list);
+
+// A seat group with every view a screen shows it in: each key of each path of the lists the
+// screen loads for the group's players.
+struct Framing {
+    std::string what; // "play, mode 0, 6 players"
+    int screen = kPlayScreen;
+    uint8_t mode = 0;
+    SeatGroup group;
+    std::vector<View> views;
+    bool lanes = true;      // the note boards stand beside it
+    bool billboards = false; // its marks hang in the scene (the team fight's)
+};
+
+// Every seat group of the screens' modes, each with its views. The team fight's own list
+// frames its two fighters at the centre spots, close enough that their names read, while the
+// others wait and walk about at the sides; its results' lists show the whole teams at their
+// spots, the lanes gone.
+std::vector<Framing> Framings(CCameraMgr& cameras);
 
 // The figure at the seat on the 800 x 600 screen; false when part of it stands behind the
 // eye (then it is not seen whole, and not here).
@@ -83,6 +133,34 @@ TagShape TagShapeOf();
 
 // The point over the dancer's head its tag hangs from, on the screen; false behind the eye.
 bool HeadOnScreen(const View& view, const D3DXVECTOR3& seat, float* x, float* y);
+
+// The team fight's marks as billboards of the scene, over a dancer whose feet stand at the
+// origin: the name's text (a six-character name in the billboards' font and scale, 70 up)
+// and the own marker (5 x 5, 75 up), in world units about their middles.
+struct BillboardShape {
+    float textHalfWidth = 0, textHalfHeight = 0, textUp = 0;
+    float markerHalf = 0, markerUp = 0;
+    // The name's capitals stand about seven tenths of its line.
+    static constexpr float kLetters = 0.7f;
+};
+
+BillboardShape BillboardShapeOf();
+
+// Where a seated dancer's marks stand on the screen: the tag's text and the own arrow; false
+// behind the eye.
+struct Marks {
+    Rect tag{}, arrow{};
+};
+bool MarksOnScreen(const View& view, const D3DXVECTOR3& seat, const TagShape& tag, Marks* out);
+bool MarksOnScreen(const View& view, const D3DXVECTOR3& seat, const BillboardShape& tag,
+                   Marks* out);
+
+// What a player would read wrong of the marks over a group of seated dancers in a view, as
+// the screen check reads it: a tag or the arrow over another dancer's head or body, another
+// dancer's crown the first under it within its width, tags over each other or the arrow
+// over another's tag. Each with the seats it names.
+std::vector<std::string> MarkFaults(const View& view, const std::vector<D3DXVECTOR3>& seats,
+                                    const Figure figures[2], const std::vector<Marks>& marks);
 
 Rect Moved(const Rect& r, float x, float y);
 
