@@ -407,9 +407,9 @@ void CStateGameplayMatch::MoveForLeanView() {
     }
     match::MoveControl(s.chatModeMenu, 0, -428);
     match::MoveControl(s.musicAttr, 420, 0);
-    match::MoveControl(s.playersAndLookers, -550, 0);
+    match::MoveControl(s.playersAndLookers, play::kLeanLookersMove[0], play::kLeanLookersMove[1]);
     for (Ctl2D::CCtlTextList* c : {s.chatList, s.friendChatList, s.familyChatList}) {
-        match::MoveControl(c, 5, -320);
+        match::MoveControl(c, play::kLeanChatMove[0], play::kLeanChatMove[1]);
     }
 }
 

@@ -113,7 +113,9 @@ void CStateGameplayMatch_Stage::Load2DInterface() {
     FinishPlayScreen();
     if (m_leanView == 1) {
         match::MoveControl(s.stage, -250, 0);
-        match::MoveControl(match::ScreenControl("StageProgress"), 250, 0);
+        // The sample layout's bar stands under the stage's seats, left of the score board's
+        // column: the lean view moves it into that column, above the plates.
+        match::MoveControl(match::ScreenControl("StageProgress"), 190, 0);
     }
 }
 

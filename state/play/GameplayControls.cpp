@@ -288,9 +288,11 @@ void CStateGameplay::Controls::MoveForModes(const PlayScreenModes& m) {
         }
         ScreenMove("chatmodemenu", 0, -428);
         ScreenMove("MusicAttr", 420, 0);
-        ScreenMove("Playersandlookers", -550, 0);
+        // The lean view's stage is the screen's upper right: the sample layout moves the
+        // spectators and the chat lines to its upper left, above the tilted board.
+        ScreenMove("Playersandlookers", play::kLeanLookersMove[0], play::kLeanLookersMove[1]);
         for (const char* name : {"ChatList", "FriendChatList", "FamilyChatList"}) {
-            ScreenMove(name, 5, -320);
+            ScreenMove(name, play::kLeanChatMove[0], play::kLeanChatMove[1]);
         }
         if (m.roomMode == 1) {
             for (const char* name : {"ChatSendButton", "expression1", "ChatEdit", "chatmode",

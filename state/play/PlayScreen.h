@@ -55,6 +55,11 @@ void LoadItemPictures(uint32_t pictures[16]);
 // Textures released; their handles become 0.
 void ReleasePictures(uint32_t* pictures, std::size_t count);
 
+// Where the lean view moves the spectators' list and the chat lists (x, y in pixels): the
+// sample layout's own values, since its stage stands in the screen's upper right.
+inline constexpr int kLeanLookersMove[2] = {-316, 0};
+inline constexpr int kLeanChatMove[2] = {-306, -256};
+
 // The six fixed cameras of the camera key and the fixed-view option.
 void MakeFixedCameras(std::unique_ptr<CCamera> (&cameras)[6]);
 // The loading picture "Loading_<n>.png" of the loading archive, kept with the others.
