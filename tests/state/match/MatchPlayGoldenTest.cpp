@@ -235,8 +235,7 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     }
     EXPECT_GE(changed, 100) << "the badge drawn over the head";
     EXPECT_GE(cyan * 2, changed) << cyan << " of " << changed << " in the combo colour";
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("match-play", shown, {"the name tag of Ren"});
+    test::ExpectGolden("match-play", shown);
 }
 
 // In a match the local player's arrow stands over its own dancer and no other, drawn: in
@@ -350,10 +349,7 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
         EXPECT_TRUE(c->IsShown()) << name;
     }
     EXPECT_FLOAT_EQ(g_pZorUIMgr->FindControl("WinMyEnergyLean")->m_alpha, 1.0f);
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("match-play-lean", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira",
-                                 "the own figure Mira stands under the note lanes"});
+    test::ExpectGolden("match-play-lean", pictures.Draw());
 }
 
 // Everybody out in round 0 (the others by the server's rows, the own dancer by missing
@@ -382,9 +378,7 @@ TEST(MatchPlayGolden, TheRecordedMatchBehindTheResults) {
         ASSERT_NE(match->m_dancerByPlace[p], nullptr) << int(p);
         EXPECT_NE(match->m_dancerByPlace[p]->GetAvatar()->GetParent(), nullptr) << int(p);
     }
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("match-results-playback", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("match-results-playback", pictures.Draw());
 }
 
 } // namespace

@@ -206,8 +206,7 @@ TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
     }));
     EXPECT_EQ(stage()->m_currentRound, 2);
     EXPECT_GT(stage()->m_stageScore, 0);
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("stage-play", pictures.Draw(), {"the name tag of StageQueen"});
+    test::ExpectGolden("stage-play", pictures.Draw());
 }
 
 } // namespace

@@ -125,9 +125,7 @@ TEST(LessonReplayGolden, TheSampleReplayOfSix) {
                                      static_cast<uint32_t>(r.top + r.bottom) / 2);
     EXPECT_TRUE((middle >> 16 & 0xFF) > 0xC0 && (middle >> 8 & 0xFF) > 0xA0 && (middle & 0xFF) < 0x80)
         << std::hex << middle;
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("replay-six", shown,
-                                {"the name tag of dancer1", "the own arrow of dancer1"});
+    test::ExpectGolden("replay-six", shown);
 }
 
 } // namespace

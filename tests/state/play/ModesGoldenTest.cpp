@@ -407,10 +407,7 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         [&] { return play->resultStep != 3 || FrameTime() - posing >= 2700; }));
     ASSERT_EQ(play->resultStep, 3) << "the poses ended before the picture";
     const test::Picture show = pictures.Draw();
-    // The sample's cameras put the own marker on the pet behind, and the billboard
-    // names, at their scale, are small on a costume of a near colour.
-    test::ExpectGoldenAccepting("modes-costumes-show", show,
-                                {"the own arrow of Mira", "the text \"Kai\""});
+    test::ExpectGolden("modes-costumes-show", show);
     for (int s = 0; s < 3; ++s) {
         EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(),
                                              [&] { return pictures.Draw(); }, linedUp[s]))
@@ -710,9 +707,7 @@ TEST(ModesGolden, ItemBattleSlotAndTimer) {
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
     EXPECT_EQ(play->longItem, 14);
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("play-itembattle", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("play-itembattle", pictures.Draw());
 }
 
 // A ShowTime room once the own gauge has reached its first level.
@@ -741,9 +736,7 @@ TEST(ModesGolden, ShowTimeLevelReached) {
         return c != nullptr && c->IsShown() && play->levelFlashClock == 0;
     }));
     EXPECT_TRUE(g_pZorUIMgr->FindControl("space")->IsShown());
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("play-showtime", pictures.Draw(),
-                                {"the name tag of Kai", "the own arrow of Mira"});
+    test::ExpectGolden("play-showtime", pictures.Draw());
 }
 
 // Space with the own gauge full: the ShowTime start's banner over the screen's top, its two
@@ -769,10 +762,7 @@ TEST(ModesGolden, ShowTimeStartsAtAFullGauge) {
     ASSERT_EQ(play->showTimeActive, 1u);
     const uint32_t from = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 500; }));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting(
-        "play-showtime-start", pictures.Draw(),
-        {"the name tag of Mira", "the name tag of Kai", "the own arrow of Mira"});
+    test::ExpectGolden("play-showtime-start", pictures.Draw());
 }
 
 // A pet room of six shown pets dancing the sample's second pet routine, the cookie bar at
@@ -819,8 +809,7 @@ TEST(ModesGolden, PetCookieBarAtEighty) {
         names.insert(nick->GetText());
     }
     EXPECT_EQ(names, (std::set<std::string>{"Bell", "Fig", "Moss", "Pip", "Rue", "Tuft"}));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("modes-pet", pictures.Draw(), {"the own arrow of Mira's pet"});
+    test::ExpectGolden("modes-pet", pictures.Draw());
 }
 
 } // namespace

@@ -133,10 +133,7 @@ TEST(PetsOnStage, ANormalRoomBeforeTheSongAndInTheViewAfterIt) {
     }
     const test::Picture countdown = pictures.Draw();
     EXPECT_TRUE(AllDrawn(PetsOf(play->dancers)));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting(
-        "pets-countdown", countdown,
-        {"the name tag of Mira", "the own arrow of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("pets-countdown", countdown);
 
     ASSERT_TRUE(pictures.RunUntil([&] { return play->playPhase == 5; }));
     pictures.Draw();

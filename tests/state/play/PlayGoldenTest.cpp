@@ -4,6 +4,9 @@
 // Xvfb, every clock exact).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +25,14 @@
 #include "state/play/StatisticDlg.h"
 #include "system/ClientConfig.h"
 #include "system/FrameClock.h"
+#include "system/SceneNode.h"
 #include "system/TextureMgr.h"
 #include "system/UIPicMgr.h"
 #include "tests/support/Golden.h"
 #include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
+#include "tests/support/ScreenCheck.h"
+#include "tests/support/ScreenSource.h"
 
 namespace {
 
@@ -247,15 +253,11 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
     ASSERT_TRUE(pictures.Ready());
 
     ASSERT_TRUE(RunUntilGo(pictures));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("play-countdown", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("play-countdown", pictures.Draw());
 
     ASSERT_TRUE(RunUntilMeasureFive(pictures));
     EXPECT_EQ(pictures.Play()->playPhase, 5u);
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("play-measure5", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("play-measure5", pictures.Draw());
 
     // A milestone over the first dancer's head: its frames every 200 ms, then, from 3 s on
     // at its last frame, the empty picture again.
@@ -287,9 +289,7 @@ TEST(PlayGolden, CountdownMeasureFiveAndResults) {
         return play != nullptr && play->resultsDialog != nullptr &&
                play->resultsDialog->RevealPhase() >= 7;
     }));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    test::ExpectGoldenAccepting("play-results", pictures.Draw(),
-                                {"the name tag of Mira", "the own arrow of Mira"});
+    test::ExpectGolden("play-results", pictures.Draw());
 }
 
 // The own score counter, drawn with digit pictures, with its hundreds changed in place: the
@@ -351,9 +351,30 @@ TEST(PlayGolden, SkinElevenPlaysOnTheThreeDimensionalBoard) {
             EXPECT_EQ(play->notes3D[1], nullptr);
             const test::Picture picture = pictures.Draw();
             EXPECT_FALSE(play->notes3D[0]->Queued().empty()) << "notes in view mid-song";
-            // The sample's cameras put the marks of the seat in front on the dancer behind.
-            test::ExpectGoldenAccepting("play-notes3d-measure5", picture,
-                                        {"the name tag of Mira", "the own arrow of Mira"});
+            test::ExpectGolden("play-notes3d-measure5", picture);
+            // The scene of notes moved over the own dancer stands over it.
+            const std::vector<test::ScreenRect> lanes = picture.source->Read(picture).lanes;
+            ASSERT_EQ(lanes.size(), 1u) << "the scene of notes as drawn";
+            Ctl2D::CCtlNotesShow& board = *play->notes3D[0];
+            CSceneNode& root = *board.Root();
+            const D3DXVECTOR3 offset = root.GetLocalPosition();
+            const auto middle = [](const test::ScreenRect& r) { return (r.left + r.right) / 2.0f; };
+            // How far the scene moves on the screen for a unit of its own.
+            root.SetPositionXYZ(offset.x + 10, offset.y, offset.z);
+            const test::Picture moved = pictures.Draw();
+            const std::vector<test::ScreenRect> after = moved.source->Read(moved).lanes;
+            ASSERT_EQ(after.size(), 1u);
+            const float perUnit = (middle(after[0]) - middle(lanes[0])) / 10;
+            ASSERT_GT(std::abs(perUnit), 0.1f);
+            float headX = 0, headY = 0;
+            play->ownDancer->GetHeadScreenPos(&headX, &headY);
+            root.SetPositionXYZ(offset.x + (headX - middle(lanes[0])) / perUnit, offset.y, offset.z);
+            const test::Picture over = pictures.Draw();
+            const std::vector<std::string> faults = test::CheckScreen(over, over.source->Read(over));
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
+                return f.find("stands under the note lanes") != std::string::npos;
+            })) << "the own dancer under the scene of notes";
+            root.SetPositionXYZ(offset.x, offset.y, offset.z);
         } else {
             ASSERT_NE(play->notes3D[1], nullptr);
             EXPECT_FALSE(play->notes3D[1]->IsVisible());

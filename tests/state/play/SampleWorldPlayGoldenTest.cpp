@@ -35,8 +35,7 @@ const CNewNote* NoteOf(const CStateGameplay* play) {
 
 // The room of the world as its visit leaves it, in the room state, started by the world's
 // answer; the picture once the song has reached tick `at`.
-void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const char* golden,
-                      const std::vector<std::string>& accepted) {
+void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const char* golden) {
     const world::Room* room = w.FindRoom(number);
     ASSERT_NE(room, nullptr) << "room " << number;
     const std::vector<world::VisitMessage> visit = world::RoomVisit(w, number, true);
@@ -86,7 +85,7 @@ void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const
             }
         }
     }
-    test::ExpectGoldenAccepting(golden, pictures.Draw(), accepted);
+    test::ExpectGolden(golden, pictures.Draw());
 }
 
 // The middle of measure 5 (192 ticks a measure).
@@ -97,9 +96,7 @@ TEST(SampleWorldPlayGolden, TheSampleRoomsSongOnItsStage) {
     plat::UseSdlWindowBackend();
     world::World w;
     ASSERT_TRUE(test::LoadSampleWorld(w));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    ExpectSongGolden(w, 100, 5 * 192 + 96, "world-play",
-                     {"the name tag of Mira", "the own arrow of Mira"});
+    ExpectSongGolden(w, 100, 5 * 192 + 96, "world-play");
 }
 
 TEST(SampleWorldPlayGolden, TheMoveUpRoomsSong) {
@@ -109,8 +106,7 @@ TEST(SampleWorldPlayGolden, TheMoveUpRoomsSong) {
     plat::UseSdlWindowBackend();
     world::World w;
     ASSERT_TRUE(test::LoadSampleWorld(w, {"world-modes.txt"}));
-    // The sample's cameras put the marks of the seat in front on the dancer behind.
-    ExpectSongGolden(w, 128, 5 * 192 + 96, "world-moveup-play", {"the name tag of Kai"});
+    ExpectSongGolden(w, 128, 5 * 192 + 96, "world-moveup-play");
 }
 
 } // namespace
