@@ -238,17 +238,22 @@ TEST(NoteBoard, MoveUpPagesStandStillAndTheDrumTurns) {
         EXPECT_EQ(note.m_moveUpLineShown, 1u);
         EXPECT_EQ(note.m_moveUpLineY, 361);
         ASSERT_EQ(BoardStage::With(quads, note.m_board.moveUpBoard).size(), 1u);
-        auto taps = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame]);
+        const uint32_t tap = note.m_pictures[1][note.m_noteFrame];
+        auto taps = BoardStage::With(quads, tap);
         ASSERT_EQ(taps.size(), 1u);
         EXPECT_FLOAT_EQ(taps[0].x, 244.5f);
-        EXPECT_FLOAT_EQ(taps[0].y, 416.5f);
+        // 288 ticks into the page (which starts at tick 0): its picture's bottom 288 - 145
+        // rows above the screen's.
+        const float top = 600.0f - (288.0f - 145.0f) -
+                          static_cast<float>(g_pTextureMgr->GetHeight(tap)) - 0.5f;
+        EXPECT_FLOAT_EQ(taps[0].y, top);
         // The judge line climbs through the page; the notes stay.
         ASSERT_TRUE(b.stage.RunTo(192 + 110, kTick));
         quads = b.Draw();
         EXPECT_EQ(note.m_moveUpLineY, 351);
         taps = BoardStage::With(quads, note.m_pictures[1][note.m_noteFrame]);
         ASSERT_EQ(taps.size(), 1u);
-        EXPECT_FLOAT_EQ(taps[0].y, 416.5f);
+        EXPECT_FLOAT_EQ(taps[0].y, top);
     }
     {
         BoardStage b;

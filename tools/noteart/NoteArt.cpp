@@ -172,7 +172,7 @@ makeui::Picture ArrowOutline(uint32_t w, uint32_t h, float angle, uint32_t colou
     return p;
 }
 
-// A rounded bar across the picture: a MoveUp key's note (light or dark key).
+// A rounded bar across the picture: the MoveUp set's receptors and press frames.
 makeui::Picture KeyBar(uint32_t w, uint32_t h, uint32_t colour) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = h / 4; y < h - h / 4; ++y) {
@@ -288,28 +288,43 @@ makeui::Picture LaneBoard(uint32_t w, uint32_t h, uint32_t lanes, uint32_t veile
 }
 
 // MoveUp's six keys across its board (x = 3 + 35 k, 35 wide): the outer keys (0, 2, 3, 5)
-// light, the inner ones (1, 4) blue.
+// light, the inner ones (1, 4) blue. The measure lane runs in a seventh column right of them.
 constexpr uint32_t kMoveUpKeys = 6;
+constexpr uint32_t kMoveUpLeft = 3;
+constexpr uint32_t kMoveUpColumn = 35;
 constexpr uint32_t kMoveUpLight = 0xFFE8ECF4u;
 constexpr uint32_t kMoveUpBlue = 0xFF4AA8FFu;
+constexpr uint32_t kMoveUpGold = 0xFFFFD040u;
+
+// The board stands at x 275 and draws lane l's notes at 245 + 35 l, so a note picture keeps
+// 33 clear columns before its key's column.
+constexpr uint32_t kMoveUpNoteLeft = 33;
+// A page puts a note picture's row (height - 42) level with row 50 of the judge line's
+// picture when the note's tick comes; the passed part starts under that row too. So the
+// bar is centred on row 50 and the note on row (height - 42).
+constexpr uint32_t kMoveUpLineRow = 50;
+constexpr uint32_t kMoveUpNoteHeight = 64;
+constexpr uint32_t kMoveUpNoteRow = kMoveUpNoteHeight - 42;
 
 bool InnerMoveUpKey(uint32_t k) {
     return k == 1 || k == 4;
 }
 
-// The MoveUp board: a veil like the lane boards', each key's column faintly in its colour
-// with a thin line between columns, a brighter rim; at most half opaque, so the dancers
-// standing behind it show through.
+// The MoveUp board: a veil like the lane boards', each key's column (and the measure lane)
+// faintly in its colour with a thin line between columns, a brighter rim; at most half
+// opaque, so the dancers standing behind it show through.
 makeui::Picture MoveUpBoard(uint32_t w, uint32_t h) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t c = 0x70101420u;
-            if (x >= 3 && x < 3 + 35 * kMoveUpKeys) {
-                const uint32_t k = (x - 3) / 35;
-                const uint32_t key = InnerMoveUpKey(k) ? kMoveUpBlue : kMoveUpLight;
+            if (x >= kMoveUpLeft && x < kMoveUpLeft + kMoveUpColumn * (kMoveUpKeys + 1)) {
+                const uint32_t k = (x - kMoveUpLeft) / kMoveUpColumn;
+                const uint32_t key = k == kMoveUpKeys    ? kMoveUpGold
+                                     : InnerMoveUpKey(k) ? kMoveUpBlue
+                                                         : kMoveUpLight;
                 c = Blend(0x70182034u, (Scale(key, 0.3f) & 0x00FFFFFFu) | 0x70000000u, 0.3f);
-                if ((x - 3) % 35 == 34) {
+                if ((x - kMoveUpLeft) % kMoveUpColumn == kMoveUpColumn - 1) {
                     c = 0x80606C90u;
                 }
             }
@@ -317,6 +332,26 @@ makeui::Picture MoveUpBoard(uint32_t w, uint32_t h) {
                 c = 0x80A0B0D0u;
             }
             p.argb[y * w + x] = c;
+        }
+    }
+    return p;
+}
+
+// A MoveUp note: a rounded bar across its key's column, eleven rows high so that notes a
+// sixteenth apart stand clear of each other, the rest of the picture clear.
+makeui::Picture MoveUpNote(uint32_t colour) {
+    const uint32_t w = kMoveUpNoteLeft + kMoveUpColumn;
+    makeui::Picture p = Blank(w, kMoveUpNoteHeight);
+    const uint32_t left = kMoveUpNoteLeft + 3, right = w - 3;
+    const uint32_t top = kMoveUpNoteRow - 5, bottom = kMoveUpNoteRow + 6;
+    for (uint32_t y = top; y < bottom; ++y) {
+        for (uint32_t x = left; x < right; ++x) {
+            const bool corner = (y == top || y + 1 == bottom) && (x == left || x + 1 == right);
+            if (corner) {
+                continue;
+            }
+            const bool rim = y == top || y + 1 == bottom || x == left || x + 1 == right;
+            p.argb[y * w + x] = rim ? 0xFF101018u : colour;
         }
     }
     return p;
@@ -339,47 +374,50 @@ makeui::Picture MoveUpBoardTop(uint32_t w, uint32_t h, float light) {
     return p;
 }
 
-// MoveUp's judge line: a bright bar across the board with a glow above and below it,
-// brighter by the phase.
-makeui::Picture MoveUpJudgeBar(uint32_t w, uint32_t h, float light) {
+// MoveUp's judge line: a bright bar across the key columns centred on the line's row, with
+// a glow above and below it, brighter by the phase; clear above.
+makeui::Picture MoveUpJudgeBar(float light) {
+    const uint32_t w = 250, h = kMoveUpLineRow + 7;
     makeui::Picture p = Blank(w, h);
-    const float mid = static_cast<float>(h) / 2.0f;
-    for (uint32_t y = 0; y < h; ++y) {
-        const float d = std::fabs(static_cast<float>(y) + 0.5f - mid) / mid;
+    const float mid = static_cast<float>(kMoveUpLineRow) + 0.5f;
+    for (uint32_t y = kMoveUpLineRow - 6; y < h; ++y) {
+        const float d = std::fabs(static_cast<float>(y) + 0.5f - mid) / 7.0f;
         const uint32_t colour =
             d < 0.3f ? Scale(0xFFFFFFFFu, 0.8f + 0.2f * light)
                      : static_cast<uint32_t>(200.0f * (1.0f - d)) << 24 | 0x0060C0FFu;
-        for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t x = kMoveUpLeft; x < kMoveUpLeft + kMoveUpColumn * kMoveUpKeys; ++x) {
             p.argb[y * w + x] = colour;
         }
     }
     return p;
 }
 
-// What the judge line has passed on the MoveUp board: a light veil fading downwards, cut
+// What the judge line has passed in the key columns: a light veil fading downwards, cut
 // from the top as the line climbs.
 makeui::Picture MoveUpPassed(uint32_t w, uint32_t h) {
     makeui::Picture p = Blank(w, h);
     for (uint32_t y = 0; y < h; ++y) {
         const float t = static_cast<float>(y) / static_cast<float>(h);
         const uint32_t alpha = static_cast<uint32_t>(72.0f - 48.0f * t);
-        for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t x = kMoveUpLeft; x < kMoveUpLeft + kMoveUpColumn * kMoveUpKeys; ++x) {
             p.argb[y * w + x] = alpha << 24 | (kMoveUpBlue & 0x00FFFFFFu);
         }
     }
     return p;
 }
 
-// A MoveUp key of the key row, plain or pressed (lit, a pixel lower).
-makeui::Picture MoveUpKey(uint32_t w, uint32_t h, uint32_t k, bool pressed) {
+// A MoveUp key of the key row, plain or pressed (lit, a pixel lower), after `left` clear
+// columns: the row draws key 0 two columns left of its column, the others on theirs.
+makeui::Picture MoveUpKey(uint32_t k, bool pressed, uint32_t left) {
+    const uint32_t w = left + kMoveUpColumn, h = 40;
     makeui::Picture p = Blank(w, h);
-    const uint32_t face = pressed ? Blend(InnerMoveUpKey(k) ? kMoveUpBlue : kMoveUpLight,
-                                          0xFFFFE060u, 0.6f)
-                                  : (InnerMoveUpKey(k) ? Scale(kMoveUpBlue, 0.7f) : kMoveUpLight);
+    const uint32_t face =
+        pressed ? Blend(InnerMoveUpKey(k) ? kMoveUpBlue : kMoveUpLight, 0xFFFFE060u, 0.6f)
+                : (InnerMoveUpKey(k) ? Scale(kMoveUpBlue, 0.7f) : kMoveUpLight);
     const uint32_t top = pressed ? 2 : 0;
     for (uint32_t y = top; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            const bool rim = x == 0 || x + 1 == w || y == top || y + 1 == h;
+        for (uint32_t x = left; x < w; ++x) {
+            const bool rim = x == left || x + 1 == w || y == top || y + 1 == h;
             const float shade = 1.0f - 0.25f * static_cast<float>(y) / static_cast<float>(h);
             p.argb[y * w + x] = rim ? 0xFF101018u : Scale(face, shade);
         }
@@ -502,10 +540,10 @@ void AddArrowSet(std::vector<ArtFile>& out, const std::string& folder) {
 
 // MoveUp: six keys, outer (0, 2, 3, 5) light and inner (1, 4) dark notes.
 void AddMoveUpSet(std::vector<ArtFile>& out, const std::string& folder) {
-    // Receptors 17-19 are the judge line across the board, by its phase.
+    // Receptors 17-19 are the judge line across the key columns, by its phase.
     AddDrawn(out, folder, "skin_moveup_receptor.an", 20, [](uint32_t k) {
         if (k >= 17) {
-            return MoveUpJudgeBar(250, 12, static_cast<float>(k - 17) / 2.0f);
+            return MoveUpJudgeBar(static_cast<float>(k - 17) / 2.0f);
         }
         return KeyBar(32, 24, k % 2 == 1 ? 0xFFFFFFFFu : 0xFFB8C0D0u);
     });
@@ -515,7 +553,7 @@ void AddMoveUpSet(std::vector<ArtFile>& out, const std::string& folder) {
         if (i >= 160) {
             return MoveUpBoardTop(250, 11, static_cast<float>(i % 4) / 3.0f);
         }
-        return KeyBar(32, 40, Scale(i / 4 % 2 == 0 ? 0xFFF0F0F8u : kMoveUpBlue, light));
+        return MoveUpNote(Scale(i / 4 % 2 == 0 ? 0xFFF0F0F8u : kMoveUpBlue, light));
     });
     AddDrawn(out, folder, "skin_moveup_press.an", 30, [](uint32_t k) {
         return KeyBar(32, 24, Blend(0xFFFFFFFFu, 0xFF4AA8FFu, static_cast<float>(k % 5) / 4.0f));
@@ -598,7 +636,7 @@ std::vector<ArtFile> BoardFiles() {
     for (uint32_t k = 0; k < kMoveUpKeys; ++k) {
         for (uint32_t d = 0; d < 2; ++d) {
             drawn(m + "Key_" + std::to_string(k) + "_" + std::to_string(d) + ".png",
-                  MoveUpKey(35, 40, k, d == 1));
+                  MoveUpKey(k, d == 1, k == 0 ? 2 : 0));
         }
     }
     for (uint32_t k = 0; k < 3; ++k) {

@@ -85,6 +85,9 @@ void ExpectSongGolden(const world::World& w, uint32_t number, uint32_t at, const
             }
         }
     }
+    // The player's frame follows one drawn: what the board draws depends on what the frame
+    // before found (the MoveUp board shows once a frame has found its page).
+    pictures.Draw();
     test::ExpectGolden(golden, pictures.Draw());
 }
 
