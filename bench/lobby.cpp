@@ -189,7 +189,7 @@ int Run() {
     world::OwnPlayer own;
     own.name = "Mira";
     own.level = 27;
-    own.experience = 48210;
+    own.experience = 263700;
     own.familyName = "Moon";
     Deliver(world::OwnInfo(own));
     Deliver(world::Bag({}));

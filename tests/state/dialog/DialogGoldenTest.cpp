@@ -226,7 +226,7 @@ TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
     kai.partner = "Mira";
     kai.couple = 2;
     kai.level = 30;
-    kai.experience = 60000;
+    kai.experience = 335000;
     kai.charm = 30;
     kai.mvp = 40;
     kai.wins = 90;
@@ -248,6 +248,7 @@ TEST_F(DialogGolden, AMarriedCardWithBothAvatarsOnTheFirstMedalPage) {
     mira.partner = "Kai";
     mira.couple = 2;
     mira.level = 27;
+    mira.experience = 263700;
     CMsg first = world::ProfileInfo(kai, false);
     first.Clear();
     dlg.OnNetMessage(first);
