@@ -90,6 +90,7 @@ inline constexpr Control kResultsControls[] = {
     {"expall", Kind::NumLabel},
     {"CookyNum", Kind::NumLabel},
     {"PetMood", Kind::NumLabel},
+    {"rank%d", Kind::NumLabel, 1, 6}, // 7: the winning team's crown
     {"pro_exp", Kind::ProgressBar},
     {"nick%d", Kind::Label, 1, 6},
     {"level%d", Kind::Label, 1, 6}, // emptied, then a grade picture
@@ -103,7 +104,6 @@ inline constexpr Control kResultsControls[] = {
     {"Notice0", Kind::Label},
     {"Notice1", Kind::Label},
     {"bestscore", Kind::Label}, // emptied, then its number
-    {"rank%d", Kind::Number, 1, 6},
     {"perfect%d", Kind::Number, 1, 6},
     {"cool%d", Kind::Number, 1, 6},
     {"bad%d", Kind::Number, 1, 6},

@@ -273,6 +273,7 @@ void CStatisticDlg::SetBestScore(int score) {
 
 void CStatisticDlg::MarkFirstRow() {
     if (!m_noneRanked && !m_allFirst) {
+        // No rank of six players: the rank pictures draw it as the winners' crown.
         ResultsUi::ShowNumber({"rank%d", 1}, 7);
     }
 }

@@ -38,6 +38,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/GoldenWindow.h"
 #include "tests/support/Outfits.h"
+#include "tests/support/PictureAlpha.h"
 #include "tests/support/SampleClient.h"
 #include "tests/support/SampleWorld.h"
 #include "tests/support/TempDir.h"
@@ -235,6 +236,26 @@ RECT DrawnRect(const Ctl2D::CCtlBase& part) {
     return RECT{left, top, left + w, top + h};
 }
 
+// Where a bubble's picture points: the middle of its lowest row that draws, in the picture;
+// -1 for a picture that cannot be read.
+float PointerX(uint32_t picture) {
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> alphas = test::SurfaceAlphas(picture, &w, &h);
+    for (uint32_t y = h; y-- > 0;) {
+        int32_t first = -1, last = -1;
+        for (uint32_t x = 0; x < w; ++x) {
+            if (alphas[std::size_t{y} * w + x] >= 0x80) {
+                first = first < 0 ? static_cast<int32_t>(x) : first;
+                last = static_cast<int32_t>(x);
+            }
+        }
+        if (first >= 0) {
+            return static_cast<float>(first + last + 1) * 0.5f;
+        }
+    }
+    return -1;
+}
+
 bool Inside(const RECT& r, const D3DXVECTOR2& p) {
     return p.x >= static_cast<float>(r.left) && p.x < static_cast<float>(r.right) &&
            p.y >= static_cast<float>(r.top) && p.y < static_cast<float>(r.bottom);
@@ -381,6 +402,13 @@ void ExpectBubblesOverHeads(CStateRoom& state, const std::vector<int>& speakers)
             EXPECT_LE(static_cast<float>(r.bottom), head.top.y) << "above the head";
             EXPECT_LE(static_cast<float>(r.left), head.middle.x) << "over its speaker";
             EXPECT_GE(static_cast<float>(r.right), head.middle.x) << "over its speaker";
+            if (i == 0) {
+                // The first bubble points at its speaker, the later ones float over it.
+                const float pointer = PointerX(bubble->Chain(i)->m_picture);
+                ASSERT_GE(pointer, 0.0f);
+                EXPECT_NEAR(static_cast<float>(r.left) + pointer, head.top.x, 3.0f)
+                    << "its pointer over its speaker's head";
+            }
             for (int q = 0; q < 6; ++q) {
                 if (state.roomChars[q] != nullptr) {
                     const Head other = HeadOnScreen(*state.roomChars[q]);

@@ -69,6 +69,90 @@ TEST(MakeUiDigits, FromShiftsTheDigitOfEachFrame) {
     }
 }
 
+// A rank's digits may draw the winners' crown on one frame: a picture of its own, unlike
+// the digit it replaces and every other, the rest of the frames the plain digits.
+TEST(MakeUiDigits, ACrownTakesTheFrameOfItsDigit) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource("folder F\ndigits R.an 20 18 10 0xFFFFE040 crown=7\n"
+                                      "digits D.an 20 18 10 0xFFFFE040\n",
+                                      folders, error))
+        << error;
+    const makeui::AnimSource& ranks = folders[0].anims[0];
+    const makeui::AnimSource& plain = folders[0].anims[1];
+    const makeui::Picture crown = makeui::DrawFrame(ranks, 7);
+    for (uint32_t f = 0; f < 10; ++f) {
+        SCOPED_TRACE(f);
+        if (f != 7) {
+            EXPECT_EQ(makeui::DrawFrame(ranks, f).argb, makeui::DrawFrame(plain, f).argb);
+        }
+        EXPECT_NE(crown.argb, makeui::DrawFrame(plain, f).argb);
+    }
+    // Wider than a digit: it reaches nearer both sides than the 3 x 5 font does.
+    int left = 20, right = 0;
+    for (int y = 0; y < 18; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            if (crown.argb[y * 20 + x] >> 24 != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_LE(left, 3);
+    EXPECT_GE(right, 16);
+    for (const char* bad : {"folder F\npanel A.an 8 8 1 0xFF000000 crown=1\n",
+                            "folder F\ndigits A.an 8 8 10 0xFF000000 crown=10\n",
+                            "folder F\ndigits A.an 8 8 11 0xFF000000 crown=11\n",
+                            "folder F\ndigits A.an 8 8 10 0xFF000000 crown=x\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
+// A speech bubble's plate points at its speaker: its tail leaves the plate's bottom edge,
+// open there, and narrows to one pixel at the tip, the picture's lowest; clear beside it.
+TEST(MakeUiPanel, ATailRunsFromThePlateDownToItsTip) {
+    std::vector<makeui::FolderSource> folders;
+    std::string error;
+    ASSERT_TRUE(makeui::ParseUISource(
+        "folder F\npanel A.an 80 60 1 0xFFFFFFFF plate=4,10,70,30 tail=12,55\n"
+        "panel B.an 80 60 1 0xFFFFFFFF plate=4,10,70,30\n"
+        "button C.an 80 60 1 0xFFF0F0FF plate=4,10,70,30 tail=40,59\n",
+        folders, error))
+        << error;
+    const makeui::Picture tailed = makeui::DrawFrame(folders[0].anims[0], 0);
+    const makeui::Picture plain = makeui::DrawFrame(folders[0].anims[1], 0);
+    const auto at = [](const makeui::Picture& p, int x, int y) { return p.argb[y * 80 + x]; };
+    for (int y = 10; y < 29; ++y) {
+        for (int x = 4; x < 70; ++x) {
+            ASSERT_EQ(at(tailed, x, y), at(plain, x, y)) << "the plate itself, " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(at(tailed, 12, 29), at(plain, 12, 28)) << "the edge opens into the tail";
+    for (int y = 29; y <= 55; ++y) {
+        EXPECT_NE(at(tailed, 12, y) >> 24, 0u) << "the tail runs on unbroken at " << y;
+    }
+    for (int x = 0; x < 80; ++x) {
+        EXPECT_EQ(at(tailed, x, 55) != 0, x == 12) << "the tip alone, " << x;
+        for (int y = 56; y < 60; ++y) {
+            EXPECT_EQ(at(tailed, x, y), 0u) << "nothing under the tip, " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(at(tailed, 40, 40), 0u) << "clear beside the tail";
+    const makeui::Picture button = makeui::DrawFrame(folders[0].anims[2], 0);
+    EXPECT_NE(button.argb[59 * 80 + 40], 0u) << "a button's tip on the last row";
+    for (const char* bad : {"folder F\npanel A.an 80 60 1 0xFF000000 tail=12,55\n",
+                            "folder F\npanel A.an 80 60 1 0xFF000000 plate=4,10,70,30 tail=12,20\n",
+                            "folder F\npanel A.an 80 60 1 0xFF000000 plate=4,10,70,30 tail=12,60\n",
+                            "folder F\npanel A.an 80 60 1 0xFF000000 plate=4,10,70,30 tail=80,50\n",
+                            "folder F\npanel A.an 80 60 1 0xFF000000 plate=4,10,70,30 tail=12\n",
+                            "folder F\nmood A.an 64 64 4 0xFF80E060 mood=full plate=22,28,42,48 "
+                            "tail=30,60\n"}) {
+        folders.clear();
+        EXPECT_FALSE(makeui::ParseUISource(bad, folders, error)) << bad;
+    }
+}
+
 // A badge names what it stands for: its words change its picture, a line per '_'.
 TEST(MakeUiPanel, TextWritesItsWordsAcrossThePanel) {
     std::vector<makeui::FolderSource> folders;

@@ -208,6 +208,87 @@ void DrawDigit(Canvas& c, uint32_t colour, uint32_t digit) {
     }
 }
 
+// The winners' mark among the ranks' digits: a crown of the colour, as tall as a digit and
+// wider, its three points tipped with balls, a dark rim so that it reads on any ground and
+// a red stone in its band.
+void DrawCrown(Canvas& c, uint32_t colour) {
+    const float w = static_cast<float>(c.W()), h = static_cast<float>(c.H());
+    const float left = w * 0.12f, right = w * 0.88f;
+    const float top = h * 0.22f, valley = h * 0.5f, bottom = h * 0.84f;
+    // The upper edge: up to a point at either side and the middle, down between them.
+    const auto edge = [&](float x) {
+        const float u = std::clamp((x - left) / (right - left), 0.0f, 1.0f) * 4.0f;
+        const float k = u - std::floor(u);
+        const bool rising = static_cast<int>(u) % 2 == 1;
+        return rising ? valley + (top - valley) * k : top + (valley - top) * k;
+    };
+    const auto inside = [&](int x, int y) {
+        const float u = static_cast<float>(x) + 0.5f, v = static_cast<float>(y) + 0.5f;
+        return u >= left && u <= right && v >= edge(u) && v <= bottom;
+    };
+    const uint32_t rim = (colour & 0xFF000000u) | 0x402000u;
+    const float ball = std::max(1.0f, w * 0.07f);
+    for (const float x : {left + ball * 0.5f, w * 0.5f, right - ball * 0.5f}) {
+        c.Disc(x, top - ball * 0.6f, ball + 1.0f, rim);
+        c.Disc(x, top - ball * 0.6f, ball, colour);
+    }
+    for (int y = 0; y < c.H(); ++y) {
+        for (int x = 0; x < c.W(); ++x) {
+            if (!inside(x, y)) {
+                continue;
+            }
+            const bool border =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            c.Set(x, y, border ? rim : colour);
+        }
+    }
+    // The band under the points, a shade darker, and its stone.
+    const int bandTop = static_cast<int>(h * 0.64f), bandBottom = static_cast<int>(bottom) - 1;
+    c.Fill(static_cast<int>(left) + 1, bandTop, static_cast<int>(right), bandTop + 1,
+           Shade(colour, 0.6f));
+    const float stone = std::max(1.0f, h * 0.07f);
+    c.Disc(w * 0.5f, (static_cast<float>(bandTop) + static_cast<float>(bandBottom)) * 0.5f + 0.5f,
+           stone, 0xFFE02030u);
+}
+
+// A speech bubble's tail under its plate (drawn alone as inner and set at plate's corner):
+// from a base on the plate's bottom edge, above the tip where it can, down to the tip, in
+// the colour just inside the plate's edge with the edge's colour along its sides, the edge
+// opened where the tail leaves the plate.
+void DrawTail(Canvas& c, const Picture& inner, const uint32_t (&plate)[4],
+              const uint32_t (&tip)[2]) {
+    if (inner.width < 3 || inner.height < 3) {
+        return;
+    }
+    const float plateW = static_cast<float>(plate[2] - plate[0]);
+    const float half = std::min(9.0f, plateW / 6.0f);
+    const float tipX = static_cast<float>(tip[0]) + 0.5f;
+    const float base = std::clamp(tipX, static_cast<float>(plate[0]) + 2.0f + half,
+                                  static_cast<float>(plate[2]) - 2.0f - half);
+    const uint32_t middle =
+        std::min<uint32_t>(inner.width - 2, static_cast<uint32_t>(base) - plate[0]);
+    const uint32_t fill = inner.argb[std::size_t{inner.height - 2} * inner.width + middle];
+    const uint32_t rim = inner.argb[std::size_t{inner.height - 1} * inner.width + middle];
+    const int top = static_cast<int>(plate[3]) - 1, end = static_cast<int>(tip[1]);
+    const auto inside = [&](int x, int y) {
+        if (y < top || y > end) {
+            return false;
+        }
+        const float t = static_cast<float>(y - top) / static_cast<float>(std::max(1, end - top));
+        const float centre = base + (tipX - base) * t;
+        return std::abs(static_cast<float>(x) + 0.5f - centre) <= std::max(0.5f, half * (1 - t));
+    };
+    for (int y = top; y <= end; ++y) {
+        for (int x = 0; x < c.W(); ++x) {
+            if (!inside(x, y)) {
+                continue;
+            }
+            const bool side = !inside(x - 1, y) || !inside(x + 1, y) || y == end;
+            c.Set(x, y, side ? rim : fill);
+        }
+    }
+}
+
 // A digit led by a slash, each in the left and right half: the count after a rank.
 void DrawCount(Canvas& c, uint32_t colour, uint32_t digit) {
     const int half = c.W() / 2;
@@ -259,6 +340,14 @@ bool ParsePlate(const std::string& text, uint32_t (&out)[4]) {
         }
     }
     return in.peek() == std::char_traits<char>::eof() && out[0] < out[2] && out[1] < out[3];
+}
+
+// "x,y" into a point of a picture.
+bool ParseTip(const std::string& text, uint32_t (&out)[2]) {
+    const std::size_t comma = text.find(',');
+    return comma != std::string::npos &&
+           tools::ParseU32(text.substr(0, comma), out[0], kMaxSide - 1) &&
+           tools::ParseU32(text.substr(comma + 1), out[1], kMaxSide - 1);
 }
 
 // "0xAARRGGBB|0xAARRGGBB|..." into its colours; false for a word that is none.
@@ -618,6 +707,15 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         AnimSource anim;
         anim.kind = words[0];
         std::vector<std::string> fields = words;
+        bool tailed = false;
+        if (fields.size() > 5 && fields.back().rfind("tail=", 0) == 0) {
+            tailed = true;
+            if (!ParseTip(fields.back().substr(5), anim.tail)) {
+                error = where + "tail= takes x,y";
+                return false;
+            }
+            fields.pop_back();
+        }
         if (fields.size() > 5 && fields.back().rfind("plate=", 0) == 0) {
             if (!ParsePlate(fields.back().substr(6), anim.plate) ||
                 (anim.kind != "panel" && anim.kind != "button" && anim.kind != "mood")) {
@@ -659,6 +757,15 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
             }
             fields.pop_back();
         }
+        if (fields.size() > 5 && fields.back().rfind("crown=", 0) == 0) {
+            uint32_t frame = 0;
+            if (anim.kind != "digits" || !tools::ParseU32(fields.back().substr(6), frame, 10)) {
+                error = where + "crown= takes a frame from 0 to 10 and only for digits";
+                return false;
+            }
+            anim.crownFrame = static_cast<int32_t>(frame);
+            fields.pop_back();
+        }
         if (fields.size() > 5 && fields.back().rfind("from=", 0) == 0) {
             if ((anim.kind != "digits" && anim.kind != "count") ||
                 !tools::ParseU32(fields.back().substr(5), anim.firstDigit, 9)) {
@@ -669,8 +776,8 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         }
         if (fields.size() != 5 && fields.size() != 6) {
             error = where +
-                    "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [text=...] "
-                    "[mood=...] [plate=l,t,r,b]";
+                    "expected <kind> <name.an> <w> <h> <frames> [colour] [from=N] [crown=N] "
+                    "[text=...] [mood=...] [plate=l,t,r,b] [tail=x,y]";
             return false;
         }
         if (!tools::ParseU32(fields[2], anim.width, kMaxSide) || anim.width == 0 ||
@@ -683,6 +790,16 @@ bool ParseUISource(const std::string& text, std::vector<FolderSource>& out, std:
         }
         if (anim.plate[2] != 0 && (anim.plate[2] > anim.width || anim.plate[3] > anim.height)) {
             error = where + "the plate reaches past the picture";
+            return false;
+        }
+        if (anim.crownFrame >= static_cast<int32_t>(anim.frames)) {
+            error = where + "the crown's frame is past the last";
+            return false;
+        }
+        if (tailed && (anim.plate[2] == 0 || anim.kind == "mood" || anim.tail[1] < anim.plate[3] ||
+                       anim.tail[0] >= anim.width || anim.tail[1] >= anim.height)) {
+            error = where + "a tail's tip stands below the plate of a panel or button, in the "
+                            "picture";
             return false;
         }
         const bool perFrame = anim.kind == "swatch" || anim.kind == "heart";
@@ -745,11 +862,16 @@ Picture DrawFrame(const AnimSource& anim, uint32_t frame) {
                            inner.argb[std::size_t{y} * inner.width + x]);
             }
         }
+        if (anim.tail[1] != 0) {
+            DrawTail(canvas, inner, anim.plate, anim.tail);
+        }
         return canvas.Take();
     }
     Canvas canvas(anim.width, anim.height);
     if (anim.kind == "button") {
         DrawButton(canvas, anim.colour, frame);
+    } else if (anim.kind == "digits" && static_cast<int32_t>(frame) == anim.crownFrame) {
+        DrawCrown(canvas, anim.colour);
     } else if (anim.kind == "digits") {
         DrawDigit(canvas, anim.colour, anim.firstDigit + frame);
     } else if (anim.kind == "face") {

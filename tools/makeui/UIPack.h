@@ -6,10 +6,11 @@
 //   folder <name>                     starts a folder, e.g. "folder expressions" or
 //                                     "folder LoginDlg"; a folder without lines below
 //                                     gets empty index files
-//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [text=WORD] [mood=M]
-//       [plate=l,t,r,b]
+//   <kind> <name.an> <w> <h> <frames> [colour 0xAARRGGBB] [from=N] [crown=N] [text=WORD]
+//       [mood=M] [plate=l,t,r,b] [tail=x,y]
 //       kinds: panel, button (frames are its states), digits (one digit a frame, the
-//       eleventh a minus sign; from=N: frame k shows the digit N + k), count (digits led
+//       eleventh a minus sign; from=N: frame k shows the digit N + k; crown=N: frame N shows
+//       a crown instead, the winners' mark among ranks), count (digits led
 //       by a slash: the count after a rank, so the slash shows and hides with it), face,
 //       badge (a panel whose colour fades to grey over its frames, best first), portrait
 //       (a head and shoulders: frame 0 a woman, 1 a man, then a queen, a princess, a king
@@ -28,6 +29,9 @@
 //       of the colour rising from the bottom's middle, a dot a frame and then the balloon
 //       growing just over them, clear around it: a face laid a little under the picture's
 //       middle sits inside it);
+//       plate= sets a panel, button or mood into a clear picture at that rectangle; tail=
+//       gives a plate a speech bubble's tail from its bottom edge down to the tip at x,y
+//       (pixels of the picture, below the plate), pointing at the speaker there;
 //       text= writes words across a panel, badge, swatch or pulse, or under a portrait
 //       (capitals, digits and '!'; '_' starts a new line); WORD|WORD|... gives each frame
 //       its own words, one a frame, an empty one none
@@ -50,11 +54,14 @@ struct AnimSource {
     std::vector<uint32_t> colours; // swatch: one a frame
     uint32_t seed = 0; // the number of a range, else 0
     uint32_t firstDigit = 0; // digits: the digit of frame 0
+    int32_t crownFrame = -1; // digits: the frame showing a crown instead of its digit
     std::string text;        // panel, badge, portrait: its words, '|' between frames'
     std::string mood;        // mood: happy, unhappy, hungry, full or money
     // panel, button, mood: left, top, right, bottom of the plate inside a clear picture; a
     // right edge of 0 fills the whole picture.
     uint32_t plate[4] = {0, 0, 0, 0};
+    // panel, button with a plate: the tip of the tail below it; tail[1] 0: no tail.
+    uint32_t tail[2] = {0, 0};
 };
 
 struct FolderSource {

@@ -28,6 +28,7 @@
 #include "state/play/CoupleRules.h"
 #include "state/play/PlayDancers.h"
 #include "state/play/Replay.h"
+#include "state/play/Results.h"
 #include "state/play/ScoreFollow.h"
 #include "state/play/ScoreReport.h"
 #include "state/play/StateGameplay.h"
@@ -49,6 +50,7 @@
 #include "tests/support/DrawnFigure.h"
 #include "tests/support/Golden.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
 #include "tests/support/TempDir.h"
 
@@ -810,6 +812,81 @@ TEST(ModesGolden, PetCookieBarAtEighty) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"Bell", "Fig", "Moss", "Pip", "Rue", "Tuft"}));
     test::ExpectGolden("modes-pet", pictures.Draw());
+}
+
+// The pet room's results, the pets' rows ranked by their dance: under the rows the own
+// pet's cookies, its mood and the experience it gained, each number under its caption and
+// clear of it, the gain counted onto the pet's bar.
+TEST(ModesGolden, PetResultsUnderTheirCaptions) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    test::PlayServer server;
+    test::PlayServer::Room served;
+    test::PlayPictures pictures([&served](CRoomMgr& room) {
+        room.mode = 6;
+        room.petGameByte = 1;
+        static const char* const kPetNames[6] = {"Tuft", "Bell", "Pip", "Moss", "Rue", "Fig"};
+        for (int p = 0; p < 6; ++p) {
+            wire::Pet pet;
+            pet.name = kPetNames[p];
+            pet.value = 1000002;
+            pet.uid = 900 + p;
+            pet.level = 12;
+            pet.exp = 120;
+            wire::Built shown = wire::PetChange3032(static_cast<uint8_t>(p), pet.uid, pet);
+            ASSERT_TRUE(room.OnNetMessage(shown.msg));
+        }
+        served = test::PlayServer::RoomOf(room, 6);
+    });
+    ASSERT_TRUE(pictures.Ready());
+    // The server's results carry the pet values: the own pet gained 30 of the 264 its level
+    // needs, and has 4 cookies and a mood of 37.
+    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) {
+        std::vector<CMsg> answers = server.Answer(sent, ms, served);
+        for (CMsg& m : answers) {
+            if (m.GetID() != kMsgResults) {
+                continue;
+            }
+            std::vector<ResultRow> rows;
+            m.Clear();
+            EXPECT_TRUE(ReadResults(m, served.layout, &rows));
+            for (ResultRow& row : rows) {
+                row.petValue = row.place == served.own ? 30 : 10;
+                row.resultByte = 12; // the pet's level
+                row.petValues[0] = 4;
+                row.petValues[1] = 37;
+                row.shownValue = 120;
+            }
+            m = ResultsMsg(rows, served.layout);
+        }
+        return answers;
+    });
+    // The pets eat the four cookies the results count.
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->playPhase == 5;
+    }));
+    for (int k = 0; k < 4; ++k) {
+        pictures.Play()->OnPetCookyNote(nullptr);
+    }
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplay* p = pictures.Play();
+        return p != nullptr && p->resultsDialog != nullptr &&
+               p->resultsDialog->RevealPhase() >= 7;
+    }));
+    const auto text = [](const char* name) {
+        auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));
+        return label != nullptr ? std::string(label->GetText()) : std::string("?");
+    };
+    EXPECT_EQ(text("petexp_num"), "+30 EXP");
+    auto* bar = dynamic_cast<Ctl2D::CCtlProgressBar*>(g_pZorUIMgr->FindControl("pro_exp"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->m_pos, (120 + 30) * 100 / 264);
+    // The sample's cameras put the marks of the seat in front on the dancer behind.
+    test::ExpectGoldenAccepting("modes-pet-results", pictures.Draw(),
+                                {"the own arrow of Mira's pet"});
 }
 
 } // namespace

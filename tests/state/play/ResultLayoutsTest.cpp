@@ -11,10 +11,12 @@
 
 #include "2DControl/ControlEffects.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
+#include "system/UIPicMgr.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/support/PictureAlpha.h"
 
@@ -103,28 +105,38 @@ TEST_F(ResultLayouts, EveryTotalStandsUnderItsOwnCaption) {
         std::vector<Ctl2D::CCtlLabel*> words;
         CollectWords(*g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_DIALOG), words);
 
-        std::vector<const char*> totals = {"exp", "expadd", "expall", "G1", "G2", "G"};
+        // Each total, or the pet's gain with the bar it fills, under a caption of its own.
+        std::vector<std::vector<const char*>> totals = {{"exp"}, {"expadd"}, {"expall"},
+                                                        {"G1"},  {"G2"},     {"G"}};
         if (l.kind == 6) {
-            totals.insert(totals.end(), {"CookyNum", "PetMood", "pro_exp"});
+            totals.insert(totals.end(), {{"CookyNum"}, {"PetMood"}, {"petexp_num", "pro_exp"}});
         }
         std::set<Ctl2D::CCtlLabel*> used;
-        for (const char* name : totals) {
-            SCOPED_TRACE(name);
-            Ctl2D::CCtlBase* total = g_pZorUIMgr->FindControl(name);
-            ASSERT_NE(total, nullptr);
-            const RECT t = OnScreen(*total);
-            // A caption ends at most 8 pixels over the number and starts where it starts.
-            Ctl2D::CCtlLabel* caption = nullptr;
-            for (Ctl2D::CCtlLabel* w : words) {
-                const RECT c = OnScreen(*w);
-                if (w != total && c.bottom <= t.top && c.bottom >= t.top - 8 &&
-                    c.left <= t.left + 4 && c.right > t.left + 4) {
-                    caption = w;
+        for (const std::vector<const char*>& group : totals) {
+            Ctl2D::CCtlLabel* named = nullptr;
+            for (const char* name : group) {
+                SCOPED_TRACE(name);
+                Ctl2D::CCtlBase* total = g_pZorUIMgr->FindControl(name);
+                ASSERT_NE(total, nullptr);
+                const RECT t = OnScreen(*total);
+                // A caption ends at most 8 pixels over the number and starts where it starts.
+                Ctl2D::CCtlLabel* caption = nullptr;
+                for (Ctl2D::CCtlLabel* w : words) {
+                    const RECT c = OnScreen(*w);
+                    if (w != total && c.bottom <= t.top && c.bottom >= t.top - 8 &&
+                        c.left <= t.left + 4 && c.right > t.left + 4) {
+                        caption = w;
+                    }
+                }
+                ASSERT_NE(caption, nullptr) << "no caption over it";
+                if (named == nullptr) {
+                    named = caption;
+                    EXPECT_TRUE(used.insert(caption).second)
+                        << "its caption also names another: " << caption->GetText();
+                } else {
+                    EXPECT_EQ(caption, named) << "not under its group's caption";
                 }
             }
-            ASSERT_NE(caption, nullptr) << "no caption over it";
-            EXPECT_TRUE(used.insert(caption).second)
-                << "its caption also names another: " << caption->GetText();
         }
     });
 }
@@ -159,6 +171,44 @@ TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesMiddleClear) {
                 << "an opaque picture over the stage's middle at (" << o.left << ", " << o.top
                 << ")-(" << o.right << ", " << o.bottom << ")";
         }
+    });
+}
+
+// Every layout draws a row's rank with its folder's rank pictures: ranks 1 to 6 their
+// digits, no rank a 0, and the winning team's first row the crown that stands for 7.
+TEST_F(ResultLayouts, EveryRankIsDrawnWithTheRankPictures) {
+    ForEachLayout([](const Layout& l, CStatisticDlg& dlg) {
+        const std::string path = l.layout;
+        std::vector<uint32_t> frames;
+        g_pUIPicMgr->GetPicture((path.substr(0, path.find('\\')) + "\\RankDigits.an").c_str(),
+                                &frames);
+        ASSERT_EQ(frames.size(), 10u);
+        const auto shows = [&](int row, uint32_t frame) {
+            auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(
+                g_pZorUIMgr->FindControl("rank" + std::to_string(row)));
+            return number != nullptr && number->IsShown() && number->Digits().size() == 1 &&
+                   number->Digits()[0]->IsShown() &&
+                   number->Digits()[0]->m_picture == frames[frame];
+        };
+        const uint8_t ranks[6] = {1, 2, 3, 4, 5, 255};
+        dlg.SetRowCount(6);
+        for (int n = 0; n < 6; ++n) {
+            ResultRow row;
+            row.place = static_cast<uint8_t>(n);
+            row.rank = ranks[n];
+            dlg.SetPlayerRow(row, n);
+        }
+        for (int n = 0; n < 6; ++n) {
+            EXPECT_TRUE(shows(n + 1, ranks[n] == 255 ? 0 : ranks[n])) << "row " << n + 1;
+        }
+        ResultRow last;
+        last.place = 5;
+        last.rank = 6;
+        dlg.SetPlayerRow(last, 5);
+        EXPECT_TRUE(shows(6, 6));
+        dlg.MarkFirstRow();
+        EXPECT_TRUE(shows(1, 7)) << "the winners' crown";
+        EXPECT_NE(frames[7], frames[1]);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "ZorUIMgr.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
@@ -42,6 +43,21 @@ std::string ShownText(const std::string& name) {
         }
     }
     return label->GetText();
+}
+
+// The number a player sees in a number label (a rank): none while it or a window above it
+// is hidden.
+std::string ShownNumber(const std::string& name) {
+    auto* number = dynamic_cast<Ctl2D::CCtlNumLabel*>(g_pZorUIMgr->FindControl(name.c_str()));
+    if (number == nullptr) {
+        return "?";
+    }
+    for (Ctl2D::CCtlBase* c = number; c != nullptr; c = c->GetParent()) {
+        if (!c->IsVisible()) {
+            return "(hidden)";
+        }
+    }
+    return std::to_string(number->m_value);
 }
 
 // The picture players by place: Mira, Kai, Ivy, Nox, Sol, Ren.
@@ -173,7 +189,7 @@ TEST(ResultRows, EveryColumnShowsWhatTheResultsCarried) {
             ASSERT_EQ(values.size(), 6u);
         }
         const auto column = [n](const char* name) { return ShownText(name + std::to_string(n)); };
-        EXPECT_EQ(column("rank"), std::to_string(r->rank));
+        EXPECT_EQ(ShownNumber("rank" + std::to_string(n)), std::to_string(r->rank));
         EXPECT_EQ(column("perfect"), std::to_string(r->counts[0]));
         EXPECT_EQ(column("cool"), std::to_string(r->counts[1]));
         EXPECT_EQ(column("bad"), std::to_string(r->counts[2]));
