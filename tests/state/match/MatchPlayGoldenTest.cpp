@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -277,12 +277,12 @@ TEST(MatchPlayGolden, TheClockShowsWhatRemainsOfTheSong) {
     ASSERT_NE(clock, nullptr);
     int minutes = -1, seconds = -1;
     char total[16] = {};
-    ASSERT_EQ(std::sscanf(clock->GetText().c_str(), "%d : %d    %15[^\n]", &minutes, &seconds,
-                          total),
-              3)
+    ASSERT_EQ(
+        std::sscanf(clock->GetText().c_str(), "%d : %d    %15[^\n]", &minutes, &seconds, total), 3)
         << clock->GetText();
     EXPECT_EQ(minutes, 0) << clock->GetText();
-    const int heardBefore = static_cast<int>(before / 1000), heardAfter = static_cast<int>(after / 1000);
+    const int heardBefore = static_cast<int>(before / 1000),
+              heardAfter = static_cast<int>(after / 1000);
     EXPECT_LE(seconds, 20 - heardBefore) << clock->GetText();
     EXPECT_GE(seconds, 20 - heardAfter) << clock->GetText();
     char shown[16];
