@@ -115,6 +115,49 @@ TEST_F(SampleAvatars, RecordsDressFromTheArchive) {
     delete p;
 }
 
+// The shop's pets wear their kinds' head items: the pet built from its entry (on the stage,
+// the shop's pet preview) and the item tried on the preview each hang the item's mesh on
+// the head, found under the key of the item and the pet's kind.
+TEST_F(SampleAvatars, TheShopPetsWearTheirHeadItems) {
+    struct Case {
+        int32_t kind, item;
+        const char* mesh;
+    } cases[] = {{1000006, 1030006, "1030006_xiongmao_headear.msh"},
+                 {1000004, 1030004, "1030004_huli_headear.msh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetCurrentArc("Datas\\PetAvatar.bin");
+        CModel* mesh = g_pResourceMgr->GetModel(c.mesh);
+        ASSERT_NE(mesh, nullptr);
+        CPetEntry pet;
+        pet.petKind = c.kind;
+        pet.petValue = c.kind;
+        pet.petItems[2] = c.item;
+        CAvatar* worn = CAvatar::CreatePet(&pet, 0);
+        ASSERT_NE(worn, nullptr);
+        const CAvatar* head = worn->GetHeadNode();
+        const CModelInstance* part = head != nullptr ? head->GetPart(0) : nullptr;
+        EXPECT_NE(part, nullptr) << "no head item on the pet built";
+        EXPECT_EQ(part != nullptr ? part->GetModel() : nullptr, mesh);
+        delete worn;
+
+        Ctl2D::CCtlAvtShow preview;
+        const RECT r{0, 0, 100, 120};
+        ASSERT_TRUE(preview.Create(nullptr, &r, nullptr));
+        CPetEntry bare = pet;
+        bare.petItems[2] = kEmptyItem;
+        preview.SetModelKeepPet(CAvatar::CreatePet(&bare, 0));
+        ASSERT_NE(preview.GetMainModel(), nullptr);
+        EXPECT_EQ(preview.GetSecondModel(), nullptr);
+        preview.AttachHeadEarModel(pet);
+        const CAvatar* tried = preview.GetSecondModel();
+        const CModelInstance* triedPart = tried != nullptr ? tried->GetPart(1) : nullptr;
+        EXPECT_NE(triedPart, nullptr) << "no head item tried on";
+        EXPECT_EQ(triedPart != nullptr ? triedPart->GetModel() : nullptr, mesh);
+        mesh->Release();
+    }
+}
+
 // An item shown alone in a preview (a shop cell, the bag) wears its display model: the
 // sample's "_" meshes on the shop bodies, and the flat glasses show their "_.an" picture.
 TEST_F(SampleAvatars, ItemPreviewsShowTheDisplayModels) {

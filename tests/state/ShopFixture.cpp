@@ -1,10 +1,14 @@
 #include "tests/state/ShopFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/NoticeBoxDlg.h"
 #include "character/DressTable.h"
 #include "system/StateMgr.h"
+#include "tests/data/WireBuilders.h"
 #include "tests/support/Mouse.h"
 
 namespace shoptest {
@@ -134,6 +138,85 @@ void ShopWorld::Hover(const std::string& name, int leave) {
     Ctl2D::CCtlBase* c = g_pZorUIMgr->FindControl(name);
     ASSERT_NE(c, nullptr) << name;
     test::Hover(*ui, *c, leave != 0);
+}
+
+void ShopWorld::Balances(int32_t gCoins, int32_t mCoins, int32_t points) {
+    const CPlayerInfo& r = *Own();
+    wire::OwnInfo o;
+    o.name = r.name;
+    o.sex = r.sex;
+    o.coupleLevel = r.coupleLevel;
+    o.partner = r.partnerName;
+    o.isListed = r.isListed;
+    o.level = r.level;
+    o.experience = r.experience;
+    o.wins = r.wins;
+    o.draws = r.draws;
+    o.losses = r.losses;
+    o.charm = r.charm;
+    o.mvp = r.mvpCount;
+    o.perfect = r.perfectCount;
+    o.cool = r.coolCount;
+    o.good = r.goodCount;
+    o.miss = r.missCount;
+    o.gCoins = gCoins;
+    o.mCoins = mCoins;
+    o.wearSlots = r.wearSlots;
+    o.itemSlots = r.itemSlots;
+    o.points = points;
+    o.bodySize = r.bodySize;
+    o.skinTone = r.skinTone;
+    // The shop's player holds no function items, whatever order the message gives them.
+    for (int i = 0; i < PlayerValues::kFunctionItems; ++i) {
+        EXPECT_EQ(r.functionItems[i].bagSlot, -1) << i;
+        o.functionSlots[i] = -1;
+    }
+    o.rank = r.rankPosition;
+    o.appearance = r.appearanceByte;
+    for (int i = 0; i < 4; ++i) {
+        o.parts[i] = r.partIds[PlayerValues::kBasicPartSlots[i]];
+    }
+    std::copy(std::begin(r.equippedBagSlots), std::end(r.equippedBagSlots),
+              std::begin(o.equippedSlots));
+    o.familyName = r.familyName;
+    o.familyId = r.familyId;
+    o.familyByte = r.familyByte;
+    o.contribution = r.familyContribution;
+    o.familyPost = r.familyPost;
+    o.familyTitle = r.familyTitle;
+    o.danPoints = r.danPoints;
+    o.danGrade = r.danGrade;
+    o.weekly = r.weeklyScore;
+    o.profileShort = r.profileShort;
+    o.yPoints = r.yPoints;
+    std::copy(std::begin(r.badgeValues), std::end(r.badgeValues), std::begin(o.badges));
+    o.luck = r.luck;
+    o.carriedPet = r.carriedPetId;
+    // The shown pet among the player's own, carried.
+    o.pets.clear();
+    if (const CPetEntry* pet = r.shownPet) {
+        wire::Pet w;
+        w.kind = pet->petKind;
+        w.name = pet->petName;
+        w.value = pet->petValue;
+        w.uid = pet->petUid;
+        w.expiry = pet->petExpiry;
+        w.carried = 1;
+        w.level = pet->petLevel;
+        w.exp = pet->petExp;
+        w.fullness = pet->fullness;
+        w.mood = pet->mood;
+        w.actionPoints = pet->actionPoints;
+        for (int i = 0; i < 3; ++i) {
+            w.extra[i] = pet->petExtra[i];
+        }
+        w.state = pet->petState;
+        o.pets.push_back(w);
+    }
+    std::copy(std::begin(r.storageSlots), std::end(r.storageSlots), std::begin(o.storage));
+    o.onlineTimeMode = r.onlineTimeMode;
+    o.onlineMinutes = r.onlineMinutes;
+    Hand(wire::Own2001(o).msg);
 }
 
 CMsg ShopWorld::Sent(uint16_t id) const {

@@ -44,6 +44,9 @@ protected:
     void Hover(const std::string& name, int leave);
     // The last sent message of id, read from its start.
     CMsg Sent(uint16_t id) const;
+    // The server's word on the local player's balances: its record (2001) as it stands,
+    // with these G coins, M coins and points.
+    void Balances(int32_t gCoins, int32_t mCoins, int32_t points);
 
     std::unique_ptr<CStateShop> shop;
 };

@@ -189,7 +189,8 @@ TEST_F(ShopGolden, CellTextsAndThePetsTalkStayInsideTheirBoxes) {
 }
 
 TEST_F(ShopGolden, TheBuyDialogWithItsPriceListAndTooFewM) {
-    Own()->mCoins = 120;
+    Balances(5000, 120, 0);
+    EXPECT_EQ(LabelText("Mmine"), "120");
     const CShopData::ItemList& page = shop->PageList();
     std::size_t cell = 0;
     while (cell < page.size() && page[cell]->itemId != 20011) {

@@ -123,6 +123,8 @@ PlayHarness::PlayHarness(int playerCount, uint8_t ownPlace, const ArcFiles& more
     states->Start();
     states->ChangeState(CStateGameplay::kStateId);
     server.groupLength = [this](uint32_t group) { return DanceGroupLength(Play(), group); };
+    server.roundStepNotes = [this](int round) { return RoundStepNotes(Play(), round); };
+    server.stepsEnded = [this](int round) { return RoundStepsEnded(Play(), round); };
 }
 
 NoteHeader PlayHarness::WriteChart(uint32_t lastMeasure, uint32_t levelLength) {
@@ -293,6 +295,50 @@ play::StepCounts ScriptedDancer::Dance(uint32_t notes) {
     return c;
 }
 
+std::vector<uint32_t> RoundStepNotes(const CStateGameplay* play, int round) {
+    std::vector<uint32_t> steps;
+    const auto r = static_cast<std::size_t>(round);
+    if (play == nullptr || round < 0 || r >= play->roundNotes.size() ||
+        r >= play->roundDances.size() || play->roundNotes[r] == nullptr ||
+        play->roundNotes[r]->GetNote() == nullptr || play->roundDances[r] == nullptr) {
+        return steps;
+    }
+    const CNewNote& note = *play->roundNotes[r]->GetNote();
+    const CPasFile& dance = *play->roundDances[r];
+    const CNoteChart& chart = note.Chart();
+    const uint32_t header = dance.GetHeaderValue();
+    if (header == 0) {
+        return steps;
+    }
+    // The chart's lane notes by their absolute tick.
+    std::vector<uint32_t> ticks;
+    for (uint32_t m = 0; m < chart.MeasureCount(); ++m) {
+        for (uint32_t t = chart::kFirstLaneTrack; t < chart::kFirstLaneTrack + chart::kLaneCount;
+             ++t) {
+            const NoteRecord* record = chart.Record(m, static_cast<uint16_t>(t));
+            for (std::size_t i = 0; record != nullptr && i < record->words.size(); ++i) {
+                if (record->words[i] != 0) {
+                    ticks.push_back(m * chart::kTicksPerMeasure +
+                                    record->TickOfStep(static_cast<uint32_t>(i)));
+                }
+            }
+        }
+    }
+    uint64_t beats = 0; // the units of the dance set passed, of header a measure
+    for (uint32_t g = 0; g < dance.GetGroupCount(); ++g) {
+        const uint64_t from = beats * chart::kTicksPerMeasure / header;
+        beats += dance.GetGroupValue(g);
+        const uint64_t to = beats * chart::kTicksPerMeasure / header;
+        steps.push_back(static_cast<uint32_t>(std::count_if(
+            ticks.begin(), ticks.end(), [&](uint32_t t) { return t >= from && t < to; })));
+    }
+    return steps;
+}
+
+uint32_t RoundStepsEnded(const CStateGameplay* play, int round) {
+    return play != nullptr && play->round == round && play->playPhase >= 5 ? play->stepIndex : 0;
+}
+
 float DanceGroupLength(const CStateGameplay* play, uint32_t group) {
     if (play == nullptr) {
         return 1.0f;
@@ -327,12 +373,14 @@ CMsg PlayServer::Take(uint8_t place, CMsg report, const Room& room) {
     if (place >= 6) {
         return CMsg{};
     }
-    m_scores[place] = room.mode == 1 ? r.seventh : m_scores[place] + ScoreOf(r.counts);
+    m_scores[place] += ScoreOf(r.counts);
     m_counts[place][0] += r.counts.perfect;
     m_counts[place][1] += r.counts.cool;
     m_counts[place][2] += r.counts.bad;
     m_counts[place][3] += r.counts.miss;
-    if (room.mode != 1) {
+    if (room.mode == 1) {
+        RunOn(place, r.counts);
+    } else {
         m_maxCombo[place] = std::max(m_maxCombo[place], r.seventh);
     }
     play::PlaceScore s;
@@ -350,23 +398,23 @@ CMsg PlayServer::Take(uint8_t place, CMsg report, const Room& room) {
     return play::PlaceScoreMsg(s, room.layout.showTime, room.subMode);
 }
 
+void PlayServer::RunOn(uint8_t place, const play::StepCounts& c) {
+    const uint32_t hits = c.perfect + c.cool;
+    const uint32_t breaks = c.bad + c.miss;
+    if (breaks == 0) {
+        m_run[place] += hits;
+        m_maxCombo[place] = std::max(m_maxCombo[place], m_run[place]);
+        return;
+    }
+    m_maxCombo[place] = std::max(m_maxCombo[place], (hits + breaks) / (breaks + 1));
+    m_run[place] = 0;
+}
+
 void PlayServer::Script(uint32_t step, const play::StepCounts& local, const Room& room,
                         std::vector<CMsg>& out) {
     const uint32_t notes = local.perfect + local.cool + local.bad + local.miss;
-    // The team mode: the round's other fighter alone (place r of team 1, R + r of team 2).
-    const int half = room.players / 2;
-    const auto dances = [&](int p) {
-        if (p == room.own) {
-            return false;
-        }
-        if (room.mode != 1) {
-            return true;
-        }
-        const int round = static_cast<int>(m_rounds);
-        return (p == round || p == half + round) && (room.own == round || room.own == half + round);
-    };
     for (int p = 0; p < room.players; ++p) {
-        if (!dances(p)) {
+        if (p == room.own) {
             continue;
         }
         ScriptedDancer& d = dancers[p];
@@ -404,12 +452,15 @@ std::vector<CMsg> PlayServer::Answer(const std::vector<CMsg>& sent, uint32_t ser
             CMsg start;
             start.ID(4028) << serverTime;
             out.push_back(start);
+            if (room.mode == 1 && m_round < 0) {
+                StartRound(0);
+            }
             break;
         }
         case 4014: {
             const Report r = ReadReport(msg, room);
             out.push_back(Take(room.own, msg, room));
-            if (r.life != -150) {
+            if (r.life != -150 && room.mode != 1) {
                 Script(r.step, r.counts, room, out);
             }
             break;
@@ -417,14 +468,65 @@ std::vector<CMsg> PlayServer::Answer(const std::vector<CMsg>& sent, uint32_t ser
         case 4016:
             out.push_back(Results(room));
             break;
-        case 4021:
-            ++m_rounds;
-            break;
         default:
             break;
         }
     }
+    if (m_started && m_room.mode == 1) {
+        ScriptRound(m_room, out);
+    }
     return out;
+}
+
+void PlayServer::Heard(const CMsg& said) {
+    CMsg msg = said;
+    msg.Clear();
+    if (msg.GetID() == 4022) {
+        StartRound(m_round + 1);
+    } else if (msg.GetID() == 4020) {
+        uint8_t place = 255;
+        msg >> place;
+        if (place < 6) {
+            m_out[place] = true;
+        }
+    }
+}
+
+void PlayServer::StartRound(int round) {
+    m_round = round;
+    m_planned = false;
+    m_plan.clear();
+    std::fill(std::begin(m_stepsReported), std::end(m_stepsReported), 0u);
+}
+
+void PlayServer::ScriptRound(const Room& room, std::vector<CMsg>& out) {
+    if (m_round < 0 || !stepsEnded || !roundStepNotes) {
+        return;
+    }
+    if (!m_planned) {
+        m_planned = true;
+        m_plan = roundStepNotes(m_round);
+    }
+    const uint32_t groups = static_cast<uint32_t>(m_plan.size());
+    const uint32_t ended = std::min(stepsEnded(m_round), groups);
+    const int half = room.players / 2;
+    for (int p : {m_round, half + m_round}) {
+        if (p == room.own || p < 0 || p >= room.players || m_out[p]) {
+            continue;
+        }
+        ScriptedDancer& d = dancers[p];
+        while (m_stepsReported[p] < ended) {
+            const uint32_t step = m_stepsReported[p]++;
+            const play::StepCounts c = d.Dance(m_plan[step]);
+            // The client's last two steps report the group count and no motion.
+            const bool moving = groups >= 2 && step < groups - 2;
+            const float length = moving && groupLength ? groupLength(step + 2) : 0.0f;
+            const CMsg report =
+                play::StepReport(moving ? step : groups, moving ? StepValue(c, length) : 0.0f, c,
+                                 d.Score(), d.Life());
+            out.push_back(Take(static_cast<uint8_t>(p), report, room));
+        }
+    }
 }
 
 CMsg PlayServer::Results(const Room& room) const {
@@ -464,6 +566,9 @@ void PlayHarness::Frame() {
     clock.counter += kFrameCounts;
     localTime->time = clock.TickCount();
     localTime->elapsed = 16;
+    for (const CMsg& said : net->incoming) {
+        server.Heard(said);
+    }
     net->Poll();
     states->Update();
     mapper.ClearEvents();

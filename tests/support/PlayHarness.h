@@ -4,13 +4,18 @@
 // written chart, song list and dance set, and a press script fed through the input mapper.
 //
 // The server keeps what each place reported (4014) and answers from it alone: a report of
-// p perfect and c cool notes adds 100 p + 50 c to the place's score (in the team mode the
-// report carries the fighter's score, which the server takes), its counts add to the
-// place's, its combo and life are the place's. The other places' clients are scripted
-// dancers (ScriptedDancer): each reports the step the local player reported, over the
-// same notes, as it danced them; in the team mode only the current round's other fighter.
-// The results rank each player by score, or, in a room with teams, each team by the sum
-// of its players' scores; ties share a rank.
+// p perfect and c cool notes adds 100 p + 50 c to the place's score, its counts add to the
+// place's, its combo and life are the place's. The team mode's report carries no combo:
+// there the place's combo is the longest run its reports can hold, hits running on across
+// reports without a bad or miss, and a report with n of them holding a run of at least its
+// hits / (n + 1). The other places' clients are scripted dancers (ScriptedDancer): each
+// reports the step the local player reported, over the same notes, as it danced them. In
+// the team mode, where the local player sits rounds out, each fighter of the round dances
+// instead in step with the room's song (whose steps the local client's song ends alike): a
+// report at the end of each dance step, over that step's notes of the round's chart
+// (RoundStepNotes), from the round's start (4028, then each 4022) until it is out (4020).
+// The results rank each player by score, or, in a room with teams, each team by the sum of
+// its players' scores; ties share a rank.
 #pragma once
 
 #include <cstdint>
@@ -89,12 +94,19 @@ public:
     std::vector<CMsg> Answer(const std::vector<CMsg>& sent, uint32_t serverTime, const Room& room);
     // A report (4014) from the client of another place: its 4015.
     CMsg Take(uint8_t place, CMsg report, const Room& room);
+    // What the server said beside these answers (a test's own replies for it): a round's
+    // start (4022) and a fighter out (4020) pace the team mode's scripted fighters.
+    void Heard(const CMsg& said);
     // The results (4018) of what every place reported.
     CMsg Results(const Room& room) const;
 
     // The length of a dance group of the song, for the scripted dancers' reports (none:
     // 1 s a group).
     std::function<float(uint32_t group)> groupLength;
+    // The notes of each dance step of a team round's song, and the steps of the round that
+    // the room's song has ended (either missing: the fighters never report).
+    std::function<std::vector<uint32_t>(int round)> roundStepNotes;
+    std::function<uint32_t(int round)> stepsEnded;
     // The other places' clients, each its place's own; a test may have two dance alike.
     ScriptedDancer dancers[6] = {ScriptedDancer(0), ScriptedDancer(1), ScriptedDancer(2),
                                  ScriptedDancer(3), ScriptedDancer(4), ScriptedDancer(5)};
@@ -105,19 +117,36 @@ private:
     // The scripted dancers' reports of the step the local player reported.
     void Script(uint32_t step, const play::StepCounts& local, const Room& room,
                 std::vector<CMsg>& out);
+    // The team round's scripted fighters' reports of the steps that have ended.
+    void ScriptRound(const Room& room, std::vector<CMsg>& out);
+    void StartRound(int round);
+    // The team mode's combo of a report.
+    void RunOn(uint8_t place, const play::StepCounts& c);
 
     std::size_t m_served = 0;
     bool m_started = false;
     Room m_room;
-    uint32_t m_rounds = 0; // rounds the client has ended (4021)
     uint32_t m_scores[6] = {};
     uint32_t m_counts[6][4] = {};
     uint32_t m_maxCombo[6] = {};
+    uint32_t m_run[6] = {}; // the team mode's hits since the last bad or miss
+    // The team round.
+    int m_round = -1;
+    bool m_planned = false;
+    std::vector<uint32_t> m_plan; // each step's notes
+    uint32_t m_stepsReported[6] = {};
+    bool m_out[6] = {};
 };
 
 // The length of a group of the song's dance set (of the round's in the team mode) as the
 // playing state loaded it: what the other clients' reports are worth.
 float DanceGroupLength(const CStateGameplay* play, uint32_t group);
+// The notes of each dance step of a team round's song as the playing state loaded it: each
+// group of the round's dance set in turn holds the chart's notes of its beats.
+std::vector<uint32_t> RoundStepNotes(const CStateGameplay* play, int round);
+// The dance steps of a team round that the playing state's song has ended (0 before the
+// round's dance).
+uint32_t RoundStepsEnded(const CStateGameplay* play, int round);
 
 class PlayHarness {
 public:

@@ -246,6 +246,8 @@ PlayPictures::PlayPictures(const RoomSetUp& setUpRoom, uint32_t firstState)
     }
     m->serverRoom = PlayServer::RoomOf(room, kPicturePlayers);
     m->server.groupLength = [this](uint32_t group) { return DanceGroupLength(Play(), group); };
+    m->server.roundStepNotes = [this](int round) { return RoundStepNotes(Play(), round); };
+    m->server.stepsEnded = [this](int round) { return RoundStepsEnded(Play(), round); };
     m->states = std::make_unique<CStateMgr>();
     m->states->Start();
     m->states->ChangeState(firstState != 0 ? firstState : CStateGameplay::kStateId);
@@ -305,6 +307,10 @@ CMsg PlayPictures::Report(uint8_t place, const CMsg& report) {
     return m->server.Take(place, report, m->serverRoom);
 }
 
+PlayServer& PlayPictures::Server() {
+    return m->server;
+}
+
 void PlayPictures::SetNoteOf(NoteOf noteOf) {
     m->noteOf = std::move(noteOf);
 }
@@ -349,6 +355,7 @@ void PlayPictures::Frame() {
     }
     if (m->serve) {
         for (CMsg& reply : m->serve(m->clock->time, m->net->sent)) {
+            m->server.Heard(reply);
             m->net->incoming.push_back(reply);
         }
     }

@@ -22,6 +22,8 @@ class CRoomMgr;
 
 namespace test {
 
+class PlayServer;
+
 class PlayPictures {
 public:
     // room: changes the room as the room state leaves it (a mode, teams) before play.
@@ -52,6 +54,8 @@ public:
     // A report (4014) of the client of another place, taken by the harness's server (the
     // results count it); gives its score (4015) for a serve hook to hand on.
     CMsg Report(uint8_t place, const CMsg& report);
+    // The harness's server, whose scripted dancers a test may change before the song.
+    PlayServer& Server();
     // The note pressed in a state other than the playing state (null: none).
     using NoteOf = std::function<CNewNote*(IState* state)>;
     void SetNoteOf(NoteOf noteOf);

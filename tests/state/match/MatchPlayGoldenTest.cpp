@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlLabel.h"
 #include "ZorUIMgr.h"
 #include "character/Avatar.h"
 #include "character/Dancer.h"
@@ -20,6 +23,8 @@
 #include "data/RoomMgr.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/play/ScoreReport.h"
 #include "system/BillboardSet.h"
@@ -236,6 +241,52 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     EXPECT_GE(changed, 100) << "the badge drawn over the head";
     EXPECT_GE(cyan * 2, changed) << cyan << " of " << changed << " in the combo colour";
     test::ExpectGolden("match-play", shown);
+}
+
+// The clock beside the song's name counts down what remains of the song as it is heard (the
+// sample's, 20 s, on OpenAL Soft's null output), in minutes and seconds, beside the song's
+// length in the song list; read once more than eleven seconds have been heard.
+TEST(MatchPlayGolden, TheClockShowsWhatRemainsOfTheSong) {
+    if (!test::HaveDisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    plat::UseSdlWindowBackend();
+    CSysMusic music; // outlives the pictures' sound manager and its channels
+    test::PlayPictures pictures([](CRoomMgr& room) { room.currentServer = 5; },
+                                CStateGameplayMatch::kStateId);
+    ASSERT_TRUE(pictures.Ready());
+    ASSERT_EQ(music.Init(), 1);
+    ASSERT_NE(g_pSoundMgr, nullptr);
+    g_pSoundMgr->CreateChannels();
+    MatchServer server(false);
+    ASSERT_TRUE(server.HaveHeader());
+    pictures.ServeAlone(
+        [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        const CStateGameplayMatch* m = MatchOf(pictures);
+        return m != nullptr && m->m_roundPhase == 5 && m->m_songStarted != 0;
+    }));
+    // The song plays on without frames, which would run its notes ahead of it.
+    ASSERT_TRUE(test::WaitFor([] { return g_pSoundMgr->GetSongPositionMs() >= 11500; }));
+    const uint32_t before = g_pSoundMgr->GetSongPositionMs();
+    pictures.Frame();
+    const uint32_t after = g_pSoundMgr->GetSongPositionMs();
+    ASSERT_EQ(MatchOf(pictures)->m_roundPhase, 5);
+    auto* clock = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musictime"));
+    ASSERT_NE(clock, nullptr);
+    int minutes = -1, seconds = -1;
+    char total[16] = {};
+    ASSERT_EQ(
+        std::sscanf(clock->GetText().c_str(), "%d : %d    %15[^\n]", &minutes, &seconds, total), 3)
+        << clock->GetText();
+    EXPECT_EQ(minutes, 0) << clock->GetText();
+    const int heardBefore = static_cast<int>(before / 1000),
+              heardAfter = static_cast<int>(after / 1000);
+    EXPECT_LE(seconds, 20 - heardBefore) << clock->GetText();
+    EXPECT_GE(seconds, 20 - heardAfter) << clock->GetText();
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%d : %02d", minutes, seconds);
+    EXPECT_EQ(clock->GetText(), std::string(shown) + "    0 : 20");
 }
 
 // In a match the local player's arrow stands over its own dancer and no other, drawn: in

@@ -1,12 +1,15 @@
 // What a player sees of a stage run in its third stage: the costume opponent in place 0
 // beside five players, the tug-of-war bar between the own score and the opponent's, and
 // both portraits (OpenGL device under Xvfb, every clock exact). The server's side is
-// answered in the test's frames: the stages' songs and events, the start, the verdicts and
-// the next start after each stage, every player going on.
+// answered in the test's frames: the stages' songs and events, the start, the scores of what
+// each player danced, the verdicts and the next start after each stage, every player going
+// on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/OwnArrow.h"
 #include "tests/support/PlayPictures.h"
+#include "tools/loopback/WorldDance.h"
 #include "tools/loopback/WorldMatchPlay.h"
 #include "tools/loopback/WorldModes.h"
 #include "tools/loopback/WorldPlay.h"
@@ -38,12 +42,45 @@ CStateGameplayMatch_Stage* GoldenStageOf(IState* state) {
     return dynamic_cast<CStateGameplayMatch_Stage*>(state);
 }
 
-// The server of the picture's run, answering what the client sent since the last frame.
+// The server of the picture's run, answering what the client sent since the last frame. As
+// the world plays a stage: a place's stage score is the sum of ScoreOf over its reports of
+// the stage, each relayed to the room (4015). The other players (places 1-5 but the
+// client's) dance by their skills, each reporting the step the client reported, over as
+// many notes; each stage's verdicts give every player the score it danced.
 class GoldenStageServer {
 public:
-    explicit GoldenStageServer(std::vector<uint8_t> header) : m_header(std::move(header)) {}
+    GoldenStageServer(std::vector<uint8_t> header, uint8_t ownPlace)
+        : m_header(std::move(header)), m_own(ownPlace) {}
     std::vector<CMsg> operator()(uint32_t now, const std::vector<CMsg>& sent) {
         std::vector<CMsg> out;
+        Answer(now, sent, out);
+        return out;
+    }
+
+private:
+    static constexpr world::Skill kSkills[6] = {{},          {95, 5, 0},  {90, 8, 0},
+                                                {85, 10, 2}, {80, 12, 3}, {75, 15, 5}};
+
+    uint32_t TargetOfStage() const { return kGoldenTargets[m_stage < 5 ? m_stage : 4]; }
+
+    // The other players' reports of the step the client reported, over its notes.
+    void DanceScripted(uint32_t step, uint32_t notes, std::vector<CMsg>& out) {
+        const uint8_t level = world::kMatchLevels[m_stage % world::kMatchRounds];
+        for (uint8_t p = 1; p < 6; ++p) {
+            world::DanceState& d = m_dance[p];
+            if (p == m_own || d.Out()) {
+                continue;
+            }
+            const uint32_t before = d.score;
+            const world::DanceStep danced = world::Dance(kSkills[p], d, notes, level);
+            m_score[p] += d.score - before;
+            out.push_back(world::StageScore(p, step, danced.length, m_score[p],
+                                            d.Out() ? world::kMatchDeadHp : d.life,
+                                            danced.counts[0]));
+        }
+    }
+
+    void Answer(uint32_t now, const std::vector<CMsg>& sent, std::vector<CMsg>& out) {
         for (; m_served < sent.size(); ++m_served) {
             CMsg msg = sent[m_served];
             msg.Clear();
@@ -63,13 +100,26 @@ public:
             case 4027:
                 out.push_back(world::StartAt(now + kGoldenBreakMs));
                 break;
+            case 4014: {
+                uint32_t step = 0, rateBits = 0, c[4] = {}, combo = 0;
+                int32_t hp = 0;
+                msg >> step >> rateBits >> c[0] >> c[1] >> c[2] >> c[3] >> combo >> hp;
+                float rate = 0;
+                std::memcpy(&rate, &rateBits, sizeof rate);
+                m_score[m_own] += world::ScoreOf(c[0], c[1], c[2]);
+                out.push_back(world::StageScore(m_own, step, rate, m_score[m_own], hp, c[0]));
+                if (hp > world::kMatchDeadHp) {
+                    DanceScripted(step, c[0] + c[1] + c[2] + c[3], out);
+                }
+                break;
+            }
             case 4021: {
                 std::vector<world::StageVerdict> verdicts;
                 for (uint8_t p = 1; p < 6; ++p) {
                     world::StageVerdict v;
                     v.place = p;
-                    v.score = kGoldenTargets[m_stage < 5 ? m_stage : 4];
-                    v.verdict = 1;
+                    v.score = m_score[p];
+                    v.verdict = m_score[p] >= TargetOfStage() ? 1 : 0;
                     verdicts.push_back(v);
                 }
                 out.push_back(world::StageVerdicts(verdicts));
@@ -83,19 +133,21 @@ public:
                 }
                 out.push_back(world::StageChoices(choices));
                 ++m_stage;
+                std::fill(std::begin(m_score), std::end(m_score), 0u);
                 break;
             }
             default:
                 break;
             }
         }
-        return out;
     }
 
-private:
     std::vector<uint8_t> m_header;
+    uint8_t m_own = 0;
     std::size_t m_served = 0;
     uint8_t m_stage = 0;
+    uint32_t m_score[6] = {}; // of the stage
+    world::DanceState m_dance[6];
 };
 
 // The stage room of the picture: the own player on place 1, the costume opponent on place
@@ -140,7 +192,7 @@ TEST(StageGolden, TheOwnArrowStandsOverTheOwnDancer) {
         ASSERT_TRUE(pictures.Ready());
         std::vector<uint8_t> header = test::SampleChartHeader();
         ASSERT_EQ(header.size(), 84u);
-        pictures.ServeAlone(GoldenStageServer(header));
+        pictures.ServeAlone(GoldenStageServer(header, 5));
         pictures.SetNoteOf([](IState* state) -> CNewNote* {
             CStateGameplayMatch_Stage* s = GoldenStageOf(state);
             return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
@@ -180,7 +232,7 @@ TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
     ASSERT_TRUE(pictures.Ready());
     std::vector<uint8_t> header = test::SampleChartHeader();
     ASSERT_EQ(header.size(), 84u);
-    pictures.ServeAlone(GoldenStageServer(header));
+    pictures.ServeAlone(GoldenStageServer(header, 1));
     pictures.SetNoteOf([](IState* state) -> CNewNote* {
         CStateGameplayMatch_Stage* s = GoldenStageOf(state);
         return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
@@ -196,13 +248,13 @@ TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
             return st != nullptr && st->m_currentRound == s + 1;
         })) << "stage " << int(s);
     }
-    // Measure 6 of the third stage: the opponent ahead or behind by what the own presses
-    // scored.
+    // Measure 6 of the third stage, its first step's score counted up: the opponent ahead or
+    // behind by what the own presses scored.
     ASSERT_TRUE(pictures.RunUntil([&] {
         CStateGameplayMatch_Stage* st = stage();
         const CNewNote* note = st != nullptr ? st->RoundNote(st->m_currentRound) : nullptr;
         return st != nullptr && st->m_roundPhase >= 4 && note != nullptr &&
-               note->GetState() == CNewNote::STATE_PLAYING && note->GetPosition() >= 6 * 192;
+               note->GetState() == CNewNote::STATE_PLAYING && note->GetPosition() >= 6 * 192 + 128;
     }));
     EXPECT_EQ(stage()->m_currentRound, 2);
     EXPECT_GT(stage()->m_stageScore, 0);

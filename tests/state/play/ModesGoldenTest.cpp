@@ -167,6 +167,9 @@ TEST(ModesGolden, TeamMarksHangOnTheDancers) {
     }
 }
 
+// Round 2 of six: round 1's fighters out at its start, so the second members (Kai and Sol)
+// fight, two of their steps reported in step with the song, the team totals counted up to
+// their fighters': the score board ranks the six by what they danced.
 TEST(ModesGolden, TeamRoundTwoOfSix) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -201,12 +204,14 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     }
     CStateGameplay* play = pictures.Play();
     ASSERT_TRUE(pictures.RunUntil([&] { return play->round == 1 && play->playPhase == 5; }));
-    ASSERT_TRUE(
-        pictures.RunUntil([&] { return play->swapA.entering < 0 && play->swapB.entering < 0; }));
     const uint32_t from = FrameTime();
-    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - from >= 1500; }));
+    ASSERT_TRUE(pictures.RunUntil([&] {
+        return play->swapA.entering < 0 && play->swapB.entering < 0 && FrameTime() - from >= 5600;
+    }));
     EXPECT_EQ(play->fighterA, play->dancers[1]);
     EXPECT_EQ(play->fighterB, play->dancers[4]);
+    EXPECT_GT(play->dancers[1]->score, 0);
+    EXPECT_GT(play->dancers[4]->score, 0);
     // The life bars' fills show the fighters' team pictures, picture team - 1.
     std::vector<uint32_t> teamPictures;
     g_pUIPicMgr->GetPicture("GamePlay\\bloodPKTeam1.an", &teamPictures);
@@ -532,9 +537,10 @@ TEST(TeamStage, AWaitingMemberCheersAgainAndWalksOnTheEchoes) {
     EXPECT_EQ(log.CurrentSink()->EventCount(), warnings + 1);
 }
 
-// Three couples on stage 0, the camera on the local dancer's couple: the partner's half
-// with 19 small hearts lit (perfect rate 0.94), the local half all lit (rate 1, which the
-// local judging cannot move), the tip and the middle heart (sum 1.94).
+// Three couples on stage 0, the camera on the local dancer's couple, once every note has
+// been judged and reported: the local half all lit (every note perfect), the partner's
+// with 19 small hearts (two of its notes cool, rate 0.94), the tip and the middle heart (sum
+// 1.94); the score board shows what each dancer reported.
 TEST(ModesGolden, CoupleHearts) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -552,6 +558,8 @@ TEST(ModesGolden, CoupleHearts) {
         }
     });
     ASSERT_TRUE(pictures.Ready());
+    // The local player's partner (place 1) misses a perfect once in sixteen notes.
+    pictures.Server().dancers[1] = test::ScriptedDancer(1, "PPPPPPPPPPPPPPPC");
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* p = pictures.Play();
         return p != nullptr && p->playPhase == 5 && p->inputEnabled != 0;
@@ -568,34 +576,44 @@ TEST(ModesGolden, CoupleHearts) {
     ASSERT_GE(own, 0);
     const uint32_t notes = play->noteCount;
     ASSERT_GT(notes, 0u);
-    const auto hold = [&] {
-        for (uint8_t j : play->couples[own]) {
-            play->dancers[j]->perfectCount = j == play->ownDisplayIndex ? notes : notes * 94 / 100;
-        }
+    const auto judged = [&](const CDancer& d) {
+        return d.perfectCount + d.coolCount + d.badCount + d.missCount;
     };
-    const uint32_t start = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] {
-        hold();
-        return FrameTime() - start >= 1500;
+        for (uint8_t j : play->couples[own]) {
+            if (play->dancers[j] == nullptr || judged(*play->dancers[j]) < notes) {
+                return false;
+            }
+        }
+        return true;
     }));
-    hold();
-    pictures.Frame(); // drawn as this frame left the hearts
-    for (uint8_t j : play->couples[own]) {
-        const int32_t lit =
-            play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
-        EXPECT_EQ(lit, j == play->ownDisplayIndex ? 20 : 19);
+    // The score board's numbers counted up to the last reports.
+    const uint32_t reported = FrameTime();
+    ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - reported >= 1200; }));
+    ASSERT_EQ(play->playPhase, 5u) << "the song ended before the picture";
+    int32_t lit[2] = {};
+    for (int seat = 0; seat < 2; ++seat) {
+        const uint8_t j = play->couples[own][seat];
+        lit[seat] = play::LitHearts(play::PerfectRate(play->dancers[j]->perfectCount, notes));
+        EXPECT_EQ(lit[seat], j == play->ownDisplayIndex ? 20 : 19) << "seat " << seat;
     }
-    // A lit heart the chase has not reached shows its own clip; the middle heart, of one
-    // picture, the wink.
+    // Each half's lit hearts show a heart's picture (their own clip, or the wink once it has
+    // played), the others none; the middle heart, of one picture, the wink.
     std::vector<uint32_t> clip;
     std::vector<uint32_t> wink;
     g_pUIPicMgr->GetPicture("Hearts\\small_heart.an", &clip);
     g_pUIPicMgr->GetPicture("Hearts\\small_heart_wink.an", &wink);
     ASSERT_EQ(clip.size(), 2u);
     ASSERT_FALSE(wink.empty());
-    for (int k : {10, 30}) {
+    for (int k = 1; k <= 40; ++k) {
         const CBillboardAnim* heart = play->hearts[own].small[k].get();
-        EXPECT_EQ(std::count(clip.begin(), clip.end(), heart->GetSet()->texture), 1) << k;
+        const bool shown = k <= 20 ? k <= lit[0] : k - 20 <= lit[1];
+        EXPECT_EQ(heart->IsVisible(), shown) << k;
+        const uint32_t texture = heart->GetSet()->texture;
+        EXPECT_TRUE(!shown || std::count(clip.begin(), clip.end(), texture) +
+                                      std::count(wink.begin(), wink.end(), texture) ==
+                                  1)
+            << k;
     }
     EXPECT_EQ(play->hearts[own].small[41]->GetSet()->texture, wink[0]);
     test::ExpectGolden("modes-hearts", pictures.Draw());
