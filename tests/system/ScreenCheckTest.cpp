@@ -616,7 +616,8 @@ TEST_F(ScreenCheckTest, MarksOverTheFirstHeadBelowThemAndAcrossSlimLegs) {
         SCOPED_TRACE(c.name);
         kai.GetAvatar()->SetPosition(c.kai);
         const D3DXVECTOR2 own = HeadOf(mira), behind = HeadOf(kai);
-        ASSERT_LT(behind.y, own.y - 12) << "the dancer behind stands higher on the screen";
+        ASSERT_TRUE(c.overLegs || behind.y < own.y - 12)
+            << "the dancer behind stands higher on the screen";
         // The tag's strokes some 3 to 17 above its anchor: just over Kai's crown, or on the
         // calf of Kai beside.
         const D3DXVECTOR2 at = c.overLegs ? BoneOf(kai, "Bip01_L_Calf") + D3DXVECTOR2(0, 10)

@@ -22,6 +22,7 @@
 #include "state/match/StateGameplayMatch.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/play/Results.h"
+#include "state/play/PlayScreen.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "system/File.h"
@@ -242,7 +243,7 @@ TEST(PlayScreen, TheModesMoveAndHideTheirPanels) {
             {0, 0, 0, 1, 243, 0, 0, 0, true, true, false, 0},
             {5, 0, 0, 1, 0, 0, 0, 0, true, false, false, 0},
             {0, 0, 1, 1, 0, 0, 0, 0, true, false, false, 270},
-            {0, 1, 0, 1, 0, 420, -550, 0, true, true, true, 0},
+            {0, 1, 0, 1, 0, 420, play::kLeanLookersMove[0], 0, true, true, true, 0},
             {0, 3, 0, 0, 0, -192, 0, -30, false, true, false, 0},
             {0, 4, 0, 1, 0, 0, 0, 0, false, true, false, 0},
         };
