@@ -4,11 +4,16 @@
 // derives from FrameClient and adds its frame.
 #pragma once
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "platform/gfx/DeviceHooks.h"
@@ -35,6 +40,59 @@ inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
+
+inline double Mean(const std::vector<double>& v) {
+    return v.empty() ? 0.0
+                     : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+// The software rasteriser allocates and frees some 64 to 128 KB for each draw. By default
+// the C library gives the top of its heap back to the system whenever a free leaves more
+// than 128 KB there, and the next allocation faults the pages in again, each time with a
+// system call and, with the rasteriser's threads on the other core, a TLB shootdown. Whether
+// a frame pays that depends on where earlier allocations happen to lie, not on what it
+// draws: the same frame cost 10 or 40 ms of the main thread's time from one run to the
+// next. Kept by the process, the freed memory is reused and every arm pays the same.
+inline void KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
+// Where one frame's time went: the wall clock, the processor time of the whole process
+// (the rasteriser's threads too) and of the calling thread, and the pages faulted in.
+struct FrameCost {
+    std::vector<double> wallMs, processMs, threadMs, faults;
+
+    template <class F> void Measure(F&& frame) {
+        const double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const long faulted = MinorFaults();
+        const auto t = Clock::now();
+        frame();
+        wallMs.push_back(Since(t));
+        processMs.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process);
+        threadMs.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread);
+        faults.push_back(static_cast<double>(MinorFaults() - faulted));
+    }
+    void Print(const char* arm) const {
+        std::printf("%-9s median %.3f ms over %zu frames; processor: whole process %.3f ms, main "
+                    "thread %.3f ms; %.1f pages faulted in a frame\n",
+                    arm, Median(wallMs), wallMs.size(), Median(processMs), Median(threadMs),
+                    Mean(faults));
+    }
+
+private:
+    static double CpuMs(clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    static long MinorFaults() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+};
 
 // The frame clock and the program's tick count together (whole milliseconds, the
 // remainder kept by the counter).
@@ -85,10 +143,11 @@ struct FrameClient {
     }
 };
 
-// Starts client C (a FrameClient) in the working folder: the SDL window, the singletons,
-// then a kernel with the fake network and the frame clock, heard by the state manager.
-// Null, with a line naming program, without an OpenGL device.
+// Starts client C (a FrameClient) in the working folder, with freed memory kept: the SDL
+// window, the singletons, then a kernel with the fake network and the frame clock, heard
+// by the state manager. Null, with a line naming program, without an OpenGL device.
 template <class C> std::unique_ptr<C> StartFrameClient(const char* program) {
+    KeepFreedMemory();
     plat::UseSdlWindowBackend();
     auto client = std::make_unique<C>();
     plat::SetClockSource(&client->exact);

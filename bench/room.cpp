@@ -7,8 +7,10 @@
 // scene's update, the render queue), the six 99x80 previews drawn straight into the same
 // targets, and the screen's quads and texts (name tags, labels, panels) captured once and
 // sent straight to the device and the font manager as bench-ui does; both arms end the 3-D
-// section (and its name tags) with the client's wait for the device. Rounds alternate;
-// medians compared. Then, for information, the room frame's parts timed one by one.
+// section (and its name tags) with the client's wait for the device. Frames alternate;
+// medians compared, each arm's processor time (the whole process's and the main thread's)
+// and page faults printed beside them; the process keeps the memory it frees (see
+// KeepFreedMemory). Then, for information, the room frame's parts timed one by one.
 // Run under a display, as bench-stage:
 //   LP_NUM_THREADS=2 taskset -c 2,3 xvfb-run -a build/bin/bench-room
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "2DControl/BGMgr.h"
 #include "ZorUIMgr.h"
 #include "bench/ClientBench.h"
 #include "bench/FrameClient.h"
@@ -35,7 +38,6 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowSdl.h"
 #include "state/room/StateRoom.h"
-#include "2DControl/BGMgr.h"
 #include "system/AnimPlayer.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
@@ -55,21 +57,21 @@
 
 namespace {
 
-using clientbench::DrawnItem;
-using clientbench::LitPixels;
-using clientbench::ScreenCapture;
-using clientbench::StraightScreen;
 using clientbench::Clock;
+using clientbench::DrawnItem;
+using clientbench::FrameCost;
+using clientbench::LitPixels;
 using clientbench::Median;
+using clientbench::ScreenCapture;
 using clientbench::Since;
+using clientbench::StraightScreen;
 
 constexpr int kAvatars = 6;
 constexpr uint32_t kSampleRoom = 100;
 // The script ends within 3 s; its chat bubble lives 10 s: the measured room is the idle one.
 constexpr uint32_t kSettleMs = 14000;
 constexpr int kWarmUp = 30;
-constexpr int kRounds = 6;
-constexpr int kFramesPerRound = 30; // 180 measured frames per arm
+constexpr int kFrames = 180; // measured frames per arm
 constexpr int kWidth = clientbench::kScreenWidth;
 constexpr int kHeight = clientbench::kScreenHeight;
 
@@ -454,7 +456,8 @@ int Run() {
         ready += g_pRoomMgr->places[p] != nullptr && g_pRoomMgr->places[p]->ready != 0;
     }
     if (client->Room() != room || next != visit.script.size() || avatars != kAvatars) {
-        std::fprintf(stderr, "bench-room: the room did not fill (%d avatars, %zu of %zu messages)\n",
+        std::fprintf(stderr,
+                     "bench-room: the room did not fill (%d avatars, %zu of %zu messages)\n",
                      avatars, next, visit.script.size());
         return 1;
     }
@@ -471,41 +474,36 @@ int Run() {
     for (int i = 0; i < kWarmUp; ++i) {
         straight.Frame();
     }
-    std::vector<double> roomMs, straightMs;
+    // Frame by frame in turn: a load beside the benchmark that comes and goes falls on both.
+    FrameCost roomCost, straightCost;
     size_t roomLit = 0, straightLit = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        for (int i = 0; i < kFramesPerRound; ++i) {
-            const auto t = Clock::now();
-            client->RoomFrame();
-            roomMs.push_back(Since(t));
+    for (int i = 0; i < kFrames; ++i) {
+        roomCost.Measure([&] { client->RoomFrame(); });
+        if (i + 1 == kFrames) {
+            roomLit = LitPixels();
         }
-        roomLit = LitPixels();
-        for (int i = 0; i < kFramesPerRound; ++i) {
-            const auto t = Clock::now();
-            straight.Frame();
-            straightMs.push_back(Since(t));
-        }
-        straightLit = LitPixels();
+        straightCost.Measure([&] { straight.Frame(); });
     }
+    straightLit = LitPixels();
 
     // For information: the room frame's parts, the state's step whole and by its parts.
     Split split;
-    for (int i = 0; i < kRounds * kFramesPerRound; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         split.Frame(*client, *room, i % 2 == 1);
         if (i % 2 == 1) {
             straight.Frame(true);
         }
     }
 
-    const double a = Median(roomMs), b = Median(straightMs);
+    const double a = Median(roomCost.wallMs), b = Median(straightCost.wallMs);
     const double previews = Median(split.previews);
     std::printf("the sample room: %d avatars (%d ready) on scene %d, %zu previews, %dx%d, "
-                "glFinish each frame\n",
-                avatars, ready, CStageScene::kRoom, straight.Previews(), kWidth, kHeight);
-    std::printf("room:     median %.3f ms over %zu frames, %zu pixels lit\n", a, roomMs.size(),
-                roomLit);
-    std::printf("straight: median %.3f ms over %zu frames, %zu pixels lit (%zu quads, %zu texts)\n",
-                b, straightMs.size(), straightLit, straight.Quads(), straight.Texts());
+                "glFinish each frame; %zu pixels lit by the room, %zu straight (%zu quads, "
+                "%zu texts)\n",
+                avatars, ready, CStageScene::kRoom, straight.Previews(), kWidth, kHeight, roomLit,
+                straightLit, straight.Quads(), straight.Texts());
+    roomCost.Print("room:");
+    straightCost.Print("straight:");
     std::printf("room frame by parts (medians, ms): clocks %.3f, state step %.3f, interface "
                 "update and transforms %.3f, draw %.3f\n",
                 Median(split.clocks), Median(split.step), Median(split.ui), Median(split.draw));
@@ -522,14 +520,17 @@ int Run() {
                 Median(straight.previewMs), Median(straight.sceneMs), Median(straight.layersMs),
                 Median(straight.screensMs));
     std::printf("RESULT avatars=%d room_ms=%.3f straight_ms=%.3f ratio=%.3f previews_ms=%.3f "
+                "room_cpu_ms=%.3f straight_cpu_ms=%.3f room_faults=%.1f straight_faults=%.1f "
                 "room_lit=%zu straight_lit=%zu fps=%.1f room_frames=%zu straight_frames=%zu\n",
-                avatars, a, b, b > 0 ? a / b : 0.0, previews, roomLit, straightLit,
-                a > 0 ? 1000.0 / a : 0.0, roomMs.size(), straightMs.size());
+                avatars, a, b, b > 0 ? a / b : 0.0, previews, Median(roomCost.processMs),
+                Median(straightCost.processMs), clientbench::Mean(roomCost.faults),
+                clientbench::Mean(straightCost.faults), roomLit, straightLit,
+                a > 0 ? 1000.0 / a : 0.0, roomCost.wallMs.size(), straightCost.wallMs.size());
     const size_t previewCount = straight.Previews();
     straightArm.reset();
     clientbench::StopFrameClient(*client);
-    if (roomMs.empty() || straightMs.empty() || roomLit == 0 || straightLit == 0 ||
-        previewCount == 0) {
+    if (roomCost.wallMs.empty() || straightCost.wallMs.empty() || roomLit == 0 ||
+        straightLit == 0 || previewCount == 0) {
         std::fprintf(stderr, "bench-room: an arm did no work\n");
         return 1;
     }
