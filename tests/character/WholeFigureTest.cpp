@@ -41,7 +41,7 @@ constexpr uint32_t kBackdrop = 0xFFFF00FFu; // no part of the sample is this col
 constexpr int kTimesAClip = 8;
 
 // A figure to draw: an avatar dressed from a record, or a model on its skeleton.
-struct Figure {
+struct DancingFigure {
     std::string name;
     bool male = true;
     CPlayerInfo record;
@@ -50,16 +50,16 @@ struct Figure {
 };
 
 // The pieces a drawing holds (8-connected), each with its box.
-struct Piece {
+struct DrawnPiece {
     int pixels = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-std::vector<Piece> Pieces(const test::Picture& p, int x0, int width, bool* touchesEdge) {
+std::vector<DrawnPiece> DrawnPieces(const test::Picture& p, int x0, int width, bool* touchesEdge) {
     const int height = static_cast<int>(p.height);
     std::vector<uint8_t> seen(static_cast<size_t>(width) * height, 0);
     const auto drawn = [&](int x, int y) { return p.At(x0 + x, y) != kBackdrop; };
-    std::vector<Piece> pieces;
+    std::vector<DrawnPiece> pieces;
     *touchesEdge = false;
     std::vector<std::pair<int, int>> stack;
     for (int y = 0; y < height; ++y) {
@@ -67,7 +67,7 @@ std::vector<Piece> Pieces(const test::Picture& p, int x0, int width, bool* touch
             if (seen[y * width + x] || !drawn(x, y)) {
                 continue;
             }
-            Piece piece{0, x, y, x, y};
+            DrawnPiece piece{0, x, y, x, y};
             stack.push_back({x, y});
             seen[y * width + x] = 1;
             while (!stack.empty()) {
@@ -78,8 +78,8 @@ std::vector<Piece> Pieces(const test::Picture& p, int x0, int width, bool* touch
                 piece.right = std::max(piece.right, cx);
                 piece.top = std::min(piece.top, cy);
                 piece.bottom = std::max(piece.bottom, cy);
-                *touchesEdge = *touchesEdge || cx == 0 || cy == 0 || cx == width - 1 ||
-                               cy == height - 1;
+                *touchesEdge =
+                    *touchesEdge || cx == 0 || cy == 0 || cx == width - 1 || cy == height - 1;
                 for (int dy = -1; dy <= 1; ++dy) {
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = cx + dx, ny = cy + dy;
@@ -128,8 +128,8 @@ protected:
         queue->GetRoot()->AddChild(sun);
         // The four dance steps of the sample's routines: bounce, spin, arms waved, sway.
         SetCurrentArc("Datas\\Motion.bin");
-        for (const char* step : {"mbreak001.mot", "mbreak002.mot", "mbreak003.mot",
-                                 "mbreak004.mot"}) {
+        for (const char* step :
+             {"mbreak001.mot", "mbreak002.mot", "mbreak003.mot", "mbreak004.mot"}) {
             clips.push_back({step, library->AddMotionPair(step)});
         }
         ClearCurrentArc();
@@ -195,16 +195,16 @@ protected:
 
     // Outfits that wear every shape at least once: outfit k takes the k-th shape of each
     // slot (the basic part where a slot has fewer), over the body sizes in turn.
-    std::vector<Figure> Outfits(bool male) {
+    std::vector<DancingFigure> Outfits(bool male) {
         std::map<int, std::vector<int32_t>> slots = ShapesBySlot(male);
         size_t count = 0;
         for (const auto& [slot, ids] : slots) {
             count = std::max(count, ids.size());
         }
         const int32_t basic = male ? 900001 : 900007;
-        std::vector<Figure> out;
+        std::vector<DancingFigure> out;
         for (size_t k = 0; k < count; ++k) {
-            Figure f;
+            DancingFigure f;
             f.name = std::string(male ? "man" : "woman") + " in outfit " + std::to_string(k);
             f.male = male;
             f.height = male ? 65 : 60;
@@ -230,7 +230,7 @@ protected:
         CSceneNode* node = nullptr;
         std::function<void(const CMotion*)> play;
     };
-    Built Build(const Figure& f) {
+    Built Build(const DancingFigure& f) {
         Built b;
         if (!f.model.empty()) {
             CModel* model = cache->GetModel(f.model.c_str());
@@ -256,39 +256,38 @@ protected:
         return b;
     }
 
-    // The figure at a time of a clip, front on at the left half and from its left side at
+    // The figure at a time of a clip, front on at the left half and from its right side at
     // the right half of the frame, each half framing a standing figure of that height.
     test::Picture Draw(float height) {
         queue->UpdateTransforms();
         IDirect3DDevice9* device = render->GetDevice();
-        return test::Shot(device, [this, device, height] {
-            D3DVIEWPORT9 whole{0, 0, 800, 600, 0, 1};
-            EXPECT_TRUE(render->BeginScene());
-            device->SetViewport(&whole);
-            render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackdrop, 1.0f, 0);
-            const float tall = height * 1.8f, mid = height * 0.6f;
-            for (int side = 0; side < 2; ++side) {
-                D3DVIEWPORT9 half{static_cast<uint32_t>(side * 400), 0, 400, 600, 0, 1};
-                device->SetViewport(&half);
-                D3DXMATRIX view, projection;
-                const D3DXVECTOR3 eye = side == 0 ? D3DXVECTOR3(0, mid, -200)
-                                                  : D3DXVECTOR3(-200, mid, 0);
-                const D3DXVECTOR3 at(0, mid, 0), up(0, 1, 0);
-                D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-                D3DXMatrixOrthoLH(&projection, tall * 400 / 600, tall, 1, 400);
-                render->SetViewMatrix(&view);
-                render->SetProjectionMatrix(&projection);
-                render->EnableLighting();
-                render->SetAmbient(0x50, 0x50, 0x50);
-                queue->Render();
-            }
-            device->SetViewport(&whole);
-            render->EndScene();
-        });
+        D3DVIEWPORT9 whole{0, 0, 800, 600, 0, 1};
+        EXPECT_TRUE(render->BeginScene());
+        device->SetViewport(&whole);
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackdrop, 1.0f, 0);
+        const float tall = height * 1.8f, mid = height * 0.6f;
+        for (int side = 0; side < 2; ++side) {
+            D3DVIEWPORT9 half{static_cast<uint32_t>(side * 400), 0, 400, 600, 0, 1};
+            device->SetViewport(&half);
+            D3DXMATRIX view, projection;
+            const D3DXVECTOR3 eye =
+                side == 0 ? D3DXVECTOR3(0, mid, -200) : D3DXVECTOR3(-200, mid, 0);
+            const D3DXVECTOR3 at(0, mid, 0), up(0, 1, 0);
+            D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+            D3DXMatrixOrthoLH(&projection, tall * 400 / 600, tall, 1, 400);
+            render->SetViewMatrix(&view);
+            render->SetProjectionMatrix(&projection);
+            render->EnableLighting();
+            render->SetAmbient(0x50, 0x50, 0x50);
+            queue->Render();
+        }
+        device->SetViewport(&whole);
+        render->EndScene();
+        return test::ReadFrame(device);
     }
 
     // Every clip at kTimesAClip times through it: one piece in each view.
-    void ExpectWholeThroughTheClips(const Figure& f) {
+    void ExpectWholeThroughTheClips(const DancingFigure& f) {
         const Built figure = Build(f);
         ASSERT_NE(figure.node, nullptr) << f.name;
         queue->GetRoot()->AddChild(figure.node);
@@ -304,7 +303,7 @@ protected:
                 clock->SetElapsed(0);
                 for (int side = 0; side < 2; ++side) {
                     bool edge = false;
-                    const std::vector<Piece> pieces = Pieces(p, side * 400, 400, &edge);
+                    const std::vector<DrawnPiece> pieces = DrawnPieces(p, side * 400, 400, &edge);
                     const std::string where = f.name + ", " + step + " at " +
                                               std::to_string(static_cast<int>(units)) + ", " +
                                               (side == 0 ? "front" : "side");
@@ -312,15 +311,15 @@ protected:
                     EXPECT_FALSE(pieces.empty()) << where << ": nothing drawn";
                     if (pieces.size() > 1) {
                         std::string apart;
-                        for (const Piece& piece : pieces) {
+                        for (const DrawnPiece& piece : pieces) {
                             apart += " (" + std::to_string(piece.left) + ", " +
                                      std::to_string(piece.top) + ")-(" +
                                      std::to_string(piece.right) + ", " +
                                      std::to_string(piece.bottom) + ") of " +
                                      std::to_string(piece.pixels) + " px;";
                         }
-                        ADD_FAILURE() << where << ": drawn in " << pieces.size()
-                                      << " pieces:" << apart;
+                        ADD_FAILURE()
+                            << where << ": drawn in " << pieces.size() << " pieces:" << apart;
                         Keep(p, f.name + " " + step + " " + std::to_string(t));
                     }
                 }
@@ -337,8 +336,8 @@ protected:
             std::string(ZOR_BINARY_DIR) + "/golden-failures/whole-figure-" + name + ".png";
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         D3DXSaveImageToFile(path.c_str(), D3DXIFF_PNG,
-                            reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4,
-                            p.width, p.height, D3DXImageFormat::X8R8G8B8);
+                            reinterpret_cast<const uint8_t*>(p.pixels.data()), p.width * 4, p.width,
+                            p.height, D3DXImageFormat::X8R8G8B8);
     }
 
     std::unique_ptr<CWindowWnd> window;
@@ -352,24 +351,24 @@ protected:
 };
 
 TEST_F(WholeFigure, EveryMenswearShapeThroughTheDances) {
-    const std::vector<Figure> outfits = Outfits(true);
+    const std::vector<DancingFigure> outfits = Outfits(true);
     ASSERT_GE(outfits.size(), 4u);
-    for (const Figure& f : outfits) {
+    for (const DancingFigure& f : outfits) {
         ExpectWholeThroughTheClips(f);
     }
 }
 
 TEST_F(WholeFigure, EveryWomenswearShapeThroughTheDances) {
-    const std::vector<Figure> outfits = Outfits(false);
+    const std::vector<DancingFigure> outfits = Outfits(false);
     ASSERT_GE(outfits.size(), 4u);
-    for (const Figure& f : outfits) {
+    for (const DancingFigure& f : outfits) {
         ExpectWholeThroughTheClips(f);
     }
 }
 
 // The scenes' dancer, a model on its skeleton at its sources' size.
 TEST_F(WholeFigure, TheScenesDancerThroughTheDances) {
-    Figure f;
+    DancingFigure f;
     f.name = "the scenes' dancer";
     f.model = "Avatar\\dancer.msh";
     f.skeleton = "Avatar\\dancer.hrc";

@@ -326,8 +326,9 @@ MshPiece Tube(uint32_t material, const std::vector<HrcBone>& bones, uint32_t fro
         const float toEnd = std::max(0.0f, 1.0f - (at[k + 1] - t) / blend);
         const float wP = k > 0 ? 0.5f * fromStart : parent >= 0 ? 0.3f * fromStart : 0.0f;
         const float wB = 0.5f * toEnd;
-        const uint32_t previous =
-            k > 0 ? chain[k - 1] : parent >= 0 ? static_cast<uint32_t>(parent) : from;
+        const uint32_t previous = k > 0         ? chain[k - 1]
+                                  : parent >= 0 ? static_cast<uint32_t>(parent)
+                                                : from;
         for (int s = 0; s <= sides; ++s) {
             const float angle = 2.0f * D3DX_PI * static_cast<float>(s) / static_cast<float>(sides);
             const D3DXVECTOR3 out = e1 * std::cos(angle) + e2 * std::sin(angle);
