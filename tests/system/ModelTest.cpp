@@ -459,4 +459,45 @@ TEST_F(Models, CappedTubesAreClosedAndPlainOnesOpen) {
     }
 }
 
+// A torso from the spine to the neck bends where the chest bone turns: the tube's rings
+// follow the bone they lie along, half and half at the joint between them, not the first
+// bone alone.
+TEST_F(Models, TubesDownAChainOfBonesFollowEachBone) {
+    std::ofstream("bones.txt") << "bone Root - 0 0 0\nbone Spine Root 0 2 0\n"
+                                  "bone Chest Spine 0 2 0\nbone Neck Chest 0 2 0\n";
+    const std::string text = "skeleton bones.txt\nmesh skinned\nmaterial - 0 1 1 1 1\n"
+                             "tube 0 Spine Neck 1 1 4 8\n";
+    std::vector<MshMeshDesc> meshes;
+    std::vector<scenekit::HrcBone> bones;
+    std::string error;
+    ASSERT_TRUE(scenekit::ParseMshSource(text, "torso.txt", &meshes, &bones, &error)) << error;
+    const std::vector<scenekit::MshVertex>& v = meshes[0].pieces[0].vertices;
+    ASSERT_EQ(v.size(), 9u * 5u);
+    // Each ring (5 vertices): its weight on each bone; Spine 1, Chest 2, Neck 3.
+    auto weight = [&](int ring, uint32_t bone) {
+        float w = 0;
+        for (int i = 0; i < 4; ++i) {
+            w += v[ring * 5].bones[i] == bone ? v[ring * 5].weights[i] : 0.0f;
+        }
+        return w;
+    };
+    const struct {
+        int ring;
+        float root, spine, chest, neck;
+    } rings[] = {
+        {0, 0.3f, 0.7f, 0, 0}, // the start, blended with the parent as a limb's
+        {2, 0, 1, 0, 0},       // along the spine
+        {4, 0, 0.5f, 0.5f, 0}, // the chest joint, shared
+        {6, 0, 0, 1, 0},       // along the chest
+        {8, 0, 0, 0.5f, 0.5f}, // the end, shared with the neck
+    };
+    for (const auto& r : rings) {
+        SCOPED_TRACE(r.ring);
+        EXPECT_NEAR(weight(r.ring, 0), r.root, 1e-4f);
+        EXPECT_NEAR(weight(r.ring, 1), r.spine, 1e-4f);
+        EXPECT_NEAR(weight(r.ring, 2), r.chest, 1e-4f);
+        EXPECT_NEAR(weight(r.ring, 3), r.neck, 1e-4f);
+    }
+}
+
 } // namespace

@@ -290,13 +290,45 @@ MshPiece Tube(uint32_t material, const std::vector<HrcBone>& bones, uint32_t fro
     D3DXVec3Normalize(&e1, &e1);
     D3DXVec3Cross(&e2, &axis, &e1);
     const int parent = bones[from].parent;
+    // A tube down a chain of bones (a torso from the spine to the neck) bends at each joint
+    // on the way: each ring follows the bone it lies along, blended half and half with the
+    // next at the joint, so that the chain's turns carry the tube along.
+    std::vector<uint32_t> chain{to};
+    while (chain.back() != from && bones[chain.back()].parent >= 0) {
+        chain.push_back(static_cast<uint32_t>(bones[chain.back()].parent));
+    }
+    if (chain.back() != from || chain.size() < 2) {
+        chain = {to, from};
+    }
+    std::reverse(chain.begin(), chain.end());
+    const D3DXVECTOR3 span = b - a;
+    const float length = D3DXVec3Length(&span);
+    std::vector<float> at{0.0f}; // where each joint of the chain lies along the tube
+    for (size_t k = 1; k + 1 < chain.size(); ++k) {
+        const D3DXVECTOR3 joint = BonePosition(bind, chain[k]) - a;
+        const float along = length > 0 ? D3DXVec3Dot(&joint, &axis) / length : 0.0f;
+        at.push_back(std::clamp(along, at.back(), 1.0f));
+    }
+    at.push_back(1.0f);
     MshPiece piece;
     piece.material = material;
     for (int r = 0; r <= rings; ++r) {
         const float t = static_cast<float>(r) / static_cast<float>(rings);
         const float radius = r0 + (r1 - r0) * t;
-        const float wP = parent >= 0 ? std::max(0.0f, 0.3f - t) : 0.0f;
-        const float wB = std::max(0.0f, t - 0.7f) / 0.3f * 0.5f;
+        size_t k = 0;
+        while (k + 2 < at.size() && t > at[k + 1]) {
+            ++k;
+        }
+        // Blends over three tenths of the segment at each end: the parent's at the tube's
+        // start, the neighbour's at a joint of the chain and the last bone's at the end.
+        const float blend = std::max(0.3f * (at[k + 1] - at[k]), 1e-4f);
+        const float fromStart = std::max(0.0f, 1.0f - (t - at[k]) / blend);
+        const float toEnd = std::max(0.0f, 1.0f - (at[k + 1] - t) / blend);
+        const float wP = k > 0 ? 0.5f * fromStart : parent >= 0 ? 0.3f * fromStart : 0.0f;
+        const float wB = 0.5f * toEnd;
+        const uint32_t previous = k > 0         ? chain[k - 1]
+                                  : parent >= 0 ? static_cast<uint32_t>(parent)
+                                                : from;
         for (int s = 0; s <= sides; ++s) {
             const float angle = 2.0f * D3DX_PI * static_cast<float>(s) / static_cast<float>(sides);
             const D3DXVECTOR3 out = e1 * std::cos(angle) + e2 * std::sin(angle);
@@ -305,10 +337,10 @@ MshPiece Tube(uint32_t material, const std::vector<HrcBone>& bones, uint32_t fro
             v.normal = out;
             v.u = static_cast<float>(s) / static_cast<float>(sides);
             v.v = t;
-            v.bones[0] = from;
-            v.bones[1] = parent >= 0 ? static_cast<uint32_t>(parent) : from;
-            v.bones[2] = to;
-            v.bones[3] = to;
+            v.bones[0] = chain[k];
+            v.bones[1] = previous;
+            v.bones[2] = chain[k + 1];
+            v.bones[3] = chain[k + 1];
             v.weights[0] = 1.0f - wP - wB;
             v.weights[1] = wP;
             v.weights[2] = wB;

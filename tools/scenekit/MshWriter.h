@@ -8,8 +8,8 @@
 //   material <texture name or -> <flags> <r> <g> <b> <a>
 //   ellipsoid <material> <bone> <cx> <cy> <cz> <rx> <ry> <rz> <slices> <stacks>
 //   tube <material> <bone from> <bone to> <radius from> <radius to> <sides> <rings> [capped]
-//       (skinned: a limb from one bone to the next, blended over the joints; capped closes
-//       both ends)
+//       (skinned: a limb from one bone to the next, blended over the joints, or down a chain
+//       of bones, bending at each joint on the way; capped closes both ends)
 //   box <material> <bone> <cx> <cy> <cz> <sx> <sy> <sz> <divisions>
 //   grid <material> <bone> <x0> <z0> <x1> <z1> <y> <cells x> <cells z> <bump height>
 // Materials are numbered from 0 within their mesh; positions are in the bone's space.

@@ -156,9 +156,10 @@ TEST_F(HouseGolden, TheWardrobeWithWornAndStoredClothes) {
                   {.slot = 16, .id = 2102}}));
     ASSERT_EQ(house->Wardrobe()->Clothes().size(), 5u);
     Opened();
-    // The worn items' views put the worn meshes on the shop's body, at the body's scale: the
-    // hand item and the shoes stay small in them.
-    const test::AcceptedFault hand("preview \"Equip5\" fills");
+    // The worn items' views put the worn meshes on the shop's body, at the body's scale. The
+    // shoes' view frames the feet from the side at 5.8 times a 3.1 body in a 58-row cell,
+    // some 8 rows to 10 cm: a third of the cell needs shoes 24 cm tall, where a shoe 10 to
+    // 12 cm tall fills 8 to 10 rows (the sample's, 7 cm, fills 5).
     const test::AcceptedFault shoes("preview \"Equip6\" fills");
     Expect("house-wardrobe");
 }
