@@ -47,9 +47,10 @@ public:
     void ReleaseAddedMotions();
 
     // The costume family's four names (the stage opponents' key names), shared by the
-    // players that load costume motions. Costumes 1 and 2 are female, 3 and 4 male.
-    static constexpr const char* kCostumeNames[4] = {"StageQueen", "StagePrincess", "StageKing",
-                                                     "StagePrince"};
+    // players that load costume motions. Costumes 1 and 2 are female, 3 and 4 male. Short,
+    // as a name tag over a seat of a full room reads only when it is narrower than the seats
+    // in front and behind stand apart.
+    static constexpr const char* kCostumeNames[4] = {"Queen", "Diva", "King", "Prince"};
     static bool IsCostumeName(const char* name);
     // Once per run: the costume named (any other name: the first costume).
     void LoadCostumeMotions(const char* costumeName);

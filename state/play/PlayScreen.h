@@ -58,7 +58,7 @@ void ReleasePictures(uint32_t* pictures, std::size_t count);
 // Where the lean view moves the spectators' list and the chat lists (x, y in pixels): the
 // sample layout's own values, since its stage stands in the screen's upper right.
 inline constexpr int kLeanLookersMove[2] = {-116, -264};
-inline constexpr int kLeanChatMove[2] = {-306, -256};
+inline constexpr int kLeanChatMove[2] = {-306, -396};
 
 // The six fixed cameras of the camera key and the fixed-view option.
 void MakeFixedCameras(std::unique_ptr<CCamera> (&cameras)[6]);

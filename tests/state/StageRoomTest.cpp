@@ -25,7 +25,7 @@ protected:
     }
     // The opponent in place 0 (the owner's place), the own player in place own.
     void SeatOpponentAnd(uint8_t own) {
-        Seat(0, {"StageQueen", 0});
+        Seat(0, {"Queen", 0});
         room->masterPlace = 0;
         room->ownPlace = own;
         Seat(own, {"own"});

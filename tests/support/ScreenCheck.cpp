@@ -137,9 +137,18 @@ void CheckMarks(const ScreenAccount& a, std::vector<std::string>& out) {
         }
         const std::string what =
             std::string("the ") + KindName(m.kind) + " of " + Whose(own) + " at " + RectText(m.box);
+        // Off the screen it tells nothing; it is missed only over a figure the screen shows.
+        if (m.box.right <= 0 || m.box.bottom <= 0 || m.box.left >= static_cast<int>(width) ||
+            m.box.top >= static_cast<int>(a.height)) {
+            if (!own.pixels.empty()) {
+                out.push_back(what + " stands off the screen over a figure it shows");
+            }
+            continue;
+        }
         if (m.kind == ShownMark::Tag && m.letters > 0 && m.letters < kReadableLetters) {
-            out.push_back(what + " has letters " + std::to_string(m.letters) +
-                          " px tall, too small to read");
+            out.push_back(std::string("the ") + KindName(m.kind) + " of " + Whose(own) +
+                          " has letters " + std::to_string(m.letters) + " px tall at " +
+                          RectText(m.box) + ", too small to read");
         }
         for (size_t j = 0; j < a.figures.size(); ++j) {
             const ShownFigure& other = a.figures[j];

@@ -453,7 +453,7 @@ TEST_F(LoopbackWorldTest, OnTheStageServerTheAccountSitsBesideTheCostumeOpponent
     ASSERT_TRUE(Got(3003));
     EXPECT_EQ(room.ownPlace, w.match.seats[0].place);
     ASSERT_NE(room.places[0], nullptr);
-    EXPECT_STREQ(room.places[0]->name, "StageQueen");
+    EXPECT_STREQ(room.places[0]->name, "Queen");
     EXPECT_EQ(room.places[0]->equippedItems[2], 20112) << "the costume's gown";
     int players = 0;
     for (int p = 1; p < 6; ++p) {
@@ -512,7 +512,7 @@ TEST_F(LoopbackWorldTest, OnTheStageServerALateRoundStillSeatsInTheStageRoom) {
     Send(2500);
     ASSERT_TRUE(Got(3003));
     ASSERT_NE(room.places[0], nullptr);
-    EXPECT_STREQ(room.places[0]->name, "StageQueen");
+    EXPECT_STREQ(room.places[0]->name, "Queen");
     EXPECT_EQ(room.ownPlace, w.match.seats[0].place);
 }
 

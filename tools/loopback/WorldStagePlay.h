@@ -26,7 +26,7 @@
 namespace world {
 
 // The first costume's name: the opponent in place 0 of a stage room.
-constexpr const char* kStagePlayOpponent = "StageQueen";
+constexpr const char* kStagePlayOpponent = "Queen";
 constexpr uint32_t kStagePlayTargets[5] = {1200, 1500, 1800, 2100, 2400};
 constexpr uint32_t kStageBreakMs = 15000;
 constexpr uint32_t kStageEventAt = 10;

@@ -54,7 +54,7 @@ TEST_F(StageDlgGolden, FiveRowsRevealedWithMarksAndTheWin) {
         uint8_t passed;
     };
     const Row rows[5] = {{"Mira", 1, 1, 5}, {"Kai", 2, 2, 3}, {"Ivy", 3, 2, 3},
-                         {"Nox", 4, 4, 1}, {"StageQueen", 0, 255, 0}};
+                         {"Nox", 4, 4, 1}, {"Queen", 0, 255, 0}};
     for (int i = 0; i < 5; ++i) {
         d->AddRow(Record(rows[i].name, i == 0 ? 1800 : 100), rows[i].place, rows[i].rank, i,
                   rows[i].passed, 0);

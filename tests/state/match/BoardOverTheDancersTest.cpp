@@ -295,7 +295,7 @@ TEST(BoardOverTheDancers, EveryMarkStandsOverItsOwnDancer) {
                 ASSERT_TRUE(shown) << f.what << ": a dancer behind the eye in " << view.name;
                 const float letters =
                     (marks[i].tag.bottom - marks[i].tag.top) * BillboardShape::kLetters;
-                if (f.billboards && letters < test::kReadableLetters) {
+                if (f.billboards && f.named[i] && letters < test::kReadableLetters) {
                     faults.push_back("the name at (" + std::to_string(int(seat.x)) + ", " +
                                      std::to_string(int(seat.z)) + ") has letters " +
                                      std::to_string(letters) + " px tall");
@@ -317,26 +317,43 @@ TEST(BoardOverTheDancers, EveryMarkStandsOverItsOwnDancer) {
 }
 
 // Every seated dancer shows whole on the 800 x 600 screen, crown, feet and name tag, in
-// every view the screen's camera lists show its group in.
+// every view the screen's camera lists show its group in; a dancer a framing leaves out
+// (the winners while the losers pose) shows nowhere.
 TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
     SampleScreens world;
     ASSERT_TRUE(LoadDressTable());
     const Figure figures[2] = {FigureOf(0), FigureOf(1)};
     const TagShape tag = TagShapeOf();
+    const BillboardShape billboard = BillboardShapeOf();
     const auto inside = [](const Rect& r) {
         return r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600;
     };
     int told = 0;
     for (const Framing& f : Framings(world.cameras)) {
         ASSERT_FALSE(f.views.empty()) << f.what;
+        // The seats a framing leaves out stand wholly off the screen, or behind the eye.
+        for (const D3DXVECTOR3& seat : f.unseen) {
+            for (const View& view : f.views) {
+                for (const Figure& figure : figures) {
+                    Rect r{};
+                    if (OnScreen(view, figure, seat, &r) && Meet(r, Rect{0, 0, 800, 600}) &&
+                        ++told <= 8) {
+                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
+                                      << Text(r) << " partly on the screen in " << view.name
+                                      << " (" << f.what << ")";
+                    }
+                }
+            }
+        }
         for (const D3DXVECTOR3& seat : f.group.seats) {
             for (const View& view : f.views) {
                 Rect shown[2]{};
                 bool seen = OnScreen(view, figures[0], seat, &shown[0]) &&
                             OnScreen(view, figures[1], seat, &shown[1]);
-                float x = 0, y = 0;
-                seen = seen && HeadOnScreen(view, seat, &x, &y);
-                const Rect text = Moved(tag.text, x, y);
+                Marks marks{};
+                seen = seen && (f.billboards ? MarksOnScreen(view, seat, billboard, &marks)
+                                             : MarksOnScreen(view, seat, tag, &marks));
+                const Rect& text = marks.tag;
                 if (seen && inside(shown[0]) && inside(shown[1]) && inside(text)) {
                     continue;
                 }

@@ -87,7 +87,8 @@ TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
     }
     int told = 0;
     for (const sight::Framing& f : sight::Framings(world.cameras)) {
-        for (const D3DXVECTOR3& seat : f.group.seats) {
+        for (std::size_t i = 0; i < f.group.seats.size(); ++i) {
+            const D3DXVECTOR3& seat = f.group.seats[i];
             for (const sight::View& view : f.views) {
                 std::vector<sight::Rect> shown;
                 for (const sight::Figure& figure : figures) {
@@ -104,7 +105,7 @@ TEST(CameraFraming, EverySeatedDancerStandsClearOfTheLanesAndTheChat) {
                 for (const sight::Rect& r : shown) {
                     const char* under = nullptr;
                     for (const auto& [name, board] : boards) {
-                        under = f.lanes && under == nullptr && Under(r, board) ? name : under;
+                        under = f.boarded[i] && under == nullptr && Under(r, board) ? name : under;
                     }
                     under = under != nullptr               ? under
                             : sight::Meet(r, kChatList)     ? "the chat list"

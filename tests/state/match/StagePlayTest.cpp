@@ -48,7 +48,7 @@ protected:
     // Up to three more players on places 3-5 when players is above 3.
     void Build(uint8_t own, uint8_t mode = 0, bool dancers = true, int players = 3) {
         SetLocal(own == 1 ? "bob" : own == 2 ? "cid" : "eve");
-        SeatThree({"StageQueen", "bob", "cid"}, own, mode);
+        SeatThree({"Queen", "bob", "cid"}, own, mode);
         for (int p = 3; p < players && p < 6; ++p) {
             roomtest::SeatedPlayer more;
             more.name = p == 3 ? "dan" : p == 4 ? "fay" : "gil";
@@ -193,8 +193,8 @@ TEST_F(StagePlay, PortraitsByCostume) {
         int frame; // -1: unchanged
         uint8_t own = 1;
     };
-    for (const Case& c : {Case{"StageQueen", 2}, Case{"StagePrince", 5}, Case{"Nobody", -1},
-                          Case{"StageKing", 4, 7}}) {
+    for (const Case& c : {Case{"Queen", 2}, Case{"Prince", 5}, Case{"Nobody", -1},
+                          Case{"King", 4, 7}}) {
         Build(c.own, 0, false);
         std::snprintf(room->places[0]->name, sizeof room->places[0]->name, "%s", c.opponent);
         room->places[1]->sex = 1;

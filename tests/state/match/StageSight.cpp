@@ -297,40 +297,61 @@ std::vector<Framing> Framings(CCameraMgr& cameras) {
             if (screen != kPlayScreen && mode != 0) {
                 continue;
             }
-            std::vector<std::pair<SeatGroup, std::vector<std::string>>> framed;
+            struct Framed {
+                SeatGroup group;
+                std::vector<std::string> lists;
+                std::string what;
+                std::vector<D3DXVECTOR3> unseen;
+                std::vector<D3DXVECTOR3> fighters; // the only seats with a board and a name
+            };
+            std::vector<Framed> framed;
             for (const SeatGroup& group : SeatGroupsOf(screen, mode)) {
-                if (screen == kPlayScreen && mode == kTeamFight) {
-                    // The fighters of a round stand on the first spot of each team.
-                    SeatGroup fighters{group.players, {}};
-                    for (const D3DXVECTOR3& seat : group.seats) {
-                        play::TeamSpot first{};
-                        for (int32_t slot : {0, static_cast<int32_t>(group.players / 2)}) {
-                            if (play::TeamSpotOf(group.players, slot, &first) &&
-                                first.x == seat.x && first.z == seat.z) {
-                                fighters.seats.push_back(seat);
-                            }
-                        }
-                    }
-                    framed.push_back({fighters, {CCameraMgr::kSceneCameraLists[3]}});
-                    framed.push_back({group,
-                                      {CCameraMgr::kSceneCameraLists[7],
-                                       CCameraMgr::kSceneCameraLists[8]}});
-                } else {
-                    framed.push_back({group, ListsOf(screen, mode, group.players)});
+                if (screen != kPlayScreen || mode != kTeamFight) {
+                    framed.push_back({group, ListsOf(screen, mode, group.players), "", {}, {}});
+                    continue;
                 }
+                // Team 1 holds the first half of the slots, team 2 the rest; the fighters of
+                // a round stand on the first spot of each.
+                const auto half = static_cast<int32_t>(group.players / 2);
+                SeatGroup fighters{group.players, {}}, teams[2] = {{group.players, {}},
+                                                                   {group.players, {}}};
+                for (int32_t slot = 0; slot < static_cast<int32_t>(group.players); ++slot) {
+                    play::TeamSpot spot{};
+                    if (!play::TeamSpotOf(group.players, slot, &spot)) {
+                        continue;
+                    }
+                    const D3DXVECTOR3 at(spot.x, spot.y, spot.z);
+                    teams[slot < half ? 0 : 1].seats.push_back(at);
+                    if (slot == 0 || slot == half) {
+                        fighters.seats.push_back(at);
+                    }
+                }
+                framed.push_back(
+                    {group, {CCameraMgr::kSceneCameraLists[3]}, ", the fight", {}, fighters.seats});
+                // The results' list of team 2's win shows team 1, the losers, and the reverse.
+                framed.push_back({teams[0], {CCameraMgr::kSceneCameraLists[7]}, ", team 1 lost",
+                                  teams[1].seats, {}});
+                framed.push_back({teams[1], {CCameraMgr::kSceneCameraLists[8]}, ", team 2 lost",
+                                  teams[0].seats, {}});
             }
-            for (const auto& [group, lists] : framed) {
+            for (const Framed& fr : framed) {
                 Framing f;
-                const bool results = screen == kPlayScreen && mode == kTeamFight &&
-                                     group.seats.size() == group.players;
+                const SeatGroup& group = fr.group;
+                const std::vector<std::string>& lists = fr.lists;
                 f.what = std::string(names[screen]) + ", mode " + std::to_string(mode) + ", " +
-                         std::to_string(group.players) + " players" +
-                         (results ? ", the results" : "");
+                         std::to_string(group.players) + " players" + fr.what;
                 f.screen = screen;
                 f.mode = mode;
                 f.group = group;
-                f.lanes = !results;
                 f.billboards = screen == kPlayScreen && mode == kTeamFight;
+                f.unseen = fr.unseen;
+                for (const D3DXVECTOR3& seat : group.seats) {
+                    const bool fighter = fr.fighters.empty() ||
+                                         std::find(fr.fighters.begin(), fr.fighters.end(),
+                                                   seat) != fr.fighters.end();
+                    f.boarded.push_back(fr.unseen.empty() && fighter);
+                    f.named.push_back(fighter);
+                }
                 std::set<std::string> paths;
                 for (const std::string& list : lists) {
                     auto at = byList.find(list);

@@ -107,14 +107,18 @@ struct Framing {
     uint8_t mode = 0;
     SeatGroup group;
     std::vector<View> views;
-    bool lanes = true;      // the note boards stand beside it
+    // Each seat's dancer may be the player's own with a note board drawn: the boards stay
+    // clear of it. Its name must read (in the team fight, its fighters').
+    std::vector<bool> boarded, named;
     bool billboards = false; // its marks hang in the scene (the team fight's)
+    std::vector<D3DXVECTOR3> unseen; // seats its views leave wholly off the screen
 };
 
 // Every seat group of the screens' modes, each with its views. The team fight's own list
-// frames its two fighters at the centre spots, close enough that their names read, while the
-// others wait and walk about at the sides; its results' lists show the whole teams at their
-// spots, the lanes gone.
+// shows both teams, its two fighters at the centre spots close enough that their names
+// read and clear of the lanes (the waiting members play no board; at the sides and back,
+// their billboards, of the size the game gives them, come out smaller); its results' lists
+// show the losing team in its costumes, close, the winners and the lanes gone.
 std::vector<Framing> Framings(CCameraMgr& cameras);
 
 // The figure at the seat on the 800 x 600 screen; false when part of it stands behind the

@@ -849,7 +849,7 @@ TEST(ReplayState, CostumeClipsChangesAndPlacesOutOnTheSampleStage) {
     plat::UseSdlWindowBackend();
     SampleStageReplay replay("costume.rec");
     ASSERT_TRUE(replay.Start(
-        "mode 0\nunit 500\nplayer 0 StageQueen 0\nplayer 1 Kai 1 1000000\nplayer 2 Ivy 0\n"
+        "mode 0\nunit 500\nplayer 0 Queen 0\nplayer 1 Kai 1 1000000\nplayer 2 Ivy 0\n"
         "at 0 -40 0 0\nat 1 0 0 0\nat 2 40 0 0\n"
         "event 9 1 100 0 3 0 0\nevent 11 255 101 0 0 0 0\n"
         "event 13 0 200 0 0 5 0\nevent 11 255 201 0 0 0 0\n"
