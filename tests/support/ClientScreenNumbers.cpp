@@ -26,8 +26,11 @@ struct DigitStrip {
 };
 
 // What frame f of a digit animation shows, as its source draws it: the digit from + f, the
-// eleventh a minus sign; a count's digit led by its slash.
+// eleventh a minus sign, the crown frame a crown; a count's digit led by its slash.
 std::string FrameGlyph(const makeui::AnimSource& anim, uint32_t frame) {
+    if (anim.kind == "digits" && static_cast<int32_t>(frame) == anim.crownFrame) {
+        return "crown";
+    }
     const uint32_t digit = (anim.firstDigit + frame) % 11;
     const std::string shown = digit == 10 ? "-" : std::string(1, static_cast<char>('0' + digit));
     return anim.kind == "count" ? "/" + shown : shown;

@@ -106,8 +106,8 @@ Group LargestGroup(const std::vector<uint8_t>& marked, uint32_t width, uint32_t 
             g.bottom = std::max(g.bottom, static_cast<uint32_t>(y));
             for (int ny = std::max(0, y - kGroupReach); ny <= std::min(h - 1, y + kGroupReach);
                  ++ny) {
-                for (int nx = std::max(0, x - kGroupReach);
-                     nx <= std::min(w - 1, x + kGroupReach); ++nx) {
+                for (int nx = std::max(0, x - kGroupReach); nx <= std::min(w - 1, x + kGroupReach);
+                     ++nx) {
                     const size_t j = static_cast<size_t>(ny) * width + nx;
                     if (marked[j] != 0 && seen[j] == 0) {
                         seen[j] = 1;
@@ -373,31 +373,10 @@ Differences Compare(const std::string& name, const Picture& actual,
 
 } // namespace
 
-std::string CompareGolden(const std::string& name, const Picture& actual, GoldenMode mode,
-                          const std::vector<PictureArea>& leftOut,
-                          const std::vector<PictureArea>& exact) {
-    if (actual.source == nullptr) {
-        return name + ": a picture without what it shows has no record to compare";
-    }
-    const Differences d = Compare(name, actual, ScreenRecord(actual.source->Read(actual), leftOut),
-                                  mode, leftOut, exact);
-    std::string out = d.missing;
-    for (const std::string* part : {&d.record, &d.picture}) {
-        if (!part->empty()) {
-            out += (out.empty() ? "" : "; ") + *part;
-        }
-    }
-    return out;
-}
+namespace {
 
-void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
-                  const std::vector<PictureArea>& leftOut,
-                  const std::vector<PictureArea>& exact) {
-    const std::string path = GoldenPath(name);
-    ASSERT_NE(actual.source, nullptr)
-        << name << ": a golden picture is taken with what it shows (test::Shot, test::Painted), "
-        << "so that the screen check can read it";
-    const ScreenAccount account = actual.source->Read(actual);
+// The screen check over a picture, the accepted faults passed and each one told.
+void ExpectClear(const std::string& name, const Picture& actual, const ScreenAccount& account) {
     std::string faults;
     std::vector<bool> told(Accepted().size(), false);
     for (const std::string& f : CheckScreen(actual, account)) {
@@ -417,6 +396,40 @@ void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mod
                              << Accepted()[k] << "\"";
     }
     EXPECT_EQ(faults, "") << name << " shows a player what it should not:";
+}
+
+} // namespace
+
+void ExpectScreenClear(const Picture& actual) {
+    ASSERT_NE(actual.source, nullptr) << "a picture taken with what it shows";
+    ExpectClear("the screen", actual, actual.source->Read(actual));
+}
+
+std::string CompareGolden(const std::string& name, const Picture& actual, GoldenMode mode,
+                          const std::vector<PictureArea>& leftOut,
+                          const std::vector<PictureArea>& exact) {
+    if (actual.source == nullptr) {
+        return name + ": a picture without what it shows has no record to compare";
+    }
+    const Differences d = Compare(name, actual, ScreenRecord(actual.source->Read(actual), leftOut),
+                                  mode, leftOut, exact);
+    std::string out = d.missing;
+    for (const std::string* part : {&d.record, &d.picture}) {
+        if (!part->empty()) {
+            out += (out.empty() ? "" : "; ") + *part;
+        }
+    }
+    return out;
+}
+
+void ExpectGolden(const std::string& name, const Picture& actual, GoldenMode mode,
+                  const std::vector<PictureArea>& leftOut, const std::vector<PictureArea>& exact) {
+    const std::string path = GoldenPath(name);
+    ASSERT_NE(actual.source, nullptr)
+        << name << ": a golden picture is taken with what it shows (test::Shot, test::Painted), "
+        << "so that the screen check can read it";
+    const ScreenAccount account = actual.source->Read(actual);
+    ExpectClear(name, actual, account);
     const std::vector<std::string> record = ScreenRecord(account, leftOut);
     const char* update = std::getenv("ZOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {

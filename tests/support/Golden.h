@@ -43,9 +43,12 @@ struct PictureArea {
 // the areas left out (what differs between runs and the test reads otherwise). The exact
 // areas are compared pixel for pixel in either mode: where one pixel is the point.
 void ExpectGolden(const std::string& name, const Picture& actual,
-                  GoldenMode mode = GoldenMode::Solid,
-                  const std::vector<PictureArea>& leftOut = {},
+                  GoldenMode mode = GoldenMode::Solid, const std::vector<PictureArea>& leftOut = {},
                   const std::vector<PictureArea>& exact = {});
+
+// Fails the running test when the screen check tells a fault of the picture, as it does for
+// a golden (the faults accepted the same way), for screens a test reads without a golden.
+void ExpectScreenClear(const Picture& actual);
 
 // While it lives, ExpectGolden passes the one fault of the screen check that begins with
 // `start` (a test states why the screen must show it), and fails when the check no longer

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "2DControl/Control.h"
@@ -21,6 +24,7 @@
 #include "data/ChatHistory.h"
 #include "data/PlayerInfo.h"
 #include "data/RoomMgr.h"
+#include "platform/audio/Audio.h"
 #include "platform/net/Netvio.h"
 #include "platform/window/WindowSdl.h"
 #include "sound/SoundMgr.h"
@@ -34,6 +38,7 @@
 #include "tests/support/OwnArrow.h"
 #include "tests/support/PlayHarness.h"
 #include "tests/support/PlayPictures.h"
+#include "tests/support/WaitFor.h"
 #include "tools/loopback/WorldMatchPlay.h"
 
 namespace {
@@ -199,7 +204,8 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
     ASSERT_TRUE(pictures.Ready());
     MatchServer server(false);
     ASSERT_TRUE(server.HaveHeader());
-    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    pictures.ServeAlone(
+        [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
     ASSERT_TRUE(PlayUntilRound(pictures, 1));
     CStateGameplayMatch* match = MatchOf(pictures);
     EXPECT_EQ(match->m_dancerCount, 6u);
@@ -244,8 +250,9 @@ TEST(MatchPlayGolden, RoundTwoOfSixWithScoreboardAndMilestone) {
 }
 
 // The clock beside the song's name counts down what remains of the song as it is heard (the
-// sample's, 20 s, on OpenAL Soft's null output), in minutes and seconds, beside the song's
-// length in the song list; read once more than eleven seconds have been heard.
+// sample's, 20 s), in minutes and seconds, beside the song's length in the song list; read
+// once more than eleven seconds have been heard. The output mixes one frame's sound after
+// each frame, on the frames' clock.
 TEST(MatchPlayGolden, TheClockShowsWhatRemainsOfTheSong) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -255,21 +262,42 @@ TEST(MatchPlayGolden, TheClockShowsWhatRemainsOfTheSong) {
     test::PlayPictures pictures([](CRoomMgr& room) { room.currentServer = 5; },
                                 CStateGameplayMatch::kStateId);
     ASSERT_TRUE(pictures.Ready());
-    ASSERT_EQ(music.Init(), 1);
+    plat::audio::InitOptions output;
+    output.output = plat::audio::Output::Loopback;
+    output.loopbackOnProcessClock = true;
+    ASSERT_EQ(music.Init(output), 1);
     ASSERT_NE(g_pSoundMgr, nullptr);
     g_pSoundMgr->CreateChannels();
     MatchServer server(false);
     ASSERT_TRUE(server.HaveHeader());
     pictures.ServeAlone(
         [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
-    ASSERT_TRUE(pictures.RunUntil([&] {
+    // 735 samples at 44.1 kHz: one 60 Hz frame.
+    std::vector<float> mixed(735 * 2);
+    const auto frame = [&] {
+        pictures.Frame();
+        music.Update();
+        ASSERT_EQ(music.GetSystem()->RenderLoopback(mixed.data(), 735), plat::audio::Result::Ok);
+    };
+    // The loaders run in real time.
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + test::kDeadline;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            frame();
+            if (testing::Test::HasFatalFailure()) {
+                return false;
+            }
+        }
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] {
         const CStateGameplayMatch* m = MatchOf(pictures);
         return m != nullptr && m->m_roundPhase == 5 && m->m_songStarted != 0;
     }));
-    // The song plays on without frames, which would run its notes ahead of it.
-    ASSERT_TRUE(test::WaitFor([] { return g_pSoundMgr->GetSongPositionMs() >= 11500; }));
+    ASSERT_TRUE(runUntil([] { return g_pSoundMgr->GetSongPositionMs() >= 11500; }));
     const uint32_t before = g_pSoundMgr->GetSongPositionMs();
-    pictures.Frame();
+    ASSERT_GE(before, 11500u);
+    ASSERT_NO_FATAL_FAILURE(frame());
     const uint32_t after = g_pSoundMgr->GetSongPositionMs();
     ASSERT_EQ(MatchOf(pictures)->m_roundPhase, 5);
     auto* clock = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl("musictime"));
@@ -289,8 +317,9 @@ TEST(MatchPlayGolden, TheClockShowsWhatRemainsOfTheSong) {
     EXPECT_EQ(clock->GetText(), std::string(shown) + "    0 : 20");
 }
 
-// In a match the local player's arrow stands over its own dancer and no other, drawn: in
-// both views, and in a room of two teams of three.
+// In a match the local player's arrow stands over its own dancer and no other, drawn: from
+// every place in the normal view, in the lean view, and in a room of two teams of three; the
+// frame it is read in shows every mark over its owner and the own dancer clear of the board.
 TEST(MatchPlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
@@ -300,11 +329,19 @@ TEST(MatchPlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
         const char* what;
         uint8_t subMode;
         uint8_t mode;
-    } cases[] = {{"normal view", 0, 0}, {"lean view", 1, 0}, {"two teams of three", 0, 1}};
+        uint8_t place;
+    } cases[] = {{"normal view, place 0", 0, 0, 0}, {"normal view, place 1", 0, 0, 1},
+                 {"normal view, place 2", 0, 0, 2}, {"normal view, place 3", 0, 0, 3},
+                 {"normal view, place 4", 0, 0, 4}, {"normal view, place 5", 0, 0, 5},
+                 {"lean view, place 4", 1, 0, 4},   {"two teams of three, place 2", 0, 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::PlayPictures pictures(
             [&c](CRoomMgr& room) {
+                // The local player is the first record.
+                std::swap(room.places[0], room.places[c.place]);
+                std::swap(room.placeNames[0], room.placeNames[c.place]);
+                room.ownPlace = c.place;
                 room.currentServer = 5;
                 room.subMode = c.subMode;
                 room.mode = c.mode;
@@ -346,6 +383,7 @@ TEST(MatchPlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
         match->m_pMyDancer->GetHeadScreenPos(&x, &y);
         test::ExpectArrowOverHead(*match->m_arrowTags[match->m_myDancerIndex], x, y,
                                   [&] { return pictures.Draw(); });
+        test::ExpectScreenClear(pictures.Draw());
     }
 }
 
@@ -380,7 +418,8 @@ TEST(MatchPlayGolden, LeanViewWithTheGaugeAtLevelTwo) {
         for (CMsg m : sent) {
             if (!said && m.GetID() == 4027) {
                 CMsg line;
-                line.ID(3012) << "Kai" << "nice steps, Mira";
+                line.ID(3012) << "Kai"
+                              << "nice steps, Mira";
                 out.push_back(line);
                 said = true;
             }
@@ -416,7 +455,8 @@ TEST(MatchPlayGolden, TheRecordedMatchBehindTheResults) {
     ASSERT_TRUE(pictures.Ready());
     MatchServer server(false, true);
     ASSERT_TRUE(server.HaveHeader());
-    pictures.ServeAlone([&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
+    pictures.ServeAlone(
+        [&](uint32_t ms, const std::vector<CMsg>& sent) { return server.Answer(ms, sent); });
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplayMatch* m = MatchOf(pictures);
         return m != nullptr && m->PlaybackRunning();

@@ -21,7 +21,6 @@
 #include "platform/window/WindowSdl.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/match/StatisticStageDlg.h"
-#include "system/ClientConfig.h"
 #include "system/MotionLibrary.h"
 #include "tests/state/match/GoldenRounds.h"
 #include "tests/support/Golden.h"
@@ -169,57 +168,60 @@ void GoldenStageRoom(CRoomMgr& room) {
 }
 
 // In a stage run the local player's arrow stands over its own dancer and no other, drawn,
-// in both views.
+// from two places in both views; the frame it is read in shows every mark over its owner
+// and the own dancer clear of the board.
 TEST(StageGolden, TheOwnArrowStandsOverTheOwnDancer) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    for (uint8_t subMode : {uint8_t{0}, uint8_t{1}}) {
-        SCOPED_TRACE(subMode == 0 ? "normal view" : "lean view");
-        test::PlayPictures pictures(
-            [subMode](CRoomMgr& room) {
-                // The local player (the first record) on place 5, which the fixed camera
-                // sees clear of the note lanes.
-                std::swap(room.places[0], room.places[5]);
-                std::swap(room.placeNames[0], room.placeNames[5]);
-                GoldenStageRoom(room);
-                room.ownPlace = 5;
-                room.subMode = subMode;
-                g_pClientConfig->SetFixedView(true);
-            },
-            CStateGameplayMatch_Stage::kStateId);
-        ASSERT_TRUE(pictures.Ready());
-        std::vector<uint8_t> header = test::SampleChartHeader();
-        ASSERT_EQ(header.size(), 84u);
-        pictures.ServeAlone(GoldenStageServer(header, 5));
-        pictures.SetNoteOf([](IState* state) -> CNewNote* {
-            CStateGameplayMatch_Stage* s = GoldenStageOf(state);
-            return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
-        });
-        test::MarkerWatch watch;
-        // A frame of the first stage where the marker's place is clear of the lanes and the
-        // board, and still.
-        ASSERT_TRUE(pictures.RunUntil([&] {
-            const CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
-            if (st == nullptr || st->m_roundPhase < 4 || st->m_songStarted == 0 ||
-                st->m_pMyDancer == nullptr) {
-                return false;
+    for (const uint8_t place : {uint8_t{1}, uint8_t{5}}) {
+        for (uint8_t subMode : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(std::string(subMode == 0 ? "normal view" : "lean view") + ", place " +
+                         std::to_string(place));
+            test::PlayPictures pictures(
+                [subMode, place](CRoomMgr& room) {
+                    // The local player (the first record) on the place.
+                    std::swap(room.places[0], room.places[place]);
+                    std::swap(room.placeNames[0], room.placeNames[place]);
+                    GoldenStageRoom(room);
+                    room.ownPlace = place;
+                    room.subMode = subMode;
+                },
+                CStateGameplayMatch_Stage::kStateId);
+            ASSERT_TRUE(pictures.Ready());
+            std::vector<uint8_t> header = test::SampleChartHeader();
+            ASSERT_EQ(header.size(), 84u);
+            pictures.ServeAlone(GoldenStageServer(header, place));
+            pictures.SetNoteOf([](IState* state) -> CNewNote* {
+                CStateGameplayMatch_Stage* s = GoldenStageOf(state);
+                return s != nullptr && s->m_roundSlots ? s->RoundNote(s->m_currentRound) : nullptr;
+            });
+            test::MarkerWatch watch;
+            // A frame of the first stage where the marker's place is clear of the lanes and the
+            // board, and still.
+            ASSERT_TRUE(pictures.RunUntil([&] {
+                const CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
+                if (st == nullptr || st->m_roundPhase < 4 || st->m_songStarted == 0 ||
+                    st->m_pMyDancer == nullptr) {
+                    return false;
+                }
+                float x = 0, y = 0;
+                st->m_pMyDancer->GetHeadScreenPos(&x, &y);
+                return watch.SteadyInTheClear(x, y);
+            }));
+            CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
+            ASSERT_LT(st->m_myDancerIndex, CStateGameplayMatch::kPlaces);
+            for (int i = 0; i < CStateGameplayMatch::kPlaces; ++i) {
+                ASSERT_NE(st->m_arrowTags[i], nullptr) << i;
+                EXPECT_EQ(st->m_arrowTags[i]->IsVisible(), i == st->m_myDancerIndex) << i;
             }
             float x = 0, y = 0;
             st->m_pMyDancer->GetHeadScreenPos(&x, &y);
-            return watch.SteadyInTheClear(x, y);
-        }));
-        CStateGameplayMatch_Stage* st = GoldenStageOf(pictures.State());
-        ASSERT_LT(st->m_myDancerIndex, CStateGameplayMatch::kPlaces);
-        for (int i = 0; i < CStateGameplayMatch::kPlaces; ++i) {
-            ASSERT_NE(st->m_arrowTags[i], nullptr) << i;
-            EXPECT_EQ(st->m_arrowTags[i]->IsVisible(), i == st->m_myDancerIndex) << i;
+            test::ExpectArrowOverHead(*st->m_arrowTags[st->m_myDancerIndex], x, y,
+                                      [&] { return pictures.Draw(); });
+            test::ExpectScreenClear(pictures.Draw());
         }
-        float x = 0, y = 0;
-        st->m_pMyDancer->GetHeadScreenPos(&x, &y);
-        test::ExpectArrowOverHead(*st->m_arrowTags[st->m_myDancerIndex], x, y,
-                                  [&] { return pictures.Draw(); });
     }
 }
 
@@ -246,7 +248,8 @@ TEST(StageGolden, TheThirdStageWithTheTugOfWarAndPortraits) {
                 st->m_pStageDlg->OnContinueClick();
             }
             return st != nullptr && st->m_currentRound == s + 1;
-        })) << "stage " << int(s);
+        })) << "stage "
+            << int(s);
     }
     // Measure 6 of the third stage, its first step's score counted up: the opponent ahead or
     // behind by what the own presses scored.

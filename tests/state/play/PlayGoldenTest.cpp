@@ -23,7 +23,6 @@
 #include "platform/window/WindowSdl.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
-#include "system/ClientConfig.h"
 #include "system/FrameClock.h"
 #include "system/SceneNode.h"
 #include "system/TextureMgr.h"
@@ -61,8 +60,8 @@ std::vector<RECT> DrawnSigns(const CNoteEffect& fx) {
     std::vector<RECT> signs;
     for (int slot : {CNoteEffect::kReadySlot, CNoteEffect::kGoSlot}) {
         const NoteEffectSlot& s = fx.Slot(slot);
-        if (!s.active || (slot == CNoteEffect::kReadySlot && fx.m_showReady == 0) ||
-            s.list < 0 || s.list >= CNoteEffect::kListCount || s.frame < 0 ||
+        if (!s.active || (slot == CNoteEffect::kReadySlot && fx.m_showReady == 0) || s.list < 0 ||
+            s.list >= CNoteEffect::kListCount || s.frame < 0 ||
             static_cast<size_t>(s.frame) >= fx.List(s.list).size()) {
             continue;
         }
@@ -122,8 +121,7 @@ TEST(PlayGolden, SongLinesStandClearOfTheCountdownLetters) {
             const RECT r = OnScreen(*line);
             for (const RECT& sign : signs) {
                 if (Meet(r, sign)) {
-                    ADD_FAILURE() << name << " " << Text(r) << " over the letters "
-                                  << Text(sign);
+                    ADD_FAILURE() << name << " " << Text(r) << " over the letters " << Text(sign);
                     clash = true;
                 }
             }
@@ -161,7 +159,8 @@ TEST(PlayGolden, TheScoreboardCoversTheNameTags) {
     anchor->SetVisible(true);
     // Its children: the arrow (made last, so first) and the tag.
     const Ctl2D::CCtlBase* label = nullptr;
-    for (const Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+    for (const Ctl2D::CCtlBase* c = anchor->GetFirstChild(); c != nullptr;
+         c = c->GetNextSibling()) {
         label = c;
     }
     ASSERT_NE(label, nullptr);
@@ -191,56 +190,59 @@ Ctl2D::CCtlBase* ArrowOfSlot(int slot) {
     return anchor != nullptr ? anchor->GetFirstChild() : nullptr;
 }
 
-// The local player (the first record) on place 5, which the fixed camera sees clear of the
-// note lanes and the scoreboard.
-void OwnPlaceInView(CRoomMgr& room) {
-    std::swap(room.places[0], room.places[5]);
-    std::swap(room.placeNames[0], room.placeNames[5]);
-    room.ownPlace = 5;
-    g_pClientConfig->SetFixedView(true);
+// The local player (the first record) on place p of the room of six.
+void OwnPlace(CRoomMgr& room, uint8_t place) {
+    std::swap(room.places[0], room.places[place]);
+    std::swap(room.placeNames[0], room.placeNames[place]);
+    room.ownPlace = place;
 }
 
-// In play the local player's arrow stands over its own dancer and no other, drawn, in both
-// views. A team room hangs its marks on the dancers instead (ModesGolden).
+// In play the local player's arrow stands over its own dancer and no other, drawn, from
+// every place of the room of six and in both views, on the sample's cameras: the first
+// frame of the song where the arrow stands still, clear of the lanes and the board, shows
+// every mark over its owner and the own dancer clear of the board. A team room hangs its
+// marks on the dancers instead (ModesGolden).
 TEST(PlayGolden, TheOwnArrowStandsOverTheOwnDancer) {
     if (!test::HaveDisplay()) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
     for (uint8_t subMode : {uint8_t{0}, uint8_t{1}}) {
-        SCOPED_TRACE(subMode == 0 ? "normal view" : "lean view");
-        test::PlayPictures pictures([subMode](CRoomMgr& room) {
-            room.subMode = subMode;
-            OwnPlaceInView(room);
-        });
-        ASSERT_TRUE(pictures.Ready());
-        test::MarkerWatch watch;
-        // A frame of the song where the marker's place is clear of the lanes and the board,
-        // and still.
-        ASSERT_TRUE(pictures.RunUntil([&] {
-            const CStateGameplay* play = pictures.Play();
-            if (play == nullptr || play->playPhase != 5 || play->ownDancer == nullptr) {
-                return false;
+        for (uint8_t place = 0; place < CStateGameplay::kPlayers; ++place) {
+            SCOPED_TRACE(std::string(subMode == 0 ? "normal view" : "lean view") + ", place " +
+                         std::to_string(place));
+            test::PlayPictures pictures([subMode, place](CRoomMgr& room) {
+                room.subMode = subMode;
+                OwnPlace(room, place);
+            });
+            ASSERT_TRUE(pictures.Ready());
+            test::MarkerWatch watch;
+            ASSERT_TRUE(pictures.RunUntil([&] {
+                const CStateGameplay* play = pictures.Play();
+                if (play == nullptr || play->playPhase != 5 || play->ownDancer == nullptr) {
+                    return false;
+                }
+                float x = 0, y = 0;
+                play->ownDancer->GetHeadScreenPos(&x, &y);
+                return watch.SteadyInTheClear(x, y);
+            }));
+            CStateGameplay* play = pictures.Play();
+            ASSERT_NE(play->ownDancer, nullptr);
+            int own = -1;
+            for (int slot = 0; slot < CStateGameplay::kPlayers; ++slot) {
+                Ctl2D::CCtlBase* arrow = ArrowOfSlot(slot);
+                ASSERT_NE(arrow, nullptr) << slot;
+                ASSERT_EQ(arrow->Width(), 20) << "the marker, not the tag, of slot " << slot;
+                const bool mine = play->dancers[slot] == play->ownDancer;
+                own = mine ? slot : own;
+                EXPECT_EQ(arrow->IsVisible(), mine) << slot;
             }
+            ASSERT_GE(own, 0);
             float x = 0, y = 0;
             play->ownDancer->GetHeadScreenPos(&x, &y);
-            return watch.SteadyInTheClear(x, y);
-        }));
-        CStateGameplay* play = pictures.Play();
-        ASSERT_NE(play->ownDancer, nullptr);
-        int own = -1;
-        for (int slot = 0; slot < CStateGameplay::kPlayers; ++slot) {
-            Ctl2D::CCtlBase* arrow = ArrowOfSlot(slot);
-            ASSERT_NE(arrow, nullptr) << slot;
-            ASSERT_EQ(arrow->Width(), 20) << "the marker, not the tag, of slot " << slot;
-            const bool mine = play->dancers[slot] == play->ownDancer;
-            own = mine ? slot : own;
-            EXPECT_EQ(arrow->IsVisible(), mine) << slot;
+            test::ExpectArrowOverHead(*ArrowOfSlot(own), x, y, [&] { return pictures.Draw(); });
+            test::ExpectScreenClear(pictures.Draw());
         }
-        ASSERT_GE(own, 0);
-        float x = 0, y = 0;
-        play->ownDancer->GetHeadScreenPos(&x, &y);
-        test::ExpectArrowOverHead(*ArrowOfSlot(own), x, y, [&] { return pictures.Draw(); });
     }
 }
 
@@ -368,9 +370,11 @@ TEST(PlayGolden, SkinElevenPlaysOnTheThreeDimensionalBoard) {
             ASSERT_GT(std::abs(perUnit), 0.1f);
             float headX = 0, headY = 0;
             play->ownDancer->GetHeadScreenPos(&headX, &headY);
-            root.SetPositionXYZ(offset.x + (headX - middle(lanes[0])) / perUnit, offset.y, offset.z);
+            root.SetPositionXYZ(offset.x + (headX - middle(lanes[0])) / perUnit, offset.y,
+                                offset.z);
             const test::Picture over = pictures.Draw();
-            const std::vector<std::string> faults = test::CheckScreen(over, over.source->Read(over));
+            const std::vector<std::string> faults =
+                test::CheckScreen(over, over.source->Read(over));
             EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
                 return f.find("stands under the note lanes") != std::string::npos;
             })) << "the own dancer under the scene of notes";
