@@ -906,6 +906,10 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
         return;
     }
     const bool haveWithout = without.pixels.size() == count;
+    const auto stillShown = [&](size_t i) {
+        return haveWithout && watched.picture.pixels[i] != without.pixels[i] &&
+               ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6;
+    };
     for (size_t i = 0; i < count; ++i) {
         if (((told.alone[i] | told.amongScenery[i]) & 0xFF) == 0) {
             continue; // nothing drew there
@@ -925,14 +929,19 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
         f.pixels.push_back(static_cast<uint32_t>(i));
         f.box = Join(f.box, ScreenRect{x, y, x + 1, y + 1});
         // What the figure still changes of the frame the player sees.
-        f.shownPixels += haveWithout && watched.picture.pixels[i] != without.pixels[i] &&
-                                 ColourDistance(watched.picture.pixels[i], without.pixels[i]) > 6
-                             ? 1
-                             : 0;
+        f.shownPixels += stillShown(i) ? 1 : 0;
         f.underLanes += i < lanes.size() && lanes[i] != 0 ? 1 : 0;
     }
     for (Figure& f : figures) {
         PlaceHead(*f.avatar, f.shown.pixels, width, frame.height, f.shown);
+        const ScreenRect& head = f.shown.head;
+        for (uint32_t i : f.shown.pixels) {
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            if (x >= head.left && x < head.right && y >= head.top && y < head.bottom) {
+                ++f.shown.headPixels;
+                f.shown.headShown += stillShown(i) ? 1 : 0;
+            }
+        }
     }
 
     // Chat bubbles: the plate as drawn, the pixels that change when the bubbles are left out
@@ -1067,7 +1076,8 @@ void ReadScene(const Frame& frame, const Watched& watched, const Picture& withou
                 float nearest = 0;
                 for (size_t i = 0; i < figures.size(); ++i) {
                     const ShownFigure& f = figures[i].shown;
-                    const float d = std::hypot(in.position.x - f.groundX, in.position.z - f.groundZ);
+                    const float d =
+                        std::hypot(in.position.x - f.groundX, in.position.z - f.groundZ);
                     if (d <= std::max(f.radius, f.height / 3) && (owner < 0 || d < nearest)) {
                         owner = static_cast<int>(i);
                         nearest = d;

@@ -78,6 +78,9 @@ struct ShownFigure {
     int hiddenByScenery = 0;
     // Of its scene pixels, those a note board draws over.
     int underLanes = 0;
+    // Of its scene pixels, those in its head's box, and of those, the pixels it still shows.
+    int headPixels = 0;
+    int headShown = 0;
 };
 
 // What hangs on a figure: its name tag, the own arrow, a chat bubble's plate.

@@ -1,10 +1,10 @@
 #include "tests/support/ScreenCheck.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace test {
 namespace {
@@ -251,19 +251,27 @@ void CheckFigures(const ScreenAccount& a, std::vector<std::string>& out) {
             seen += f.shownPixels;
         }
         if (f.hiddenByScenery > std::max(30, f.silhouettePixels / 20)) {
-            out.push_back("the scenery stands in front of " + Whose(f) + " or through it: it hides " +
-                          std::to_string(f.hiddenByScenery) + " of its " +
-                          std::to_string(f.silhouettePixels) + " pixels");
+            out.push_back("the scenery stands in front of " + Whose(f) +
+                          " or through it: it hides " + std::to_string(f.hiddenByScenery) +
+                          " of its " + std::to_string(f.silhouettePixels) + " pixels");
+        }
+        // A dancer is read by its head: the interface may cover its feet, not its face.
+        if (f.dancer && f.headPixels >= 12 && f.headShown * 2 < f.headPixels) {
+            out.push_back(
+                "the head of " + Whose(f) +
+                " is covered by what the screen draws over it: " + std::to_string(f.headShown) +
+                " of its " + std::to_string(f.headPixels) + " pixels show");
         }
         if (f.own && f.underLanes * 10 > f.scenePixels) {
-            out.push_back("the own figure " + Whose(f) + " stands under the note lanes: " +
-                          std::to_string(f.underLanes) + " of its " +
-                          std::to_string(f.scenePixels) + " pixels");
+            out.push_back("the own figure " + Whose(f) +
+                          " stands under the note lanes: " + std::to_string(f.underLanes) +
+                          " of its " + std::to_string(f.scenePixels) + " pixels");
         }
     }
     if (scene > 0 && seen * 3 < scene) {
-        out.push_back("the stage's dancers can hardly be seen: " + std::to_string(seen) + " of their " +
-                      std::to_string(scene) + " pixels show through what covers them");
+        out.push_back("the stage's dancers can hardly be seen: " + std::to_string(seen) +
+                      " of their " + std::to_string(scene) +
+                      " pixels show through what covers them");
     }
 }
 
@@ -290,9 +298,8 @@ void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::s
                     still.push_back(i);
                 }
             }
-            const double behind = still.size() * 4 >= t.around.size()
-                                      ? MedianLuminance(shown, still)
-                                      : around;
+            const double behind =
+                still.size() * 4 >= t.around.size() ? MedianLuminance(shown, still) : around;
             const uint32_t alpha = t.colour >> 24;
             const double a = alpha == 0 ? 1.0 : alpha / 255.0;
             const double text = a * Luminance(t.colour) + (1 - a) * behind;
@@ -350,7 +357,8 @@ void CheckTexts(const Picture& shown, const ScreenAccount& a, std::vector<std::s
         if (contrasts.empty()) {
             continue;
         }
-        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
+        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2,
+                         contrasts.end());
         const double c = contrasts[contrasts.size() / 2];
         if (c < 3 && c >= 1.15) {
             out.push_back("the text \"" + t.text + "\" at " + RectText(t.rect) +

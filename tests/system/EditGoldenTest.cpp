@@ -105,7 +105,8 @@ TEST(EditGolden, EditBoxesWithSelectionCompositionPasswordAndCaret) {
     auto* chat = new Ctl2D::CCtlChatBubble;
     chat->SetFolder("bubble2\\");
     chat->m_chainColour = 0xFF000000u;
-    RECT bubbleRect{400, 240, 576, 320};
+    // The rectangle a room gives each dancer's bubble (its height sets the chain's gap).
+    RECT bubbleRect{400, 200, 571, 311};
     ASSERT_TRUE(chat->Create(&bubbleRect, panel, false));
     for (const char* line : {"hi!", "大家好，一起跳舞吧", "ok"}) {
         ASSERT_TRUE(chat->ShowMessage(plat::Gbk(line))) << line;

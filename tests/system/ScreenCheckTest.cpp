@@ -117,9 +117,7 @@ protected:
         ClearDressTables();
         client.reset();
     }
-    static void ClearDressTables() {
-        GetDressTable().Clear();
-    }
+    static void ClearDressTables() { GetDressTable().Clear(); }
 
     // A player of the sample in its basic clothes, and its figure.
     static CPlayerInfo Basic(uint8_t sex) {
@@ -157,9 +155,9 @@ protected:
         EXPECT_NE(head, nullptr);
         float x = 0, y = 0, depth = 0;
         if (head != nullptr) {
-            ProjectToScreen(D3DXVECTOR3(head->world.m[3][0], head->world.m[3][1] + 12,
-                                        head->world.m[3][2]),
-                            &x, &y, &depth);
+            ProjectToScreen(
+                D3DXVECTOR3(head->world.m[3][0], head->world.m[3][1] + 12, head->world.m[3][2]), &x,
+                &y, &depth);
         }
         return D3DXVECTOR2(x, y);
     }
@@ -239,7 +237,8 @@ protected:
         return plate;
     }
 
-    Ctl2D::CCtlLabel* Label(const RECT& r, const char* text, uint32_t colour, Ctl2D::CCtlBase* parent) {
+    Ctl2D::CCtlLabel* Label(const RECT& r, const char* text, uint32_t colour,
+                            Ctl2D::CCtlBase* parent) {
         auto* label = new Ctl2D::CCtlLabel;
         label->Create("empty.an", &r, parent, 0);
         label->m_textColour = colour;
@@ -379,7 +378,8 @@ TEST_F(ScreenCheckTest, TextsAPlayerCannotReadAndAFieldWithNothingUnderIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The newest control of a screen is drawn first: the cover before the plate.
-        Ctl2D::CCtlStatic* cover = c.cover != 0 ? Plate(RECT{210, 220, 590, 260}, c.cover) : nullptr;
+        Ctl2D::CCtlStatic* cover =
+            c.cover != 0 ? Plate(RECT{210, 220, 590, 260}, c.cover) : nullptr;
         Ctl2D::CCtlStatic* back = Plate(RECT{200, 200, 600, 300}, c.plate);
         Label(RECT{20, 30, 380, 50}, "Mira 12800", c.text, back);
         const std::vector<std::string> faults = Faults();
@@ -405,7 +405,7 @@ TEST_F(ScreenCheckTest, TextsAPlayerCannotReadAndAFieldWithNothingUnderIt) {
     }
 }
 
-TEST_F(ScreenCheckTest, APanelHidingTheWholeSceneAndTheOwnDancerUnderTheLanes) {
+TEST_F(ScreenCheckTest, APanelHidingTheSceneOrTheHeadsAndTheOwnDancerUnderTheLanes) {
     CDancer& mira = Dancer("Mira", 0, -60, 0);
     Dancer("Kai", 1, 150, 0);
     {
@@ -417,6 +417,19 @@ TEST_F(ScreenCheckTest, APanelHidingTheWholeSceneAndTheOwnDancerUnderTheLanes) {
     {
         const std::vector<std::string> faults = Faults();
         EXPECT_FALSE(Mentions(faults, "can hardly be seen")) << Lines(faults);
+    }
+    // A band over Mira's head, and one over her feet only: the stage still shows most of her
+    // either way, but a dancer is read by its head.
+    const D3DXVECTOR2 head = HeadOf(mira);
+    for (const auto& [band, covered] :
+         {std::pair{RECT{0, 0, 800, static_cast<int32_t>(head.y) + 30}, true},
+          std::pair{RECT{0, static_cast<int32_t>(head.y) + 110, 800, 600}, false}}) {
+        SCOPED_TRACE(band.top);
+        Ctl2D::CCtlStatic* panel = Plate(band, 0xFF0C1420);
+        const std::vector<std::string> faults = Faults();
+        EXPECT_EQ(Mentions(faults, "the head of Mira is covered"), covered) << Lines(faults);
+        EXPECT_FALSE(Mentions(faults, "can hardly be seen")) << Lines(faults);
+        Remove(panel);
     }
     // The note board's lanes as the board draws them, over the left of the screen; the own
     // arrow marks Mira.
@@ -610,7 +623,10 @@ TEST_F(ScreenCheckTest, MarksOverTheFirstHeadBelowThemAndAcrossSlimLegs) {
          false,
          {"the name tag of Mira", "stands over the head of Kai, not its own"}},
         {"the dancer behind aside", {150, 0, 80}, false, {}},
-        {"the tag across the legs beside", {40, 0, 0}, true, {"the name tag of Mira", "lies across Kai"}},
+        {"the tag across the legs beside",
+         {40, 0, 0},
+         true,
+         {"the name tag of Mira", "lies across Kai"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

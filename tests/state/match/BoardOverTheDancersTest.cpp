@@ -23,25 +23,25 @@
 #include <vector>
 
 #include "2DControl/Control.h"
+#include "2DControl/CtlStatic.h"
 #include "ZorUIMgr.h"
 #include "character/DressTable.h"
+#include "character/RoomChar.h"
+#include "character/StageScene.h"
+#include "character/StageSceneTables.h"
 #include "data/RoomMgr.h"
 #include "state/match/StateGameplayMatch.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/play/PlayScreen.h"
+#include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
+#include "state/play/StatisticDlg.h"
+#include "state/room/StateMatchRoom_Stage.h"
+#include "system/AnimPlayer.h"
 #include "system/Camera.h"
 #include "system/CameraMgr.h"
 #include "system/ClientConfig.h"
 #include "system/File.h"
-#include "system/TextureMgr.h"
-#include "tests/state/match/StageSight.h"
-#include "tests/support/ScreenCheck.h"
-#include "character/RoomChar.h"
-#include "character/StageScene.h"
-#include "character/StageSceneTables.h"
-#include "state/room/StateMatchRoom_Stage.h"
-#include "system/AnimPlayer.h"
 #include "system/HwBufferMgrD3D.h"
 #include "system/Mesh.h"
 #include "system/Model.h"
@@ -49,7 +49,10 @@
 #include "system/ModelNode.h"
 #include "system/Motion.h"
 #include "system/Skeleton.h"
+#include "system/TextureMgr.h"
 #include "tests/state/RoomFixture.h"
+#include "tests/state/match/StageSight.h"
+#include "tests/support/ScreenCheck.h"
 
 namespace {
 
@@ -201,9 +204,9 @@ TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
                 for (const Shown& s : shown) {
                     for (const Panel& p : board) {
                         if (Meet(s.rect, p.rect) && ++told <= 5) {
-                            ADD_FAILURE() << p.name << " " << Text(p.rect) << " over the dancer at ("
-                                          << s.seat.x << ", " << s.seat.z << ") " << Text(s.rect)
-                                          << " in " << s.view;
+                            ADD_FAILURE() << p.name << " " << Text(p.rect)
+                                          << " over the dancer at (" << s.seat.x << ", " << s.seat.z
+                                          << ") " << Text(s.rect) << " in " << s.view;
                         }
                     }
                 }
@@ -211,6 +214,80 @@ TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
                 state->Leave();
             }
         }
+    }
+}
+
+// The results open over the replay of the song, seen by the same cameras: no opaque picture
+// of any results layout, its six rows filled, stands over a seated dancer in any view of the
+// screen it closes (the play screen's or the match screen's, in every room mode), so the
+// replay's dancers show whole behind them.
+TEST(BoardOverTheDancers, TheResultsStandOverNoSeatedDancer) {
+    SampleScreens world;
+    CRoomMgr room;
+    room.ownPlace = 0;
+    ASSERT_TRUE(LoadDressTable());
+    const Figure figures[2] = {FigureOf(0), FigureOf(1)};
+    const std::vector<Framing> framings = Framings(world.cameras);
+    const struct {
+        const char* folder;
+        uint8_t kind, server, showTime, subMode;
+    } layouts[] = {
+        {"Statis\\", 0, 0, 0, 0},      {"Statis\\", 0, 0, 1, 0},      {"Statis\\", 5, 0, 0, 0},
+        {"Statis\\", 0, 0, 0, 3},      {"Statis\\", 6, 0, 0, 0},      {"MatchStatis\\", 0, 5, 0, 0},
+        {"MatchStatis\\", 0, 5, 1, 0}, {"MatchStatis\\", 5, 5, 0, 0},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(testing::Message() << l.folder << " kind " << int(l.kind) << ", ShowTime "
+                                        << int(l.showTime) << ", sub-mode " << int(l.subMode));
+        world.pictures.LoadPics(l.folder);
+        room.currentServer = l.server;
+        room.showTime = l.showTime;
+        room.subMode = l.subMode;
+        {
+            CStatisticDlg dlg(l.kind, 0, 0);
+            dlg.SetSpectator(false);
+            dlg.Show();
+            dlg.SetRowCount(6);
+            for (int n = 0; n < 6; ++n) {
+                ResultRow row;
+                row.place = static_cast<uint8_t>(n);
+                row.rank = static_cast<uint8_t>(n + 1);
+                dlg.SetPlayerRow(row, n);
+            }
+            world.ui.Update();
+            std::vector<Panel> opaque;
+            CollectOpaque(*world.ui.GetScreen(CZorUIMgr::SCREEN_DIALOG), "results", opaque);
+            ASSERT_FALSE(opaque.empty()) << "the rows' band draws opaque";
+            const int screen = l.server == 5 ? sight::kMatchScreen : sight::kPlayScreen;
+            int told = 0;
+            for (const Framing& f : framings) {
+                // The team mode's show has views of its own; its end returns the fight's
+                // list before the results open.
+                if (f.screen != screen || f.what.find(" lost") != std::string::npos) {
+                    continue;
+                }
+                for (const View& view : f.views) {
+                    for (const D3DXVECTOR3& seat : f.group.seats) {
+                        for (const Figure& figure : figures) {
+                            Rect r{};
+                            if (!OnScreen(view, figure, seat, &r)) {
+                                continue;
+                            }
+                            for (const Panel& p : opaque) {
+                                if (Meet(r, p.rect) && ++told <= 5) {
+                                    ADD_FAILURE()
+                                        << p.name << " " << Text(p.rect) << " over the dancer at ("
+                                        << seat.x << ", " << seat.z << ") " << Text(r) << " in "
+                                        << view.name << " (" << f.what << ")";
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(told, 0) << "results pictures over dancers";
+        }
+        world.pictures.UnloadPics(l.folder);
     }
 }
 
@@ -338,9 +415,9 @@ TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
                     Rect r{};
                     if (OnScreen(view, figure, seat, &r) && Meet(r, Rect{0, 0, 800, 600}) &&
                         ++told <= 8) {
-                        ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
-                                      << Text(r) << " partly on the screen in " << view.name
-                                      << " (" << f.what << ")";
+                        ADD_FAILURE()
+                            << "the dancer at (" << seat.x << ", " << seat.z << ") " << Text(r)
+                            << " partly on the screen in " << view.name << " (" << f.what << ")";
                     }
                 }
             }
@@ -361,8 +438,7 @@ TEST(BoardOverTheDancers, EverySeatedDancerShowsWholeOnTheScreen) {
                     ADD_FAILURE() << "the dancer at (" << seat.x << ", " << seat.z << ") "
                                   << (seen ? Text(shown[1]) + ", tag " + Text(text)
                                            : std::string("behind the eye"))
-                                  << " leaves the screen in " << view.name << " (" << f.what
-                                  << ")";
+                                  << " leaves the screen in " << view.name << " (" << f.what << ")";
                 }
             }
         }
@@ -382,7 +458,6 @@ struct Piece {
     D3DXVECTOR3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     std::vector<Triangle> triangles;
 };
-
 
 // Whether the segment from a to b passes through the triangle.
 bool Crosses(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Triangle& t) {

@@ -232,7 +232,8 @@ TEST(ModesGolden, TeamRoundTwoOfSix) {
     // view of the six shows every name at 6 px with the fighters clear of that board (the
     // sample cameras' search found 5.3 at best); the fighters' names read.
     test::ExpectGoldenAccepting("modes-team", pictures.Draw(),
-                                {"the name tag of Mira has letters", "the name tag of Nox has letters",
+                                {"the name tag of Mira has letters",
+                                 "the name tag of Nox has letters",
                                  "the name tag of Ren has letters"});
 }
 
@@ -252,9 +253,8 @@ TEST(ModesGolden, TeamRoundOnTheThreeDimensionalBoard) {
     pictures.SetServe([](uint32_t, const std::vector<CMsg>&) { return std::vector<CMsg>{}; });
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* p = pictures.Play();
-        const CNewNote* note = p != nullptr && !p->roundNotes.empty()
-                                   ? p->roundNotes[0]->GetNote()
-                                   : nullptr;
+        const CNewNote* note =
+            p != nullptr && !p->roundNotes.empty() ? p->roundNotes[0]->GetNote() : nullptr;
         return note != nullptr && p->playPhase == 5 && note->GetPosition() >= 5 * 192 + 96;
     }));
     const CStateGameplay* play = pictures.Play();
@@ -264,7 +264,8 @@ TEST(ModesGolden, TeamRoundOnTheThreeDimensionalBoard) {
     EXPECT_FALSE(play->notes3D[0]->Queued().empty()) << "notes in view mid-round";
     // The waiting members' names are small as in the fight of six above.
     test::ExpectGoldenAccepting("modes-team-notes3d", picture,
-                                {"the name tag of Kai has letters", "the name tag of Sol has letters",
+                                {"the name tag of Kai has letters",
+                                 "the name tag of Sol has letters",
                                  "the name tag of Ren has letters"});
 }
 
@@ -420,28 +421,29 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     // Late in the poses (the last ends some 3.1 s in), before the results cover them: each
     // loser in its costume, whole where it stood in the line-up.
     const uint32_t posing = FrameTime();
-    ASSERT_TRUE(pictures.RunUntil(
-        [&] { return play->resultStep != 3 || FrameTime() - posing >= 2700; }));
+    ASSERT_TRUE(
+        pictures.RunUntil([&] { return play->resultStep != 3 || FrameTime() - posing >= 2700; }));
     ASSERT_EQ(play->resultStep, 3) << "the poses ended before the picture";
     const test::Picture show = pictures.Draw();
     test::ExpectGolden("modes-costumes-show", show);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_TRUE(test::DrawsFigureWholeAt(*play->dancers[s]->GetAvatar(),
-                                             [&] { return pictures.Draw(); }, linedUp[s]))
+        EXPECT_TRUE(test::DrawsFigureWholeAt(
+            *play->dancers[s]->GetAvatar(), [&] { return pictures.Draw(); }, linedUp[s]))
             << "the costume of slot " << s;
     }
     // Not whole at another loser's place, nor when it is not drawn.
     CAvatar& first = *play->dancers[0]->GetAvatar();
-    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[1]));
+    EXPECT_FALSE(test::DrawsFigureWholeAt(
+        first, [&] { return pictures.Draw(); }, linedUp[1]));
     first.SetDrawn(false);
-    EXPECT_FALSE(test::DrawsFigureWholeAt(first, [&] { return pictures.Draw(); }, linedUp[0]));
+    EXPECT_FALSE(test::DrawsFigureWholeAt(
+        first, [&] { return pictures.Draw(); }, linedUp[0]));
     first.SetDrawn(true);
     // Their poses played, the results dialog follows on the one dialog screen; the results
     // (4018) fill its rows and start the replay view behind it, whose dancers carry the
     // name tags.
-    ASSERT_TRUE(pictures.RunUntil([&] {
-        return play->resultsDialog != nullptr && play->resultsDialog->IsOpened();
-    }));
+    ASSERT_TRUE(pictures.RunUntil(
+        [&] { return play->resultsDialog != nullptr && play->resultsDialog->IsOpened(); }));
     EXPECT_NE(g_pZorUIMgr->FindControl("ok"), nullptr);
     ASSERT_TRUE(pictures.RunUntil([&] { return play->replayViewStarted != 0; }));
     // The view's dancers show their marks, the own its marker; the live ones went.
@@ -452,7 +454,13 @@ TEST(ModesGolden, LosersInTheirCostumes) {
     }
     const uint32_t viewFrom = FrameTime();
     ASSERT_TRUE(pictures.RunUntil([&] { return FrameTime() - viewFrom >= 1000; }));
-    test::ExpectGolden("modes-costumes", pictures.Draw());
+    // The replay view sees them by the fight's list, as the fight above: the billboards of
+    // the members at the sides and back come out some 5 px tall; Mira's and Nox's, nearer,
+    // read.
+    test::ExpectGoldenAccepting("modes-costumes", pictures.Draw(),
+                                {"the name tag of Ren has letters",
+                                 "the name tag of Sol has letters",
+                                 "the name tag of Kai has letters"});
     // The view's dancers carry their floor rings: each under its dancer, at the rings'
     // scale.
     for (int p = 0; p < 6; ++p) {
@@ -464,11 +472,11 @@ TEST(ModesGolden, LosersInTheirCostumes) {
         const EftInstance& ring = g_pEft3DMgr->Instance(instance);
         ASSERT_EQ(ring.owner, &d->GetRingHandle()) << p;
         EXPECT_EQ(ring.scale.x, 20.0f) << p;
-        EXPECT_LT(std::hypot(ring.position.x - d->stagePosition.x,
-                             ring.position.z - d->stagePosition.z),
-                  10.0f)
-            << p << " ring at (" << ring.position.x << ", " << ring.position.z
-            << "), dancer at (" << d->stagePosition.x << ", " << d->stagePosition.z << ")";
+        EXPECT_LT(
+            std::hypot(ring.position.x - d->stagePosition.x, ring.position.z - d->stagePosition.z),
+            10.0f)
+            << p << " ring at (" << ring.position.x << ", " << ring.position.z << "), dancer at ("
+            << d->stagePosition.x << ", " << d->stagePosition.z << ")";
     }
 }
 
@@ -901,8 +909,7 @@ TEST(ModesGolden, PetResultsUnderTheirCaptions) {
     }
     ASSERT_TRUE(pictures.RunUntil([&] {
         const CStateGameplay* p = pictures.Play();
-        return p != nullptr && p->resultsDialog != nullptr &&
-               p->resultsDialog->RevealPhase() >= 7;
+        return p != nullptr && p->resultsDialog != nullptr && p->resultsDialog->RevealPhase() >= 7;
     }));
     const auto text = [](const char* name) {
         auto* label = dynamic_cast<Ctl2D::CCtlLabel*>(g_pZorUIMgr->FindControl(name));

@@ -1,5 +1,5 @@
 // The results as the sample lays them out, in each of its layouts: the rows on an opaque
-// band that no tag or score of the play screen shows through, the stage's middle clear for
+// band that no tag or score of the play screen shows through, the stage's upper part clear for
 // the replay behind them, and every number of the totals under a caption of its own that
 // says what it counts.
 #include <gtest/gtest.h>
@@ -142,9 +142,10 @@ TEST_F(ResultLayouts, EveryTotalStandsUnderItsOwnCaption) {
 }
 
 // With all six rows shown, each row lies on an opaque plate, so no tag or score of the play
-// screen shows among them, and nothing opaque stands over the stage's middle (the rows from
-// 190 to 490), where the replay's dancers dance behind the results.
-TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesMiddleClear) {
+// screen shows among them, and nothing opaque stands over the stage's upper part (the rows
+// from 20 to 298), where the sample's cameras show the replay's dancers behind the results
+// (BoardOverTheDancers holds every view of them).
+TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesUpperPartClear) {
     ForEachLayout([](const Layout&, CStatisticDlg& dlg) {
         dlg.SetRowCount(6);
         for (int n = 0; n < 6; ++n) {
@@ -167,8 +168,8 @@ TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesMiddleClear) {
             })) << "a row without an opaque plate under it";
         }
         for (const RECT& o : opaque) {
-            EXPECT_FALSE(o.top < 490 && o.bottom > 190 && o.left < 800 && o.right > 0)
-                << "an opaque picture over the stage's middle at (" << o.left << ", " << o.top
+            EXPECT_FALSE(o.top < 298 && o.bottom > 20 && o.left < 800 && o.right > 0)
+                << "an opaque picture over the stage's upper part at (" << o.left << ", " << o.top
                 << ")-(" << o.right << ", " << o.bottom << ")";
         }
     });
