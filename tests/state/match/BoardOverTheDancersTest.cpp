@@ -33,7 +33,6 @@
 #include "state/match/StateGameplayMatch.h"
 #include "state/match/StateGameplayMatch_Stage.h"
 #include "state/play/PlayScreen.h"
-#include "state/play/Results.h"
 #include "state/play/StateGameplay.h"
 #include "state/play/StatisticDlg.h"
 #include "state/room/StateMatchRoom_Stage.h"
@@ -50,6 +49,7 @@
 #include "system/Motion.h"
 #include "system/Skeleton.h"
 #include "system/TextureMgr.h"
+#include "tests/state/RankedRows.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/StageSight.h"
 #include "tests/support/ScreenCheck.h"
@@ -247,13 +247,7 @@ TEST(BoardOverTheDancers, TheResultsStandOverNoSeatedDancer) {
             CStatisticDlg dlg(l.kind, 0, 0);
             dlg.SetSpectator(false);
             dlg.Show();
-            dlg.SetRowCount(6);
-            for (int n = 0; n < 6; ++n) {
-                ResultRow row;
-                row.place = static_cast<uint8_t>(n);
-                row.rank = static_cast<uint8_t>(n + 1);
-                dlg.SetPlayerRow(row, n);
-            }
+            roomtest::FillRankedRows(dlg);
             world.ui.Update();
             std::vector<Panel> opaque;
             CollectOpaque(*world.ui.GetScreen(CZorUIMgr::SCREEN_DIALOG), "results", opaque);

@@ -17,6 +17,7 @@
 #include "state/play/Results.h"
 #include "state/play/StatisticDlg.h"
 #include "system/UIPicMgr.h"
+#include "tests/state/RankedRows.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/support/PictureAlpha.h"
 
@@ -147,13 +148,7 @@ TEST_F(ResultLayouts, EveryTotalStandsUnderItsOwnCaption) {
 // (BoardOverTheDancers holds every view of them).
 TEST_F(ResultLayouts, TheRowsOnAnOpaqueBandAndTheStagesUpperPartClear) {
     ForEachLayout([](const Layout&, CStatisticDlg& dlg) {
-        dlg.SetRowCount(6);
-        for (int n = 0; n < 6; ++n) {
-            ResultRow row;
-            row.place = static_cast<uint8_t>(n);
-            row.rank = static_cast<uint8_t>(n + 1);
-            dlg.SetPlayerRow(row, n);
-        }
+        roomtest::FillRankedRows(dlg);
         std::vector<RECT> opaque;
         CollectOpaque(*g_pZorUIMgr->GetScreen(CZorUIMgr::SCREEN_DIALOG), opaque);
         for (int n = 1; n <= 6; ++n) {
