@@ -10,7 +10,8 @@
 //  d. scenery standing in front of a figure or through it;
 //  e. a text contrasting less than 3:1 with what is around its strokes, or showing faintly
 //     through what covers it; an edit field with nothing drawn under it;
-//  f. a stage whose dancers are drawn but can hardly be seen for what covers them;
+//  f. a stage whose dancers are drawn but can hardly be seen for what covers them, or a
+//     stage dancer whose head the interface covers;
 //  g. the own figure under a note board as drawn (flat, tilted or a 3-D scene of notes).
 #pragma once
 
