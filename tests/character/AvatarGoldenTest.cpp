@@ -21,6 +21,7 @@
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/WindowWnd.h"
+#include "tests/character/SampleLitScene.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 #include "tests/support/ScreenSource.h"
@@ -28,35 +29,13 @@
 
 namespace {
 
-class AvatarGolden : public ::testing::Test {
+class AvatarGolden : public test::SampleLitScene {
 protected:
     void SetUp() override {
-        if (!test::HaveDisplay()) {
-            GTEST_SKIP() << "no X display";
+        SampleLitScene::SetUp();
+        if (!Ready()) {
+            return;
         }
-        ClearCurrentArc();
-        CArcFile::StartArc((std::string(std::getenv("ZOR_BINARY_DIR")) + "/sample/Datas").c_str());
-        plat::UseSdlWindowBackend();
-        window = std::make_unique<CWindowWnd>();
-        window->Initialize();
-        render = std::make_unique<CRenderSysD3D>();
-        render->Initialize();
-        ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
-        clock = new test::FakeLocalTime;
-        clock->time = 5000;
-        kernel =
-            std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
-        cache = std::make_unique<CResourceMgr>();
-        queue = std::make_unique<CRenderQueue>();
-        queue->ReserveBuckets();
-        library = std::make_unique<CMotionLibrary>();
-        library->Load();
-        ASSERT_TRUE(LoadDressTable());
-        // The stage light: one white sun from above and in front.
-        auto* sun = new CLightNode;
-        sun->direction = D3DXVECTOR3(0.3f, -0.8f, 0.5f);
-        sun->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-        queue->GetRoot()->AddChild(sun);
         CModel* scene = cache->GetModel("Scene\\scn0000\\scene.msh");
         CSkeleton* bones = cache->GetSkeleton("Scene\\scn0000\\scene.hrc");
         ASSERT_NE(scene, nullptr);
@@ -78,19 +57,6 @@ protected:
         ASSERT_NE(avatar, nullptr);
         queue->GetRoot()->AddChild(avatar);
     }
-    void TearDown() override {
-        queue.reset();
-        library.reset();
-        cache.reset();
-        kernel.reset();
-        if (render) {
-            render->Shutdown();
-            render.reset();
-        }
-        window.reset();
-        GetDressTable().Clear();
-        CArcFile::EndArc();
-    }
     // The motions stepped, then the frame.
     test::Picture Draw() {
         D3DXMATRIX view, projection;
@@ -111,13 +77,6 @@ protected:
         });
     }
 
-    std::unique_ptr<CWindowWnd> window;
-    std::unique_ptr<CRenderSysD3D> render;
-    test::FakeLocalTime* clock = nullptr;
-    std::unique_ptr<CKernel> kernel;
-    std::unique_ptr<CResourceMgr> cache;
-    std::unique_ptr<CRenderQueue> queue;
-    std::unique_ptr<CMotionLibrary> library;
     CAvatar* avatar = nullptr;
 };
 

@@ -32,6 +32,7 @@
 #include "system/ResourceMgr.h"
 #include "system/Skeleton.h"
 #include "system/WindowWnd.h"
+#include "tests/character/SampleLitScene.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Golden.h"
 
@@ -97,35 +98,13 @@ std::vector<DrawnPiece> DrawnPieces(const test::Picture& p, int x0, int width, b
     return pieces;
 }
 
-class WholeFigure : public ::testing::Test {
+class WholeFigure : public test::SampleLitScene {
 protected:
     void SetUp() override {
-        if (!test::HaveDisplay()) {
-            GTEST_SKIP() << "no X display";
+        SampleLitScene::SetUp();
+        if (!Ready()) {
+            return;
         }
-        ClearCurrentArc();
-        CArcFile::StartArc((std::string(std::getenv("ZOR_BINARY_DIR")) + "/sample/Datas").c_str());
-        plat::UseSdlWindowBackend();
-        window = std::make_unique<CWindowWnd>();
-        window->Initialize();
-        render = std::make_unique<CRenderSysD3D>();
-        render->Initialize();
-        ASSERT_EQ(gfx::RecordOf(render->GetDevice()), nullptr) << "expected the OpenGL device";
-        clock = new test::FakeLocalTime;
-        clock->time = 5000;
-        kernel =
-            std::make_unique<CKernel>(new test::FakeNormalTimer, clock, new test::FakeNetHandler);
-        cache = std::make_unique<CResourceMgr>();
-        queue = std::make_unique<CRenderQueue>();
-        queue->ReserveBuckets();
-        library = std::make_unique<CMotionLibrary>();
-        library->Load();
-        GetDressTable().Clear();
-        ASSERT_TRUE(LoadDressTable());
-        auto* sun = new CLightNode;
-        sun->direction = D3DXVECTOR3(0.3f, -0.8f, 0.5f);
-        sun->diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-        queue->GetRoot()->AddChild(sun);
         // The four dance steps of the sample's routines: bounce, spin, arms waved, sway.
         SetCurrentArc("Datas\\Motion.bin");
         for (const char* step :
@@ -133,19 +112,6 @@ protected:
             clips.push_back({step, library->AddMotionPair(step)});
         }
         ClearCurrentArc();
-    }
-    void TearDown() override {
-        queue.reset();
-        library.reset();
-        cache.reset();
-        kernel.reset();
-        if (render) {
-            render->Shutdown();
-            render.reset();
-        }
-        window.reset();
-        GetDressTable().Clear();
-        CArcFile::EndArc();
     }
 
     // Item shapes of the avatar archive by the slot they are worn in, one item a shape
@@ -340,13 +306,6 @@ protected:
                             p.height, D3DXImageFormat::X8R8G8B8);
     }
 
-    std::unique_ptr<CWindowWnd> window;
-    std::unique_ptr<CRenderSysD3D> render;
-    test::FakeLocalTime* clock = nullptr;
-    std::unique_ptr<CKernel> kernel;
-    std::unique_ptr<CResourceMgr> cache;
-    std::unique_ptr<CRenderQueue> queue;
-    std::unique_ptr<CMotionLibrary> library;
     std::vector<std::pair<std::string, uint32_t>> clips;
 };
 

@@ -49,6 +49,7 @@
 #include "system/Motion.h"
 #include "system/Skeleton.h"
 #include "system/TextureMgr.h"
+#include "tests/state/PlayScreenStates.h"
 #include "tests/state/RankedRows.h"
 #include "tests/state/RoomFixture.h"
 #include "tests/state/match/StageSight.h"
@@ -182,14 +183,7 @@ TEST(BoardOverTheDancers, NoSeatedDancerStandsUnderTheBoardInAnyView) {
                 room.mode = mode;
                 room.subMode = 0;
                 room.currentServer = static_cast<uint16_t>(screen == 0 ? 0 : 4 + screen);
-                std::unique_ptr<IState> state;
-                if (screen == 0) {
-                    state = std::make_unique<CStateGameplay>();
-                } else if (screen == 1) {
-                    state = std::make_unique<CStateGameplayMatch>();
-                } else {
-                    state = std::make_unique<CStateGameplayMatch_Stage>();
-                }
+                const std::unique_ptr<IState> state = roomtest::PlayScreenState(screen);
                 state->PreLoad();
                 state->Load2DInterface();
                 // The start message shows the scoreboard; the backgrounds show their first

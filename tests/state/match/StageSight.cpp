@@ -153,7 +153,8 @@ std::vector<SeatGroup> SeatGroupsOf(int screen, uint8_t mode) {
         for (uint8_t layout = 1; screen == kMatchScreen && layout <= 3; ++layout) {
             const uint32_t players = layout == 1 ? 4 : 6;
             open(players);
-            for (const match::TeamSpot& spot : match::TeamSpots(layout, players, kTeams[layout - 1])) {
+            for (const match::TeamSpot& spot :
+                 match::TeamSpots(layout, players, kTeams[layout - 1])) {
                 if (spot.row != match::kNoRow) {
                     add(spot.at[0], spot.at[1], spot.at[2]);
                 }
@@ -259,20 +260,22 @@ std::vector<View> Views(CCameraMgr& cameras) {
     return views;
 }
 
-std::vector<View> ListViews(CCameraMgr& cameras, const std::string& list) {
-    std::vector<View> views;
-    SetCurrentArc(CCameraMgr::kCameraArc);
+namespace {
+
+// The views of every key of every path the list names, each path once (seen).
+void AddListViews(CCameraMgr& cameras, const std::string& list, std::set<std::string>& seen,
+                  std::vector<View>& views) {
     CArcEntryFile file;
     if (!file.Open(list.c_str())) {
         ADD_FAILURE() << "no camera list " << list;
-        return views;
+        return;
     }
     std::vector<uint8_t> bytes(file.GetSize());
     bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
     file.Close();
     uint32_t declared = 0;
-    std::set<std::string> seen;
-    for (const std::string& entry : CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
+    for (const std::string& entry :
+         CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
         std::string path;
         bool follows = false;
         CCamera::SplitEntry(entry, path, follows);
@@ -284,6 +287,15 @@ std::vector<View> ListViews(CCameraMgr& cameras, const std::string& list) {
             AddView(cameras, camera, key, path + " key " + std::to_string(key), views);
         }
     }
+}
+
+} // namespace
+
+std::vector<View> ListViews(CCameraMgr& cameras, const std::string& list) {
+    std::vector<View> views;
+    std::set<std::string> seen;
+    SetCurrentArc(CCameraMgr::kCameraArc);
+    AddListViews(cameras, list, seen, views);
     cameras.currentCamera = nullptr;
     return views;
 }
@@ -313,8 +325,8 @@ std::vector<Framing> Framings(CCameraMgr& cameras) {
                 // Team 1 holds the first half of the slots, team 2 the rest; the fighters of
                 // a round stand on the first spot of each.
                 const auto half = static_cast<int32_t>(group.players / 2);
-                SeatGroup fighters{group.players, {}}, teams[2] = {{group.players, {}},
-                                                                   {group.players, {}}};
+                SeatGroup fighters{group.players, {}},
+                    teams[2] = {{group.players, {}}, {group.players, {}}};
                 for (int32_t slot = 0; slot < static_cast<int32_t>(group.players); ++slot) {
                     play::TeamSpot spot{};
                     if (!play::TeamSpotOf(group.players, slot, &spot)) {
@@ -329,10 +341,16 @@ std::vector<Framing> Framings(CCameraMgr& cameras) {
                 framed.push_back(
                     {group, {CCameraMgr::kSceneCameraLists[3]}, ", the fight", {}, fighters.seats});
                 // The results' list of team 2's win shows team 1, the losers, and the reverse.
-                framed.push_back({teams[0], {CCameraMgr::kSceneCameraLists[7]}, ", team 1 lost",
-                                  teams[1].seats, {}});
-                framed.push_back({teams[1], {CCameraMgr::kSceneCameraLists[8]}, ", team 2 lost",
-                                  teams[0].seats, {}});
+                framed.push_back({teams[0],
+                                  {CCameraMgr::kSceneCameraLists[7]},
+                                  ", team 1 lost",
+                                  teams[1].seats,
+                                  {}});
+                framed.push_back({teams[1],
+                                  {CCameraMgr::kSceneCameraLists[8]},
+                                  ", team 2 lost",
+                                  teams[0].seats,
+                                  {}});
             }
             for (const Framed& fr : framed) {
                 Framing f;
@@ -347,8 +365,8 @@ std::vector<Framing> Framings(CCameraMgr& cameras) {
                 f.unseen = fr.unseen;
                 for (const D3DXVECTOR3& seat : group.seats) {
                     const bool fighter = fr.fighters.empty() ||
-                                         std::find(fr.fighters.begin(), fr.fighters.end(),
-                                                   seat) != fr.fighters.end();
+                                         std::find(fr.fighters.begin(), fr.fighters.end(), seat) !=
+                                             fr.fighters.end();
                     f.boarded.push_back(fr.unseen.empty() && fighter);
                     f.named.push_back(fighter);
                 }
@@ -381,28 +399,7 @@ std::vector<View> PathViews(CCameraMgr& cameras) {
     std::set<std::string> seen;
     SetCurrentArc(CCameraMgr::kCameraArc);
     for (const std::string& list : lists) {
-        CArcEntryFile file;
-        if (!file.Open(list.c_str())) {
-            ADD_FAILURE() << "no camera list " << list;
-            continue;
-        }
-        std::vector<uint8_t> bytes(file.GetSize());
-        bytes.resize(file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        file.Close();
-        uint32_t declared = 0;
-        for (const std::string& entry :
-             CCameraMgr::ParseCameraList(bytes.data(), bytes.size(), &declared)) {
-            std::string path;
-            bool follows = false;
-            CCamera::SplitEntry(entry, path, follows);
-            if (!seen.insert(path).second) {
-                continue;
-            }
-            CCamera camera(entry.c_str());
-            for (uint32_t key = 0; key < std::max(1u, camera.keyCount); ++key) {
-                AddView(cameras, camera, key, path + " key " + std::to_string(key), views);
-            }
-        }
+        AddListViews(cameras, list, seen, views);
     }
     cameras.currentCamera = nullptr;
     return views;

@@ -803,6 +803,25 @@ TEST(ModesGolden, ShowTimeStartsAtAFullGauge) {
     test::ExpectGolden("play-showtime-start", pictures.Draw());
 }
 
+// The pet room of six, each place's pet as the server shows it in the room (3032), all of
+// one kind, at the level and experience given.
+void SixPetsShown(CRoomMgr& room, uint8_t level, uint32_t exp) {
+    room.mode = 6;
+    room.petGameByte = 1;
+    static const char* const kPetNames[6] = {"Tuft", "Bell", "Pip", "Moss", "Rue", "Fig"};
+    for (int p = 0; p < 6; ++p) {
+        wire::Pet pet;
+        pet.name = kPetNames[p];
+        pet.value = 1000002;
+        pet.uid = 900 + p;
+        pet.level = level;
+        pet.exp = exp;
+        wire::Built shown = wire::PetChange3032(static_cast<uint8_t>(p), pet.uid, pet);
+        ASSERT_TRUE(room.OnNetMessage(shown.msg));
+        ASSERT_NE(room.places[p]->shownPet, nullptr) << p;
+    }
+}
+
 // A pet room of six shown pets dancing the sample's second pet routine, the cookie bar at
 // 80 (four cookies); the scoreboard names the pets.
 TEST(ModesGolden, PetCookieBarAtEighty) {
@@ -810,21 +829,7 @@ TEST(ModesGolden, PetCookieBarAtEighty) {
         GTEST_SKIP() << "no X display";
     }
     plat::UseSdlWindowBackend();
-    test::PlayPictures pictures([](CRoomMgr& room) {
-        room.mode = 6;
-        room.petGameByte = 1;
-        // Each place's pet as the server shows it in the room (3032).
-        static const char* const kPetNames[6] = {"Tuft", "Bell", "Pip", "Moss", "Rue", "Fig"};
-        for (int p = 0; p < 6; ++p) {
-            wire::Pet pet;
-            pet.name = kPetNames[p];
-            pet.value = 1000002;
-            pet.uid = 900 + p;
-            wire::Built shown = wire::PetChange3032(static_cast<uint8_t>(p), pet.uid, pet);
-            ASSERT_TRUE(room.OnNetMessage(shown.msg));
-            ASSERT_NE(room.places[p]->shownPet, nullptr) << p;
-        }
-    });
+    test::PlayPictures pictures([](CRoomMgr& room) { SixPetsShown(room, 1, 0); });
     ASSERT_TRUE(pictures.Ready());
     FollowTheFrames(pictures);
     ASSERT_TRUE(pictures.RunUntil([&] {
@@ -861,19 +866,7 @@ TEST(ModesGolden, PetResultsUnderTheirCaptions) {
     test::PlayServer server;
     test::PlayServer::Room served;
     test::PlayPictures pictures([&served](CRoomMgr& room) {
-        room.mode = 6;
-        room.petGameByte = 1;
-        static const char* const kPetNames[6] = {"Tuft", "Bell", "Pip", "Moss", "Rue", "Fig"};
-        for (int p = 0; p < 6; ++p) {
-            wire::Pet pet;
-            pet.name = kPetNames[p];
-            pet.value = 1000002;
-            pet.uid = 900 + p;
-            pet.level = 12;
-            pet.exp = 120;
-            wire::Built shown = wire::PetChange3032(static_cast<uint8_t>(p), pet.uid, pet);
-            ASSERT_TRUE(room.OnNetMessage(shown.msg));
-        }
+        SixPetsShown(room, 12, 120);
         served = test::PlayServer::RoomOf(room, 6);
     });
     ASSERT_TRUE(pictures.Ready());

@@ -126,6 +126,7 @@ TEST(PlayScreen, ResultsShowTheSongAndTheDanceMatMark) {
 #include "data/PetExpTable.h"
 #include "2DControl/CtlProgressBar.h"
 #include "system/Kernel.h"
+#include "tests/state/PlayScreenStates.h"
 #include "tests/support/FakeServices.h"
 
 namespace {
@@ -802,14 +803,7 @@ TEST(PlayScreen, TheLeanViewKeepsItsPanelsOnTheScreenAndApart) {
                 room.mode = mode;
                 room.subMode = 0;
                 room.currentServer = static_cast<uint16_t>(screen == 0 ? 0 : 4 + screen);
-                std::unique_ptr<IState> state;
-                if (screen == 0) {
-                    state = std::make_unique<CStateGameplay>();
-                } else if (screen == 1) {
-                    state = std::make_unique<CStateGameplayMatch>();
-                } else {
-                    state = std::make_unique<CStateGameplayMatch_Stage>();
-                }
+                const std::unique_ptr<IState> state = roomtest::PlayScreenState(screen);
                 EXPECT_EQ(room.subMode, 1) << "the option is the lean view";
                 state->PreLoad();
                 state->Load2DInterface();
