@@ -3,6 +3,7 @@
 // under them: the login's with its effects, then the lobby's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "system/ClientConfig.h"
 #include "system/Eft3DMgr.h"
 #include "system/Kernel.h"
+#include "system/Random.h"
 #include "system/RenderSysD3D.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Fixtures.h"
@@ -41,6 +43,10 @@ protected:
         if (!test::HaveDisplay()) {
             GTEST_SKIP() << "no X display";
         }
+        // The background's effects draw their particles as in a process of their own,
+        // whatever ran before.
+        GameRandom() = NewGameRandom();
+        std::srand(1);
         test::WriteWindowedConfig();
         config = std::make_unique<CClientConfig>();
         config->characterCreated = 1; // no new-player dialog over the list
